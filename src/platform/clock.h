@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDateTime>
+#include <QElapsedTimer>
+
+namespace velmora {
+
+// Wall-clock time for names, stamps and the daily purge, and a monotonic
+// clock for pauses. Tests use FakeClock to fix the wall-clock time.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime Now() const = 0;
+    // Milliseconds on a clock that never goes back and ignores midnight.
+    virtual qint64 MonotonicMs() const = 0;
+};
+
+class SystemClock : public Clock {
+public:
+    SystemClock();
+    QDateTime Now() const override;
+    qint64 MonotonicMs() const override;
+
+private:
+    QElapsedTimer elapsed_;
+};
+
+// Wall-clock time stands still until set or advanced; the monotonic clock
+// runs in real time plus whatever Advance added, so pauses still end.
+class FakeClock : public Clock {
+public:
+    explicit FakeClock(const QDateTime& now = QDateTime(QDate(2026, 1, 15), QTime(9, 30, 0)));
+    QDateTime Now() const override { return now_; }
+    qint64 MonotonicMs() const override;
+    void SetNow(const QDateTime& now) { now_ = now; }
+    void Advance(qint64 ms);
+
+private:
+    QDateTime now_;
+    QElapsedTimer elapsed_;
+    qint64 offsetMs_ = 0;
+};
+
+} // namespace velmora

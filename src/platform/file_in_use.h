@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+namespace velmora {
+
+// Whether another workstation or program holds a file. Workstations hold an
+// open-file-description read lock on every dictation they have open
+// (FileHold); the test asks for a write lock without waiting. Also taken: a
+// missing file or folder (nothing is created), a file nobody may write, and a
+// file changed in the last 2 seconds (still being written by its producer).
+// fileInUseTestMode "Bypass" (exactly) switches the test off.
+bool IsFileInUse(const QString& path, const QString& fileInUseTestMode);
+
+// Keeps a read lock on a file while this program has it open, so that other
+// workstations see it as taken. Releases it when destroyed or released.
+class FileHold {
+public:
+    FileHold() = default;
+    explicit FileHold(const QString& path) { Take(path); }
+    ~FileHold() { Release(); }
+    FileHold(const FileHold&) = delete;
+    FileHold& operator=(const FileHold&) = delete;
+    FileHold(FileHold&& other) noexcept;
+    FileHold& operator=(FileHold&& other) noexcept;
+
+    // Releases any earlier hold, then locks the file; false when the file
+    // cannot be opened or another holder has it exclusively.
+    bool Take(const QString& path);
+    void Release();
+    bool IsHeld() const { return fd_ >= 0; }
+    const QString& Path() const { return path_; }
+
+private:
+    int fd_ = -1;
+    QString path_;
+};
+
+} // namespace velmora

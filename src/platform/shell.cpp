@@ -1,0 +1,34 @@
+#include "shell.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+#include <QtGlobal>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace velmora {
+
+bool Shell::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+bool Shell::OpenPath(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool Shell::StartProgram(const QString& program, const QStringList& args,
+                         const QString& workingDir) {
+    return QProcess::startDetached(program, args, workingDir);
+}
+
+QString Shell::UserName() const {
+    QString name = qEnvironmentVariable("USER");
+    if (name.isEmpty())
+        name = qEnvironmentVariable("USERNAME");
+    if (name.isEmpty()) {
+        if (const passwd* pw = getpwuid(geteuid()))
+            name = QString::fromLocal8Bit(pw->pw_name);
+    }
+    return name;
+}
+
+} // namespace velmora

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace velmora {
+
+// The program-wide variables, with the names the rest of the program knows
+// them by. One object, owned by the composition root and handed down.
+// Yes/no flags are bool. Folder variables end with "/".
+struct RunState {
+    // --- Product and workstation ------------------------------------------
+    QString ProductTitle = QStringLiteral("Velmora");
+    QString TranscriptionistName;
+    QString DateOrder = QStringLiteral("MMDDYY");
+    bool FerrovantEdition = false;
+
+    // --- Source and queue folders -----------------------------------------
+    QString ActiveSourceFolder;
+    QString SourceFolder1;
+    QString SourceFolder2;
+    QString SourceFolder3;
+    QString SourceFolder4;
+    QString DssQueueFolder;
+    QString Ds2QueueFolder;
+    QString Eu2QueueFolder;
+    QString Ew2QueueFolder;
+    QString FtpQueueFolder;
+
+    // --- Intake and file names ----------------------------------------------
+    QString FileInUseTestMode = QStringLiteral("Standard");
+    QString DirEntry;
+    QString OldFilePath;
+    QString NewFilePath;
+    int FallbackCounter = 0;
+
+    // --- Current job --------------------------------------------------------
+    QString CurrentFileName;
+    QString CurrentFilePath;
+    bool JobStarted = false;
+    bool StatusRenameFailed = false;
+
+    // --- Work lists -----------------------------------------------------------
+    bool ListRefreshInProgress = false;
+    bool HaltAvailableRefresh = false;
+    bool HaltCompletedRefresh = false;
+    bool HaltOldCompletedDeletion = false;
+    bool CompletedRefreshFailed = false;
+    QString CurrentListView = QStringLiteral("Queue");
+    QString CompletedFileName;
+
+    // --- Window and start-up --------------------------------------------------
+    bool SuppressComboClick = false;
+
+    // --- Player and pedal -----------------------------------------------------
+
+    // --- FTP -------------------------------------------------------------------
+    bool FtpAttached = false;
+    bool FtpConnected = false;
+    QString DownloadingFileName;
+
+    // --- Import and streaming ---------------------------------------------------
+};
+
+} // namespace velmora

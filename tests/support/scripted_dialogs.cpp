@@ -1,0 +1,50 @@
+#include "scripted_dialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora::test {
+
+DialogAnswer ScriptedDialogs::Ask(const QString& title, const QString& text,
+                                  DialogButtons buttons, DialogIcon icon) {
+    shown_.append({title, text, buttons, icon});
+    if (buttons == DialogButtons::Ok && noticesFree_ && answers_.isEmpty())
+        return DialogAnswer::Ok;
+    if (answers_.isEmpty()) {
+        ADD_FAILURE() << "unexpected message box: " << title.toStdString() << ": "
+                      << text.toStdString();
+        switch (buttons) {
+        case DialogButtons::Ok: return DialogAnswer::Ok;
+        case DialogButtons::YesNo: return DialogAnswer::No;
+        default: return DialogAnswer::Cancel;
+        }
+    }
+    return answers_.takeFirst();
+}
+
+std::optional<QString> ScriptedDialogs::Input(const QString& title, const QString& prompt,
+                                              const QString&) {
+    shown_.append({title, prompt, DialogButtons::OkCancel, DialogIcon::None});
+    if (inputs_.isEmpty()) {
+        ADD_FAILURE() << "unexpected input box: " << title.toStdString();
+        return std::nullopt;
+    }
+    return inputs_.takeFirst();
+}
+
+bool RecordingShell::OpenUrl(const QUrl& url) {
+    openedUrls.append(url);
+    return true;
+}
+
+bool RecordingShell::OpenPath(const QString& path) {
+    openedPaths.append(path);
+    return true;
+}
+
+bool RecordingShell::StartProgram(const QString& program, const QStringList& args,
+                                  const QString& workingDir) {
+    started.append({program, args, workingDir});
+    return startSucceeds;
+}
+
+} // namespace velmora::test

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/dialogs.h"
+#include "platform/shell.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+namespace velmora::test {
+
+// Answers message boxes from a script and records every box shown. A box
+// with no scripted answer left fails the test.
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Shown {
+        QString title;
+        QString text;
+        DialogButtons buttons;
+        DialogIcon icon;
+    };
+
+    // Queues the answer to the next box.
+    void Answer(DialogAnswer answer) { answers_.append(answer); }
+    // Queues the answer to the next input box (no value: Cancel).
+    void AnswerInput(std::optional<QString> text) { inputs_.append(text); }
+    // Plain notices (OK only) need no scripted answer.
+    void SetNoticesNeedNoAnswer(bool on) { noticesFree_ = on; }
+
+    DialogAnswer Ask(const QString& title, const QString& text, DialogButtons buttons,
+                     DialogIcon icon) override;
+    std::optional<QString> Input(const QString& title, const QString& prompt,
+                                 const QString& defaultText) override;
+
+    const QList<Shown>& shown() const { return shown_; }
+    int remainingAnswers() const { return int(answers_.size()); }
+
+private:
+    QList<DialogAnswer> answers_;
+    QList<std::optional<QString>> inputs_;
+    QList<Shown> shown_;
+    bool noticesFree_ = true;
+};
+
+// Records what the program asks of the desktop instead of doing it.
+class RecordingShell : public Shell {
+public:
+    bool OpenUrl(const QUrl& url) override;
+    bool OpenPath(const QString& path) override;
+    bool StartProgram(const QString& program, const QStringList& args,
+                      const QString& workingDir = QString()) override;
+    QString UserName() const override { return userName; }
+
+    QList<QUrl> openedUrls;
+    QStringList openedPaths;
+    struct Started {
+        QString program;
+        QStringList args;
+        QString workingDir;
+    };
+    QList<Started> started;
+    bool startSucceeds = true;
+    QString userName = QStringLiteral("tester");
+};
+
+} // namespace velmora::test

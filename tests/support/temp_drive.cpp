@@ -1,0 +1,85 @@
+#include "temp_drive.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/time.h>
+
+namespace velmora::test {
+
+TempDrive::TempDrive() {
+    hadDrive_ = qEnvironmentVariableIsSet("VELMORA_DRIVE");
+    oldDrive_ = qgetenv("VELMORA_DRIVE");
+    EXPECT_TRUE(dir_.isValid());
+    qputenv("VELMORA_DRIVE", QFile::encodeName(dir_.path()));
+}
+
+TempDrive::~TempDrive() {
+    if (hadDrive_)
+        qputenv("VELMORA_DRIVE", oldDrive_);
+    else
+        qunsetenv("VELMORA_DRIVE");
+}
+
+QString TempDrive::Path(const QString& relative) const {
+    return dir_.path() + QLatin1Char('/') + relative;
+}
+
+QString TempDrive::ProgramFolder() const {
+    QString p = Path(QStringLiteral("Kelmor/Velmora"));
+    QDir().mkpath(p);
+    return p;
+}
+
+void MakeOld(const QString& path, int secondsAgo) {
+    struct timeval times[2];
+    const qint64 t = QDateTime::currentSecsSinceEpoch() - secondsAgo;
+    times[0].tv_sec = times[1].tv_sec = time_t(t);
+    times[0].tv_usec = times[1].tv_usec = 0;
+    ::utimes(QFile::encodeName(path).constData(), times);
+}
+
+void WriteOldFile(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(data);
+    f.close();
+    MakeOld(path);
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+bool Exists(const QString& path) { return QFileInfo::exists(path); }
+
+ChildHold::ChildHold(const QString& path) : proc_(std::make_unique<QProcess>()) {
+    proc_->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--velmora-hold"), path});
+    if (!proc_->waitForStarted(10000))
+        return;
+    if (proc_->waitForReadyRead(10000))
+        held_ = proc_->readLine().trimmed() == "held";
+}
+
+ChildHold::~ChildHold() { Release(); }
+
+void ChildHold::Release() {
+    if (proc_ && proc_->state() != QProcess::NotRunning) {
+        proc_->closeWriteChannel();
+        if (!proc_->waitForFinished(10000))
+            proc_->kill();
+        proc_->waitForFinished(1000);
+    }
+    held_ = false;
+}
+
+} // namespace velmora::test

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace velmora::test {
+
+// A temporary drive root: VELMORA_DRIVE points at it for the fixture's life.
+class TempDrive {
+public:
+    TempDrive();
+    ~TempDrive();
+    TempDrive(const TempDrive&) = delete;
+    TempDrive& operator=(const TempDrive&) = delete;
+
+    QString Root() const { return dir_.path(); }
+    // <root>/<relative>
+    QString Path(const QString& relative) const;
+    // <root>/Kelmor/Velmora, created.
+    QString ProgramFolder() const;
+
+private:
+    QTemporaryDir dir_;
+    QByteArray oldDrive_;
+    bool hadDrive_ = false;
+};
+
+// Writes a file (creating its folders) and dates it 1 minute back, so that
+// the in-use test does not take it for a file still being written.
+void WriteOldFile(const QString& path, const QByteArray& data = QByteArray("x"));
+// Sets a file's modification time the given seconds into the past.
+void MakeOld(const QString& path, int secondsAgo = 60);
+QByteArray ReadAll(const QString& path);
+bool Exists(const QString& path);
+
+// A child process that holds a file open with a read lock, as another
+// workstation would, until Release() or destruction.
+class ChildHold {
+public:
+    explicit ChildHold(const QString& path);
+    ~ChildHold();
+    bool IsHeld() const { return held_; }
+    void Release();
+
+private:
+    std::unique_ptr<QProcess> proc_;
+    bool held_ = false;
+};
+
+} // namespace velmora::test
