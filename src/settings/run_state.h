@@ -58,6 +58,8 @@ struct RunState {
     bool FtpAttached = false;
     bool FtpConnected = false;
     QString DownloadingFileName;
+    // The FTP folder name last refused as a documents folder (told once).
+    QString RefusedFtpFolderName;
 
     // --- Import and streaming ---------------------------------------------------
 };

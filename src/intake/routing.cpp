@@ -1,0 +1,420 @@
+#include "routing.h"
+
+#include "intake/intake_feedback.h"
+#include "platform/dialogs.h"
+#include "platform/file_in_use.h"
+#include "platform/file_ops.h"
+#include "platform/paths.h"
+#include "settings/run_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+
+const QString kShapeFtp = QStringLiteral("shapeFtp");
+const QString kShapeUpdateFileList = QStringLiteral("shapeUpdateFileList");
+const QString kLblFtpParsing = QStringLiteral("lblFtpParsing");
+const QString kLblFtpWait = QStringLiteral("lblFtpWait");
+
+// A name that takes the n-th place beside a quarantined file of the same
+// name: "rec.DS2" becomes "rec_1.DS2".
+constexpr int kMaxQuarantineNumber = 999;
+
+QString ProgramPath(const QString& relative) {
+    return Paths::ProgramFolder() + QLatin1Char('/') + relative;
+}
+
+QString DefaultEu2Queue() {
+    return ProgramPath(QStringLiteral("Files/PendingProcessing/eU2Queue/"));
+}
+QString DocumentsRoot() {
+    return ProgramPath(QStringLiteral("Files/Documents/"));
+}
+QString DocumentsInQueue() {
+    return ProgramPath(QStringLiteral("Files/Documents/InQueue/"));
+}
+
+QString QuarantineFolder(RoutingRow row) {
+    return ProgramPath(row == RoutingRow::Ds2 ? QStringLiteral("Files/InQueue/UnplayableDS2/")
+                                              : QStringLiteral("Files/InQueue/UnplayableDSS/"));
+}
+
+// Failures to create a folder are ignored: the move that follows fails and
+// the file stays where it is.
+void MakeFolder(const QString& folder) {
+    QDir().mkpath(folder);
+}
+
+bool IsDocumentRow(RoutingRow row) {
+    return row == RoutingRow::Documents || row == RoutingRow::FurtherDocuments;
+}
+
+QString NumberedName(const QString& name, int n) {
+    const int stem = qMax(0, int(name.size()) - 4);
+    return name.left(stem) + QLatin1Char('_') + QString::number(n) + name.mid(stem);
+}
+
+qint64 FileLength(const QString& path) {
+    return QFileInfo(path).size();
+}
+
+} // namespace
+
+const std::vector<RoutingTableRow>& RoutingExtensionTable() {
+    static const std::vector<RoutingTableRow> table = {
+        {RoutingRow::Eu2Family, {".EU2", ".CU2", ".SU2"}},
+        {RoutingRow::Ds2, {".DS2"}},
+        {RoutingRow::Dss, {".DSS"}},
+        {RoutingRow::AudioVideo, {".VOX", ".WAV", ".EW2", ".MP3", ".WMA", ".AVI", ".MOV", ".MP4",
+                                  ".WMV", ".VOB", ".AMR", ".3GP", ".3G2", ".M4V", ".MP1", ".MP2",
+                                  ".FLV", ".ASF", "DIVX", "MPEG", ".MID", "MIDI", ".MSV"}},
+        {RoutingRow::M4a, {".M4A"}},
+        {RoutingRow::Documents, {".DOC", "DOCX", ".WPD", ".TXT", ".RTF", ".PDF"}},
+        {RoutingRow::FurtherDocuments,
+         {".DOT", "DOTX", "DOCM", ".XPS", ".XML", ".ODT", ".WPS", ".HTM", "HTML", ".MHT", "MHTM",
+          ".ZIP", ".JPG", ".BMP"}},
+        {RoutingRow::Other, {}},
+    };
+    return table;
+}
+
+QString RoutingTail(const QString& name) {
+    return name.right(4).toUpper();
+}
+
+RoutingRow FindRoutingRow(const QString& name) {
+    const QString tail = RoutingTail(name);
+    for (const RoutingTableRow& r : RoutingExtensionTable())
+        if (r.tails.contains(tail)) return r.row;
+    return RoutingRow::Other;
+}
+
+QString Eu2QueueName(const QString& name) {
+    return name.left(qMax(0, int(name.size()) - 4)) + QStringLiteral(".eU2");
+}
+
+QString M4vName(const QString& name) {
+    return name.left(name.size() - 1) + QLatin1Char('v');
+}
+
+bool IsSafeFtpFolderName(const QString& name) {
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.contains(QStringLiteral("..")) && !name.startsWith(QLatin1Char('.'));
+}
+
+bool IsFtpConnectionOpen(const QString& connectCaption) {
+    return connectCaption == QLatin1String("Disconnect") ||
+           connectCaption == QLatin1String("Disconnec&t");
+}
+
+// --- shared steps ---------------------------------------------------------------
+
+bool QueueRouting::ListFolder(const QString& folder, QStringList& names) {
+    bool ok = false;
+    names = FileOps::ListFiles(folder, QStringLiteral("*.*"), &ok);
+    // An existing folder that may not be read lists as empty: that is a
+    // failure too, not an empty folder.
+    return ok && ::access(QFile::encodeName(folder).constData(), R_OK | X_OK) == 0;
+}
+
+void QueueRouting::ShowFtpLabels(bool shown) {
+    feedback_.SetLabel(kLblFtpParsing, shown ? QStringLiteral("Processing files...") : QString());
+    feedback_.SetLabel(kLblFtpWait, shown ? QStringLiteral("please wait") : QString());
+}
+
+// Lists the FTP queue; on failure tells the user and turns the FTP light red.
+// An empty queue turns the light green. False when the pass is over.
+bool QueueRouting::ListFtpQueue(QStringList& names) {
+    if (!ListFolder(run_.FtpQueueFolder, names)) {
+        dialogs_.Ask(run_.ProductTitle + QStringLiteral(" - Ftp Queue Path"),
+                     QStringLiteral("The path ") + run_.FtpQueueFolder +
+                         QStringLiteral(" can not be accessed, please try again later."),
+                     DialogButtons::Ok, DialogIcon::Information);
+        feedback_.SetLight(kShapeFtp, LightColor::Red);
+        return false;
+    }
+    if (names.isEmpty()) {
+        feedback_.SetLight(kShapeFtp, LightColor::Green);
+        return false;
+    }
+    return true;
+}
+
+// Taken away by someone else since the listing: nothing to do, and not a
+// locked file either.
+bool QueueRouting::FileGone(const QString& path) const {
+    return !FileOps::IsFile(path);
+}
+
+// Moves OldFilePath to NewFilePath, replacing a file of that name in one
+// rename. A file at the target that another workstation holds (or that is
+// still being written) is not replaced, and when the move fails the source
+// stays where it is.
+bool QueueRouting::MoveReplacingChecked(bool clearAttributes) {
+    const QFileInfo target(run_.NewFilePath);
+    const QString existing = FileOps::FindCaseVariant(target.path(), target.fileName());
+    if (!existing.isEmpty()) {
+        const QString path = target.path() + QLatin1Char('/') + existing;
+        // The FTP routines make the old file a normal file before they
+        // replace it; the sort leaves a read-only file alone.
+        if (clearAttributes && FileOps::IsFile(path))
+            QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+        if (IsFileInUse(path, run_.FileInUseTestMode)) return false;
+    }
+    return FileOps::MoveReplacing(run_.OldFilePath, run_.NewFilePath) == MoveResult::Ok;
+}
+
+void QueueRouting::Quarantine(RoutingRow row, const QString& name, const QString& fromFolder) {
+    const QString folder = QuarantineFolder(row);
+    MakeFolder(folder);
+    run_.OldFilePath = fromFolder + name;
+    run_.NewFilePath = folder + name;
+    // An earlier file of the same name stays: the arriving one takes a
+    // numbered name beside it. Should the move fail, the file stays where it
+    // is and is met again at the next pass.
+    MoveResult result = FileOps::MoveNoReplace(run_.OldFilePath, run_.NewFilePath);
+    for (int n = 1; result == MoveResult::TargetExists && n <= kMaxQuarantineNumber; ++n) {
+        run_.NewFilePath = folder + NumberedName(name, n);
+        result = FileOps::MoveNoReplace(run_.OldFilePath, run_.NewFilePath);
+    }
+
+    if (row == RoutingRow::Ds2) {
+        dialogs_.Ask(
+            QStringLiteral("Velmora - DS2 File"),
+            QStringLiteral("DS2 files can not be played.\n\r\rSet the recorder to DSS "
+                           "recording mode!\n\n\r") +
+                name + QStringLiteral(" has been moved to Velmora\\Files\\InQueue\\UnplayableDS2"),
+            DialogButtons::Ok, DialogIcon::Warning);
+    } else {
+        dialogs_.Ask(
+            QStringLiteral("Velmora - Zero Length DSS File"),
+            QStringLiteral("The following .DSS file has zero Length.\n\r") + name +
+                QStringLiteral(
+                    "\n\n\rIt has been moved to Velmora's \\InQueue\\UnplayableDSS folder."),
+            DialogButtons::Ok, DialogIcon::Warning);
+    }
+}
+
+// The documents folder of the FTP folder now chosen, created when missing.
+// A name that would lead outside Files/Documents is refused: its documents
+// stay in the queue, and the user hears of it once per name.
+bool QueueRouting::DocumentsFolder(QString& folder) {
+    const QString name = view_.FtpFolderName();
+    if (!IsSafeFtpFolderName(name)) {
+        if (run_.RefusedFtpFolderName != name) {
+            run_.RefusedFtpFolderName = name;
+            dialogs_.Ask(run_.ProductTitle + QStringLiteral(" - FTP Folder Name"),
+                         QStringLiteral("The FTP folder name ") + name +
+                             QStringLiteral(" can not be used as a documents folder name.\n\n\r"
+                                            "Its documents stay in the FTP queue until the FTP "
+                                            "folder is given another name."),
+                         DialogButtons::Ok, DialogIcon::Warning);
+        }
+        return false;
+    }
+    run_.RefusedFtpFolderName.clear();
+    MakeFolder(DocumentsRoot());
+    folder = DocumentsRoot() + name + QLatin1Char('/');
+    MakeFolder(folder);
+    return true;
+}
+
+// --- SortInQueueFiles -------------------------------------------------------------
+
+void QueueRouting::SortInQueueFiles() {
+    QStringList names;
+    if (!ListFolder(run_.ActiveSourceFolder, names)) {
+        dialogs_.Ask(
+            run_.ProductTitle + QStringLiteral(" - Path Busy"),
+            QStringLiteral("The path ") + run_.ActiveSourceFolder +
+                QStringLiteral(" is busy.\n\n\rPlease wait a few seconds and then click Refresh."),
+            DialogButtons::Ok, DialogIcon::Information);
+        feedback_.SetLight(kShapeUpdateFileList, LightColor::Red);
+        return;
+    }
+    for (const QString& name : names) {
+        const QString path = run_.ActiveSourceFolder + name;
+        if (FileGone(path) || IsFileInUse(path, run_.FileInUseTestMode)) continue;
+        SortOneFile(name);
+    }
+}
+
+void QueueRouting::SortOneFile(const QString& name) {
+    const QString source = run_.ActiveSourceFolder;
+    run_.OldFilePath = source + name;
+    const RoutingRow row = FindRoutingRow(name);
+    switch (row) {
+    case RoutingRow::Eu2Family:
+        MakeFolder(DefaultEu2Queue());
+        run_.NewFilePath = run_.Eu2QueueFolder + Eu2QueueName(name);
+        break;
+    case RoutingRow::Ds2:
+        Quarantine(row, name, source);
+        return;
+    case RoutingRow::Dss:
+        if (FileLength(run_.OldFilePath) == 0) {
+            Quarantine(row, name, source);
+            return;
+        }
+        run_.NewFilePath = run_.DssQueueFolder + name;
+        break;
+    case RoutingRow::AudioVideo:
+        return;
+    case RoutingRow::M4a:
+        run_.NewFilePath = source + M4vName(name);
+        break;
+    case RoutingRow::Documents:
+        MakeFolder(DocumentsInQueue());
+        run_.NewFilePath = DocumentsInQueue() + name;
+        break;
+    case RoutingRow::FurtherDocuments:
+    case RoutingRow::Other:
+        MakeFolder(source + QStringLiteral("NonAudioVideoFiles/"));
+        run_.NewFilePath = source + QStringLiteral("NonAudioVideoFiles/") + name;
+        break;
+    }
+    // A file that cannot be moved stays here and is met again next pass.
+    MoveReplacingChecked(false);
+}
+
+// --- RouteFtpQueueFiles -----------------------------------------------------------
+
+namespace {
+
+// "A failure of the check itself counts as existing": only a plain "not
+// there" makes the folder missing.
+bool SourceFolderExists(const QString& folder) {
+    struct stat st;
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return errno != ENOENT && errno != ENOTDIR;
+    return S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+void QueueRouting::RouteFtpQueueFiles() {
+    if (run_.FerrovantEdition) return;
+    QStringList names;
+    if (!ListFtpQueue(names)) return;
+    for (int i = 0; i < names.size(); ++i) {
+        const QString& name = names.at(i);
+        // The file still being downloaded, and everything after it, waits
+        // for the next pass.
+        if (IsFtpConnectionOpen(view_.ConnectCaption()) &&
+            name.compare(run_.DownloadingFileName, Qt::CaseInsensitive) == 0)
+            return;
+        if (i == 0) ShowFtpLabels(true);
+        const QString path = run_.FtpQueueFolder + name;
+        if (FileGone(path)) {
+            // nothing to route
+        } else if (IsFileInUse(path, run_.FileInUseTestMode)) {
+            if (i > 0)
+                dialogs_.Ask(
+                    QStringLiteral("Velmora - Downloaded File Is Locked"),
+                    QStringLiteral("Can not show ") + name +
+                        QStringLiteral(" in the Available list yet.  Please Refresh List in "
+                                       "a few minutes, or exit and restart Velmora."),
+                    DialogButtons::Ok, DialogIcon::Warning);
+        } else if (RouteOneFtpFile(name) == Outcome::Stop) {
+            return;
+        }
+        if (run_.HaltAvailableRefresh) break;
+    }
+    ShowFtpLabels(false);
+    feedback_.SetLight(kShapeFtp, LightColor::Green);
+}
+
+QueueRouting::Outcome QueueRouting::RouteOneFtpFile(const QString& name) {
+    const QString queue = run_.FtpQueueFolder;
+    run_.OldFilePath = queue + name;
+    const RoutingRow row = FindRoutingRow(name);
+    if (row == RoutingRow::Ds2 || (row == RoutingRow::Dss && FileLength(run_.OldFilePath) == 0)) {
+        Quarantine(row, name, queue);
+        return Outcome::Done;
+    }
+
+    QString fileName = name;
+    if (row == RoutingRow::M4a) {
+        // A failed rename is passed over: the move below then takes a file
+        // of the new name if the queue holds one, and otherwise finds nothing.
+        fileName = M4vName(name);
+        FileOps::MoveNoReplace(queue + name, queue + fileName);
+        run_.OldFilePath = queue + fileName;
+    }
+
+    QString folder;
+    switch (row) {
+    case RoutingRow::Eu2Family:
+        MakeFolder(DefaultEu2Queue());
+        folder = run_.Eu2QueueFolder;
+        fileName = Eu2QueueName(name);
+        break;
+    case RoutingRow::Dss:
+        folder = run_.DssQueueFolder;
+        break;
+    case RoutingRow::Documents:
+    case RoutingRow::FurtherDocuments:
+        break; // the documents folder is chosen below
+    default:
+        folder = run_.ActiveSourceFolder;
+        break;
+    }
+    run_.NewFilePath = folder + fileName;
+
+    if (!SourceFolderExists(run_.ActiveSourceFolder)) {
+        dialogs_.Ask(
+            QStringLiteral("Velmora - Work Filter Path Inaccessible"),
+            QStringLiteral("Can not parse downloaded files to the Available list because "
+                           "the Work Filter: ") +
+                view_.WorkFilterName() +
+                QStringLiteral(" is not accessible.\n\n\rCheck the Work Filters setting and "
+                               "then click Refresh List to try again."),
+            DialogButtons::Ok, DialogIcon::Warning);
+        return Outcome::Stop;
+    }
+
+    if (IsDocumentRow(row)) {
+        if (!DocumentsFolder(folder)) return Outcome::Done; // stays queued
+        run_.NewFilePath = folder + fileName;
+    }
+    // A failed move leaves the file in the queue; the pass goes on.
+    MoveReplacingChecked(true);
+    return Outcome::Done;
+}
+
+// --- MoveFtpQueueDocuments ----------------------------------------------------------
+
+void QueueRouting::MoveFtpQueueDocuments() {
+    if (run_.FerrovantEdition) return;
+    QStringList names;
+    if (!ListFtpQueue(names)) return;
+    for (int i = 0; i < names.size(); ++i) {
+        const QString& name = names.at(i);
+        if (i == 0) ShowFtpLabels(true);
+        const QString path = run_.FtpQueueFolder + name;
+        if (!FileGone(path) && !IsFileInUse(path, run_.FileInUseTestMode)) {
+            // Anything but a document ends the pass: it is the intake
+            // sweep's to route.
+            if (!IsDocumentRow(FindRoutingRow(name))) return;
+            run_.OldFilePath = path;
+            QString folder;
+            if (DocumentsFolder(folder)) {
+                run_.NewFilePath = folder + name;
+                MoveReplacingChecked(true);
+            }
+        }
+        if (run_.HaltAvailableRefresh) break;
+    }
+    ShowFtpLabels(false);
+    feedback_.SetLight(kShapeFtp, LightColor::Green);
+}
+
+} // namespace velmora

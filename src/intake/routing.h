@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace velmora {
+
+class Dialogs;
+class IntakeFeedback;
+struct RunState;
+
+// The rows of the routing table, in the order they are tested.
+enum class RoutingRow {
+    Eu2Family = 1,
+    Ds2,
+    Dss,
+    AudioVideo,
+    M4a,
+    Documents,
+    FurtherDocuments,
+    Other // no tail matched
+};
+
+struct RoutingTableRow {
+    RoutingRow row;
+    QStringList tails; // upper case, four characters each
+};
+
+// Which place an arriving file belongs to, by the last four characters of
+// its name. The first row holding the tail decides; Other holds no tails.
+const std::vector<RoutingTableRow>& RoutingExtensionTable();
+// The key of a name: its last four characters upper-cased (the whole name
+// when shorter).
+QString RoutingTail(const QString& name);
+RoutingRow FindRoutingRow(const QString& name);
+// Row 1: the name less its last four characters, then ".eU2".
+QString Eu2QueueName(const QString& name);
+// Row 5: the name with its last character replaced by "v".
+QString M4vName(const QString& name);
+// Whether an FTP folder name can be used as one folder under
+// Files/Documents: no separators, no "..", not hidden.
+bool IsSafeFtpFolderName(const QString& name);
+
+// What the routing reads from the main window's views. The main window
+// implements it; tests fix the values.
+class RoutingViewState {
+  public:
+    virtual ~RoutingViewState() = default;
+    // Caption of the FTP view's connect button (frmMain.bConnect).
+    virtual QString ConnectCaption() const = 0;
+    // Text of the FTP folder combo (frmMain.comboFtpServerNames).
+    virtual QString FtpFolderName() const = 0;
+    // Text of the Available view's work filter combo (frmMain.comboFilterChoice).
+    virtual QString WorkFilterName() const = 0;
+};
+
+// The connect button reads "Disconnect" (with or without its accelerator)
+// while a connection is open.
+bool IsFtpConnectionOpen(const QString& connectCaption);
+
+// Moves the files arriving in the active source folder and the FTP download
+// queue to where the rest of the program expects them. Labels are shown by
+// giving them their text and hidden by giving them an empty text.
+class QueueRouting {
+  public:
+    QueueRouting(RunState& run, Dialogs& dialogs, IntakeFeedback& feedback,
+                 const RoutingViewState& view)
+        : run_(run), dialogs_(dialogs), feedback_(feedback), view_(view) {}
+
+    void SortInQueueFiles();
+    void RouteFtpQueueFiles();
+    void MoveFtpQueueDocuments();
+
+  private:
+    enum class Outcome { Done, Stop };
+
+    bool ListFolder(const QString& folder, QStringList& names);
+    bool ListFtpQueue(QStringList& names);
+    Outcome RouteOneFtpFile(const QString& name);
+    void SortOneFile(const QString& name);
+    void Quarantine(RoutingRow row, const QString& name, const QString& fromFolder);
+    bool DocumentsFolder(QString& folder);
+    bool MoveReplacingChecked(bool clearAttributes);
+    void ShowFtpLabels(bool shown);
+    bool FileGone(const QString& path) const;
+
+    RunState& run_;
+    Dialogs& dialogs_;
+    IntakeFeedback& feedback_;
+    const RoutingViewState& view_;
+};
+
+} // namespace velmora

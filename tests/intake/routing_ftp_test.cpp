@@ -1,0 +1,370 @@
+// The FTP queue passes: stops, warnings, lights and labels, and moves that
+// must never lose a file.
+#include "routing_fixture.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+using namespace velmora;
+using namespace velmora::test;
+
+TEST_F(RoutingTest, EmptyQueueTurnsTheLightGreenAndShowsNoLabel) {
+    Routing().RouteFtpQueueFiles();
+    EXPECT_EQ(feedback.lights.value("shapeFtp"), LightColor::Green);
+    EXPECT_TRUE(feedback.labelChanges.isEmpty());
+    feedback = RecordingFeedback();
+    Routing().MoveFtpQueueDocuments();
+    EXPECT_EQ(feedback.lights.value("shapeFtp"), LightColor::Green);
+    EXPECT_TRUE(feedback.labelChanges.isEmpty());
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+TEST_F(RoutingTest, EditionMarkerStopsBothFtpRoutinesButNotTheSort) {
+    run.FerrovantEdition = true;
+    Queue("a.wav");
+    Queue("b.doc");
+    Source("c.doc");
+    Routing().RouteFtpQueueFiles();
+    Routing().MoveFtpQueueDocuments();
+    EXPECT_TRUE(Exists(run.FtpQueueFolder + "a.wav"));
+    EXPECT_TRUE(Exists(run.FtpQueueFolder + "b.doc"));
+    EXPECT_TRUE(feedback.lights.isEmpty());
+    EXPECT_TRUE(feedback.labelChanges.isEmpty());
+    Routing().SortInQueueFiles();
+    EXPECT_TRUE(Exists(P("Files/Documents/InQueue/c.doc")));
+}
+
+TEST_F(RoutingTest, FileBeingDownloadedFirstLeavesTheQueueAlone) {
+    struct Case {
+        const char* caption;
+        bool stops;
+    };
+    for (const Case& c : {Case{"Disconnect", true}, Case{"Disconnec&t", true},
+                          Case{"Connect", false}, Case{"C&onnect", false}}) {
+        QDir(run.FtpQueueFolder).removeRecursively();
+        QDir(run.ActiveSourceFolder).removeRecursively();
+        QDir().mkpath(run.ActiveSourceFolder);
+        Queue("a.wav");
+        Queue("b.wav");
+        run.DownloadingFileName = "a.wav";
+        view.caption = c.caption;
+        feedback = RecordingFeedback();
+        feedback.lights["shapeFtp"] = LightColor::Yellow;
+
+        Routing().RouteFtpQueueFiles();
+
+        EXPECT_EQ(Exists(run.FtpQueueFolder + "a.wav"), c.stops) << c.caption;
+        EXPECT_EQ(Exists(run.FtpQueueFolder + "b.wav"), c.stops) << c.caption;
+        EXPECT_EQ(feedback.labelChanges.isEmpty(), c.stops) << c.caption;
+        EXPECT_EQ(feedback.lights.value("shapeFtp"),
+                  c.stops ? LightColor::Yellow : LightColor::Green)
+            << c.caption;
+    }
+}
+
+TEST_F(RoutingTest, FileBeingDownloadedLaterStopsThePassThere) {
+    Queue("a.wav");
+    Queue("b.wav");
+    Queue("c.wav");
+    run.DownloadingFileName = "b.wav";
+    view.caption = "Disconnect";
+    feedback.lights["shapeFtp"] = LightColor::Yellow;
+
+    Routing().RouteFtpQueueFiles();
+
+    EXPECT_TRUE(Exists(run.ActiveSourceFolder + "a.wav"));
+    EXPECT_TRUE(Exists(run.FtpQueueFolder + "b.wav"));
+    EXPECT_TRUE(Exists(run.FtpQueueFolder + "c.wav"));
+    EXPECT_TRUE(feedback.LabelsShown());
+    EXPECT_EQ(feedback.lights.value("shapeFtp"), LightColor::Yellow);
+
+    // The documents routine does not stop there.
+    Queue("d.doc");
+    QFile::remove(run.FtpQueueFolder + "b.wav");
+    QFile::remove(run.FtpQueueFolder + "c.wav");
+    run.DownloadingFileName = "d.doc";
+    Routing().MoveFtpQueueDocuments();
+    EXPECT_TRUE(Exists(P("Files/Documents/Clinic A/d.doc")));
+}
+
+TEST_F(RoutingTest, LockedFirstFileIsSilentLaterOnesAreWarned) {
+    Queue("a.wav");
+    Queue("b.wav");
+    Queue("c.wav");
+    ChildHold holdA(run.FtpQueueFolder + "a.wav");
+    ChildHold holdC(run.FtpQueueFolder + "c.wav");
+    ASSERT_TRUE(holdA.IsHeld() && holdC.IsHeld());
+
+    Routing().RouteFtpQueueFiles();
+
+    EXPECT_TRUE(Exists(run.FtpQueueFolder + "a.wav"));
+    EXPECT_TRUE(Exists(run.ActiveSourceFolder + "b.wav"));
+    EXPECT_TRUE(Exists(run.FtpQueueFolder + "c.wav"));
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Downloaded File Is Locked");
+    EXPECT_EQ(dialogs.shown()[0].text,
+              "Can not show c.wav in the Available list yet.  Please Refresh List in a few "
+              "minutes, or exit and restart Velmora.");
+    EXPECT_EQ(dialogs.shown()[0].icon, DialogIcon::Warning);
+    EXPECT_EQ(feedback.lights.value("shapeFtp"), LightColor::Green);
+    EXPECT_TRUE(feedback.LabelsHidden());
+
+    // The documents routine passes over held files without a word.
+    Queue("d.doc");
+    Queue("e.doc");
+    ChildHold holdE(run.FtpQueueFolder + "e.doc");
+    dialogs = ScriptedDialogs();
+    holdA.Release();
+    QFile::remove(run.FtpQueueFolder + "a.wav");
+    holdC.Release();
+    QFile::remove(run.FtpQueueFolder + "c.wav");
+    Routing().MoveFtpQueueDocuments();
+    EXPECT_TRUE(Exists(P("Files/Documents/Clinic A/d.doc")));
+    EXPECT_TRUE(Exists(run.FtpQueueFolder + "e.doc"));
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+TEST_F(RoutingTest, HaltFlagEndsTheFtpPassesAfterTheCurrentFile) {
+    run.HaltAvailableRefresh = true;
+    Queue("a.wav");
+    Queue("b.wav");
+    Queue("c.doc");
+    Queue("d.doc");
+    Routing().RouteFtpQueueFiles();
+    EXPECT_TRUE(Exists(run.ActiveSourceFolder + "a.wav"));
+    EXPECT_TRUE(Exists(run.FtpQueueFolder + "b.wav"));
+    EXPECT_EQ(feedback.lights.value("shapeFtp"), LightColor::Green);
+    EXPECT_TRUE(feedback.LabelsHidden());
+
+    QFile::remove(run.FtpQueueFolder + "b.wav");
+    Routing().MoveFtpQueueDocuments();
+    EXPECT_TRUE(Exists(P("Files/Documents/Clinic A/c.doc")));
+    EXPECT_TRUE(Exists(run.FtpQueueFolder + "d.doc"));
+}
+
+TEST_F(RoutingTest, UnreadableFtpQueueIsReportedAndTurnsTheLightRed) {
+    QDir(run.FtpQueueFolder).removeRecursively();
+    for (int routine = 0; routine < 2; ++routine) {
+        dialogs = ScriptedDialogs();
+        feedback = RecordingFeedback();
+        if (routine == 0)
+            Routing().RouteFtpQueueFiles();
+        else
+            Routing().MoveFtpQueueDocuments();
+        ASSERT_EQ(dialogs.shown().size(), 1);
+        EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Ftp Queue Path");
+        EXPECT_EQ(dialogs.shown()[0].text, "The path " + run.FtpQueueFolder +
+                                               " can not be accessed, please try again later.");
+        EXPECT_EQ(dialogs.shown()[0].icon, DialogIcon::Information);
+        EXPECT_EQ(feedback.lights.value("shapeFtp"), LightColor::Red);
+        EXPECT_TRUE(feedback.labelChanges.isEmpty());
+    }
+}
+
+TEST_F(RoutingTest, MissingWorkFolderStopsAtTheFirstFileNotQuarantined) {
+    run.ActiveSourceFolder = drive.Path("Shared/Pool/");
+    view.filterName = "Night Shift";
+    Queue("a.DS2");
+    Queue("b.doc");
+    Queue("c.wav");
+    feedback.lights["shapeFtp"] = LightColor::Yellow;
+
+    Routing().RouteFtpQueueFiles();
+
+    EXPECT_TRUE(Exists(P("Files/InQueue/UnplayableDS2/a.DS2")));
+    EXPECT_TRUE(Exists(run.FtpQueueFolder + "b.doc"));
+    EXPECT_TRUE(Exists(run.FtpQueueFolder + "c.wav"));
+    ASSERT_EQ(Titles(),
+              (QStringList{"Velmora - DS2 File", "Velmora - Work Filter Path Inaccessible"}));
+    EXPECT_EQ(dialogs.shown()[1].text,
+              "Can not parse downloaded files to the Available list because the Work Filter: "
+              "Night Shift is not accessible.\n\n\rCheck the Work Filters setting and then click "
+              "Refresh List to try again.");
+    EXPECT_EQ(dialogs.shown()[1].icon, DialogIcon::Warning);
+    EXPECT_TRUE(feedback.LabelsShown());
+    EXPECT_EQ(feedback.lights.value("shapeFtp"), LightColor::Yellow);
+}
+
+TEST_F(RoutingTest, ArrivingFileReplacesAnOlderOneAtTheTarget) {
+    struct Case {
+        const char* existing;
+        bool readOnly;
+    };
+    for (const Case& c :
+         {Case{"talk.wav", false}, Case{"TALK.WAV", false}, Case{"talk.wav", true}}) {
+        QDir(run.ActiveSourceFolder).removeRecursively();
+        Source(c.existing, "old");
+        if (c.readOnly)
+            QFile::setPermissions(run.ActiveSourceFolder + c.existing, QFileDevice::ReadOwner);
+        Queue("talk.wav", "new");
+
+        Routing().RouteFtpQueueFiles();
+
+        EXPECT_EQ(FileOps::ListFiles(run.ActiveSourceFolder), QStringList{"talk.wav"})
+            << c.existing;
+        EXPECT_EQ(ReadAll(run.ActiveSourceFolder + "talk.wav"), "new") << c.existing;
+        EXPECT_FALSE(Exists(run.FtpQueueFolder + "talk.wav")) << c.existing;
+    }
+}
+
+TEST_F(RoutingTest, FailedReplacingMoveLeavesBothFilesInPlace) {
+    struct Case {
+        const char* name;
+        const char* target; // relative to the program folder
+        bool documentsRoutine;
+    };
+    const Case cases[] = {
+        {"talk.wav", "Files/InQueue/talk.wav", false},
+        {"memo.SU2", "Files/PendingProcessing/eU2Queue/memo.eU2", false},
+        {"letter.doc", "Files/Documents/Clinic A/letter.doc", false},
+        {"letter.doc", "Files/Documents/Clinic A/letter.doc", true},
+    };
+    for (const Case& c : cases) {
+        QDir(P("Files")).removeRecursively();
+        QDir().mkpath(run.ActiveSourceFolder);
+        WriteOldFile(P(c.target), "old");
+        Queue(c.name, "new");
+        Queue("zz.wav", "next"); // the pass goes on after the failure
+        const QString targetFolder = QFileInfo(P(c.target)).path();
+        // The target folder cannot be written.
+        FileOps::SetRenameFault([&](const QString&, const QString& to) {
+            return to.startsWith(targetFolder + "/") ? EACCES : 0;
+        });
+
+        if (c.documentsRoutine)
+            Routing().MoveFtpQueueDocuments();
+        else
+            Routing().RouteFtpQueueFiles();
+        FileOps::SetRenameFault(nullptr);
+
+        EXPECT_EQ(ReadAll(run.FtpQueueFolder + c.name), "new") << c.name;
+        EXPECT_EQ(ReadAll(P(c.target)), "old") << c.name;
+        if (!c.documentsRoutine && QString(c.target) != "Files/InQueue/talk.wav") {
+            EXPECT_TRUE(Exists(run.ActiveSourceFolder + "zz.wav")) << c.name;
+        }
+    }
+}
+
+TEST_F(RoutingTest, TargetHeldByAnotherWorkstationIsNotReplaced) {
+    Source("talk.wav", "old");
+    Queue("talk.wav", "new");
+    ChildHold hold(run.ActiveSourceFolder + "talk.wav");
+    ASSERT_TRUE(hold.IsHeld());
+    Routing().RouteFtpQueueFiles();
+    EXPECT_EQ(ReadAll(run.ActiveSourceFolder + "talk.wav"), "old");
+    EXPECT_EQ(ReadAll(run.FtpQueueFolder + "talk.wav"), "new");
+}
+
+TEST_F(RoutingTest, FailedM4aRenameNeverTouchesTheFileAtTheTarget) {
+    Source("talk.m4v", "kept");
+    Queue("talk.m4a", "arriving");
+    FileOps::SetRenameFault([&](const QString& from, const QString&) {
+        return from.endsWith("talk.m4a") ? EACCES : 0;
+    });
+    Routing().RouteFtpQueueFiles();
+    FileOps::SetRenameFault(nullptr);
+    EXPECT_EQ(ReadAll(run.ActiveSourceFolder + "talk.m4v"), "kept");
+    EXPECT_EQ(ReadAll(run.FtpQueueFolder + "talk.m4a"), "arriving");
+}
+
+TEST_F(RoutingTest, QuarantineClashKeepsBothFiles) {
+    WriteOldFile(P("Files/InQueue/UnplayableDS2/rec.DS2"), "first");
+    Queue("rec.DS2", "second");
+    Routing().RouteFtpQueueFiles();
+    Queue("rec.DS2", "third");
+    Routing().RouteFtpQueueFiles();
+    Source("rec.DS2", "fourth");
+    Routing().SortInQueueFiles();
+
+    const QString q = P("Files/InQueue/UnplayableDS2/");
+    EXPECT_EQ(FileOps::ListFiles(q),
+              (QStringList{"rec.DS2", "rec_1.DS2", "rec_2.DS2", "rec_3.DS2"}));
+    EXPECT_EQ(ReadAll(q + "rec.DS2"), "first");
+    EXPECT_EQ(ReadAll(q + "rec_1.DS2"), "second");
+    EXPECT_EQ(ReadAll(q + "rec_2.DS2"), "third");
+    EXPECT_EQ(ReadAll(q + "rec_3.DS2"), "fourth");
+    EXPECT_EQ(Titles().count("Velmora - DS2 File"), 3);
+}
+
+TEST_F(RoutingTest, FailedQuarantineMoveKeepsTheFileAndStillWarns) {
+    Queue("zero.DSS", "");
+    FileOps::SetRenameFault([](const QString&, const QString& to) {
+        return to.contains("UnplayableDSS") ? EACCES : 0;
+    });
+    Routing().RouteFtpQueueFiles();
+    FileOps::SetRenameFault(nullptr);
+    EXPECT_TRUE(Exists(run.FtpQueueFolder + "zero.DSS"));
+    EXPECT_EQ(Titles(), QStringList{"Velmora - Zero Length DSS File"});
+}
+
+TEST_F(RoutingTest, HostileFtpFolderNameKeepsDocumentsQueuedAndTellsOnce) {
+    for (const char* name : {"../escape", "..", "a/b", "a\\b", ".hidden"}) {
+        QDir(P("Files")).removeRecursively();
+        QDir().mkpath(run.FtpQueueFolder);
+        QDir().mkpath(run.ActiveSourceFolder);
+        dialogs = ScriptedDialogs();
+        run.RefusedFtpFolderName.clear();
+        view.folderName = name;
+        Queue("a.doc");
+        Queue("b.jpg");
+        Queue("c.wav");
+
+        Routing().RouteFtpQueueFiles();
+        Routing().RouteFtpQueueFiles();
+        Routing().MoveFtpQueueDocuments();
+
+        EXPECT_TRUE(Exists(run.FtpQueueFolder + "a.doc")) << name;
+        EXPECT_TRUE(Exists(run.FtpQueueFolder + "b.jpg")) << name;
+        EXPECT_TRUE(Exists(run.ActiveSourceFolder + "c.wav")) << name;
+        ASSERT_EQ(dialogs.shown().size(), 1) << name;
+        EXPECT_EQ(dialogs.shown()[0].title, "Velmora - FTP Folder Name");
+        EXPECT_TRUE(dialogs.shown()[0].text.contains(name)) << name;
+        // Nothing made outside the program's own folders.
+        for (const QString& f : AllFiles().keys())
+            EXPECT_FALSE(f.startsWith("/")) << name << " " << f.toStdString();
+        EXPECT_FALSE(Exists(P("Files/escape"))) << name;
+        EXPECT_FALSE(Exists(P("Files/Documents/a"))) << name;
+    }
+    // Once the folder has a usable name the documents move.
+    view.folderName = "Clinic A";
+    Routing().MoveFtpQueueDocuments();
+    EXPECT_TRUE(Exists(P("Files/Documents/Clinic A/a.doc")));
+    EXPECT_TRUE(Exists(P("Files/Documents/Clinic A/b.jpg")));
+}
+
+TEST_F(RoutingTest, DocumentsRoutineStopsAtADictation) {
+    Queue("a.doc");
+    Queue("b.wav");
+    Queue("c.pdf");
+    feedback.lights["shapeFtp"] = LightColor::Yellow;
+    Routing().MoveFtpQueueDocuments();
+    EXPECT_TRUE(Exists(P("Files/Documents/Clinic A/a.doc")));
+    EXPECT_TRUE(Exists(run.FtpQueueFolder + "b.wav"));
+    EXPECT_TRUE(Exists(run.FtpQueueFolder + "c.pdf"));
+    EXPECT_TRUE(feedback.LabelsShown());
+    EXPECT_EQ(feedback.lights.value("shapeFtp"), LightColor::Yellow);
+}
+
+TEST_F(RoutingTest, FirstFileADictationMovesNoDocument) {
+    Queue("a.wav");
+    Queue("b.doc");
+    Routing().MoveFtpQueueDocuments();
+    EXPECT_TRUE(Exists(run.FtpQueueFolder + "a.wav"));
+    EXPECT_TRUE(Exists(run.FtpQueueFolder + "b.doc"));
+}
+
+TEST_F(RoutingTest, FileTakenAwaySinceTheListingIsNotCalledLocked) {
+    Queue("a.wav");
+    Queue("b.wav");
+    // Another workstation takes b.wav while a.wav is being moved.
+    FileOps::SetRenameFault([&](const QString& from, const QString&) {
+        if (from.endsWith("a.wav")) QFile::remove(run.FtpQueueFolder + "b.wav");
+        return 0;
+    });
+    Routing().RouteFtpQueueFiles();
+    FileOps::SetRenameFault(nullptr);
+    EXPECT_TRUE(Exists(run.ActiveSourceFolder + "a.wav"));
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_EQ(feedback.lights.value("shapeFtp"), LightColor::Green);
+}
