@@ -107,7 +107,4 @@ class RoutingTest : public ::testing::Test {
     FixedView view;
 };
 
-inline const char* kQueue = "Files/PendingProcessing/FtpQueue/";
-inline const char* kSource = "Files/InQueue/";
-
 } // namespace velmora::test
