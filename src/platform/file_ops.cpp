@@ -15,6 +15,17 @@ namespace velmora {
 namespace {
 
 FileOps::RenameFault g_renameFault;
+FileOps::DeleteFault g_deleteFault;
+
+int Unlink(const QString& path) {
+    if (g_deleteFault) {
+        if (int err = g_deleteFault(path)) {
+            errno = err;
+            return -1;
+        }
+    }
+    return ::unlink(QFile::encodeName(path).constData());
+}
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
@@ -145,9 +156,12 @@ MoveResult Move(const QString& from, const QString& to, bool replace) {
         ::unlink(Native(tmp).constData());
         return err == EEXIST ? MoveResult::TargetExists : MoveResult::Failed;
     }
-    if (::unlink(Native(from).constData()) != 0) {
-        // The source cannot go: take the copy back so that one file remains.
-        ::unlink(Native(to).constData());
+    if (Unlink(from) != 0) {
+        // The source cannot go. Without replacing, take the copy back so that
+        // one file remains; a replaced target is gone already, so the copy
+        // stays and the source is kept as well.
+        if (!replace)
+            ::unlink(Native(to).constData());
         return MoveResult::Failed;
     }
     return MoveResult::Ok;
@@ -183,6 +197,8 @@ void SortNames(QStringList& names) {
 } // namespace
 
 void FileOps::SetRenameFault(RenameFault fault) { g_renameFault = std::move(fault); }
+
+void FileOps::SetDeleteFault(DeleteFault fault) { g_deleteFault = std::move(fault); }
 
 bool FileOps::MatchesPattern(const QString& name, const QString& pattern) {
     if (IsMatchAll(pattern))

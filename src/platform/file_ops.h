@@ -58,6 +58,10 @@ public:
     // return is taken as the errno of a failed rename.
     using RenameFault = std::function<int(const QString& from, const QString& to)>;
     static void SetRenameFault(RenameFault fault);
+    // Test hook: called before a moved file's source is deleted; a non-zero
+    // return is taken as the errno of a failed delete.
+    using DeleteFault = std::function<int(const QString& path)>;
+    static void SetDeleteFault(DeleteFault fault);
 };
 
 } // namespace velmora

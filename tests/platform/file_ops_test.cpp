@@ -18,7 +18,10 @@ namespace {
 
 class FileOpsTest : public ::testing::Test {
 protected:
-    void TearDown() override { FileOps::SetRenameFault(nullptr); }
+    void TearDown() override {
+        FileOps::SetRenameFault(nullptr);
+        FileOps::SetDeleteFault(nullptr);
+    }
     TempDrive drive;
 };
 
@@ -140,4 +143,32 @@ TEST_F(FileOpsTest, AtomicWriteReplacesWholeAndLeavesNoTemp) {
     EXPECT_EQ(ReadAll(dir + "/x.aux"), "99\r\n");
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), (QStringList{"x.aux"}));
     EXPECT_FALSE(FileOps::WriteFileAtomic(drive.Path("missing/x.aux"), "1"));
+}
+
+TEST_F(FileOpsTest, CrossFileSystemMoveWhoseSourceCannotGoKeepsOneOrBothCopies) {
+    const QString dir = drive.Path("f");
+    QDir().mkpath(dir + "/other");
+    FileOps::SetDeleteFault([](const QString&) { return EACCES; });
+    struct Case {
+        bool replace;
+        bool targetExists;
+    } cases[] = {{false, false}, {true, false}, {true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.replace ? (c.targetExists ? "replace existing" : "replace") : "no-replace");
+        WriteOldFile(dir + "/a.wav", "new");
+        QFile::remove(dir + "/other/b.wav");
+        if (c.targetExists)
+            WriteOldFile(dir + "/other/b.wav", "old");
+        int calls = 0;
+        FileOps::SetRenameFault([&](const QString&, const QString&) { return ++calls == 1 ? EXDEV : 0; });
+        const MoveResult r = c.replace ? FileOps::MoveReplacing(dir + "/a.wav", dir + "/other/b.wav")
+                                       : FileOps::MoveNoReplace(dir + "/a.wav", dir + "/other/b.wav");
+        EXPECT_EQ(r, MoveResult::Failed);
+        EXPECT_EQ(ReadAll(dir + "/a.wav"), "new");
+        // Without replacing, one file remains; a replaced target keeps the new data.
+        if (c.replace)
+            EXPECT_EQ(ReadAll(dir + "/other/b.wav"), "new");
+        else
+            EXPECT_FALSE(QFile::exists(dir + "/other/b.wav"));
+    }
 }
