@@ -39,6 +39,11 @@ struct RunState {
     QString CurrentFilePath;
     bool JobStarted = false;
     bool StatusRenameFailed = false;
+    bool ReferenceEdited = false;
+    // The open job's Reference as the Reference edit left it. The renames
+    // read it here, not from DemographicFields, which every parse (a list
+    // refresh while a question is open) overwrites.
+    QString CurrentReference;
 
     // --- Work lists -----------------------------------------------------------
     bool ListRefreshInProgress = false;

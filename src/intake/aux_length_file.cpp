@@ -1,0 +1,121 @@
+#include "aux_length_file.h"
+
+#include "platform/file_ops.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+
+namespace velmora {
+
+namespace {
+
+QString WithSlash(const QString& folder) {
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The numeric text at the start of an item: blanks, sign, digits, fraction,
+// exponent, as far as they fit.
+QByteArray LeadingNumber(const QByteArray& item) {
+    int i = 0;
+    const int n = int(item.size());
+    while (i < n && (item[i] == ' ' || item[i] == '\t'))
+        ++i;
+    const int start = i;
+    if (i < n && (item[i] == '+' || item[i] == '-'))
+        ++i;
+    int digits = 0;
+    while (i < n && IsDigit(item[i]))
+        ++i, ++digits;
+    if (i < n && item[i] == '.') {
+        ++i;
+        while (i < n && IsDigit(item[i]))
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return QByteArray();
+    if (i < n && (item[i] == 'E' || item[i] == 'e')) {
+        int j = i + 1;
+        if (j < n && (item[j] == '+' || item[j] == '-'))
+            ++j;
+        if (j < n && IsDigit(item[j])) {
+            while (j < n && IsDigit(item[j]))
+                ++j;
+            i = j;
+        }
+    }
+    return item.mid(start, i - start);
+}
+
+} // namespace
+
+QString AuxLengthFile::FolderPath(const QString& sourceFolder) {
+    return WithSlash(sourceFolder) + QStringLiteral("AuxFileData/");
+}
+
+QString AuxLengthFile::FileName(const QString& dictationName) {
+    return dictationName.left(qMax(0, int(dictationName.size()) - 4)) + QStringLiteral(".aux");
+}
+
+QString AuxLengthFile::PathOf(const QString& sourceFolder, const QString& dictationName) {
+    return FolderPath(sourceFolder) + FileName(dictationName);
+}
+
+QByteArray AuxLengthFile::Format(double lengthMs) {
+    QByteArray text;
+    if (std::floor(lengthMs) == lengthMs && std::fabs(lengthMs) < 1e15) {
+        text = QByteArray::number(qint64(lengthMs));
+    } else {
+        text = QByteArray::number(lengthMs, 'f', 6);
+        while (text.endsWith('0'))
+            text.chop(1);
+        if (text.endsWith('.'))
+            text.chop(1);
+    }
+    return text + "\r\n";
+}
+
+double AuxLengthFile::Parse(const QByteArray& content) {
+    int end = int(content.size());
+    for (char stop : {',', '\r', '\n'}) {
+        const int at = int(content.indexOf(stop));
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    const QByteArray number = LeadingNumber(content.left(end));
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    return ok && std::isfinite(value) && value > 0 ? value : 0.0;
+}
+
+double AuxLengthFile::Read(const QString& sourceFolder, const QString& dictationName) {
+    bool ok = false;
+    const QByteArray content = FileOps::ReadFile(PathOf(sourceFolder, dictationName), &ok);
+    return ok ? Parse(content) : 0.0;
+}
+
+bool AuxLengthFile::Write(const QString& sourceFolder, const QString& dictationName,
+                          double lengthMs) {
+    const QString folder = FolderPath(sourceFolder);
+    if (!QDir().mkpath(folder))
+        return false;
+    return FileOps::WriteFileAtomic(folder + FileName(dictationName), Format(lengthMs));
+}
+
+bool AuxLengthFile::Rename(const QString& sourceFolder, const QString& oldDictationName,
+                           const QString& newDictationName) {
+    const QString from = PathOf(sourceFolder, oldDictationName);
+    const QString to = PathOf(sourceFolder, newDictationName);
+    if (from == to)
+        return true;
+    return FileOps::MoveNoReplace(from, to) == MoveResult::Ok;
+}
+
+bool AuxLengthFile::Delete(const QString& sourceFolder, const QString& dictationName) {
+    return QFile::remove(PathOf(sourceFolder, dictationName));
+}
+
+} // namespace velmora

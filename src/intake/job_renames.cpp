@@ -1,0 +1,220 @@
+#include "job_renames.h"
+
+#include "aux_length_file.h"
+#include "dictation_moves.h"
+#include "work_list_services.h"
+
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/file_ops.h"
+#include "settings/run_state.h"
+
+#include <QDir>
+
+namespace velmora {
+
+namespace {
+
+const QString kCompleted = QStringLiteral("Completed");
+const QString kReturnToQueue = QStringLiteral("ReturnToQueue0");
+
+// The questions put the two sentences apart with LF, LF, CR.
+QString TwoSentences(const QString& first, const QString& second) {
+    return first + QStringLiteral("\n\n\r") + second;
+}
+
+QString WithSlash(const QString& folder) {
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// A transcriptionist's name must stay one field of the completion block.
+QString AsNameField(QString name) {
+    name.replace(QLatin1Char(' '), QLatin1Char('-'));
+    name.replace(QLatin1Char('_'), QLatin1Char('-'));
+    return name;
+}
+
+} // namespace
+
+std::optional<JobNameFields> LocateJobNameFields(const QString& name) {
+    if (name.size() > 255)
+        return std::nullopt;
+    const int underscore = int(name.indexOf(QLatin1Char('_')));
+    if (underscore < 0)
+        return std::nullopt;
+    const auto before = name.left(underscore).count(QLatin1Char(' '));
+    const auto after = name.mid(underscore + 1).count(QLatin1Char(' '));
+    if (before != 15 || (after != 0 && after != 7))
+        return std::nullopt;
+    // With 15 blanks before the "_", these three blanks exist and none of
+    // the searches starts below position 0.
+    JobNameFields f;
+    f.priorityBlank = int(name.lastIndexOf(QLatin1Char(' '), underscore - 1));
+    f.statusBlank = int(name.lastIndexOf(QLatin1Char(' '), f.priorityBlank - 1));
+    f.referenceBlank = int(name.lastIndexOf(QLatin1Char(' '), f.statusBlank - 1));
+    return f;
+}
+
+QString JobNameStatus(const QString& name) {
+    const auto f = LocateJobNameFields(name);
+    if (!f)
+        return QString();
+    return name.mid(f->statusBlank + 1, f->priorityBlank - f->statusBlank - 1);
+}
+
+JobRenames::JobRenames(RunState& state, Dialogs& dialogs, const Clock& clock,
+                       WorkListServices& lists)
+    : state_(state), dialogs_(dialogs), clock_(clock), lists_(lists) {}
+
+void JobRenames::SetJobStatus(const QString& statusArg) {
+    const bool returning = statusArg == kReturnToQueue;
+    const QString status = returning ? QStringLiteral("0") : statusArg;
+
+    state_.StatusRenameFailed = false;
+    const QString oldName = state_.CurrentFileName;
+    const auto fields = LocateJobNameFields(oldName);
+    if (!fields)
+        return;
+    const QString newName =
+        oldName.left(fields->statusBlank + 1) + status + oldName.mid(fields->priorityBlank);
+
+    const QString source = WithSlash(state_.ActiveSourceFolder);
+    const QString completed = source + kCompleted + QLatin1Char('/');
+    QString from = source + oldName;
+    QString to = source + newName;
+    if (status == kCompleted) {
+        QDir().mkpath(completed);
+        to = completed + newName;
+        SetAttributesNormal(from);
+    } else if (returning) {
+        from = completed + oldName;
+        SetAttributesNormal(from);
+    }
+    state_.OldFilePath = from;
+    state_.NewFilePath = to;
+    if (from == to)
+        return;
+
+    if (returning) {
+        // Held by another workstation: not offered again, the row goes.
+        if (TryMove(from, to)) {
+            Renamed(source, oldName, newName);
+            return;
+        }
+        state_.StatusRenameFailed = true;
+        dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - File Unavailable"),
+                      QStringLiteral("The selected file is in use by another user."),
+                      DialogIcon::Information);
+        lists_.DecrementCompletedListData();
+        return;
+    }
+
+    const QString title = state_.ProductTitle + QStringLiteral(" - Path Not Accessible");
+    const QString text =
+        status == kCompleted
+            ? TwoSentences(
+                  QStringLiteral("The path ") + source + QStringLiteral("Completed is not accessible."),
+                  QStringLiteral("Click Retry to try again to mark this file Completed, or click "
+                                 "Cancel."))
+            : TwoSentences(QStringLiteral("The path ") + source + QStringLiteral(" is not accessible."),
+                           QStringLiteral("Click Retry to try again to Save this file, or click "
+                                          "Cancel."));
+    if (MoveWithRetry(from, to, title, text, &state_.StatusRenameFailed) == Outcome::Renamed)
+        Renamed(source, oldName, newName);
+}
+
+void JobRenames::MarkJobFileCompleted() {
+    const QString oldName = state_.CurrentFileName;
+    const int underscore = int(oldName.indexOf(QLatin1Char('_')));
+    if (underscore < 0)
+        return;
+    const QDateTime now = clock_.Now();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    const QString newName = oldName.left(underscore + 1) + AsNameField(state_.TranscriptionistName) +
+                            QStringLiteral(" 989 %1 %2 %3 %4 %5 %6")
+                                .arg(d.month())
+                                .arg(d.day())
+                                .arg(d.year())
+                                .arg(t.hour())
+                                .arg(t.minute())
+                                .arg(t.second()) +
+                            oldName.right(4);
+    if (newName == oldName)
+        return;
+
+    const QString source = WithSlash(state_.ActiveSourceFolder);
+    const QString from = source + oldName;
+    const QString to = source + newName;
+    state_.OldFilePath = from;
+    state_.NewFilePath = to;
+    const QString title = state_.ProductTitle + QStringLiteral(" - Path Busy");
+    const QString text = TwoSentences(
+        QStringLiteral("The path ") + source + QStringLiteral(" is busy."),
+        QStringLiteral("Click RETRY to try again to mark this file COMPLETED, or click CANCEL to "
+                       "skip marking this file COMPLETED."));
+    if (MoveWithRetry(from, to, title, text, nullptr) == Outcome::Renamed)
+        Renamed(source, oldName, newName);
+}
+
+void JobRenames::UpdateReferenceInFileName(const QString& location) {
+    state_.ReferenceEdited = false;
+    const QString oldName = state_.CurrentFileName;
+    const auto fields = LocateJobNameFields(oldName);
+    if (!fields)
+        return;
+    const QString newName = oldName.left(fields->referenceBlank + 1) + state_.CurrentReference +
+                            oldName.mid(fields->statusBlank);
+
+    const QString source = WithSlash(state_.ActiveSourceFolder);
+    const bool inCompleted = location == kCompleted;
+    const QString folder = inCompleted ? source + kCompleted + QLatin1Char('/') : source;
+    if (inCompleted) {
+        QDir().mkpath(folder);
+        SetAttributesNormal(folder + oldName);
+    }
+    const QString from = folder + oldName;
+    const QString to = folder + newName;
+    state_.OldFilePath = from;
+    state_.NewFilePath = to;
+    if (newName == oldName)
+        return;
+
+    const QString title = state_.ProductTitle + QStringLiteral(" - Path Busy");
+    const QString text = TwoSentences(
+        QStringLiteral("The path ") + folder + QStringLiteral(" is busy."),
+        QStringLiteral("Click RETRY to try again to update the Reference, or click CANCEL to skip "
+                       "updating the Reference."));
+    if (MoveWithRetry(from, to, title, text, nullptr) == Outcome::Renamed)
+        Renamed(source, oldName, newName);
+}
+
+JobRenames::Outcome JobRenames::MoveWithRetry(const QString& from, const QString& to,
+                                              const QString& title, const QString& text,
+                                              bool* failedOnce) {
+    for (;;) {
+        if (TryMove(from, to))
+            return Outcome::Renamed;
+        if (failedOnce)
+            *failedOnce = true;
+        if (dialogs_.Ask(title, text, DialogButtons::RetryCancel, DialogIcon::None) !=
+            DialogAnswer::Retry)
+            return Outcome::Cancelled;
+    }
+}
+
+bool JobRenames::TryMove(const QString& from, const QString& to) {
+    if (IsHeldForMove(from))
+        return false;
+    return FileOps::MoveNoReplace(from, to) == MoveResult::Ok;
+}
+
+void JobRenames::Renamed(const QString& source, const QString& oldName, const QString& newName) {
+    // Only now: a cancelled rename must leave the dictation and its length
+    // file under the same name. The folder is the one taken before any
+    // question, whatever ran while it was open.
+    AuxLengthFile::Rename(source, oldName, newName);
+    state_.CurrentFileName = newName;
+}
+
+} // namespace velmora

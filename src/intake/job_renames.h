@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace velmora {
+
+class Clock;
+class Dialogs;
+class WorkListServices;
+struct RunState;
+
+// Where the blanks in front of the Reference (field 14), status (15) and
+// priority (16) fields of a dictation name are.
+struct JobNameFields {
+    int referenceBlank = -1;
+    int statusBlank = -1;
+    int priorityBlank = -1;
+};
+
+// The fields of a name with exactly 15 blanks before its first "_" and none
+// or 7 after it, at most 255 characters; no value for any other name.
+std::optional<JobNameFields> LocateJobNameFields(const QString& name);
+// The status field of such a name; an empty text for any other name.
+QString JobNameStatus(const QString& name);
+
+// The renames of the current dictation (CurrentFileName in
+// ActiveSourceFolder) and of its length file: Save, Complete, Skip, the
+// Reference edit and Move to AVAILABLE change a dictation only through here.
+class JobRenames {
+public:
+    JobRenames(RunState& state, Dialogs& dialogs, const Clock& clock, WorkListServices& lists);
+
+    // status: "Completed", "ReturnToQueue0" or a play position in ms.
+    void SetJobStatus(const QString& status);
+    // Writes the completion block for TranscriptionistName and now.
+    void MarkJobFileCompleted();
+    // Writes CurrentReference into the Reference field; location "Completed"
+    // when the dictation lies in Completed.
+    void UpdateReferenceInFileName(const QString& location);
+
+private:
+    enum class Outcome { Renamed, Cancelled };
+    // Moves the dictation, asking Retry or Cancel after each failure.
+    Outcome MoveWithRetry(const QString& from, const QString& to, const QString& title,
+                          const QString& text, bool* failedOnce);
+    bool TryMove(const QString& from, const QString& to);
+    // The rename succeeded: the length file and CurrentFileName follow.
+    void Renamed(const QString& source, const QString& oldName, const QString& newName);
+
+    RunState& state_;
+    Dialogs& dialogs_;
+    const Clock& clock_;
+    WorkListServices& lists_;
+};
+
+} // namespace velmora

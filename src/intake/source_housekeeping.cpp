@@ -1,0 +1,135 @@
+#include "source_housekeeping.h"
+
+#include "aux_length_file.h"
+#include "dictation_moves.h"
+#include "intake_feedback.h"
+#include "job_renames.h"
+
+#include "platform/clock.h"
+#include "platform/file_ops.h"
+#include "settings/run_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+namespace velmora {
+
+namespace {
+
+const QString kLabel1 = QStringLiteral("lblAutoRefreshQueueList1");
+const QString kLabel2 = QStringLiteral("lblAutoRefreshQueueList2");
+
+QString WithSlash(const QString& folder) {
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// Clears ListRefreshInProgress however the relocation ends: left set, it
+// would silence the new-work announcement until some later refresh.
+class RefreshFlag {
+public:
+    explicit RefreshFlag(bool& flag) : flag_(flag) { flag_ = true; }
+    ~RefreshFlag() { flag_ = false; }
+    RefreshFlag(const RefreshFlag&) = delete;
+    RefreshFlag& operator=(const RefreshFlag&) = delete;
+
+private:
+    bool& flag_;
+};
+
+} // namespace
+
+SourceHousekeeping::SourceHousekeeping(RunState& state, IntakeFeedback& feedback,
+                                       const Clock& clock, StatusReader readStatus)
+    : state_(state), feedback_(feedback), clock_(clock), readStatus_(std::move(readStatus)) {
+    if (!readStatus_)
+        readStatus_ = [](const QString&, const QString& name) { return JobNameStatus(name); };
+}
+
+void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder) {
+    RefreshFlag inProgress(state_.ListRefreshInProgress);
+    if (sourceFolder.isEmpty())
+        return;
+    // The halt of the old-completed deletion is not read here: it stays set
+    // until restart and would leave completed files in the source meanwhile.
+    const QString folder = WithSlash(sourceFolder);
+    bool listed = false;
+    const QStringList entries = FileOps::ListFiles(folder, QStringLiteral("*"), &listed);
+    if (!listed)
+        return;
+    if (entries.isEmpty()) {
+        ShowProgress(QStringLiteral("Refreshing list..."));
+        return;
+    }
+    const QString completed = folder + QStringLiteral("Completed/");
+    int counted = 0;
+    for (const QString& entry : entries) {
+        const QString from = folder + entry;
+        // Gone since the listing (another workstation took it): not an entry.
+        if (!FileOps::IsFile(from))
+            continue;
+        if (readStatus_(folder, entry) == QLatin1String("Completed")) {
+            ShowProgress(QStringLiteral("Relocating completed files..."));
+            if (!SetAttributesNormal(from))
+                return;
+            QDir().mkpath(completed);
+            if (IsHeldForMove(from))
+                return;
+            state_.OldFilePath = from;
+            state_.NewFilePath = completed + entry;
+            // One rename that replaces an older file of that name; the
+            // dictation is never copied and then deleted.
+            if (FileOps::MoveReplacing(from, completed + entry) != MoveResult::Ok)
+                return;
+        }
+        if (++counted >= kEntriesPerCall)
+            return;
+        feedback_.ProcessEvents();
+    }
+    PauseWithEvents(500);
+    ShowProgress(QStringLiteral("Refreshing list..."));
+}
+
+void SourceHousekeeping::PurgeAuxFileData() {
+    if (state_.ActiveSourceFolder.isEmpty())
+        return;
+    const QString folder = AuxLengthFile::FolderPath(state_.ActiveSourceFolder);
+    bool listed = false;
+    const QStringList entries = FileOps::ListFiles(folder, QStringLiteral("*"), &listed);
+    if (!listed)
+        return;
+    int deleted = 0;
+    for (const QString& entry : entries) {
+        // Not a length file: left alone, and the length files after it are
+        // still purged.
+        if (!entry.endsWith(QLatin1String(".aux"), Qt::CaseSensitive))
+            continue;
+        const QString path = folder + entry;
+        if (!FileOps::IsFile(path))
+            continue;
+        SetAttributesNormal(path);
+        if (!QFile::remove(path))
+            return;
+        if (++deleted >= kEntriesPerCall)
+            return;
+        feedback_.ProcessEvents();
+    }
+}
+
+void SourceHousekeeping::ShowProgress(const QString& line1) {
+    feedback_.SetLabel(kLabel1, line1);
+    feedback_.SetLabel(kLabel2, QStringLiteral("please wait"));
+}
+
+void SourceHousekeeping::PauseWithEvents(qint64 ms) {
+    const qint64 deadline = clock_.MonotonicMs() + ms;
+    for (;;) {
+        feedback_.ProcessEvents();
+        const qint64 left = deadline - clock_.MonotonicMs();
+        if (left <= 0)
+            return;
+        QThread::msleep(qMin<qint64>(left, 10));
+    }
+}
+
+} // namespace velmora

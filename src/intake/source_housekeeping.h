@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace velmora {
+
+class Clock;
+class IntakeFeedback;
+struct RunState;
+
+// The two sweeps over a dictation source: completed dictations still lying
+// in the source folder go into its Completed sub-folder, and the AuxFileData
+// folder is emptied of length files. Each call handles a bounded batch and
+// lets the interface run between files; later calls finish the rest.
+class SourceHousekeeping {
+public:
+    // The status field of a dictation in the folder. The dictation-name parse
+    // goes here; it may rename a non-conforming name on the way.
+    using StatusReader = std::function<QString(const QString& folder, const QString& name)>;
+
+    static constexpr int kEntriesPerCall = 1000;
+
+    // Without a reader the status is read from the name's own fields.
+    SourceHousekeeping(RunState& state, IntakeFeedback& feedback, const Clock& clock,
+                       StatusReader readStatus = {});
+
+    // sourceFolder ends with "/".
+    void RelocateCompletedFiles(const QString& sourceFolder);
+    // Empties ActiveSourceFolder's AuxFileData of ".aux" files.
+    void PurgeAuxFileData();
+
+private:
+    void ShowProgress(const QString& line1);
+    void PauseWithEvents(qint64 ms);
+
+    RunState& state_;
+    IntakeFeedback& feedback_;
+    const Clock& clock_;
+    StatusReader readStatus_;
+};
+
+} // namespace velmora
