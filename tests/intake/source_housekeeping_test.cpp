@@ -1,0 +1,216 @@
+#include "intake/source_housekeeping.h"
+
+#include "intake/aux_length_file.h"
+#include "intake/intake_feedback.h"
+#include "intake/job_renames.h"
+#include "platform/clock.h"
+#include "settings/run_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "temp_drive.h"
+
+using namespace velmora;
+using velmora::test::ChildHold;
+using velmora::test::Exists;
+using velmora::test::ReadAll;
+using velmora::test::TempDrive;
+using velmora::test::WriteOldFile;
+
+namespace {
+
+// Records the labels; each turn of the event loop moves the fake clock on,
+// so the sweep's closing pause ends without real waiting.
+class RecordingFeedback : public IntakeFeedback {
+public:
+    explicit RecordingFeedback(FakeClock& clock) : clock_(clock) {}
+    void SetLight(const QString&, LightColor) override {}
+    void SetLabel(const QString& name, const QString& text) override {
+        labels.append(name + "=" + text);
+    }
+    void ProcessEvents() override {
+        ++turns;
+        if (onTurn)
+            onTurn();
+        clock_.Advance(500);
+    }
+    QStringList labels;
+    int turns = 0;
+    std::function<void()> onTurn;
+
+private:
+    FakeClock& clock_;
+};
+
+QString Dictation(int number, const QString& status) {
+    return QStringLiteral("%1 0 Author 4711 3 7 2026 9 5 7 12 0 3 R %2 0_.wav")
+        .arg(number, 4, 10, QLatin1Char('0'))
+        .arg(status);
+}
+
+const QStringList kRefreshing{"lblAutoRefreshQueueList1=Refreshing list...",
+                              "lblAutoRefreshQueueList2=please wait"};
+const QStringList kRelocating{"lblAutoRefreshQueueList1=Relocating completed files...",
+                              "lblAutoRefreshQueueList2=please wait"};
+
+class HousekeepingTest : public ::testing::Test {
+protected:
+    HousekeepingTest() {
+        source = drive.Path("Source1/");
+        QDir().mkpath(source);
+        state.ActiveSourceFolder = source;
+    }
+    QStringList Files(const QString& folder) { return QDir(folder).entryList(QDir::Files); }
+
+    TempDrive drive;
+    QString source;
+    RunState state;
+    FakeClock clock;
+    RecordingFeedback feedback{clock};
+    int examined = 0;
+    SourceHousekeeping sweeps{state, feedback, clock,
+                              [this](const QString&, const QString& name) {
+                                  ++examined;
+                                  return JobNameStatus(name);
+                              }};
+};
+
+} // namespace
+
+TEST_F(HousekeepingTest, RelocatesCompletedDictationsAndLeavesTheRest) {
+    WriteOldFile(source + Dictation(1, "0"), "one");
+    WriteOldFile(source + Dictation(2, "Completed"), "two");
+    WriteOldFile(source + Dictation(3, "61250"), "three");
+    WriteOldFile(source + Dictation(4, "Completed"), "four");
+    QFile::setPermissions(source + Dictation(4, "Completed"), QFile::ReadOwner);
+    WriteOldFile(source + "memo.wav");
+    ASSERT_TRUE(AuxLengthFile::Write(source, Dictation(2, "Completed"), 5000));
+    state.HaltOldCompletedDeletion = true; // one Cancel of the purge must not stop this
+
+    sweeps.RelocateCompletedFiles(source);
+
+    EXPECT_EQ(Files(source), (QStringList{Dictation(1, "0"), Dictation(3, "61250"), "memo.wav"}));
+    EXPECT_EQ(Files(source + "Completed"),
+              (QStringList{Dictation(2, "Completed"), Dictation(4, "Completed")}));
+    EXPECT_EQ(ReadAll(source + "Completed/" + Dictation(2, "Completed")), QByteArray("two"));
+    EXPECT_EQ(AuxLengthFile::Read(source, Dictation(2, "Completed")), 5000.0)
+        << "the length file stays in AuxFileData";
+    EXPECT_EQ(examined, 5);
+    EXPECT_FALSE(state.ListRefreshInProgress);
+    EXPECT_EQ(feedback.labels, kRelocating + kRelocating + kRefreshing);
+}
+
+TEST_F(HousekeepingTest, FlagIsSetWhileRunningAndClearedHoweverItEnds) {
+    bool seenSet = false;
+    feedback.onTurn = [&] { seenSet = seenSet || state.ListRefreshInProgress; };
+    WriteOldFile(source + Dictation(1, "0"));
+    sweeps.RelocateCompletedFiles(source);
+    EXPECT_TRUE(seenSet);
+    EXPECT_FALSE(state.ListRefreshInProgress);
+
+    // Empty folder, missing folder, and a move that fails.
+    QDir().mkpath(drive.Path("Empty"));
+    feedback.labels.clear();
+    sweeps.RelocateCompletedFiles(drive.Path("Empty/"));
+    EXPECT_FALSE(state.ListRefreshInProgress);
+    EXPECT_EQ(feedback.labels, kRefreshing);
+
+    feedback.labels.clear();
+    sweeps.RelocateCompletedFiles(drive.Path("Missing/"));
+    EXPECT_FALSE(state.ListRefreshInProgress);
+    EXPECT_TRUE(feedback.labels.isEmpty());
+
+    WriteOldFile(source + Dictation(2, "Completed"));
+    ChildHold hold(source + Dictation(2, "Completed"));
+    ASSERT_TRUE(hold.IsHeld());
+    sweeps.RelocateCompletedFiles(source);
+    EXPECT_FALSE(state.ListRefreshInProgress);
+}
+
+TEST_F(HousekeepingTest, ExaminesAtMostAThousandEntriesACall) {
+    // 1500 entries; every hundredth is completed.
+    for (int i = 0; i < 1500; ++i)
+        WriteOldFile(source + Dictation(i, i % 100 == 50 ? "Completed" : "0"));
+
+    sweeps.RelocateCompletedFiles(source);
+    EXPECT_EQ(examined, 1000);
+    EXPECT_FALSE(state.ListRefreshInProgress);
+    EXPECT_EQ(Files(source + "Completed").size(), 10) << "the ten among the first 1000";
+    EXPECT_EQ(Files(source).size(), 1490);
+    EXPECT_FALSE(feedback.labels.contains(kRefreshing[0])) << "ended at the limit, no pause";
+
+    // The next call starts again from the beginning of the listing.
+    examined = 0;
+    sweeps.RelocateCompletedFiles(source);
+    EXPECT_EQ(examined, 1000);
+    EXPECT_EQ(Files(source + "Completed").size(), 10);
+}
+
+TEST_F(HousekeepingTest, AHeldDictationEndsTheSweepUntilItIsFree) {
+    WriteOldFile(source + Dictation(1, "Completed"));
+    WriteOldFile(source + Dictation(2, "Completed"));
+    auto hold = std::make_unique<ChildHold>(source + Dictation(1, "Completed"));
+    ASSERT_TRUE(hold->IsHeld());
+
+    sweeps.RelocateCompletedFiles(source);
+    EXPECT_EQ(Files(source), (QStringList{Dictation(1, "Completed"), Dictation(2, "Completed")}));
+    EXPECT_EQ(examined, 1);
+
+    hold.reset();
+    sweeps.RelocateCompletedFiles(source);
+    EXPECT_TRUE(Files(source).isEmpty());
+    EXPECT_EQ(Files(source + "Completed").size(), 2);
+}
+
+TEST_F(HousekeepingTest, ADictationOfTheSameNameInCompletedIsReplacedInOneStep) {
+    const QString name = Dictation(7, "Completed");
+    WriteOldFile(source + name, "new");
+    WriteOldFile(source + "Completed/" + name.toUpper(), "old");
+    sweeps.RelocateCompletedFiles(source);
+    EXPECT_TRUE(Files(source).isEmpty());
+    EXPECT_EQ(Files(source + "Completed"), QStringList{name});
+    EXPECT_EQ(ReadAll(source + "Completed/" + name), QByteArray("new"));
+    EXPECT_TRUE(QDir(source + "Completed").entryList(QDir::Hidden | QDir::Files).size() == 1)
+        << "no temporary copy left";
+}
+
+TEST_F(HousekeepingTest, TheStatusComesFromTheParseItIsGiven) {
+    WriteOldFile(source + "memo.wav");
+    SourceHousekeeping parsed(state, feedback, clock, [](const QString& folder, const QString& name) {
+        // A parse that renames a non-conforming name on the way.
+        const QString renamed = Dictation(9, "0");
+        QFile::rename(folder + name, folder + renamed);
+        return QStringLiteral("0");
+    });
+    parsed.RelocateCompletedFiles(source);
+    EXPECT_EQ(Files(source), QStringList{Dictation(9, "0")});
+}
+
+TEST_F(HousekeepingTest, PurgeEmptiesAuxFileDataInBatchesAndSkipsOtherFiles) {
+    const QString aux = AuxLengthFile::FolderPath(source);
+    QDir().mkpath(aux);
+    for (int i = 0; i < 2500; ++i) {
+        QFile f(aux + QStringLiteral("%1.aux").arg(i, 4, 10, QLatin1Char('0')));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("1000\r\n");
+    }
+    // Foreign entries sorted before, among and after the length files.
+    const QStringList foreign{"0000.txt", "1200.AUX", "notes.aux.bak", "zz"};
+    for (const QString& name : foreign)
+        WriteOldFile(aux + name);
+    QFile::setPermissions(aux + "0001.aux", QFile::ReadOwner);
+
+    const int expectedLeft[] = {1500, 500, 0};
+    for (int left : expectedLeft) {
+        sweeps.PurgeAuxFileData();
+        EXPECT_EQ(Files(aux).size(), left + foreign.size());
+    }
+    EXPECT_EQ(Files(aux), foreign);
+    EXPECT_GE(feedback.turns, 2497);
+    EXPECT_TRUE(Exists(source)) << "only the AuxFileData files go";
+
+    state.ActiveSourceFolder = drive.Path("NoSuchSource/");
+    sweeps.PurgeAuxFileData(); // nothing to list: nothing happens
+}
