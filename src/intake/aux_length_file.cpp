@@ -15,7 +15,9 @@ QString WithSlash(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The numeric text at the start of an item: blanks, sign, digits, fraction,
 // exponent, as far as they fit.
@@ -25,8 +27,7 @@ QByteArray LeadingNumber(const QByteArray& item) {
     while (i < n && (item[i] == ' ' || item[i] == '\t'))
         ++i;
     const int start = i;
-    if (i < n && (item[i] == '+' || item[i] == '-'))
-        ++i;
+    if (i < n && (item[i] == '+' || item[i] == '-')) ++i;
     int digits = 0;
     while (i < n && IsDigit(item[i]))
         ++i, ++digits;
@@ -35,12 +36,10 @@ QByteArray LeadingNumber(const QByteArray& item) {
         while (i < n && IsDigit(item[i]))
             ++i, ++digits;
     }
-    if (digits == 0)
-        return QByteArray();
+    if (digits == 0) return QByteArray();
     if (i < n && (item[i] == 'E' || item[i] == 'e')) {
         int j = i + 1;
-        if (j < n && (item[j] == '+' || item[j] == '-'))
-            ++j;
+        if (j < n && (item[j] == '+' || item[j] == '-')) ++j;
         if (j < n && IsDigit(item[j])) {
             while (j < n && IsDigit(item[j]))
                 ++j;
@@ -72,8 +71,7 @@ QByteArray AuxLengthFile::Format(double lengthMs) {
         text = QByteArray::number(lengthMs, 'f', 6);
         while (text.endsWith('0'))
             text.chop(1);
-        if (text.endsWith('.'))
-            text.chop(1);
+        if (text.endsWith('.')) text.chop(1);
     }
     return text + "\r\n";
 }
@@ -82,8 +80,7 @@ double AuxLengthFile::Parse(const QByteArray& content) {
     int end = int(content.size());
     for (char stop : {',', '\r', '\n'}) {
         const int at = int(content.indexOf(stop));
-        if (at >= 0 && at < end)
-            end = at;
+        if (at >= 0 && at < end) end = at;
     }
     const QByteArray number = LeadingNumber(content.left(end));
     bool ok = false;
@@ -100,8 +97,7 @@ double AuxLengthFile::Read(const QString& sourceFolder, const QString& dictation
 bool AuxLengthFile::Write(const QString& sourceFolder, const QString& dictationName,
                           double lengthMs) {
     const QString folder = FolderPath(sourceFolder);
-    if (!QDir().mkpath(folder))
-        return false;
+    if (!QDir().mkpath(folder)) return false;
     return FileOps::WriteFileAtomic(folder + FileName(dictationName), Format(lengthMs));
 }
 
@@ -109,8 +105,7 @@ bool AuxLengthFile::Rename(const QString& sourceFolder, const QString& oldDictat
                            const QString& newDictationName) {
     const QString from = PathOf(sourceFolder, oldDictationName);
     const QString to = PathOf(sourceFolder, newDictationName);
-    if (from == to)
-        return true;
+    if (from == to) return true;
     return FileOps::MoveNoReplace(from, to) == MoveResult::Ok;
 }
 

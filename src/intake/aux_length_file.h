@@ -10,7 +10,7 @@ namespace velmora {
 // length in milliseconds. It stays in AuxFileData when its dictation moves
 // into or out of Completed.
 class AuxLengthFile {
-public:
+  public:
     // <source folder>AuxFileData/ (the source folder ends with "/").
     static QString FolderPath(const QString& sourceFolder);
     static QString FileName(const QString& dictationName);

@@ -25,10 +25,8 @@ qint64 AgeMs(const struct stat& st) {
 bool SetAttributesNormal(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     struct stat st;
-    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    if (st.st_mode & S_IWUSR)
-        return true;
+    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (st.st_mode & S_IWUSR) return true;
     return ::chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
@@ -38,8 +36,7 @@ bool IsHeldForMove(const QString& path) {
     // The "Bypass" setting is about opening files and does not apply.
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return true;
+    if (fd < 0) return true;
     bool held = false;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || AgeMs(st) < kStillWritingMs) {

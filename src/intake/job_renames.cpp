@@ -37,15 +37,12 @@ QString AsNameField(QString name) {
 } // namespace
 
 std::optional<JobNameFields> LocateJobNameFields(const QString& name) {
-    if (name.size() > 255)
-        return std::nullopt;
+    if (name.size() > 255) return std::nullopt;
     const int underscore = int(name.indexOf(QLatin1Char('_')));
-    if (underscore < 0)
-        return std::nullopt;
+    if (underscore < 0) return std::nullopt;
     const auto before = name.left(underscore).count(QLatin1Char(' '));
     const auto after = name.mid(underscore + 1).count(QLatin1Char(' '));
-    if (before != 15 || (after != 0 && after != 7))
-        return std::nullopt;
+    if (before != 15 || (after != 0 && after != 7)) return std::nullopt;
     // With 15 blanks before the "_", these three blanks exist and none of
     // the searches starts below position 0.
     JobNameFields f;
@@ -57,8 +54,7 @@ std::optional<JobNameFields> LocateJobNameFields(const QString& name) {
 
 QString JobNameStatus(const QString& name) {
     const auto f = LocateJobNameFields(name);
-    if (!f)
-        return QString();
+    if (!f) return QString();
     return name.mid(f->statusBlank + 1, f->priorityBlank - f->statusBlank - 1);
 }
 
@@ -73,8 +69,7 @@ void JobRenames::SetJobStatus(const QString& statusArg) {
     state_.StatusRenameFailed = false;
     const QString oldName = state_.CurrentFileName;
     const auto fields = LocateJobNameFields(oldName);
-    if (!fields)
-        return;
+    if (!fields) return;
     const QString newName =
         oldName.left(fields->statusBlank + 1) + status + oldName.mid(fields->priorityBlank);
 
@@ -92,8 +87,7 @@ void JobRenames::SetJobStatus(const QString& statusArg) {
     }
     state_.OldFilePath = from;
     state_.NewFilePath = to;
-    if (from == to)
-        return;
+    if (from == to) return;
 
     if (returning) {
         // Held by another workstation: not offered again, the row goes.
@@ -113,10 +107,12 @@ void JobRenames::SetJobStatus(const QString& statusArg) {
     const QString text =
         status == kCompleted
             ? TwoSentences(
-                  QStringLiteral("The path ") + source + QStringLiteral("Completed is not accessible."),
+                  QStringLiteral("The path ") + source +
+                      QStringLiteral("Completed is not accessible."),
                   QStringLiteral("Click Retry to try again to mark this file Completed, or click "
                                  "Cancel."))
-            : TwoSentences(QStringLiteral("The path ") + source + QStringLiteral(" is not accessible."),
+            : TwoSentences(QStringLiteral("The path ") + source +
+                               QStringLiteral(" is not accessible."),
                            QStringLiteral("Click Retry to try again to Save this file, or click "
                                           "Cancel."));
     if (MoveWithRetry(from, to, title, text, &state_.StatusRenameFailed) == Outcome::Renamed)
@@ -126,12 +122,12 @@ void JobRenames::SetJobStatus(const QString& statusArg) {
 void JobRenames::MarkJobFileCompleted() {
     const QString oldName = state_.CurrentFileName;
     const int underscore = int(oldName.indexOf(QLatin1Char('_')));
-    if (underscore < 0)
-        return;
+    if (underscore < 0) return;
     const QDateTime now = clock_.Now();
     const QDate d = now.date();
     const QTime t = now.time();
-    const QString newName = oldName.left(underscore + 1) + AsNameField(state_.TranscriptionistName) +
+    const QString newName = oldName.left(underscore + 1) +
+                            AsNameField(state_.TranscriptionistName) +
                             QStringLiteral(" 989 %1 %2 %3 %4 %5 %6")
                                 .arg(d.month())
                                 .arg(d.day())
@@ -140,8 +136,7 @@ void JobRenames::MarkJobFileCompleted() {
                                 .arg(t.minute())
                                 .arg(t.second()) +
                             oldName.right(4);
-    if (newName == oldName)
-        return;
+    if (newName == oldName) return;
 
     const QString source = WithSlash(state_.ActiveSourceFolder);
     const QString from = source + oldName;
@@ -161,8 +156,7 @@ void JobRenames::UpdateReferenceInFileName(const QString& location) {
     state_.ReferenceEdited = false;
     const QString oldName = state_.CurrentFileName;
     const auto fields = LocateJobNameFields(oldName);
-    if (!fields)
-        return;
+    if (!fields) return;
     const QString newName = oldName.left(fields->referenceBlank + 1) + state_.CurrentReference +
                             oldName.mid(fields->statusBlank);
 
@@ -177,8 +171,7 @@ void JobRenames::UpdateReferenceInFileName(const QString& location) {
     const QString to = folder + newName;
     state_.OldFilePath = from;
     state_.NewFilePath = to;
-    if (newName == oldName)
-        return;
+    if (newName == oldName) return;
 
     const QString title = state_.ProductTitle + QStringLiteral(" - Path Busy");
     const QString text = TwoSentences(
@@ -193,10 +186,8 @@ JobRenames::Outcome JobRenames::MoveWithRetry(const QString& from, const QString
                                               const QString& title, const QString& text,
                                               bool* failedOnce) {
     for (;;) {
-        if (TryMove(from, to))
-            return Outcome::Renamed;
-        if (failedOnce)
-            *failedOnce = true;
+        if (TryMove(from, to)) return Outcome::Renamed;
+        if (failedOnce) *failedOnce = true;
         if (dialogs_.Ask(title, text, DialogButtons::RetryCancel, DialogIcon::None) !=
             DialogAnswer::Retry)
             return Outcome::Cancelled;
@@ -204,8 +195,7 @@ JobRenames::Outcome JobRenames::MoveWithRetry(const QString& from, const QString
 }
 
 bool JobRenames::TryMove(const QString& from, const QString& to) {
-    if (IsHeldForMove(from))
-        return false;
+    if (IsHeldForMove(from)) return false;
     return FileOps::MoveNoReplace(from, to) == MoveResult::Ok;
 }
 

@@ -29,7 +29,7 @@ QString JobNameStatus(const QString& name);
 // ActiveSourceFolder) and of its length file: Save, Complete, Skip, the
 // Reference edit and Move to AVAILABLE change a dictation only through here.
 class JobRenames {
-public:
+  public:
     JobRenames(RunState& state, Dialogs& dialogs, const Clock& clock, WorkListServices& lists);
 
     // status: "Completed", "ReturnToQueue0" or a play position in ms.
@@ -40,7 +40,7 @@ public:
     // when the dictation lies in Completed.
     void UpdateReferenceInFileName(const QString& location);
 
-private:
+  private:
     enum class Outcome { Renamed, Cancelled };
     // Moves the dictation, asking Retry or Cancel after each failure.
     Outcome MoveWithRetry(const QString& from, const QString& to, const QString& title,

@@ -27,13 +27,13 @@ QString WithSlash(const QString& folder) {
 // Clears ListRefreshInProgress however the relocation ends: left set, it
 // would silence the new-work announcement until some later refresh.
 class RefreshFlag {
-public:
+  public:
     explicit RefreshFlag(bool& flag) : flag_(flag) { flag_ = true; }
     ~RefreshFlag() { flag_ = false; }
     RefreshFlag(const RefreshFlag&) = delete;
     RefreshFlag& operator=(const RefreshFlag&) = delete;
 
-private:
+  private:
     bool& flag_;
 };
 
@@ -48,15 +48,13 @@ SourceHousekeeping::SourceHousekeeping(RunState& state, IntakeFeedback& feedback
 
 void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder) {
     RefreshFlag inProgress(state_.ListRefreshInProgress);
-    if (sourceFolder.isEmpty())
-        return;
+    if (sourceFolder.isEmpty()) return;
     // The halt of the old-completed deletion is not read here: it stays set
     // until restart and would leave completed files in the source meanwhile.
     const QString folder = WithSlash(sourceFolder);
     bool listed = false;
     const QStringList entries = FileOps::ListFiles(folder, QStringLiteral("*"), &listed);
-    if (!listed)
-        return;
+    if (!listed) return;
     if (entries.isEmpty()) {
         ShowProgress(QStringLiteral("Refreshing list..."));
         return;
@@ -66,24 +64,19 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder) {
     for (const QString& entry : entries) {
         const QString from = folder + entry;
         // Gone since the listing (another workstation took it): not an entry.
-        if (!FileOps::IsFile(from))
-            continue;
+        if (!FileOps::IsFile(from)) continue;
         if (readStatus_(folder, entry) == QLatin1String("Completed")) {
             ShowProgress(QStringLiteral("Relocating completed files..."));
-            if (!SetAttributesNormal(from))
-                return;
+            if (!SetAttributesNormal(from)) return;
             QDir().mkpath(completed);
-            if (IsHeldForMove(from))
-                return;
+            if (IsHeldForMove(from)) return;
             state_.OldFilePath = from;
             state_.NewFilePath = completed + entry;
             // One rename that replaces an older file of that name; the
             // dictation is never copied and then deleted.
-            if (FileOps::MoveReplacing(from, completed + entry) != MoveResult::Ok)
-                return;
+            if (FileOps::MoveReplacing(from, completed + entry) != MoveResult::Ok) return;
         }
-        if (++counted >= kEntriesPerCall)
-            return;
+        if (++counted >= kEntriesPerCall) return;
         feedback_.ProcessEvents();
     }
     PauseWithEvents(500);
@@ -91,27 +84,21 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder) {
 }
 
 void SourceHousekeeping::PurgeAuxFileData() {
-    if (state_.ActiveSourceFolder.isEmpty())
-        return;
+    if (state_.ActiveSourceFolder.isEmpty()) return;
     const QString folder = AuxLengthFile::FolderPath(state_.ActiveSourceFolder);
     bool listed = false;
     const QStringList entries = FileOps::ListFiles(folder, QStringLiteral("*"), &listed);
-    if (!listed)
-        return;
+    if (!listed) return;
     int deleted = 0;
     for (const QString& entry : entries) {
         // Not a length file: left alone, and the length files after it are
         // still purged.
-        if (!entry.endsWith(QLatin1String(".aux"), Qt::CaseSensitive))
-            continue;
+        if (!entry.endsWith(QLatin1String(".aux"), Qt::CaseSensitive)) continue;
         const QString path = folder + entry;
-        if (!FileOps::IsFile(path))
-            continue;
+        if (!FileOps::IsFile(path)) continue;
         SetAttributesNormal(path);
-        if (!QFile::remove(path))
-            return;
-        if (++deleted >= kEntriesPerCall)
-            return;
+        if (!QFile::remove(path)) return;
+        if (++deleted >= kEntriesPerCall) return;
         feedback_.ProcessEvents();
     }
 }
@@ -126,8 +113,7 @@ void SourceHousekeeping::PauseWithEvents(qint64 ms) {
     for (;;) {
         feedback_.ProcessEvents();
         const qint64 left = deadline - clock_.MonotonicMs();
-        if (left <= 0)
-            return;
+        if (left <= 0) return;
         QThread::msleep(qMin<qint64>(left, 10));
     }
 }

@@ -15,7 +15,7 @@ struct RunState;
 // folder is emptied of length files. Each call handles a bounded batch and
 // lets the interface run between files; later calls finish the rest.
 class SourceHousekeeping {
-public:
+  public:
     // The status field of a dictation in the folder. The dictation-name parse
     // goes here; it may rename a non-conforming name on the way.
     using StatusReader = std::function<QString(const QString& folder, const QString& name)>;
@@ -31,7 +31,7 @@ public:
     // Empties ActiveSourceFolder's AuxFileData of ".aux" files.
     void PurgeAuxFileData();
 
-private:
+  private:
     void ShowProgress(const QString& line1);
     void PauseWithEvents(qint64 ms);
 

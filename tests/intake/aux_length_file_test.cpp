@@ -22,8 +22,7 @@ TEST(AuxLengthFileTest, FormatsMillisecondsOnOneCrLfLine) {
     const struct {
         double ms;
         const char* text;
-    } cases[] = {{83000, "83000\r\n"}, {83000.5, "83000.5\r\n"}, {0.25, "0.25\r\n"},
-                 {1, "1\r\n"}};
+    } cases[] = {{83000, "83000\r\n"}, {83000.5, "83000.5\r\n"}, {0.25, "0.25\r\n"}, {1, "1\r\n"}};
     for (const auto& c : cases)
         EXPECT_EQ(AuxLengthFile::Format(c.ms), QByteArray(c.text)) << c.ms;
 }
@@ -33,10 +32,18 @@ TEST(AuxLengthFileTest, ReadsTheLeadingNumberOfTheFirstItem) {
         const char* content;
         double ms;
     } cases[] = {
-        {"83000\r\n", 83000}, {"83000.5\r\n", 83000.5}, {"1234,5678\r\n", 1234},
-        {" 12abc", 12},       {"1e3", 1000},           {"7\r\n99\r\n", 7},
-        {"abc", 0},           {"0\r\n", 0},            {"-5\r\n", 0},
-        {"", 0},              {"\r\n42", 0},           {",42", 0},
+        {"83000\r\n", 83000},
+        {"83000.5\r\n", 83000.5},
+        {"1234,5678\r\n", 1234},
+        {" 12abc", 12},
+        {"1e3", 1000},
+        {"7\r\n99\r\n", 7},
+        {"abc", 0},
+        {"0\r\n", 0},
+        {"-5\r\n", 0},
+        {"", 0},
+        {"\r\n42", 0},
+        {",42", 0},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(AuxLengthFile::Parse(c.content), c.ms) << c.content;

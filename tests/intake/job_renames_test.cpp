@@ -36,7 +36,7 @@ QString Named(const QString& status, const QString& after = QStringLiteral(".wav
 }
 
 class CountingLists : public WorkListServices {
-public:
+  public:
     void DecrementCompletedListData() override { ++decrements; }
     int decrements = 0;
 };
@@ -44,18 +44,17 @@ public:
 // Runs something while a question is open, as a timer or a list refresh
 // can, then answers from the script.
 class HookedDialogs : public ScriptedDialogs {
-public:
+  public:
     DialogAnswer Ask(const QString& title, const QString& text, DialogButtons buttons,
                      DialogIcon icon) override {
-        if (whileOpen)
-            whileOpen();
+        if (whileOpen) whileOpen();
         return ScriptedDialogs::Ask(title, text, buttons, icon);
     }
     std::function<void()> whileOpen;
 };
 
 class JobRenamesTest : public ::testing::Test {
-protected:
+  protected:
     JobRenamesTest() {
         source = drive.Path("Source1/");
         QDir().mkpath(source);
@@ -66,7 +65,8 @@ protected:
     void TearDown() override { FileOps::SetRenameFault(nullptr); }
 
     // A dictation with a length file, made current.
-    void Dictation(const QString& name, bool inCompleted = false, const QByteArray& data = "audio") {
+    void Dictation(const QString& name, bool inCompleted = false,
+                   const QByteArray& data = "audio") {
         WriteOldFile((inCompleted ? source + "Completed/" : source) + name, data);
         ASSERT_TRUE(AuxLengthFile::Write(source, name, 83000));
         state.CurrentFileName = name;
@@ -76,10 +76,8 @@ protected:
     void FailDictationRenames(int times) {
         failures = times;
         FileOps::SetRenameFault([this](const QString& from, const QString&) {
-            if (from.contains("/AuxFileData/") || failures == 0)
-                return 0;
-            if (failures > 0)
-                --failures;
+            if (from.contains("/AuxFileData/") || failures == 0) return 0;
+            if (failures > 0) --failures;
             return EACCES;
         });
     }
@@ -206,11 +204,11 @@ TEST_F(JobRenamesTest, ReturnOfAHeldFileTellsTheUserAndDropsTheRow) {
 
 TEST_F(JobRenamesTest, NamesOfTheWrongShapeAreLeftAloneWithoutAQuestion) {
     const QString cases[] = {
-        "1234 0 Author-One 4711 3 7 2026 9 5 7 12 0 3 0 P_.wav",           // 14 blanks
-        "1234 0 Author One 4711 3 7 2026 9 5 7 12 0 3 X-1001 0 P_.wav",    // 16 blanks
-        "1234 0 Author-One 4711 3 7 2026 9 5 7 12 0 3 X-1001 0 P_a 3 8.wav", // 2 after
+        "1234 0 Author-One 4711 3 7 2026 9 5 7 12 0 3 0 P_.wav",               // 14 blanks
+        "1234 0 Author One 4711 3 7 2026 9 5 7 12 0 3 X-1001 0 P_.wav",        // 16 blanks
+        "1234 0 Author-One 4711 3 7 2026 9 5 7 12 0 3 X-1001 0 P_a 3 8.wav",   // 2 after
         "1234 0 Author-One 4711 3 7 2026 9 5 7 12 0 3 X-1001 0 P_T 1 2 3.wav", // 3 after
-        "1234 0 Author-One 4711 3 7 2026 9 5 7 12 0 3 X-1001 0 P.wav",     // no "_"
+        "1234 0 Author-One 4711 3 7 2026 9 5 7 12 0 3 X-1001 0 P.wav",         // no "_"
     };
     state.CurrentReference = "NEWREF";
     for (const QString& name : cases) {
@@ -312,7 +310,8 @@ TEST_F(JobRenamesTest, FailedRenamesAskRetryOrCancelWithTheirOwnTexts) {
                 EXPECT_EQ(box.icon, DialogIcon::None);
             }
             EXPECT_EQ(state.StatusRenameFailed, c.setsStatusFailed);
-            const QString newPath = (c.inCompletedAfter ? source + "Completed/" : source) + c.renamed;
+            const QString newPath =
+                (c.inCompletedAfter ? source + "Completed/" : source) + c.renamed;
             if (retry) {
                 EXPECT_EQ(state.CurrentFileName, c.renamed);
                 EXPECT_TRUE(Exists(newPath));

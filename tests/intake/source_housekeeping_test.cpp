@@ -24,7 +24,7 @@ namespace {
 // Records the labels; each turn of the event loop moves the fake clock on,
 // so the sweep's closing pause ends without real waiting.
 class RecordingFeedback : public IntakeFeedback {
-public:
+  public:
     explicit RecordingFeedback(FakeClock& clock) : clock_(clock) {}
     void SetLight(const QString&, LightColor) override {}
     void SetLabel(const QString& name, const QString& text) override {
@@ -32,15 +32,14 @@ public:
     }
     void ProcessEvents() override {
         ++turns;
-        if (onTurn)
-            onTurn();
+        if (onTurn) onTurn();
         clock_.Advance(500);
     }
     QStringList labels;
     int turns = 0;
     std::function<void()> onTurn;
 
-private:
+  private:
     FakeClock& clock_;
 };
 
@@ -56,7 +55,7 @@ const QStringList kRelocating{"lblAutoRefreshQueueList1=Relocating completed fil
                               "lblAutoRefreshQueueList2=please wait"};
 
 class HousekeepingTest : public ::testing::Test {
-protected:
+  protected:
     HousekeepingTest() {
         source = drive.Path("Source1/");
         QDir().mkpath(source);
@@ -70,8 +69,7 @@ protected:
     FakeClock clock;
     RecordingFeedback feedback{clock};
     int examined = 0;
-    SourceHousekeeping sweeps{state, feedback, clock,
-                              [this](const QString&, const QString& name) {
+    SourceHousekeeping sweeps{state, feedback, clock, [this](const QString&, const QString& name) {
                                   ++examined;
                                   return JobNameStatus(name);
                               }};
@@ -178,12 +176,13 @@ TEST_F(HousekeepingTest, ADictationOfTheSameNameInCompletedIsReplacedInOneStep) 
 
 TEST_F(HousekeepingTest, TheStatusComesFromTheParseItIsGiven) {
     WriteOldFile(source + "memo.wav");
-    SourceHousekeeping parsed(state, feedback, clock, [](const QString& folder, const QString& name) {
-        // A parse that renames a non-conforming name on the way.
-        const QString renamed = Dictation(9, "0");
-        QFile::rename(folder + name, folder + renamed);
-        return QStringLiteral("0");
-    });
+    SourceHousekeeping parsed(state, feedback, clock,
+                              [](const QString& folder, const QString& name) {
+                                  // A parse that renames a non-conforming name on the way.
+                                  const QString renamed = Dictation(9, "0");
+                                  QFile::rename(folder + name, folder + renamed);
+                                  return QStringLiteral("0");
+                              });
     parsed.RelocateCompletedFiles(source);
     EXPECT_EQ(Files(source), QStringList{Dictation(9, "0")});
 }
