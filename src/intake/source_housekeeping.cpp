@@ -43,7 +43,9 @@ SourceHousekeeping::SourceHousekeeping(RunState& state, IntakeFeedback& feedback
                                        const Clock& clock, StatusReader readStatus)
     : state_(state), feedback_(feedback), clock_(clock), readStatus_(std::move(readStatus)) {
     if (!readStatus_)
-        readStatus_ = [](const QString&, const QString& name) { return JobNameStatus(name); };
+        readStatus_ = [](const QString&, const QString& name) {
+            return std::optional<QString>(JobNameStatus(name));
+        };
 }
 
 void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder) {
@@ -65,7 +67,9 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder) {
         const QString from = folder + entry;
         // Gone since the listing (another workstation took it): not an entry.
         if (!FileOps::IsFile(from)) continue;
-        if (readStatus_(folder, entry) == QLatin1String("Completed")) {
+        const std::optional<QString> status = readStatus_(folder, entry);
+        if (!status) return;
+        if (*status == QLatin1String("Completed")) {
             ShowProgress(QStringLiteral("Relocating completed files..."));
             if (!SetAttributesNormal(from)) return;
             QDir().mkpath(completed);

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace velmora {
 
@@ -17,8 +18,10 @@ struct RunState;
 class SourceHousekeeping {
   public:
     // The status field of a dictation in the folder. The dictation-name parse
-    // goes here; it may rename a non-conforming name on the way.
-    using StatusReader = std::function<QString(const QString& folder, const QString& name)>;
+    // goes here; it may rename a non-conforming name on the way. No value: the
+    // parse failed beyond its own mending, and the sweep ends.
+    using StatusReader =
+        std::function<std::optional<QString>(const QString& folder, const QString& name)>;
 
     static constexpr int kEntriesPerCall = 1000;
 

@@ -71,7 +71,7 @@ class HousekeepingTest : public ::testing::Test {
     int examined = 0;
     SourceHousekeeping sweeps{state, feedback, clock, [this](const QString&, const QString& name) {
                                   ++examined;
-                                  return JobNameStatus(name);
+                                  return std::optional<QString>(JobNameStatus(name));
                               }};
 };
 
@@ -175,16 +175,28 @@ TEST_F(HousekeepingTest, ADictationOfTheSameNameInCompletedIsReplacedInOneStep) 
 }
 
 TEST_F(HousekeepingTest, TheStatusComesFromTheParseItIsGiven) {
-    WriteOldFile(source + "memo.wav");
-    SourceHousekeeping parsed(state, feedback, clock,
-                              [](const QString& folder, const QString& name) {
-                                  // A parse that renames a non-conforming name on the way.
-                                  const QString renamed = Dictation(9, "0");
-                                  QFile::rename(folder + name, folder + renamed);
-                                  return QStringLiteral("0");
-                              });
+    WriteOldFile(source + "a.wav");
+    WriteOldFile(source + "b.wav");
+    WriteOldFile(source + "c.wav");
+    QStringList seen;
+    SourceHousekeeping parsed(
+        state, feedback, clock,
+        [&](const QString& folder, const QString& name) -> std::optional<QString> {
+            seen.append(name);
+            if (name == "a.wav") {
+                // A parse that renames a non-conforming name on the way.
+                QFile::rename(folder + name, folder + Dictation(9, "0"));
+                return QStringLiteral("0");
+            }
+            if (name == "b.wav") return QStringLiteral("Completed");
+            return std::nullopt; // a parse that failed beyond mending ends the sweep
+        });
     parsed.RelocateCompletedFiles(source);
-    EXPECT_EQ(Files(source), QStringList{Dictation(9, "0")});
+    EXPECT_EQ(seen, (QStringList{"a.wav", "b.wav", "c.wav"}));
+    EXPECT_EQ(Files(source), (QStringList{Dictation(9, "0"), "c.wav"}));
+    EXPECT_EQ(Files(source + "Completed"), QStringList{"b.wav"});
+    EXPECT_FALSE(state.ListRefreshInProgress);
+    EXPECT_FALSE(feedback.labels.contains(kRefreshing[0]));
 }
 
 TEST_F(HousekeepingTest, PurgeEmptiesAuxFileDataInBatchesAndSkipsOtherFiles) {
