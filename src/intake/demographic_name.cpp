@@ -160,18 +160,46 @@ QStringView PadTime(QStringView s, QChar* buf) {
 }
 
 QString Joined(std::initializer_list<QStringView> parts, QChar separator) {
-    qsizetype size = 0;
+    const bool separated = separator != QChar();
+    qsizetype size = separated ? qsizetype(parts.size()) - 1 : 0;
     for (QStringView p : parts)
-        size += p.size() + 1;
-    QString out;
-    out.reserve(size);
+        size += p.size();
+    QString out(size, Qt::Uninitialized);
+    QChar* d = out.data();
     bool first = true;
     for (QStringView p : parts) {
-        if (!first && separator != QChar()) out.append(separator);
-        out.append(p);
+        if (!first && separated) *d++ = separator;
+        std::copy(p.begin(), p.end(), d);
+        d += p.size();
         first = false;
     }
     return out;
+}
+
+// Today's date and the time as month, day, year and hour, minute, second
+// without leading zeros, blank-separated. A list build parses many names
+// within the same second, so the last texts are kept and shared.
+struct NowTexts {
+    QDateTime Now;
+    QString Date;
+    QString Time;
+};
+
+const NowTexts& TextsOf(const QDateTime& now) {
+    thread_local NowTexts cache;
+    const bool same =
+        !cache.Date.isEmpty() && cache.Now == now && cache.Now.timeSpec() == now.timeSpec() &&
+        (now.timeSpec() == Qt::LocalTime || cache.Now.offsetFromUtc() == now.offsetFromUtc());
+    if (!same) {
+        const QDate today = now.date();
+        const QTime time = now.time();
+        cache.Now = now;
+        cache.Date =
+            QStringLiteral("%1 %2 %3").arg(today.month()).arg(today.day()).arg(today.year());
+        cache.Time =
+            QStringLiteral("%1 %2 %3").arg(time.hour()).arg(time.minute()).arg(time.second());
+    }
+    return cache;
 }
 
 QString DisplayDate(QStringView month, QStringView day, QStringView year, const QString& order) {
@@ -185,8 +213,11 @@ class FieldReader {
     explicit FieldReader(QStringView name) : name_(name) {}
     // The text up to the next `end`; false when there is none.
     bool Next(QChar end, QStringView& field) {
-        const qsizetype e = name_.indexOf(end, pos_);
-        if (e < 0) return false;
+        // Fields are short: a plain scan beats a general search here.
+        qsizetype e = pos_;
+        while (e < name_.size() && name_[e] != end)
+            ++e;
+        if (e == name_.size()) return false;
         field = name_.sliced(pos_, e - pos_);
         pos_ = e + 1;
         return true;
@@ -291,13 +322,10 @@ ParseOutcome ParseInto(QStringView name, const QString& dateOrder,
     f.TranId = QStringLiteral("989");
 
     if (r.NextIs(u'.')) {
-        const QDate today = now.date();
-        const QTime time = now.time();
+        const NowTexts& texts = TextsOf(now);
         f.Transcriptionist = transcriptionistName;
-        f.TranDate = QString::number(today.month()) + u' ' + QString::number(today.day()) + u' ' +
-                     QString::number(today.year());
-        f.TranTime = QString::number(time.hour()) + u' ' + QString::number(time.minute()) + u' ' +
-                     QString::number(time.second());
+        f.TranDate = texts.Date;
+        f.TranTime = texts.Time;
         return ParseOutcome::Ok;
     }
 
@@ -326,6 +354,7 @@ DemographicParse ParseDemographicName(QStringView fileName, const QString& dateO
                                       const QString& transcriptionistName, const QDateTime& now) {
     DemographicParse result;
     result.Outcome = ParseInto(fileName, dateOrder, transcriptionistName, now, result.Fields);
+    if (result.Outcome != ParseOutcome::Ok) result.Fields = DemographicFields();
     return result;
 }
 

@@ -173,6 +173,7 @@ TEST(DemographicNameTest, FieldTestsAndFaults) {
         SCOPED_TRACE(c.what);
         const auto parse = Parse(c.name);
         EXPECT_STREQ(OutcomeName(parse.Outcome), OutcomeName(c.outcome)) << c.name.toStdString();
+        if (parse.Outcome != ParseOutcome::Ok) EXPECT_EQ(parse.Fields, DemographicFields());
         if (c.outcome == ParseOutcome::Ok && parse.Outcome == ParseOutcome::Ok &&
             !c.member.empty()) {
             EXPECT_EQ(Member(parse.Fields, c.member), c.value) << c.member;
@@ -210,6 +211,12 @@ TEST(DemographicNameTest, FirstExampleUnderEachDateOrder) {
         EXPECT_EQ(f.TranDate, "3 8 2026");
         EXPECT_EQ(f.TranTime, "14 2 41");
     }
+    // Each parse reads the time it is given.
+    const auto later = ParseDemographicName(kExample1, "MMDDYY", kTypist,
+                                            QDateTime(QDate(2030, 12, 1), QTime(0, 0, 9)));
+    EXPECT_EQ(later.Fields.TranDate, "12 1 2030");
+    EXPECT_EQ(later.Fields.TranTime, "0 0 9");
+    EXPECT_EQ(Parse(kExample1).Fields.TranTime, "14 2 41");
 }
 
 TEST(DemographicNameTest, SecondExampleUnderEachDateOrder) {
