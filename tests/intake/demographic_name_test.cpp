@@ -173,7 +173,9 @@ TEST(DemographicNameTest, FieldTestsAndFaults) {
         SCOPED_TRACE(c.what);
         const auto parse = Parse(c.name);
         EXPECT_STREQ(OutcomeName(parse.Outcome), OutcomeName(c.outcome)) << c.name.toStdString();
-        if (parse.Outcome != ParseOutcome::Ok) EXPECT_EQ(parse.Fields, DemographicFields());
+        if (parse.Outcome != ParseOutcome::Ok) {
+            EXPECT_EQ(parse.Fields, DemographicFields());
+        }
         if (c.outcome == ParseOutcome::Ok && parse.Outcome == ParseOutcome::Ok &&
             !c.member.empty()) {
             EXPECT_EQ(Member(parse.Fields, c.member), c.value) << c.member;
