@@ -12,7 +12,7 @@ enum class LightColor { ButtonFace, Yellow, Green, Red };
 // "lblAutoRefreshQueueList1", ...). The main window implements it; tests
 // record it.
 class IntakeFeedback {
-  public:
+public:
     virtual ~IntakeFeedback() = default;
     virtual void SetLight(const QString& shapeName, LightColor color) = 0;
     virtual void SetLabel(const QString& labelName, const QString& text) = 0;
@@ -22,7 +22,7 @@ class IntakeFeedback {
 
 // Shows nothing; for work done before any window exists.
 class NullIntakeFeedback : public IntakeFeedback {
-  public:
+public:
     void SetLight(const QString&, LightColor) override {}
     void SetLabel(const QString&, const QString&) override {}
     void ProcessEvents() override {}
