@@ -22,7 +22,7 @@ using velmora::test::WriteOldFile;
 namespace {
 
 class FallbackRenameTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         source = drive.Path("Source/");
         QDir().mkpath(source + "Completed");
