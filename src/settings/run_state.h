@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "settings/demographic_fields.h"
+
 namespace velmora {
 
 // The program-wide variables, with the names the rest of the program knows
@@ -33,6 +35,9 @@ struct RunState {
     QString OldFilePath;
     QString NewFilePath;
     int FallbackCounter = 0;
+    // What the last parse of a dictation file name found (qualified: the
+    // member has the type's name).
+    velmora::DemographicFields DemographicFields;
 
     // --- Current job --------------------------------------------------------
     QString CurrentFileName;

@@ -1,0 +1,179 @@
+#include "intake/fallback_rename.h"
+
+#include <QDir>
+
+#include "platform/clock.h"
+#include "platform/file_in_use.h"
+#include "platform/file_ops.h"
+#include "settings/run_state.h"
+
+namespace velmora {
+
+namespace {
+
+const QLatin1String kDictationPrefix("Dictation_");
+constexpr qsizetype kAuthorLength = 80;
+constexpr qsizetype kDictationAuthorLength = 14;
+constexpr qsizetype kReferenceLength = 3;
+
+QString TwoDigits(int v) {
+    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+}
+
+// A name's extension and the part in front of its ".". The extension is
+// the text after the last "." and is carried over whole, so "talk.mpeg"
+// keeps "mpeg". A name without a "." there (none at all, nothing after it,
+// or a blank after it, which no conforming name may hold) falls back to
+// the three-character rule: the last three characters are the extension
+// and everything in front of the last four the base.
+struct NameParts {
+    QStringView Base;
+    QStringView Extension;
+    qsizetype ExtensionStart = 0; // index of the extension's "." (or where it would be)
+};
+
+NameParts SplitName(QStringView name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot >= 0 && dot + 1 < name.size() && !name.sliced(dot + 1).contains(u' '))
+        return {name.first(dot), name.sliced(dot + 1), dot};
+    const qsizetype n = name.size();
+    const qsizetype extLength = std::min<qsizetype>(3, n);
+    return {n > 4 ? name.first(n - 4) : QStringView(), name.last(extLength),
+            std::max<qsizetype>(0, n - 4)};
+}
+
+QString AuthorFrom(QStringView oldName, const NameParts& parts) {
+    QString author;
+    if (oldName.startsWith(kDictationPrefix)) {
+        const qsizetype start = kDictationPrefix.size();
+        const qsizetype end = oldName.indexOf(u'_', start);
+        // Without a second "_" the author runs to the extension.
+        const QStringView between =
+            end >= 0 ? oldName.sliced(start, end - start)
+                     : (parts.Base.size() > start ? parts.Base.sliced(start) : QStringView());
+        author = between.left(kDictationAuthorLength).toString();
+    } else {
+        author = parts.Base.left(kAuthorLength).toString();
+    }
+    // A name with nothing in front of its extension has no author to give.
+    if (author.isEmpty()) return QStringLiteral("Unknown");
+    for (QChar& c : author) {
+        if (c == u' ' || c == u'_' || c == u'.') c = u'-';
+    }
+    return author;
+}
+
+QString ReferenceFrom(QStringView oldName, const NameParts& parts) {
+    if (!oldName.startsWith(kDictationPrefix)) return QStringLiteral("0");
+    qsizetype end = parts.ExtensionStart;
+    if (oldName.endsWith(u"-c.wav", Qt::CaseInsensitive)) end = oldName.size() - 6;
+    const qsizetype start = std::max<qsizetype>(0, end - kReferenceLength);
+    return oldName.sliced(start, end - start).toString();
+}
+
+QString JoinedPath(const QString& folder, const QString& name) {
+    if (folder.endsWith(u'/')) return folder + name;
+    return folder + u'/' + name;
+}
+
+bool SameFolder(const QString& a, const QString& b) {
+    return !a.isEmpty() && !b.isEmpty() && QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
+} // namespace
+
+int NextFallbackCounter(int fallbackCounter) {
+    const int next = fallbackCounter + 1;
+    return next > 99 ? 1 : next;
+}
+
+FallbackName BuildFallbackName(QStringView oldName, const QString& dateOrder, int fallbackCounter,
+                               const QDateTime& now) {
+    const NameParts parts = SplitName(oldName);
+    FallbackName out;
+    DemographicFields& f = out.Fields;
+
+    f.FileNumber = QStringLiteral("0");
+    f.AuthorName = AuthorFrom(oldName, parts);
+    f.AuthorPin = 0;
+
+    const QDate today = now.date();
+    const QString month = TwoDigits(today.month());
+    const QString day = TwoDigits(today.day());
+    const QString year = QString::number(today.year());
+    f.DictDateKey = today.year() * 10000 + today.month() * 100 + today.day();
+    f.DictDate = dateOrder == QLatin1String("MMDDYY") ? month + u'/' + day + u'/' + year
+                                                      : day + u'/' + month + u'/' + year;
+
+    // The counter keeps names made within one second apart. An overflow of
+    // the seconds starts the next minute at 0, and the date stays as it is.
+    const QTime time = now.time();
+    int hour = time.hour(), minute = time.minute(), second = time.second() + fallbackCounter;
+    if (second > 59) {
+        second = 0;
+        if (++minute > 59) {
+            minute = 0;
+            if (++hour > 23) hour = 0;
+        }
+    }
+    const QString hh = TwoDigits(hour), mm = TwoDigits(minute), ss = TwoDigits(second);
+    f.DictTime = hh + u':' + mm + u':' + ss;
+    f.DictDateTimeKey = year + month + day + hh + mm + ss;
+    f.DeptNumber = 1;
+    f.ExcAsg = 0;
+    f.WorkNumber = 0;
+    f.Reference = ReferenceFrom(oldName, parts);
+    f.Status = QStringLiteral("0");
+    f.Priority = QStringLiteral("0");
+    f.Transcriptionist = QStringLiteral("Unknown");
+    f.TranId = QStringLiteral("989");
+    f.TranDate = month + u' ' + day + u' ' + year;
+    f.TranTime = f.DictTime;
+
+    const QStringList fields{f.FileNumber,
+                             QStringLiteral("0"),
+                             f.AuthorName,
+                             QStringLiteral("0"),
+                             QString::number(today.month()),
+                             QString::number(today.day()),
+                             year,
+                             hh,
+                             mm,
+                             ss,
+                             QStringLiteral("1"),
+                             QStringLiteral("0"),
+                             QStringLiteral("0"),
+                             f.Reference,
+                             f.Status,
+                             f.Priority};
+    out.NewName = fields.join(u' ');
+    out.NewName.append(u"_.").append(parts.Extension);
+    return out;
+}
+
+DemographicParseStatus DemographicFallbackRename(RunState& state, const Clock& clock,
+                                                 const QString& folder, const QString& fileName,
+                                                 FallbackMode mode) {
+    state.FallbackCounter = NextFallbackCounter(state.FallbackCounter);
+    FallbackName fallback =
+        BuildFallbackName(fileName, state.DateOrder, state.FallbackCounter, clock.Now());
+    state.DemographicFields = fallback.Fields;
+    state.OldFilePath = JoinedPath(folder, fileName);
+    state.NewFilePath = JoinedPath(folder, fallback.NewName);
+
+    // A name read from another folder (Completed, a queue) is left alone:
+    // renaming "the same" name in the source folder would hit a different file.
+    bool renamed = false;
+    if (SameFolder(folder, state.ActiveSourceFolder) &&
+        !IsFileInUse(state.OldFilePath, state.FileInUseTestMode)) {
+        renamed = FileOps::MoveNoReplace(state.OldFilePath, state.NewFilePath) == MoveResult::Ok;
+    }
+    if (renamed) {
+        state.DirEntry = fallback.NewName;
+        return DemographicParseStatus::Renamed;
+    }
+    return mode == FallbackMode::Fault ? DemographicParseStatus::Fault
+                                       : DemographicParseStatus::KeptName;
+}
+
+} // namespace velmora

@@ -1,0 +1,217 @@
+#include "intake/fallback_rename.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include "intake/demographic_name.h"
+#include "platform/clock.h"
+#include "platform/file_ops.h"
+#include "settings/run_state.h"
+#include "temp_drive.h"
+
+using velmora::DemographicParseStatus;
+using velmora::FakeClock;
+using velmora::FileOps;
+using velmora::ParseDemographicFileName;
+using velmora::RunState;
+using velmora::test::ChildHold;
+using velmora::test::ReadAll;
+using velmora::test::TempDrive;
+using velmora::test::WriteOldFile;
+
+namespace {
+
+class FallbackRenameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        source = drive.Path("Source/");
+        QDir().mkpath(source + "Completed");
+        state.ActiveSourceFolder = source;
+        state.TranscriptionistName = "Typist9";
+    }
+
+    DemographicParseStatus ParseIn(const QString& folder, const QString& name) {
+        state.DirEntry = name;
+        return ParseDemographicFileName(state, clock, folder, name);
+    }
+
+    TempDrive drive;
+    QString source;
+    RunState state;
+    FakeClock clock{QDateTime(QDate(2026, 3, 7), QTime(10, 0, 0))};
+};
+
+struct RenameCase {
+    const char* what;
+    QString oldName;
+    QTime time;
+    int counterBefore;
+    QString newName;
+    QString author;
+    QString reference;
+};
+
+} // namespace
+
+TEST_F(FallbackRenameTest, RenamesNonConformingFilesInTheSourceFolder) {
+    const QString long90(90, u'x');
+    const QTime ten(10, 0, 0);
+    const std::vector<RenameCase> cases = {
+        {"Dictation_ shape", "Dictation_Author7_001.wav", ten, 0,
+         "0 0 Author7 0 3 7 2026 10 00 01 1 0 0 001 0 0_.wav", "Author7", "001"},
+        {"Dictation_ shape with -c", "Dictation_Author7_001-c.wav", ten, 0,
+         "0 0 Author7 0 3 7 2026 10 00 01 1 0 0 001 0 0_.wav", "Author7", "001"},
+        {"empty author", "Dictation__001.wav", ten, 0,
+         "0 0 Unknown 0 3 7 2026 10 00 01 1 0 0 001 0 0_.wav", "Unknown", "001"},
+        {"lower-case prefix is a plain name", "dictation_Author7_001.wav", ten, 0,
+         "0 0 dictation-Author7-001 0 3 7 2026 10 00 01 1 0 0 0 0 0_.wav", "dictation-Author7-001",
+         "0"},
+        {"author cut to 14", "Dictation_ABCDEFGHIJKLMNOPQ_123.wav", ten, 0,
+         "0 0 ABCDEFGHIJKLMN 0 3 7 2026 10 00 01 1 0 0 123 0 0_.wav", "ABCDEFGHIJKLMN", "123"},
+        {"no second _: author runs to the extension", "Dictation_Smith.wav", ten, 0,
+         "0 0 Smith 0 3 7 2026 10 00 01 1 0 0 ith 0 0_.wav", "Smith", "ith"},
+        {"blank becomes -", "my talk.mp3", ten, 0,
+         "0 0 my-talk 0 3 7 2026 10 00 01 1 0 0 0 0 0_.mp3", "my-talk", "0"},
+        {"dots become -", "a.b.c.wav", ten, 0, "0 0 a-b-c 0 3 7 2026 10 00 01 1 0 0 0 0 0_.wav",
+         "a-b-c", "0"},
+        {"base cut to 80", long90 + ".wav", ten, 0,
+         "0 0 " + long90.left(80) + " 0 3 7 2026 10 00 01 1 0 0 0 0 0_.wav", long90.left(80), "0"},
+        {"four-letter extension kept whole", "talk.mpeg", ten, 0,
+         "0 0 talk 0 3 7 2026 10 00 01 1 0 0 0 0 0_.mpeg", "talk", "0"},
+        {"no base name", "abc", ten, 0, "0 0 Unknown 0 3 7 2026 10 00 01 1 0 0 0 0 0_.abc",
+         "Unknown", "0"},
+        {"seconds overflow to the next minute", "a.wav", QTime(10, 0, 58), 4,
+         "0 0 a 0 3 7 2026 10 01 00 1 0 0 0 0 0_.wav", "a", "0"},
+        {"overflow past midnight keeps the date", "a.wav", QTime(23, 59, 58), 1,
+         "0 0 a 0 3 7 2026 00 00 00 1 0 0 0 0 0_.wav", "a", "0"},
+        {"overflow to the next hour", "a.wav", QTime(10, 59, 59), 0,
+         "0 0 a 0 3 7 2026 11 00 00 1 0 0 0 0 0_.wav", "a", "0"},
+        {"counter wraps after 99", "a.wav", QTime(10, 0, 0), 99,
+         "0 0 a 0 3 7 2026 10 00 01 1 0 0 0 0 0_.wav", "a", "0"},
+        {"counter 99 is added", "a.wav", QTime(10, 0, 0), 98,
+         "0 0 a 0 3 7 2026 10 01 00 1 0 0 0 0 0_.wav", "a", "0"},
+    };
+    for (const RenameCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteOldFile(source + c.oldName, "audio");
+        clock.SetNow(QDateTime(QDate(2026, 3, 7), c.time));
+        state.FallbackCounter = c.counterBefore;
+
+        EXPECT_EQ(ParseIn(source, c.oldName), DemographicParseStatus::Renamed);
+        EXPECT_EQ(state.DirEntry, c.newName);
+        EXPECT_EQ(FileOps::ListFiles(source), QStringList{c.newName});
+        EXPECT_EQ(ReadAll(source + c.newName), "audio");
+        EXPECT_EQ(state.OldFilePath, source + c.oldName);
+        EXPECT_EQ(state.NewFilePath, source + c.newName);
+        EXPECT_EQ(state.DemographicFields.AuthorName, c.author);
+        EXPECT_EQ(state.DemographicFields.Reference, c.reference);
+
+        // The new name parses, and its record is the one the fallback gave.
+        const auto fallbackFields = state.DemographicFields;
+        const int counter = state.FallbackCounter;
+        EXPECT_EQ(ParseIn(source, c.newName), DemographicParseStatus::Conforming);
+        EXPECT_EQ(state.FallbackCounter, counter);
+        EXPECT_EQ(state.DemographicFields.DictDateTimeKey, fallbackFields.DictDateTimeKey);
+        EXPECT_EQ(state.DemographicFields.AuthorName, fallbackFields.AuthorName);
+        QFile::remove(source + c.newName);
+    }
+}
+
+TEST_F(FallbackRenameTest, FillsTheRecordWithTheFallbackValues) {
+    state.DateOrder = "DDMMYY";
+    clock.SetNow(QDateTime(QDate(2026, 3, 7), QTime(9, 5, 2)));
+    WriteOldFile(source + "Dictation_Lee_042.wav");
+    ASSERT_EQ(ParseIn(source, "Dictation_Lee_042.wav"), DemographicParseStatus::Renamed);
+    const auto& f = state.DemographicFields;
+    EXPECT_EQ(state.FallbackCounter, 1);
+    EXPECT_EQ(f.FileNumber, "0");
+    EXPECT_EQ(f.AuthorName, "Lee");
+    EXPECT_EQ(f.AuthorPin, 0);
+    EXPECT_EQ(f.DictDate, "07/03/2026");
+    EXPECT_EQ(f.DictDateKey, 20260307);
+    EXPECT_EQ(f.DictTime, "09:05:03");
+    EXPECT_EQ(f.DictDateTimeKey, "20260307090503");
+    EXPECT_EQ(f.DeptNumber, 1);
+    EXPECT_EQ(f.ExcAsg, 0);
+    EXPECT_EQ(f.WorkNumber, 0);
+    EXPECT_EQ(f.Reference, "042");
+    EXPECT_EQ(f.Status, "0");
+    EXPECT_EQ(f.Priority, "0");
+    EXPECT_EQ(f.Transcriptionist, "Unknown");
+    EXPECT_EQ(f.TranId, "989");
+    EXPECT_EQ(f.TranDate, "03 07 2026");
+    EXPECT_EQ(f.TranTime, "09:05:03");
+}
+
+TEST_F(FallbackRenameTest, ConformingNameIsNotTouched) {
+    const QString name = "1234 0 Author-One 4711 3 7 2026 9 5 7 12 0 3 X-1001 0 P_.wav";
+    WriteOldFile(source + name);
+    EXPECT_EQ(ParseIn(source, name), DemographicParseStatus::Conforming);
+    EXPECT_EQ(state.FallbackCounter, 0);
+    EXPECT_EQ(state.DirEntry, name);
+    EXPECT_EQ(state.DemographicFields.Transcriptionist, "Typist9");
+    EXPECT_EQ(FileOps::ListFiles(source), QStringList{name});
+}
+
+TEST_F(FallbackRenameTest, ExistingTargetInAnyCaseLeavesBothFiles) {
+    const QString newName = "0 0 talk 0 3 7 2026 10 00 01 1 0 0 0 0 0_.wav";
+    for (const QString& taken : {newName, QString(newName).replace(".wav", ".WAV")}) {
+        SCOPED_TRACE(taken.toStdString());
+        WriteOldFile(source + "talk.wav", "old");
+        WriteOldFile(source + taken, "there");
+        state.FallbackCounter = 0;
+        EXPECT_EQ(ParseIn(source, "talk.wav"), DemographicParseStatus::KeptName);
+        EXPECT_EQ(state.DirEntry, "talk.wav");
+        EXPECT_EQ(ReadAll(source + "talk.wav"), "old");
+        EXPECT_EQ(ReadAll(source + taken), "there");
+        EXPECT_EQ(FileOps::ListFiles(source).size(), 2);
+        // The record holds the fallback values all the same.
+        EXPECT_EQ(state.DemographicFields.AuthorName, "talk");
+        EXPECT_EQ(state.DemographicFields.DictTime, "10:00:01");
+        QFile::remove(source + taken);
+        QFile::remove(source + "talk.wav");
+    }
+}
+
+TEST_F(FallbackRenameTest, NameFromAnotherFolderIsNotRenamedAnywhere) {
+    // A file of the same name in the source folder must not be renamed in
+    // place of the one in Completed.
+    WriteOldFile(source + "Completed/talk.wav", "completed");
+    WriteOldFile(source + "talk.wav", "source");
+    EXPECT_EQ(ParseIn(source + "Completed/", "talk.wav"), DemographicParseStatus::KeptName);
+    EXPECT_EQ(state.DirEntry, "talk.wav");
+    EXPECT_EQ(state.DemographicFields.AuthorName, "talk");
+    EXPECT_EQ(state.DemographicFields.Transcriptionist, "Unknown");
+    EXPECT_EQ(FileOps::ListFiles(source + "Completed"), QStringList{"talk.wav"});
+    EXPECT_EQ(FileOps::ListFiles(source), QStringList{"talk.wav"});
+    EXPECT_EQ(state.OldFilePath, source + "Completed/talk.wav");
+
+    // The same folder written without its trailing "/" is the source folder.
+    EXPECT_EQ(ParseIn(source.chopped(1), "talk.wav"), DemographicParseStatus::Renamed);
+    EXPECT_EQ(ReadAll(source + state.DirEntry), "source");
+}
+
+TEST_F(FallbackRenameTest, FileHeldElsewhereKeepsItsName) {
+    WriteOldFile(source + "talk.wav");
+    ChildHold hold(source + "talk.wav");
+    ASSERT_TRUE(hold.IsHeld());
+    EXPECT_EQ(ParseIn(source, "talk.wav"), DemographicParseStatus::KeptName);
+    EXPECT_EQ(FileOps::ListFiles(source), QStringList{"talk.wav"});
+    hold.Release();
+    // The next parse tries again with the next counter value.
+    EXPECT_EQ(ParseIn(source, "talk.wav"), DemographicParseStatus::Renamed);
+    EXPECT_EQ(state.DirEntry, "0 0 talk 0 3 7 2026 10 00 02 1 0 0 0 0 0_.wav");
+}
+
+TEST_F(FallbackRenameTest, FaultingNamePassesAFailedRenameToTheCaller) {
+    // Fifteen blanks but no "_": a fault, not a failed test.
+    const QString faulty = "1234 0 A 4711 3 7 2026 9 5 7 12 0 3 X 0 P.wav";
+    WriteOldFile(source + "Completed/" + faulty);
+    EXPECT_EQ(ParseIn(source + "Completed/", faulty), DemographicParseStatus::Fault);
+    EXPECT_EQ(state.DemographicFields.AuthorName, "1234-0-A-4711-3-7-2026-9-5-7-12-0-3-X-0-P");
+    EXPECT_TRUE(QFile::exists(source + "Completed/" + faulty));
+
+    WriteOldFile(source + faulty);
+    EXPECT_EQ(ParseIn(source, faulty), DemographicParseStatus::Renamed);
+    EXPECT_FALSE(QFile::exists(source + faulty));
+}
