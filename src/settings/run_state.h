@@ -38,6 +38,11 @@ struct RunState {
     // What the last parse of a dictation file name found (qualified: the
     // member has the type's name).
     velmora::DemographicFields DemographicFields;
+    // The converter rate in kHz as the settings give it ("8" ... "44"), and
+    // the latest results of the converter and the eU2 header writer.
+    QString WavConversionRate;
+    qint16 ConverterResult = 0;
+    quint8 HeaderResult = 0;
 
     // --- Current job --------------------------------------------------------
     QString CurrentFileName;

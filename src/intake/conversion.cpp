@@ -1,0 +1,255 @@
+#include "conversion.h"
+
+#include "intake/intake_feedback.h"
+#include "platform/dialogs.h"
+#include "platform/file_in_use.h"
+#include "platform/file_ops.h"
+#include "platform/sonahead.h"
+#include "platform/tonforge_converter.h"
+#include "settings/run_state.h"
+
+#include <QSet>
+
+#include <limits>
+
+namespace velmora {
+
+namespace {
+
+const QString kDs2Light = QStringLiteral("shapedS2");
+const QString kEw2Light = QStringLiteral("shapeeW2");
+
+// Walks the files of a folder that match a pattern one at a time, listing the
+// folder again before each next file, so that files arriving during the walk
+// are taken too and files already gone are not.
+class QueueWalk {
+public:
+    QueueWalk(const QString& folder, const QString& pattern) : folder_(folder), pattern_(pattern) {}
+
+    // False when the folder cannot be listed; otherwise name is the next file,
+    // or empty when none is left.
+    bool Next(QString& name) {
+        bool ok = false;
+        const QStringList names = FileOps::ListFiles(folder_, pattern_, &ok);
+        if (!ok)
+            return false;
+        name.clear();
+        for (const QString& n : names) {
+            if (!visited_.contains(n)) {
+                visited_.insert(n);
+                name = n;
+                break;
+            }
+        }
+        return true;
+    }
+
+private:
+    QString folder_;
+    QString pattern_;
+    QSet<QString> visited_;
+};
+
+} // namespace
+
+RecorderConversion::RecorderConversion(RunState& state, ConversionSettings settings, Dialogs& dialogs,
+                                       IntakeFeedback& feedback, ConversionFailureHandler& failure)
+    : state_(state), settings_(settings), dialogs_(dialogs), feedback_(feedback), failure_(failure) {
+    convert_ = [](const QString& rate, const QString& source, const QString& target) -> std::optional<int> {
+        const auto converter = TonforgeConverter::ForRate(rate);
+        if (!converter)
+            return std::nullopt;
+        return converter->WriteFile(source, target);
+    };
+    addHdr_ = &Sonahead::AddHdr;
+}
+
+void RecorderConversion::Pause() {
+    if (pause_)
+        pause_();
+    else
+        feedback_.ProcessEvents();
+}
+
+QString RecorderConversion::WavNameFor(const QString& name, const QString& extension) {
+    QString wav = name;
+    wav.replace(QLatin1Char('.') + extension, QStringLiteral(".wav"), Qt::CaseInsensitive);
+    return wav;
+}
+
+std::optional<qint16> RecorderConversion::CallConverter(const QString& source, const QString& target) {
+    const std::optional<int> result = convert_(state_.WavConversionRate, source, target);
+    if (!result || *result < std::numeric_limits<qint16>::min() || *result > std::numeric_limits<qint16>::max())
+        return std::nullopt;
+    state_.ConverterResult = qint16(*result);
+    return state_.ConverterResult;
+}
+
+void RecorderConversion::ConvertDs2QueueFiles() {
+    if (state_.FerrovantEdition || settings_.AutoImportMode == QLatin1String("N") ||
+        settings_.Ds2QueuePath.isEmpty())
+        return;
+    feedback_.SetLight(kDs2Light, LightColor::Yellow);
+    Pause();
+    const QString folder = state_.Ds2QueueFolder;
+    const QString pattern = QStringLiteral("*.dS2");
+    int total = int(FileOps::ListFiles(folder, pattern).size());
+    Pause();
+
+    auto busy = [&] {
+        dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - DS2Queue Path Busy"),
+                      QStringLiteral("The path ") + folder + QStringLiteral(" is busy."));
+        feedback_.SetLight(kDs2Light, LightColor::Red);
+    };
+    QueueWalk walk(folder, pattern);
+    QString name;
+    if (!walk.Next(name))
+        return busy();
+    if (name.isEmpty())
+        return feedback_.SetLight(kDs2Light, LightColor::Green);
+
+    feedback_.SetLabel(QStringLiteral("lblAutoRefreshQueueList1"),
+                       QStringLiteral("Converting Conveyan-DS2 files to WAV..."));
+    int converted = 0;
+    for (;;) {
+        state_.DirEntry = name;
+        const QString source = folder + name;
+        const QString wavName = WavNameFor(name, QStringLiteral("dS2"));
+        const QString target = state_.ActiveSourceFolder + wavName;
+        // A held recording waits; so does one whose WAV name is already taken
+        // by a dictation, which a conversion must never replace.
+        if (!IsFileInUse(source, state_.FileInUseTestMode) && !FileOps::ExistsAnyCase(target)) {
+            ++converted;
+            total = qMax(total, converted);
+            feedback_.SetLabel(QStringLiteral("lblAutoRefreshQueueList2"),
+                               QStringLiteral("%1 of %2 files converted").arg(converted).arg(total));
+            Pause();
+            const std::optional<qint16> result = CallConverter(source, target);
+            if (!result) {
+                // No converter for the rate: every file would fare the same,
+                // and none may be deleted unconverted.
+                return feedback_.SetLight(kDs2Light, LightColor::Red);
+            }
+            if (*result == kTonforgeOk) {
+                // A recording that cannot be deleted now stays queued; its WAV
+                // name is taken, so it is not converted twice.
+                RemoveQueueFile(source, state_.FileInUseTestMode);
+            } else if (*result != kTonforgeTargetExists) {
+                if (!HandleFailedConversion(QStringLiteral("dS2Queue"), folder, name, QString(), state_,
+                                            dialogs_, failure_))
+                    return; // the program is ending
+            }
+        }
+        if (!walk.Next(name))
+            return busy();
+        if (name.isEmpty() || state_.HaltAvailableRefresh)
+            return feedback_.SetLight(kDs2Light, LightColor::Green);
+    }
+}
+
+void RecorderConversion::ImportEu2Files() {
+    if (state_.FerrovantEdition || settings_.AutoImportMode == QLatin1String("N") ||
+        settings_.Eu2QueuePath.isEmpty())
+        return;
+    const QString folder = state_.Eu2QueueFolder;
+    auto offline = [&] {
+        dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Intake Path (eU2) Offline"),
+                      QStringLiteral("The path ") + folder +
+                          QStringLiteral(" can not be accessed, please try again later."));
+    };
+    QueueWalk walk(folder, QStringLiteral("*.eU2"));
+    QString name;
+    if (!walk.Next(name))
+        return offline();
+    while (!name.isEmpty()) {
+        state_.DirEntry = name;
+        const QString source = folder + name;
+        const QString target = state_.ActiveSourceFolder + name.chopped(3) + QStringLiteral("wav");
+        if (!IsFileInUse(source, state_.FileInUseTestMode) && !FileOps::ExistsAnyCase(target)) {
+            state_.HeaderResult = addHdr_(source, target);
+            if (state_.HeaderResult == kSonaheadOk || state_.HeaderResult == kSonaheadEmptyBody) {
+                RemoveQueueFile(source, state_.FileInUseTestMode);
+            } else {
+                dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Add Header To eU2 File"),
+                              QStringLiteral("Add Header error:  ") + QString::number(state_.HeaderResult));
+            }
+        }
+        if (!walk.Next(name))
+            return offline();
+        if (state_.HaltAvailableRefresh)
+            return;
+    }
+}
+
+void RecorderConversion::ImportEw2Files() {
+    if (settings_.Ew2QueuePath.isEmpty())
+        return;
+    feedback_.SetLight(kEw2Light, LightColor::Yellow);
+    Pause();
+    const QString folder = state_.Ew2QueueFolder;
+    auto offline = [&] {
+        dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Intake Path (eW2) Offline"),
+                      QStringLiteral("The path ") + folder +
+                          QStringLiteral(" can not be accessed, please try again later."));
+        feedback_.SetLight(kEw2Light, LightColor::Red);
+    };
+    QueueWalk walk(folder, QStringLiteral("*.eW2"));
+    QString name;
+    if (!walk.Next(name))
+        return offline();
+    while (!name.isEmpty()) {
+        state_.DirEntry = name;
+        const QString source = folder + name;
+        if (!IsFileInUse(source, state_.FileInUseTestMode)) {
+            const QString target = state_.ActiveSourceFolder + WavNameFor(name, QStringLiteral("eW2"));
+            const MoveResult moved = FileOps::MoveNoReplace(source, target);
+            if (moved == MoveResult::TargetExists || moved == MoveResult::Failed) {
+                dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Path Busy"),
+                              QStringLiteral("The path ") + state_.ActiveSourceFolder +
+                                  QStringLiteral(" is busy.\n\n\rPlease wait a few seconds and then click Refresh."));
+                return feedback_.SetLight(kEw2Light, LightColor::Red);
+            }
+        }
+        if (!walk.Next(name))
+            return offline();
+        if (state_.HaltAvailableRefresh)
+            break;
+    }
+    feedback_.SetLight(kEw2Light, LightColor::Green);
+}
+
+void RecorderConversion::ConvertDssToWav(QString& name, const QString& importSubdirectory) {
+    const QString dssName = name; // name may be DirEntry itself
+    const bool inQueueFolder = importSubdirectory == QLatin1String("0");
+    const QString folder =
+        inQueueFolder ? state_.DssQueueFolder : state_.DssQueueFolder + importSubdirectory + QLatin1Char('/');
+    const QString wavName = dssName.chopped(4) + QStringLiteral(".wav");
+    const QString source = folder + dssName;
+    const QString target = folder + wavName;
+    // The import lists the WAV only when there is one to list.
+    auto settle = [&] {
+        const QString found = FileOps::FindCaseVariant(folder, wavName);
+        name = found;
+    };
+
+    if (FileOps::ExistsAnyCase(target))
+        return settle(); // never over an existing WAV; the recording waits
+    const std::optional<qint16> result = CallConverter(source, target);
+    if (!result) {
+        dialogs_.Tell(state_.ProductTitle, QStringLiteral("Conversion Error: ") + QString::number(state_.ConverterResult),
+                      DialogIcon::None);
+        return settle();
+    }
+    if (*result == kTonforgeOk) {
+        RemoveQueueFile(source, state_.FileInUseTestMode);
+    } else if (*result != kTonforgeTargetExists) {
+        if (!HandleFailedConversion(QStringLiteral("dssQueue"), folder, dssName,
+                                    inQueueFolder ? QString() : importSubdirectory, state_, dialogs_, failure_)) {
+            name.clear();
+            return;
+        }
+    }
+    settle();
+}
+
+} // namespace velmora

@@ -1,0 +1,206 @@
+#include "conversion_failure.h"
+
+#include "platform/dialogs.h"
+#include "platform/file_in_use.h"
+#include "platform/file_ops.h"
+#include "platform/paths.h"
+#include "settings/run_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace velmora {
+
+namespace {
+
+std::function<bool(const QString&)> g_deleteFault;
+
+const QString kPending = QStringLiteral("/Files/PendingProcessing/");
+
+// Read-only cleared, as a file that anyone may delete.
+void SetAttributesNormal(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
+        ::chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR);
+}
+
+bool SameSize(const QString& a, const QString& b) {
+    const QFileInfo fa(a), fb(b);
+    return FileOps::IsFile(a) && FileOps::IsFile(b) && fa.size() == fb.size();
+}
+
+// Copies a file under the target name, replacing an earlier copy of that name
+// (in any letter case); true when the copy is there and as long as the source.
+bool CopyReplacing(const QString& from, const QString& to) {
+    const QString tmp = QFileInfo(to).path() + QStringLiteral("/.") + QFileInfo(to).fileName() +
+                        QStringLiteral(".copy");
+    QFile::remove(tmp);
+    if (!QFile::copy(from, tmp))
+        return false;
+    if (FileOps::MoveReplacing(tmp, to) != MoveResult::Ok) {
+        QFile::remove(tmp);
+        return false;
+    }
+    return SameSize(from, to);
+}
+
+// The name of a file in a folder matching the name without regard to case.
+QString InFolder(const QString& folder, const QString& name) {
+    const QString found = FileOps::FindCaseVariant(folder, name);
+    return found.isEmpty() ? QString() : folder + QLatin1Char('/') + found;
+}
+
+void AppendMarker(const QString& path) {
+    QFile marker(path);
+    if (marker.open(QIODevice::Append))
+        marker.write(kConversionErrorMarkerLine);
+}
+
+// Takes the recording named by one marker out of its queue folder, deletes
+// its WAV and the marker. A recording goes only when its backup copy is
+// there; otherwise it is moved into the backup folder.
+void ClearMarked(const QString& markerFolder, const QString& queueFolder, const QString& backupFolder,
+                 const QString& marker, const QString& extension) {
+    const QString base = marker.chopped(3); // the dot kept
+    QFile::remove(markerFolder + QLatin1Char('/') + marker);
+
+    const QString recording = InFolder(queueFolder, base + extension);
+    if (!recording.isEmpty()) {
+        const QString name = QFileInfo(recording).fileName();
+        const QString backup = InFolder(backupFolder, name);
+        SetAttributesNormal(recording);
+        if (!backup.isEmpty() && SameSize(recording, backup)) {
+            QFile::remove(recording);
+        } else {
+            QDir().mkpath(backupFolder);
+            FileOps::MoveReplacing(recording, backupFolder + QLatin1Char('/') + name);
+        }
+    }
+    const QString wav = InFolder(queueFolder, base + QStringLiteral("wav"));
+    if (!wav.isEmpty()) {
+        SetAttributesNormal(wav);
+        QFile::remove(wav);
+    }
+}
+
+void ClearQueue(const QString& queue, const QString& pattern, const QString& extension) {
+    const QString errors = ConversionErrorFolder(queue);
+    const QString queueFolder = QueueFolderPath(queue);
+    const QString backup = ConversionBackupFolder(queue);
+    const QStringList markers = FileOps::ListFiles(errors, pattern);
+    if (!markers.isEmpty())
+        ClearMarked(errors, queueFolder, backup, markers.first(), extension);
+    // Markers of recordings in the DSS import sub-folders lie in a sub-folder
+    // of the same name.
+    for (const QString& sub : FileOps::ListFolders(errors)) {
+        const QString subErrors = errors + QLatin1Char('/') + sub;
+        const QStringList subMarkers = FileOps::ListFiles(subErrors, pattern);
+        if (!subMarkers.isEmpty())
+            ClearMarked(subErrors, queueFolder + QLatin1Char('/') + sub, backup, subMarkers.first(),
+                        extension);
+        QDir().rmdir(subErrors);
+    }
+    QDir().rmdir(errors);
+}
+
+QString UniqueName(const QString& folder, const QString& name) {
+    if (!FileOps::ExistsAnyCase(folder + QLatin1Char('/') + name))
+        return name;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot < 0 ? name : name.left(dot);
+    const QString ext = dot < 0 ? QString() : name.mid(dot);
+    for (int n = 1;; ++n) {
+        const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(ext);
+        if (!FileOps::ExistsAnyCase(folder + QLatin1Char('/') + candidate))
+            return candidate;
+    }
+}
+
+} // namespace
+
+QString QueueFolderPath(const QString& queue) { return Paths::ProgramFolder() + kPending + queue; }
+
+QString ConversionBackupFolder(const QString& queue) {
+    return QueueFolderPath(queue) + QStringLiteral("/ConvErrBackupFiles");
+}
+
+QString ConversionErrorFolder(const QString& queue) {
+    return QueueFolderPath(queue) + QStringLiteral("/ConvErr");
+}
+
+void SetQueueDeleteFault(std::function<bool(const QString&)> fault) { g_deleteFault = std::move(fault); }
+
+bool RemoveQueueFile(const QString& path, const QString& fileInUseTestMode) {
+    SetAttributesNormal(path);
+    if (IsFileInUse(path, fileInUseTestMode))
+        return false;
+    if (g_deleteFault && g_deleteFault(path))
+        return false;
+    return QFile::remove(path);
+}
+
+bool HandleFailedConversion(const QString& queue, const QString& folder, const QString& name,
+                            const QString& importSubfolder, RunState& state, Dialogs& dialogs,
+                            ConversionFailureHandler& failure) {
+    const QString recording = folder + name;
+    const QString backupFolder = ConversionBackupFolder(queue);
+    const QString backup = backupFolder + QLatin1Char('/') + name;
+    SetAttributesNormal(recording);
+    QDir().mkpath(backupFolder);
+    // The recording goes only once its copy is known to be whole.
+    if (CopyReplacing(recording, backup) && RemoveQueueFile(recording, state.FileInUseTestMode))
+        return true;
+
+    QString errors = ConversionErrorFolder(queue);
+    if (!importSubfolder.isEmpty())
+        errors += QLatin1Char('/') + importSubfolder;
+    QDir().mkpath(errors);
+    QDir().mkpath(backupFolder);
+    AppendMarker(errors + QLatin1Char('/') + name);
+    CopyReplacing(recording, backup);
+    failure.StopSweepTimers();
+
+    const qint16 result = state.ConverterResult;
+    const QString number = result < 0 ? QString::number(result) : QLatin1Char(' ') + QString::number(result);
+    const QString text = folder + name + QStringLiteral(" conversion error ") + number + QStringLiteral(".\n\n\r") +
+                         state.ProductTitle +
+                         QStringLiteral(" will now exit; the next time you run it this file will be placed into ") +
+                         backupFolder + QLatin1Char('.');
+    dialogs.Tell(state.ProductTitle + QStringLiteral(" - DSS Conversion"), text, DialogIcon::Information);
+    failure.RequestImmediateExit();
+    return false;
+}
+
+void ClearConversionErrorFolders() {
+    ClearQueue(QStringLiteral("dssQueue"), QStringLiteral("*.dss"), QStringLiteral("dss"));
+    ClearQueue(QStringLiteral("dS2Queue"), QStringLiteral("*.dS2"), QStringLiteral("dS2"));
+}
+
+void QuarantineUnconvertedDss(Dialogs& dialogs) {
+    const QString queue = QueueFolderPath(QStringLiteral("dssQueue"));
+    const QString unplayable = Paths::ProgramFolder() + QStringLiteral("/Files/InQueue/UnplayableDSS");
+    for (const QString& name : FileOps::ListFiles(queue, QStringLiteral("*.dss"))) {
+        const QString wav = InFolder(queue, name.chopped(4) + QStringLiteral(".wav"));
+        if (wav.isEmpty() || QFileInfo(wav).size() != 0)
+            continue;
+        QDir().mkpath(unplayable);
+        const QString recording = queue + QLatin1Char('/') + name;
+        SetAttributesNormal(recording);
+        // Never over an earlier quarantined recording of the same name.
+        const bool moved = FileOps::MoveNoReplace(recording, unplayable + QLatin1Char('/') +
+                                                                 UniqueName(unplayable, name)) == MoveResult::Ok;
+        if (moved)
+            dialogs.Tell(QStringLiteral("Velmora - Unconverted DSS File"),
+                         QStringLiteral("The following .DSS file can not be converted.\n\r") + name +
+                             QStringLiteral("\n\n\rIt has been moved to Velmora's \\InQueue\\UnplayableDSS folder."),
+                         DialogIcon::Warning);
+        SetAttributesNormal(wav);
+        QFile::remove(wav);
+    }
+}
+
+} // namespace velmora

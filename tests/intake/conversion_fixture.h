@@ -1,0 +1,115 @@
+#pragma once
+
+#include "intake/conversion.h"
+#include "intake/intake_feedback.h"
+#include "platform/paths.h"
+#include "settings/run_state.h"
+
+#include <QDir>
+#include <QPair>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include "scripted_dialogs.h"
+#include "temp_drive.h"
+
+namespace velmora::test {
+
+// Records the lights and labels as the main window would show them.
+class RecordingFeedback : public IntakeFeedback {
+public:
+    void SetLight(const QString& shape, LightColor color) override { lights.append({shape, color}); }
+    void SetLabel(const QString& label, const QString& text) override {
+        labels.append({label, text});
+    }
+    void ProcessEvents() override {}
+    QList<LightColor> LightsOf(const QString& shape) const {
+        QList<LightColor> out;
+        for (const auto& l : lights)
+            if (l.first == shape)
+                out.append(l.second);
+        return out;
+    }
+    QStringList LabelsOf(const QString& label) const {
+        QStringList out;
+        for (const auto& l : labels)
+            if (l.first == label)
+                out.append(l.second);
+        return out;
+    }
+    QList<QPair<QString, LightColor>> lights;
+    QList<QPair<QString, QString>> labels;
+};
+
+// Records the program's end, and what the user had been shown by then.
+class RecordingFailure : public ConversionFailureHandler {
+public:
+    explicit RecordingFailure(const ScriptedDialogs& dialogs) : dialogs_(dialogs) {}
+    void StopSweepTimers() override {
+        timersStopped = true;
+        boxesWhenTimersStopped = int(dialogs_.shown().size());
+    }
+    void RequestImmediateExit() override {
+        exitRequested = true;
+        boxesAtExit = int(dialogs_.shown().size());
+    }
+    bool timersStopped = false;
+    bool exitRequested = false;
+    int boxesWhenTimersStopped = -1;
+    int boxesAtExit = -1;
+
+private:
+    const ScriptedDialogs& dialogs_;
+};
+
+// A program folder with the queues, a source folder and the live settings.
+class ConversionTest : public ::testing::Test {
+protected:
+    ConversionTest() {
+        pf = drive.ProgramFolder();
+        state.Ds2QueueFolder = pf + "/Files/PendingProcessing/dS2Queue/";
+        state.DssQueueFolder = pf + "/Files/PendingProcessing/dssQueue/";
+        state.Eu2QueueFolder = pf + "/Files/PendingProcessing/eU2Queue/";
+        state.Ew2QueueFolder = drive.Path("eW2Drop/");
+        state.ActiveSourceFolder = pf + "/Files/InQueue/";
+        state.WavConversionRate = "16";
+        for (const QString& f : {state.Ds2QueueFolder, state.DssQueueFolder, state.Eu2QueueFolder,
+                                 state.Ew2QueueFolder, state.ActiveSourceFolder})
+            QDir().mkpath(f);
+        conversion.SetPause([this] {
+            ++pauses;
+            if (onPause)
+                onPause();
+        });
+    }
+    ~ConversionTest() override { SetQueueDeleteFault(nullptr); }
+
+    // Files of a folder, dot-temp files included.
+    static QStringList Entries(const QString& folder) {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    QString Backup(const QString& queue) const {
+        return pf + "/Files/PendingProcessing/" + queue + "/ConvErrBackupFiles/";
+    }
+    QString ConvErr(const QString& queue) const {
+        return pf + "/Files/PendingProcessing/" + queue + "/ConvErr/";
+    }
+
+    TempDrive drive;
+    QString pf;
+    RunState state;
+    QString AutoImportMode = "Y";
+    QString Ds2QueuePath = "c:\\Kelmor\\Velmora\\Files\\PendingProcessing\\dS2Queue";
+    QString Eu2QueuePath = "c:\\Kelmor\\Velmora\\Files\\PendingProcessing\\eU2Queue";
+    QString Ew2QueuePath = "c:\\eW2Drop";
+    ScriptedDialogs dialogs;
+    RecordingFeedback feedback;
+    RecordingFailure failure{dialogs};
+    RecorderConversion conversion{state,
+                                  ConversionSettings{AutoImportMode, Ds2QueuePath, Eu2QueuePath, Ew2QueuePath},
+                                  dialogs, feedback, failure};
+    int pauses = 0;
+    std::function<void()> onPause;
+};
+
+} // namespace velmora::test

@@ -1,0 +1,396 @@
+#include "conversion_fixture.h"
+
+#include "platform/sonahead.h"
+#include "platform/tonforge_converter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include "wav_fixture.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+const QString kLabel1 = "lblAutoRefreshQueueList1";
+const QString kLabel2 = "lblAutoRefreshQueueList2";
+
+// A stand-in for a converter that can read DS2: writes a short WAV at the
+// target and records the call.
+struct FakeConverter {
+    QStringList sources;
+    QStringList targets;
+    int result = kTonforgeOk;
+    std::function<void()> during;
+    RecorderConversion::ConverterCall Call() {
+        return [this](const QString&, const QString& source, const QString& target) -> std::optional<int> {
+            sources.append(QFileInfo(source).fileName());
+            targets.append(target);
+            if (during)
+                during();
+            if (result == kTonforgeOk)
+                WriteSineWav(target, 16000, 50);
+            return result;
+        };
+    }
+};
+
+quint32 Le32(const QByteArray& b, int at) {
+    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(b.constData()) + at);
+}
+
+} // namespace
+
+TEST(ConversionNames, NewExtensionReplacesTheOldInAnyLetterCase) {
+    const struct {
+        const char* name;
+        const char* ext;
+        const char* wav;
+    } cases[] = {
+        {"Memo.dS2", "dS2", "Memo.wav"},   {"Memo.DS2", "dS2", "Memo.wav"},
+        {"memo.ds2", "dS2", "memo.wav"},   {"a.dS2.dS2", "dS2", "a.wav.wav"},
+        {"a.DS2.ds2", "dS2", "a.wav.wav"}, {"memo.eW2", "eW2", "memo.wav"},
+        {"memo.EW2", "eW2", "memo.wav"},   {"Job 7.Ew2", "eW2", "Job 7.wav"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RecorderConversion::WavNameFor(c.name, c.ext), c.wav) << c.name;
+}
+
+// --- DS2 --------------------------------------------------------------------
+
+TEST_F(ConversionTest, EmptyDs2QueueTurnsYellowThenGreen) {
+    conversion.ConvertDs2QueueFiles();
+    EXPECT_EQ(feedback.LightsOf("shapedS2"), (QList<LightColor>{LightColor::Yellow, LightColor::Green}));
+    EXPECT_TRUE(feedback.labels.isEmpty());
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+TEST_F(ConversionTest, HeldDs2FileIsNeitherConvertedNorCounted) {
+    FakeConverter fake;
+    conversion.SetConverter(fake.Call());
+    for (const char* n : {"A.dS2", "B.dS2", "C.dS2"})
+        WriteOldFile(state.Ds2QueueFolder + n, "ds2");
+    ChildHold hold(state.Ds2QueueFolder + "B.dS2");
+    ASSERT_TRUE(hold.IsHeld());
+
+    conversion.ConvertDs2QueueFiles();
+
+    EXPECT_EQ(fake.sources, (QStringList{"A.dS2", "C.dS2"}));
+    EXPECT_EQ(feedback.LabelsOf(kLabel1), QStringList{"Converting Conveyan-DS2 files to WAV..."});
+    EXPECT_EQ(feedback.LabelsOf(kLabel2), (QStringList{"1 of 3 files converted", "2 of 3 files converted"}));
+    EXPECT_EQ(feedback.LightsOf("shapedS2"), (QList<LightColor>{LightColor::Yellow, LightColor::Green}));
+    EXPECT_EQ(Entries(state.Ds2QueueFolder), QStringList{"B.dS2"});
+    EXPECT_EQ(Entries(state.ActiveSourceFolder), (QStringList{"A.wav", "C.wav"}));
+    EXPECT_EQ(state.ConverterResult, 0);
+}
+
+TEST_F(ConversionTest, FileArrivingDuringTheWalkRaisesTheTotal) {
+    FakeConverter fake;
+    conversion.SetConverter(fake.Call());
+    WriteOldFile(state.Ds2QueueFolder + "A.dS2");
+    fake.during = [&] {
+        if (fake.sources.size() == 1)
+            WriteOldFile(state.Ds2QueueFolder + "B.dS2");
+    };
+    conversion.ConvertDs2QueueFiles();
+    EXPECT_EQ(feedback.LabelsOf(kLabel2), (QStringList{"1 of 1 files converted", "2 of 2 files converted"}));
+    EXPECT_TRUE(Entries(state.Ds2QueueFolder).isEmpty());
+}
+
+TEST_F(ConversionTest, HaltFinishesTheCurrentDs2FileThenStops) {
+    FakeConverter fake;
+    conversion.SetConverter(fake.Call());
+    for (const char* n : {"A.dS2", "B.dS2", "C.dS2"})
+        WriteOldFile(state.Ds2QueueFolder + n);
+    fake.during = [&] { state.HaltAvailableRefresh = true; };
+    conversion.ConvertDs2QueueFiles();
+    EXPECT_EQ(fake.sources, QStringList{"A.dS2"});
+    EXPECT_EQ(Entries(state.ActiveSourceFolder), QStringList{"A.wav"});
+    EXPECT_EQ(Entries(state.Ds2QueueFolder), (QStringList{"B.dS2", "C.dS2"}));
+    EXPECT_EQ(feedback.LightsOf("shapedS2").last(), LightColor::Green);
+}
+
+TEST_F(ConversionTest, Ds2FileInOtherLetterCaseBecomesAWav) {
+    FakeConverter fake;
+    conversion.SetConverter(fake.Call());
+    WriteOldFile(state.Ds2QueueFolder + "Memo.DS2");
+    WriteOldFile(state.Ds2QueueFolder + "a.dS2.dS2");
+    conversion.ConvertDs2QueueFiles();
+    EXPECT_EQ(fake.targets, (QStringList{state.ActiveSourceFolder + "a.wav.wav",
+                                         state.ActiveSourceFolder + "Memo.wav"}));
+    EXPECT_EQ(Entries(state.ActiveSourceFolder), (QStringList{"Memo.wav", "a.wav.wav"}));
+}
+
+// The real converters reject every DS2 recording: each goes to the backup
+// folder, quietly, and the queue ends empty.
+TEST_F(ConversionTest, RejectedDs2RecordingsGoToTheBackupFolder) {
+    WriteSineWav(state.Ds2QueueFolder + "Memo.dS2", 8000, 100);
+    WriteOldFile(state.Ds2QueueFolder + "Other.DS2", "not a recording");
+    const QByteArray memo = ReadAll(state.Ds2QueueFolder + "Memo.dS2");
+
+    conversion.ConvertDs2QueueFiles();
+
+    EXPECT_TRUE(Entries(state.Ds2QueueFolder).isEmpty());
+    EXPECT_EQ(Entries(Backup("dS2Queue")), (QStringList{"Memo.dS2", "Other.DS2"}));
+    EXPECT_EQ(ReadAll(Backup("dS2Queue") + "Memo.dS2"), memo);
+    EXPECT_TRUE(Entries(state.ActiveSourceFolder).isEmpty());
+    EXPECT_EQ(state.ConverterResult, kTonforgeUnsupportedFormat);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_FALSE(failure.exitRequested);
+    EXPECT_FALSE(QFileInfo::exists(ConvErr("dS2Queue")));
+    EXPECT_EQ(feedback.LabelsOf(kLabel2).last(), "2 of 2 files converted");
+    EXPECT_EQ(feedback.LightsOf("shapedS2").last(), LightColor::Green);
+}
+
+TEST_F(ConversionTest, Ds2ClashWithADictationKeepsTheRecordingQueued) {
+    FakeConverter fake;
+    conversion.SetConverter(fake.Call());
+    WriteOldFile(state.ActiveSourceFolder + "MEMO.WAV", "dictation");
+    WriteOldFile(state.Ds2QueueFolder + "Memo.dS2", "ds2");
+    WriteOldFile(state.Ds2QueueFolder + "Next.dS2", "ds2");
+    conversion.ConvertDs2QueueFiles();
+    EXPECT_EQ(fake.sources, QStringList{"Next.dS2"});
+    EXPECT_EQ(ReadAll(state.ActiveSourceFolder + "MEMO.WAV"), "dictation");
+    EXPECT_EQ(Entries(state.Ds2QueueFolder), QStringList{"Memo.dS2"});
+    EXPECT_EQ(feedback.LabelsOf(kLabel2), QStringList{"1 of 2 files converted"});
+
+    // A converter that finds the name taken leaves the recording queued too.
+    fake.result = kTonforgeTargetExists;
+    WriteOldFile(state.Ds2QueueFolder + "Late.dS2", "ds2");
+    conversion.ConvertDs2QueueFiles();
+    EXPECT_TRUE(Entries(state.Ds2QueueFolder).contains("Late.dS2"));
+    EXPECT_FALSE(QFileInfo::exists(Backup("dS2Queue")));
+}
+
+TEST_F(ConversionTest, Ds2RateWithoutConverterDeletesNothing) {
+    state.WavConversionRate = "9";
+    WriteOldFile(state.Ds2QueueFolder + "Memo.dS2", "ds2");
+    conversion.ConvertDs2QueueFiles();
+    EXPECT_EQ(Entries(state.Ds2QueueFolder), QStringList{"Memo.dS2"});
+    EXPECT_FALSE(QFileInfo::exists(Backup("dS2Queue")));
+    EXPECT_EQ(feedback.LightsOf("shapedS2").last(), LightColor::Red);
+}
+
+TEST_F(ConversionTest, SwitchesTurnStepsOff) {
+    FakeConverter fake;
+    conversion.SetConverter(fake.Call());
+    int headers = 0;
+    conversion.SetHeaderWriter([&](const QString&, const QString&) -> quint8 {
+        ++headers;
+        return 0;
+    });
+    WriteOldFile(state.Ds2QueueFolder + "a.dS2");
+    WriteOldFile(state.Eu2QueueFolder + "u.eU2");
+    WriteOldFile(state.Ew2QueueFolder + "a.eW2");
+    auto runAll = [&] {
+        conversion.ConvertDs2QueueFiles();
+        conversion.ImportEu2Files();
+        conversion.ImportEw2Files();
+    };
+
+    state.FerrovantEdition = true;
+    runAll();
+    state.FerrovantEdition = false;
+    EXPECT_TRUE(fake.sources.isEmpty());
+    EXPECT_EQ(headers, 0);
+    EXPECT_EQ(Entries(state.ActiveSourceFolder), QStringList{"a.wav"}); // eW2 still ran
+    EXPECT_TRUE(feedback.LightsOf("shapedS2").isEmpty());
+
+    QFile::remove(state.ActiveSourceFolder + "a.wav");
+    WriteOldFile(state.Ew2QueueFolder + "b.eW2");
+    AutoImportMode = "N";
+    runAll();
+    EXPECT_TRUE(fake.sources.isEmpty());
+    EXPECT_EQ(headers, 0);
+    EXPECT_EQ(Entries(state.ActiveSourceFolder), QStringList{"b.wav"});
+
+    AutoImportMode = "Y";
+    Ds2QueuePath.clear();
+    Eu2QueuePath.clear();
+    Ew2QueuePath.clear();
+    WriteOldFile(state.Ew2QueueFolder + "c.eW2");
+    feedback.lights.clear();
+    runAll();
+    EXPECT_TRUE(fake.sources.isEmpty());
+    EXPECT_EQ(headers, 0);
+    EXPECT_EQ(Entries(state.Ew2QueueFolder), QStringList{"c.eW2"});
+    EXPECT_TRUE(feedback.lights.isEmpty());
+
+    Ds2QueuePath = "x";
+    Eu2QueuePath = "x";
+    runAll();
+    EXPECT_EQ(fake.sources, QStringList{"a.dS2"});
+    EXPECT_EQ(headers, 1);
+}
+
+TEST_F(ConversionTest, QueueFoldersThatCannotBeListed) {
+    QDir(state.Ds2QueueFolder).removeRecursively();
+    QDir(state.Eu2QueueFolder).removeRecursively();
+    QDir(state.Ew2QueueFolder).removeRecursively();
+    conversion.ConvertDs2QueueFiles();
+    conversion.ImportEu2Files();
+    conversion.ImportEw2Files();
+    ASSERT_EQ(dialogs.shown().size(), 3);
+    EXPECT_EQ(dialogs.shown()[0].title, "Velmora - DS2Queue Path Busy");
+    EXPECT_EQ(dialogs.shown()[0].text, "The path " + state.Ds2QueueFolder + " is busy.");
+    EXPECT_EQ(dialogs.shown()[1].title, "Velmora - Intake Path (eU2) Offline");
+    EXPECT_EQ(dialogs.shown()[1].text,
+              "The path " + state.Eu2QueueFolder + " can not be accessed, please try again later.");
+    EXPECT_EQ(dialogs.shown()[2].title, "Velmora - Intake Path (eW2) Offline");
+    EXPECT_EQ(dialogs.shown()[2].text,
+              "The path " + state.Ew2QueueFolder + " can not be accessed, please try again later.");
+    for (const auto& box : dialogs.shown()) {
+        EXPECT_EQ(box.icon, DialogIcon::Information);
+        EXPECT_EQ(box.buttons, DialogButtons::Ok);
+    }
+    EXPECT_EQ(feedback.LightsOf("shapedS2").last(), LightColor::Red);
+    EXPECT_EQ(feedback.LightsOf("shapeeW2").last(), LightColor::Red);
+    EXPECT_TRUE(feedback.LightsOf("shapeeU2").isEmpty());
+}
+
+// --- eU2 --------------------------------------------------------------------
+
+TEST_F(ConversionTest, Eu2FileGetsAHeaderAndPlaysForItsLength) {
+    const QByteArray body(16000, char(0x80)); // 2 s of mu-law sound
+    WriteOldFile(state.Eu2QueueFolder + "memo.eu2", body);
+    WriteOldFile(state.Eu2QueueFolder + "Loud.EU2", QByteArray(800, char(0x10)));
+    conversion.ImportEu2Files();
+
+    EXPECT_TRUE(Entries(state.Eu2QueueFolder).isEmpty());
+    EXPECT_EQ(Entries(state.ActiveSourceFolder), (QStringList{"Loud.wav", "memo.wav"}));
+    EXPECT_EQ(state.HeaderResult, 0);
+    const QByteArray wav = ReadAll(state.ActiveSourceFolder + "memo.wav");
+    ASSERT_EQ(wav.size(), 58 + 16000);
+    EXPECT_EQ(wav.left(4), "RIFF");
+    EXPECT_EQ(Le32(wav, 4), 50u + 16000u);
+    EXPECT_EQ(wav.mid(20, 2).toHex(), "0700"); // mu-law
+    EXPECT_EQ(Le32(wav, 24), 8000u);
+    EXPECT_EQ(wav.mid(50, 4), "data");
+    EXPECT_EQ(Le32(wav, 54), 16000u);
+    EXPECT_EQ(wav.mid(58), body);
+    // Playable: the converter reads it back as 2 s of sound.
+    ASSERT_EQ(TonforgeConverter(8000).WriteFile(state.ActiveSourceFolder + "memo.wav", drive.Path("pcm.wav")),
+              kTonforgeOk);
+    EXPECT_EQ(Le32(ReadAll(drive.Path("pcm.wav")), 40), 2u * 16000u);
+    EXPECT_TRUE(feedback.lights.isEmpty());
+    EXPECT_TRUE(feedback.labels.isEmpty());
+}
+
+TEST_F(ConversionTest, Eu2HeaderResults) {
+    WriteOldFile(state.Eu2QueueFolder + "a.eU2");
+    WriteOldFile(state.Eu2QueueFolder + "b.eU2");
+    WriteOldFile(state.Eu2QueueFolder + "c.eU2");
+    const QMap<QString, quint8> results{{"a.eU2", 5}, {"b.eU2", 1}, {"c.eU2", 0}};
+    QStringList calls;
+    conversion.SetHeaderWriter([&](const QString& source, const QString&) -> quint8 {
+        calls.append(QFileInfo(source).fileName());
+        return results.value(QFileInfo(source).fileName());
+    });
+    conversion.ImportEu2Files();
+    EXPECT_EQ(calls, (QStringList{"a.eU2", "b.eU2", "c.eU2"}));
+    EXPECT_EQ(Entries(state.Eu2QueueFolder), QStringList{"b.eU2"});
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Add Header To eU2 File");
+    EXPECT_EQ(dialogs.shown()[0].text, "Add Header error:  1");
+    EXPECT_EQ(state.HeaderResult, 0);
+
+    conversion.ImportEu2Files(); // the same box at every sweep
+    EXPECT_EQ(dialogs.shown().size(), 2);
+    EXPECT_EQ(dialogs.shown()[1].text, "Add Header error:  1");
+}
+
+TEST_F(ConversionTest, Eu2ClashAndHeldFileStayQueued) {
+    WriteOldFile(state.ActiveSourceFolder + "Memo.WAV", "dictation");
+    WriteOldFile(state.Eu2QueueFolder + "memo.eU2", "sound");
+    WriteOldFile(state.Eu2QueueFolder + "held.eU2", "sound");
+    ChildHold hold(state.Eu2QueueFolder + "held.eU2");
+    conversion.ImportEu2Files();
+    EXPECT_EQ(Entries(state.Eu2QueueFolder), (QStringList{"held.eU2", "memo.eU2"}));
+    EXPECT_EQ(ReadAll(state.ActiveSourceFolder + "Memo.WAV"), "dictation");
+    EXPECT_EQ(Entries(state.ActiveSourceFolder), QStringList{"Memo.WAV"});
+}
+
+// --- eW2 --------------------------------------------------------------------
+
+TEST_F(ConversionTest, Ew2FilesMoveUnderTheWavExtension) {
+    WriteOldFile(state.Ew2QueueFolder + "memo.eW2", "one");
+    WriteOldFile(state.Ew2QueueFolder + "Shout.EW2", "two");
+    conversion.ImportEw2Files();
+    EXPECT_TRUE(Entries(state.Ew2QueueFolder).isEmpty());
+    EXPECT_EQ(Entries(state.ActiveSourceFolder), (QStringList{"Shout.wav", "memo.wav"}));
+    EXPECT_EQ(ReadAll(state.ActiveSourceFolder + "Shout.wav"), "two");
+    EXPECT_EQ(feedback.LightsOf("shapeeW2"), (QList<LightColor>{LightColor::Yellow, LightColor::Green}));
+    EXPECT_EQ(pauses, 1);
+}
+
+TEST_F(ConversionTest, Ew2ClashStopsTheStepWithTheBusyMessage) {
+    WriteOldFile(state.ActiveSourceFolder + "B.WAV", "dictation");
+    for (const char* n : {"a.eW2", "b.eW2", "c.eW2"})
+        WriteOldFile(state.Ew2QueueFolder + n, n);
+    conversion.ImportEw2Files();
+    EXPECT_EQ(Entries(state.ActiveSourceFolder), (QStringList{"B.WAV", "a.wav"}));
+    EXPECT_EQ(ReadAll(state.ActiveSourceFolder + "B.WAV"), "dictation");
+    EXPECT_EQ(Entries(state.Ew2QueueFolder), (QStringList{"b.eW2", "c.eW2"}));
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Path Busy");
+    EXPECT_EQ(dialogs.shown()[0].text, "The path " + state.ActiveSourceFolder +
+                                           " is busy.\n\n\rPlease wait a few seconds and then click Refresh.");
+    EXPECT_EQ(feedback.LightsOf("shapeeW2").last(), LightColor::Red);
+}
+
+// --- DSS --------------------------------------------------------------------
+
+TEST_F(ConversionTest, DssBecomesAWavBesideIt) {
+    // The decoder goes by content: a WAV under the DSS name converts.
+    WriteSineWav(state.DssQueueFolder + "Rec.DSS", 44100, 1000, 2);
+    state.DirEntry = "Rec.DSS";
+    conversion.ConvertDssToWav(state.DirEntry, "0");
+    EXPECT_EQ(state.DirEntry, "Rec.wav");
+    EXPECT_EQ(Entries(state.DssQueueFolder), QStringList{"Rec.wav"});
+    const QByteArray wav = ReadAll(state.DssQueueFolder + "Rec.wav");
+    EXPECT_EQ(Le32(wav, 24), 16000u);
+    EXPECT_EQ(Le32(wav, 40), 2u * 16000u);
+    EXPECT_EQ(state.ConverterResult, 0);
+
+    // In an import sub-folder.
+    WriteSineWav(state.DssQueueFolder + "3/Sub.dss", 8000, 500);
+    QString name = "Sub.dss";
+    conversion.ConvertDssToWav(name, "3");
+    EXPECT_EQ(name, "Sub.wav");
+    EXPECT_EQ(Entries(state.DssQueueFolder + "3"), QStringList{"Sub.wav"});
+}
+
+TEST_F(ConversionTest, GarbageDssGoesToTheBackupFolder) {
+    WriteOldFile(state.DssQueueFolder + "Bad.dss", QByteArray("garbage, not sound\n").repeated(500));
+    state.DirEntry = "Bad.dss";
+    conversion.ConvertDssToWav(state.DirEntry, "0");
+    EXPECT_EQ(state.DirEntry, ""); // no WAV to list
+    EXPECT_TRUE(Entries(state.DssQueueFolder).isEmpty());
+    EXPECT_EQ(Entries(Backup("dssQueue")), QStringList{"Bad.dss"});
+    EXPECT_NE(state.ConverterResult, 0);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+TEST_F(ConversionTest, DssClashAndMissingConverterKeepTheRecording) {
+    WriteSineWav(state.DssQueueFolder + "Rec.dss", 8000, 200);
+    WriteOldFile(state.DssQueueFolder + "REC.WAV", "earlier");
+    QString name = "Rec.dss";
+    conversion.ConvertDssToWav(name, "0");
+    EXPECT_EQ(name, "REC.WAV");
+    EXPECT_EQ(ReadAll(state.DssQueueFolder + "REC.WAV"), "earlier");
+    EXPECT_TRUE(Entries(state.DssQueueFolder).contains("Rec.dss"));
+
+    QFile::remove(state.DssQueueFolder + "REC.WAV");
+    state.WavConversionRate = "48";
+    state.ConverterResult = 4;
+    name = "Rec.dss";
+    conversion.ConvertDssToWav(name, "0");
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(Entries(state.DssQueueFolder), QStringList{"Rec.dss"});
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].title, "Velmora");
+    EXPECT_EQ(dialogs.shown()[0].text, "Conversion Error: 4");
+    EXPECT_EQ(dialogs.shown()[0].icon, DialogIcon::None);
+}
