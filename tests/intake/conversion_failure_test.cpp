@@ -1,0 +1,195 @@
+#include "conversion_fixture.h"
+
+#include "platform/tonforge_converter.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "wav_fixture.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+const QByteArray kMarkerLine = "\"Do Not Delete This File!\"\r\n";
+
+QString ExitText(const QString& path, int result, const QString& pf, const QString& queue) {
+    return path + " conversion error " + (result < 0 ? QString::number(result) : " " + QString::number(result)) +
+           ".\n\n\rVelmora will now exit; the next time you run it this file will be placed into " + pf +
+           "/Files/PendingProcessing/" + queue + "/ConvErrBackupFiles.";
+}
+
+} // namespace
+
+TEST(ConversionErrorMarker, IsOneQuotedLine) {
+    EXPECT_EQ(kConversionErrorMarkerLine, kMarkerLine);
+    EXPECT_EQ(kConversionErrorMarkerLine.size(), 28);
+}
+
+// The real converter rejects the DS2 recording and the delete fails: marker,
+// backup, timers off before the message, then the program's end. The next
+// start takes the recording, its WAV and the marker away.
+TEST_F(ConversionTest, UndeletableRejectedDs2RecordingEndsTheProgram) {
+    WriteSineWav(state.Ds2QueueFolder + "Memo.dS2", 8000, 100);
+    WriteOldFile(state.Ds2QueueFolder + "Next.dS2", "ds2");
+    WriteOldFile(state.Ds2QueueFolder + "Memo.wav", "half a wav");
+    const QByteArray memo = ReadAll(state.Ds2QueueFolder + "Memo.dS2");
+    SetQueueDeleteFault([](const QString& path) { return path.endsWith("/Memo.dS2"); });
+
+    conversion.ConvertDs2QueueFiles();
+
+    EXPECT_EQ(ReadAll(ConvErr("dS2Queue") + "Memo.dS2"), kMarkerLine);
+    EXPECT_EQ(ReadAll(Backup("dS2Queue") + "Memo.dS2"), memo);
+    EXPECT_TRUE(failure.timersStopped);
+    EXPECT_EQ(failure.boxesWhenTimersStopped, 0);
+    EXPECT_TRUE(failure.exitRequested);
+    EXPECT_EQ(failure.boxesAtExit, 1);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].title, "Velmora - DSS Conversion");
+    EXPECT_EQ(dialogs.shown()[0].icon, DialogIcon::Information);
+    EXPECT_EQ(dialogs.shown()[0].buttons, DialogButtons::Ok);
+    EXPECT_EQ(dialogs.shown()[0].text,
+              ExitText(state.Ds2QueueFolder + "Memo.dS2", kTonforgeUnsupportedFormat, pf, "dS2Queue"));
+    // The walk ended there: the next file was not touched, no green light.
+    EXPECT_EQ(Entries(state.Ds2QueueFolder), (QStringList{"Memo.dS2", "Memo.wav", "Next.dS2"}));
+    EXPECT_EQ(feedback.LightsOf("shapedS2"), QList<LightColor>{LightColor::Yellow});
+
+    // A second failure under the same name adds a line.
+    conversion.ConvertDs2QueueFiles();
+    EXPECT_EQ(ReadAll(ConvErr("dS2Queue") + "Memo.dS2"), kMarkerLine + kMarkerLine);
+
+    SetQueueDeleteFault(nullptr);
+    ClearConversionErrorFolders();
+    EXPECT_EQ(Entries(state.Ds2QueueFolder), QStringList{"Next.dS2"});
+    EXPECT_FALSE(QFileInfo::exists(ConvErr("dS2Queue")));
+    EXPECT_EQ(ReadAll(Backup("dS2Queue") + "Memo.dS2"), memo);
+}
+
+// Held by another workstation, a rejected DSS recording cannot be deleted.
+TEST_F(ConversionTest, HeldRejectedDssRecordingEndsTheProgram) {
+    WriteOldFile(state.DssQueueFolder + "Held.dss", QByteArray("garbage\n").repeated(300));
+    auto hold = std::make_unique<ChildHold>(state.DssQueueFolder + "Held.dss");
+    ASSERT_TRUE(hold->IsHeld());
+    QString name = "Held.dss";
+    conversion.ConvertDssToWav(name, "0");
+    EXPECT_EQ(name, "");
+    EXPECT_TRUE(failure.exitRequested);
+    EXPECT_EQ(ReadAll(ConvErr("dssQueue") + "Held.dss"), kMarkerLine);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_NE(state.ConverterResult, 0);
+    EXPECT_EQ(dialogs.shown()[0].text,
+              ExitText(state.DssQueueFolder + "Held.dss", state.ConverterResult, pf, "dssQueue"));
+    EXPECT_TRUE(QFileInfo::exists(state.DssQueueFolder + "Held.dss"));
+
+    hold.reset();
+    ClearConversionErrorFolders();
+    EXPECT_TRUE(Entries(state.DssQueueFolder).isEmpty());
+    EXPECT_EQ(Entries(Backup("dssQueue")), QStringList{"Held.dss"});
+    EXPECT_FALSE(QFileInfo::exists(ConvErr("dssQueue")));
+}
+
+// A recording in an import sub-folder: its marker lies in a sub-folder of the
+// same number, and the next start clears it from that sub-folder.
+TEST_F(ConversionTest, UndeletableRecordingInAnImportSubfolder) {
+    const QString sub = state.DssQueueFolder + "2/";
+    WriteOldFile(sub + "Rec.dss", "garbage");
+    SetQueueDeleteFault([](const QString&) { return true; });
+    QString name = "Rec.dss";
+    conversion.ConvertDssToWav(name, "2");
+    EXPECT_TRUE(failure.exitRequested);
+    EXPECT_EQ(ReadAll(ConvErr("dssQueue") + "2/Rec.dss"), kMarkerLine);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_TRUE(dialogs.shown()[0].text.startsWith(sub + "Rec.dss conversion error "));
+    WriteOldFile(sub + "rec.WAV", ""); // as an earlier converter might have left
+
+    SetQueueDeleteFault(nullptr);
+    ClearConversionErrorFolders();
+    EXPECT_TRUE(Entries(sub).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(ConvErr("dssQueue")));
+    EXPECT_EQ(Entries(Backup("dssQueue")), QStringList{"Rec.dss"});
+}
+
+// Without a whole backup copy the recording is not deleted.
+TEST_F(ConversionTest, RecordingWithoutABackupCopyStaysQueued) {
+    WriteOldFile(state.Ds2QueueFolder + "Memo.dS2", "ds2 sound");
+    WriteOldFile(pf + "/Files/PendingProcessing/dS2Queue/ConvErrBackupFiles", "a file, not a folder");
+    conversion.ConvertDs2QueueFiles();
+    EXPECT_TRUE(failure.exitRequested);
+    EXPECT_EQ(ReadAll(ConvErr("dS2Queue") + "Memo.dS2"), kMarkerLine);
+    EXPECT_EQ(ReadAll(state.Ds2QueueFolder + "Memo.dS2"), "ds2 sound");
+
+    ClearConversionErrorFolders(); // still nowhere to put it
+    EXPECT_EQ(ReadAll(state.Ds2QueueFolder + "Memo.dS2"), "ds2 sound");
+}
+
+TEST_F(ConversionTest, StartUpClearance) {
+    const QString ds2 = state.Ds2QueueFolder;
+    const QString dss = state.DssQueueFolder;
+    // A marker in other letter case finds its recording; its backup is whole.
+    WriteOldFile(ConvErr("dS2Queue") + "Memo.DS2", kMarkerLine);
+    WriteOldFile(ds2 + "Memo.DS2", "ds2");
+    WriteOldFile(ds2 + "Memo.wav", "wav");
+    WriteOldFile(Backup("dS2Queue") + "Memo.DS2", "ds2");
+    // Two DSS markers: one per start. The first has a short backup, the
+    // second none: both recordings are moved into the backup folder.
+    WriteOldFile(ConvErr("dssQueue") + "A.DSS", kMarkerLine);
+    WriteOldFile(ConvErr("dssQueue") + "B.dss", kMarkerLine);
+    WriteOldFile(dss + "a.dss", "a-sound");
+    WriteOldFile(Backup("dssQueue") + "A.DSS", "a-");
+    WriteOldFile(dss + "B.dss", "b-sound");
+    WriteOldFile(dss + "B.wav", "");
+    WriteOldFile(dss + "Other.dss", "other");
+
+    ClearConversionErrorFolders();
+    EXPECT_TRUE(Entries(ds2).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(ConvErr("dS2Queue")));
+    EXPECT_EQ(ReadAll(Backup("dS2Queue") + "Memo.DS2"), "ds2");
+    EXPECT_EQ(Entries(dss), (QStringList{"B.dss", "B.wav", "Other.dss"}));
+    EXPECT_EQ(Entries(ConvErr("dssQueue")), QStringList{"B.dss"});
+    EXPECT_EQ(Entries(Backup("dssQueue")), QStringList{"a.dss"});
+    EXPECT_EQ(ReadAll(Backup("dssQueue") + "a.dss"), "a-sound");
+
+    ClearConversionErrorFolders();
+    EXPECT_EQ(Entries(dss), QStringList{"Other.dss"});
+    EXPECT_FALSE(QFileInfo::exists(ConvErr("dssQueue")));
+    EXPECT_EQ(ReadAll(Backup("dssQueue") + "B.dss"), "b-sound");
+
+    // Nothing marked: nothing changes.
+    ClearConversionErrorFolders();
+    EXPECT_EQ(Entries(dss), QStringList{"Other.dss"});
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+TEST_F(ConversionTest, QuarantineOfDssWithAnEmptyWav) {
+    const QString dss = state.DssQueueFolder;
+    const QString unplayable = pf + "/Files/InQueue/UnplayableDSS/";
+    WriteOldFile(dss + "A.DSS", "a-sound");
+    WriteOldFile(dss + "a.wav", "");
+    WriteOldFile(dss + "B.dss", "b-sound");
+    WriteOldFile(dss + "B.wav", "x");
+    WriteOldFile(dss + "C.dss", "c-sound");
+    WriteOldFile(dss + "2/D.dss", "d-sound");
+    WriteOldFile(dss + "2/D.wav", "");
+    WriteOldFile(unplayable + "A.dss", "earlier");
+
+    QuarantineUnconvertedDss(dialogs);
+
+    EXPECT_EQ(Entries(dss), (QStringList{"B.dss", "B.wav", "C.dss"}));
+    EXPECT_EQ(Entries(dss + "2"), (QStringList{"D.dss", "D.wav"}));
+    EXPECT_EQ(ReadAll(unplayable + "A.dss"), "earlier");
+    EXPECT_EQ(ReadAll(unplayable + "A (1).DSS"), "a-sound");
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Unconverted DSS File");
+    EXPECT_EQ(dialogs.shown()[0].icon, DialogIcon::Warning);
+    EXPECT_EQ(dialogs.shown()[0].text, "The following .DSS file can not be converted.\n\rA.DSS\n\n\r"
+                                       "It has been moved to Velmora's \\InQueue\\UnplayableDSS folder.");
+}
+
+TEST_F(ConversionTest, StartUpStepsOnAFreshInstallChangeNothing) {
+    QDir(pf + "/Files").removeRecursively();
+    ClearConversionErrorFolders();
+    QuarantineUnconvertedDss(dialogs);
+    EXPECT_FALSE(QFileInfo::exists(pf + "/Files"));
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
