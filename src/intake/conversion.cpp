@@ -23,7 +23,7 @@ const QString kEw2Light = QStringLiteral("shapeeW2");
 // folder again before each next file, so that files arriving during the walk
 // are taken too and files already gone are not.
 class QueueWalk {
-public:
+  public:
     QueueWalk(const QString& folder, const QString& pattern) : folder_(folder), pattern_(pattern) {}
 
     // False when the folder cannot be listed; otherwise name is the next file,
@@ -31,8 +31,7 @@ public:
     bool Next(QString& name) {
         bool ok = false;
         const QStringList names = FileOps::ListFiles(folder_, pattern_, &ok);
-        if (!ok)
-            return false;
+        if (!ok) return false;
         name.clear();
         for (const QString& n : names) {
             if (!visited_.contains(n)) {
@@ -44,7 +43,7 @@ public:
         return true;
     }
 
-private:
+  private:
     QString folder_;
     QString pattern_;
     QSet<QString> visited_;
@@ -52,13 +51,15 @@ private:
 
 } // namespace
 
-RecorderConversion::RecorderConversion(RunState& state, ConversionSettings settings, Dialogs& dialogs,
-                                       IntakeFeedback& feedback, ConversionFailureHandler& failure)
-    : state_(state), settings_(settings), dialogs_(dialogs), feedback_(feedback), failure_(failure) {
-    convert_ = [](const QString& rate, const QString& source, const QString& target) -> std::optional<int> {
+RecorderConversion::RecorderConversion(RunState& state, ConversionSettings settings,
+                                       Dialogs& dialogs, IntakeFeedback& feedback,
+                                       ConversionFailureHandler& failure)
+    : state_(state), settings_(settings), dialogs_(dialogs), feedback_(feedback),
+      failure_(failure) {
+    convert_ = [](const QString& rate, const QString& source,
+                  const QString& target) -> std::optional<int> {
         const auto converter = TonforgeConverter::ForRate(rate);
-        if (!converter)
-            return std::nullopt;
+        if (!converter) return std::nullopt;
         return converter->WriteFile(source, target);
     };
     addHdr_ = &Sonahead::AddHdr;
@@ -77,9 +78,11 @@ QString RecorderConversion::WavNameFor(const QString& name, const QString& exten
     return wav;
 }
 
-std::optional<qint16> RecorderConversion::CallConverter(const QString& source, const QString& target) {
+std::optional<qint16> RecorderConversion::CallConverter(const QString& source,
+                                                        const QString& target) {
     const std::optional<int> result = convert_(state_.WavConversionRate, source, target);
-    if (!result || *result < std::numeric_limits<qint16>::min() || *result > std::numeric_limits<qint16>::max())
+    if (!result || *result < std::numeric_limits<qint16>::min() ||
+        *result > std::numeric_limits<qint16>::max())
         return std::nullopt;
     state_.ConverterResult = qint16(*result);
     return state_.ConverterResult;
@@ -103,10 +106,8 @@ void RecorderConversion::ConvertDs2QueueFiles() {
     };
     QueueWalk walk(folder, pattern);
     QString name;
-    if (!walk.Next(name))
-        return busy();
-    if (name.isEmpty())
-        return feedback_.SetLight(kDs2Light, LightColor::Green);
+    if (!walk.Next(name)) return busy();
+    if (name.isEmpty()) return feedback_.SetLight(kDs2Light, LightColor::Green);
 
     feedback_.SetLabel(QStringLiteral("lblAutoRefreshQueueList1"),
                        QStringLiteral("Converting Conveyan-DS2 files to WAV..."));
@@ -121,8 +122,9 @@ void RecorderConversion::ConvertDs2QueueFiles() {
         if (!IsFileInUse(source, state_.FileInUseTestMode) && !FileOps::ExistsAnyCase(target)) {
             ++converted;
             total = qMax(total, converted);
-            feedback_.SetLabel(QStringLiteral("lblAutoRefreshQueueList2"),
-                               QStringLiteral("%1 of %2 files converted").arg(converted).arg(total));
+            feedback_.SetLabel(
+                QStringLiteral("lblAutoRefreshQueueList2"),
+                QStringLiteral("%1 of %2 files converted").arg(converted).arg(total));
             Pause();
             const std::optional<qint16> result = CallConverter(source, target);
             if (!result) {
@@ -135,13 +137,12 @@ void RecorderConversion::ConvertDs2QueueFiles() {
                 // name is taken, so it is not converted twice.
                 RemoveQueueFile(source, state_.FileInUseTestMode);
             } else if (*result != kTonforgeTargetExists) {
-                if (!HandleFailedConversion(QStringLiteral("dS2Queue"), folder, name, QString(), state_,
-                                            dialogs_, failure_))
+                if (!HandleFailedConversion(QStringLiteral("dS2Queue"), folder, name, QString(),
+                                            state_, dialogs_, failure_))
                     return; // the program is ending
             }
         }
-        if (!walk.Next(name))
-            return busy();
+        if (!walk.Next(name)) return busy();
         if (name.isEmpty() || state_.HaltAvailableRefresh)
             return feedback_.SetLight(kDs2Light, LightColor::Green);
     }
@@ -159,8 +160,7 @@ void RecorderConversion::ImportEu2Files() {
     };
     QueueWalk walk(folder, QStringLiteral("*.eU2"));
     QString name;
-    if (!walk.Next(name))
-        return offline();
+    if (!walk.Next(name)) return offline();
     while (!name.isEmpty()) {
         state_.DirEntry = name;
         const QString source = folder + name;
@@ -171,19 +171,17 @@ void RecorderConversion::ImportEu2Files() {
                 RemoveQueueFile(source, state_.FileInUseTestMode);
             } else {
                 dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Add Header To eU2 File"),
-                              QStringLiteral("Add Header error:  ") + QString::number(state_.HeaderResult));
+                              QStringLiteral("Add Header error:  ") +
+                                  QString::number(state_.HeaderResult));
             }
         }
-        if (!walk.Next(name))
-            return offline();
-        if (state_.HaltAvailableRefresh)
-            return;
+        if (!walk.Next(name)) return offline();
+        if (state_.HaltAvailableRefresh) return;
     }
 }
 
 void RecorderConversion::ImportEw2Files() {
-    if (settings_.Ew2QueuePath.isEmpty())
-        return;
+    if (settings_.Ew2QueuePath.isEmpty()) return;
     feedback_.SetLight(kEw2Light, LightColor::Yellow);
     Pause();
     const QString folder = state_.Ew2QueueFolder;
@@ -195,25 +193,25 @@ void RecorderConversion::ImportEw2Files() {
     };
     QueueWalk walk(folder, QStringLiteral("*.eW2"));
     QString name;
-    if (!walk.Next(name))
-        return offline();
+    if (!walk.Next(name)) return offline();
     while (!name.isEmpty()) {
         state_.DirEntry = name;
         const QString source = folder + name;
         if (!IsFileInUse(source, state_.FileInUseTestMode)) {
-            const QString target = state_.ActiveSourceFolder + WavNameFor(name, QStringLiteral("eW2"));
+            const QString target =
+                state_.ActiveSourceFolder + WavNameFor(name, QStringLiteral("eW2"));
             const MoveResult moved = FileOps::MoveNoReplace(source, target);
             if (moved == MoveResult::TargetExists || moved == MoveResult::Failed) {
-                dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Path Busy"),
-                              QStringLiteral("The path ") + state_.ActiveSourceFolder +
-                                  QStringLiteral(" is busy.\n\n\rPlease wait a few seconds and then click Refresh."));
+                dialogs_.Tell(
+                    state_.ProductTitle + QStringLiteral(" - Path Busy"),
+                    QStringLiteral("The path ") + state_.ActiveSourceFolder +
+                        QStringLiteral(
+                            " is busy.\n\n\rPlease wait a few seconds and then click Refresh."));
                 return feedback_.SetLight(kEw2Light, LightColor::Red);
             }
         }
-        if (!walk.Next(name))
-            return offline();
-        if (state_.HaltAvailableRefresh)
-            break;
+        if (!walk.Next(name)) return offline();
+        if (state_.HaltAvailableRefresh) break;
     }
     feedback_.SetLight(kEw2Light, LightColor::Green);
 }
@@ -221,8 +219,9 @@ void RecorderConversion::ImportEw2Files() {
 void RecorderConversion::ConvertDssToWav(QString& name, const QString& importSubdirectory) {
     const QString dssName = name; // name may be DirEntry itself
     const bool inQueueFolder = importSubdirectory == QLatin1String("0");
-    const QString folder =
-        inQueueFolder ? state_.DssQueueFolder : state_.DssQueueFolder + importSubdirectory + QLatin1Char('/');
+    const QString folder = inQueueFolder
+                               ? state_.DssQueueFolder
+                               : state_.DssQueueFolder + importSubdirectory + QLatin1Char('/');
     const QString wavName = dssName.chopped(4) + QStringLiteral(".wav");
     const QString source = folder + dssName;
     const QString target = folder + wavName;
@@ -236,7 +235,9 @@ void RecorderConversion::ConvertDssToWav(QString& name, const QString& importSub
         return settle(); // never over an existing WAV; the recording waits
     const std::optional<qint16> result = CallConverter(source, target);
     if (!result) {
-        dialogs_.Tell(state_.ProductTitle, QStringLiteral("Conversion Error: ") + QString::number(state_.ConverterResult),
+        dialogs_.Tell(state_.ProductTitle,
+                      QStringLiteral("Conversion Error: ") +
+                          QString::number(state_.ConverterResult),
                       DialogIcon::None);
         return settle();
     }
@@ -244,7 +245,8 @@ void RecorderConversion::ConvertDssToWav(QString& name, const QString& importSub
         RemoveQueueFile(source, state_.FileInUseTestMode);
     } else if (*result != kTonforgeTargetExists) {
         if (!HandleFailedConversion(QStringLiteral("dssQueue"), folder, dssName,
-                                    inQueueFolder ? QString() : importSubdirectory, state_, dialogs_, failure_)) {
+                                    inQueueFolder ? QString() : importSubdirectory, state_,
+                                    dialogs_, failure_)) {
             name.clear();
             return;
         }

@@ -25,12 +25,11 @@ struct ConversionSettings {
 // Turns recorder files into WAV dictations: the DS2, eU2 and eW2 steps of the
 // intake sweep, and the DSS conversion the import calls for each DSS file.
 class RecorderConversion {
-public:
+  public:
     // The converter call: source and target paths; no value when no converter
     // can be had for the rate.
-    using ConverterCall =
-        std::function<std::optional<int>(const QString& wavConversionRate, const QString& source,
-                                          const QString& target)>;
+    using ConverterCall = std::function<std::optional<int>(
+        const QString& wavConversionRate, const QString& source, const QString& target)>;
     using HeaderCall = std::function<quint8(const QString& source, const QString& target)>;
 
     RecorderConversion(RunState& state, ConversionSettings settings, Dialogs& dialogs,
@@ -56,7 +55,7 @@ public:
     // whatever its letter case.
     static QString WavNameFor(const QString& name, const QString& extension);
 
-private:
+  private:
     // The converter's result as the program keeps it; no value when the call
     // could not be made (no converter, or a result beyond 16 bits).
     std::optional<qint16> CallConverter(const QString& source, const QString& target);

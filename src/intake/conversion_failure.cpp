@@ -39,8 +39,7 @@ bool CopyReplacing(const QString& from, const QString& to) {
     const QString tmp = QFileInfo(to).path() + QStringLiteral("/.") + QFileInfo(to).fileName() +
                         QStringLiteral(".copy");
     QFile::remove(tmp);
-    if (!QFile::copy(from, tmp))
-        return false;
+    if (!QFile::copy(from, tmp)) return false;
     if (FileOps::MoveReplacing(tmp, to) != MoveResult::Ok) {
         QFile::remove(tmp);
         return false;
@@ -56,15 +55,14 @@ QString InFolder(const QString& folder, const QString& name) {
 
 void AppendMarker(const QString& path) {
     QFile marker(path);
-    if (marker.open(QIODevice::Append))
-        marker.write(kConversionErrorMarkerLine);
+    if (marker.open(QIODevice::Append)) marker.write(kConversionErrorMarkerLine);
 }
 
 // Takes the recording named by one marker out of its queue folder, deletes
 // its WAV and the marker. A recording goes only when its backup copy is
 // there; otherwise it is moved into the backup folder.
-void ClearMarked(const QString& markerFolder, const QString& queueFolder, const QString& backupFolder,
-                 const QString& marker, const QString& extension) {
+void ClearMarked(const QString& markerFolder, const QString& queueFolder,
+                 const QString& backupFolder, const QString& marker, const QString& extension) {
     const QString base = marker.chopped(3); // the dot kept
     QFile::remove(markerFolder + QLatin1Char('/') + marker);
 
@@ -92,8 +90,7 @@ void ClearQueue(const QString& queue, const QString& pattern, const QString& ext
     const QString queueFolder = QueueFolderPath(queue);
     const QString backup = ConversionBackupFolder(queue);
     const QStringList markers = FileOps::ListFiles(errors, pattern);
-    if (!markers.isEmpty())
-        ClearMarked(errors, queueFolder, backup, markers.first(), extension);
+    if (!markers.isEmpty()) ClearMarked(errors, queueFolder, backup, markers.first(), extension);
     // Markers of recordings in the DSS import sub-folders lie in a sub-folder
     // of the same name.
     for (const QString& sub : FileOps::ListFolders(errors)) {
@@ -107,22 +104,25 @@ void ClearQueue(const QString& queue, const QString& pattern, const QString& ext
     QDir().rmdir(errors);
 }
 
-QString UniqueName(const QString& folder, const QString& name) {
-    if (!FileOps::ExistsAnyCase(folder + QLatin1Char('/') + name))
-        return name;
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot < 0 ? name : name.left(dot);
-    const QString ext = dot < 0 ? QString() : name.mid(dot);
-    for (int n = 1;; ++n) {
-        const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(ext);
-        if (!FileOps::ExistsAnyCase(folder + QLatin1Char('/') + candidate))
-            return candidate;
-    }
+// The same numbered name the routing gives a quarantined file on a clash.
+QString NumberedName(const QString& name, int n) {
+    const int stem = qMax(0, int(name.size()) - 4);
+    return name.left(stem) + QLatin1Char('_') + QString::number(n) + name.mid(stem);
+}
+
+// Never over an earlier quarantined recording of the same name.
+bool MoveIntoQuarantine(const QString& from, const QString& folder, const QString& name) {
+    MoveResult result = FileOps::MoveNoReplace(from, folder + QLatin1Char('/') + name);
+    for (int n = 1; result == MoveResult::TargetExists && n <= 999; ++n)
+        result = FileOps::MoveNoReplace(from, folder + QLatin1Char('/') + NumberedName(name, n));
+    return result == MoveResult::Ok;
 }
 
 } // namespace
 
-QString QueueFolderPath(const QString& queue) { return Paths::ProgramFolder() + kPending + queue; }
+QString QueueFolderPath(const QString& queue) {
+    return Paths::ProgramFolder() + kPending + queue;
+}
 
 QString ConversionBackupFolder(const QString& queue) {
     return QueueFolderPath(queue) + QStringLiteral("/ConvErrBackupFiles");
@@ -132,14 +132,14 @@ QString ConversionErrorFolder(const QString& queue) {
     return QueueFolderPath(queue) + QStringLiteral("/ConvErr");
 }
 
-void SetQueueDeleteFault(std::function<bool(const QString&)> fault) { g_deleteFault = std::move(fault); }
+void SetQueueDeleteFault(std::function<bool(const QString&)> fault) {
+    g_deleteFault = std::move(fault);
+}
 
 bool RemoveQueueFile(const QString& path, const QString& fileInUseTestMode) {
     SetAttributesNormal(path);
-    if (IsFileInUse(path, fileInUseTestMode))
-        return false;
-    if (g_deleteFault && g_deleteFault(path))
-        return false;
+    if (IsFileInUse(path, fileInUseTestMode)) return false;
+    if (g_deleteFault && g_deleteFault(path)) return false;
     return QFile::remove(path);
 }
 
@@ -156,8 +156,7 @@ bool HandleFailedConversion(const QString& queue, const QString& folder, const Q
         return true;
 
     QString errors = ConversionErrorFolder(queue);
-    if (!importSubfolder.isEmpty())
-        errors += QLatin1Char('/') + importSubfolder;
+    if (!importSubfolder.isEmpty()) errors += QLatin1Char('/') + importSubfolder;
     QDir().mkpath(errors);
     QDir().mkpath(backupFolder);
     AppendMarker(errors + QLatin1Char('/') + name);
@@ -165,12 +164,15 @@ bool HandleFailedConversion(const QString& queue, const QString& folder, const Q
     failure.StopSweepTimers();
 
     const qint16 result = state.ConverterResult;
-    const QString number = result < 0 ? QString::number(result) : QLatin1Char(' ') + QString::number(result);
-    const QString text = folder + name + QStringLiteral(" conversion error ") + number + QStringLiteral(".\n\n\r") +
-                         state.ProductTitle +
-                         QStringLiteral(" will now exit; the next time you run it this file will be placed into ") +
-                         backupFolder + QLatin1Char('.');
-    dialogs.Tell(state.ProductTitle + QStringLiteral(" - DSS Conversion"), text, DialogIcon::Information);
+    const QString number =
+        result < 0 ? QString::number(result) : QLatin1Char(' ') + QString::number(result);
+    const QString text =
+        folder + name + QStringLiteral(" conversion error ") + number + QStringLiteral(".\n\n\r") +
+        state.ProductTitle +
+        QStringLiteral(" will now exit; the next time you run it this file will be placed into ") +
+        backupFolder + QLatin1Char('.');
+    dialogs.Tell(state.ProductTitle + QStringLiteral(" - DSS Conversion"), text,
+                 DialogIcon::Information);
     failure.RequestImmediateExit();
     return false;
 }
@@ -182,22 +184,21 @@ void ClearConversionErrorFolders() {
 
 void QuarantineUnconvertedDss(Dialogs& dialogs) {
     const QString queue = QueueFolderPath(QStringLiteral("dssQueue"));
-    const QString unplayable = Paths::ProgramFolder() + QStringLiteral("/Files/InQueue/UnplayableDSS");
+    const QString unplayable =
+        Paths::ProgramFolder() + QStringLiteral("/Files/InQueue/UnplayableDSS");
     for (const QString& name : FileOps::ListFiles(queue, QStringLiteral("*.dss"))) {
         const QString wav = InFolder(queue, name.chopped(4) + QStringLiteral(".wav"));
-        if (wav.isEmpty() || QFileInfo(wav).size() != 0)
-            continue;
+        if (wav.isEmpty() || QFileInfo(wav).size() != 0) continue;
         QDir().mkpath(unplayable);
         const QString recording = queue + QLatin1Char('/') + name;
         SetAttributesNormal(recording);
-        // Never over an earlier quarantined recording of the same name.
-        const bool moved = FileOps::MoveNoReplace(recording, unplayable + QLatin1Char('/') +
-                                                                 UniqueName(unplayable, name)) == MoveResult::Ok;
-        if (moved)
-            dialogs.Tell(QStringLiteral("Velmora - Unconverted DSS File"),
-                         QStringLiteral("The following .DSS file can not be converted.\n\r") + name +
-                             QStringLiteral("\n\n\rIt has been moved to Velmora's \\InQueue\\UnplayableDSS folder."),
-                         DialogIcon::Warning);
+        if (MoveIntoQuarantine(recording, unplayable, name))
+            dialogs.Tell(
+                QStringLiteral("Velmora - Unconverted DSS File"),
+                QStringLiteral("The following .DSS file can not be converted.\n\r") + name +
+                    QStringLiteral(
+                        "\n\n\rIt has been moved to Velmora's \\InQueue\\UnplayableDSS folder."),
+                DialogIcon::Warning);
         SetAttributesNormal(wav);
         QFile::remove(wav);
     }

@@ -12,12 +12,13 @@ struct RunState;
 
 // The line a ConversionErrorMarker gets for each recording that could not be
 // deleted from its queue after a rejected conversion.
-inline const QByteArray kConversionErrorMarkerLine = QByteArrayLiteral("\"Do Not Delete This File!\"\r\n");
+inline const QByteArray kConversionErrorMarkerLine =
+    QByteArrayLiteral("\"Do Not Delete This File!\"\r\n");
 
 // What the main window does when a rejected recording cannot leave its queue:
 // the program ends, without any of the ordinary exit's steps.
 class ConversionFailureHandler {
-public:
+  public:
     virtual ~ConversionFailureHandler() = default;
     // Switches off tmrGetAllJobs and tmrWorkWaitingAlert, the two timers that
     // can start a sweep.

@@ -9,23 +9,17 @@ namespace velmora {
 
 quint8 Sonahead::AddHdr(const QString& source, const QString& target) {
     QFile in(source);
-    if (!FileOps::IsFile(source) || !in.open(QIODevice::ReadOnly))
-        return kSonaheadSourceUnreadable;
-    if (FileOps::ExistsAnyCase(target))
-        return kSonaheadTargetExists;
-    if (in.size() > 0xFFFFFFFFLL - 64)
-        return kSonaheadTooLarge;
+    if (!FileOps::IsFile(source) || !in.open(QIODevice::ReadOnly)) return kSonaheadSourceUnreadable;
+    if (FileOps::ExistsAnyCase(target)) return kSonaheadTargetExists;
+    if (in.size() > 0xFFFFFFFFLL - 64) return kSonaheadTooLarge;
 
     WavWriter out;
-    if (!out.Begin(target, WavWriter::MuLaw8kMono()))
-        return kSonaheadTargetUnwritable;
+    if (!out.Begin(target, WavWriter::MuLaw8kMono())) return kSonaheadTargetUnwritable;
     QByteArray chunk;
     while (!(chunk = in.read(1 << 16)).isEmpty()) {
-        if (!out.Append(chunk.constData(), chunk.size()))
-            return kSonaheadTargetUnwritable;
+        if (!out.Append(chunk.constData(), chunk.size())) return kSonaheadTargetUnwritable;
     }
-    if (in.error() != QFileDevice::NoError)
-        return kSonaheadSourceUnreadable;
+    if (in.error() != QFileDevice::NoError) return kSonaheadSourceUnreadable;
     const qint64 samples = out.SampleCount();
     in.close();
     switch (out.Commit()) {

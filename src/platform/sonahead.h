@@ -18,7 +18,7 @@ enum SonaheadResult : quint8 {
 // Turns an eU2 recording (8 kHz mono mu-law sound without a header) into a
 // WAV file by putting a WAV header of format 7 in front of the sound.
 class Sonahead {
-public:
+  public:
     // Writes target under a dot-temp name and renames it into place without
     // replacing an existing file; both files are closed on return.
     static quint8 AddHdr(const QString& source, const QString& target);

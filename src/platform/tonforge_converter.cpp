@@ -40,7 +40,7 @@ struct SwrFreer {
 // Decodes the audio of one file and feeds it, resampled to 16-bit mono at the
 // output rate, to the WAV being written.
 class Decoder {
-public:
+  public:
     Decoder(int outRate, WavWriter& out) : outRate_(outRate), out_(out) {}
 
     int Run(const QString& source) {
@@ -51,27 +51,23 @@ public:
         AVFormatContext* raw = nullptr;
         int err = avformat_open_input(&raw, url.constData(), nullptr, &opts);
         av_dict_free(&opts);
-        if (err < 0)
-            return kTonforgeSourceUnreadable;
+        if (err < 0) return kTonforgeSourceUnreadable;
         std::unique_ptr<AVFormatContext, FormatCloser> fmt(raw);
-        if (avformat_find_stream_info(fmt.get(), nullptr) < 0)
-            return kTonforgeSourceUnreadable;
+        if (avformat_find_stream_info(fmt.get(), nullptr) < 0) return kTonforgeSourceUnreadable;
         const AVCodec* codec = nullptr;
         const int stream = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-        if (stream == AVERROR_DECODER_NOT_FOUND)
-            return kTonforgeUnsupportedFormat;
-        if (stream < 0 || !codec)
-            return kTonforgeNoAudio;
+        if (stream == AVERROR_DECODER_NOT_FOUND) return kTonforgeUnsupportedFormat;
+        if (stream < 0 || !codec) return kTonforgeNoAudio;
 
         dec_.reset(avcodec_alloc_context3(codec));
-        if (!dec_ || avcodec_parameters_to_context(dec_.get(), fmt->streams[stream]->codecpar) < 0 ||
+        if (!dec_ ||
+            avcodec_parameters_to_context(dec_.get(), fmt->streams[stream]->codecpar) < 0 ||
             avcodec_open2(dec_.get(), codec, nullptr) < 0)
             return kTonforgeUnsupportedFormat;
 
         std::unique_ptr<AVPacket, PacketFreer> pkt(av_packet_alloc());
         frame_.reset(av_frame_alloc());
-        if (!pkt || !frame_)
-            return kTonforgeDecodeFailed;
+        if (!pkt || !frame_) return kTonforgeDecodeFailed;
 
         while ((err = av_read_frame(fmt.get(), pkt.get())) >= 0) {
             if (pkt->stream_index == stream) {
@@ -88,37 +84,31 @@ public:
             }
             av_packet_unref(pkt.get());
         }
-        if (err != AVERROR_EOF)
-            return kTonforgeDecodeFailed;
+        if (err != AVERROR_EOF) return kTonforgeDecodeFailed;
         avcodec_send_packet(dec_.get(), nullptr);
-        if (int r = Drain(); r != kTonforgeOk)
-            return r;
-        if (inSamples_ == 0)
-            return kTonforgeNoAudio;
+        if (int r = Drain(); r != kTonforgeOk) return r;
+        if (inSamples_ == 0) return kTonforgeNoAudio;
         return Finish();
     }
 
-private:
+  private:
     int Drain() {
         for (;;) {
             int err = avcodec_receive_frame(dec_.get(), frame_.get());
-            if (err == AVERROR(EAGAIN) || err == AVERROR_EOF)
-                return kTonforgeOk;
-            if (err == AVERROR_INVALIDDATA)
-                continue;
-            if (err < 0)
-                return kTonforgeDecodeFailed;
+            if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return kTonforgeOk;
+            if (err == AVERROR_INVALIDDATA) continue;
+            if (err < 0) return kTonforgeDecodeFailed;
             int r = Resample(frame_.get());
             av_frame_unref(frame_.get());
-            if (r != kTonforgeOk)
-                return r;
+            if (r != kTonforgeOk) return r;
         }
     }
 
     int OpenResampler(const AVFrame* f) {
         AVChannelLayout inLayout;
         if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || f->ch_layout.nb_channels <= 0)
-            av_channel_layout_default(&inLayout, f->ch_layout.nb_channels > 0 ? f->ch_layout.nb_channels : 1);
+            av_channel_layout_default(&inLayout,
+                                      f->ch_layout.nb_channels > 0 ? f->ch_layout.nb_channels : 1);
         else if (av_channel_layout_copy(&inLayout, &f->ch_layout) < 0)
             return kTonforgeDecodeFailed;
         AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
@@ -127,8 +117,7 @@ private:
                                       AVSampleFormat(f->format), f->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&inLayout);
         swr_.reset(s);
-        if (err < 0 || swr_init(swr_.get()) < 0)
-            return kTonforgeDecodeFailed;
+        if (err < 0 || swr_init(swr_.get()) < 0) return kTonforgeDecodeFailed;
         inRate_ = f->sample_rate;
         inFormat_ = f->format;
         inChannels_ = f->ch_layout.nb_channels;
@@ -136,11 +125,9 @@ private:
     }
 
     int Resample(const AVFrame* f) {
-        if (f->nb_samples <= 0 || f->sample_rate <= 0)
-            return kTonforgeOk;
+        if (f->nb_samples <= 0 || f->sample_rate <= 0) return kTonforgeOk;
         if (!swr_) {
-            if (int r = OpenResampler(f); r != kTonforgeOk)
-                return r;
+            if (int r = OpenResampler(f); r != kTonforgeOk) return r;
         } else if (f->sample_rate != inRate_ || f->format != inFormat_ ||
                    f->ch_layout.nb_channels != inChannels_) {
             return kTonforgeDecodeFailed; // a stream that changes shape part-way
@@ -154,8 +141,7 @@ private:
         buffer_.resize(size_t(cap));
         uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(buffer_.data())};
         const int n = swr_convert(swr_.get(), outPlanes, cap, in, count);
-        if (n < 0)
-            return kTonforgeDecodeFailed;
+        if (n < 0) return kTonforgeDecodeFailed;
         return out_.Append(buffer_.data(), n) ? kTonforgeOk : kTonforgeTargetUnwritable;
     }
 
@@ -164,10 +150,8 @@ private:
         // length is exactly the input's length at the output rate.
         for (;;) {
             const int before = int(out_.SampleCount());
-            if (int r = Convert(nullptr, 0); r != kTonforgeOk)
-                return r;
-            if (out_.SampleCount() == qint64(before))
-                break;
+            if (int r = Convert(nullptr, 0); r != kTonforgeOk) return r;
+            if (out_.SampleCount() == qint64(before)) break;
         }
         const qint64 expected = (inSamples_ * outRate_ + inRate_ / 2) / inRate_;
         return out_.SetSampleCount(expected) ? kTonforgeOk : kTonforgeTargetUnwritable;
@@ -191,32 +175,27 @@ int TonforgeRateHz(const QString& wavConversionRate) {
     static const struct {
         const char* text;
         int hz;
-    } kRates[] = {{"8", 8000}, {"11", 11025}, {"12", 12000}, {"16", 16000}, {"22", 22050}, {"44", 44100}};
+    } kRates[] = {{"8", 8000},   {"11", 11025}, {"12", 12000},
+                  {"16", 16000}, {"22", 22050}, {"44", 44100}};
     for (const auto& r : kRates)
-        if (wavConversionRate == QLatin1String(r.text))
-            return r.hz;
+        if (wavConversionRate == QLatin1String(r.text)) return r.hz;
     return 0;
 }
 
 std::optional<TonforgeConverter> TonforgeConverter::ForRate(const QString& wavConversionRate) {
     const int hz = TonforgeRateHz(wavConversionRate);
-    if (hz == 0)
-        return std::nullopt;
+    if (hz == 0) return std::nullopt;
     return TonforgeConverter(hz);
 }
 
 int TonforgeConverter::WriteFile(const QString& source, const QString& target) const {
     // DS2 has no open decoder; the intake takes a rejected recording aside.
-    if (FileOps::HasExtension(source, QStringLiteral("ds2")))
-        return kTonforgeUnsupportedFormat;
-    if (!FileOps::IsFile(source))
-        return kTonforgeSourceUnreadable;
-    if (FileOps::ExistsAnyCase(target))
-        return kTonforgeTargetExists;
+    if (FileOps::HasExtension(source, QStringLiteral("ds2"))) return kTonforgeUnsupportedFormat;
+    if (!FileOps::IsFile(source)) return kTonforgeSourceUnreadable;
+    if (FileOps::ExistsAnyCase(target)) return kTonforgeTargetExists;
 
     WavWriter out;
-    if (!out.Begin(target, WavWriter::Pcm16Mono(rateHz_)))
-        return kTonforgeTargetUnwritable;
+    if (!out.Begin(target, WavWriter::Pcm16Mono(rateHz_))) return kTonforgeTargetUnwritable;
     Decoder decoder(rateHz_, out);
     const int result = decoder.Run(source);
     if (result != kTonforgeOk) {

@@ -10,7 +10,7 @@ namespace velmora {
 // intake keeps the code as a signed 16-bit number and shows it to the user.
 enum TonforgeResult : int {
     kTonforgeOk = 0,
-    kTonforgeSourceUnreadable = 1, // missing, unreadable, or not a format the decoder knows
+    kTonforgeSourceUnreadable = 1,  // missing, unreadable, or not a format the decoder knows
     kTonforgeUnsupportedFormat = 2, // DS2: no decoder is available for it
     kTonforgeNoAudio = 3,           // no audio stream, or not one sample of sound
     kTonforgeDecodeFailed = 4,      // the decoder or the resampler gave up part-way
@@ -28,7 +28,7 @@ int TonforgeRateHz(const QString& wavConversionRate);
 // so a half-written or failed conversion never leaves a file under the target
 // name. Both files are closed when WriteFile returns.
 class TonforgeConverter {
-public:
+  public:
     explicit TonforgeConverter(int rateHz) : rateHz_(rateHz) {}
     // The converter for the setting's text; none for a text that names no rate.
     static std::optional<TonforgeConverter> ForRate(const QString& wavConversionRate);
@@ -37,7 +37,7 @@ public:
     // Converts source into target; a TonforgeResult.
     int WriteFile(const QString& source, const QString& target) const;
 
-private:
+  private:
     int rateHz_;
 };
 

@@ -26,8 +26,7 @@ bool WriteAt(int fd, const char* data, qint64 size, off_t offset) {
     while (size > 0) {
         ssize_t n = ::pwrite(fd, data, size_t(size), offset);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         data += n;
@@ -74,7 +73,9 @@ QByteArray WavWriter::Header(const Format& f, qint64 frames) {
     return h;
 }
 
-qint64 WavWriter::HeaderBytes() const { return format_.formatTag == 1 ? 44 : 58; }
+qint64 WavWriter::HeaderBytes() const {
+    return format_.formatTag == 1 ? 44 : 58;
+}
 
 bool WavWriter::Begin(const QString& target, const Format& format) {
     Discard();
@@ -96,23 +97,20 @@ bool WavWriter::Begin(const QString& target, const Format& format) {
 }
 
 bool WavWriter::Append(const void* data, qint64 frames) {
-    if (fd_ < 0 || frames < 0)
-        return false;
+    if (fd_ < 0 || frames < 0) return false;
     const qint64 bytes = frames * FrameBytes();
-    if ((frames_ + frames) * FrameBytes() > kMaxBody)
-        return false;
-    if (!WriteAt(fd_, static_cast<const char*>(data), bytes, off_t(HeaderBytes() + frames_ * FrameBytes())))
+    if ((frames_ + frames) * FrameBytes() > kMaxBody) return false;
+    if (!WriteAt(fd_, static_cast<const char*>(data), bytes,
+                 off_t(HeaderBytes() + frames_ * FrameBytes())))
         return false;
     frames_ += frames;
     return true;
 }
 
 bool WavWriter::SetSampleCount(qint64 frames) {
-    if (fd_ < 0 || frames < 0 || frames * FrameBytes() > kMaxBody)
-        return false;
+    if (fd_ < 0 || frames < 0 || frames * FrameBytes() > kMaxBody) return false;
     if (frames < frames_) {
-        if (::ftruncate(fd_, off_t(HeaderBytes() + frames * FrameBytes())) != 0)
-            return false;
+        if (::ftruncate(fd_, off_t(HeaderBytes() + frames * FrameBytes())) != 0) return false;
         frames_ = frames;
         return true;
     }
@@ -121,24 +119,19 @@ bool WavWriter::SetSampleCount(qint64 frames) {
     const QByteArray chunk(4096 * FrameBytes(), silence);
     while (frames_ < frames) {
         const qint64 n = qMin<qint64>(frames - frames_, 4096);
-        if (!Append(chunk.constData(), n))
-            return false;
+        if (!Append(chunk.constData(), n)) return false;
     }
     return true;
 }
 
 MoveResult WavWriter::Commit() {
-    if (fd_ < 0)
-        return MoveResult::Failed;
+    if (fd_ < 0) return MoveResult::Failed;
     const QByteArray header = Header(format_, frames_);
     const qint64 body = frames_ * FrameBytes();
     bool ok = WriteAt(fd_, header.constData(), header.size(), 0);
-    if (ok && (body & 1))
-        ok = WriteAt(fd_, "\0", 1, off_t(HeaderBytes() + body));
-    if (ok && ::fsync(fd_) != 0)
-        ok = false;
-    if (::close(fd_) != 0)
-        ok = false;
+    if (ok && (body & 1)) ok = WriteAt(fd_, "\0", 1, off_t(HeaderBytes() + body));
+    if (ok && ::fsync(fd_) != 0) ok = false;
+    if (::close(fd_) != 0) ok = false;
     fd_ = -1;
     if (!ok) {
         Discard();

@@ -11,9 +11,9 @@ namespace velmora {
 // into place without replacing anything, so that no reader ever sees a
 // half-written file under the target name.
 class WavWriter {
-public:
+  public:
     struct Format {
-        quint16 formatTag;      // 1 PCM, 7 mu-law
+        quint16 formatTag; // 1 PCM, 7 mu-law
         quint16 channels;
         quint32 sampleRate;
         quint16 bitsPerSample;
@@ -41,7 +41,7 @@ public:
     // The header for a body of the given number of samples.
     static QByteArray Header(const Format& format, qint64 frames);
 
-private:
+  private:
     int FrameBytes() const { return format_.channels * format_.bitsPerSample / 8; }
     qint64 HeaderBytes() const;
 

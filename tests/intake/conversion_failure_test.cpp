@@ -15,9 +15,10 @@ namespace {
 const QByteArray kMarkerLine = "\"Do Not Delete This File!\"\r\n";
 
 QString ExitText(const QString& path, int result, const QString& pf, const QString& queue) {
-    return path + " conversion error " + (result < 0 ? QString::number(result) : " " + QString::number(result)) +
-           ".\n\n\rVelmora will now exit; the next time you run it this file will be placed into " + pf +
-           "/Files/PendingProcessing/" + queue + "/ConvErrBackupFiles.";
+    return path + " conversion error " +
+           (result < 0 ? QString::number(result) : " " + QString::number(result)) +
+           ".\n\n\rVelmora will now exit; the next time you run it this file will be placed into " +
+           pf + "/Files/PendingProcessing/" + queue + "/ConvErrBackupFiles.";
 }
 
 } // namespace
@@ -49,8 +50,8 @@ TEST_F(ConversionTest, UndeletableRejectedDs2RecordingEndsTheProgram) {
     EXPECT_EQ(dialogs.shown()[0].title, "Velmora - DSS Conversion");
     EXPECT_EQ(dialogs.shown()[0].icon, DialogIcon::Information);
     EXPECT_EQ(dialogs.shown()[0].buttons, DialogButtons::Ok);
-    EXPECT_EQ(dialogs.shown()[0].text,
-              ExitText(state.Ds2QueueFolder + "Memo.dS2", kTonforgeUnsupportedFormat, pf, "dS2Queue"));
+    EXPECT_EQ(dialogs.shown()[0].text, ExitText(state.Ds2QueueFolder + "Memo.dS2",
+                                                kTonforgeUnsupportedFormat, pf, "dS2Queue"));
     // The walk ended there: the next file was not touched, no green light.
     EXPECT_EQ(Entries(state.Ds2QueueFolder), (QStringList{"Memo.dS2", "Memo.wav", "Next.dS2"}));
     EXPECT_EQ(feedback.LightsOf("shapedS2"), QList<LightColor>{LightColor::Yellow});
@@ -113,7 +114,8 @@ TEST_F(ConversionTest, UndeletableRecordingInAnImportSubfolder) {
 // Without a whole backup copy the recording is not deleted.
 TEST_F(ConversionTest, RecordingWithoutABackupCopyStaysQueued) {
     WriteOldFile(state.Ds2QueueFolder + "Memo.dS2", "ds2 sound");
-    WriteOldFile(pf + "/Files/PendingProcessing/dS2Queue/ConvErrBackupFiles", "a file, not a folder");
+    WriteOldFile(pf + "/Files/PendingProcessing/dS2Queue/ConvErrBackupFiles",
+                 "a file, not a folder");
     conversion.ConvertDs2QueueFiles();
     EXPECT_TRUE(failure.exitRequested);
     EXPECT_EQ(ReadAll(ConvErr("dS2Queue") + "Memo.dS2"), kMarkerLine);
@@ -178,12 +180,13 @@ TEST_F(ConversionTest, QuarantineOfDssWithAnEmptyWav) {
     EXPECT_EQ(Entries(dss), (QStringList{"B.dss", "B.wav", "C.dss"}));
     EXPECT_EQ(Entries(dss + "2"), (QStringList{"D.dss", "D.wav"}));
     EXPECT_EQ(ReadAll(unplayable + "A.dss"), "earlier");
-    EXPECT_EQ(ReadAll(unplayable + "A (1).DSS"), "a-sound");
+    EXPECT_EQ(ReadAll(unplayable + "A_1.DSS"), "a-sound");
     ASSERT_EQ(dialogs.shown().size(), 1);
     EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Unconverted DSS File");
     EXPECT_EQ(dialogs.shown()[0].icon, DialogIcon::Warning);
-    EXPECT_EQ(dialogs.shown()[0].text, "The following .DSS file can not be converted.\n\rA.DSS\n\n\r"
-                                       "It has been moved to Velmora's \\InQueue\\UnplayableDSS folder.");
+    EXPECT_EQ(dialogs.shown()[0].text,
+              "The following .DSS file can not be converted.\n\rA.DSS\n\n\r"
+              "It has been moved to Velmora's \\InQueue\\UnplayableDSS folder.");
 }
 
 TEST_F(ConversionTest, StartUpStepsOnAFreshInstallChangeNothing) {

@@ -16,9 +16,11 @@
 namespace velmora::test {
 
 // Records the lights and labels as the main window would show them.
-class RecordingFeedback : public IntakeFeedback {
-public:
-    void SetLight(const QString& shape, LightColor color) override { lights.append({shape, color}); }
+class ConversionFeedback : public IntakeFeedback {
+  public:
+    void SetLight(const QString& shape, LightColor color) override {
+        lights.append({shape, color});
+    }
     void SetLabel(const QString& label, const QString& text) override {
         labels.append({label, text});
     }
@@ -26,15 +28,13 @@ public:
     QList<LightColor> LightsOf(const QString& shape) const {
         QList<LightColor> out;
         for (const auto& l : lights)
-            if (l.first == shape)
-                out.append(l.second);
+            if (l.first == shape) out.append(l.second);
         return out;
     }
     QStringList LabelsOf(const QString& label) const {
         QStringList out;
         for (const auto& l : labels)
-            if (l.first == label)
-                out.append(l.second);
+            if (l.first == label) out.append(l.second);
         return out;
     }
     QList<QPair<QString, LightColor>> lights;
@@ -42,9 +42,9 @@ public:
 };
 
 // Records the program's end, and what the user had been shown by then.
-class RecordingFailure : public ConversionFailureHandler {
-public:
-    explicit RecordingFailure(const ScriptedDialogs& dialogs) : dialogs_(dialogs) {}
+class ConversionExitRecorder : public ConversionFailureHandler {
+  public:
+    explicit ConversionExitRecorder(const ScriptedDialogs& dialogs) : dialogs_(dialogs) {}
     void StopSweepTimers() override {
         timersStopped = true;
         boxesWhenTimersStopped = int(dialogs_.shown().size());
@@ -58,13 +58,13 @@ public:
     int boxesWhenTimersStopped = -1;
     int boxesAtExit = -1;
 
-private:
+  private:
     const ScriptedDialogs& dialogs_;
 };
 
 // A program folder with the queues, a source folder and the live settings.
 class ConversionTest : public ::testing::Test {
-protected:
+  protected:
     ConversionTest() {
         pf = drive.ProgramFolder();
         state.Ds2QueueFolder = pf + "/Files/PendingProcessing/dS2Queue/";
@@ -78,8 +78,7 @@ protected:
             QDir().mkpath(f);
         conversion.SetPause([this] {
             ++pauses;
-            if (onPause)
-                onPause();
+            if (onPause) onPause();
         });
     }
     ~ConversionTest() override { SetQueueDeleteFault(nullptr); }
@@ -103,11 +102,11 @@ protected:
     QString Eu2QueuePath = "c:\\Kelmor\\Velmora\\Files\\PendingProcessing\\eU2Queue";
     QString Ew2QueuePath = "c:\\eW2Drop";
     ScriptedDialogs dialogs;
-    RecordingFeedback feedback;
-    RecordingFailure failure{dialogs};
-    RecorderConversion conversion{state,
-                                  ConversionSettings{AutoImportMode, Ds2QueuePath, Eu2QueuePath, Ew2QueuePath},
-                                  dialogs, feedback, failure};
+    ConversionFeedback feedback;
+    ConversionExitRecorder failure{dialogs};
+    RecorderConversion conversion{
+        state, ConversionSettings{AutoImportMode, Ds2QueuePath, Eu2QueuePath, Ew2QueuePath},
+        dialogs, feedback, failure};
     int pauses = 0;
     std::function<void()> onPause;
 };

@@ -25,13 +25,12 @@ struct FakeConverter {
     int result = kTonforgeOk;
     std::function<void()> during;
     RecorderConversion::ConverterCall Call() {
-        return [this](const QString&, const QString& source, const QString& target) -> std::optional<int> {
+        return [this](const QString&, const QString& source,
+                      const QString& target) -> std::optional<int> {
             sources.append(QFileInfo(source).fileName());
             targets.append(target);
-            if (during)
-                during();
-            if (result == kTonforgeOk)
-                WriteSineWav(target, 16000, 50);
+            if (during) during();
+            if (result == kTonforgeOk) WriteSineWav(target, 16000, 50);
             return result;
         };
     }
@@ -62,7 +61,8 @@ TEST(ConversionNames, NewExtensionReplacesTheOldInAnyLetterCase) {
 
 TEST_F(ConversionTest, EmptyDs2QueueTurnsYellowThenGreen) {
     conversion.ConvertDs2QueueFiles();
-    EXPECT_EQ(feedback.LightsOf("shapedS2"), (QList<LightColor>{LightColor::Yellow, LightColor::Green}));
+    EXPECT_EQ(feedback.LightsOf("shapedS2"),
+              (QList<LightColor>{LightColor::Yellow, LightColor::Green}));
     EXPECT_TRUE(feedback.labels.isEmpty());
     EXPECT_TRUE(dialogs.shown().isEmpty());
 }
@@ -79,8 +79,10 @@ TEST_F(ConversionTest, HeldDs2FileIsNeitherConvertedNorCounted) {
 
     EXPECT_EQ(fake.sources, (QStringList{"A.dS2", "C.dS2"}));
     EXPECT_EQ(feedback.LabelsOf(kLabel1), QStringList{"Converting Conveyan-DS2 files to WAV..."});
-    EXPECT_EQ(feedback.LabelsOf(kLabel2), (QStringList{"1 of 3 files converted", "2 of 3 files converted"}));
-    EXPECT_EQ(feedback.LightsOf("shapedS2"), (QList<LightColor>{LightColor::Yellow, LightColor::Green}));
+    EXPECT_EQ(feedback.LabelsOf(kLabel2),
+              (QStringList{"1 of 3 files converted", "2 of 3 files converted"}));
+    EXPECT_EQ(feedback.LightsOf("shapedS2"),
+              (QList<LightColor>{LightColor::Yellow, LightColor::Green}));
     EXPECT_EQ(Entries(state.Ds2QueueFolder), QStringList{"B.dS2"});
     EXPECT_EQ(Entries(state.ActiveSourceFolder), (QStringList{"A.wav", "C.wav"}));
     EXPECT_EQ(state.ConverterResult, 0);
@@ -91,11 +93,11 @@ TEST_F(ConversionTest, FileArrivingDuringTheWalkRaisesTheTotal) {
     conversion.SetConverter(fake.Call());
     WriteOldFile(state.Ds2QueueFolder + "A.dS2");
     fake.during = [&] {
-        if (fake.sources.size() == 1)
-            WriteOldFile(state.Ds2QueueFolder + "B.dS2");
+        if (fake.sources.size() == 1) WriteOldFile(state.Ds2QueueFolder + "B.dS2");
     };
     conversion.ConvertDs2QueueFiles();
-    EXPECT_EQ(feedback.LabelsOf(kLabel2), (QStringList{"1 of 1 files converted", "2 of 2 files converted"}));
+    EXPECT_EQ(feedback.LabelsOf(kLabel2),
+              (QStringList{"1 of 1 files converted", "2 of 2 files converted"}));
     EXPECT_TRUE(Entries(state.Ds2QueueFolder).isEmpty());
 }
 
@@ -271,7 +273,8 @@ TEST_F(ConversionTest, Eu2FileGetsAHeaderAndPlaysForItsLength) {
     EXPECT_EQ(Le32(wav, 54), 16000u);
     EXPECT_EQ(wav.mid(58), body);
     // Playable: the converter reads it back as 2 s of sound.
-    ASSERT_EQ(TonforgeConverter(8000).WriteFile(state.ActiveSourceFolder + "memo.wav", drive.Path("pcm.wav")),
+    ASSERT_EQ(TonforgeConverter(8000).WriteFile(state.ActiveSourceFolder + "memo.wav",
+                                                drive.Path("pcm.wav")),
               kTonforgeOk);
     EXPECT_EQ(Le32(ReadAll(drive.Path("pcm.wav")), 40), 2u * 16000u);
     EXPECT_TRUE(feedback.lights.isEmpty());
@@ -321,7 +324,8 @@ TEST_F(ConversionTest, Ew2FilesMoveUnderTheWavExtension) {
     EXPECT_TRUE(Entries(state.Ew2QueueFolder).isEmpty());
     EXPECT_EQ(Entries(state.ActiveSourceFolder), (QStringList{"Shout.wav", "memo.wav"}));
     EXPECT_EQ(ReadAll(state.ActiveSourceFolder + "Shout.wav"), "two");
-    EXPECT_EQ(feedback.LightsOf("shapeeW2"), (QList<LightColor>{LightColor::Yellow, LightColor::Green}));
+    EXPECT_EQ(feedback.LightsOf("shapeeW2"),
+              (QList<LightColor>{LightColor::Yellow, LightColor::Green}));
     EXPECT_EQ(pauses, 1);
 }
 
@@ -335,8 +339,9 @@ TEST_F(ConversionTest, Ew2ClashStopsTheStepWithTheBusyMessage) {
     EXPECT_EQ(Entries(state.Ew2QueueFolder), (QStringList{"b.eW2", "c.eW2"}));
     ASSERT_EQ(dialogs.shown().size(), 1);
     EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Path Busy");
-    EXPECT_EQ(dialogs.shown()[0].text, "The path " + state.ActiveSourceFolder +
-                                           " is busy.\n\n\rPlease wait a few seconds and then click Refresh.");
+    EXPECT_EQ(dialogs.shown()[0].text,
+              "The path " + state.ActiveSourceFolder +
+                  " is busy.\n\n\rPlease wait a few seconds and then click Refresh.");
     EXPECT_EQ(feedback.LightsOf("shapeeW2").last(), LightColor::Red);
 }
 
@@ -363,7 +368,8 @@ TEST_F(ConversionTest, DssBecomesAWavBesideIt) {
 }
 
 TEST_F(ConversionTest, GarbageDssGoesToTheBackupFolder) {
-    WriteOldFile(state.DssQueueFolder + "Bad.dss", QByteArray("garbage, not sound\n").repeated(500));
+    WriteOldFile(state.DssQueueFolder + "Bad.dss",
+                 QByteArray("garbage, not sound\n").repeated(500));
     state.DirEntry = "Bad.dss";
     conversion.ConvertDssToWav(state.DirEntry, "0");
     EXPECT_EQ(state.DirEntry, ""); // no WAV to list

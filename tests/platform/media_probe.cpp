@@ -23,16 +23,13 @@ ProbedAudio ProbeAudio(const QString& path) {
     double sumSq = 0;
     qint64 count = 0;
     int stream = -1;
-    if (avformat_find_stream_info(fmt, nullptr) < 0)
-        goto done;
+    if (avformat_find_stream_info(fmt, nullptr) < 0) goto done;
     stream = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (stream < 0)
-        goto done;
+    if (stream < 0) goto done;
     dec = avcodec_alloc_context3(codec);
     avcodec_parameters_to_context(dec, fmt->streams[stream]->codecpar);
     dec->request_sample_fmt = AV_SAMPLE_FMT_FLT;
-    if (avcodec_open2(dec, codec, nullptr) < 0)
-        goto done;
+    if (avcodec_open2(dec, codec, nullptr) < 0) goto done;
     r.codec = QString::fromLatin1(codec->name);
     r.sampleRate = dec->sample_rate;
     r.channels = dec->ch_layout.nb_channels;
@@ -84,12 +81,10 @@ done:
 
 bool WriteSineMp3(const QString& path, int sampleRate, qint64 samples, double frequency) {
     const AVCodec* codec = avcodec_find_encoder_by_name("libmp3lame");
-    if (!codec)
-        return false;
+    if (!codec) return false;
     AVFormatContext* out = nullptr;
     const QByteArray name = QFile::encodeName(path);
-    if (avformat_alloc_output_context2(&out, nullptr, "mp3", name.constData()) < 0)
-        return false;
+    if (avformat_alloc_output_context2(&out, nullptr, "mp3", name.constData()) < 0) return false;
     AVStream* st = avformat_new_stream(out, nullptr);
     AVCodecContext* enc = avcodec_alloc_context3(codec);
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
@@ -122,7 +117,8 @@ bool WriteSineMp3(const QString& path, int sampleRate, qint64 samples, double fr
         ok = av_frame_get_buffer(frame, 0) >= 0;
         auto* d = reinterpret_cast<int16_t*>(frame->data[0]);
         for (int i = 0; ok && i < n; ++i)
-            d[i] = int16_t(std::lround(0.5 * 32767 * std::sin(2 * M_PI * frequency * double(pos + i) / sampleRate)));
+            d[i] = int16_t(std::lround(
+                0.5 * 32767 * std::sin(2 * M_PI * frequency * double(pos + i) / sampleRate)));
         ok = ok && avcodec_send_frame(enc, frame) >= 0;
         av_frame_unref(frame);
         drain();

@@ -7,7 +7,7 @@ namespace velmora::test {
 // What FFmpeg makes of a sound file, decoded to the end.
 struct ProbedAudio {
     bool ok = false;
-    QString codec;   // decoder name, e.g. "pcm_s16le", "pcm_mulaw"
+    QString codec; // decoder name, e.g. "pcm_s16le", "pcm_mulaw"
     int sampleRate = 0;
     int channels = 0;
     qint64 samples = 0; // per channel

@@ -26,7 +26,9 @@ struct RateCase {
 const RateCase kRates[] = {{"8", 8000},   {"11", 11025}, {"12", 12000},
                            {"16", 16000}, {"22", 22050}, {"44", 44100}};
 
-qint64 AtRate(qint64 samples, int from, int to) { return (samples * to + from / 2) / from; }
+qint64 AtRate(qint64 samples, int from, int to) {
+    return (samples * to + from / 2) / from;
+}
 
 // The fields of a 16-bit PCM WAV header as the converter writes it.
 void ExpectPcmMonoHeader(const QByteArray& wav, int rate, qint64 samples) {
@@ -36,8 +38,8 @@ void ExpectPcmMonoHeader(const QByteArray& wav, int rate, qint64 samples) {
     EXPECT_EQ(qFromLittleEndian<quint32>(d + 4), quint32(wav.size() - 8));
     EXPECT_EQ(wav.mid(8, 8), "WAVEfmt ");
     EXPECT_EQ(qFromLittleEndian<quint32>(d + 16), 16u);
-    EXPECT_EQ(qFromLittleEndian<quint16>(d + 20), 1u);   // PCM
-    EXPECT_EQ(qFromLittleEndian<quint16>(d + 22), 1u);   // mono
+    EXPECT_EQ(qFromLittleEndian<quint16>(d + 20), 1u); // PCM
+    EXPECT_EQ(qFromLittleEndian<quint16>(d + 22), 1u); // mono
     EXPECT_EQ(qFromLittleEndian<quint32>(d + 24), quint32(rate));
     EXPECT_EQ(qFromLittleEndian<quint32>(d + 28), quint32(rate * 2));
     EXPECT_EQ(qFromLittleEndian<quint16>(d + 32), 2u);
@@ -53,7 +55,7 @@ QStringList AllEntries(const QString& dir) {
 }
 
 class TonforgeTest : public ::testing::Test {
-protected:
+  protected:
     QString In(const QString& name) const { return drive.Path("in/" + name); }
     QString Out(const QString& name) const { return drive.Path("out/" + name); }
     void SetUp() override { QDir().mkpath(drive.Path("out")); }
@@ -179,12 +181,23 @@ TEST_F(TonforgeTest, AddHdrWritesAMuLawHeaderInFrontOfTheSound) {
     ASSERT_EQ(Sonahead::AddHdr(In("memo.eu2"), Out("memo.wav")), kSonaheadOk);
 
     const QByteArray wav = ReadAll(Out("memo.wav"));
-    const QByteArray header = QByteArray::fromHex(
-        "52494646" "741f0000" "57415645"                // RIFF, 8052, WAVE
-        "666d7420" "12000000"                           // "fmt ", 18
-        "0700" "0100" "401f0000" "401f0000" "0100" "0800" "0000" // mu-law, mono, 8000, 8000, 1, 8, 0
-        "66616374" "04000000" "411f0000"                // fact: 8001 samples
-        "64617461" "411f0000");                         // data: 8001 bytes
+    const QByteArray header = QByteArray::fromHex("52494646"
+                                                  "741f0000"
+                                                  "57415645" // RIFF, 8052, WAVE
+                                                  "666d7420"
+                                                  "12000000" // "fmt ", 18
+                                                  "0700"
+                                                  "0100"
+                                                  "401f0000"
+                                                  "401f0000"
+                                                  "0100"
+                                                  "0800"
+                                                  "0000" // mu-law, mono, 8000, 8000, 1, 8, 0
+                                                  "66616374"
+                                                  "04000000"
+                                                  "411f0000" // fact: 8001 samples
+                                                  "64617461"
+                                                  "411f0000"); // data: 8001 bytes
     ASSERT_EQ(header.size(), 58);
     EXPECT_EQ(wav.left(58).toHex(), header.toHex());
     EXPECT_EQ(wav.mid(58, 8001), body);
@@ -196,7 +209,7 @@ TEST_F(TonforgeTest, AddHdrWritesAMuLawHeaderInFrontOfTheSound) {
     EXPECT_EQ(probed.codec, "pcm_mulaw");
     EXPECT_EQ(probed.sampleRate, 8000);
     EXPECT_EQ(probed.channels, 1);
-    EXPECT_EQ(probed.samples, 8001); // 1.000125 s of sound
+    EXPECT_EQ(probed.samples, 8001);          // 1.000125 s of sound
     EXPECT_EQ(ReadAll(In("memo.eu2")), body); // the caller deletes the source
 }
 
@@ -210,6 +223,7 @@ TEST_F(TonforgeTest, AddHdrResults) {
     EXPECT_EQ(Sonahead::AddHdr(In("missing.eu2"), Out("m.wav")), kSonaheadSourceUnreadable);
     EXPECT_EQ(Sonahead::AddHdr(In("a.eu2"), Out("taken.wav")), kSonaheadTargetExists);
     EXPECT_EQ(ReadAll(Out("Taken.WAV")), "dictation");
-    EXPECT_EQ(Sonahead::AddHdr(In("a.eu2"), drive.Path("nowhere/a.wav")), kSonaheadTargetUnwritable);
+    EXPECT_EQ(Sonahead::AddHdr(In("a.eu2"), drive.Path("nowhere/a.wav")),
+              kSonaheadTargetUnwritable);
     EXPECT_EQ(AllEntries(drive.Path("out")), (QStringList{"Taken.WAV", "empty.wav"}));
 }
