@@ -149,6 +149,8 @@ bool HandleFailedConversion(const QString& queue, const QString& folder, const Q
     const QString recording = folder + name;
     const QString backupFolder = ConversionBackupFolder(queue);
     const QString backup = backupFolder + QLatin1Char('/') + name;
+    // Another workstation may have taken it meanwhile: it is out of the queue.
+    if (!FileOps::IsFile(recording)) return true;
     SetAttributesNormal(recording);
     QDir().mkpath(backupFolder);
     // The recording goes only once its copy is known to be whole.

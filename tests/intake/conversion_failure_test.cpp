@@ -125,6 +125,14 @@ TEST_F(ConversionTest, RecordingWithoutABackupCopyStaysQueued) {
     EXPECT_EQ(ReadAll(state.Ds2QueueFolder + "Memo.dS2"), "ds2 sound");
 }
 
+TEST_F(ConversionTest, RecordingGoneMeanwhileNeedsNothing) {
+    EXPECT_TRUE(HandleFailedConversion("dS2Queue", state.Ds2QueueFolder, "Gone.dS2", QString(),
+                                       state, dialogs, failure));
+    EXPECT_FALSE(failure.exitRequested);
+    EXPECT_FALSE(QFileInfo::exists(ConvErr("dS2Queue")));
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
 TEST_F(ConversionTest, StartUpClearance) {
     const QString ds2 = state.Ds2QueueFolder;
     const QString dss = state.DssQueueFolder;
