@@ -23,6 +23,10 @@ QString TableName(SettingsTable table) {
     return QString();
 }
 
+bool IsUnusedFtpProfileName(const QString& name) {
+    return name.startsWith(QLatin1String("Ftp"), Qt::CaseSensitive);
+}
+
 SettingsDatabase::SettingsDatabase(std::shared_ptr<SecretBox> secrets)
     : secrets_(secrets ? std::move(secrets) : std::make_shared<SecretBox>()) {
     static std::atomic<int> counter{0};
@@ -64,8 +68,11 @@ bool SettingsDatabase::Open(const QString& path) {
             lastError_ = db.lastError().text();
         } else {
             // A file that is not a database fails here rather than at first use.
+            // Overwrite deleted content, so a password replaced by its protected
+            // form leaves no clear copy in free space.
             QSqlQuery probe(db);
-            if (probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+            if (probe.exec(QStringLiteral("PRAGMA secure_delete = ON")) &&
+                probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
                 path_ = path;
                 lastError_.clear();
                 return true;

@@ -21,6 +21,10 @@ enum class SettingsTable {
 
 QString TableName(SettingsTable table);
 
+// An FTP folder profile whose name begins with "Ftp" (exactly this case) is
+// unused and left out of the lists; "ftp..." or "FTP..." is a used one.
+bool IsUnusedFtpProfileName(const QString& name);
+
 // The settings database "Velmora.mdb" in the program folder (an SQLite file
 // under the name the other programs know). One connection, shared by every
 // view of the program; only the interface thread uses it.
