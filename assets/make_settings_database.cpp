@@ -25,7 +25,8 @@ QStringList SplitStatements(const QString& script) {
     for (int i = 0; i < n; ++i) {
         const QChar c = script[i];
         if (c == QLatin1Char('-') && i + 1 < n && script[i + 1] == QLatin1Char('-')) {
-            while (i < n && script[i] != QLatin1Char('\n')) ++i;
+            while (i < n && script[i] != QLatin1Char('\n'))
+                ++i;
             current += QLatin1Char('\n');
             continue;
         }
@@ -45,7 +46,8 @@ QStringList SplitStatements(const QString& script) {
         }
         if (c == QLatin1Char(';')) {
             const QString text = current.simplified();
-            const bool trigger = text.startsWith(QLatin1String("CREATE TRIGGER"), Qt::CaseInsensitive);
+            const bool trigger =
+                text.startsWith(QLatin1String("CREATE TRIGGER"), Qt::CaseInsensitive);
             if (trigger && !text.endsWith(QLatin1String("END"), Qt::CaseInsensitive)) {
                 current += c;
                 continue;
@@ -78,7 +80,8 @@ int main(int argc, char** argv) {
 
     int result = 0;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
         db.setDatabaseName(temp);
         if (!db.open()) return Fail(db.lastError().text());
         for (int a = 2; a < args.size() && result == 0; ++a) {

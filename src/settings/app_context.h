@@ -18,7 +18,7 @@ class MoviePlayer;
 // The composition root: everything the program's parts share, made once by
 // main() (or by a test) and handed down by reference. No part keeps a global.
 class AppContext {
-public:
+  public:
     // The clock, dialogs and shell belong to the caller and must outlive the
     // context. secrets: null uses the key file in the user's configuration
     // folder.

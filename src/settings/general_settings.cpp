@@ -13,8 +13,8 @@ namespace velmora {
 
 namespace {
 
-using Member = std::variant<QString GeneralSettings::*, bool GeneralSettings::*,
-                            int GeneralSettings::*>;
+using Member =
+    std::variant<QString GeneralSettings::*, bool GeneralSettings::*, int GeneralSettings::*>;
 
 struct FieldInfo {
     const char* name;
@@ -23,7 +23,10 @@ struct FieldInfo {
 };
 
 using Bound = GeneralSettings::Bound;
-#define F(field, binding) FieldInfo{#field, &GeneralSettings::field, binding}
+#define F(field, binding)                                                                          \
+    FieldInfo {                                                                                    \
+#field, &GeneralSettings::field, binding                                                   \
+    }
 
 const FieldInfo kFields[] = {
     // Dictation sources, intake and import folders
@@ -214,7 +217,8 @@ bool OutOfRange(const QString& text, int low, int high) {
 
 QStringList GeneralSettings::FieldNames() {
     QStringList names;
-    for (const FieldInfo& f : kFields) names << QLatin1String(f.name);
+    for (const FieldInfo& f : kFields)
+        names << QLatin1String(f.name);
     return names;
 }
 
@@ -252,7 +256,8 @@ bool GeneralSettings::Load(SettingsDatabase& db) {
 
 bool GeneralSettings::WriteFields(SettingsDatabase& db, const QStringList& named, Bound bound) {
     QVector<int> indexes;
-    for (const QString& name : named) indexes << IndexOf(name);
+    for (const QString& name : named)
+        indexes << IndexOf(name);
     for (int i = 0; i < kFieldCount; ++i) {
         if (indexes.contains(i) || !Covers(kFields[i].bound, bound)) continue;
         if (stored_.size() == kFieldCount && Get(*this, kFields[i]) == stored_[i]) continue;
@@ -261,35 +266,51 @@ bool GeneralSettings::WriteFields(SettingsDatabase& db, const QStringList& named
     SettingsView view(db, SettingsTable::GeneralSettings);
     if (!view.Open() || !view.HasRow()) return false;
     view.Edit();
-    for (const int i : indexes) view.SetField(QLatin1String(kFields[i].name), Get(*this, kFields[i]));
+    for (const int i : indexes)
+        view.SetField(QLatin1String(kFields[i].name), Get(*this, kFields[i]));
     if (!view.Update()) return false;
     if (stored_.size() != kFieldCount) {
         stored_.clear();
-        for (const FieldInfo& f : kFields) stored_ << Get(*this, f);
+        for (const FieldInfo& f : kFields)
+            stored_ << Get(*this, f);
     }
-    for (const int i : indexes) stored_[i] = Get(*this, kFields[i]);
+    for (const int i : indexes)
+        stored_[i] = Get(*this, kFields[i]);
     return true;
 }
 
 QStringList GeneralSettings::DialogFieldNames(DialogClose how) {
-    QStringList names = {
-        QStringLiteral("AutoBackspace"), QStringLiteral("AutoPreview"),
-        QStringLiteral("WindIncrement"), QStringLiteral("AccelerateWindIncrementFlag"),
-        QStringLiteral("SubjectHeading"), QStringLiteral("AudioPromptsFlag"),
-        QStringLiteral("MinimizeMiniPlayerFlag"), QStringLiteral("WordProcessorPath"),
-        QStringLiteral("AlwaysOnTopFlag"), QStringLiteral("SkipBegEndFlag"),
-        QStringLiteral("SwapRewFwdPedalFlag"), QStringLiteral("WavConvMode"),
-        QStringLiteral("AutoQueueDocumentFlag"), QStringLiteral("DeleteCompletedFilesPool1"),
-        QStringLiteral("DeleteCompletedFilesPool2"), QStringLiteral("DeleteCompletedFilesPool3"),
-        QStringLiteral("DeleteCompletedFilesPool4"), QStringLiteral("SerialFootPedalComPort"),
-        QStringLiteral("Ew2QueuePath"), QStringLiteral("Ds2QueuePath"),
-        QStringLiteral("WavQueuePath"), QStringLiteral("Eu2QueuePath"),
-        QStringLiteral("InQueuePath"), QStringLiteral("PromptVolume"),
-        QStringLiteral("USBorSerialFootPedal"), QStringLiteral("AltKeyboardMode"),
-        QStringLiteral("BypassFileInUseTest"), QStringLiteral("AutoBackSpaceHalfStep"),
-        QStringLiteral("CopyReferenceToClipboardFlag"),
-        QStringLiteral("CopyCurrentTimeToClipboardFlag"),
-        QStringLiteral("ShowDownloadMenuAtStartupFlag")};
+    QStringList names = {QStringLiteral("AutoBackspace"),
+                         QStringLiteral("AutoPreview"),
+                         QStringLiteral("WindIncrement"),
+                         QStringLiteral("AccelerateWindIncrementFlag"),
+                         QStringLiteral("SubjectHeading"),
+                         QStringLiteral("AudioPromptsFlag"),
+                         QStringLiteral("MinimizeMiniPlayerFlag"),
+                         QStringLiteral("WordProcessorPath"),
+                         QStringLiteral("AlwaysOnTopFlag"),
+                         QStringLiteral("SkipBegEndFlag"),
+                         QStringLiteral("SwapRewFwdPedalFlag"),
+                         QStringLiteral("WavConvMode"),
+                         QStringLiteral("AutoQueueDocumentFlag"),
+                         QStringLiteral("DeleteCompletedFilesPool1"),
+                         QStringLiteral("DeleteCompletedFilesPool2"),
+                         QStringLiteral("DeleteCompletedFilesPool3"),
+                         QStringLiteral("DeleteCompletedFilesPool4"),
+                         QStringLiteral("SerialFootPedalComPort"),
+                         QStringLiteral("Ew2QueuePath"),
+                         QStringLiteral("Ds2QueuePath"),
+                         QStringLiteral("WavQueuePath"),
+                         QStringLiteral("Eu2QueuePath"),
+                         QStringLiteral("InQueuePath"),
+                         QStringLiteral("PromptVolume"),
+                         QStringLiteral("USBorSerialFootPedal"),
+                         QStringLiteral("AltKeyboardMode"),
+                         QStringLiteral("BypassFileInUseTest"),
+                         QStringLiteral("AutoBackSpaceHalfStep"),
+                         QStringLiteral("CopyReferenceToClipboardFlag"),
+                         QStringLiteral("CopyCurrentTimeToClipboardFlag"),
+                         QStringLiteral("ShowDownloadMenuAtStartupFlag")};
     if (how == DialogClose::CloseMenu)
         names << QStringLiteral("UseTreadwire") << QStringLiteral("DocumentPath");
     return names;
@@ -323,14 +344,16 @@ bool GeneralSettings::WriteExitSettings(SettingsDatabase& db) {
 
 bool GeneralSettings::WriteAvailableColumnSort(SettingsDatabase& db) {
     return WriteFields(db,
-                       {QStringLiteral("AvailableColumnIndex"), QStringLiteral("AvailableColumnSort"),
+                       {QStringLiteral("AvailableColumnIndex"),
+                        QStringLiteral("AvailableColumnSort"),
                         QStringLiteral("AvailableColumnSortSetByUserFlag")},
                        Bound::None);
 }
 
 bool GeneralSettings::WriteCompletedColumnSort(SettingsDatabase& db) {
     return WriteFields(db,
-                       {QStringLiteral("CompletedColumnIndex"), QStringLiteral("CompletedColumnSort"),
+                       {QStringLiteral("CompletedColumnIndex"),
+                        QStringLiteral("CompletedColumnSort"),
                         QStringLiteral("CompletedColumnSortSetByUserFlag")},
                        Bound::None);
 }

@@ -22,7 +22,7 @@ class SettingsDatabase;
 // dialog-bound field changed since it was last read or stored;
 // WriteExitSettings likewise for the main window's bound fields.
 class GeneralSettings {
-public:
+  public:
     // --- Dictation sources, intake and import folders ----------------------------
     QString InQueuePath;
     QString InQueuePathPool1;
@@ -220,7 +220,8 @@ public:
     }
     // The new-work announcement is on for "A" and "P" alike.
     bool WorkWaitingAlertOn() const {
-        return WorkWaitingAlertMode == QLatin1String("A") || WorkWaitingAlertMode == QLatin1String("P");
+        return WorkWaitingAlertMode == QLatin1String("A") ||
+               WorkWaitingAlertMode == QLatin1String("P");
     }
     // A typed announcement interval kept to digits, 1 to 60.
     static QString NormaliseAlertInterval(const QString& typed);
@@ -228,7 +229,7 @@ public:
     // another text stays as it is.
     static QString NextWavConvMode(const QString& mode);
 
-private:
+  private:
     bool WriteFields(SettingsDatabase& db, const QStringList& named, Bound bound);
 
     QVector<QVariant> stored_; // the row as last read or stored, by field

@@ -45,7 +45,8 @@ bool CreateKeyFile(const QString& path) {
 
     unsigned char key[crypto_secretbox_KEYBYTES];
     crypto_secretbox_keygen(key);
-    QByteArray tmp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.settings.key.XXXXXX"));
+    QByteArray tmp =
+        QFile::encodeName(info.absolutePath() + QStringLiteral("/.settings.key.XXXXXX"));
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) {
         sodium_memzero(key, sizeof key);
@@ -77,7 +78,9 @@ QString SecretBox::DefaultKeyFile() {
            QStringLiteral("/Velmora/settings.key");
 }
 
-bool SecretBox::IsProtected(const QString& stored) { return stored.startsWith(kPrefix); }
+bool SecretBox::IsProtected(const QString& stored) {
+    return stored.startsWith(kPrefix);
+}
 
 bool SecretBox::LoadKey(bool create) {
     if (!key_.isEmpty()) return true;
@@ -119,12 +122,10 @@ std::optional<QString> SecretBox::Reveal(const QString& stored) {
     if (box.size() < overhead || !LoadKey(false)) return std::nullopt;
     QByteArray message(box.size() - overhead, '\0');
     const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(message.data()),
-                                   nonce + crypto_secretbox_NONCEBYTES,
-                                   static_cast<unsigned long long>(box.size() -
-                                                                   crypto_secretbox_NONCEBYTES),
-                                   nonce,
-                                   reinterpret_cast<const unsigned char*>(key_.constData())) != 0) {
+    if (crypto_secretbox_open_easy(
+            reinterpret_cast<unsigned char*>(message.data()), nonce + crypto_secretbox_NONCEBYTES,
+            static_cast<unsigned long long>(box.size() - crypto_secretbox_NONCEBYTES), nonce,
+            reinterpret_cast<const unsigned char*>(key_.constData())) != 0) {
         return std::nullopt;
     }
     const QString clear = QString::fromUtf8(message);

@@ -13,7 +13,7 @@ namespace velmora {
 // folder, never beside the database, so a copied database file gives away
 // nothing. Stored form: "enc1:" + base64(nonce + ciphertext).
 class SecretBox {
-public:
+  public:
     // keyFile empty: DefaultKeyFile().
     explicit SecretBox(QString keyFile = QString());
     ~SecretBox();
@@ -35,7 +35,7 @@ public:
     // cannot be opened (no key, another key, damaged text).
     std::optional<QString> Reveal(const QString& stored);
 
-private:
+  private:
     bool LoadKey(bool create);
 
     QString keyFile_;

@@ -13,12 +13,18 @@ namespace velmora {
 
 QString TableName(SettingsTable table) {
     switch (table) {
-    case SettingsTable::GeneralSettings: return QStringLiteral("GeneralSettings");
-    case SettingsTable::FilterDefinitions: return QStringLiteral("FilterDefinitions");
-    case SettingsTable::WorkXRef: return QStringLiteral("WorkXRef");
-    case SettingsTable::FtpSettings: return QStringLiteral("FtpSettings");
-    case SettingsTable::ImportAuthors: return QStringLiteral("ImportAuthors");
-    case SettingsTable::RevisionInfo: return QStringLiteral("RevisionInfo");
+    case SettingsTable::GeneralSettings:
+        return QStringLiteral("GeneralSettings");
+    case SettingsTable::FilterDefinitions:
+        return QStringLiteral("FilterDefinitions");
+    case SettingsTable::WorkXRef:
+        return QStringLiteral("WorkXRef");
+    case SettingsTable::FtpSettings:
+        return QStringLiteral("FtpSettings");
+    case SettingsTable::ImportAuthors:
+        return QStringLiteral("ImportAuthors");
+    case SettingsTable::RevisionInfo:
+        return QStringLiteral("RevisionInfo");
     }
     return QString();
 }
@@ -33,7 +39,9 @@ SettingsDatabase::SettingsDatabase(std::shared_ptr<SecretBox> secrets)
     connectionName_ = QStringLiteral("velmora-settings-%1").arg(++counter);
 }
 
-SettingsDatabase::~SettingsDatabase() { Close(); }
+SettingsDatabase::~SettingsDatabase() {
+    Close();
+}
 
 QString SettingsDatabase::LivePath(const QString& programFolder) {
     return programFolder + QLatin1Char('/') + FileName();
@@ -110,7 +118,8 @@ QStringList SettingsDatabase::Columns(SettingsTable table) const {
     QSqlQuery query(Connection());
     // The table name comes from TableName(), never from outside.
     if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(TableName(table)))) return names;
-    while (query.next()) names << query.value(1).toString();
+    while (query.next())
+        names << query.value(1).toString();
     return names;
 }
 

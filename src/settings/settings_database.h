@@ -35,7 +35,7 @@ bool IsUnusedFtpProfileName(const QString& name);
 // program calls CreateFromShipped(ProgramFolder) to make the live file when
 // it is missing.
 class SettingsDatabase {
-public:
+  public:
     // secrets: protects FtpServerPassword; null uses a SecretBox on the
     // default key file.
     explicit SettingsDatabase(std::shared_ptr<SecretBox> secrets = nullptr);
@@ -68,7 +68,7 @@ public:
     // Column names of a table in their stored order; empty when unreadable.
     QStringList Columns(SettingsTable table) const;
 
-private:
+  private:
     friend class SettingsView;
     void SetError(const QString& text) { lastError_ = text; }
 

@@ -7,10 +7,13 @@ namespace velmora {
 
 namespace {
 
-QString Quoted(const QString& identifier) { return QLatin1Char('"') + identifier + QLatin1Char('"'); }
+QString Quoted(const QString& identifier) {
+    return QLatin1Char('"') + identifier + QLatin1Char('"');
+}
 
 QString CompareText(const QVariant& v) {
-    if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     return v.toString();
 }
 
@@ -46,20 +49,24 @@ bool SettingsView::Open() {
     noMatch_ = false;
     CancelUpdate();
     columns_ = db_.Columns(table_);
-    if (columns_.isEmpty()) return Fail(QStringLiteral("table %1 cannot be read").arg(TableName(table_)));
+    if (columns_.isEmpty())
+        return Fail(QStringLiteral("table %1 cannot be read").arg(TableName(table_)));
     QStringList quoted;
-    for (const QString& c : columns_) quoted << Quoted(c);
+    for (const QString& c : columns_)
+        quoted << Quoted(c);
     QSqlQuery query(db_.Connection());
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT rowid, %1 FROM %2%3")
-                        .arg(quoted.join(QStringLiteral(", ")), TableName(table_), OrderClause()))) {
+    if (!query.exec(
+            QStringLiteral("SELECT rowid, %1 FROM %2%3")
+                .arg(quoted.join(QStringLiteral(", ")), TableName(table_), OrderClause()))) {
         return Fail(query.lastError().text());
     }
     while (query.next()) {
         Row row;
         row.rowId = query.value(0).toLongLong();
         row.values.reserve(columns_.size());
-        for (int i = 0; i < columns_.size(); ++i) row.values << query.value(i + 1);
+        for (int i = 0; i < columns_.size(); ++i)
+            row.values << query.value(i + 1);
         rows_ << row;
     }
     lastError_.clear();
@@ -68,7 +75,8 @@ bool SettingsView::Open() {
 
 bool SettingsView::ReadRow(qint64 rowId, Row& row) {
     QStringList quoted;
-    for (const QString& c : columns_) quoted << Quoted(c);
+    for (const QString& c : columns_)
+        quoted << Quoted(c);
     QSqlQuery query(db_.Connection());
     query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
                       .arg(quoted.join(QStringLiteral(", ")), TableName(table_)));
@@ -76,7 +84,8 @@ bool SettingsView::ReadRow(qint64 rowId, Row& row) {
     if (!query.exec() || !query.next()) return false;
     row.rowId = rowId;
     row.values.clear();
-    for (int i = 0; i < columns_.size(); ++i) row.values << query.value(i);
+    for (int i = 0; i < columns_.size(); ++i)
+        row.values << query.value(i);
     return true;
 }
 
@@ -162,10 +171,12 @@ bool SettingsView::Update() {
     if (mode == EditMode::Edit && table_ == SettingsTable::FtpSettings) {
         const QString name = QStringLiteral("FtpServerPassword");
         bool staged = false;
-        for (const Pending& p : pending) staged = staged || p.name == name;
+        for (const Pending& p : pending)
+            staged = staged || p.name == name;
         const QString stored = StoredField(name).toString();
         if (!staged && !stored.isEmpty() && !SecretBox::IsProtected(stored)) {
-            if (const auto sealed = db_.Secrets().Protect(stored)) pending.push_back({name, *sealed, false});
+            if (const auto sealed = db_.Secrets().Protect(stored))
+                pending.push_back({name, *sealed, false});
         }
     }
 
@@ -190,7 +201,8 @@ bool SettingsView::Update() {
     if (mode == EditMode::Edit) {
         if (names.isEmpty()) return true;
         QStringList sets;
-        for (const QString& n : names) sets << Quoted(n) + QStringLiteral(" = ?");
+        for (const QString& n : names)
+            sets << Quoted(n) + QStringLiteral(" = ?");
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
                   .arg(TableName(table_), sets.join(QStringLiteral(", ")));
     } else if (names.isEmpty()) {
@@ -209,7 +221,8 @@ bool SettingsView::Update() {
     if (!conn.transaction()) return Fail(conn.lastError().text());
     bool ok = query.prepare(sql);
     if (ok) {
-        for (const QVariant& v : values) query.addBindValue(v);
+        for (const QVariant& v : values)
+            query.addBindValue(v);
         if (mode == EditMode::Edit) query.addBindValue(rows_[pos_].rowId);
         ok = query.exec() && query.numRowsAffected() == 1;
     }

@@ -26,7 +26,7 @@ namespace velmora {
 // the row then also stays as it was. Callers that hold edits for a row
 // (bound boxes) store them with Edit/SetField/Update before moving away.
 class SettingsView {
-public:
+  public:
     SettingsView(SettingsDatabase& db, SettingsTable table);
 
     SettingsTable Table() const { return table_; }
@@ -74,7 +74,7 @@ public:
 
     QString LastError() const { return lastError_; }
 
-private:
+  private:
     struct Row {
         qint64 rowId = 0;
         QVector<QVariant> values;

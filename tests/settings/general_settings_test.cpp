@@ -13,29 +13,71 @@ namespace {
 
 using FieldSet = QSet<QString>;
 
-FieldSet Set(const QStringList& list) { return FieldSet(list.begin(), list.end()); }
+FieldSet Set(const QStringList& list) {
+    return FieldSet(list.begin(), list.end());
+}
 
 // The fields each window's controls are bound to, as the settings row's
 // "written" column gives them.
-const FieldSet kDialogBound = {
-    "InQueuePathPool1", "InQueuePathPool2", "InQueuePathPool3", "InQueuePathName",
-    "InQueuePathPool1Name", "InQueuePathPool2Name", "InQueuePathPool3Name", "AutoImportMode",
-    "DeleteOriginalAfterImportFlag", "PlayBeepTonesWhenWinding", "UseTreadwire", "DateFormatFlag",
-    "VPNAccelerationMode", "WorkWaitingAlertMode", "NewDictationAlertInterval", "AutoRefreshMode",
-    "ShowDownloadAndDocumentMenuOnly", "ReviewOnlyMode", "PlayerUser", "UseWindowsUserForTranName",
-    "TallywrightDataPath1", "TallywrightDataPath2", "TallywrightDataPath3", "TallywrightDataPath4",
-    "TallywrightTransName", "TallywrightTimeOffset", "EmailTo", "EmailCc", "EmailCc1",
-    "EmailToName", "EmailCcName", "EmailCc1Name", "EmailSubject", "EmailCompleted", "EmailSave",
-    "EmailSkip", "EmailDownload", "EmailImport", "EmailStream", "EmailCompletedPriOnly",
-    "EmailSavePriOnly", "EmailSkipPriOnly", "EmailDownloadPriOnly", "EmailImportPriOnly",
-    "EmailStreamPriOnly"};
-const FieldSet kMainWindowBound = {
-    "ImportWavSynchronizeFlag", "RememberBrowsePath", "RememberImportPath", "FaciaImagePointer",
-    "FilterChoice", "PlayerTop", "PlayerLeft", "TitleBarHeight", "PlayerUser",
-    "FtpServerSelection", "FtpIncludeMegabytesInList"};
+const FieldSet kDialogBound = {"InQueuePathPool1",
+                               "InQueuePathPool2",
+                               "InQueuePathPool3",
+                               "InQueuePathName",
+                               "InQueuePathPool1Name",
+                               "InQueuePathPool2Name",
+                               "InQueuePathPool3Name",
+                               "AutoImportMode",
+                               "DeleteOriginalAfterImportFlag",
+                               "PlayBeepTonesWhenWinding",
+                               "UseTreadwire",
+                               "DateFormatFlag",
+                               "VPNAccelerationMode",
+                               "WorkWaitingAlertMode",
+                               "NewDictationAlertInterval",
+                               "AutoRefreshMode",
+                               "ShowDownloadAndDocumentMenuOnly",
+                               "ReviewOnlyMode",
+                               "PlayerUser",
+                               "UseWindowsUserForTranName",
+                               "TallywrightDataPath1",
+                               "TallywrightDataPath2",
+                               "TallywrightDataPath3",
+                               "TallywrightDataPath4",
+                               "TallywrightTransName",
+                               "TallywrightTimeOffset",
+                               "EmailTo",
+                               "EmailCc",
+                               "EmailCc1",
+                               "EmailToName",
+                               "EmailCcName",
+                               "EmailCc1Name",
+                               "EmailSubject",
+                               "EmailCompleted",
+                               "EmailSave",
+                               "EmailSkip",
+                               "EmailDownload",
+                               "EmailImport",
+                               "EmailStream",
+                               "EmailCompletedPriOnly",
+                               "EmailSavePriOnly",
+                               "EmailSkipPriOnly",
+                               "EmailDownloadPriOnly",
+                               "EmailImportPriOnly",
+                               "EmailStreamPriOnly"};
+const FieldSet kMainWindowBound = {"ImportWavSynchronizeFlag",
+                                   "RememberBrowsePath",
+                                   "RememberImportPath",
+                                   "FaciaImagePointer",
+                                   "FilterChoice",
+                                   "PlayerTop",
+                                   "PlayerLeft",
+                                   "TitleBarHeight",
+                                   "PlayerUser",
+                                   "FtpServerSelection",
+                                   "FtpIncludeMegabytesInList"};
 
 class GeneralSettingsTest : public SettingsFixture {
-protected:
+  protected:
     void SetUp() override {
         SettingsFixture::SetUp();
         ASSERT_TRUE(settings_.Load(*db_));
@@ -74,7 +116,8 @@ protected:
 
 TEST_F(GeneralSettingsTest, NamedWritesHaveTheirFieldCounts) {
     EXPECT_EQ(GeneralSettings::DialogFieldNames(GeneralSettings::DialogClose::Unload).size(), 31);
-    EXPECT_EQ(GeneralSettings::DialogFieldNames(GeneralSettings::DialogClose::CloseMenu).size(), 33);
+    EXPECT_EQ(GeneralSettings::DialogFieldNames(GeneralSettings::DialogClose::CloseMenu).size(),
+              33);
     const QStringList exit = GeneralSettings::ExitFieldNames();
     EXPECT_EQ(exit.size(), 30);
     EXPECT_EQ(std::count_if(exit.begin(), exit.end(),
@@ -82,7 +125,8 @@ TEST_F(GeneralSettingsTest, NamedWritesHaveTheirFieldCounts) {
               24);
     const FieldSet all = Set(GeneralSettings::FieldNames());
     EXPECT_EQ(all.size(), 135);
-    for (const QString& f : GeneralSettings::DialogFieldNames(GeneralSettings::DialogClose::CloseMenu) + exit)
+    for (const QString& f :
+         GeneralSettings::DialogFieldNames(GeneralSettings::DialogClose::CloseMenu) + exit)
         EXPECT_TRUE(all.contains(f)) << qPrintable(f);
 }
 
@@ -101,15 +145,20 @@ TEST_F(GeneralSettingsTest, EachWriteStoresExactlyItsFields) {
          Set(GeneralSettings::DialogFieldNames(DC::CloseMenu)) + kDialogBound},
         {"exit", [](auto& s, auto& db) { return s.WriteExitSettings(db); },
          Set(GeneralSettings::ExitFieldNames()) + kMainWindowBound},
-        {"Available sort", [](auto& s, auto& db) { return s.WriteAvailableColumnSort(db); },
+        {"Available sort",
+         [](auto& s, auto& db) { return s.WriteAvailableColumnSort(db); },
          {"AvailableColumnIndex", "AvailableColumnSort", "AvailableColumnSortSetByUserFlag"}},
-        {"Completed sort", [](auto& s, auto& db) { return s.WriteCompletedColumnSort(db); },
+        {"Completed sort",
+         [](auto& s, auto& db) { return s.WriteCompletedColumnSort(db); },
          {"CompletedColumnIndex", "CompletedColumnSort", "CompletedColumnSortSetByUserFlag"}},
-        {"file-type pointer", [](auto& s, auto& db) { return s.WriteFtpFileTypePointer(db); },
+        {"file-type pointer",
+         [](auto& s, auto& db) { return s.WriteFtpFileTypePointer(db); },
          {"FtpFileTypePointer"}},
-        {"player position", [](auto& s, auto& db) { return s.WritePlayerPosition(db); },
+        {"player position",
+         [](auto& s, auto& db) { return s.WritePlayerPosition(db); },
          {"PlayerTop", "PlayerLeft", "TitleBarHeight"}},
-        {"word processor", [](auto& s, auto& db) { return s.WriteWordProcessorPath(db); },
+        {"word processor",
+         [](auto& s, auto& db) { return s.WriteWordProcessorPath(db); },
          {"WordProcessorPath"}},
     };
     for (const Case& c : cases) {
@@ -153,7 +202,8 @@ TEST_F(GeneralSettingsTest, BoundFieldsAreStoredOnlyWhenEdited) {
 }
 
 TEST_F(GeneralSettingsTest, FailedWriteIsReportedAndKeepsTheEdits) {
-    Exec("CREATE TRIGGER Refuse BEFORE UPDATE ON GeneralSettings BEGIN SELECT RAISE(ABORT, 'no'); END");
+    Exec("CREATE TRIGGER Refuse BEFORE UPDATE ON GeneralSettings BEGIN SELECT RAISE(ABORT, 'no'); "
+         "END");
     const QStringList before = Dump("GeneralSettings");
     settings_.Volume = "3";
     settings_.FilterChoice = "Mine";
@@ -173,14 +223,22 @@ TEST_F(GeneralSettingsTest, StartupCorrections) {
         const char* expected;
     };
     const Case cases[] = {
-        {"AutoPreview", "", "5"},       {"AutoPreview", "12", "12"},
-        {"WindIncrement", "", "3"},     {"WindIncrement", "0", "0"},
-        {"Speed", "100", "0"},          {"Speed", "-21", "0"},
-        {"Speed", "-20", "-20"},        {"Speed", "20", "20"},
-        {"Volume", "50000", "10"},      {"Volume", "-1", "10"},
-        {"Volume", "11", "10"},         {"Volume", "0", "0"},
-        {"Balance", "10001", "0"},      {"Balance", "-10000", "-10000"},
-        {"Balance", "-10001", "0"},     {"PromptVolume", "20000", "20000"},
+        {"AutoPreview", "", "5"},
+        {"AutoPreview", "12", "12"},
+        {"WindIncrement", "", "3"},
+        {"WindIncrement", "0", "0"},
+        {"Speed", "100", "0"},
+        {"Speed", "-21", "0"},
+        {"Speed", "-20", "-20"},
+        {"Speed", "20", "20"},
+        {"Volume", "50000", "10"},
+        {"Volume", "-1", "10"},
+        {"Volume", "11", "10"},
+        {"Volume", "0", "0"},
+        {"Balance", "10001", "0"},
+        {"Balance", "-10000", "-10000"},
+        {"Balance", "-10001", "0"},
+        {"PromptVolume", "20000", "20000"},
         {"WordProcessorPath", "write.exe", "Notepad.exe"},
         {"WordProcessorPath", "Write.EXE", "Notepad.exe"},
         {"WordProcessorPath", "wordpad.exe", "wordpad.exe"},
@@ -223,17 +281,18 @@ TEST(GeneralSettingsCodes, NumbersHeldAsText) {
     const struct {
         const char* text;
         int value;
-    } cases[] = {{"12", 12},     {" 7x", 7},  {"-3", -3}, {"", 0},
-                 {"abc", 0},     {"+4", 4},   {"5.9", 5}, {"99999999999", INT_MAX}};
-    for (const auto& c : cases) EXPECT_EQ(GeneralSettings::NumberOf(c.text), c.value) << c.text;
+    } cases[] = {{"12", 12}, {" 7x", 7}, {"-3", -3}, {"", 0},
+                 {"abc", 0}, {"+4", 4},  {"5.9", 5}, {"99999999999", INT_MAX}};
+    for (const auto& c : cases)
+        EXPECT_EQ(GeneralSettings::NumberOf(c.text), c.value) << c.text;
 }
 
 TEST(GeneralSettingsCodes, AlertIntervalTyped) {
     const struct {
         const char* typed;
         const char* kept;
-    } cases[] = {{"0", "1"}, {"", "1"}, {"61", "60"}, {"999", "60"}, {"a5b", "5"},
-                 {"60", "60"}, {"30", "30"}, {"1", "1"}};
+    } cases[] = {{"0", "1"},   {"", "1"},    {"61", "60"}, {"999", "60"},
+                 {"a5b", "5"}, {"60", "60"}, {"30", "30"}, {"1", "1"}};
     for (const auto& c : cases)
         EXPECT_EQ(GeneralSettings::NormaliseAlertInterval(c.typed), c.kept) << c.typed;
 }

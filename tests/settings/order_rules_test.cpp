@@ -13,18 +13,21 @@ using namespace velmora::test;
 namespace {
 
 class OrderRules : public SettingsFixture {
-protected:
+  protected:
     QStringList Filters() { return Order(SettingsTable::FilterDefinitions, "FilterName"); }
     QStringList Profiles() { return Order(SettingsTable::FtpSettings, "NumericSortImage"); }
     QStringList DefaultProfiles() {
         QStringList out;
-        for (int n = 1; n <= 25; ++n) out << QString("%1@%2").arg(n).arg(n + 9);
+        for (int n = 1; n <= 25; ++n)
+            out << QString("%1@%2").arg(n).arg(n + 9);
         return out;
     }
     // Every profile to a position, through positions no row holds.
     void SetAllProfiles(const std::function<int(int)>& position) {
-        for (int n = 1; n <= 25; ++n) SetProfilePosition(n, QString::number(100 + n));
-        for (int n = 1; n <= 25; ++n) SetProfilePosition(n, QString::number(position(n)));
+        for (int n = 1; n <= 25; ++n)
+            SetProfilePosition(n, QString::number(100 + n));
+        for (int n = 1; n <= 25; ++n)
+            SetProfilePosition(n, QString::number(position(n)));
     }
     void SetProfilePosition(int n, const QString& position) {
         Exec("UPDATE FtpSettings SET ForcedSort = ? WHERE NumericSort = ?", {position, n});
@@ -39,7 +42,8 @@ TEST_F(OrderRules, RenumbersFiltersFrom1001InTheirOrder) {
     };
     const Case cases[] = {
         {"gaps", {{"A", "1001"}, {"B", "1005"}, {"C", "1009"}}, {"A@1001", "B@1002", "C@1003"}},
-        {"interrupted swap", {{"A", "1001"}, {"B", "9999"}, {"C", "1002"}},
+        {"interrupted swap",
+         {{"A", "1001"}, {"B", "9999"}, {"C", "1002"}},
          {"A@1001", "C@1002", "B@1003"}},
         {"starts late", {{"A", "1002"}, {"B", "1003"}}, {"A@1001", "B@1002"}},
         {"already right", {{"A", "1001"}, {"B", "1002"}}, {"A@1001", "B@1002"}},
@@ -117,7 +121,8 @@ TEST_F(OrderRules, PlacesFtpProfilesLeftAt99) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetAllProfiles([](int n) { return n + 9; });
-        for (const auto& p : c.positions) SetProfilePosition(p.first, p.second);
+        for (const auto& p : c.positions)
+            SetProfilePosition(p.first, p.second);
         SettingsView view(*db_, SettingsTable::FtpSettings);
         EXPECT_EQ(PlaceUnpositionedFtpProfiles(view), 0);
         QStringList expected;

@@ -14,7 +14,7 @@ using namespace velmora::test;
 namespace {
 
 class PasswordAtRest : public SettingsFixture {
-protected:
+  protected:
     // The database file and any journal beside it, as bytes.
     QByteArray FileBytes() {
         QByteArray all;

@@ -25,7 +25,7 @@ inline QString ShippedDatabaseFile() {
 // shipped one, a key file in a temporary configuration folder, and a second
 // plain connection for looking at (and tampering with) the file directly.
 class SettingsFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(config_.isValid());
         oldConfig_ = qgetenv("XDG_CONFIG_HOME");
@@ -59,13 +59,15 @@ protected:
     void Exec(const QString& sql, const QVariantList& binds = {}) {
         QSqlQuery q(QSqlDatabase::database(rawName_));
         ASSERT_TRUE(q.prepare(sql)) << qPrintable(q.lastError().text());
-        for (const QVariant& b : binds) q.addBindValue(b);
+        for (const QVariant& b : binds)
+            q.addBindValue(b);
         ASSERT_TRUE(q.exec()) << qPrintable(q.lastError().text()) << " " << qPrintable(sql);
     }
     QVariant Scalar(const QString& sql, const QVariantList& binds = {}) {
         QSqlQuery q(QSqlDatabase::database(rawName_));
         q.prepare(sql);
-        for (const QVariant& b : binds) q.addBindValue(b);
+        for (const QVariant& b : binds)
+            q.addBindValue(b);
         if (!q.exec() || !q.next()) return QVariant();
         return q.value(0);
     }
@@ -77,7 +79,8 @@ protected:
         q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
         while (q.next()) {
             QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i) cells << q.value(i).toString();
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << q.value(i).toString();
             rows << cells.join(QLatin1Char('|'));
         }
         return rows;
@@ -95,18 +98,21 @@ protected:
     void SetFilters(const QList<QPair<QString, QString>>& filters) {
         // The keep-one rule is lifted while the table is refilled.
         const QString rule = Scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = "
-                                                   "'FilterDefinitionsKeepOne'")).toString();
+                                                   "'FilterDefinitionsKeepOne'"))
+                                 .toString();
         ASSERT_FALSE(rule.isEmpty());
         Exec(QStringLiteral("DROP TRIGGER FilterDefinitionsKeepOne"));
         Exec(QStringLiteral("DELETE FROM FilterDefinitions"));
         for (const auto& f : filters)
-            Exec(QStringLiteral("INSERT INTO FilterDefinitions (FilterName, ForcedSort) VALUES (?, ?)"),
+            Exec(QStringLiteral(
+                     "INSERT INTO FilterDefinitions (FilterName, ForcedSort) VALUES (?, ?)"),
                  {f.first, f.second});
         Exec(rule);
     }
     // Records every change of ForcedSort in a table, in order.
     void LogPositions(const QString& table, const QString& keyField) {
-        Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS PositionLog (n INTEGER PRIMARY KEY, entry TEXT)"));
+        Exec(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS PositionLog (n INTEGER PRIMARY KEY, entry TEXT)"));
         Exec(QStringLiteral("CREATE TRIGGER Log%1 AFTER UPDATE OF ForcedSort ON %1 BEGIN "
                             "INSERT INTO PositionLog (entry) VALUES "
                             "(NEW.%2 || ':' || OLD.ForcedSort || '>' || NEW.ForcedSort); END")
@@ -116,7 +122,8 @@ protected:
         QStringList out;
         QSqlQuery q(QSqlDatabase::database(rawName_));
         q.exec(QStringLiteral("SELECT entry FROM PositionLog ORDER BY n"));
-        while (q.next()) out << q.value(0).toString();
+        while (q.next())
+            out << q.value(0).toString();
         return out;
     }
 

@@ -9,7 +9,7 @@ using namespace velmora::test;
 namespace {
 
 class SettingsViewTest : public SettingsFixture {
-protected:
+  protected:
     void AddFilter(SettingsView& view, const QString& name, const QString& position) {
         view.AddNew();
         view.SetField("FilterName", name);
@@ -99,7 +99,8 @@ TEST_F(SettingsViewTest, HostileTextIsStoredAsText) {
     view.SetField("WorkXRef", hostile);
     ASSERT_TRUE(view.Update());
     EXPECT_EQ(Scalar("SELECT count(*) FROM WorkXRef").toInt(), 100);
-    EXPECT_EQ(Scalar("SELECT WorkXRef FROM WorkXRef WHERE NumericSorter = '5'").toString(), hostile);
+    EXPECT_EQ(Scalar("SELECT WorkXRef FROM WorkXRef WHERE NumericSorter = '5'").toString(),
+              hostile);
     ASSERT_TRUE(view.Requery());
     EXPECT_TRUE(view.FindFirst("WorkXRef", hostile));
 }
@@ -129,7 +130,9 @@ TEST_F(SettingsViewTest, FailedWriteLeavesTheRowAsItWas) {
     EXPECT_EQ(view.Text("FilterName"), "Second");
     EXPECT_EQ(view.Text("ForcedSort"), "1002");
     EXPECT_EQ(Scalar("SELECT count(*) FROM FilterDefinitions WHERE FilterName = 'Second' "
-                     "AND ForcedSort = '1002'").toInt(), 1);
+                     "AND ForcedSort = '1002'")
+                  .toInt(),
+              1);
     // The engine is left usable: the next write goes through.
     view.Edit();
     view.SetField("FilterName", "Renamed");
@@ -138,7 +141,8 @@ TEST_F(SettingsViewTest, FailedWriteLeavesTheRowAsItWas) {
 }
 
 TEST_F(SettingsViewTest, WriteRefusedByTheStoreIsReported) {
-    Exec("CREATE TRIGGER Refuse BEFORE UPDATE ON WorkXRef BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    Exec("CREATE TRIGGER Refuse BEFORE UPDATE ON WorkXRef BEGIN SELECT RAISE(ABORT, 'refused'); "
+         "END");
     const QStringList before = Dump("WorkXRef");
     SettingsView view(*db_, SettingsTable::WorkXRef);
     ASSERT_TRUE(view.Open());
@@ -208,7 +212,8 @@ TEST_F(SettingsViewTest, ViewsOfOneTableAreIndependent) {
     b.Edit();
     b.SetField("FtpServerDir", "/in");
     ASSERT_TRUE(b.Update());
-    EXPECT_EQ(Scalar("SELECT FtpServerName FROM FtpSettings WHERE NumericSort = 1").toString(), "Office");
+    EXPECT_EQ(Scalar("SELECT FtpServerName FROM FtpSettings WHERE NumericSort = 1").toString(),
+              "Office");
     ASSERT_TRUE(b.Requery());
     EXPECT_EQ(b.Text("FtpServerName"), "Office");
 }
@@ -242,7 +247,8 @@ TEST(FtpProfileNames, UnusedOnlyWithExactlyFtp) {
         bool unused;
     } cases[] = {{"Ftp Folder 1", true}, {"FtpArchive", true}, {"ftp archive", false},
                  {"FTP Archive", false}, {"Office", false},    {"", false}};
-    for (const auto& c : cases) EXPECT_EQ(IsUnusedFtpProfileName(c.name), c.unused) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(IsUnusedFtpProfileName(c.name), c.unused) << c.name;
 }
 
 } // namespace

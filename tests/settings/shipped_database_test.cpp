@@ -65,10 +65,10 @@ TEST_F(ShippedDatabase, CrossReferencesAreNumberedAndNamed) {
     for (view.MoveFirst(); !view.Eof(); view.MoveNext(), ++n) {
         // Walked by number: "10" comes after "9", not after "1".
         EXPECT_EQ(view.Text("NumericSorter"), QString::number(n));
-        for (const char* field : {"WorkXRef", "DeptXRef", "WorkXRefGeneralDefault",
-                                  "DeptXRefGeneralDefault", "WorkXRefLegalDefault",
-                                  "DeptXRefLegalDefault", "WorkXRefMedicalDefault",
-                                  "DeptXRefMedicalDefault"}) {
+        for (const char* field :
+             {"WorkXRef", "DeptXRef", "WorkXRefGeneralDefault", "DeptXRefGeneralDefault",
+              "WorkXRefLegalDefault", "DeptXRefLegalDefault", "WorkXRefMedicalDefault",
+              "DeptXRefMedicalDefault"}) {
             const QString name = view.Text(field);
             EXPECT_FALSE(name.isEmpty()) << field << " " << n;
             EXPECT_LE(name.size(), 30) << field << " " << n;
@@ -119,7 +119,8 @@ TEST_F(ShippedDatabase, CreatingTheLiveFileNeverReplacesOne) {
     EXPECT_FALSE(QFile::exists(other + "/Velmora.mdb"));
 
     // No shipped file: nothing is made.
-    EXPECT_FALSE(SettingsDatabase::CreateFromShipped(drive_.Path("none.mdb"), drive_.Path("x/Velmora.mdb")));
+    EXPECT_FALSE(
+        SettingsDatabase::CreateFromShipped(drive_.Path("none.mdb"), drive_.Path("x/Velmora.mdb")));
     EXPECT_FALSE(QFile::exists(drive_.Path("x/Velmora.mdb")));
 }
 
