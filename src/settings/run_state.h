@@ -54,6 +54,8 @@ struct RunState {
     // read it here, not from DemographicFields, which every parse (a list
     // refresh while a question is open) overwrites.
     QString CurrentReference;
+    bool JobActionBusy = false;
+    bool Pausing = false;
 
     // --- Work lists -----------------------------------------------------------
     bool ListRefreshInProgress = false;
@@ -63,11 +65,50 @@ struct RunState {
     bool CompletedRefreshFailed = false;
     QString CurrentListView = QStringLiteral("Queue");
     QString CompletedFileName;
+    bool InCompletedFilterClick = false;
+    bool InAvailableFilterClick = false;
+    bool OldCompletedDeletedToday = false;
+    int CompletedRowCount = 0;
+    // File counts behind the new-work announcement.
+    int AvailableCount = 0;
+    int LastAvailableCount = 0;
+    int ExtraCount1 = 0;
+    int ExtraCount2 = 0;
+    int ExtraCount3 = 0;
+    int LastExtraCount1 = 0;
+    int LastExtraCount2 = 0;
+    int LastExtraCount3 = 0;
 
     // --- Window and start-up --------------------------------------------------
     bool SuppressComboClick = false;
+    // Settings-dialog state and the mirrors its handlers set.
+    bool ConfigurationLoaded = false;
+    bool ReviewOnlyPlayback = false;
+    bool ReviewOnlySetting = false;
+    bool ClipReferenceOnPlay = false;
+    bool ClipTimeOnStop = false;
+    QString ReportFileExtension = QStringLiteral(".txt");
+    QString WavConversionRate;
+    int FasciaImageIndex = 0;
 
     // --- Player and pedal -----------------------------------------------------
+    bool PedalReaderChosenAtStart = false;
+    bool UsePedalReader = false;
+    bool InReadHIDBuffer = false;
+    // Pedal state: 0 none, 1 left, 2 centre, 3 right.
+    int PedalState = 0;
+    int LastPedalState = 0;
+    // Seconds since midnight of the last left and right presses.
+    double LastPedalTime = 0;
+    double LastRightPedalTime = 0;
+    bool LeftPedalDown = false;
+    bool CenterPedalDown = false;
+    bool RightPedalDown = false;
+    bool PlayFromPedal = false;
+    bool PositionDragging = false;
+    bool VideoEnlarged = false;
+    QString WindDirection; // "Forward", "Rewind" or empty
+    int WindStep = 0;
 
     // --- FTP -------------------------------------------------------------------
     bool FtpAttached = false;
@@ -75,8 +116,12 @@ struct RunState {
     QString DownloadingFileName;
     // The FTP folder name last refused as a documents folder (told once).
     QString RefusedFtpFolderName;
+    QString FtpListBuffer;
+    int FtpFileTypeIndex = 0;
 
     // --- Import and streaming ---------------------------------------------------
+    QString LastStreamFolder;
+    QString LastImportFolder;
 };
 
 } // namespace velmora

@@ -1,0 +1,32 @@
+-- The 25 FTP folder profiles, all unused (a name beginning with "Ftp"), in the
+-- default order: profile n at position n + 9. Passive mode and delete after
+-- download on, automatic download off, linked to import author profile 1.
+INSERT INTO FtpSettings (NumericSort, NumericSortImage, ForcedSort, FtpServerName,
+  FtpServerID, FtpServerUserID, FtpServerPassword, FtpServerDir, FtpDeleteFileCheck,
+  FtpAutoListDownloadCheck, FtpPassiveModeCheck, FtpListFileDefinition,
+  FtpParseGenericPointer) VALUES
+  (1, '1', '10', 'Ftp Folder 1', '', '', '', '/', 1, 0, 1, '', '1'),
+  (2, '2', '11', 'Ftp Folder 2', '', '', '', '/', 1, 0, 1, '', '1'),
+  (3, '3', '12', 'Ftp Folder 3', '', '', '', '/', 1, 0, 1, '', '1'),
+  (4, '4', '13', 'Ftp Folder 4', '', '', '', '/', 1, 0, 1, '', '1'),
+  (5, '5', '14', 'Ftp Folder 5', '', '', '', '/', 1, 0, 1, '', '1'),
+  (6, '6', '15', 'Ftp Folder 6', '', '', '', '/', 1, 0, 1, '', '1'),
+  (7, '7', '16', 'Ftp Folder 7', '', '', '', '/', 1, 0, 1, '', '1'),
+  (8, '8', '17', 'Ftp Folder 8', '', '', '', '/', 1, 0, 1, '', '1'),
+  (9, '9', '18', 'Ftp Folder 9', '', '', '', '/', 1, 0, 1, '', '1'),
+  (10, '10', '19', 'Ftp Folder 10', '', '', '', '/', 1, 0, 1, '', '1'),
+  (11, '11', '20', 'Ftp Folder 11', '', '', '', '/', 1, 0, 1, '', '1'),
+  (12, '12', '21', 'Ftp Folder 12', '', '', '', '/', 1, 0, 1, '', '1'),
+  (13, '13', '22', 'Ftp Folder 13', '', '', '', '/', 1, 0, 1, '', '1'),
+  (14, '14', '23', 'Ftp Folder 14', '', '', '', '/', 1, 0, 1, '', '1'),
+  (15, '15', '24', 'Ftp Folder 15', '', '', '', '/', 1, 0, 1, '', '1'),
+  (16, '16', '25', 'Ftp Folder 16', '', '', '', '/', 1, 0, 1, '', '1'),
+  (17, '17', '26', 'Ftp Folder 17', '', '', '', '/', 1, 0, 1, '', '1'),
+  (18, '18', '27', 'Ftp Folder 18', '', '', '', '/', 1, 0, 1, '', '1'),
+  (19, '19', '28', 'Ftp Folder 19', '', '', '', '/', 1, 0, 1, '', '1'),
+  (20, '20', '29', 'Ftp Folder 20', '', '', '', '/', 1, 0, 1, '', '1'),
+  (21, '21', '30', 'Ftp Folder 21', '', '', '', '/', 1, 0, 1, '', '1'),
+  (22, '22', '31', 'Ftp Folder 22', '', '', '', '/', 1, 0, 1, '', '1'),
+  (23, '23', '32', 'Ftp Folder 23', '', '', '', '/', 1, 0, 1, '', '1'),
+  (24, '24', '33', 'Ftp Folder 24', '', '', '', '/', 1, 0, 1, '', '1'),
+  (25, '25', '34', 'Ftp Folder 25', '', '', '', '/', 1, 0, 1, '', '1');
