@@ -88,7 +88,6 @@ struct RunState {
     bool ClipReferenceOnPlay = false;
     bool ClipTimeOnStop = false;
     QString ReportFileExtension = QStringLiteral(".txt");
-    QString WavConversionRate;
     int FasciaImageIndex = 0;
 
     // --- Player and pedal -----------------------------------------------------
