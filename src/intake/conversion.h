@@ -1,6 +1,7 @@
 #pragma once
 
 #include "intake/conversion_failure.h"
+#include "settings/general_settings.h"
 
 #include <QString>
 
@@ -20,6 +21,11 @@ struct ConversionSettings {
     const QString& Ds2QueuePath;
     const QString& Eu2QueuePath;
     const QString& Ew2QueuePath;
+
+    static ConversionSettings From(const GeneralSettings& settings) {
+        return {settings.AutoImportMode, settings.Ds2QueuePath, settings.Eu2QueuePath,
+                settings.Ew2QueuePath};
+    }
 };
 
 // Turns recorder files into WAV dictations: the DS2, eU2 and eW2 steps of the
