@@ -163,6 +163,8 @@ void MoviePlayer::HandleEvent(const mpv_event& ev) {
         break;
     }
     case MPV_EVENT_PLAYBACK_RESTART:
+        if (seeking_)
+            positionClock_.restart();
         seeking_ = false;
         break;
     case MPV_EVENT_PROPERTY_CHANGE: {
@@ -170,14 +172,15 @@ void MoviePlayer::HandleEvent(const mpv_event& ev) {
             break;
         const auto* prop = static_cast<mpv_event_property*>(ev.data);
         if (ev.reply_userdata == kTimePos && prop->format == MPV_FORMAT_DOUBLE) {
-            if (seeking_)
+            // While stopped only our own seeks move the position; mpv's
+            // reports then may still reflect the audio buffer refilling.
+            if (seeking_ || !playing_)
                 break;
             positionMs_ = *static_cast<double*>(prop->data) * 1000.0;
-            if (playing_) {
-                QString text;
-                FormatMsAsHms(positionMs_, text);
-                emit OnPlaying(positionMs_ / 1000.0, text);
-            }
+            positionClock_.restart();
+            QString text;
+            FormatMsAsHms(positionMs_, text);
+            emit OnPlaying(positionMs_ / 1000.0, text);
         } else if (ev.reply_userdata == kDuration && prop->format == MPV_FORMAT_DOUBLE) {
             duration_ = *static_cast<double*>(prop->data);
         } else if (ev.reply_userdata == kEofReached && prop->format == MPV_FORMAT_FLAG) {
@@ -185,7 +188,10 @@ void MoviePlayer::HandleEvent(const mpv_event& ev) {
             const bool completed = eof && !eof_ && playing_;
             eof_ = eof;
             if (completed) {
+                // The player rests at the end; the last position report may
+                // still be on its way.
                 playing_ = false;
+                positionMs_ = duration_ * 1000.0;
                 emit OnCompleted();
             }
         } else if ((ev.reply_userdata == kWidth || ev.reply_userdata == kHeight)) {
@@ -243,12 +249,6 @@ bool MoviePlayer::SetMediaFile(const QString& path) {
     if (mpv_get_property(handle_, "duration", MPV_FORMAT_DOUBLE, &duration) < 0 || duration < 0)
         duration = 0;
     duration_ = duration;
-    int64_t channels = 0;
-    mpv_get_property(handle_, "current-tracks/audio/demux-channel-count", MPV_FORMAT_INT64,
-                     &channels);
-    audioChannels_ = int(channels);
-    if (balance_ != 0)
-        ApplyBalanceFilter();
     ReadVideoSize();
     return true;
 }
@@ -282,8 +282,6 @@ void MoviePlayer::CloseFile() {
         int pause = 1;
         mpv_set_property(handle_, "pause", MPV_FORMAT_FLAG, &pause);
         Command(handle_, {"stop"});
-        if (balance_ != 0)
-            Command(handle_, {"af", "clr", ""});
     }
     load_ = Load::None;
     loadingId_ = -1;
@@ -294,16 +292,25 @@ void MoviePlayer::CloseFile() {
     seeking_ = false;
     eof_ = false;
     playing_ = false;
-    audioChannels_ = 0;
     if (!videoSize_.isEmpty()) {
         videoSize_ = QSize();
         emit FrameReady();
     }
 }
 
+double MoviePlayer::MediaPositionMs() const {
+    if (!playing_ || seeking_ || !positionClock_.isValid())
+        return positionMs_;
+    double ms = positionMs_ + double(positionClock_.nsecsElapsed()) / 1e6 * rate_;
+    if (duration_ > 0)
+        ms = std::min(ms, duration_ * 1000.0);
+    return ms;
+}
+
 void MoviePlayer::PlayMedia() {
     if (load_ != Load::Loaded)
         return;
+    positionClock_.restart();
     playing_ = true;
     int pause = 0;
     mpv_set_property(handle_, "pause", MPV_FORMAT_FLAG, &pause);
@@ -312,13 +319,16 @@ void MoviePlayer::PlayMedia() {
 void MoviePlayer::StopMedia() {
     if (load_ != Load::Loaded)
         return;
+    const bool wasPlaying = playing_;
+    const double stoppedAt = MediaPositionMs();
     playing_ = false;
     int pause = 1;
     mpv_set_property(handle_, "pause", MPV_FORMAT_FLAG, &pause);
-    // The observed position may lag a little behind where the pause landed.
-    double pos = 0;
-    if (!seeking_ && mpv_get_property(handle_, "time-pos", MPV_FORMAT_DOUBLE, &pos) >= 0)
-        positionMs_ = pos * 1000.0;
+    // mpv reports positions in steps of its audio buffer, so the pause lands
+    // a little away from the last report: stand exactly where we say we
+    // stopped, and play on from there.
+    if (wasPlaying && !eof_)
+        Seek(stoppedAt / 1000.0);
 }
 
 void MoviePlayer::SetMediaPosition(double seconds) { Seek(seconds); }
@@ -374,14 +384,11 @@ void MoviePlayer::ApplyBalanceFilter() {
         Command(handle_, {"af", "clr", ""});
         return;
     }
-    // Until a file names its channels the filter waits for the next open.
-    if (load_ != Load::Loaded || audioChannels_ <= 0)
-        return;
     const double left = balance_ > 0 ? GainOf(-balance_) : 1.0;
     const double right = balance_ < 0 ? GainOf(balance_) : 1.0;
-    const char* rightSource = audioChannels_ == 1 ? "c0" : "c1";
-    const QByteArray graph = "lavfi=[pan=stereo|c0=" + Num(left) + "*c0|c1=" + Num(right) + "*" +
-                             rightSource + "]";
+    // Names rather than numbers, so one filter serves mono and stereo files.
+    const QByteArray graph = "lavfi=[pan=stereo|c0=" + Num(left) + "*FL+" + Num(left) +
+                             "*FC|c1=" + Num(right) + "*FR+" + Num(right) + "*FC]";
     Command(handle_, {"af", "set", graph.constData()});
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -58,7 +59,9 @@ public:
 
     void SetMediaPosition(double seconds);
     void SeekMediaMs(double ms);
-    double MediaPositionMs() const { return positionMs_; }
+    // While playing, the last position mpv reported moved on by the time
+    // since at the current rate.
+    double MediaPositionMs() const;
 
     // Playback rate, 0.40 to 2, pitch kept; false (and no change) outside.
     bool SetMediaRate(double rate);
@@ -126,7 +129,9 @@ private:
     quint64 openGeneration_ = 0;
 
     double duration_ = 0;
+    // The last position observed (or sought) and when it was taken.
     double positionMs_ = 0;
+    QElapsedTimer positionClock_;
     bool seeking_ = false;
     bool eof_ = false;
     bool playing_ = false;
@@ -136,7 +141,6 @@ private:
     int scaleX_ = 130;
     int scaleY_ = 130;
     QSize videoSize_;
-    int audioChannels_ = 0;
 };
 
 } // namespace velmora
