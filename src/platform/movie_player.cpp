@@ -145,17 +145,15 @@ void MoviePlayer::HandleEvent(const mpv_event& ev) {
         entryId_ = static_cast<mpv_event_start_file*>(ev.data)->playlist_entry_id;
         break;
     case MPV_EVENT_FILE_LOADED:
-        if (load_ == Load::Waiting && entryId_ == loadingId_) {
-            load_ = Load::Loaded;
-            if (waitLoop_)
-                waitLoop_->quit();
-        }
+        if (load_ == Load::Waiting && entryId_ == loadingId_)
+            load_ = Load::Starting;
         break;
     case MPV_EVENT_END_FILE: {
         // A file that fails, or turns out to be a playlist of others, is
         // not opened.
         const auto* end = static_cast<mpv_event_end_file*>(ev.data);
-        if (load_ == Load::Waiting && end->playlist_entry_id == loadingId_) {
+        if ((load_ == Load::Waiting || load_ == Load::Starting) &&
+            end->playlist_entry_id == loadingId_) {
             load_ = Load::Failed;
             if (waitLoop_)
                 waitLoop_->quit();
@@ -163,6 +161,12 @@ void MoviePlayer::HandleEvent(const mpv_event& ev) {
         break;
     }
     case MPV_EVENT_PLAYBACK_RESTART:
+        // Loaded and the first frame decoded: ready to show and save.
+        if (load_ == Load::Starting) {
+            load_ = Load::Loaded;
+            if (waitLoop_)
+                waitLoop_->quit();
+        }
         if (seeking_)
             positionClock_.restart();
         seeking_ = false;
@@ -254,10 +258,12 @@ bool MoviePlayer::SetMediaFile(const QString& path) {
 }
 
 // Runs the event loop (without user input, which waits its turn) until the
-// file has loaded or failed, or the bounded wait has passed.
+// file has loaded and shows its first frame, or has failed, or the bounded
+// wait has passed.
 bool MoviePlayer::WaitForLoad() {
     Drain();
-    if (load_ != Load::Waiting)
+    const auto pending = [this] { return load_ == Load::Waiting || load_ == Load::Starting; };
+    if (!pending())
         return load_ == Load::Loaded;
     QEventLoop loop;
     QTimer timer;
@@ -266,14 +272,14 @@ bool MoviePlayer::WaitForLoad() {
     timer.start(kOpenTimeoutMs);
     QEventLoop* outer = waitLoop_;
     waitLoop_ = &loop;
-    while (load_ == Load::Waiting && timer.isActive())
+    while (pending() && timer.isActive())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     waitLoop_ = outer;
     return load_ == Load::Loaded;
 }
 
 void MoviePlayer::CloseFile() {
-    if (load_ == Load::Waiting) {
+    if (load_ == Load::Waiting || load_ == Load::Starting) {
         ++openGeneration_;
         if (waitLoop_)
             waitLoop_->quit();

@@ -124,7 +124,7 @@ private:
     // The playlist entry being opened or open, and what became of it.
     int64_t entryId_ = -1;
     int64_t loadingId_ = -1;
-    enum class Load { None, Waiting, Loaded, Failed } load_ = Load::None;
+    enum class Load { None, Waiting, Starting, Loaded, Failed } load_ = Load::None;
     QEventLoop* waitLoop_ = nullptr;
     quint64 openGeneration_ = 0;
 
