@@ -222,7 +222,7 @@ bool MoviePlayer::SetMediaFile(const QString& path) {
 
     const quint64 generation = ++openGeneration_;
     mpv_node result;
-    const QByteArray native = absolute.toUtf8();
+    const QByteArray native = QFile::encodeName(absolute);
     const char* args[] = {"loadfile", native.constData(), "replace", nullptr};
     if (mpv_command_ret(handle_, args, &result) < 0) {
         hold_.Release();

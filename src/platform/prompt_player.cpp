@@ -76,7 +76,7 @@ void PromptPlayer::Play(const QString& path, int fromMs, int toMs) {
         options = "start=" + QByteArray::number(fromMs / 1000.0, 'f', 3) +
                   ",end=" + QByteArray::number(toMs / 1000.0, 'f', 3);
     // An absolute path is never taken for a URL.
-    const QByteArray url = info.absoluteFilePath().toUtf8();
+    const QByteArray url = QFile::encodeName(info.absoluteFilePath());
     const char* args[] = {"loadfile", url.constData(), "replace",
                           options.isEmpty() ? nullptr : options.constData(), nullptr};
     mpv_node result;

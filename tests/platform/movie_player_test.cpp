@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -240,6 +241,25 @@ TEST_F(MoviePlayerTest, SeekingToTheEndWhileStoppedIsNoCompletion) {
     EXPECT_DOUBLE_EQ(player.MediaPositionMs(), 1000.0);
     QTest::qWait(150);
     EXPECT_EQ(completed.count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A timer that releases the file (as the keep-in-use delay does) may tick
+// while an open waits for the file to load: the release wins.
+TEST_F(MoviePlayerTest, ReleaseDuringAnOpenLeavesNothingOpen) {
+    MoviePlayer player(NullOutputs());
+    const QString a = Wav("a.wav", 1000);
+    QTimer::singleShot(0, &player, [&] { EXPECT_TRUE(player.SetMediaFile(QString())); });
+    EXPECT_FALSE(player.SetMediaFile(a));
+    EXPECT_TRUE(player.MediaFile().isEmpty());
+    EXPECT_FALSE(IsFileInUse(a, "Standard"));
+    QTest::qWait(50); // the abandoned load's events come and go
+    EXPECT_TRUE(player.MediaFile().isEmpty());
+    ASSERT_TRUE(player.SetMediaFile(a));
+    EXPECT_NEAR(player.MediaDuration(), 1.0, 0.001);
 }
 
 } // namespace
