@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/dialogs.h"
 #include "settings/demographic_fields.h"
 
 namespace velmora {
@@ -89,6 +90,20 @@ struct RunState {
     bool ClipTimeOnStop = false;
     QString ReportFileExtension = QStringLiteral(".txt");
     int FasciaImageIndex = 0;
+    QString VersionText;
+    // Full height of the main window in twips; the mini-player returns to it.
+    int MainWindowHeight = 6480;
+    // Re-entry guard of the main window's resize handling.
+    bool ResizeInProgress = false;
+    bool PopUpMarkerPresent = false;
+    // The folder that the Documents menu opens (ends with "/").
+    QString DocumentFolder;
+    // Mirrors of the saved main-window position, as stored text.
+    QString SavedMainLeft;
+    QString SavedMainTop;
+    // Answer of the last question, and result of the last program start.
+    DialogAnswer MsgAnswer = DialogAnswer::Ok;
+    double RetVal = 0;
 
     // --- Player and pedal -----------------------------------------------------
     bool PedalReaderChosenAtStart = false;

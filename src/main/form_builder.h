@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSlider;
+class QTreeWidget;
+class QWidget;
+
+namespace velmora::form {
+
+// Small helpers that create a named control and place it by twips inside
+// its parent, so the window's layout reads like its control table.
+
+enum class ButtonFace { Standard, Delete };
+
+void Place(QWidget* widget, int left, int top, int width, int height);
+
+QFrame* Frame(QWidget* parent, const char* name, int left, int top, int width, int height);
+QGroupBox* Group(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                 int width, int height);
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                    int width, int height, ButtonFace face = ButtonFace::Standard);
+QLabel* Label(QWidget* parent, const char* name, const QString& caption, int left, int top,
+              int width, int height);
+// A view heading: blue Tahoma 9.75 bold.
+QLabel* Heading(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                int width, int height);
+// A progress text: blue Tahoma 18, centred, hidden until the work shows it.
+QLabel* ProgressText(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                     int width, int height);
+QLineEdit* Box(QWidget* parent, const char* name, const QString& text, int left, int top,
+               int width, int height);
+QComboBox* Combo(QWidget* parent, const char* name, int left, int top, int width, int height);
+QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                 int width, int height);
+QSlider* Slider(QWidget* parent, const char* name, int minimum, int maximum, int left, int top,
+                int width, int height);
+// A list view in report form with the given number of columns.
+QTreeWidget* ListView(QWidget* parent, const char* name, int columns, int left, int top, int width,
+                      int height);
+QListWidget* List(QWidget* parent, const char* name, int left, int top, int width, int height);
+// A status light: a small filled square with a black border.
+QFrame* Light(QWidget* parent, const char* name, int left, int top, int width, int height);
+void FillLight(QFrame* light, const QColor& color);
+// The window system's button-face colour, the lights' resting colour.
+QColor ButtonFaceColour();
+
+} // namespace velmora::form
