@@ -7,8 +7,10 @@
 #include "main/main_window.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/paths.h"
 #include "platform/shell.h"
-#include "settings/run_state.h"
+#include "settings/app_context.h"
+#include "settings/settings_database.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -17,11 +19,16 @@ int main(int argc, char** argv) {
     velmora::SystemClock clock;
     velmora::QtDialogs dialogs;
     velmora::Shell shell;
-    velmora::RunState state;
-    velmora::frmMain window(state, clock, dialogs, shell);
+    const QString programFolder = velmora::Paths::ProgramFolder();
+    velmora::SettingsDatabase::CreateFromShipped(programFolder);
+    velmora::AppContext context(programFolder, clock, dialogs, shell);
+    context.OpenSettings();
+
+    velmora::frmMain window(context);
+    // Until the start-up sequence and the exit are wired in: the window's
+    // start width, centred; the exit question's Yes ends, No goes back.
     window.SetWidthTwips(9330);
     window.CentreOnScreen();
-    // Until the exit is wired in: the question frame, Yes ends, No goes back.
     QObject::connect(&window, &velmora::frmMain::ExitRequested, &window,
                      [&window] { window.frameExit->show(); });
     QObject::connect(window.cmdExitNo, &QPushButton::clicked, &window, [&window] {

@@ -17,7 +17,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/shell.h"
-#include "settings/run_state.h"
+#include "settings/app_context.h"
 
 namespace velmora {
 
@@ -43,9 +43,10 @@ QLabel[look="panel"] { color: white; font: bold 8.25pt "Tahoma", "DejaVu Sans Co
 )";
 } // namespace
 
-frmMain::frmMain(RunState& state, const Clock& clock, Dialogs& dialogs, Shell& shell,
-                 QWidget* parent)
-    : QMainWindow(parent), state_(state), clock_(clock), dialogs_(dialogs), shell_(shell) {
+frmMain::frmMain(AppContext& context, QWidget* parent)
+    : QMainWindow(parent), context_(context), state_(context.runState),
+      settings_(context.settings), clock_(context.clock), dialogs_(context.dialogs),
+      shell_(context.shell) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Velmora "));
     // Fixed border: it can be minimised but neither maximised nor dragged to
@@ -145,6 +146,8 @@ void frmMain::CentreOnScreen() {
     move(area.x() + (area.width() - outer.width()) / 2,
          area.y() + (area.height() - outer.height()) / 2);
 }
+
+int frmMain::PlayerFrameHeightTwips() const { return PixelsToTwips(framePlayer->height()); }
 
 void frmMain::FocusBox() {
     if (txtFocus && txtFocus->isEnabled())

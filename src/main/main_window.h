@@ -25,8 +25,10 @@ class QTreeWidget;
 
 namespace velmora {
 
+class AppContext;
 class Clock;
 class Dialogs;
+class GeneralSettings;
 class Shell;
 struct RunState;
 class StatusPanelBar;
@@ -46,8 +48,8 @@ public:
     enum class ExitRequestForm { Menu, WindowClose };
     Q_ENUM(ExitRequestForm)
 
-    frmMain(RunState& state, const Clock& clock, Dialogs& dialogs, Shell& shell,
-            QWidget* parent = nullptr);
+    // The window lives on the composition root, which must outlive it.
+    explicit frmMain(AppContext& context, QWidget* parent = nullptr);
     ~frmMain() override;
 
     // --- Geometry in twips (the outer window, title bar included) ---------
@@ -76,6 +78,13 @@ public:
 
     // Sets the widths of the three lists to their defaults; stores nothing.
     void ResetListColumnWidths();
+    // Stores the window's position (the mini-player's place) and the
+    // mini-player's extra height in the settings row, in one transaction.
+    // Nothing is written when the window is partly off the left or top
+    // screen edge. False when the row write failed (the caller decides).
+    bool SavePlayerPosition();
+    // The player frame's height in twips.
+    int PlayerFrameHeightTwips() const;
 
     // --- Intake feedback: lights and labels by name -----------------------
     void SetLight(const QString& shapeName, LightColor color) override;
@@ -308,7 +317,9 @@ private:
     void ApplyLook();
     void LoadWallpaper();
 
+    AppContext& context_;
     RunState& state_;
+    GeneralSettings& settings_;
     const Clock& clock_;
     Dialogs& dialogs_;
     Shell& shell_;

@@ -10,7 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/shell.h"
 #include "platform/window_topmost.h"
-#include "settings/run_state.h"
+#include "settings/app_context.h"
 
 namespace velmora {
 

@@ -12,8 +12,7 @@
 
 #include "main/form_builder.h"
 #include "platform/file_ops.h"
-#include "platform/paths.h"
-#include "settings/run_state.h"
+#include "settings/app_context.h"
 
 namespace velmora {
 
@@ -78,13 +77,13 @@ void frmMain::tmrCheckIfHidden_Timer() {
     // A second start of the program leaves the marker and ends; bring this
     // window forward. Every step ignores its failure: a marker that cannot
     // be deleted brings the window forward again at the next tick.
-    const QString folder = Paths::ProgramFolder();
+    const QString& folder = context_.programFolder;
     const QString found = FileOps::FindCaseVariant(folder, kPopUpMarkerFile);
     state_.PopUpMarkerPresent = !found.isEmpty() && FileOps::IsFile(folder + u'/' + found);
     if (!state_.PopUpMarkerPresent)
         return;
     if (isMinimized())
-        showNormal();
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     QFile::remove(folder + u'/' + found);

@@ -91,6 +91,9 @@ struct RunState {
     QString ReportFileExtension = QStringLiteral(".txt");
     int FasciaImageIndex = 0;
     QString VersionText;
+    // The maker's web site, named in the update question; its page
+    // "Upgrade.html" is the update page.
+    QString MakerWebSite = QStringLiteral("https://www.kelmor.example/");
     // Full height of the main window in twips; the mini-player returns to it.
     int MainWindowHeight = 6480;
     // Re-entry guard of the main window's resize handling.

@@ -39,7 +39,7 @@ TEST_F(MainWindowTest, AboutEndsAPreviewAndAsksForTheBox) {
 
 TEST_F(MainWindowTest, DocumentsMovesFtpDocumentsThenOpensTheFolderAsAPath) {
     // A folder name that would be dangerous inside a command line.
-    state.DocumentFolder = drive.Path(QStringLiteral("Docs & \"x\"; rm -rf/"));
+    state().DocumentFolder = drive.Path(QStringLiteral("Docs & \"x\"; rm -rf/"));
     window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     window->show();
     QStringList order;
@@ -50,11 +50,11 @@ TEST_F(MainWindowTest, DocumentsMovesFtpDocumentsThenOpensTheFolderAsAPath) {
     window->mnuDocuments->trigger();
     EXPECT_EQ(order, QStringList{QStringLiteral("move")});
     ASSERT_EQ(shell.openedPaths.size(), 1);
-    EXPECT_EQ(shell.openedPaths[0], state.DocumentFolder);
+    EXPECT_EQ(shell.openedPaths[0], state().DocumentFolder);
     EXPECT_TRUE(shell.started.isEmpty()); // no program started with a command line
     EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(state.RetVal, 1);
+    EXPECT_EQ(state().RetVal, 1);
 }
 
 TEST_F(MainWindowTest, PopUpMarkerRestoresTheWindowAndIsDeleted) {
@@ -83,7 +83,7 @@ TEST_F(MainWindowTest, PopUpMarkerRestoresTheWindowAndIsDeleted) {
 
         window->tmrCheckIfHidden_Timer();
 
-        EXPECT_EQ(state.PopUpMarkerPresent, c.markerName != nullptr);
+        EXPECT_EQ(state().PopUpMarkerPresent, c.markerName != nullptr);
         if (c.markerName) {
             EXPECT_FALSE(window->isMinimized());
             EXPECT_TRUE(window->isVisible());
