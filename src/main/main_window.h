@@ -103,9 +103,8 @@ public:
     QStringList listFasciaImages;
     int listFasciaImagesIndex = -1; // selected entry, -1 for none
 
-    // Public variables of the window (USB pedal watcher).
+    // The USB pedal watcher's handle (its busy flag is in the run state).
     int MyMonitor = 0;
-    bool InReadHIDBuffer = false;
 
     // --- Containers -----------------------------------------------------------
     QFrame* frameMainPlayer = nullptr;

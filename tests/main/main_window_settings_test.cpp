@@ -2,6 +2,9 @@
 // during a job, Check for Updates, the wallpaper double-click, the player
 // position save and the default column widths.
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
@@ -15,6 +18,9 @@
 
 namespace velmora::test {
 namespace {
+
+// Heights are those of the outer window, title bar included.
+#define OuterHeight() (window->frameGeometry().height())
 
 TEST_F(MainWindowTest, ActivationCorrectsTheAutoBackspaceSetting) {
     struct Case {
@@ -90,7 +96,6 @@ TEST_F(MainWindowTest, ActivationLoadsTheChosenWallpaperAndKeepsItOnFailure) {
 TEST_F(MainWindowTest, ActivationGivesTheFocusBoxTheFocus) {
     window->show();
     QApplication::setActiveWindow(window.get());
-    window->cmdExitNo->setFocusPolicy(Qt::StrongFocus);
     window->comboFilterChoice->setFocus();
     window->Form_Activate();
     EXPECT_TRUE(window->txtFocus->hasFocus());
@@ -110,11 +115,19 @@ TEST_F(MainWindowTest, ActivationFromAnotherWindowOfTheProgramRunsTheHandler) {
     QApplication::setActiveWindow(window.get());
     QCoreApplication::processEvents();
     EXPECT_EQ(settings().AutoBackspace, QStringLiteral("2"));
+
+    // Coming back from another program does not count.
+    QApplication::setActiveWindow(nullptr);
+    QCoreApplication::processEvents();
+    settings().AutoBackspace = QStringLiteral("12");
+    QApplication::setActiveWindow(window.get());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(settings().AutoBackspace, QStringLiteral("12"));
 }
 
 TEST_F(MainWindowTest, ResizeKeepsTheMiniPlayerHeightDuringAJob) {
     window->show();
-    const int fullHeight = window->height();
+    const int fullHeight = TwipsToPixels(6480);
     settings().TitleBarHeight = QStringLiteral("500");
     struct Case {
         bool jobStarted;
@@ -130,29 +143,30 @@ TEST_F(MainWindowTest, ResizeKeepsTheMiniPlayerHeightDuringAJob) {
     };
     for (const Case& c : cases) {
         window->SetHeightTwips(6480);
-        const int before = window->height();
+        const int before = OuterHeight();
         state().JobStarted = c.jobStarted;
         state().VideoEnlarged = c.videoEnlarged;
         state().ResizeInProgress = c.guardSet;
         window->Form_Resize();
         const int expected = c.expectedTwips ? TwipsToPixels(c.expectedTwips) : before;
-        EXPECT_EQ(window->height(), expected) << c.jobStarted << c.videoEnlarged << c.guardSet;
+        EXPECT_EQ(OuterHeight(), expected) << c.jobStarted << c.videoEnlarged << c.guardSet;
         EXPECT_EQ(state().ResizeInProgress, c.guardSet);
         state().ResizeInProgress = false;
     }
     state().JobStarted = false;
     window->SetHeightTwips(6480);
-    EXPECT_EQ(window->height(), fullHeight);
+    EXPECT_EQ(OuterHeight(), fullHeight);
 }
 
 TEST_F(MainWindowTest, RestoringTheMinimisedWindowDuringAJobGivesTheMiniPlayerHeight) {
     window->show();
     settings().TitleBarHeight = QStringLiteral("400");
+    window->SetHeightTwips(6480);
     state().JobStarted = true;
     window->showMinimized();
-    EXPECT_EQ(window->height(), TwipsToPixels(6480)); // minimised: untouched
+    EXPECT_EQ(OuterHeight(), TwipsToPixels(6480)); // minimised: untouched
     window->showNormal();
-    EXPECT_EQ(window->height(), TwipsToPixels(1575 + 400));
+    EXPECT_EQ(OuterHeight(), TwipsToPixels(1575 + 400));
     EXPECT_FALSE(state().ResizeInProgress);
 }
 
@@ -199,18 +213,18 @@ TEST_F(MainWindowTest, CheckForUpdatesAsksAndOpensOnlyAWebPageOnYes) {
 TEST_F(MainWindowTest, WallpaperDoubleClickStepsTheStatusBarHeightOnlyAfterThePrompt) {
     window->show();
     settings().TitleBarHeight = QStringLiteral("500");
-    const int before = window->height();
+    const int before = OuterHeight();
     for (const QString& text : {QString(), QStringLiteral("Smith"),
                                 frmMain::kStatusBarHeightPrompt + QStringLiteral(" ")}) {
         window->SetStatusPanelText(1, text);
         emit window->imageFaciaB->DblClick();
         EXPECT_EQ(settings().TitleBarHeight, QStringLiteral("500"));
-        EXPECT_EQ(window->height(), before);
+        EXPECT_EQ(OuterHeight(), before);
     }
     window->SetStatusPanelText(1, frmMain::kStatusBarHeightPrompt);
     emit window->imageFaciaB->DblClick();
     EXPECT_EQ(settings().TitleBarHeight, QStringLiteral("999"));
-    EXPECT_EQ(window->height(), TwipsToPixels(1575 + 999));
+    EXPECT_EQ(OuterHeight(), TwipsToPixels(1575 + 999));
 }
 
 TEST_F(MainWindowTest, SavePlayerPositionStoresTheWindowPlace) {
