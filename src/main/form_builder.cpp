@@ -48,8 +48,7 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption, i
                     int width, int height, ButtonFace face) {
     auto* button = Named(new QPushButton(caption, parent), name);
     button->setFocusPolicy(Qt::NoFocus); // the focus box keeps the keys
-    if (face == ButtonFace::Delete)
-        button->setProperty("face", QStringLiteral("delete"));
+    if (face == ButtonFace::Delete) button->setProperty("face", QStringLiteral("delete"));
     Place(button, left, top, width, height);
     return button;
 }
@@ -77,8 +76,8 @@ QLabel* ProgressText(QWidget* parent, const char* name, const QString& caption, 
     return label;
 }
 
-QLineEdit* Box(QWidget* parent, const char* name, const QString& text, int left, int top,
-               int width, int height) {
+QLineEdit* Box(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
+               int height) {
     auto* box = Named(new QLineEdit(text, parent), name);
     Place(box, left, top, width, height);
     return box;
@@ -146,6 +145,8 @@ void FillLight(QFrame* light, const QColor& color) {
     light->setPalette(palette);
 }
 
-QColor ButtonFaceColour() { return QApplication::palette().color(QPalette::Button); }
+QColor ButtonFaceColour() {
+    return QApplication::palette().color(QPalette::Button);
+}
 
 } // namespace velmora::form

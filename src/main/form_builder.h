@@ -37,8 +37,8 @@ QLabel* Heading(QWidget* parent, const char* name, const QString& caption, int l
 // A progress text: blue Tahoma 18, centred, hidden until the work shows it.
 QLabel* ProgressText(QWidget* parent, const char* name, const QString& caption, int left, int top,
                      int width, int height);
-QLineEdit* Box(QWidget* parent, const char* name, const QString& text, int left, int top,
-               int width, int height);
+QLineEdit* Box(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
+               int height);
 QComboBox* Combo(QWidget* parent, const char* name, int left, int top, int width, int height);
 QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, int left, int top,
                  int width, int height);

@@ -52,8 +52,14 @@ constexpr std::array<ListColumn, 3> kImport{{
 }};
 } // namespace
 
-std::span<const ListColumn> AvailableListColumns() { return kAvailable; }
-std::span<const ListColumn> CompletedListColumns() { return kCompleted; }
-std::span<const ListColumn> ImportListColumns() { return kImport; }
+std::span<const ListColumn> AvailableListColumns() {
+    return kAvailable;
+}
+std::span<const ListColumn> CompletedListColumns() {
+    return kCompleted;
+}
+std::span<const ListColumn> ImportListColumns() {
+    return kImport;
+}
 
 } // namespace velmora

@@ -44,9 +44,8 @@ QLabel[look="panel"] { color: white; font: bold 8.25pt "Tahoma", "DejaVu Sans Co
 } // namespace
 
 frmMain::frmMain(AppContext& context, QWidget* parent)
-    : QMainWindow(parent), context_(context), state_(context.runState),
-      settings_(context.settings), clock_(context.clock), dialogs_(context.dialogs),
-      shell_(context.shell) {
+    : QMainWindow(parent), context_(context), state_(context.runState), settings_(context.settings),
+      clock_(context.clock), dialogs_(context.dialogs), shell_(context.shell) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Velmora "));
     // Fixed border: it can be minimised but neither maximised nor dragged to
@@ -110,22 +109,35 @@ void frmMain::ApplyLook() {
     fill(frameMainPlayer, Qt::black);
     fill(frameExit, QColor(255, 255, 225));
     fill(MoviePlayer1, Qt::black);
-    for (QWidget* view : {static_cast<QWidget*>(frameInQueue), static_cast<QWidget*>(frameCompleted),
-                          static_cast<QWidget*>(frameFtp), static_cast<QWidget*>(frameImport)})
+    for (QWidget* view :
+         {static_cast<QWidget*>(frameInQueue), static_cast<QWidget*>(frameCompleted),
+          static_cast<QWidget*>(frameFtp), static_cast<QWidget*>(frameImport)})
         fill(view, QApplication::palette().color(QPalette::Window));
 }
 
 // --- Geometry -----------------------------------------------------------------
 
 namespace {
-int FrameExtraWidth(const QWidget* w) { return w->frameGeometry().width() - w->width(); }
-int FrameExtraHeight(const QWidget* w) { return w->frameGeometry().height() - w->height(); }
+int FrameExtraWidth(const QWidget* w) {
+    return w->frameGeometry().width() - w->width();
+}
+int FrameExtraHeight(const QWidget* w) {
+    return w->frameGeometry().height() - w->height();
+}
 } // namespace
 
-int frmMain::LeftTwips() const { return PixelsToTwips(frameGeometry().x()); }
-int frmMain::TopTwips() const { return PixelsToTwips(frameGeometry().y()); }
-int frmMain::WidthTwips() const { return PixelsToTwips(frameGeometry().width()); }
-int frmMain::HeightTwips() const { return PixelsToTwips(frameGeometry().height()); }
+int frmMain::LeftTwips() const {
+    return PixelsToTwips(frameGeometry().x());
+}
+int frmMain::TopTwips() const {
+    return PixelsToTwips(frameGeometry().y());
+}
+int frmMain::WidthTwips() const {
+    return PixelsToTwips(frameGeometry().width());
+}
+int frmMain::HeightTwips() const {
+    return PixelsToTwips(frameGeometry().height());
+}
 
 void frmMain::SetWidthTwips(int twips) {
     setFixedWidth(qMax(1, TwipsToPixels(twips) - FrameExtraWidth(this)));
@@ -135,23 +147,25 @@ void frmMain::SetHeightTwips(int twips) {
     setFixedHeight(qMax(1, TwipsToPixels(twips) - FrameExtraHeight(this)));
 }
 
-void frmMain::MoveTwips(int left, int top) { move(TwipsToPixels(left), TwipsToPixels(top)); }
+void frmMain::MoveTwips(int left, int top) {
+    move(TwipsToPixels(left), TwipsToPixels(top));
+}
 
 void frmMain::CentreOnScreen() {
     QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!s)
-        return;
+    if (!s) return;
     const QRect area = s->availableGeometry();
     const QSize outer = frameGeometry().size();
     move(area.x() + (area.width() - outer.width()) / 2,
          area.y() + (area.height() - outer.height()) / 2);
 }
 
-int frmMain::PlayerFrameHeightTwips() const { return PixelsToTwips(framePlayer->height()); }
+int frmMain::PlayerFrameHeightTwips() const {
+    return PixelsToTwips(framePlayer->height());
+}
 
 void frmMain::FocusBox() {
-    if (txtFocus && txtFocus->isEnabled())
-        txtFocus->setFocus(Qt::OtherFocusReason);
+    if (txtFocus && txtFocus->isEnabled()) txtFocus->setFocus(Qt::OtherFocusReason);
 }
 
 // --- Window events --------------------------------------------------------------
@@ -166,8 +180,7 @@ bool frmMain::event(QEvent* event) {
         everActivated_ = true;
         deactivatedToOwnWindow_ = false;
         const bool handled = QMainWindow::event(event);
-        if (counts)
-            Form_Activate();
+        if (counts) Form_Activate();
         return handled;
     }
     case QEvent::WindowDeactivate: {
@@ -188,8 +201,7 @@ void frmMain::resizeEvent(QResizeEvent* event) {
 
 void frmMain::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        Form_Resize();
+    if (event->type() == QEvent::WindowStateChange) Form_Resize();
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -199,14 +211,15 @@ void frmMain::closeEvent(QCloseEvent* event) {
     emit ExitRequested(ExitRequestForm::WindowClose);
 }
 
-void frmMain::mnuExit_Click() { emit ExitRequested(ExitRequestForm::Menu); }
+void frmMain::mnuExit_Click() {
+    emit ExitRequested(ExitRequestForm::Menu);
+}
 
 // --- Intake feedback ------------------------------------------------------------------
 
 void frmMain::SetLight(const QString& shapeName, LightColor color) {
     auto* light = findChild<QFrame*>(shapeName);
-    if (!light)
-        return;
+    if (!light) return;
     switch (color) {
     case LightColor::ButtonFace:
         form::FillLight(light, form::ButtonFaceColour());
@@ -224,13 +237,16 @@ void frmMain::SetLight(const QString& shapeName, LightColor color) {
 }
 
 void frmMain::SetLabel(const QString& labelName, const QString& text) {
-    if (auto* label = findChild<QLabel*>(labelName))
-        label->setText(text);
+    if (auto* label = findChild<QLabel*>(labelName)) label->setText(text);
 }
 
-void frmMain::ProcessEvents() { QCoreApplication::processEvents(); }
+void frmMain::ProcessEvents() {
+    QCoreApplication::processEvents();
+}
 
-QString frmMain::StatusPanelText(int panel) const { return StatusBar1->PanelText(panel); }
+QString frmMain::StatusPanelText(int panel) const {
+    return StatusBar1->PanelText(panel);
+}
 
 void frmMain::SetStatusPanelText(int panel, const QString& text) {
     StatusBar1->SetPanelText(panel, text);

@@ -42,7 +42,7 @@ class WallpaperPicture;
 class frmMain : public QMainWindow, public IntakeFeedback {
     Q_OBJECT
 
-public:
+  public:
     // Which way the exit was asked for: File, "Exit Velmora", or closing the
     // window (close box, task bar, system shutdown).
     enum class ExitRequestForm { Menu, WindowClose };
@@ -287,7 +287,7 @@ public:
     QTimer* tmrFtpDownload = nullptr;
     QTimer* tmrFTPDisconnectDelay = nullptr;
 
-signals:
+  signals:
     // The exit request (its steps belong to the exit).
     void ExitRequested(frmMain::ExitRequestForm form);
     // The About box is to be shown, not modal.
@@ -296,13 +296,13 @@ signals:
     // folders before the folder opens.
     void MoveFtpQueueDocumentsRequested();
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void BuildMenus();
     void BuildAvailableView();
     void BuildCompletedView();

@@ -26,8 +26,7 @@ QUrl UpdatePage(const QString& site) {
     if (!base.isValid() || base.host().isEmpty() ||
         (base.scheme() != QLatin1String("http") && base.scheme() != QLatin1String("https")))
         return QUrl();
-    if (!base.path().endsWith(u'/'))
-        base.setPath(base.path() + u'/');
+    if (!base.path().endsWith(u'/')) base.setPath(base.path() + u'/');
     return base.resolved(QUrl(QStringLiteral("Upgrade.html")));
 }
 } // namespace
@@ -43,29 +42,25 @@ void frmMain::Form_Activate() {
 void frmMain::LoadWallpaper() {
     // Each step is skipped when it fails; a failing load keeps the picture.
     const int pointer = GeneralSettings::NumberOf(settings_.FaciaImagePointer);
-    if (pointer >= 0 && pointer <= 255)
-        state_.FasciaImageIndex = pointer;
+    if (pointer >= 0 && pointer <= 255) state_.FasciaImageIndex = pointer;
     const int entry = state_.FasciaImageIndex - 1;
     if (entry == -1)
         listFasciaImagesIndex = -1;
     else if (entry >= 0 && entry < listFasciaImages.size())
         listFasciaImagesIndex = entry;
-    if (listFasciaImagesIndex < 0 || listFasciaImagesIndex >= listFasciaImages.size())
-        return;
+    if (listFasciaImagesIndex < 0 || listFasciaImagesIndex >= listFasciaImages.size()) return;
     imageFaciaB->LoadPicture(context_.programFolder + QStringLiteral("/Fascia/") +
                              listFasciaImages[listFasciaImagesIndex]);
 }
 
 void frmMain::Form_Resize() {
-    if (state_.ResizeInProgress)
-        return;
-    if (isMinimized() || isMaximized() || !state_.JobStarted)
-        return;
+    if (state_.ResizeInProgress) return;
+    if (isMinimized() || isMaximized() || !state_.JobStarted) return;
     // The guard absorbs the resize that setting the height fires itself.
     state_.ResizeInProgress = true;
-    SetHeightTwips(state_.VideoEnlarged
-                       ? state_.MainWindowHeight - 1400
-                       : PlayerFrameHeightTwips() + GeneralSettings::NumberOf(settings_.TitleBarHeight));
+    SetHeightTwips(state_.VideoEnlarged ? state_.MainWindowHeight - 1400
+                                        : PlayerFrameHeightTwips() +
+                                              GeneralSettings::NumberOf(settings_.TitleBarHeight));
     state_.ResizeInProgress = false;
 }
 
@@ -76,16 +71,13 @@ void frmMain::mnuCheckForUpdates_Click() {
                          state_.MakerWebSite + QStringLiteral("?");
     state_.MsgAnswer = dialogs_.Ask(state_.ProductTitle + QStringLiteral(" - Updates"), text,
                                     DialogButtons::YesNo, DialogIcon::Question);
-    if (state_.MsgAnswer != DialogAnswer::Yes)
-        return;
+    if (state_.MsgAnswer != DialogAnswer::Yes) return;
     const QUrl page = UpdatePage(state_.MakerWebSite);
-    if (page.isValid())
-        shell_.OpenUrl(page); // a browser that cannot start is not reported
+    if (page.isValid()) shell_.OpenUrl(page); // a browser that cannot start is not reported
 }
 
 void frmMain::imageFaciaB_DblClick() {
-    if (StatusPanelText(1) != kStatusBarHeightPrompt)
-        return;
+    if (StatusPanelText(1) != kStatusBarHeightPrompt) return;
     // 999 lies outside the panel's cycle of heights, so the next panel
     // double-click starts the cycle again.
     settings_.TitleBarHeight = QStringLiteral("999");
@@ -95,8 +87,7 @@ void frmMain::imageFaciaB_DblClick() {
 bool frmMain::SavePlayerPosition() {
     const double left = LeftTwips();
     const double top = TopTwips();
-    if (left < 0 || top < 0)
-        return true;
+    if (left < 0 || top < 0) return true;
     settings_.PlayerLeft = TwipsText(left);
     settings_.PlayerTop = TwipsText(top);
     state_.SavedMainLeft = settings_.PlayerLeft;

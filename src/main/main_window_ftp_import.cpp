@@ -60,9 +60,9 @@ void frmMain::BuildDownloadView() {
     cmdFtpDownloadToList = form::Button(v, "cmdFtpDownloadToList", QString(), 4335, 2550, 585, 390);
     cmdFtpDownloadToList->setIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowLeft));
 
-    frameFtpDownloadList = form::Group(v, "frameFtpDownloadList",
-                                       QStringLiteral("Files Queued for Download: 0"), 5025, 900,
-                                       4170, 3255);
+    frameFtpDownloadList =
+        form::Group(v, "frameFtpDownloadList", QStringLiteral("Files Queued for Download: 0"), 5025,
+                    900, 4170, 3255);
     QWidget* d = frameFtpDownloadList;
     bDownload = form::Button(d, "bDownload", QStringLiteral("Download"), 120, 293, 1200, 345);
     eByteCount = form::Box(d, "eByteCount", QString(), 1410, 300, 2640, 330);
@@ -72,23 +72,24 @@ void frmMain::BuildDownloadView() {
 
     listViewWorkarea = form::ListView(v, "listViewWorkarea", 15, 60, 900, 4170, 3255);
     listViewWorkarea->hide();
-    lblFtpWait = form::ProgressText(v, "lblFtpWait", QStringLiteral("please wait"), 60, 2400, 9135, 600);
-    lblFtpParsing = form::ProgressText(v, "lblFtpParsing", QStringLiteral("Processing files..."), 60,
-                                       1740, 9135, 600);
+    lblFtpWait =
+        form::ProgressText(v, "lblFtpWait", QStringLiteral("please wait"), 60, 2400, 9135, 600);
+    lblFtpParsing = form::ProgressText(v, "lblFtpParsing", QStringLiteral("Processing files..."),
+                                       60, 1740, 9135, 600);
 
-    frameFtpSupport = form::Group(v, "frameFtpSupport", QStringLiteral("Ftp Support Items"), 6000, 60,
-                                  3000, 900);
-    txtFtpServerSelection = form::Box(frameFtpSupport, "txtFtpServerSelection", QString(), 120, 300,
-                                      900, 300);
-    txtFtpParseImportDirPointer = form::Box(frameFtpSupport, "txtFtpParseImportDirPointer",
-                                            QString(), 1080, 300, 900, 300);
+    frameFtpSupport =
+        form::Group(v, "frameFtpSupport", QStringLiteral("Ftp Support Items"), 6000, 60, 3000, 900);
+    txtFtpServerSelection =
+        form::Box(frameFtpSupport, "txtFtpServerSelection", QString(), 120, 300, 900, 300);
+    txtFtpParseImportDirPointer =
+        form::Box(frameFtpSupport, "txtFtpParseImportDirPointer", QString(), 1080, 300, 900, 300);
     eTempFileList = form::Box(frameFtpSupport, "eTempFileList", QString(), 2040, 300, 900, 300);
     frameFtpSupport->hide();
 }
 
 void frmMain::BuildImportView() {
-    frameImport = form::Group(frameFiles, "frameImport", QStringLiteral("Import Menu:"), 0, 0, 9255,
-                              4215);
+    frameImport =
+        form::Group(frameFiles, "frameImport", QStringLiteral("Import Menu:"), 0, 0, 9255, 4215);
     QWidget* v = frameImport;
     listViewImport = form::ListView(v, "listViewImport", 3, 120, 300, 4860, 2880);
     QStringList headings;
@@ -121,7 +122,8 @@ void frmMain::BuildImportView() {
                                           QStringLiteral("Author Profile"), 5100, 240, 4035, 3870);
     QWidget* a = frameImportDemographics;
     comboAuthorLastName = form::Combo(a, "comboAuthorLastName", 120, 300, 3795, 330);
-    txtImportAuthorLastName = form::Box(a, "txtImportAuthorLastName", QString(), 120, 705, 3795, 315);
+    txtImportAuthorLastName =
+        form::Box(a, "txtImportAuthorLastName", QString(), 120, 705, 3795, 315);
     txtImportAuthorID = form::Box(a, "txtImportAuthorID", QString(), 120, 1080, 1860, 315);
     txtImportSystemID = form::Box(a, "txtImportSystemID", QString(), 2055, 1080, 1860, 315);
     txtImportDepartment = form::Box(a, "txtImportDepartment", QString(), 120, 1455, 1860, 315);
@@ -133,12 +135,12 @@ void frmMain::BuildImportView() {
     txtImportPriority->hide();
     txtImportAuthorCount = form::Box(a, "txtImportAuthorCount", QString(), 2220, 2220, 480, 300);
     txtImportAuthorCount->hide();
-    cmdSendImportFileToQueue = form::Button(a, "cmdSendImportFileToQueue",
-                                            QStringLiteral("Send One to Available"), 120, 2640,
-                                            3795, 345);
-    cmdSendAllImportFilesToQueue = form::Button(a, "cmdSendAllImportFilesToQueue",
-                                                QStringLiteral("Send All to Available"), 120, 3060,
-                                                3795, 345);
+    cmdSendImportFileToQueue =
+        form::Button(a, "cmdSendImportFileToQueue", QStringLiteral("Send One to Available"), 120,
+                     2640, 3795, 345);
+    cmdSendAllImportFilesToQueue =
+        form::Button(a, "cmdSendAllImportFilesToQueue", QStringLiteral("Send All to Available"),
+                     120, 3060, 3795, 345);
 }
 
 } // namespace velmora

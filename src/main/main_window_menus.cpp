@@ -36,7 +36,8 @@ void frmMain::BuildMenus() {
     mnuFileMenu->setObjectName(QStringLiteral("mnuFileMenu"));
     mnuFile = mnuFileMenu->menuAction();
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    mnuCheckForUpdates = NamedAction(this, "mnuCheckForUpdates", QStringLiteral("Check for Updates"));
+    mnuCheckForUpdates =
+        NamedAction(this, "mnuCheckForUpdates", QStringLiteral("Check for Updates"));
     mnuLineC = Separator(this, "mnuLineC");
     mnuAbout = NamedAction(this, "mnuAbout", QStringLiteral("About Velmora"));
     mnuLineD = Separator(this, "mnuLineD");
@@ -51,8 +52,8 @@ void frmMain::BuildMenus() {
     mnuImportWork = NamedAction(this, "mnuImportWork", QStringLiteral("Import"));
     mnuStreamWork = NamedAction(this, "mnuStreamWork", QStringLiteral("Stream"));
     mnuDocuments = NamedAction(this, "mnuDocuments", QStringLiteral("Documents"));
-    bar->addActions({mnuViewQueue, mnuViewCompleted, mnuViewFtp, mnuImportWork, mnuStreamWork,
-                     mnuDocuments});
+    bar->addActions(
+        {mnuViewQueue, mnuViewCompleted, mnuViewFtp, mnuImportWork, mnuStreamWork, mnuDocuments});
 
     connect(mnuCheckForUpdates, &QAction::triggered, this, [this] { mnuCheckForUpdates_Click(); });
     connect(mnuAbout, &QAction::triggered, this, [this] { mnuAbout_Click(); });

@@ -91,23 +91,23 @@ void frmMain::BuildPlayerPanel() {
     sldVol = form::Slider(p, "sldVol", 0, 10, 4440, 465, 1500, 330);
     lblBalance = levelLabel("lblBalance", QStringLiteral("Balance"), 870);
     sliderBalance = form::Slider(p, "sliderBalance", -10000, 10000, 4440, 870, 1500, 330);
-    cmdNormalBalance = form::Button(p, "cmdNormalBalance", QStringLiteral("^"), 5985, 870, 345, 330);
+    cmdNormalBalance =
+        form::Button(p, "cmdNormalBalance", QStringLiteral("^"), 5985, 870, 345, 330);
 
-    cmdSkip = form::Button(p, "cmdSkip", QStringLiteral("Skip"), 7230, 60, 975, 330);
-    cmdSave = form::Button(p, "cmdSave", QStringLiteral("Save"), 8250, 60, 975, 330);
-    cmdComplete = form::Button(p, "cmdComplete", QStringLiteral("Completed"), 7230, 465, 975, 330);
+    cmdSkip = form::Button(p, "cmdSkip", QStringLiteral("Skip"), 7215, 60, 1005, 330);
+    cmdSave = form::Button(p, "cmdSave", QStringLiteral("Save"), 8250, 60, 990, 330);
+    cmdComplete = form::Button(p, "cmdComplete", QStringLiteral("Completed"), 7215, 465, 1005, 330);
     cmdEditReference =
-        form::Button(p, "cmdEditReference", QStringLiteral("Reference"), 8250, 465, 975, 330);
-    cmdToolbox = form::Button(p, "cmdToolbox", QStringLiteral("Toolbox"), 7230, 870, 1995, 330);
+        form::Button(p, "cmdEditReference", QStringLiteral("Reference"), 8250, 465, 990, 330);
+    cmdToolbox = form::Button(p, "cmdToolbox", QStringLiteral("Toolbox"), 7215, 870, 2025, 330);
 
     StatusBar1 = new StatusPanelBar(p);
     form::Place(StatusBar1, 0, 1260, 9255, 285);
 
     // The player and the job actions enable the panel's buttons.
-    for (QPushButton* button :
-         {cmdSkipBeg, cmdRewind, cmdStop, cmdPlay, cmdForward, cmdSkipEnd, cmdSpeedLower,
-          cmdNormalSpeed, cmdSpeedHigher, cmdNormalBalance, cmdSkip, cmdSave, cmdComplete,
-          cmdEditReference, cmdToolbox})
+    for (QPushButton* button : {cmdSkipBeg, cmdRewind, cmdStop, cmdPlay, cmdForward, cmdSkipEnd,
+                                cmdSpeedLower, cmdNormalSpeed, cmdSpeedHigher, cmdNormalBalance,
+                                cmdSkip, cmdSave, cmdComplete, cmdEditReference, cmdToolbox})
         button->setEnabled(false);
 }
 
@@ -117,8 +117,8 @@ void frmMain::BuildVideoArea() {
     form::Place(MoviePlayer1, 9600, 0, 4395, 5505);
     cmdVideoSize =
         form::Button(client_, "cmdVideoSize", QStringLiteral("Enlarge"), 9540, 5505, 1095, 270);
-    cmdVideoSnapshot =
-        form::Button(client_, "cmdVideoSnapshot", QStringLiteral("Snapshot"), 10680, 5505, 1095, 270);
+    cmdVideoSnapshot = form::Button(client_, "cmdVideoSnapshot", QStringLiteral("Snapshot"), 10680,
+                                    5505, 1095, 270);
 }
 
 } // namespace velmora

@@ -31,8 +31,8 @@ void frmMain::BuildExitFrame() {
     lblExit = form::Label(frameExit, "lblExit", QStringLiteral("Are you sure you want to exit?"),
                           3240, 2280, 3075, 255);
     lblExit->setAlignment(Qt::AlignCenter);
-    lblExit->setStyleSheet(
-        QStringLiteral("color: black; background-color: #FFFFE1; font: bold 9.75pt \"Arial\", \"DejaVu Sans Condensed\";"));
+    lblExit->setStyleSheet(QStringLiteral("color: black; background-color: #FFFFE1; font: bold "
+                                          "9.75pt \"Arial\", \"DejaVu Sans Condensed\";"));
     cmdExitYes = form::Button(frameExit, "cmdExitYes", QStringLiteral("Yes"), 4200, 2760, 495, 330);
     cmdExitNo = form::Button(frameExit, "cmdExitNo", QStringLiteral("No"), 4800, 2760, 495, 330);
     frameExit->hide();
@@ -80,10 +80,8 @@ void frmMain::tmrCheckIfHidden_Timer() {
     const QString& folder = context_.programFolder;
     const QString found = FileOps::FindCaseVariant(folder, kPopUpMarkerFile);
     state_.PopUpMarkerPresent = !found.isEmpty() && FileOps::IsFile(folder + u'/' + found);
-    if (!state_.PopUpMarkerPresent)
-        return;
-    if (isMinimized())
-        setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (!state_.PopUpMarkerPresent) return;
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     QFile::remove(folder + u'/' + found);

@@ -39,8 +39,8 @@ void frmMain::BuildAvailableView() {
     lblFerrovantUserName =
         form::Label(v, "lblFerrovantUserName", QStringLiteral("User: "), 3660, 90, 1380, 255);
     lblFerrovantUserName->hide();
-    lblPoolFilterDropdown =
-        form::Label(v, "lblPoolFilterDropdown", QStringLiteral("Work Filters"), 5100, 90, 1440, 255);
+    lblPoolFilterDropdown = form::Label(v, "lblPoolFilterDropdown", QStringLiteral("Work Filters"),
+                                        5100, 90, 1440, 255);
     lblPoolFilterDropdown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     comboFilterChoice = form::Combo(v, "comboFilterChoice", 6600, 45, 2595, 330);
 
@@ -51,19 +51,21 @@ void frmMain::BuildAvailableView() {
         form::Button(v, "cmdUpdateFileList", QStringLiteral("Refresh List"), 60, 3510, 1140, 345);
     cmdResetAvailableWorkSort = form::Button(v, "cmdResetAvailableWorkSort",
                                              QStringLiteral("Default Sort"), 1260, 3510, 1140, 345);
-    cmdPrintAvailableCompletedList[0] = form::Button(v, "cmdPrintAvailableCompletedList(0)",
-                                                     QStringLiteral(" Open Report"), 2460, 3510,
-                                                     1140, 345);
-    cmdUploadTo[0] = form::Button(v, "cmdUploadTo(0)", QStringLiteral("Send To"), 3660, 3510, 900, 345);
-    cmdUploadTo[1] = form::Button(v, "cmdUploadTo(1)", QStringLiteral("Copy To"), 4620, 3510, 900, 345);
-    comboUploadTo = form::Combo(v, "comboUploadTo", 5580, 3518, 1860, 330);
+    cmdPrintAvailableCompletedList[0] =
+        form::Button(v, "cmdPrintAvailableCompletedList(0)", QStringLiteral(" Open Report"), 2460,
+                     3510, 1260, 345);
+    cmdUploadTo[0] =
+        form::Button(v, "cmdUploadTo(0)", QStringLiteral("Send To"), 3780, 3510, 900, 345);
+    cmdUploadTo[1] =
+        form::Button(v, "cmdUploadTo(1)", QStringLiteral("Copy To"), 4740, 3510, 900, 345);
+    comboUploadTo = form::Combo(v, "comboUploadTo", 5700, 3518, 1740, 330);
 
     // Intake lights under their captions; the Cancel button works only
     // while a refresh runs.
     frameQueueRefreshProgress = form::Frame(v, "frameQueueRefreshProgress", 7500, 3420, 1695, 765);
     QWidget* p = frameQueueRefreshProgress;
-    lblQueueRefreshProgress = form::Label(p, "lblQueueRefreshProgress",
-                                          QStringLiteral(" FTP   DSS   QUEUE    "), 0, 0, 1695, 225);
+    lblQueueRefreshProgress = form::Label(
+        p, "lblQueueRefreshProgress", QStringLiteral(" FTP   DSS   QUEUE    "), 0, 0, 1695, 225);
     lblQueueRefreshProgress->setProperty("look", QStringLiteral("small"));
     shapeFtp = form::Light(p, "shapeFtp", 165, 255, 195, 165);
     shapeImport = form::Light(p, "shapeImport", 585, 255, 195, 165);
@@ -79,24 +81,25 @@ void frmMain::BuildAvailableView() {
 
     // Shown only while the daily purge of old completed dictations runs.
     frameDeleteOldJobsHalt = form::Frame(v, "frameDeleteOldJobsHalt", 7500, 3420, 1695, 765);
-    cmdDeleteOldCompletedJobsHalt = form::Button(frameDeleteOldJobsHalt,
-                                                 "cmdDeleteOldCompletedJobsHalt",
-                                                 QStringLiteral("Cancel"), 0, 450, 1695, 300);
+    cmdDeleteOldCompletedJobsHalt =
+        form::Button(frameDeleteOldJobsHalt, "cmdDeleteOldCompletedJobsHalt",
+                     QStringLiteral("Cancel"), 0, 450, 1695, 300);
     frameDeleteOldJobsHalt->hide();
     lblAutoRefreshQueueList1 =
         form::ProgressText(v, "lblAutoRefreshQueueList1",
                            QStringLiteral("Deleting old completed jobs..."), 60, 1260, 9135, 600);
-    lblAutoRefreshQueueList2 = form::ProgressText(v, "lblAutoRefreshQueueList2",
-                                                  QStringLiteral("please wait"), 60, 1920, 9135, 600);
+    lblAutoRefreshQueueList2 = form::ProgressText(
+        v, "lblAutoRefreshQueueList2", QStringLiteral("please wait"), 60, 1920, 9135, 600);
 }
 
 void frmMain::BuildCompletedView() {
     frameCompleted = form::Frame(frameFiles, "frameCompleted", 0, 0, 9255, 4215);
     frameCompleted->setAccessibleName(QStringLiteral("COMPLETED:"));
     QWidget* v = frameCompleted;
-    lblCompleted = form::Heading(v, "lblCompleted", QStringLiteral("COMPLETED:"), 120, 60, 4920, 300);
-    lblPoolFilterDropDownCompleted = form::Label(v, "lblPoolFilterDropDownCompleted",
-                                                 QStringLiteral("Work Filters"), 5100, 90, 1440, 255);
+    lblCompleted =
+        form::Heading(v, "lblCompleted", QStringLiteral("COMPLETED:"), 120, 60, 4920, 300);
+    lblPoolFilterDropDownCompleted = form::Label(
+        v, "lblPoolFilterDropDownCompleted", QStringLiteral("Work Filters"), 5100, 90, 1440, 255);
     lblPoolFilterDropDownCompleted->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     comboFilterChoiceCompleted = form::Combo(v, "comboFilterChoiceCompleted", 6600, 45, 2595, 330);
 
@@ -107,23 +110,24 @@ void frmMain::BuildCompletedView() {
                                           QStringLiteral("Refresh List"), 60, 3510, 1140, 345);
     cmdResetCompletedWorkSort = form::Button(v, "cmdResetCompletedWorkSort",
                                              QStringLiteral("Default Sort"), 1260, 3510, 1140, 345);
-    cmdPrintAvailableCompletedList[1] = form::Button(v, "cmdPrintAvailableCompletedList(1)",
-                                                     QStringLiteral(" Open Report"), 2460, 3510,
-                                                     1140, 345);
-    cmdMoveToQueue = form::Button(v, "cmdMoveToQueue", QStringLiteral("Move to AVAILABLE"), 3660,
-                                  3510, 1860, 345);
+    cmdPrintAvailableCompletedList[1] =
+        form::Button(v, "cmdPrintAvailableCompletedList(1)", QStringLiteral(" Open Report"), 2460,
+                     3510, 1260, 345);
+    cmdMoveToQueue = form::Button(v, "cmdMoveToQueue", QStringLiteral("Move to AVAILABLE"), 3780,
+                                  3510, 1800, 345);
     cmdDeleteOneCompleted = form::Button(v, "cmdDeleteOneCompleted", QStringLiteral("Delete One"),
-                                         5580, 3510, 1140, 345, ButtonFace::Delete);
+                                         5640, 3510, 1140, 345, ButtonFace::Delete);
     cmdDeleteAllCompleted = form::Button(v, "cmdDeleteAllCompleted", QStringLiteral("Delete All"),
-                                         6780, 3510, 1140, 345, ButtonFace::Delete);
+                                         6840, 3510, 1140, 345, ButtonFace::Delete);
 
     // Shown only while the Completed list is rebuilt.
-    frameCompletedJobsHalt = form::Frame(v, "frameCompletedJobsHalt", 7980, 3420, 1215, 765);
-    cmdCompletedJobsRefreshHalt = form::Button(frameCompletedJobsHalt, "cmdCompletedJobsRefreshHalt",
-                                               QStringLiteral("Cancel"), 0, 90, 1215, 345);
+    frameCompletedJobsHalt = form::Frame(v, "frameCompletedJobsHalt", 8040, 3420, 1155, 765);
+    cmdCompletedJobsRefreshHalt =
+        form::Button(frameCompletedJobsHalt, "cmdCompletedJobsRefreshHalt",
+                     QStringLiteral("Cancel"), 0, 90, 1155, 345);
     frameCompletedJobsHalt->hide();
-    lblRefreshing1 = form::ProgressText(v, "lblRefreshing1", QStringLiteral("Refreshing list..."), 60,
-                                        1260, 9135, 600);
+    lblRefreshing1 = form::ProgressText(v, "lblRefreshing1", QStringLiteral("Refreshing list..."),
+                                        60, 1260, 9135, 600);
     lblRefreshing2 =
         form::ProgressText(v, "lblRefreshing2", QStringLiteral("please wait"), 60, 1920, 9135, 600);
 }

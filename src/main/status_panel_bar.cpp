@@ -32,8 +32,7 @@ QString StatusPanelBar::PanelText(int panel) const {
 }
 
 void StatusPanelBar::SetPanelText(int panel, const QString& text) {
-    if (QLabel* label = Panel(panel))
-        label->setText(text);
+    if (QLabel* label = Panel(panel)) label->setText(text);
 }
 
 void StatusPanelBar::Clear() {
@@ -53,20 +52,17 @@ void StatusPanelBar::resizeEvent(QResizeEvent* event) {
 
 int StatusPanelBar::PanelAt(const QPoint& pos) const {
     for (int i = 0; i < kPanels; ++i)
-        if (panels_[i]->geometry().contains(pos))
-            return i + 1;
+        if (panels_[i]->geometry().contains(pos)) return i + 1;
     return 0;
 }
 
 void StatusPanelBar::mousePressEvent(QMouseEvent* event) {
-    if (int panel = PanelAt(event->position().toPoint()))
-        emit PanelClick(panel);
+    if (int panel = PanelAt(event->position().toPoint())) emit PanelClick(panel);
     QFrame::mousePressEvent(event);
 }
 
 void StatusPanelBar::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (int panel = PanelAt(event->position().toPoint()))
-        emit PanelDblClick(panel);
+    if (int panel = PanelAt(event->position().toPoint())) emit PanelDblClick(panel);
     QFrame::mouseDoubleClickEvent(event);
 }
 
@@ -77,8 +73,7 @@ WallpaperPicture::WallpaperPicture(QWidget* parent) : QFrame(parent) {
 bool WallpaperPicture::LoadPicture(const QString& path) {
     QImageReader reader(path);
     QImage image = reader.read();
-    if (image.isNull())
-        return false;
+    if (image.isNull()) return false;
     picture_ = std::move(image);
     path_ = path;
     update();
@@ -87,8 +82,7 @@ bool WallpaperPicture::LoadPicture(const QString& path) {
 
 void WallpaperPicture::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
-    if (picture_.isNull())
-        return;
+    if (picture_.isNull()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(rect(), picture_);

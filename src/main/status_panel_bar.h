@@ -14,7 +14,7 @@ namespace velmora {
 class StatusPanelBar : public QFrame {
     Q_OBJECT
 
-public:
+  public:
     static constexpr int kPanels = 7;
 
     explicit StatusPanelBar(QWidget* parent = nullptr);
@@ -25,16 +25,16 @@ public:
     void Clear();
     QLabel* Panel(int panel) const;
 
-signals:
+  signals:
     void PanelClick(int panel);
     void PanelDblClick(int panel);
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-private:
+  private:
     int PanelAt(const QPoint& pos) const;
     std::array<QLabel*, kPanels> panels_{};
 };
@@ -44,7 +44,7 @@ private:
 class WallpaperPicture : public QFrame {
     Q_OBJECT
 
-public:
+  public:
     explicit WallpaperPicture(QWidget* parent = nullptr);
     // Loads a picture file; false (and the old picture kept) when the file
     // is missing or no picture.
@@ -52,14 +52,14 @@ public:
     const QString& PicturePath() const { return path_; }
     bool HasPicture() const { return !picture_.isNull(); }
 
-signals:
+  signals:
     void DblClick();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-private:
+  private:
     QImage picture_;
     QString path_;
 };

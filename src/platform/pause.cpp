@@ -20,8 +20,7 @@ void PauseSeconds(const Clock& clock, double seconds) {
     while (double(clock.MonotonicMs()) < end) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         const double left = end - double(clock.MonotonicMs());
-        if (left <= 0)
-            break;
+        if (left <= 0) break;
         // Rest until the next event or a few milliseconds, whichever comes
         // first, instead of spinning the processor.
         QEventLoop rest;
@@ -30,6 +29,8 @@ void PauseSeconds(const Clock& clock, double seconds) {
     }
 }
 
-void PauseTenthSecond(const Clock& clock) { PauseSeconds(clock, 0.1); }
+void PauseTenthSecond(const Clock& clock) {
+    PauseSeconds(clock, 0.1);
+}
 
 } // namespace velmora

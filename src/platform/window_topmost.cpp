@@ -5,13 +5,11 @@
 namespace velmora {
 
 void SetWindowTopmost(QWidget* window, bool topmost) {
-    if (!window)
-        return;
+    if (!window) return;
     window = window->window();
     // Changing the flag re-creates the native window; doing it only on a
     // change keeps activation (which calls this) from activating again.
-    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topmost)
-        return;
+    if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == topmost) return;
     const bool wasVisible = window->isVisible();
     const Qt::WindowStates state = window->windowState();
     window->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);

@@ -65,21 +65,18 @@ TEST_F(MainWindowTest, PopUpMarkerRestoresTheWindowAndIsDeleted) {
     };
     const Case cases[] = {
         {"VelmoraPopUp.txt", true, false},
-        {"VelmoraPopUp.txt", false, true},   // hidden behind the settings dialog
-        {"velmorapopup.TXT", true, false},   // names compare without case
+        {"VelmoraPopUp.txt", false, true}, // hidden behind the settings dialog
+        {"velmorapopup.TXT", true, false}, // names compare without case
         {nullptr, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.markerName ? c.markerName : "no marker");
         window->showNormal();
-        if (c.minimised)
-            window->showMinimized();
-        if (c.hidden)
-            window->hide();
+        if (c.minimised) window->showMinimized();
+        if (c.hidden) window->hide();
         const QString marker =
             c.markerName ? programFolder + "/" + QString::fromLatin1(c.markerName) : QString();
-        if (c.markerName)
-            WriteOldFile(marker, "second start\r\n");
+        if (c.markerName) WriteOldFile(marker, "second start\r\n");
 
         window->tmrCheckIfHidden_Timer();
 
@@ -116,8 +113,8 @@ TEST_F(MainWindowTest, IntakeLightsAndLabelsByName) {
     const Case cases[] = {{LightColor::Yellow, QColor(255, 255, 0)},
                           {LightColor::Green, QColor(0, 255, 0)},
                           {LightColor::Red, QColor(255, 0, 0)}};
-    for (const char* name : {"shapeFtp", "shapedS2", "shapeImport", "shapeeU2", "shapeeW2",
-                             "shapeUpdateFileList"}) {
+    for (const char* name :
+         {"shapeFtp", "shapedS2", "shapeImport", "shapeeU2", "shapeeW2", "shapeUpdateFileList"}) {
         auto* light = window->findChild<QFrame*>(QString::fromLatin1(name));
         ASSERT_NE(light, nullptr);
         const QColor face = light->palette().color(QPalette::Window);
@@ -130,7 +127,8 @@ TEST_F(MainWindowTest, IntakeLightsAndLabelsByName) {
     }
     window->SetLabel(QStringLiteral("lblAutoRefreshQueueList1"),
                      QStringLiteral("Canceling file processing..."));
-    EXPECT_EQ(window->lblAutoRefreshQueueList1->text(), QStringLiteral("Canceling file processing..."));
+    EXPECT_EQ(window->lblAutoRefreshQueueList1->text(),
+              QStringLiteral("Canceling file processing..."));
     // Unknown names change nothing and do not fail.
     window->SetLight(QStringLiteral("shapeNone"), LightColor::Red);
     window->SetLabel(QStringLiteral("lblNone"), QStringLiteral("x"));

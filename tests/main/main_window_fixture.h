@@ -21,7 +21,7 @@ namespace velmora::test {
 // A main window on a temporary drive with a live settings database made
 // from the shipped one, scripted boxes and a recording shell.
 class MainWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(config.isValid());
         oldConfig = qgetenv("XDG_CONFIG_HOME");
@@ -50,8 +50,7 @@ protected:
             EXPECT_TRUE(db.open());
             QSqlQuery q(db);
             EXPECT_TRUE(q.exec(QStringLiteral("SELECT %1 FROM GeneralSettings").arg(field)));
-            if (q.next())
-                value = q.value(0).toString();
+            if (q.next()) value = q.value(0).toString();
         }
         QSqlDatabase::removeDatabase(name);
         return value;

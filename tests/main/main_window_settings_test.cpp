@@ -3,11 +3,11 @@
 // position save and the default column widths.
 #include <QApplication>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include "main/list_columns.h"
@@ -42,8 +42,8 @@ TEST_F(MainWindowTest, ActivationAppliesAlwaysOnTopExactlyForY) {
         const char* flag;
         bool topmost;
     };
-    for (const Case& c : {Case{"Y", true}, Case{"N", false}, Case{"y", false}, Case{"Y", true},
-                          Case{"", false}}) {
+    for (const Case& c :
+         {Case{"Y", true}, Case{"N", false}, Case{"y", false}, Case{"Y", true}, Case{"", false}}) {
         settings().AlwaysOnTopFlag = QString::fromLatin1(c.flag);
         window->Form_Activate();
         EXPECT_EQ(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.topmost) << c.flag;
@@ -66,18 +66,16 @@ TEST_F(MainWindowTest, ActivationLoadsTheChosenWallpaperAndKeepsItOnFailure) {
 
     struct Case {
         const char* pointer;
-        int index;            // FasciaImageIndex afterwards
-        const char* picture;  // picture shown afterwards (file name)
+        int index;           // FasciaImageIndex afterwards
+        const char* picture; // picture shown afterwards (file name)
     };
     const Case cases[] = {
-        {"3", 3, "Green.png"},
-        {"1", 1, "Blue.png"},
-        {"2", 2, "Blue.png"},     // no picture: the previous one stays
-        {"0", 0, "Blue.png"},     // no entry selected
-        {"300", 0, "Blue.png"},   // outside 0 to 255: the index stays
-        {"7", 7, "Blue.png"},     // beyond the list
-        {"-1", 7, "Blue.png"},
-        {"x", 0, "Blue.png"},     // not a number counts as 0
+        {"3", 3, "Green.png"},  {"1", 1, "Blue.png"},
+        {"2", 2, "Blue.png"},                         // no picture: the previous one stays
+        {"0", 0, "Blue.png"},                         // no entry selected
+        {"300", 0, "Blue.png"},                       // outside 0 to 255: the index stays
+        {"7", 7, "Blue.png"},                         // beyond the list
+        {"-1", 7, "Blue.png"},  {"x", 0, "Blue.png"}, // not a number counts as 0
         {"3", 3, "Green.png"},
     };
     for (const Case& c : cases) {
@@ -179,8 +177,10 @@ TEST_F(MainWindowTest, CheckForUpdatesAsksAndOpensOnlyAWebPageOnYes) {
     };
     const Case cases[] = {
         {"https://www.kelmor.example/", DialogAnswer::No, nullptr},
-        {"https://www.kelmor.example/", DialogAnswer::Yes, "https://www.kelmor.example/Upgrade.html"},
-        {"http://maker.example/updates", DialogAnswer::Yes, "http://maker.example/updates/Upgrade.html"},
+        {"https://www.kelmor.example/", DialogAnswer::Yes,
+         "https://www.kelmor.example/Upgrade.html"},
+        {"http://maker.example/updates", DialogAnswer::Yes,
+         "http://maker.example/updates/Upgrade.html"},
         {"file:///etc/", DialogAnswer::Yes, nullptr},
         {"javascript:alert(1)", DialogAnswer::Yes, nullptr},
         {"", DialogAnswer::Yes, nullptr},
@@ -270,7 +270,9 @@ TEST_F(MainWindowTest, ResetListColumnWidthsGivesTheDefaultsAndStoresNothing) {
     };
     const ListCase lists[] = {
         {window->listViewInQueue, AvailableListColumns(), {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
-        {window->listViewCompleted, CompletedListColumns(), {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15}},
+        {window->listViewCompleted,
+         CompletedListColumns(),
+         {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15}},
         {window->listViewImport, ImportListColumns(), {2, 3}},
     };
     for (const ListCase& l : lists)
@@ -291,8 +293,7 @@ TEST_F(MainWindowTest, ResetListColumnWidthsGivesTheDefaultsAndStoresNothing) {
             EXPECT_EQ(l.list->header()->sectionSize(i),
                       TwipsToPixels(l.columns[size_t(i)].defaultWidth))
                 << l.list->objectName().toStdString() << " column " << i + 1;
-            if (l.list->header()->sectionSize(i) > 0)
-                shown << i + 1;
+            if (l.list->header()->sectionSize(i) > 0) shown << i + 1;
         }
         EXPECT_EQ(shown, l.shown) << l.list->objectName().toStdString();
     }

@@ -60,12 +60,12 @@ TEST_F(MainWindowTest, EveryNamedControlExists) {
         "picOrrisaneBitMap", "lblOrrisaneName",
         // player panel and video area
         "imageFaciaB", "lblTimeHeading(0)", "lblTimeHeading(1)", "lblTimeHeading(2)",
-        "lblFileLengthHMS", "lblFilePositionHMS", "lblFileRemainingHMS", "slPosition",
-        "cmdSkipBeg", "cmdRewind", "cmdStop", "cmdPlay", "cmdForward", "cmdSkipEnd",
+        "lblFileLengthHMS", "lblFilePositionHMS", "lblFileRemainingHMS", "slPosition", "cmdSkipBeg",
+        "cmdRewind", "cmdStop", "cmdPlay", "cmdForward", "cmdSkipEnd",
         "cmdImportCompleteSnipetStop", "lblSpeed", "Slider1", "cmdSpeedLower", "cmdNormalSpeed",
-        "cmdSpeedHigher", "lblVolume", "sldVol", "lblBalance", "sliderBalance",
-        "cmdNormalBalance", "cmdSkip", "cmdSave", "cmdComplete", "cmdEditReference", "cmdToolbox",
-        "StatusBar1", "cmdVideoSize", "cmdVideoSnapshot",
+        "cmdSpeedHigher", "lblVolume", "sldVol", "lblBalance", "sliderBalance", "cmdNormalBalance",
+        "cmdSkip", "cmdSave", "cmdComplete", "cmdEditReference", "cmdToolbox", "StatusBar1",
+        "cmdVideoSize", "cmdVideoSnapshot",
         // focus box, exit frame, support items
         "txtFocus", "shapeFrameExitBorder", "lblExit", "cmdExitYes", "cmdExitNo",
         "txtFilterPoolPathChoice", "txtFilterPoolEqChoice"};
@@ -79,36 +79,70 @@ TEST_F(MainWindowTest, CaptionsAreTheDesignCaptions) {
         const char* name;
         const char* caption;
     };
-    const Case cases[] = {
-        {"lblInQueue", "AVAILABLE:"}, {"lblPoolFilterDropdown", "Work Filters"},
-        {"cmdUpdateFileList", "Refresh List"}, {"cmdResetAvailableWorkSort", "Default Sort"},
-        {"cmdPrintAvailableCompletedList(0)", " Open Report"},
-        {"cmdPrintAvailableCompletedList(1)", " Open Report"}, {"cmdQueueRefreshHalt", "Cancel"},
-        {"lblQueueRefreshProgress", " FTP   DSS   QUEUE    "},
-        {"lblAutoRefreshQueueList1", "Deleting old completed jobs..."},
-        {"lblAutoRefreshQueueList2", "please wait"}, {"cmdUploadTo(0)", "Send To"},
-        {"cmdUploadTo(1)", "Copy To"}, {"lblFerrovantUserName", "User: "},
-        {"lblCompleted", "COMPLETED:"}, {"cmdMoveToQueue", "Move to AVAILABLE"},
-        {"cmdDeleteOneCompleted", "Delete One"}, {"cmdDeleteAllCompleted", "Delete All"},
-        {"lblRefreshing1", "Refreshing list..."}, {"lblRefreshing2", "please wait"},
-        {"lblDownload", "DOWNLOAD"}, {"lblFTPFolderName", "FTP Folder"}, {"bConnect", "Connect"},
-        {"chkFtpIncludeBytesInFileList", "File Size"}, {"bList", "Refresh"},
-        {"bDownload", "Download"}, {"lblFtpWait", "please wait"},
-        {"lblFtpParsing", "Processing files..."}, {"chkImportSynchronize", "Link"},
-        {"cmdRefreshImportList", "Refresh"}, {"lblRefreshingImportList2", "please standby"},
-        {"chkImportPriority", "Priority"}, {"cmdSendImportFileToQueue", "Send One to Available"},
-        {"cmdSendAllImportFilesToQueue", "Send All to Available"},
-        {"lblOrrisaneName", "Velmora"}, {"lblTimeHeading(0)", "Total"},
-        {"lblTimeHeading(1)", "Current"}, {"lblTimeHeading(2)", "Remaining"},
-        {"lblFileLengthHMS", "00:00:00"}, {"lblFilePositionHMS", "00:00:00"},
-        {"lblFileRemainingHMS", "00:00:00"}, {"cmdSkipBeg", "|<"}, {"cmdRewind", "<"},
-        {"cmdStop", "Stop"}, {"cmdPlay", "Play"}, {"cmdForward", ">"}, {"cmdSkipEnd", ">|"},
-        {"cmdImportCompleteSnipetStop", "Stop"}, {"lblSpeed", "Speed"}, {"cmdSpeedLower", "-"},
-        {"cmdNormalSpeed", "^"}, {"cmdSpeedHigher", "+"}, {"lblVolume", "Volume"},
-        {"lblBalance", "Balance"}, {"cmdNormalBalance", "^"}, {"cmdSkip", "Skip"},
-        {"cmdSave", "Save"}, {"cmdComplete", "Completed"}, {"cmdEditReference", "Reference"},
-        {"cmdToolbox", "Toolbox"}, {"cmdVideoSize", "Enlarge"}, {"cmdVideoSnapshot", "Snapshot"},
-        {"lblExit", "Are you sure you want to exit?"}, {"cmdExitYes", "Yes"}, {"cmdExitNo", "No"}};
+    const Case cases[] = {{"lblInQueue", "AVAILABLE:"},
+                          {"lblPoolFilterDropdown", "Work Filters"},
+                          {"cmdUpdateFileList", "Refresh List"},
+                          {"cmdResetAvailableWorkSort", "Default Sort"},
+                          {"cmdPrintAvailableCompletedList(0)", " Open Report"},
+                          {"cmdPrintAvailableCompletedList(1)", " Open Report"},
+                          {"cmdQueueRefreshHalt", "Cancel"},
+                          {"lblQueueRefreshProgress", " FTP   DSS   QUEUE    "},
+                          {"lblAutoRefreshQueueList1", "Deleting old completed jobs..."},
+                          {"lblAutoRefreshQueueList2", "please wait"},
+                          {"cmdUploadTo(0)", "Send To"},
+                          {"cmdUploadTo(1)", "Copy To"},
+                          {"lblFerrovantUserName", "User: "},
+                          {"lblCompleted", "COMPLETED:"},
+                          {"cmdMoveToQueue", "Move to AVAILABLE"},
+                          {"cmdDeleteOneCompleted", "Delete One"},
+                          {"cmdDeleteAllCompleted", "Delete All"},
+                          {"lblRefreshing1", "Refreshing list..."},
+                          {"lblRefreshing2", "please wait"},
+                          {"lblDownload", "DOWNLOAD"},
+                          {"lblFTPFolderName", "FTP Folder"},
+                          {"bConnect", "Connect"},
+                          {"chkFtpIncludeBytesInFileList", "File Size"},
+                          {"bList", "Refresh"},
+                          {"bDownload", "Download"},
+                          {"lblFtpWait", "please wait"},
+                          {"lblFtpParsing", "Processing files..."},
+                          {"chkImportSynchronize", "Link"},
+                          {"cmdRefreshImportList", "Refresh"},
+                          {"lblRefreshingImportList2", "please standby"},
+                          {"chkImportPriority", "Priority"},
+                          {"cmdSendImportFileToQueue", "Send One to Available"},
+                          {"cmdSendAllImportFilesToQueue", "Send All to Available"},
+                          {"lblOrrisaneName", "Velmora"},
+                          {"lblTimeHeading(0)", "Total"},
+                          {"lblTimeHeading(1)", "Current"},
+                          {"lblTimeHeading(2)", "Remaining"},
+                          {"lblFileLengthHMS", "00:00:00"},
+                          {"lblFilePositionHMS", "00:00:00"},
+                          {"lblFileRemainingHMS", "00:00:00"},
+                          {"cmdSkipBeg", "|<"},
+                          {"cmdRewind", "<"},
+                          {"cmdStop", "Stop"},
+                          {"cmdPlay", "Play"},
+                          {"cmdForward", ">"},
+                          {"cmdSkipEnd", ">|"},
+                          {"cmdImportCompleteSnipetStop", "Stop"},
+                          {"lblSpeed", "Speed"},
+                          {"cmdSpeedLower", "-"},
+                          {"cmdNormalSpeed", "^"},
+                          {"cmdSpeedHigher", "+"},
+                          {"lblVolume", "Volume"},
+                          {"lblBalance", "Balance"},
+                          {"cmdNormalBalance", "^"},
+                          {"cmdSkip", "Skip"},
+                          {"cmdSave", "Save"},
+                          {"cmdComplete", "Completed"},
+                          {"cmdEditReference", "Reference"},
+                          {"cmdToolbox", "Toolbox"},
+                          {"cmdVideoSize", "Enlarge"},
+                          {"cmdVideoSnapshot", "Snapshot"},
+                          {"lblExit", "Are you sure you want to exit?"},
+                          {"cmdExitYes", "Yes"},
+                          {"cmdExitNo", "No"}};
     for (const Case& c : cases) {
         QWidget* w = window->findChild<QWidget*>(QString::fromLatin1(c.name));
         ASSERT_NE(w, nullptr) << c.name;
@@ -121,7 +155,8 @@ TEST_F(MainWindowTest, CaptionsAreTheDesignCaptions) {
     }
     EXPECT_EQ(window->frameImport->title(), QStringLiteral("Import Menu:"));
     EXPECT_EQ(window->frameFtpFilename->title(), QStringLiteral("Files in FTP Folder: 0"));
-    EXPECT_EQ(window->frameFtpDownloadList->title(), QStringLiteral("Files Queued for Download: 0"));
+    EXPECT_EQ(window->frameFtpDownloadList->title(),
+              QStringLiteral("Files Queued for Download: 0"));
     EXPECT_EQ(window->frameImportDemographics->title(), QStringLiteral("Author Profile"));
     EXPECT_EQ(window->frameSupportItems->title(), QStringLiteral("Support Items"));
     EXPECT_EQ(window->txtWavImportSubdirectory->text(), QStringLiteral("0"));
@@ -208,8 +243,8 @@ TEST_F(MainWindowTest, DesignVisibilityAndEnabledStates) {
 
 TEST_F(MainWindowTest, MenusInOrderWithCaptionsAllEnabled) {
     const QList<QAction*> top = window->menuBar()->actions();
-    const QStringList expectedNames = {"mnuFile",       "mnuViewQueue",  "mnuViewCompleted",
-                                       "mnuViewFtp",    "mnuImportWork", "mnuStreamWork",
+    const QStringList expectedNames = {"mnuFile",     "mnuViewQueue",  "mnuViewCompleted",
+                                       "mnuViewFtp",  "mnuImportWork", "mnuStreamWork",
                                        "mnuDocuments"};
     const QStringList expectedCaptions = {"File",   "Available", "Completed", "Download",
                                           "Import", "Stream",    "Documents"};
@@ -240,13 +275,17 @@ TEST_F(MainWindowTest, TimersHaveTheirNamesAndIntervals) {
         int interval;
         bool active;
     };
-    const Case cases[] = {
-        {"tmrCheckIfHidden", 5000, true},      {"tmrGetAllJobs", 100, false},
-        {"tmrDeleteOldCompleted", 10000, false}, {"tmrWorkWaitingAlert", 5000, false},
-        {"TmrHIDRead", 50, false},             {"tmrSerialFootPedal", 50, false},
-        {"tmrRewindForward", 1500, false},     {"tmrPlaySnipet", 5000, false},
-        {"tmrKeepFileInUseDelay", 5000, false}, {"tmrFtpDownload", 55, false},
-        {"tmrFTPDisconnectDelay", 1000, false}};
+    const Case cases[] = {{"tmrCheckIfHidden", 5000, true},
+                          {"tmrGetAllJobs", 100, false},
+                          {"tmrDeleteOldCompleted", 10000, false},
+                          {"tmrWorkWaitingAlert", 5000, false},
+                          {"TmrHIDRead", 50, false},
+                          {"tmrSerialFootPedal", 50, false},
+                          {"tmrRewindForward", 1500, false},
+                          {"tmrPlaySnipet", 5000, false},
+                          {"tmrKeepFileInUseDelay", 5000, false},
+                          {"tmrFtpDownload", 55, false},
+                          {"tmrFTPDisconnectDelay", 1000, false}};
     EXPECT_EQ(window->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly).size(),
               int(std::size(cases)));
     for (const Case& c : cases) {
@@ -270,8 +309,7 @@ void CheckNoOverlapOrClipping(QWidget* parent, const QWidget* ignore) {
     QList<QWidget*> visible;
     for (QObject* child : parent->children()) {
         auto* w = qobject_cast<QWidget*>(child);
-        if (!w || !w->isVisibleTo(parent) || w == ignore || w->isWindow())
-            continue;
+        if (!w || !w->isVisibleTo(parent) || w == ignore || w->isWindow()) continue;
         visible << w;
     }
     for (int i = 0; i < visible.size(); ++i) {
@@ -283,7 +321,8 @@ void CheckNoOverlapOrClipping(QWidget* parent, const QWidget* ignore) {
                 << name << " overlaps " << visible[j]->objectName().toStdString();
         if (auto* button = qobject_cast<QPushButton*>(a)) {
             const int textWidth = QFontMetrics(button->font()).horizontalAdvance(button->text());
-            EXPECT_LE(textWidth, button->width() - 2) << name << " caption clipped";
+            // A few pixels to spare: other font back ends measure a little wider.
+            EXPECT_LE(textWidth, button->width() - 6) << name << " caption clipped";
         }
         if (auto* label = qobject_cast<QLabel*>(a); label && !label->wordWrap()) {
             const int textWidth = QFontMetrics(label->font()).horizontalAdvance(label->text());
@@ -297,10 +336,10 @@ TEST_F(MainWindowTest, LayoutHasNoOverlapOrClippedControls) {
     window->show();
     window->ensurePolished();
     CheckNoOverlapOrClipping(window->framePlayer, window->imageFaciaB);
-    for (QWidget* view : {static_cast<QWidget*>(window->frameInQueue),
-                          static_cast<QWidget*>(window->frameCompleted),
-                          static_cast<QWidget*>(window->frameFtp),
-                          static_cast<QWidget*>(window->frameImport)}) {
+    for (QWidget* view :
+         {static_cast<QWidget*>(window->frameInQueue),
+          static_cast<QWidget*>(window->frameCompleted), static_cast<QWidget*>(window->frameFtp),
+          static_cast<QWidget*>(window->frameImport)}) {
         window->frameInQueue->hide();
         view->show();
         CheckNoOverlapOrClipping(view, nullptr);
@@ -338,20 +377,18 @@ TEST_F(MainWindowTest, PaintsEachView) {
                           {window->frameFtp, "download"},
                           {window->frameImport, "import"}};
     for (const Shot& shot : shots) {
-        for (QWidget* v : {static_cast<QWidget*>(window->frameInQueue),
-                           static_cast<QWidget*>(window->frameCompleted),
-                           static_cast<QWidget*>(window->frameFtp),
-                           static_cast<QWidget*>(window->frameImport)})
+        for (QWidget* v :
+             {static_cast<QWidget*>(window->frameInQueue),
+              static_cast<QWidget*>(window->frameCompleted),
+              static_cast<QWidget*>(window->frameFtp), static_cast<QWidget*>(window->frameImport)})
             v->setVisible(v == shot.view);
         const QPixmap picture = window->grab();
         EXPECT_FALSE(picture.isNull());
-        if (!dir.isEmpty())
-            picture.save(dir + "/frmMain-" + shot.name + ".png");
+        if (!dir.isEmpty()) picture.save(dir + "/frmMain-" + shot.name + ".png");
     }
     window->frameExit->show();
     const QPixmap exitPicture = window->grab();
-    if (!dir.isEmpty())
-        exitPicture.save(dir + "/frmMain-exit.png");
+    if (!dir.isEmpty()) exitPicture.save(dir + "/frmMain-exit.png");
 }
 
 } // namespace

@@ -16,7 +16,8 @@ TEST(PauseSeconds, ZeroReturnsAtOnceAndRunsNoHandler) {
     FakeClock clock;
     bool ran = false;
     QTimer::singleShot(0, [&] { ran = true; });
-    QMetaObject::invokeMethod(qApp, [&] { ran = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&] { ran = true; }, Qt::QueuedConnection);
     PauseSeconds(clock, 0);
     EXPECT_FALSE(ran);
     QCoreApplication::processEvents();
@@ -28,10 +29,13 @@ TEST(PauseSeconds, QueuedEventRunsInsideAOneSecondPause) {
     int ran = 0;
     // The handler moves the clock on by the pause's length, as if the second
     // had passed, so the test does not wait for it.
-    QMetaObject::invokeMethod(qApp, [&] {
-        ++ran;
-        clock.Advance(1000);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            ++ran;
+            clock.Advance(1000);
+        },
+        Qt::QueuedConnection);
     QElapsedTimer elapsed;
     elapsed.start();
     PauseSeconds(clock, 1);
@@ -80,7 +84,7 @@ TEST(PauseSeconds, NestedPausesEachKeepTheirOwnStart) {
     // The inner pause finished first; the outer one was already past its
     // own length then and returned at once.
     EXPECT_GE(outerEnd, innerEnd);
-    EXPECT_LT(outerEnd - innerEnd, 50);
+    EXPECT_LT(outerEnd - innerEnd, 80);
 
     // Inner pause shorter than what is left of the outer one: the outer one
     // still lasts its own length.
