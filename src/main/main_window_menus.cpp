@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "platform/dialogs.h"
+#include "platform/movie_player.h"
 #include "platform/shell.h"
 #include "platform/window_topmost.h"
 #include "settings/app_context.h"
@@ -62,7 +63,8 @@ void frmMain::BuildMenus() {
 }
 
 void frmMain::mnuAbout_Click() {
-    // A running preview ends without its end handling.
+    // Playing stops; a running preview ends without its end handling.
+    if (context_.player) context_.player->StopMedia();
     tmrPlaySnipet->stop();
     emit AboutBoxRequested();
 }

@@ -9,6 +9,8 @@
 #include <QTimer>
 
 #include "main_window_fixture.h"
+#include "platform/movie_player.h"
+#include "wav_fixture.h"
 
 namespace velmora::test {
 namespace {
@@ -29,12 +31,30 @@ TEST_F(MainWindowTest, CloseIsRefusedAndBecomesTheExitRequest) {
     EXPECT_TRUE(window->isVisible());
 }
 
-TEST_F(MainWindowTest, AboutEndsAPreviewAndAsksForTheBox) {
+TEST_F(MainWindowTest, AboutStopsPlayingEndsAPreviewAndAsksForTheBox) {
+    MediaOutputs nullOutputs;
+    nullOutputs.audio = QStringLiteral("null");
+    nullOutputs.video = QStringLiteral("null");
+    MoviePlayer player(nullOutputs);
+    ASSERT_TRUE(player.IsReady());
+    const QString wav = programFolder + "/tone.wav";
+    WriteSineWav(wav, 8000, 3000);
+    ASSERT_TRUE(player.SetMediaFile(wav));
+    player.PlayMedia();
+    ASSERT_TRUE(player.IsPlaying());
+    context->player = &player;
+
     QSignalSpy spy(window.get(), &frmMain::AboutBoxRequested);
     window->tmrPlaySnipet->start();
     window->mnuAbout->trigger();
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_EQ(player.MediaFile(), wav); // stopped, the file kept
     EXPECT_FALSE(window->tmrPlaySnipet->isActive());
     EXPECT_EQ(spy.size(), 1);
+    context->player = nullptr;
+
+    window->mnuAbout->trigger(); // no player yet: nothing fails
+    EXPECT_EQ(spy.size(), 2);
 }
 
 TEST_F(MainWindowTest, DocumentsMovesFtpDocumentsThenOpensTheFolderAsAPath) {
