@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace velmora {
+
+class Shell;
+class WorkstationView;
+struct RunState;
+
+// The transcriptionist's name from a login name: nothing when the login name
+// has 25 characters or more (it does not fit the name buffer), else its
+// first 15 characters kept to A-Z, a-z and 0-9, in that order (cut first,
+// then filtered).
+QString WindowsUserNameText(const QString& loginName);
+
+// The name box's rule: while the text holds a character other than A-Z, a-z
+// and 0-9 its last character is cut; an empty text becomes "Saved".
+QString UserNameBoxText(QString text);
+
+// Setting the name box's text (bound to PlayerUser): the box keeps it by the
+// rule above and the transcriptionist's name follows it.
+void SetUserNameBox(RunState& state, QString& playerUser, const QString& text);
+
+// Makes the login name the transcriptionist's name when it has any allowed
+// character, else keeps the saved name (playerUser); either way writes it
+// back into the name box. The customer edition also shows it on the window.
+void LoadWindowsUserName(RunState& state, QString& playerUser, const Shell& shell,
+                         WorkstationView& view);
+
+} // namespace velmora
