@@ -1,7 +1,10 @@
 #include "main/session_settings.h"
 
+#include "main/folder_variables.h"
+#include "main/program_folder_tree.h"
 #include "main/workstation_view.h"
 #include "platform/shell.h"
+#include "settings/app_context.h"
 #include "settings/run_state.h"
 
 namespace velmora {
@@ -51,6 +54,51 @@ void LoadWindowsUserName(RunState& state, QString& playerUser, const Shell& shel
     SetUserNameBox(state, playerUser, state.TranscriptionistName);
     if (state.FerrovantEdition)
         view.ShowFerrovantUserName(QStringLiteral("User: ") + state.TranscriptionistName);
+}
+
+void ResetPedalAndViewState(RunState& s) {
+    s.LastPedalState = 0;
+    s.PedalState = 0;
+    s.LeftPedalDown = false;
+    s.CenterPedalDown = false;
+    s.RightPedalDown = false;
+    s.LastPedalTime = 0;
+    s.LastRightPedalTime = 0;
+    s.WindStep = 0;
+    s.CurrentListView = QStringLiteral("Queue");
+}
+
+void ApplyOemBranding(RunState& state, const GeneralSettings& settings, WorkstationView& view) {
+    if (!settings.OEMLogo.isNull()) state.OemLogoCode = settings.OEMLogo;
+    view.SetOemBrandingVisible(false);
+    state.DateOrder = QStringLiteral("MMDDYY");
+    view.SetWindowCaption(state.ProductTitle);
+    if (state.OemLogoCode == QLatin1String("QRT")) {
+        view.SetOemBrandingVisible(true);
+        state.DateOrder = QStringLiteral("MMDDYY");
+    } else if (state.OemLogoCode == QLatin1String("PlaceHolder")) {
+        state.DateOrder = QStringLiteral("DDMMYY");
+    }
+}
+
+void ReloadSessionSettings(AppContext& context, WorkstationView& view) {
+    RunState& s = context.runState;
+    GeneralSettings& settings = context.settings;
+    s.Ew2QueueFolder = Ew2QueueFolderVariable(settings.Ew2QueuePath);
+    // After any close of the settings dialog the eU2 queue is the one under
+    // the program folder, as at start-up.
+    s.Eu2QueueFolder = ProgramFolderTree::Eu2QueueFolder(context.programFolder);
+    ResetPedalAndViewState(s);
+    s.Pausing = false;
+    s.JobActionBusy = false;
+    s.ResizeInProgress = false;
+    // JobStarted stays: the dialog can be opened and closed during a job.
+    s.SavedMainLeft = settings.PlayerLeft;
+    s.SavedMainTop = settings.PlayerTop;
+    if (s.FerrovantEdition)
+        LoadWindowsUserName(s, settings.PlayerUser, context.shell, view);
+    else
+        s.TranscriptionistName = settings.PlayerUser;
 }
 
 } // namespace velmora

@@ -4,6 +4,8 @@
 
 namespace velmora {
 
+class AppContext;
+class GeneralSettings;
 class Shell;
 class WorkstationView;
 struct RunState;
@@ -27,5 +29,19 @@ void SetUserNameBox(RunState& state, QString& playerUser, const QString& text);
 // back into the name box. The customer edition also shows it on the window.
 void LoadWindowsUserName(RunState& state, QString& playerUser, const Shell& shell,
                          WorkstationView& view);
+
+// The pedal, wind and list-view state back to its start values; the
+// start-up and the settings reload share it.
+void ResetPedalAndViewState(RunState& state);
+
+// The OEM code of the settings row (a null field keeps the splash's code):
+// "QRT" shows the OEM picture and label, "PlaceHolder" puts the day first in
+// shown dates; the window's caption becomes the product title.
+void ApplyOemBranding(RunState& state, const GeneralSettings& settings, WorkstationView& view);
+
+// After the settings dialog closes: the eW2 and eU2 queue folders again, the
+// pedal, pause, busy and list-view state reset (a started job stays started),
+// the saved window position and the transcriptionist's name read again.
+void ReloadSessionSettings(AppContext& context, WorkstationView& view);
 
 } // namespace velmora

@@ -37,6 +37,9 @@ struct VideoLayout {
 class WorkstationView {
   public:
     virtual ~WorkstationView() = default;
+    // Runs the settings dialog's load step when it has not run yet; the
+    // dialog then stays loaded (and hidden) for the whole run.
+    virtual void EnsureSettingsDialogLoaded() = 0;
     // Adds the list's columns; the list has none before.
     virtual void SetListColumns(WorkList list, const QVector<ColumnSpec>& columns) = 0;
     // One column as wide as the list is now, then the heading row hidden.

@@ -107,6 +107,8 @@ struct RunState {
     // Answer of the last question, and result of the last program start.
     DialogAnswer MsgAnswer = DialogAnswer::Ok;
     double RetVal = 0;
+    // The OEM code of the settings row, as the splash first read it.
+    QString OemLogoCode;
 
     // --- Player and pedal -----------------------------------------------------
     bool PedalReaderChosenAtStart = false;

@@ -10,6 +10,7 @@ namespace velmora::test {
 // Keeps what the start-up and the settings reload set on the windows.
 class RecordingWorkstationView : public WorkstationView {
   public:
+    void EnsureSettingsDialogLoaded() override { calls << QStringLiteral("dialog loaded"); }
     void SetListColumns(WorkList list, const QVector<ColumnSpec>& cols) override {
         columns[list] = cols;
         calls << QStringLiteral("columns");

@@ -1,5 +1,7 @@
 #include "main/session_settings.h"
 
+#include "platform/clock.h"
+#include "settings/app_context.h"
 #include "settings/run_state.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +85,105 @@ TEST(LoadWindowsUserNameSavedTest, AnEmptySavedNameBecomesSaved) {
     LoadWindowsUserName(state, playerUser, shell, view);
     EXPECT_EQ(state.TranscriptionistName, "Saved");
     EXPECT_EQ(playerUser, "Saved");
+}
+
+} // namespace
+
+namespace {
+
+using velmora::test::RecordingShell;
+
+TEST(ApplyOemBrandingTest, CodesDecidePictureAndDateOrder) {
+    struct Case {
+        QString code;
+        bool dateFormatMonthFirst;
+        bool shown;
+        QString dateOrder;
+    } cases[] = {
+        {"QRT", false, true, "MMDDYY"},         {"qrt", false, false, "MMDDYY"},
+        {"PlaceHolder", true, false, "DDMMYY"}, {"placeholder", false, false, "MMDDYY"},
+        {"", false, false, "MMDDYY"},           {"VM", false, false, "MMDDYY"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code.toStdString());
+        RunState state;
+        state.DateOrder = c.dateFormatMonthFirst ? "MMDDYY" : "DDMMYY";
+        GeneralSettings settings;
+        settings.OEMLogo = c.code.isEmpty() ? QStringLiteral("") : c.code;
+        RecordingWorkstationView view;
+        ApplyOemBranding(state, settings, view);
+        EXPECT_EQ(view.oemVisible, c.shown);
+        EXPECT_EQ(view.calls.first(), "oem hidden");
+        EXPECT_EQ(state.DateOrder, c.dateOrder);
+        EXPECT_EQ(state.OemLogoCode, c.code);
+        EXPECT_EQ(view.caption, state.ProductTitle);
+    }
+}
+
+TEST(ApplyOemBrandingTest, AFieldWithoutValueKeepsTheSplashCode) {
+    RunState state;
+    state.OemLogoCode = QStringLiteral("QRT");
+    GeneralSettings settings; // OEMLogo null
+    RecordingWorkstationView view;
+    ApplyOemBranding(state, settings, view);
+    EXPECT_EQ(state.OemLogoCode, "QRT");
+    EXPECT_TRUE(view.oemVisible);
+}
+
+class ReloadTest : public ::testing::Test {
+  protected:
+    ReloadTest() : context(program, clock, dialogs, shell) {}
+    QString program = QStringLiteral("/p/Kelmor/Velmora");
+    FakeClock clock;
+    velmora::test::ScriptedDialogs dialogs;
+    RecordingShell shell;
+    AppContext context;
+    RecordingWorkstationView view;
+};
+
+TEST_F(ReloadTest, ResetsTheSessionButKeepsAStartedJob) {
+    RunState& s = context.runState;
+    s.JobStarted = true;
+    s.JobActionBusy = s.Pausing = s.ResizeInProgress = true;
+    s.LeftPedalDown = s.CenterPedalDown = s.RightPedalDown = true;
+    s.PedalState = s.LastPedalState = 3;
+    s.LastPedalTime = s.LastRightPedalTime = 100.5;
+    s.WindStep = 4;
+    s.CurrentListView = QStringLiteral("Complete");
+    s.Eu2QueueFolder = QStringLiteral("/elsewhere/");
+    context.settings.Eu2QueuePath = QStringLiteral("c:\\Other\\eU2");
+    context.settings.Ew2QueuePath = QStringLiteral("c:\\Ew2");
+    context.settings.PlayerLeft = QStringLiteral("300");
+    context.settings.PlayerTop = QStringLiteral("0");
+    context.settings.PlayerUser = QStringLiteral("Bea");
+    shell.userName = QStringLiteral("ignored");
+
+    ReloadSessionSettings(context, view);
+
+    EXPECT_TRUE(s.JobStarted);
+    EXPECT_FALSE(s.JobActionBusy || s.Pausing || s.ResizeInProgress);
+    EXPECT_FALSE(s.LeftPedalDown || s.CenterPedalDown || s.RightPedalDown);
+    EXPECT_EQ(s.PedalState, 0);
+    EXPECT_EQ(s.LastPedalState, 0);
+    EXPECT_EQ(s.LastPedalTime, 0);
+    EXPECT_EQ(s.LastRightPedalTime, 0);
+    EXPECT_EQ(s.WindStep, 0);
+    EXPECT_EQ(s.CurrentListView, "Queue");
+    EXPECT_EQ(s.Eu2QueueFolder, program + "/Files/PendingProcessing/eU2Queue/");
+    EXPECT_TRUE(s.Ew2QueueFolder.endsWith("/Ew2/"));
+    EXPECT_EQ(s.SavedMainLeft, "300");
+    EXPECT_EQ(s.SavedMainTop, "0");
+    EXPECT_EQ(s.TranscriptionistName, "Bea");
+    EXPECT_FALSE(view.ferrovantShown);
+}
+
+TEST_F(ReloadTest, TheCustomerEditionTakesTheWindowsUser) {
+    context.runState.FerrovantEdition = true;
+    context.settings.PlayerUser = QStringLiteral("Bea");
+    shell.userName = QStringLiteral("Front Desk.2-North West");
+    ReloadSessionSettings(context, view);
+    EXPECT_EQ(context.runState.TranscriptionistName, "FrontDesk2No");
+    EXPECT_EQ(view.ferrovantCaption, "User: FrontDesk2No");
 }
 
 } // namespace

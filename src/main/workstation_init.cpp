@@ -1,0 +1,219 @@
+#include "main/workstation_init.h"
+
+#include "intake/job_renames.h"
+#include "intake/work_list_services.h"
+#include "main/folder_variables.h"
+#include "main/old_completed_migration.h"
+#include "main/program_folder_tree.h"
+#include "main/session_settings.h"
+#include "platform/dialogs.h"
+#include "settings/app_context.h"
+#include "settings/settings_view.h"
+
+#include <QDir>
+
+namespace velmora {
+
+namespace {
+
+// A column: its heading (nullptr: the Reference heading) and the settings
+// field its width is stored in (nullptr: always 0 wide).
+struct ColumnDef {
+    const char* heading;
+    const char* widthField;
+};
+
+constexpr ColumnDef kAvailable[] = {
+    {"Pri", nullptr},
+    {"Saved", "SavedWidthQ"},
+    {"Author Name", "AuthorWidthQ"},
+    {"Pin", "AuthorIDWidthQ"},
+    {"Dept", "DeptXRefWidthQ"},
+    {"Work", "WorkXRefWidthQ"},
+    {nullptr, "SubjectWidthQ"},
+    {"Length", "LengthWidthQ"},
+    {"Dict Date", "DictDateWidthQ"},
+    {"Dict Time", "DictTimeWidthQ"},
+    {"File #", "SystemWidthQ"},
+    {"File Name", nullptr},
+    {"", nullptr},
+    {"", nullptr},
+    {"Exc/Asg", nullptr},
+};
+
+constexpr ColumnDef kCompleted[] = {
+    {"Pri", nullptr},
+    {"Saved", nullptr},
+    {"Author Name", "AuthorWidthC"},
+    {"Pin", "AuthorIDWidthC"},
+    {"Dept", "DeptXRefWidthC"},
+    {"Work", "WorkXRefWidthC"},
+    {nullptr, "SubjectWidthC"},
+    {"Length", "LengthWidthC"},
+    {"Dict Date", "DictDateWidthC"},
+    {"Dict Time", "DictTimeWidthC"},
+    {"File #", "SystemWidthC"},
+    {"Transcriptionist", "TranWidthC"},
+    {"Tran ID", nullptr},
+    {"Tran Date", "TranDateWidthC"},
+    {"Tran Time", "TranTimeWidthC"},
+    {"File Name", nullptr},
+    {"", nullptr},
+    {"", nullptr},
+    {"Exc/Asg", nullptr},
+};
+
+constexpr ColumnDef kImport[] = {
+    {"", nullptr},
+    {"File Name", "FileNameWidthI"},
+    {"Length", "LengthWidthI"},
+};
+
+template <std::size_t N>
+QVector<ColumnSpec> Specs(const ColumnDef (&defs)[N], const GeneralSettings& settings) {
+    QVector<ColumnSpec> specs;
+    for (const ColumnDef& d : defs) {
+        ColumnSpec c;
+        c.heading = d.heading ? QString::fromLatin1(d.heading) : settings.SubjectHeading;
+        c.widthTwips =
+            d.widthField ? StoredColumnWidth(settings.Value(QLatin1String(d.widthField)).toString())
+                         : std::optional<int>(0);
+        specs << c;
+    }
+    return specs;
+}
+
+} // namespace
+
+std::optional<int> StoredColumnWidth(const QString& stored) {
+    if (stored.isEmpty()) return std::nullopt;
+    const int width = GeneralSettings::NumberOf(stored);
+    if (width < 0) return std::nullopt;
+    return width;
+}
+
+QVector<ColumnSpec> AvailableListColumnSpecs(const GeneralSettings& settings) {
+    return Specs(kAvailable, settings);
+}
+
+QVector<ColumnSpec> CompletedListColumnSpecs(const GeneralSettings& settings) {
+    return Specs(kCompleted, settings);
+}
+
+QVector<ColumnSpec> ImportListColumnSpecs(const GeneralSettings& settings) {
+    return Specs(kImport, settings);
+}
+
+VideoLayout StartupVideoLayout(bool enlarged) {
+    VideoLayout l;
+    if (enlarged) {
+        l.sizeButtonCaption = QStringLiteral("Shrink");
+        l.scale = 330;
+        l.playerLeft = 9500;
+        l.playerTop = -240;
+        l.sizeButtonLeft = 10900;
+        l.snapshotButtonLeft = 12040;
+    } else {
+        l.sizeButtonCaption = QStringLiteral("Enlarge");
+        l.scale = 130;
+    }
+    return l;
+}
+
+void PlaceFtpProfiles(SettingsDatabase& database) {
+    SettingsView view(database, SettingsTable::FtpSettings);
+    if (!view.Open()) return;
+    view.MoveFirst();
+    for (int n = 0; n < 25 && view.HasRow(); ++n, view.MoveNext()) {
+        if (view.Text(QStringLiteral("ForcedSort")) != QLatin1String("99")) continue;
+        const int profile = view.Field(QStringLiteral("NumericSort")).toInt();
+        view.Edit();
+        view.SetField(QStringLiteral("ForcedSort"), QString::number(profile + 9));
+        view.Update();
+    }
+}
+
+void InitializeWorkstation(AppContext& context, WorkstationView& view) {
+    RunState& s = context.runState;
+    GeneralSettings& settings = context.settings;
+    const QString& program = context.programFolder;
+
+    s.StatusRenameFailed = false;
+    s.CompletedRefreshFailed = false;
+
+    ProgramFolderTree::Prepare(program);
+
+    view.EnsureSettingsDialogLoaded();
+    FolderSettings folders;
+    folders.InQueuePath = settings.InQueuePath;
+    folders.InQueuePathPool1 = settings.InQueuePathPool1;
+    folders.InQueuePathPool2 = settings.InQueuePathPool2;
+    folders.InQueuePathPool3 = settings.InQueuePathPool3;
+    folders.Ew2QueuePath = settings.Ew2QueuePath;
+    const QList<int> fellBack = SetFolderVariables(s, folders, program);
+    // An empty source path would make the source the file-system root.
+    if (!fellBack.isEmpty())
+        context.dialogs.Tell(
+            s.ProductTitle + QStringLiteral(" - Dictation Source"),
+            SourceFallbackNotice(
+                fellBack, QDir::toNativeSeparators(ProgramFolderTree::InQueueFolder(program))),
+            DialogIcon::Warning);
+
+    // The settings object is the one live copy of the row, already read (and
+    // start-up checked): reading the row again here would undo those checks.
+
+    s.VideoEnlarged = settings.LargeVideoFlag;
+    view.ApplyVideoLayout(StartupVideoLayout(s.VideoEnlarged));
+
+    s.LastStreamFolder = settings.RememberBrowsePath;
+    s.LastImportFolder = settings.RememberImportPath;
+
+    view.SetListColumns(WorkList::Available, AvailableListColumnSpecs(settings));
+    view.SetListColumns(WorkList::Completed, CompletedListColumnSpecs(settings));
+    view.SetListColumns(WorkList::Import, ImportListColumnSpecs(settings));
+    view.SetFtpListColumn(FtpList::Files, QStringLiteral("Files in list"));
+    view.SetFtpListColumn(FtpList::Downloads, QStringLiteral("Files Queued to Download"));
+
+    view.SetEditReferenceCaption(settings.SubjectHeading);
+
+    ResetPedalAndViewState(s);
+    ApplyOemBranding(s, settings, view);
+    s.Pausing = false;
+    s.JobActionBusy = false;
+    s.JobStarted = false;
+    s.ResizeInProgress = false;
+    s.SavedMainLeft = settings.PlayerLeft;
+    s.SavedMainTop = settings.PlayerTop;
+
+    if (settings.UseWindowsUserForTranName) {
+        LoadWindowsUserName(s, settings.PlayerUser, context.shell, view);
+        view.SetUserNameBoxEnabled(false);
+    } else {
+        s.TranscriptionistName = settings.PlayerUser;
+        view.SetUserNameBoxEnabled(true);
+    }
+
+    s.InCompletedFilterClick = false;
+    s.InAvailableFilterClick = false;
+
+    {
+        NullWorkListServices noList;
+        JobRenames renames(s, context.dialogs, context.clock, noList);
+        // However the migration ends, the rest of the start still runs: a
+        // stuck file must not keep the FTP profiles unplaced.
+        MigrateOldCompletedFolder(s, renames, ProgramFolderTree::OldCompletedFolder(program),
+                                  s.SourceFolder1);
+    }
+
+    s.OldCompletedDeletedToday = false;
+    s.HaltAvailableRefresh = false;
+    s.HaltCompletedRefresh = false;
+    s.HaltOldCompletedDeletion = false;
+    s.PlayFromPedal = false;
+    s.ReferenceEdited = false;
+    s.PositionDragging = false;
+
+    PlaceFtpProfiles(context.database);
+}
+
+} // namespace velmora
