@@ -3,6 +3,7 @@
 #include "intake/job_renames.h"
 #include "intake/work_list_services.h"
 #include "main/folder_variables.h"
+#include "main/list_columns.h"
 #include "main/old_completed_migration.h"
 #include "main/program_folder_tree.h"
 #include "main/session_settings.h"
@@ -16,68 +17,15 @@ namespace velmora {
 
 namespace {
 
-// A column: its heading (nullptr: the Reference heading) and the settings
-// field its width is stored in (nullptr: always 0 wide).
-struct ColumnDef {
-    const char* heading;
-    const char* widthField;
-};
-
-constexpr ColumnDef kAvailable[] = {
-    {"Pri", nullptr},
-    {"Saved", "SavedWidthQ"},
-    {"Author Name", "AuthorWidthQ"},
-    {"Pin", "AuthorIDWidthQ"},
-    {"Dept", "DeptXRefWidthQ"},
-    {"Work", "WorkXRefWidthQ"},
-    {nullptr, "SubjectWidthQ"},
-    {"Length", "LengthWidthQ"},
-    {"Dict Date", "DictDateWidthQ"},
-    {"Dict Time", "DictTimeWidthQ"},
-    {"File #", "SystemWidthQ"},
-    {"File Name", nullptr},
-    {"", nullptr},
-    {"", nullptr},
-    {"Exc/Asg", nullptr},
-};
-
-constexpr ColumnDef kCompleted[] = {
-    {"Pri", nullptr},
-    {"Saved", nullptr},
-    {"Author Name", "AuthorWidthC"},
-    {"Pin", "AuthorIDWidthC"},
-    {"Dept", "DeptXRefWidthC"},
-    {"Work", "WorkXRefWidthC"},
-    {nullptr, "SubjectWidthC"},
-    {"Length", "LengthWidthC"},
-    {"Dict Date", "DictDateWidthC"},
-    {"Dict Time", "DictTimeWidthC"},
-    {"File #", "SystemWidthC"},
-    {"Transcriptionist", "TranWidthC"},
-    {"Tran ID", nullptr},
-    {"Tran Date", "TranDateWidthC"},
-    {"Tran Time", "TranTimeWidthC"},
-    {"File Name", nullptr},
-    {"", nullptr},
-    {"", nullptr},
-    {"Exc/Asg", nullptr},
-};
-
-constexpr ColumnDef kImport[] = {
-    {"", nullptr},
-    {"File Name", "FileNameWidthI"},
-    {"Length", "LengthWidthI"},
-};
-
-template <std::size_t N>
-QVector<ColumnSpec> Specs(const ColumnDef (&defs)[N], const GeneralSettings& settings) {
+QVector<ColumnSpec> Specs(std::span<const ListColumn> columns, const GeneralSettings& settings) {
     QVector<ColumnSpec> specs;
-    for (const ColumnDef& d : defs) {
+    for (const ListColumn& column : columns) {
         ColumnSpec c;
-        c.heading = d.heading ? QString::fromLatin1(d.heading) : settings.SubjectHeading;
+        c.heading = column.heading ? QString::fromLatin1(column.heading) : settings.SubjectHeading;
         c.widthTwips =
-            d.widthField ? StoredColumnWidth(settings.Value(QLatin1String(d.widthField)).toString())
-                         : std::optional<int>(0);
+            column.widthField
+                ? StoredColumnWidth(settings.Value(QLatin1String(column.widthField)).toString())
+                : std::optional<int>(0);
         specs << c;
     }
     return specs;
@@ -93,15 +41,15 @@ std::optional<int> StoredColumnWidth(const QString& stored) {
 }
 
 QVector<ColumnSpec> AvailableListColumnSpecs(const GeneralSettings& settings) {
-    return Specs(kAvailable, settings);
+    return Specs(AvailableListColumns(), settings);
 }
 
 QVector<ColumnSpec> CompletedListColumnSpecs(const GeneralSettings& settings) {
-    return Specs(kCompleted, settings);
+    return Specs(CompletedListColumns(), settings);
 }
 
 QVector<ColumnSpec> ImportListColumnSpecs(const GeneralSettings& settings) {
-    return Specs(kImport, settings);
+    return Specs(ImportListColumns(), settings);
 }
 
 VideoLayout StartupVideoLayout(bool enlarged) {
