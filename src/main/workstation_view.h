@@ -32,8 +32,8 @@ struct VideoLayout {
 };
 
 // What the workstation's start-up and the settings reload set on the windows.
-// The main window implements it (the name box belongs to the settings
-// dialog, to which the window passes it on); tests record the calls.
+// MainWindowWorkstationView puts it on the main window (and passes the
+// settings dialog's parts on); tests record the calls.
 class WorkstationView {
   public:
     virtual ~WorkstationView() = default;
