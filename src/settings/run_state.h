@@ -109,6 +109,8 @@ struct RunState {
     double RetVal = 0;
     // The OEM code of the settings row, as the splash first read it.
     QString OemLogoCode;
+    bool AlertProgramPresent = false;
+    int ProgressStep = 0;
 
     // --- Player and pedal -----------------------------------------------------
     bool PedalReaderChosenAtStart = false;

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QLockFile>
+#include <QString>
+
+#include <memory>
+
+namespace velmora {
+
+// The file names the start-up works with, in the program folder.
+QString PopUpMarkerPath(const QString& programFolder); // "VelmoraPopUp.txt"
+QString InstanceLockPath(const QString& programFolder);
+
+// The line a second start leaves for the running instance: the title, the
+// date and the time as one quoted item, then CR LF.
+QByteArray PopUpMarkerLine(const QString& productTitle, const QDateTime& now);
+// Appends that line, creating the file; false when it cannot be written.
+bool AppendPopUpMarker(const QString& programFolder, const QString& productTitle,
+                       const QDateTime& now);
+
+// The revision text: four lines joined by LF CR.
+QString BuildVersionText(const QString& revision);
+
+// The e-mail alert program, at its fixed place outside the program folder.
+QString AlertProgramPath();
+bool IsAlertProgramPresent();
+
+// One running instance per program folder. The lock is held for the life of
+// this object (the whole run).
+class SingleInstance {
+  public:
+    explicit SingleInstance(const QString& programFolder);
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // True when no other instance holds the lock (it is then ours). A lock
+    // that cannot be made at all does not stop the start.
+    bool TryTake();
+    bool IsHeld() const;
+
+  private:
+    std::unique_ptr<QLockFile> lock_;
+};
+
+} // namespace velmora

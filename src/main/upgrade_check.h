@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+namespace velmora {
+
+class Clock;
+class Dialogs;
+class Shell;
+
+// A program file's name on this system: "Velmora Restart Bootstrap" here,
+// with ".exe" where programs carry it.
+QString ProgramFileName(const QString& base);
+
+// The name an upgrade keeps a replaced file under, in its folder's Temp:
+// "<name> upgraded MM DD YYYY HH MM SS .<ext>" (no " .<ext>" for a file
+// without an extension).
+QString UpgradeBackupName(const QString& fileName, const QDateTime& stamp);
+
+// Why a delivery must not be installed or run: the first link, foreign-owned
+// or group/other-writable entry of the folder (the folder included), as a
+// sentence; an empty text when the whole delivery is safe.
+QString UnsafeDeliveryReason(const QString& upgradeFolder);
+
+enum class UpgradeOutcome {
+    GoOn,      // nothing handed over: the start goes on
+    EndProgram // the restart bootstrap has been started: end now
+};
+
+// The look into the Upgrade folder during the hand-over from the splash.
+class UpgradeCheck {
+  public:
+    UpgradeCheck(const QString& programFolder, const QString& productTitle, Clock& clock,
+                 Dialogs& dialogs, Shell& shell);
+
+    UpgradeOutcome CheckForUpgrade();
+
+    // Where the last hand-over is remembered, so that a delivery the restart
+    // bootstrap left behind is not handed over at every start.
+    QString HandOverMemoryPath() const;
+    // A digest of the delivery's names, sizes and times.
+    static QByteArray DeliveryFingerprint(const QString& upgradeFolder);
+
+  private:
+    void SwapBootstrap(const QString& folderName, const QString& baseName, const QDateTime& stamp);
+    UpgradeOutcome HandOver(const QStringList& args, const QByteArray& fingerprint);
+
+    QString programFolder_;
+    QString productTitle_;
+    Clock& clock_;
+    Dialogs& dialogs_;
+    Shell& shell_;
+};
+
+} // namespace velmora

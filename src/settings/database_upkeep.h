@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace velmora {
+
+// The start-up upkeep of the settings database, on the closed file: an
+// integrity check, a compacted copy made with VACUUM INTO and checked, and
+// the swap that keeps the previous file as the backup.
+//
+// The live file is never missing: the backup is a copy of the live file
+// made beside it, and the checked copy replaces the live name in one rename.
+// Whatever fails, the live file (and the older backup, unless the new one is
+// complete) stays as it was.
+class DatabaseUpkeep {
+  public:
+    explicit DatabaseUpkeep(const QString& programFolder);
+
+    static QString LiveName() { return QStringLiteral("Velmora.mdb"); }
+    static QString CompactedName() { return QStringLiteral("Compacted_Velmora.mdb"); }
+    static QString BackupName() { return QStringLiteral("Backup_Velmora.mdb"); }
+
+    QString LivePath() const;
+    QString CompactedPath() const;
+    QString BackupPath() const;
+
+    struct Result {
+        bool intact = false;    // the live file passed its integrity check
+        bool compacted = false; // a checked compacted copy was made
+        bool swapped = false;   // it is now the live file, the old one the backup
+    };
+    Result Run();
+
+    // Test hook: runs on the compacted copy before it is checked.
+    std::function<void(const QString& compactedPath)> afterCompaction;
+
+    // "ok" from SQLite's integrity check of a file (opened read-only).
+    static bool IsIntact(const QString& path);
+
+  private:
+    bool Compact();
+    bool SameContent(const QString& a, const QString& b) const;
+    bool Swap();
+
+    QString folder_;
+};
+
+} // namespace velmora
