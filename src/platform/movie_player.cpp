@@ -12,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/mpv_setup.h"
 #include "platform/time_text.h"
 
 namespace velmora {
@@ -38,13 +39,7 @@ int Command(mpv_handle* h, std::initializer_list<const char*> args) {
 } // namespace
 
 MoviePlayer::MoviePlayer(const MediaOutputs& outputs, QObject* parent) : QObject(parent) {
-    handle_ = mpv_create();
-    if (!handle_)
-        return;
-    const struct {
-        const char* name;
-        QByteArray value;
-    } options[] = {
+    handle_ = CreateMpvHandle({
         {"config", "no"},
         {"terminal", "no"},
         {"input-default-bindings", "no"},
@@ -63,20 +58,10 @@ MoviePlayer::MoviePlayer(const MediaOutputs& outputs, QObject* parent) : QObject
         {"pause", "yes"},
         {"hr-seek", "yes"},
         {"audio-pitch-correction", "yes"},
-        {"ao", outputs.audio.toUtf8()},
         {"vo", outputs.video.toUtf8()},
-    };
-    bool ok = true;
-    for (const auto& o : options)
-        ok = ok && mpv_set_option_string(handle_, o.name, o.value.constData()) >= 0;
-    if (ok && !outputs.audioFile.isEmpty())
-        ok = mpv_set_option_string(handle_, "ao-pcm-file",
-                                   QFile::encodeName(outputs.audioFile).constData()) >= 0;
-    if (!ok || mpv_initialize(handle_) < 0) {
-        mpv_terminate_destroy(handle_);
-        handle_ = nullptr;
+    }, outputs);
+    if (!handle_)
         return;
-    }
     mpv_observe_property(handle_, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
     mpv_observe_property(handle_, kDuration, "duration", MPV_FORMAT_DOUBLE);
     mpv_observe_property(handle_, kEofReached, "eof-reached", MPV_FORMAT_FLAG);

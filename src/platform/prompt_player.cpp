@@ -4,32 +4,25 @@
 
 #include <mpv/client.h>
 
+#include "platform/mpv_setup.h"
+
 namespace velmora {
 
 PromptPlayer::PromptPlayer(const MediaOutputs& outputs, QObject* parent) : QObject(parent) {
-    handle_ = mpv_create();
+    handle_ = CreateMpvHandle({{"config", "no"},
+                               {"terminal", "no"},
+                               {"input-default-bindings", "no"},
+                               {"load-scripts", "no"},
+                               {"ytdl", "no"},
+                               {"resume-playback", "no"},
+                               {"audio-display", "no"},
+                               {"vid", "no"},
+                               {"vo", "null"},
+                               {"idle", "yes"},
+                               {"keep-open", "no"}},
+                              outputs);
     if (!handle_)
         return;
-    const struct {
-        const char* name;
-        QByteArray value;
-    } options[] = {
-        {"config", "no"},          {"terminal", "no"},       {"input-default-bindings", "no"},
-        {"load-scripts", "no"},    {"ytdl", "no"},           {"resume-playback", "no"},
-        {"audio-display", "no"},   {"vid", "no"},            {"vo", "null"},
-        {"idle", "yes"},           {"keep-open", "no"},      {"ao", outputs.audio.toUtf8()},
-    };
-    bool ok = true;
-    for (const auto& o : options)
-        ok = ok && mpv_set_option_string(handle_, o.name, o.value.constData()) >= 0;
-    if (ok && !outputs.audioFile.isEmpty())
-        ok = mpv_set_option_string(handle_, "ao-pcm-file",
-                                   QFile::encodeName(outputs.audioFile).constData()) >= 0;
-    if (!ok || mpv_initialize(handle_) < 0) {
-        mpv_terminate_destroy(handle_);
-        handle_ = nullptr;
-        return;
-    }
     mpv_set_wakeup_callback(handle_, &PromptPlayer::Wakeup, this);
 }
 
