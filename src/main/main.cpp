@@ -1,6 +1,4 @@
 #include <QApplication>
-#include <QFrame>
-#include <QPushButton>
 
 #include <clocale>
 #include <memory>
@@ -8,6 +6,8 @@
 #include "main/about_box_window.h"
 #include "main/init_splash_window.h"
 #include "main/main_window.h"
+#include "main/main_window_exit.h"
+#include "main/neighbour_services.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
@@ -27,21 +27,16 @@ int main(int argc, char** argv) {
     // the main window opens it when the splash hands over.
     velmora::InitSplashWindow splash(context);
     std::unique_ptr<velmora::frmMain> main;
+    std::unique_ptr<velmora::NeighbourServices> services;
+    std::unique_ptr<velmora::MainWindowExit> exitStep;
     splash.showMainWindow = [&] {
         context.OpenSettings();
         main = std::make_unique<velmora::frmMain>(context);
         velmora::frmMain& window = *main;
-        // Until the start-up sequence and the exit are wired in: the window's
-        // start width, centred; the exit question's Yes ends, No goes back.
+        services = velmora::NeighbourServices::StandIns(context, window);
+        exitStep = std::make_unique<velmora::MainWindowExit>(context, window, *services);
         window.SetWidthTwips(9330);
         window.CentreOnScreen();
-        QObject::connect(&window, &velmora::frmMain::ExitRequested, &window,
-                         [&window] { window.frameExit->show(); });
-        QObject::connect(window.cmdExitNo, &QPushButton::clicked, &window, [&window] {
-            window.frameExit->hide();
-            window.FocusBox();
-        });
-        QObject::connect(window.cmdExitYes, &QPushButton::clicked, &app, &QApplication::quit);
         QObject::connect(&window, &velmora::frmMain::AboutBoxRequested, &window,
                          [&] { velmora::ShowAboutBox(context, &window); });
         window.show();

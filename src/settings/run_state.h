@@ -88,7 +88,7 @@ struct RunState {
     bool ReviewOnlySetting = false;
     bool ClipReferenceOnPlay = false;
     bool ClipTimeOnStop = false;
-    QString ReportFileExtension = QStringLiteral(".txt");
+    QString ReportFileExtension; // ".txt", ".doc" or ".wpd"; empty until set
     int FasciaImageIndex = 0;
     QString VersionText;
     // The maker's web site, named in the update question; its page
@@ -111,6 +111,47 @@ struct RunState {
     QString OemLogoCode;
     bool AlertProgramPresent = false;
     int ProgressStep = 0;
+    // Set by the main window's load step from the settings.
+    int MainWindowTop = 0;  // twips, after centring
+    int PlayerFrameTop = 0; // twips
+    bool AudioPromptsOn = false;
+    bool AutoQueueNext = false;
+    bool OmitFileLengths = false;
+    bool BeepWhileWinding = false;
+    // Status-record settings.
+    QString StatusReportFolder1;
+    QString StatusReportFolder2;
+    QString StatusReportFolder3;
+    QString StatusReportFolder4;
+    QString StatusReportTransName;
+    int StatusReportTimeOffset = 0;
+    // E-mail alert addresses and the twelve criteria.
+    QString AlertToName;
+    QString AlertCcName;
+    QString AlertCc1Name;
+    QString AlertToAddress;
+    QString AlertCcAddress;
+    QString AlertCc1Address;
+    QString AlertSubject;
+    bool AlertOnCompleted = false;
+    bool AlertOnSave = false;
+    bool AlertOnSkip = false;
+    bool AlertOnDownload = false;
+    bool AlertOnImport = false;
+    bool AlertOnStream = false;
+    bool AlertOnCompletedPriorityOnly = false;
+    bool AlertOnSavePriorityOnly = false;
+    bool AlertOnSkipPriorityOnly = false;
+    bool AlertOnDownloadPriorityOnly = false;
+    bool AlertOnImportPriorityOnly = false;
+    bool AlertOnStreamPriorityOnly = false;
+    // The lists' stored sort.
+    bool AvailableSortSetByUser = false;
+    int AvailableSortColumn = 0;
+    int AvailableSortOrder = 0;
+    bool CompletedSortSetByUser = false;
+    int CompletedSortColumn = 0;
+    int CompletedSortOrder = 0;
 
     // --- Player and pedal -----------------------------------------------------
     bool PedalReaderChosenAtStart = false;
