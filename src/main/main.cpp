@@ -1,4 +1,7 @@
+#include <QAction>
 #include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 
 #include <clocale>
 #include <memory>
@@ -7,12 +10,29 @@
 #include "main/init_splash_window.h"
 #include "main/main_window.h"
 #include "main/main_window_exit.h"
+#include "main/main_window_load.h"
 #include "main/neighbour_services.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
 #include "settings/app_context.h"
+
+namespace {
+
+// For the end-to-end test: with VELMORA_TEST_ANSWER_EXIT=Yes the program
+// asks to exit once the first refresh has run and answers Yes.
+void ArmExitAnswerForTests(velmora::frmMain& window) {
+    if (qgetenv("VELMORA_TEST_ANSWER_EXIT") != "Yes") return;
+    QObject::connect(window.tmrGetAllJobs, &QTimer::timeout, &window, [&window] {
+        QTimer::singleShot(0, &window, [&window] {
+            window.mnuExit->trigger();
+            window.cmdExitYes->click();
+        });
+    });
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -29,16 +49,18 @@ int main(int argc, char** argv) {
     std::unique_ptr<velmora::frmMain> main;
     std::unique_ptr<velmora::NeighbourServices> services;
     std::unique_ptr<velmora::MainWindowExit> exitStep;
+    std::unique_ptr<velmora::MainWindowLoad> loadStep;
     splash.showMainWindow = [&] {
         context.OpenSettings();
         main = std::make_unique<velmora::frmMain>(context);
         velmora::frmMain& window = *main;
         services = velmora::NeighbourServices::StandIns(context, window);
         exitStep = std::make_unique<velmora::MainWindowExit>(context, window, *services);
-        window.SetWidthTwips(9330);
-        window.CentreOnScreen();
+        loadStep = std::make_unique<velmora::MainWindowLoad>(context, window, *services);
+        ArmExitAnswerForTests(window);
         QObject::connect(&window, &velmora::frmMain::AboutBoxRequested, &window,
                          [&] { velmora::ShowAboutBox(context, &window); });
+        loadStep->frmMain_Load();
         window.show();
     };
     if (splash.Load() == velmora::InitSplashWindow::LoadResult::EndProgram) return 0;

@@ -216,7 +216,11 @@ void FtpView::LoadSendToDestinations() {
 ImportView::ImportView(AppContext& context, frmMain& window) : context_(context), window_(window) {}
 
 void ImportView::chkImportSynchronize_Click() {
-    if (window_.chkImportSynchronize->isChecked()) {
+    // The hidden box shows the live setting.
+    const bool checked = window_.chkImportSynchronize->isChecked();
+    context_.settings.ImportWavSynchronizeFlag =
+        checked ? QStringLiteral("Y") : QStringLiteral("N");
+    if (checked) {
         window_.txtImportSynchronize->setText(QStringLiteral("Y"));
         window_.comboAuthorLastName->setCurrentIndex(
             window_.scrollImportWavSubDirectories->value() - 1);

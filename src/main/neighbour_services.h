@@ -5,6 +5,8 @@
 // here does the least its callers rely on; the subsystem that owns it
 // replaces it. Handlers are virtual so that tests can watch the calls.
 
+#include <QList>
+#include <QObject>
 #include <QString>
 
 #include <array>
@@ -115,7 +117,7 @@ class WorkFilters {
 class WorkLists : public RoutingViewState, public ConversionFailureHandler {
   public:
     WorkLists(AppContext& context, frmMain& window, NeighbourServices& services);
-    ~WorkLists() override = default;
+    ~WorkLists() override;
 
     // AvailableCount from the active source folder; the extra counts 0; a
     // folder that cannot be listed gives back the last counts.
@@ -145,6 +147,8 @@ class WorkLists : public RoutingViewState, public ConversionFailureHandler {
     AppContext& context_;
     frmMain& window_;
     NeighbourServices& services_;
+    // Taken back when a replacement takes over the window's signals.
+    QList<QMetaObject::Connection> connections_;
 };
 
 // The FTP view.

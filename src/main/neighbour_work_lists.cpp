@@ -21,16 +21,22 @@ namespace velmora {
 
 WorkLists::WorkLists(AppContext& context, frmMain& window, NeighbourServices& services)
     : context_(context), window_(window), services_(services) {
-    QObject::connect(window.tmrGetAllJobs, &QTimer::timeout, &window,
-                     [this] { tmrGetAllJobs_Timer(); });
-    QObject::connect(window.comboFilterChoice, &QComboBox::activated, &window,
-                     [this] { comboFilterChoice_Click(); });
-    QObject::connect(window.comboFilterChoiceCompleted, &QComboBox::activated, &window,
-                     [this] { comboFilterChoiceCompleted_Click(); });
-    QObject::connect(window.cmdUpdateFileList, &QPushButton::clicked, &window, [this] {
-        context_.runState.HaltAvailableRefresh = false;
-        IntakeSweep();
-    });
+    connections_ << QObject::connect(window.tmrGetAllJobs, &QTimer::timeout, &window,
+                                     [this] { tmrGetAllJobs_Timer(); });
+    connections_ << QObject::connect(window.comboFilterChoice, &QComboBox::activated, &window,
+                                     [this] { comboFilterChoice_Click(); });
+    connections_ << QObject::connect(window.comboFilterChoiceCompleted, &QComboBox::activated,
+                                     &window, [this] { comboFilterChoiceCompleted_Click(); });
+    connections_ << QObject::connect(window.cmdUpdateFileList, &QPushButton::clicked, &window,
+                                     [this] {
+                                         context_.runState.HaltAvailableRefresh = false;
+                                         IntakeSweep();
+                                     });
+}
+
+WorkLists::~WorkLists() {
+    for (const QMetaObject::Connection& c : connections_)
+        QObject::disconnect(c);
 }
 
 void WorkLists::CountAvailableFiles() {

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+
+namespace velmora {
+
+class AppContext;
+class MainWindowWorkstationView;
+class frmMain;
+struct NeighbourServices;
+
+// The main window's load step: puts the workstation together once per run,
+// before the window is first shown. The first list refresh comes from
+// tmrGetAllJobs after it has returned and the window is up.
+class MainWindowLoad {
+  public:
+    // Everything handed in must outlive it.
+    MainWindowLoad(AppContext& context, frmMain& window, NeighbourServices& services);
+    ~MainWindowLoad();
+
+    void frmMain_Load();
+
+    // The workstation's view of the window, made by the load step; null
+    // before.
+    MainWindowWorkstationView* View() const { return view_.get(); }
+
+    // The edition marker in the program folder.
+    static const char* EditionMarkerFile() { return "Ferrovant062210.txt"; }
+
+  private:
+    void StartPedalInput();
+    void RenameWelcomePrompt();
+    void ListWallpapers();
+    void FillFtpFileTypes();
+    void ReadStatusRecordSettings();
+    void RecallCurrentFilter();
+    void ResetPlayerLevels();
+    void RenumberWorkFilters();
+    void ApplyAltCaptions();
+    void ReadAlertSettings();
+    void ReadSortAndClipboardSettings();
+    void DeleteLeftoverFiles();
+    void ApplyViewsAndModes();
+    void ApplyReportFormat();
+
+    AppContext& context_;
+    frmMain& window_;
+    NeighbourServices& services_;
+    std::unique_ptr<MainWindowWorkstationView> view_;
+};
+
+} // namespace velmora
