@@ -19,7 +19,10 @@ UPDATE GeneralSettings SET
   WavQueuePath = 'c:\Kelmor\Velmora\Files\PendingProcessing\dssQueue',
   Ds2QueuePath = 'c:\Kelmor\Velmora\Files\dS2Queue',
   Eu2QueuePath = 'c:\Kelmor\Velmora\Files\PendingProcessing\eU2Queue',
-  Ew2QueuePath = 'c:\Kelmor\Velmora\Files\eW2Queue',
+  -- Empty: the eW2 step is off until a folder is set. Its default folder
+  -- \Files\eW2Queue is removed at start-up while empty, so shipping it
+  -- would report the intake path offline at every start.
+  Ew2QueuePath = '',
   DocumentPath = 'c:\Kelmor\Velmora\Files\Documents',
   WavConvMode = '11',
   AutoImportMode = 'Y',
