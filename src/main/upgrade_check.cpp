@@ -102,6 +102,16 @@ QString UpgradeCheck::HandOverMemoryPath() const {
 
 QByteArray UpgradeCheck::DeliveryFingerprint(const QString& upgradeFolder) {
     QStringList lines;
+    // The folder itself too: a delivery that the bootstrap swap leaves empty
+    // lists no entries, and must not pass for an earlier empty one.
+    struct stat self;
+    if (LStat(upgradeFolder, &self)) {
+        lines.append(QStringLiteral(".|%1|%2|%3.%4")
+                         .arg(quint64(self.st_dev))
+                         .arg(quint64(self.st_ino))
+                         .arg(qint64(self.st_mtim.tv_sec))
+                         .arg(qint64(self.st_mtim.tv_nsec)));
+    }
     QDirIterator it(upgradeFolder,
                     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);

@@ -39,7 +39,7 @@ class UpgradeCheck {
     // Where the last hand-over is remembered, so that a delivery the restart
     // bootstrap left behind is not handed over at every start.
     QString HandOverMemoryPath() const;
-    // A digest of the delivery's names, sizes and times.
+    // A digest of the delivery folder and its entries' names, sizes and times.
     static QByteArray DeliveryFingerprint(const QString& upgradeFolder);
 
   private:

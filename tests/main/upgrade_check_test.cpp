@@ -271,6 +271,25 @@ TEST_F(UpgradeCheckTest, DeliveryLeftBehindIsNotHandedOverAgain) {
     EXPECT_EQ(shell_.started.size(), 2);
 }
 
+TEST_F(UpgradeCheckTest, LaterDeliveryEmptyAfterTheSwapIsStillHandedOver) {
+    // An empty delivery is handed over and the bootstrap removes it.
+    MakeFolder(QStringLiteral("Upgrade"));
+    EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
+    ASSERT_TRUE(QDir(P(QStringLiteral("Upgrade"))).removeRecursively());
+
+    // A later delivery of a bootstrap alone is empty once the bootstrap is
+    // installed: it is a new upgrade all the same.
+    Deliver(kRestartName, "newer restart");
+    EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
+    ASSERT_EQ(shell_.started.size(), 2);
+    EXPECT_EQ(shell_.started[1].args, QStringList{QStringLiteral("2")});
+    EXPECT_EQ(ReadAll(RestartPath()), "newer restart");
+
+    // Left behind in its turn, it is not handed over again.
+    EXPECT_EQ(Check(), UpgradeOutcome::GoOn);
+    EXPECT_EQ(shell_.started.size(), 2);
+}
+
 TEST_F(UpgradeCheckTest, AcceptedUpgradeLeftBehindIsNotAskedAgain) {
     Deliver(QStringLiteral("Velmora.mdb"));
     dialogs_.Answer(DialogAnswer::Ok);
