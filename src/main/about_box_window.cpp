@@ -6,6 +6,7 @@
 #include "platform/window_topmost.h"
 #include "settings/app_context.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLayout>
@@ -136,6 +137,16 @@ void AboutBoxWindow::changeEvent(QEvent* event) {
 }
 
 AboutBoxWindow* ShowAboutBox(AppContext& context, const QWidget* mainWindow) {
+    // While the box is open the command brings it forward where it is; only a
+    // closed one is built afresh beside the main window.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* open = qobject_cast<AboutBoxWindow*>(w);
+        if (open && open->isVisible()) {
+            open->raise();
+            open->activateWindow();
+            return open;
+        }
+    }
     auto* box = new AboutBoxWindow(context, mainWindow);
     box->show();
     box->activateWindow();

@@ -37,7 +37,8 @@ class AboutBoxWindow : public QMainWindow {
     QLabel* lblCopyright_ = nullptr;
 };
 
-// Opens the About box beside the main window; returns it.
+// Opens the About box beside the main window, or brings the open one
+// forward; returns it.
 AboutBoxWindow* ShowAboutBox(AppContext& context, const QWidget* mainWindow);
 
 } // namespace velmora

@@ -138,6 +138,27 @@ TEST_F(AboutBoxTest, SystemInfoUnavailable) {
     }
 }
 
+TEST_F(AboutBoxTest, OneBoxWhileItIsOpen) {
+    main_.move(200, 150);
+    AboutBoxWindow* first = ShowAboutBox(ctx_, &main_);
+    box_ = first;
+    first->move(10, 20); // moved by the user
+    main_.move(300, 300);
+    EXPECT_EQ(ShowAboutBox(ctx_, &main_), first);
+    int boxes = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        boxes += qobject_cast<AboutBoxWindow*>(w) != nullptr;
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(first->pos(), QPoint(10, 20));
+
+    // Closed, the next command loads it afresh beside the main window.
+    first->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    AboutBoxWindow* second = ShowAboutBox(ctx_, &main_);
+    box_ = second;
+    EXPECT_EQ(second->pos(), QPoint(267, 267));
+}
+
 TEST_F(AboutBoxTest, CloseRemovesTheBox) {
     AboutBoxWindow* box = ShowAboutBox(ctx_, &main_);
     box_ = box;
