@@ -8,6 +8,7 @@
 #include "platform/tonforge_converter.h"
 #include "settings/run_state.h"
 
+#include <QFile>
 #include <QSet>
 
 #include <limits>
@@ -48,6 +49,14 @@ class QueueWalk {
     QString pattern_;
     QSet<QString> visited_;
 };
+
+// Deletes a converted recording from its queue. When it cannot go, its new
+// WAV is taken back and the recording waits for a later sweep: the list
+// refresh renames the WAV, which would free its name for a second conversion.
+void TakeConvertedRecording(const QString& recording, const QString& wav,
+                            const QString& fileInUseTestMode) {
+    if (!RemoveQueueFile(recording, fileInUseTestMode)) QFile::remove(wav);
+}
 
 } // namespace
 
@@ -133,9 +142,7 @@ void RecorderConversion::ConvertDs2QueueFiles() {
                 return feedback_.SetLight(kDs2Light, LightColor::Red);
             }
             if (*result == kTonforgeOk) {
-                // A recording that cannot be deleted now stays queued; its WAV
-                // name is taken, so it is not converted twice.
-                RemoveQueueFile(source, state_.FileInUseTestMode);
+                TakeConvertedRecording(source, target, state_.FileInUseTestMode);
             } else if (*result != kTonforgeTargetExists) {
                 if (!HandleFailedConversion(QStringLiteral("dS2Queue"), folder, name, QString(),
                                             state_, dialogs_, failure_))
@@ -168,7 +175,7 @@ void RecorderConversion::ImportEu2Files() {
         if (!IsFileInUse(source, state_.FileInUseTestMode) && !FileOps::ExistsAnyCase(target)) {
             state_.HeaderResult = addHdr_(source, target);
             if (state_.HeaderResult == kSonaheadOk || state_.HeaderResult == kSonaheadEmptyBody) {
-                RemoveQueueFile(source, state_.FileInUseTestMode);
+                TakeConvertedRecording(source, target, state_.FileInUseTestMode);
             } else {
                 dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Add Header To eU2 File"),
                               QStringLiteral("Add Header error:  ") +
@@ -242,7 +249,7 @@ void RecorderConversion::ConvertDssToWav(QString& name, const QString& importSub
         return settle();
     }
     if (*result == kTonforgeOk) {
-        RemoveQueueFile(source, state_.FileInUseTestMode);
+        TakeConvertedRecording(source, target, state_.FileInUseTestMode);
     } else if (*result != kTonforgeTargetExists) {
         if (!HandleFailedConversion(QStringLiteral("dssQueue"), folder, dssName,
                                     inQueueFolder ? QString() : importSubdirectory, state_,

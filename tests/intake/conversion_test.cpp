@@ -1,5 +1,6 @@
 #include "conversion_fixture.h"
 
+#include "platform/file_ops.h"
 #include "platform/sonahead.h"
 #include "platform/tonforge_converter.h"
 
@@ -399,4 +400,55 @@ TEST_F(ConversionTest, DssClashAndMissingConverterKeepTheRecording) {
     EXPECT_EQ(dialogs.shown()[0].title, "Velmora");
     EXPECT_EQ(dialogs.shown()[0].text, "Conversion Error: 4");
     EXPECT_EQ(dialogs.shown()[0].icon, DialogIcon::None);
+}
+
+// A converted recording that cannot then be deleted must not come back as a
+// second dictation: the Available refresh renames the WAV, which frees its
+// name for the next sweep. The WAV is taken back and the recording waits.
+TEST_F(ConversionTest, RecordingThatCannotBeDeletedAfterItsConversionWaitsWithoutAWav) {
+    FakeConverter fake;
+    conversion.SetConverter(fake.Call());
+    WriteOldFile(state.Ds2QueueFolder + "Memo.dS2", "ds2");
+    WriteOldFile(state.Eu2QueueFolder + "Talk.eU2", QByteArray(800, char(0x80)));
+    WriteSineWav(state.DssQueueFolder + "Rec.dss", 8000, 200);
+    const struct {
+        QString queued; // full path
+        std::function<void()> run;
+        QString wavFolder;
+    } steps[] = {
+        {state.Ds2QueueFolder + "Memo.dS2", [&] { conversion.ConvertDs2QueueFiles(); },
+         state.ActiveSourceFolder},
+        {state.Eu2QueueFolder + "Talk.eU2", [&] { conversion.ImportEu2Files(); },
+         state.ActiveSourceFolder},
+        {state.DssQueueFolder + "Rec.dss",
+         [&] {
+             state.DirEntry = "Rec.dss";
+             conversion.ConvertDssToWav(state.DirEntry, "0");
+         },
+         state.DssQueueFolder},
+    };
+    SetQueueDeleteFault([](const QString&) { return true; });
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.queued.toStdString());
+        s.run();
+        s.run(); // as at the next sweep
+        EXPECT_TRUE(QFileInfo::exists(s.queued));
+        EXPECT_EQ(FileOps::ListFiles(s.wavFolder, "*.wav"), QStringList{});
+    }
+    EXPECT_EQ(state.DirEntry, ""); // the import has no WAV to list
+    EXPECT_TRUE(Entries(state.ActiveSourceFolder).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(Backup("dS2Queue")));
+    EXPECT_FALSE(QFileInfo::exists(Backup("dssQueue")));
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_FALSE(failure.exitRequested);
+
+    // Once the delete works each becomes one dictation.
+    SetQueueDeleteFault(nullptr);
+    for (const auto& s : steps)
+        s.run();
+    EXPECT_EQ(Entries(state.ActiveSourceFolder), (QStringList{"Memo.wav", "Talk.wav"}));
+    EXPECT_EQ(Entries(state.DssQueueFolder), QStringList{"Rec.wav"});
+    EXPECT_EQ(state.DirEntry, "Rec.wav");
+    EXPECT_TRUE(Entries(state.Ds2QueueFolder).isEmpty());
+    EXPECT_TRUE(Entries(state.Eu2QueueFolder).isEmpty());
 }
