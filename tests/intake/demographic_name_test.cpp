@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "dictation_names.h"
 #include "intake/fallback_rename.h"
 
 using velmora::BuildFallbackName;
@@ -17,10 +18,8 @@ namespace {
 const QDateTime kNow(QDate(2026, 3, 8), QTime(14, 2, 41));
 const QString kTypist = QStringLiteral("Typist9");
 
-const QString kExample1 =
-    QStringLiteral("1234 0 Author-One 4711 3 7 2026 9 5 7 12 0 3 X-1001 0 P_.wav");
-const QString kExample2 = QStringLiteral(
-    "1234 0 Author-One 4711 3 7 2026 9 5 7 12 0 3 X-1001 61250 P_Typist1 989 3 8 2026 14 2 41.wav");
+const QString& kExample1 = velmora::test::kExampleName;
+const QString& kExample2 = velmora::test::kExampleWithBlock;
 
 // Example 1 with field `number` (1 to 16) replaced.
 QString WithField(int number, const QString& value) {

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/file_ops.h"
 #include "settings/run_state.h"
+#include "dictation_names.h"
 #include "temp_drive.h"
 
 using velmora::DemographicParseStatus;
@@ -144,7 +145,7 @@ TEST_F(FallbackRenameTest, FillsTheRecordWithTheFallbackValues) {
 }
 
 TEST_F(FallbackRenameTest, ConformingNameIsNotTouched) {
-    const QString name = "1234 0 Author-One 4711 3 7 2026 9 5 7 12 0 3 X-1001 0 P_.wav";
+    const QString name = velmora::test::kExampleName;
     WriteOldFile(source + name);
     EXPECT_EQ(ParseIn(source, name), DemographicParseStatus::Conforming);
     EXPECT_EQ(state.FallbackCounter, 0);

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <functional>
 
+#include "dictation_names.h"
 #include "scripted_dialogs.h"
 #include "temp_drive.h"
 
@@ -26,7 +27,7 @@ using velmora::test::WriteOldFile;
 
 namespace {
 
-const QString kNew = QStringLiteral("1234 0 Author-One 4711 3 7 2026 9 5 7 12 0 3 X-1001 0 P_.wav");
+const QString& kNew = velmora::test::kExampleName;
 const QString kStamp = QStringLiteral("Saved 989 3 14 2015 9 5 7.wav");
 
 QString Named(const QString& status, const QString& after = QStringLiteral(".wav"),

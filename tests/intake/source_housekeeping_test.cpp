@@ -10,44 +10,19 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include "dictation_names.h"
 #include "temp_drive.h"
 
 using namespace velmora;
 using velmora::test::ChildHold;
+using velmora::test::DictationName;
 using velmora::test::Exists;
 using velmora::test::ReadAll;
+using velmora::test::SweepFeedback;
 using velmora::test::TempDrive;
 using velmora::test::WriteOldFile;
 
 namespace {
-
-// Records the labels; each turn of the event loop moves the fake clock on,
-// so the sweep's closing pause ends without real waiting.
-class RecordingFeedback : public IntakeFeedback {
-  public:
-    explicit RecordingFeedback(FakeClock& clock) : clock_(clock) {}
-    void SetLight(const QString&, LightColor) override {}
-    void SetLabel(const QString& name, const QString& text) override {
-        labels.append(name + "=" + text);
-    }
-    void ProcessEvents() override {
-        ++turns;
-        if (onTurn) onTurn();
-        clock_.Advance(500);
-    }
-    QStringList labels;
-    int turns = 0;
-    std::function<void()> onTurn;
-
-  private:
-    FakeClock& clock_;
-};
-
-QString Dictation(int number, const QString& status) {
-    return QStringLiteral("%1 0 Author 4711 3 7 2026 9 5 7 12 0 3 R %2 0_.wav")
-        .arg(number, 4, 10, QLatin1Char('0'))
-        .arg(status);
-}
 
 const QStringList kRefreshing{"lblAutoRefreshQueueList1=Refreshing list...",
                               "lblAutoRefreshQueueList2=please wait"};
@@ -67,7 +42,7 @@ class HousekeepingTest : public ::testing::Test {
     QString source;
     RunState state;
     FakeClock clock;
-    RecordingFeedback feedback{clock};
+    SweepFeedback feedback{clock};
     int examined = 0;
     SourceHousekeeping sweeps{state, feedback, clock, [this](const QString&, const QString& name) {
                                   ++examined;
@@ -78,22 +53,22 @@ class HousekeepingTest : public ::testing::Test {
 } // namespace
 
 TEST_F(HousekeepingTest, RelocatesCompletedDictationsAndLeavesTheRest) {
-    WriteOldFile(source + Dictation(1, "0"), "one");
-    WriteOldFile(source + Dictation(2, "Completed"), "two");
-    WriteOldFile(source + Dictation(3, "61250"), "three");
-    WriteOldFile(source + Dictation(4, "Completed"), "four");
-    QFile::setPermissions(source + Dictation(4, "Completed"), QFile::ReadOwner);
+    WriteOldFile(source + DictationName(1, "0"), "one");
+    WriteOldFile(source + DictationName(2, "Completed"), "two");
+    WriteOldFile(source + DictationName(3, "61250"), "three");
+    WriteOldFile(source + DictationName(4, "Completed"), "four");
+    QFile::setPermissions(source + DictationName(4, "Completed"), QFile::ReadOwner);
     WriteOldFile(source + "memo.wav");
-    ASSERT_TRUE(AuxLengthFile::Write(source, Dictation(2, "Completed"), 5000));
+    ASSERT_TRUE(AuxLengthFile::Write(source, DictationName(2, "Completed"), 5000));
     state.HaltOldCompletedDeletion = true; // one Cancel of the purge must not stop this
 
     sweeps.RelocateCompletedFiles(source);
 
-    EXPECT_EQ(Files(source), (QStringList{Dictation(1, "0"), Dictation(3, "61250"), "memo.wav"}));
+    EXPECT_EQ(Files(source), (QStringList{DictationName(1, "0"), DictationName(3, "61250"), "memo.wav"}));
     EXPECT_EQ(Files(source + "Completed"),
-              (QStringList{Dictation(2, "Completed"), Dictation(4, "Completed")}));
-    EXPECT_EQ(ReadAll(source + "Completed/" + Dictation(2, "Completed")), QByteArray("two"));
-    EXPECT_EQ(AuxLengthFile::Read(source, Dictation(2, "Completed")), 5000.0)
+              (QStringList{DictationName(2, "Completed"), DictationName(4, "Completed")}));
+    EXPECT_EQ(ReadAll(source + "Completed/" + DictationName(2, "Completed")), QByteArray("two"));
+    EXPECT_EQ(AuxLengthFile::Read(source, DictationName(2, "Completed")), 5000.0)
         << "the length file stays in AuxFileData";
     EXPECT_EQ(examined, 5);
     EXPECT_FALSE(state.ListRefreshInProgress);
@@ -103,7 +78,7 @@ TEST_F(HousekeepingTest, RelocatesCompletedDictationsAndLeavesTheRest) {
 TEST_F(HousekeepingTest, FlagIsSetWhileRunningAndClearedHoweverItEnds) {
     bool seenSet = false;
     feedback.onTurn = [&] { seenSet = seenSet || state.ListRefreshInProgress; };
-    WriteOldFile(source + Dictation(1, "0"));
+    WriteOldFile(source + DictationName(1, "0"));
     sweeps.RelocateCompletedFiles(source);
     EXPECT_TRUE(seenSet);
     EXPECT_FALSE(state.ListRefreshInProgress);
@@ -120,8 +95,8 @@ TEST_F(HousekeepingTest, FlagIsSetWhileRunningAndClearedHoweverItEnds) {
     EXPECT_FALSE(state.ListRefreshInProgress);
     EXPECT_TRUE(feedback.labels.isEmpty());
 
-    WriteOldFile(source + Dictation(2, "Completed"));
-    ChildHold hold(source + Dictation(2, "Completed"));
+    WriteOldFile(source + DictationName(2, "Completed"));
+    ChildHold hold(source + DictationName(2, "Completed"));
     ASSERT_TRUE(hold.IsHeld());
     sweeps.RelocateCompletedFiles(source);
     EXPECT_FALSE(state.ListRefreshInProgress);
@@ -130,7 +105,7 @@ TEST_F(HousekeepingTest, FlagIsSetWhileRunningAndClearedHoweverItEnds) {
 TEST_F(HousekeepingTest, ExaminesAtMostAThousandEntriesACall) {
     // 1500 entries; every hundredth is completed.
     for (int i = 0; i < 1500; ++i)
-        WriteOldFile(source + Dictation(i, i % 100 == 50 ? "Completed" : "0"));
+        WriteOldFile(source + DictationName(i, i % 100 == 50 ? "Completed" : "0"));
 
     sweeps.RelocateCompletedFiles(source);
     EXPECT_EQ(examined, 1000);
@@ -147,13 +122,13 @@ TEST_F(HousekeepingTest, ExaminesAtMostAThousandEntriesACall) {
 }
 
 TEST_F(HousekeepingTest, AHeldDictationEndsTheSweepUntilItIsFree) {
-    WriteOldFile(source + Dictation(1, "Completed"));
-    WriteOldFile(source + Dictation(2, "Completed"));
-    auto hold = std::make_unique<ChildHold>(source + Dictation(1, "Completed"));
+    WriteOldFile(source + DictationName(1, "Completed"));
+    WriteOldFile(source + DictationName(2, "Completed"));
+    auto hold = std::make_unique<ChildHold>(source + DictationName(1, "Completed"));
     ASSERT_TRUE(hold->IsHeld());
 
     sweeps.RelocateCompletedFiles(source);
-    EXPECT_EQ(Files(source), (QStringList{Dictation(1, "Completed"), Dictation(2, "Completed")}));
+    EXPECT_EQ(Files(source), (QStringList{DictationName(1, "Completed"), DictationName(2, "Completed")}));
     EXPECT_EQ(examined, 1);
 
     hold.reset();
@@ -163,7 +138,7 @@ TEST_F(HousekeepingTest, AHeldDictationEndsTheSweepUntilItIsFree) {
 }
 
 TEST_F(HousekeepingTest, ADictationOfTheSameNameInCompletedIsReplacedInOneStep) {
-    const QString name = Dictation(7, "Completed");
+    const QString name = DictationName(7, "Completed");
     WriteOldFile(source + name, "new");
     WriteOldFile(source + "Completed/" + name.toUpper(), "old");
     sweeps.RelocateCompletedFiles(source);
@@ -185,7 +160,7 @@ TEST_F(HousekeepingTest, TheStatusComesFromTheParseItIsGiven) {
             seen.append(name);
             if (name == "a.wav") {
                 // A parse that renames a non-conforming name on the way.
-                QFile::rename(folder + name, folder + Dictation(9, "0"));
+                QFile::rename(folder + name, folder + DictationName(9, "0"));
                 return QStringLiteral("0");
             }
             if (name == "b.wav") return QStringLiteral("Completed");
@@ -193,7 +168,7 @@ TEST_F(HousekeepingTest, TheStatusComesFromTheParseItIsGiven) {
         });
     parsed.RelocateCompletedFiles(source);
     EXPECT_EQ(seen, (QStringList{"a.wav", "b.wav", "c.wav"}));
-    EXPECT_EQ(Files(source), (QStringList{Dictation(9, "0"), "c.wav"}));
+    EXPECT_EQ(Files(source), (QStringList{DictationName(9, "0"), "c.wav"}));
     EXPECT_EQ(Files(source + "Completed"), QStringList{"b.wav"});
     EXPECT_FALSE(state.ListRefreshInProgress);
     EXPECT_FALSE(feedback.labels.contains(kRefreshing[0]));
