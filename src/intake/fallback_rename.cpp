@@ -2,8 +2,8 @@
 
 #include <QDir>
 
+#include "intake/dictation_moves.h"
 #include "platform/clock.h"
-#include "platform/file_in_use.h"
 #include "platform/file_ops.h"
 #include "settings/run_state.h"
 
@@ -163,9 +163,10 @@ DemographicParseStatus DemographicFallbackRename(RunState& state, const Clock& c
 
     // A name read from another folder (Completed, a queue) is left alone:
     // renaming "the same" name in the source folder would hit a different file.
+    // Only a hold stops the rename: a read-only file can be renamed, and the
+    // playback bypass of the in-use test does not reach a held file.
     bool renamed = false;
-    if (SameFolder(folder, state.ActiveSourceFolder) &&
-        !IsFileInUse(state.OldFilePath, state.FileInUseTestMode)) {
+    if (SameFolder(folder, state.ActiveSourceFolder) && !IsHeldForMove(state.OldFilePath)) {
         renamed = FileOps::MoveNoReplace(state.OldFilePath, state.NewFilePath) == MoveResult::Ok;
     }
     if (renamed) {

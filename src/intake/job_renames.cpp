@@ -34,6 +34,16 @@ QString AsNameField(QString name) {
     return name;
 }
 
+// The old name's extension with its ".": the text from the last "." after
+// the "_", so that a four-letter extension (which the fallback rename keeps
+// whole) is not cut to three letters and left without its ".". Without
+// such a "." (or with a blank after it), the last four characters as ever.
+QString ExtensionOf(const QString& name, int underscore) {
+    const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+    if (dot > underscore && !name.mid(dot).contains(QLatin1Char(' '))) return name.mid(dot);
+    return name.right(4);
+}
+
 } // namespace
 
 std::optional<JobNameFields> LocateJobNameFields(const QString& name) {
@@ -96,9 +106,9 @@ void JobRenames::SetJobStatus(const QString& statusArg) {
             return;
         }
         state_.StatusRenameFailed = true;
-        dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - File Unavailable"),
-                      QStringLiteral("The selected file is in use by another user."),
-                      DialogIcon::Information);
+        state_.MsgAnswer = dialogs_.Ask(state_.ProductTitle + QStringLiteral(" - File Unavailable"),
+                                        QStringLiteral("The selected file is in use by another user."),
+                                        DialogButtons::Ok, DialogIcon::Information);
         lists_.DecrementCompletedListData();
         return;
     }
@@ -135,7 +145,7 @@ void JobRenames::MarkJobFileCompleted() {
                                 .arg(t.hour())
                                 .arg(t.minute())
                                 .arg(t.second()) +
-                            oldName.right(4);
+                            ExtensionOf(oldName, underscore);
     if (newName == oldName) return;
 
     const QString source = WithSlash(state_.ActiveSourceFolder);
@@ -188,9 +198,8 @@ JobRenames::Outcome JobRenames::MoveWithRetry(const QString& from, const QString
     for (;;) {
         if (TryMove(from, to)) return Outcome::Renamed;
         if (failedOnce) *failedOnce = true;
-        if (dialogs_.Ask(title, text, DialogButtons::RetryCancel, DialogIcon::None) !=
-            DialogAnswer::Retry)
-            return Outcome::Cancelled;
+        state_.MsgAnswer = dialogs_.Ask(title, text, DialogButtons::RetryCancel, DialogIcon::None);
+        if (state_.MsgAnswer != DialogAnswer::Retry) return Outcome::Cancelled;
     }
 }
 

@@ -204,6 +204,24 @@ TEST_F(FallbackRenameTest, FileHeldElsewhereKeepsItsName) {
     EXPECT_EQ(state.DirEntry, "0 0 talk 0 3 7 2026 10 00 02 1 0 0 0 0 0_.wav");
 }
 
+TEST_F(FallbackRenameTest, OnlyAHoldStopsTheRename) {
+    // A read-only file can be renamed all the same; it is not held.
+    WriteOldFile(source + "ro.wav", "ro");
+    QFile::setPermissions(source + "ro.wav", QFile::ReadOwner);
+    EXPECT_EQ(ParseIn(source, "ro.wav"), DemographicParseStatus::Renamed);
+    EXPECT_EQ(ReadAll(source + state.DirEntry), "ro");
+    QFile::remove(source + state.DirEntry);
+
+    // Bypassing the in-use test for playback does not let the rename take a
+    // file from under another workstation.
+    state.FileInUseTestMode = "Bypass";
+    WriteOldFile(source + "talk.wav");
+    ChildHold hold(source + "talk.wav");
+    ASSERT_TRUE(hold.IsHeld());
+    EXPECT_EQ(ParseIn(source, "talk.wav"), DemographicParseStatus::KeptName);
+    EXPECT_EQ(FileOps::ListFiles(source), QStringList{"talk.wav"});
+}
+
 TEST_F(FallbackRenameTest, FaultingNamePassesAFailedRenameToTheCaller) {
     // Fifteen blanks but no "_": a fault, not a failed test.
     const QString faulty = "1234 0 A 4711 3 7 2026 9 5 7 12 0 3 X 0 P.wav";

@@ -1,6 +1,7 @@
 #include "intake/job_renames.h"
 
 #include "intake/aux_length_file.h"
+#include "intake/demographic_name.h"
 #include "intake/work_list_services.h"
 #include "platform/clock.h"
 #include "platform/file_ops.h"
@@ -156,6 +157,31 @@ TEST_F(JobRenamesTest, TranscriptionistBlanksAndUnderscoresBecomeHyphens) {
     EXPECT_EQ(JobNameStatus(stamped), "0") << "the name keeps its shape";
 }
 
+TEST_F(JobRenamesTest, TheStampKeepsAnExtensionOfAnyLength) {
+    // The fallback rename keeps "talk.mpeg" as ".mpeg": the stamp must not
+    // take the last four characters and lose the ".".
+    const struct {
+        QString before, after;
+    } cases[] = {
+        {Named("0", ".mpeg"), Named("0", "Saved 989 3 14 2015 9 5 7.mpeg")},
+        {Named("0", "T.1 989 3 8 2026 14 2 41.mpeg"), Named("0", "Saved 989 3 14 2015 9 5 7.mpeg")},
+        {Named("0", ".mp3"), Named("0", "Saved 989 3 14 2015 9 5 7.mp3")},
+        {Named("0", "x.wav"), Named("0", kStamp)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before.toStdString());
+        Dictation(c.before);
+        renames.MarkJobFileCompleted();
+        EXPECT_EQ(state.CurrentFileName, c.after);
+        EXPECT_TRUE(Exists(source + c.after));
+        EXPECT_EQ(
+            ParseDemographicName(c.after, "MMDDYY", "Saved", clock.Now()).Fields.TranTime,
+            "09:05:07");
+        QFile::remove(source + c.after);
+    }
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
 TEST_F(JobRenamesTest, CompleteMovesIntoCompletedAndLeavesTheLengthFile) {
     Dictation(kNew);
     QFile::setPermissions(source + kNew, QFile::ReadOwner); // read-only still moves
@@ -189,7 +215,9 @@ TEST_F(JobRenamesTest, ReturnOfAHeldFileTellsTheUserAndDropsTheRow) {
     Dictation(done, true);
     ChildHold hold(source + "Completed/" + done);
     ASSERT_TRUE(hold.IsHeld());
+    state.MsgAnswer = DialogAnswer::Yes;
     renames.SetJobStatus("ReturnToQueue0");
+    EXPECT_EQ(state.MsgAnswer, DialogAnswer::Ok);
 
     ASSERT_EQ(dialogs.shown().size(), 1);
     EXPECT_EQ(dialogs.shown()[0].title, "Velmora - File Unavailable");
@@ -295,6 +323,7 @@ TEST_F(JobRenamesTest, FailedRenamesAskRetryOrCancelWithTheirOwnTexts) {
             QDir().mkpath(source + "Completed");
             dialogs = HookedDialogs();
             state.StatusRenameFailed = false;
+            state.MsgAnswer = DialogAnswer::Yes;
             Dictation(kNew, c.inCompleted);
             const QString oldPath = (c.inCompleted ? source + "Completed/" : source) + kNew;
             FailDictationRenames(retry ? 2 : -1);
@@ -311,6 +340,7 @@ TEST_F(JobRenamesTest, FailedRenamesAskRetryOrCancelWithTheirOwnTexts) {
                 EXPECT_EQ(box.icon, DialogIcon::None);
             }
             EXPECT_EQ(state.StatusRenameFailed, c.setsStatusFailed);
+            EXPECT_EQ(state.MsgAnswer, retry ? DialogAnswer::Retry : DialogAnswer::Cancel);
             const QString newPath =
                 (c.inCompletedAfter ? source + "Completed/" : source) + c.renamed;
             if (retry) {
