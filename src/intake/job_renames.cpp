@@ -106,9 +106,10 @@ void JobRenames::SetJobStatus(const QString& statusArg) {
             return;
         }
         state_.StatusRenameFailed = true;
-        state_.MsgAnswer = dialogs_.Ask(state_.ProductTitle + QStringLiteral(" - File Unavailable"),
-                                        QStringLiteral("The selected file is in use by another user."),
-                                        DialogButtons::Ok, DialogIcon::Information);
+        state_.MsgAnswer =
+            dialogs_.Ask(state_.ProductTitle + QStringLiteral(" - File Unavailable"),
+                         QStringLiteral("The selected file is in use by another user."),
+                         DialogButtons::Ok, DialogIcon::Information);
         lists_.DecrementCompletedListData();
         return;
     }

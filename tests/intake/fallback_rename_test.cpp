@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/file_ops.h"
 #include "settings/run_state.h"
+
 #include "dictation_names.h"
 #include "temp_drive.h"
 

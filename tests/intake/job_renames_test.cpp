@@ -174,9 +174,8 @@ TEST_F(JobRenamesTest, TheStampKeepsAnExtensionOfAnyLength) {
         renames.MarkJobFileCompleted();
         EXPECT_EQ(state.CurrentFileName, c.after);
         EXPECT_TRUE(Exists(source + c.after));
-        EXPECT_EQ(
-            ParseDemographicName(c.after, "MMDDYY", "Saved", clock.Now()).Fields.TranTime,
-            "09:05:07");
+        EXPECT_EQ(ParseDemographicName(c.after, "MMDDYY", "Saved", clock.Now()).Fields.TranTime,
+                  "09:05:07");
         QFile::remove(source + c.after);
     }
     EXPECT_TRUE(dialogs.shown().isEmpty());

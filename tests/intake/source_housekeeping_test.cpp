@@ -64,7 +64,8 @@ TEST_F(HousekeepingTest, RelocatesCompletedDictationsAndLeavesTheRest) {
 
     sweeps.RelocateCompletedFiles(source);
 
-    EXPECT_EQ(Files(source), (QStringList{DictationName(1, "0"), DictationName(3, "61250"), "memo.wav"}));
+    EXPECT_EQ(Files(source),
+              (QStringList{DictationName(1, "0"), DictationName(3, "61250"), "memo.wav"}));
     EXPECT_EQ(Files(source + "Completed"),
               (QStringList{DictationName(2, "Completed"), DictationName(4, "Completed")}));
     EXPECT_EQ(ReadAll(source + "Completed/" + DictationName(2, "Completed")), QByteArray("two"));
@@ -128,7 +129,8 @@ TEST_F(HousekeepingTest, AHeldDictationEndsTheSweepUntilItIsFree) {
     ASSERT_TRUE(hold->IsHeld());
 
     sweeps.RelocateCompletedFiles(source);
-    EXPECT_EQ(Files(source), (QStringList{DictationName(1, "Completed"), DictationName(2, "Completed")}));
+    EXPECT_EQ(Files(source),
+              (QStringList{DictationName(1, "Completed"), DictationName(2, "Completed")}));
     EXPECT_EQ(examined, 1);
 
     hold.reset();
