@@ -254,7 +254,11 @@ void JobLifecycle::cmdSave_Click() {
 // --- The set --------------------------------------------------------------------
 
 NeighbourServices::NeighbourServices() = default;
-NeighbourServices::~NeighbourServices() = default;
+
+NeighbourServices::~NeighbourServices() {
+    for (const QMetaObject::Connection& c : windowConnections)
+        QObject::disconnect(c);
+}
 
 std::unique_ptr<NeighbourServices> NeighbourServices::StandIns(AppContext& context, frmMain& window,
                                                                MediaOutputs outputs) {
@@ -271,6 +275,15 @@ std::unique_ptr<NeighbourServices> NeighbourServices::StandIns(AppContext& conte
     const Clock& clock = context.clock;
     s->pause = [&clock](double seconds) { PauseSeconds(clock, seconds); };
     s->endProgram = [] { QCoreApplication::exit(0); };
+    // About silences a prompt still sounding before the box shows; the
+    // window has no prompt player of its own to stop.
+    NeighbourServices* services = s.get();
+    s->windowConnections << QObject::connect(&window, &frmMain::AboutBoxRequested, &window,
+                                             [services] {
+                                                 if (services->player)
+                                                     services->player->PromptMediaControl(
+                                                         QStringLiteral("Stop"));
+                                             });
     return s;
 }
 

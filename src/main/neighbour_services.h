@@ -218,6 +218,8 @@ struct NeighbourServices {
     std::function<void(double)> pause;
     // Ends the program at once.
     std::function<void()> endProgram;
+    // The window's signals these services follow; let go of when they go.
+    QList<QMetaObject::Connection> windowConnections;
 
     static std::unique_ptr<NeighbourServices> StandIns(AppContext& context, frmMain& window,
                                                        MediaOutputs outputs = MediaOutputs());

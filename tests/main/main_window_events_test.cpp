@@ -8,7 +8,10 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include "load_exit_fixture.h"
 #include "main_window_fixture.h"
+#include "platform/prompt_player.h"
+#include <QTest>
 #include "platform/movie_player.h"
 #include "wav_fixture.h"
 
@@ -55,6 +58,24 @@ TEST_F(MainWindowTest, AboutStopsPlayingEndsAPreviewAndAsksForTheBox) {
 
     window->mnuAbout->trigger(); // no player yet: nothing fails
     EXPECT_EQ(spy.size(), 2);
+}
+
+class AboutWithServicesTest : public LoadExitFixture {};
+
+TEST_F(AboutWithServicesTest, AboutSilencesASoundingPromptBeforeTheBox) {
+    services->player->OpenPlayerEngine();
+    PromptPlayer* prompts = services->player->Prompts();
+    ASSERT_TRUE(prompts && prompts->IsReady());
+    const QString wav = programFolder + "/prompt.wav";
+    WriteSineWav(wav, 8000, 3000);
+    prompts->Play(wav);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts->IsSounding(); }, 5000));
+    bool soundingAtBox = true;
+    QObject::connect(window.get(), &frmMain::AboutBoxRequested, window.get(),
+                     [&] { soundingAtBox = prompts->IsSounding(); });
+    window->mnuAbout->trigger();
+    EXPECT_FALSE(soundingAtBox);
+    EXPECT_FALSE(prompts->IsSounding());
 }
 
 TEST_F(MainWindowTest, DocumentsMovesFtpDocumentsThenOpensTheFolderAsAPath) {

@@ -283,12 +283,13 @@ TEST_F(LoadStepTest, AnnouncementBaselineAndTimerWhateverTheMode) {
     settings().WorkWaitingAlertMode = QStringLiteral("0");
     state().SourceFolder1.clear();
     const QString inQueue = programFolder + QStringLiteral("/Files/InQueue/");
-    WriteOldFile(inQueue + "one.txt");
-    WriteOldFile(inQueue + "two.txt");
+    WriteOldFile(inQueue + "one.wav");
+    WriteOldFile(inQueue + "two.wav");
     RunLoad();
     EXPECT_EQ(window->tmrWorkWaitingAlert->interval(), 60000);
     EXPECT_TRUE(window->tmrWorkWaitingAlert->isActive());
     EXPECT_EQ(state().ActiveSourceFolder, inQueue);
+    EXPECT_EQ(state().AvailableCount, 2);
     EXPECT_EQ(state().LastAvailableCount, state().AvailableCount);
 }
 
