@@ -125,7 +125,7 @@ bool frmConfiguration::SelectFilterRecall(int index) {
 
 void frmConfiguration::comboFilterRecall_Click() {
     services_.filters->FilterRecall();
-    services_.filters->txtFilterChoice = comboFilterRecall->currentText();
+    context_.settings.FilterChoice = comboFilterRecall->currentText();
 }
 
 // --- Work filters -------------------------------------------------------------

@@ -103,8 +103,6 @@ class WorkFilters {
     // Loads the filter named in the settings dialog's filter combo and picks
     // the source folder by its pool index; an unknown name is told.
     virtual void FilterRecall();
-    // The main window's hidden copy of the chosen filter's name.
-    QString txtFilterChoice;
 
   protected:
     AppContext& context_;

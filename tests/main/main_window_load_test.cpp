@@ -166,7 +166,7 @@ TEST_F(LoadStepTest, StoredFilterIndexBeyondTheFiltersSelectsTheFirstAndFiltersA
     EXPECT_EQ(recall->currentIndex(), 0);
     EXPECT_EQ(window->comboFilterChoice->currentIndex(), 0);
     EXPECT_EQ(window->comboFilterChoiceCompleted->currentIndex(), 0);
-    EXPECT_EQ(services->filters->txtFilterChoice, QStringLiteral("A first"));
+    EXPECT_EQ(settings().FilterChoice, QStringLiteral("A first")); // the bound box
     EXPECT_EQ(FilterPlaces(), (QStringList{"1001", "1002", "1003"})); // A first, All Work, Z last
     EXPECT_TRUE(dialogs.shown().isEmpty());
 }
