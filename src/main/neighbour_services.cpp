@@ -284,6 +284,16 @@ std::unique_ptr<NeighbourServices> NeighbourServices::StandIns(AppContext& conte
                                                      services->player->PromptMediaControl(
                                                          QStringLiteral("Stop"));
                                              });
+    // Documents first moves the documents waiting in the FTP queue into their
+    // folders; the routing reads the window through the work lists.
+    AppContext* ctx = &context;
+    frmMain* w = &window;
+    s->windowConnections << QObject::connect(
+        &window, &frmMain::MoveFtpQueueDocumentsRequested, &window, [services, ctx, w] {
+            if (services->workLists)
+                QueueRouting(ctx->runState, ctx->dialogs, *w, *services->workLists)
+                    .MoveFtpQueueDocuments();
+        });
     return s;
 }
 

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QComboBox>
 #include <QTimer>
 
 #include "load_exit_fixture.h"
@@ -60,9 +61,9 @@ TEST_F(MainWindowTest, AboutStopsPlayingEndsAPreviewAndAsksForTheBox) {
     EXPECT_EQ(spy.size(), 2);
 }
 
-class AboutWithServicesTest : public LoadExitFixture {};
+class MenusWithServicesTest : public LoadExitFixture {};
 
-TEST_F(AboutWithServicesTest, AboutSilencesASoundingPromptBeforeTheBox) {
+TEST_F(MenusWithServicesTest, AboutSilencesASoundingPromptBeforeTheBox) {
     services->player->OpenPlayerEngine();
     PromptPlayer* prompts = services->player->Prompts();
     ASSERT_TRUE(prompts && prompts->IsReady());
@@ -76,6 +77,18 @@ TEST_F(AboutWithServicesTest, AboutSilencesASoundingPromptBeforeTheBox) {
     window->mnuAbout->trigger();
     EXPECT_FALSE(soundingAtBox);
     EXPECT_FALSE(prompts->IsSounding());
+}
+
+TEST_F(MenusWithServicesTest, DocumentsMovesTheFtpQueueDocumentsBeforeTheFolderOpens) {
+    const QString queue = programFolder + "/Files/PendingProcessing/FtpQueue/";
+    state().FtpQueueFolder = queue;
+    state().DocumentFolder = programFolder + "/Files/Documents/";
+    window->comboFtpServerNames->addItem(QStringLiteral("Clinic"));
+    WriteOldFile(queue + "letter.doc", "letter");
+    window->mnuDocuments->trigger();
+    EXPECT_FALSE(Exists(queue + "letter.doc"));
+    EXPECT_EQ(ReadAll(programFolder + "/Files/Documents/Clinic/letter.doc"), "letter");
+    EXPECT_EQ(shell.openedPaths, QStringList{state().DocumentFolder});
 }
 
 TEST_F(MainWindowTest, DocumentsMovesFtpDocumentsThenOpensTheFolderAsAPath) {
