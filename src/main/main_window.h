@@ -290,7 +290,8 @@ class frmMain : public QMainWindow, public IntakeFeedback {
   signals:
     // The exit request (its steps belong to the exit).
     void ExitRequested(frmMain::ExitRequestForm form);
-    // The About box is to be shown, not modal.
+    // The About box is to be shown, not modal; the player has stopped and
+    // whoever plays the prompts silences them first.
     void AboutBoxRequested();
     // Documents waiting in the FTP queue are to be moved into the document
     // folders before the folder opens.

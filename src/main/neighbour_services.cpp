@@ -125,7 +125,7 @@ bool frmConfiguration::SelectFilterRecall(int index) {
 
 void frmConfiguration::comboFilterRecall_Click() {
     services_.filters->FilterRecall();
-    services_.filters->txtFilterChoice = comboFilterRecall->currentText();
+    context_.settings.FilterChoice = comboFilterRecall->currentText();
 }
 
 // --- Work filters -------------------------------------------------------------
@@ -254,7 +254,11 @@ void JobLifecycle::cmdSave_Click() {
 // --- The set --------------------------------------------------------------------
 
 NeighbourServices::NeighbourServices() = default;
-NeighbourServices::~NeighbourServices() = default;
+
+NeighbourServices::~NeighbourServices() {
+    for (const QMetaObject::Connection& c : windowConnections)
+        QObject::disconnect(c);
+}
 
 std::unique_ptr<NeighbourServices> NeighbourServices::StandIns(AppContext& context, frmMain& window,
                                                                MediaOutputs outputs) {
@@ -271,6 +275,25 @@ std::unique_ptr<NeighbourServices> NeighbourServices::StandIns(AppContext& conte
     const Clock& clock = context.clock;
     s->pause = [&clock](double seconds) { PauseSeconds(clock, seconds); };
     s->endProgram = [] { QCoreApplication::exit(0); };
+    // About silences a prompt still sounding before the box shows; the
+    // window has no prompt player of its own to stop.
+    NeighbourServices* services = s.get();
+    s->windowConnections << QObject::connect(&window, &frmMain::AboutBoxRequested, &window,
+                                             [services] {
+                                                 if (services->player)
+                                                     services->player->PromptMediaControl(
+                                                         QStringLiteral("Stop"));
+                                             });
+    // Documents first moves the documents waiting in the FTP queue into their
+    // folders; the routing reads the window through the work lists.
+    AppContext* ctx = &context;
+    frmMain* w = &window;
+    s->windowConnections << QObject::connect(
+        &window, &frmMain::MoveFtpQueueDocumentsRequested, &window, [services, ctx, w] {
+            if (services->workLists)
+                QueueRouting(ctx->runState, ctx->dialogs, *w, *services->workLists)
+                    .MoveFtpQueueDocuments();
+        });
     return s;
 }
 

@@ -103,8 +103,6 @@ class WorkFilters {
     // Loads the filter named in the settings dialog's filter combo and picks
     // the source folder by its pool index; an unknown name is told.
     virtual void FilterRecall();
-    // The main window's hidden copy of the chosen filter's name.
-    QString txtFilterChoice;
 
   protected:
     AppContext& context_;
@@ -218,6 +216,8 @@ struct NeighbourServices {
     std::function<void(double)> pause;
     // Ends the program at once.
     std::function<void()> endProgram;
+    // The window's signals these services follow; let go of when they go.
+    QList<QMetaObject::Connection> windowConnections;
 
     static std::unique_ptr<NeighbourServices> StandIns(AppContext& context, frmMain& window,
                                                        MediaOutputs outputs = MediaOutputs());

@@ -114,7 +114,8 @@ void WorkLists::FilterComboClick(bool completed) {
     QComboBox* combo = completed ? window_.comboFilterChoiceCompleted : window_.comboFilterChoice;
     QComboBox* twin = completed ? window_.comboFilterChoice : window_.comboFilterChoiceCompleted;
     running = true;
-    services_.filters->txtFilterChoice = combo->currentText();
+    // The main window's hidden txtFilterChoice is bound to FilterChoice.
+    context_.settings.FilterChoice = combo->currentText();
     services_.configuration->comboFilterRecall->setCurrentIndex(combo->currentIndex());
     twin->setCurrentIndex(combo->currentIndex());
     if (completed)

@@ -6,9 +6,13 @@
 #include <QFrame>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QComboBox>
 #include <QTimer>
 
+#include "load_exit_fixture.h"
 #include "main_window_fixture.h"
+#include "platform/prompt_player.h"
+#include <QTest>
 #include "platform/movie_player.h"
 #include "wav_fixture.h"
 
@@ -55,6 +59,36 @@ TEST_F(MainWindowTest, AboutStopsPlayingEndsAPreviewAndAsksForTheBox) {
 
     window->mnuAbout->trigger(); // no player yet: nothing fails
     EXPECT_EQ(spy.size(), 2);
+}
+
+class MenusWithServicesTest : public LoadExitFixture {};
+
+TEST_F(MenusWithServicesTest, AboutSilencesASoundingPromptBeforeTheBox) {
+    services->player->OpenPlayerEngine();
+    PromptPlayer* prompts = services->player->Prompts();
+    ASSERT_TRUE(prompts && prompts->IsReady());
+    const QString wav = programFolder + "/prompt.wav";
+    WriteSineWav(wav, 8000, 3000);
+    prompts->Play(wav);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts->IsSounding(); }, 5000));
+    bool soundingAtBox = true;
+    QObject::connect(window.get(), &frmMain::AboutBoxRequested, window.get(),
+                     [&] { soundingAtBox = prompts->IsSounding(); });
+    window->mnuAbout->trigger();
+    EXPECT_FALSE(soundingAtBox);
+    EXPECT_FALSE(prompts->IsSounding());
+}
+
+TEST_F(MenusWithServicesTest, DocumentsMovesTheFtpQueueDocumentsBeforeTheFolderOpens) {
+    const QString queue = programFolder + "/Files/PendingProcessing/FtpQueue/";
+    state().FtpQueueFolder = queue;
+    state().DocumentFolder = programFolder + "/Files/Documents/";
+    window->comboFtpServerNames->addItem(QStringLiteral("Clinic"));
+    WriteOldFile(queue + "letter.doc", "letter");
+    window->mnuDocuments->trigger();
+    EXPECT_FALSE(Exists(queue + "letter.doc"));
+    EXPECT_EQ(ReadAll(programFolder + "/Files/Documents/Clinic/letter.doc"), "letter");
+    EXPECT_EQ(shell.openedPaths, QStringList{state().DocumentFolder});
 }
 
 TEST_F(MainWindowTest, DocumentsMovesFtpDocumentsThenOpensTheFolderAsAPath) {

@@ -166,7 +166,7 @@ TEST_F(LoadStepTest, StoredFilterIndexBeyondTheFiltersSelectsTheFirstAndFiltersA
     EXPECT_EQ(recall->currentIndex(), 0);
     EXPECT_EQ(window->comboFilterChoice->currentIndex(), 0);
     EXPECT_EQ(window->comboFilterChoiceCompleted->currentIndex(), 0);
-    EXPECT_EQ(services->filters->txtFilterChoice, QStringLiteral("A first"));
+    EXPECT_EQ(settings().FilterChoice, QStringLiteral("A first")); // the bound box
     EXPECT_EQ(FilterPlaces(), (QStringList{"1001", "1002", "1003"})); // A first, All Work, Z last
     EXPECT_TRUE(dialogs.shown().isEmpty());
 }
@@ -283,12 +283,13 @@ TEST_F(LoadStepTest, AnnouncementBaselineAndTimerWhateverTheMode) {
     settings().WorkWaitingAlertMode = QStringLiteral("0");
     state().SourceFolder1.clear();
     const QString inQueue = programFolder + QStringLiteral("/Files/InQueue/");
-    WriteOldFile(inQueue + "one.txt");
-    WriteOldFile(inQueue + "two.txt");
+    WriteOldFile(inQueue + "one.wav");
+    WriteOldFile(inQueue + "two.wav");
     RunLoad();
     EXPECT_EQ(window->tmrWorkWaitingAlert->interval(), 60000);
     EXPECT_TRUE(window->tmrWorkWaitingAlert->isActive());
     EXPECT_EQ(state().ActiveSourceFolder, inQueue);
+    EXPECT_EQ(state().AvailableCount, 2);
     EXPECT_EQ(state().LastAvailableCount, state().AvailableCount);
 }
 
