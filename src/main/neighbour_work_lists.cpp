@@ -11,6 +11,7 @@
 
 #include "intake/conversion.h"
 #include "intake/demographic_name.h"
+#include "intake/parsed_status_reader.h"
 #include "intake/routing.h"
 #include "intake/source_housekeeping.h"
 #include "main/main_window.h"
@@ -155,6 +156,7 @@ void WorkLists::IntakeSweep() {
     if (!s.HaltAvailableRefresh) services_.import->AutoImportDssQueue();
     RecorderConversion conversion(s, ConversionSettings::From(context_.settings), context_.dialogs,
                                   window_, *this);
+    conversion.SetPause([this] { services_.pause(0.1); });
     if (!s.HaltAvailableRefresh) conversion.ConvertDs2QueueFiles();
     if (!s.HaltAvailableRefresh) conversion.ImportEu2Files();
     if (!s.HaltAvailableRefresh) conversion.ImportEw2Files();
@@ -164,7 +166,8 @@ void WorkLists::IntakeSweep() {
 void WorkLists::RefreshAvailableWorkList() {
     RunState& s = context_.runState;
     s.ListRefreshInProgress = true;
-    SourceHousekeeping(s, window_, context_.clock).RelocateCompletedFiles(s.ActiveSourceFolder);
+    SourceHousekeeping(s, window_, context_.clock, ParsedStatusReader(s, context_.clock))
+        .RelocateCompletedFiles(s.ActiveSourceFolder);
     window_.listViewInQueue->clear();
     for (const QString& name : FileOps::ListFiles(s.ActiveSourceFolder, QStringLiteral("*.*"))) {
         s.DirEntry = name;

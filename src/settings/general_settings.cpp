@@ -370,7 +370,8 @@ bool GeneralSettings::WritePlayerPosition(SettingsDatabase& db) {
 }
 
 bool GeneralSettings::WriteWordProcessorPath(SettingsDatabase& db) {
-    return WriteFields(db, {QStringLiteral("WordProcessorPath")}, Bound::None);
+    // Written through the main window's view, so its own bound edits go too.
+    return WriteFields(db, {QStringLiteral("WordProcessorPath")}, Bound::MainWindow);
 }
 
 bool GeneralSettings::ApplyStartupChecks(SettingsDatabase& db) {

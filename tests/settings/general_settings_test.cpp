@@ -159,7 +159,7 @@ TEST_F(GeneralSettingsTest, EachWriteStoresExactlyItsFields) {
          {"PlayerTop", "PlayerLeft", "TitleBarHeight"}},
         {"word processor",
          [](auto& s, auto& db) { return s.WriteWordProcessorPath(db); },
-         {"WordProcessorPath"}},
+         FieldSet{"WordProcessorPath"} + kMainWindowBound},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
