@@ -39,6 +39,8 @@ int Command(mpv_handle* h, std::initializer_list<const char*> args) {
 } // namespace
 
 MoviePlayer::MoviePlayer(const MediaOutputs& outputs, QObject* parent) : QObject(parent) {
+    endWatch_.setInterval(100);
+    connect(&endWatch_, &QTimer::timeout, this, &MoviePlayer::CheckEnd);
     handle_ = CreateMpvHandle({
         {"config", "no"},
         {"terminal", "no"},
@@ -176,13 +178,8 @@ void MoviePlayer::HandleEvent(const mpv_event& ev) {
             const bool eof = *static_cast<int*>(prop->data) != 0;
             const bool completed = eof && !eof_ && playing_;
             eof_ = eof;
-            if (completed) {
-                // The player rests at the end; the last position report may
-                // still be on its way.
-                playing_ = false;
-                positionMs_ = duration_ * 1000.0;
-                emit OnCompleted();
-            }
+            if (completed)
+                ReachedEnd();
         } else if ((ev.reply_userdata == kWidth || ev.reply_userdata == kHeight)) {
             ReadVideoSize();
         }
@@ -190,6 +187,28 @@ void MoviePlayer::HandleEvent(const mpv_event& ev) {
     }
     default:
         break;
+    }
+}
+
+void MoviePlayer::ReachedEnd() {
+    // The player rests at the end; the last position report may still be on
+    // its way.
+    endWatch_.stop();
+    playing_ = false;
+    positionMs_ = duration_ * 1000.0;
+    emit OnCompleted();
+}
+
+void MoviePlayer::CheckEnd() {
+    if (!handle_ || load_ != Load::Loaded || !playing_ || seeking_ || eof_) {
+        if (!playing_)
+            endWatch_.stop();
+        return;
+    }
+    int eof = 0;
+    if (mpv_get_property(handle_, "eof-reached", MPV_FORMAT_FLAG, &eof) >= 0 && eof) {
+        eof_ = true;
+        ReachedEnd();
     }
 }
 
@@ -283,6 +302,7 @@ void MoviePlayer::CloseFile() {
     seeking_ = false;
     eof_ = false;
     playing_ = false;
+    endWatch_.stop();
     if (!videoSize_.isEmpty()) {
         videoSize_ = QSize();
         emit FrameReady();
@@ -303,6 +323,7 @@ void MoviePlayer::PlayMedia() {
         return;
     positionClock_.restart();
     playing_ = true;
+    endWatch_.start();
     int pause = 0;
     mpv_set_property(handle_, "pause", MPV_FORMAT_FLAG, &pause);
 }
@@ -313,6 +334,7 @@ void MoviePlayer::StopMedia() {
     const bool wasPlaying = playing_;
     const double stoppedAt = MediaPositionMs();
     playing_ = false;
+    endWatch_.stop();
     int pause = 1;
     mpv_set_property(handle_, "pause", MPV_FORMAT_FLAG, &pause);
     // mpv reports positions in steps of its audio buffer, so the pause lands
@@ -338,6 +360,9 @@ void MoviePlayer::Seek(double seconds) {
     // Until the seek has landed, reads give its target.
     positionMs_ = seconds * 1000.0;
     seeking_ = true;
+    // Leaving the end: mpv may not report the flag going off and on again.
+    if (seconds < duration_)
+        eof_ = false;
 }
 
 bool MoviePlayer::SetMediaRate(double rate) {

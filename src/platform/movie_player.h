@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdint>
@@ -103,6 +104,7 @@ signals:
 
 private slots:
     void Drain();
+    void CheckEnd();
 
 private:
     void HandleEvent(const mpv_event& ev);
@@ -110,6 +112,7 @@ private:
     void CloseFile();
     void ApplyBalanceFilter();
     void Seek(double seconds);
+    void ReachedEnd();
     void ReadVideoSize();
     static void Wakeup(void* self);
     static void RenderUpdate(void* self);
@@ -134,6 +137,9 @@ private:
     QElapsedTimer positionClock_;
     bool seeking_ = false;
     bool eof_ = false;
+    // While playing, looks for the end in case mpv folded a quick
+    // "left the end, back at the end" into no change at all.
+    QTimer endWatch_;
     bool playing_ = false;
     double rate_ = 1;
     int volume_ = 0;

@@ -163,7 +163,8 @@ TEST_F(MoviePlayerTest, PlayingReportsPositionsOnTheInterfaceThread) {
     player.PlayMedia();
     ASSERT_TRUE(playing.wait(2000));
     EXPECT_EQ(seen, QThread::currentThread());
-    EXPECT_GE(seconds, 1.5);
+    // mpv may report the first position a few samples before the target.
+    EXPECT_GE(seconds, 1.5 - 0.0005);
     EXPECT_EQ(text, QStringLiteral("00:00:01"));
     player.StopMedia();
 }
