@@ -5,6 +5,7 @@
 #include "settings/database_upkeep.h"
 
 #include "scripted_dialogs.h"
+#include "shipped_database.h"
 #include "temp_drive.h"
 
 #include <QDir>
@@ -25,7 +26,7 @@ namespace {
 
 using test::ReadAll;
 
-const QString kShipped = QStringLiteral(VELMORA_BINARY_DIR "/assets/Shipped/Velmora.mdb");
+const QString kShipped = velmora::test::ShippedDatabaseFile();
 
 // Writes one field of the only row of a table in the live database.
 void SetField(const QString& db, const QString& table, const QString& field,

@@ -14,6 +14,7 @@
 #include "scripted_dialogs.h"
 #include "settings/app_context.h"
 #include "settings/settings_database.h"
+#include "shipped_database.h"
 #include "temp_drive.h"
 
 namespace velmora::test {
@@ -28,7 +29,7 @@ class MainWindowTest : public ::testing::Test {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         programFolder = drive.ProgramFolder();
         ASSERT_TRUE(SettingsDatabase::CreateFromShipped(
-            QStringLiteral(VELMORA_BINARY_DIR "/assets/Shipped/Velmora.mdb"),
+            ShippedDatabaseFile(),
             SettingsDatabase::LivePath(programFolder)));
         context = std::make_unique<AppContext>(programFolder, clock, dialogs, shell);
         ASSERT_TRUE(context->OpenSettings());

@@ -10,11 +10,13 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include "migration_names.h"
 #include "scripted_dialogs.h"
 #include "temp_drive.h"
 
 using namespace velmora;
 using velmora::test::ChildHold;
+using velmora::test::Dictation;
 using velmora::test::Exists;
 using velmora::test::ReadAll;
 using velmora::test::ScriptedDialogs;
@@ -22,12 +24,6 @@ using velmora::test::TempDrive;
 using velmora::test::WriteOldFile;
 
 namespace {
-
-// A dictation name with file number n and status "0".
-QString Dictation(int n, const QString& status = QStringLiteral("0")) {
-    return QString::number(n) + QStringLiteral(" 0 Author-One 4711 3 7 2026 9 5 7 12 0 3 X-1 ") +
-           status + QStringLiteral(" P_.wav");
-}
 
 class MigrationTest : public ::testing::Test {
   protected:

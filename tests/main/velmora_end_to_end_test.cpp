@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/settings_database.h"
+#include "shipped_database.h"
 #include "temp_drive.h"
 
 namespace velmora::test {
@@ -47,7 +48,7 @@ TEST_F(VelmoraRunTest, StartsLoadsRefreshesAndExitsThroughYes) {
     // The program folder as the install leaves it: the shipped database and
     // the intake queues the installer makes.
     ASSERT_TRUE(QDir().mkpath(program + "/Shipped"));
-    ASSERT_TRUE(QFile::copy(VELMORA_BINARY_DIR "/assets/Shipped/Velmora.mdb",
+    ASSERT_TRUE(QFile::copy(velmora::test::ShippedDatabaseFile(),
                             program + "/Shipped/Velmora.mdb"));
     ASSERT_TRUE(SettingsDatabase::CreateFromShipped(program));
     for (const char* queue :

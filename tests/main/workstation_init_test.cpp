@@ -12,11 +12,14 @@
 
 #include <memory>
 
+#include "migration_names.h"
 #include "recording_workstation_view.h"
 #include "scripted_dialogs.h"
+#include "shipped_database.h"
 #include "temp_drive.h"
 
 using namespace velmora;
+using velmora::test::Dictation;
 using velmora::test::Exists;
 using velmora::test::ReadAll;
 using velmora::test::RecordingShell;
@@ -27,11 +30,6 @@ using velmora::test::WriteOldFile;
 
 namespace {
 
-QString Dictation(int n, const QString& status = QStringLiteral("0")) {
-    return QString::number(n) + QStringLiteral(" 0 Author-One 4711 3 7 2026 9 5 7 12 0 3 X-1 ") +
-           status + QStringLiteral(" P_.wav");
-}
-
 // A program folder with a live settings database made from the shipped one.
 class WorkstationInitTest : public ::testing::Test {
   protected:
@@ -39,7 +37,7 @@ class WorkstationInitTest : public ::testing::Test {
         ASSERT_TRUE(config.isValid());
         program = drive.ProgramFolder();
         ASSERT_TRUE(SettingsDatabase::CreateFromShipped(
-            QStringLiteral(VELMORA_BINARY_DIR "/assets/Shipped/Velmora.mdb"),
+            velmora::test::ShippedDatabaseFile(),
             SettingsDatabase::LivePath(program)));
         context = std::make_unique<AppContext>(
             program, clock, dialogs, shell,

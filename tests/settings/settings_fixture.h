@@ -2,6 +2,7 @@
 
 #include "settings/settings_database.h"
 #include "settings/settings_view.h"
+#include "shipped_database.h"
 #include "temp_drive.h"
 
 #include <QSqlDatabase>
@@ -16,10 +17,6 @@
 #include <memory>
 
 namespace velmora::test {
-
-inline QString ShippedDatabaseFile() {
-    return QStringLiteral(VELMORA_BINARY_DIR "/assets/Shipped/Velmora.mdb");
-}
 
 // A program folder in a temporary drive with a live database made from the
 // shipped one, a key file in a temporary configuration folder, and a second
