@@ -12,6 +12,11 @@ namespace velmora {
 // fileInUseTestMode "Bypass" (exactly) switches the test off.
 bool IsFileInUse(const QString& path, const QString& fileInUseTestMode);
 
+// True when a dictation must not be renamed, moved or deleted now: another
+// workstation or this program's player holds it, or it is still being
+// written. A rename here would succeed where the shared folders refuse it.
+bool IsHeldForMove(const QString& path);
+
 // Keeps a read lock on a file while this program has it open, so that other
 // workstations see it as taken. Releases it when destroyed or released.
 class FileHold {
