@@ -1,6 +1,6 @@
-#include "aux_length_file.h"
+#include "intake/aux_length_file.h"
 
-#include "platform/file_ops.h"
+#include "platform/core/file_ops.h"
 
 #include <QDir>
 #include <QFile>

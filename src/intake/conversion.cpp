@@ -1,11 +1,11 @@
-#include "conversion.h"
+#include "intake/conversion.h"
 
 #include "intake/intake_feedback.h"
-#include "platform/dialogs.h"
-#include "platform/file_in_use.h"
-#include "platform/file_ops.h"
-#include "platform/sonahead.h"
-#include "platform/tonforge_converter.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/file_in_use.h"
+#include "platform/core/file_ops.h"
+#include "platform/media/sonahead.h"
+#include "platform/media/tonforge_converter.h"
 #include "settings/run_state.h"
 
 #include <QFile>

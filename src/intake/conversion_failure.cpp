@@ -1,9 +1,9 @@
-#include "conversion_failure.h"
+#include "intake/conversion_failure.h"
 
-#include "platform/dialogs.h"
-#include "platform/file_in_use.h"
-#include "platform/file_ops.h"
-#include "platform/paths.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/file_in_use.h"
+#include "platform/core/file_ops.h"
+#include "platform/core/paths.h"
 #include "settings/run_state.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "intake/fallback_rename.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 #include "settings/run_state.h"
 
 namespace velmora {

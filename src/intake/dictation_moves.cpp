@@ -1,4 +1,4 @@
-#include "dictation_moves.h"
+#include "intake/dictation_moves.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 #include <QString>
 
 // IsHeldForMove lives with the in-use test.
-#include "platform/file_in_use.h"
+#include "platform/core/file_in_use.h"
 
 namespace velmora {
 

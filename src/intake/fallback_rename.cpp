@@ -3,8 +3,8 @@
 #include <QDir>
 
 #include "intake/dictation_moves.h"
-#include "platform/clock.h"
-#include "platform/file_ops.h"
+#include "platform/core/clock.h"
+#include "platform/core/file_ops.h"
 #include "settings/run_state.h"
 
 namespace velmora {

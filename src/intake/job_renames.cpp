@@ -1,12 +1,12 @@
-#include "job_renames.h"
+#include "intake/job_renames.h"
 
-#include "aux_length_file.h"
-#include "dictation_moves.h"
-#include "work_list_services.h"
+#include "intake/aux_length_file.h"
+#include "intake/dictation_moves.h"
+#include "intake/work_list_services.h"
 
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/file_ops.h"
+#include "platform/core/clock.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/file_ops.h"
 #include "settings/run_state.h"
 
 #include <QDir>

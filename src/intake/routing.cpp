@@ -1,10 +1,10 @@
-#include "routing.h"
+#include "intake/routing.h"
 
 #include "intake/intake_feedback.h"
-#include "platform/dialogs.h"
-#include "platform/file_in_use.h"
-#include "platform/file_ops.h"
-#include "platform/paths.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/file_in_use.h"
+#include "platform/core/file_ops.h"
+#include "platform/core/paths.h"
 #include "settings/run_state.h"
 
 #include <QDir>

@@ -1,12 +1,12 @@
-#include "source_housekeeping.h"
+#include "intake/source_housekeeping.h"
 
-#include "aux_length_file.h"
-#include "dictation_moves.h"
-#include "intake_feedback.h"
-#include "job_renames.h"
+#include "intake/aux_length_file.h"
+#include "intake/dictation_moves.h"
+#include "intake/intake_feedback.h"
+#include "intake/job_renames.h"
 
-#include "platform/clock.h"
-#include "platform/file_ops.h"
+#include "platform/core/clock.h"
+#include "platform/core/file_ops.h"
 #include "settings/run_state.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "database_upkeep.h"
+#include "settings/database_upkeep.h"
 
-#include "platform/file_ops.h"
+#include "platform/core/file_ops.h"
 
 #include <QAtomicInteger>
 #include <QFile>

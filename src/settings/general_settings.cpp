@@ -1,7 +1,7 @@
-#include "general_settings.h"
+#include "settings/general_settings.h"
 
-#include "settings_database.h"
-#include "settings_view.h"
+#include "settings/settings_database.h"
+#include "settings/settings_view.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "order_rules.h"
+#include "settings/order_rules.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings_view.h"
+#include "settings/settings_view.h"
 
 namespace velmora {
 

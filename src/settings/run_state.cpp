@@ -1,1 +1,1 @@
-#include "run_state.h"
+#include "settings/run_state.h"

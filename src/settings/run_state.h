@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "platform/dialogs.h"
+#include "platform/core/dialogs.h"
 #include "settings/demographic_fields.h"
 
 namespace velmora {

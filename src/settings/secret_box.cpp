@@ -1,4 +1,4 @@
-#include "secret_box.h"
+#include "settings/secret_box.h"
 
 #include <QDir>
 #include <QFile>

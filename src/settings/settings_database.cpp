@@ -1,6 +1,6 @@
-#include "settings_database.h"
+#include "settings/settings_database.h"
 
-#include "platform/file_ops.h"
+#include "platform/core/file_ops.h"
 
 #include <QDir>
 #include <QFileInfo>

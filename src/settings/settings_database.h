@@ -1,6 +1,6 @@
 #pragma once
 
-#include "secret_box.h"
+#include "settings/secret_box.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "settings_view.h"
+#include "settings/settings_view.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

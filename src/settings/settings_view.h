@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings_database.h"
+#include "settings/settings_database.h"
 
 #include <QString>
 #include <QStringList>

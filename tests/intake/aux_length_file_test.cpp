@@ -3,7 +3,7 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
-#include "temp_drive.h"
+#include "support/temp_drive.h"
 
 using velmora::AuxLengthFile;
 using velmora::test::Exists;

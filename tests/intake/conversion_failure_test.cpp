@@ -1,11 +1,11 @@
 #include "conversion_fixture.h"
 
-#include "platform/tonforge_converter.h"
+#include "platform/media/tonforge_converter.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include "wav_fixture.h"
+#include "support/wav_fixture.h"
 
 using namespace velmora;
 using namespace velmora::test;

@@ -2,7 +2,7 @@
 
 #include "intake/conversion.h"
 #include "intake/intake_feedback.h"
-#include "platform/paths.h"
+#include "platform/core/paths.h"
 #include "settings/run_state.h"
 
 #include <QDir>
@@ -10,8 +10,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-#include "scripted_dialogs.h"
-#include "temp_drive.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_drive.h"
 
 namespace velmora::test {
 

@@ -1,14 +1,14 @@
 #include "conversion_fixture.h"
 
-#include "platform/file_ops.h"
-#include "platform/sonahead.h"
-#include "platform/tonforge_converter.h"
+#include "platform/core/file_ops.h"
+#include "platform/media/sonahead.h"
+#include "platform/media/tonforge_converter.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 
-#include "wav_fixture.h"
+#include "support/wav_fixture.h"
 
 using namespace velmora;
 using namespace velmora::test;

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "intake/intake_feedback.h"
-#include "platform/clock.h"
+#include "support/fake_clock.h"
 
 namespace velmora::test {
 

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "intake/demographic_name.h"
-#include "platform/clock.h"
-#include "platform/file_ops.h"
+#include "support/fake_clock.h"
+#include "platform/core/file_ops.h"
 #include "settings/run_state.h"
 
 #include "dictation_names.h"
-#include "temp_drive.h"
+#include "support/temp_drive.h"
 
 using velmora::DemographicParseStatus;
 using velmora::FakeClock;

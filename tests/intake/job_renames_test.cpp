@@ -1,10 +1,11 @@
+#include "support/fault_injection.h"
 #include "intake/job_renames.h"
 
 #include "intake/aux_length_file.h"
 #include "intake/demographic_name.h"
 #include "intake/work_list_services.h"
-#include "platform/clock.h"
-#include "platform/file_ops.h"
+#include "support/fake_clock.h"
+#include "platform/core/file_ops.h"
 #include "settings/run_state.h"
 
 #include <QDir>
@@ -15,8 +16,8 @@
 #include <functional>
 
 #include "dictation_names.h"
-#include "scripted_dialogs.h"
-#include "temp_drive.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_drive.h"
 
 using namespace velmora;
 using velmora::test::ChildHold;
@@ -64,7 +65,7 @@ class JobRenamesTest : public ::testing::Test {
         state.TranscriptionistName = "Saved";
         state.ProductTitle = "Velmora";
     }
-    void TearDown() override { FileOps::SetRenameFault(nullptr); }
+    void TearDown() override { velmora::test::SetRenameFault(nullptr); }
 
     // A dictation with a length file, made current.
     void Dictation(const QString& name, bool inCompleted = false,
@@ -77,7 +78,7 @@ class JobRenamesTest : public ::testing::Test {
     // Fails renames of the dictation (not of its length file) `times` times.
     void FailDictationRenames(int times) {
         failures = times;
-        FileOps::SetRenameFault([this](const QString& from, const QString&) {
+        velmora::test::SetRenameFault([this](const QString& from, const QString&) {
             if (from.contains("/AuxFileData/") || failures == 0) return 0;
             if (failures > 0) --failures;
             return EACCES;

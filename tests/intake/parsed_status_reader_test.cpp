@@ -1,15 +1,15 @@
 #include "intake/parsed_status_reader.h"
 
 #include "intake/intake_feedback.h"
-#include "platform/clock.h"
-#include "platform/file_ops.h"
+#include "support/fake_clock.h"
+#include "platform/core/file_ops.h"
 #include "settings/run_state.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
 
 #include "dictation_names.h"
-#include "temp_drive.h"
+#include "support/temp_drive.h"
 
 using namespace velmora;
 using velmora::test::DictationName;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "support/fault_injection.h"
 #include "intake/intake_feedback.h"
 #include "intake/routing.h"
-#include "platform/file_ops.h"
+#include "platform/core/file_ops.h"
 #include "settings/run_state.h"
 
 #include <QDir>
@@ -11,8 +12,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-#include "scripted_dialogs.h"
-#include "temp_drive.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_drive.h"
 
 namespace velmora::test {
 
@@ -67,7 +68,7 @@ class RoutingTest : public ::testing::Test {
             QDir().mkpath(f);
         dialogs.SetNoticesNeedNoAnswer(true);
     }
-    void TearDown() override { FileOps::SetRenameFault(nullptr); }
+    void TearDown() override { velmora::test::SetRenameFault(nullptr); }
 
     QString P(const QString& relative) const { return prog + "/" + relative; }
     void Queue(const QString& name, const QByteArray& data = "x") {

@@ -1,5 +1,6 @@
 // The FTP queue passes: stops, warnings, lights and labels, and moves that
 // must never lose a file.
+#include "support/fault_injection.h"
 #include "routing_fixture.h"
 
 #include <QFile>
@@ -228,7 +229,7 @@ TEST_F(RoutingTest, FailedReplacingMoveLeavesBothFilesInPlace) {
         Queue("zz.wav", "next"); // the pass goes on after the failure
         const QString targetFolder = QFileInfo(P(c.target)).path();
         // The target folder cannot be written.
-        FileOps::SetRenameFault([&](const QString&, const QString& to) {
+        velmora::test::SetRenameFault([&](const QString&, const QString& to) {
             return to.startsWith(targetFolder + "/") ? EACCES : 0;
         });
 
@@ -236,7 +237,7 @@ TEST_F(RoutingTest, FailedReplacingMoveLeavesBothFilesInPlace) {
             Routing().MoveFtpQueueDocuments();
         else
             Routing().RouteFtpQueueFiles();
-        FileOps::SetRenameFault(nullptr);
+        velmora::test::SetRenameFault(nullptr);
 
         EXPECT_EQ(ReadAll(run.FtpQueueFolder + c.name), "new") << c.name;
         EXPECT_EQ(ReadAll(P(c.target)), "old") << c.name;
@@ -259,11 +260,11 @@ TEST_F(RoutingTest, TargetHeldByAnotherWorkstationIsNotReplaced) {
 TEST_F(RoutingTest, FailedM4aRenameNeverTouchesTheFileAtTheTarget) {
     Source("talk.m4v", "kept");
     Queue("talk.m4a", "arriving");
-    FileOps::SetRenameFault([&](const QString& from, const QString&) {
+    velmora::test::SetRenameFault([&](const QString& from, const QString&) {
         return from.endsWith("talk.m4a") ? EACCES : 0;
     });
     Routing().RouteFtpQueueFiles();
-    FileOps::SetRenameFault(nullptr);
+    velmora::test::SetRenameFault(nullptr);
     EXPECT_EQ(ReadAll(run.ActiveSourceFolder + "talk.m4v"), "kept");
     EXPECT_EQ(ReadAll(run.FtpQueueFolder + "talk.m4a"), "arriving");
 }
@@ -289,11 +290,11 @@ TEST_F(RoutingTest, QuarantineClashKeepsBothFiles) {
 
 TEST_F(RoutingTest, FailedQuarantineMoveKeepsTheFileAndStillWarns) {
     Queue("zero.DSS", "");
-    FileOps::SetRenameFault([](const QString&, const QString& to) {
+    velmora::test::SetRenameFault([](const QString&, const QString& to) {
         return to.contains("UnplayableDSS") ? EACCES : 0;
     });
     Routing().RouteFtpQueueFiles();
-    FileOps::SetRenameFault(nullptr);
+    velmora::test::SetRenameFault(nullptr);
     EXPECT_TRUE(Exists(run.FtpQueueFolder + "zero.DSS"));
     EXPECT_EQ(Titles(), QStringList{"Velmora - Zero Length DSS File"});
 }
@@ -358,12 +359,12 @@ TEST_F(RoutingTest, FileTakenAwaySinceTheListingIsNotCalledLocked) {
     Queue("a.wav");
     Queue("b.wav");
     // Another workstation takes b.wav while a.wav is being moved.
-    FileOps::SetRenameFault([&](const QString& from, const QString&) {
+    velmora::test::SetRenameFault([&](const QString& from, const QString&) {
         if (from.endsWith("a.wav")) QFile::remove(run.FtpQueueFolder + "b.wav");
         return 0;
     });
     Routing().RouteFtpQueueFiles();
-    FileOps::SetRenameFault(nullptr);
+    velmora::test::SetRenameFault(nullptr);
     EXPECT_TRUE(Exists(run.ActiveSourceFolder + "a.wav"));
     EXPECT_TRUE(dialogs.shown().isEmpty());
     EXPECT_EQ(feedback.lights.value("shapeFtp"), LightColor::Green);

@@ -1,4 +1,5 @@
 // The sort of the active source folder.
+#include "support/fault_injection.h"
 #include "routing_fixture.h"
 
 #include <QFile>
@@ -76,9 +77,9 @@ TEST_F(RoutingTest, SortNeverDeletesATargetWhoseRenameFailed) {
     Source("rec.DSS", "new");
     Source("talk.M4A", "new");
     Source("talk.M4v", "old");
-    FileOps::SetRenameFault([](const QString&, const QString&) { return EACCES; });
+    velmora::test::SetRenameFault([](const QString&, const QString&) { return EACCES; });
     Routing().SortInQueueFiles();
-    FileOps::SetRenameFault(nullptr);
+    velmora::test::SetRenameFault(nullptr);
     EXPECT_EQ(ReadAll(P("Files/PendingProcessing/DssQueue/rec.DSS")), "old");
     EXPECT_EQ(ReadAll(run.ActiveSourceFolder + "rec.DSS"), "new");
     EXPECT_EQ(ReadAll(run.ActiveSourceFolder + "talk.M4v"), "old");

@@ -3,7 +3,7 @@
 #include "intake/aux_length_file.h"
 #include "intake/intake_feedback.h"
 #include "intake/job_renames.h"
-#include "platform/clock.h"
+#include "support/fake_clock.h"
 #include "settings/run_state.h"
 
 #include <QDir>
@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "dictation_names.h"
-#include "temp_drive.h"
+#include "support/temp_drive.h"
 
 using namespace velmora;
 using velmora::test::ChildHold;

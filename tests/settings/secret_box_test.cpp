@@ -75,7 +75,7 @@ TEST_F(PasswordAtRest, KeyFileIsPrivateAndOutsideTheProgramFolder) {
               QFile::Permissions());
     EXPECT_FALSE(key.absoluteFilePath().startsWith(programFolder_));
     // The default key file follows the user's configuration folder.
-    EXPECT_EQ(SecretBox::DefaultKeyFile(), config_.path() + "/Velmora/settings.key");
+    EXPECT_EQ(SecretBox::DefaultKeyFile(), liveDatabase_->ConfigFolder() + "/Velmora/settings.key");
 }
 
 TEST_F(PasswordAtRest, ProtectAndReveal) {
@@ -97,14 +97,14 @@ TEST_F(PasswordAtRest, ProtectAndReveal) {
     EXPECT_FALSE(box.Reveal(damaged));
     EXPECT_FALSE(box.Reveal("enc1:!!notbase64!!"));
     EXPECT_FALSE(box.Reveal("enc1:"));
-    SecretBox other(config_.path() + "/other/settings.key");
+    SecretBox other(liveDatabase_->ConfigFolder() + "/other/settings.key");
     EXPECT_FALSE(other.Reveal(*a));
-    EXPECT_FALSE(QFile::exists(config_.path() + "/other/settings.key")); // reading makes no key
+    EXPECT_FALSE(QFile::exists(liveDatabase_->ConfigFolder() + "/other/settings.key")); // reading makes no key
 }
 
 TEST_F(PasswordAtRest, AnotherKeyReadsAsEmpty) {
     WriteProfile(2, "FtpServerPassword", "secret");
-    SettingsDatabase db(std::make_shared<SecretBox>(config_.path() + "/lost/settings.key"));
+    SettingsDatabase db(std::make_shared<SecretBox>(liveDatabase_->ConfigFolder() + "/lost/settings.key"));
     ASSERT_TRUE(db.Open(live_));
     SettingsView view(db, SettingsTable::FtpSettings);
     ASSERT_TRUE(view.Open());
@@ -115,8 +115,8 @@ TEST_F(PasswordAtRest, AnotherKeyReadsAsEmpty) {
 
 TEST_F(PasswordAtRest, NoKeyMeansNoWriteRatherThanAClearOne) {
     // The key cannot be made: its folder is a file.
-    WriteOldFile(config_.path() + "/blocked", "file");
-    SettingsDatabase db(std::make_shared<SecretBox>(config_.path() + "/blocked/settings.key"));
+    WriteOldFile(liveDatabase_->ConfigFolder() + "/blocked", "file");
+    SettingsDatabase db(std::make_shared<SecretBox>(liveDatabase_->ConfigFolder() + "/blocked/settings.key"));
     ASSERT_TRUE(db.Open(live_));
     const QStringList before = Dump("FtpSettings");
     SettingsView view(db, SettingsTable::FtpSettings);

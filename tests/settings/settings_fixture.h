@@ -2,8 +2,9 @@
 
 #include "settings/settings_database.h"
 #include "settings/settings_view.h"
-#include "shipped_database.h"
-#include "temp_drive.h"
+#include "support/live_database.h"
+#include "support/shipped_database.h"
+#include "support/temp_drive.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -24,13 +25,11 @@ namespace velmora::test {
 class SettingsFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(config_.isValid());
-        oldConfig_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
         programFolder_ = drive_.ProgramFolder();
-        live_ = SettingsDatabase::LivePath(programFolder_);
-        ASSERT_TRUE(SettingsDatabase::CreateFromShipped(ShippedDatabaseFile(), live_));
-        secrets_ = std::make_shared<SecretBox>(KeyFile());
+        liveDatabase_ = std::make_unique<LiveDatabase>(programFolder_);
+        ASSERT_TRUE(liveDatabase_->MakeFile());
+        live_ = liveDatabase_->Path();
+        secrets_ = liveDatabase_->secrets;
         db_ = std::make_unique<SettingsDatabase>(secrets_);
         ASSERT_TRUE(db_->Open(live_)) << qPrintable(db_->LastError());
         static int counter = 0;
@@ -47,10 +46,11 @@ class SettingsFixture : public ::testing::Test {
             raw.close();
         }
         QSqlDatabase::removeDatabase(rawName_);
-        qputenv("XDG_CONFIG_HOME", oldConfig_);
+        secrets_.reset();
+        liveDatabase_.reset();
     }
 
-    QString KeyFile() const { return config_.path() + QStringLiteral("/Velmora/settings.key"); }
+    QString KeyFile() const { return liveDatabase_->KeyFile(); }
 
     // Runs a statement on the plain connection.
     void Exec(const QString& sql, const QVariantList& binds = {}) {
@@ -125,8 +125,7 @@ class SettingsFixture : public ::testing::Test {
     }
 
     TempDrive drive_;
-    QTemporaryDir config_;
-    QByteArray oldConfig_;
+    std::unique_ptr<LiveDatabase> liveDatabase_;
     QString programFolder_;
     QString live_;
     std::shared_ptr<SecretBox> secrets_;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/dialogs.h"
-#include "platform/shell.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/shell.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "temp_drive.h"
+#include "support/temp_drive.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

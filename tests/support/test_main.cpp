@@ -10,7 +10,7 @@
 #include <iostream>
 #include <string>
 
-#include "platform/file_in_use.h"
+#include "platform/core/file_in_use.h"
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--velmora-hold") == 0) {

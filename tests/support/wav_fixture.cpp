@@ -1,6 +1,6 @@
-#include "wav_fixture.h"
+#include "support/wav_fixture.h"
 
-#include "temp_drive.h"
+#include "support/temp_drive.h"
 
 #include <QtEndian>
 #include <cmath>

@@ -1,0 +1,156 @@
+#include "app/main_window_exit.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCursor>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "intake/routing.h"
+#include "app/neighbour_services.h"
+#include "shell/status_panel_bar.h"
+#include "shell/twips.h"
+#include "platform/core/clock.h"
+#include "platform/core/file_ops.h"
+#include "platform/ftp/ftp_client.h"
+#include "app/app_context.h"
+
+namespace velmora {
+
+namespace {
+
+bool HourglassShown() {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor && cursor->shape() == Qt::WaitCursor;
+}
+
+// A column's width in whole twips as stored; columns counted from 1.
+QString WidthText(const QTreeWidget* list, int column) {
+    return QString::number(PixelsToTwips(list->header()->sectionSize(column - 1)));
+}
+
+} // namespace
+
+MainWindowExit::MainWindowExit(AppContext& context, frmMain& window, NeighbourServices& services)
+    : context_(context), window_(window), services_(services) {
+    connect(&window, &frmMain::ExitRequested, this,
+            [this](frmMain::ExitRequestForm form) { ExitRequest(form); });
+    connect(window.cmdExitNo, &QPushButton::clicked, this, [this] { cmdExitNo_Click(); });
+    connect(window.cmdExitYes, &QPushButton::clicked, this, [this] { cmdExitYes_Click(); });
+}
+
+void MainWindowExit::SetSevenMenusEnabled(bool on) {
+    for (QAction* menu :
+         {window_.mnuFile, window_.mnuViewQueue, window_.mnuViewCompleted, window_.mnuViewFtp,
+          window_.mnuImportWork, window_.mnuStreamWork, window_.mnuDocuments})
+        menu->setEnabled(on);
+}
+
+void MainWindowExit::ExitRequest(frmMain::ExitRequestForm form) {
+    const bool windowClose = form == frmMain::ExitRequestForm::WindowClose;
+    window_.tmrKeepFileInUseDelay->stop();
+    if (windowClose) closePlayerAtYes_ = true;
+    if (IsFtpConnectionOpen(window_.bConnect->text())) services_.ftp->bConnect_Click();
+    // A long operation is running: it is not interrupted by the question.
+    if (HourglassShown()) return;
+    services_.player->StopMedia();
+    services_.player->PromptMediaControl(QStringLiteral("Stop"));
+    window_.tmrPlaySnipet->stop();
+    if (window_.cmdSkip->isEnabled()) {
+        if (windowClose) {
+            if (window_.isMinimized())
+                window_.setWindowState(window_.windowState() & ~Qt::WindowMinimized);
+            context_.runState.ResizeInProgress = false;
+        }
+        services_.jobs->cmdSave_Click();
+    }
+    window_.frameExit->show();
+    window_.frameExit->raise();
+    SetSevenMenusEnabled(false);
+}
+
+void MainWindowExit::cmdExitNo_Click() {
+    window_.frameExit->hide();
+    SetSevenMenusEnabled(true);
+    closePlayerAtYes_ = false;
+    window_.FocusBox();
+}
+
+void MainWindowExit::cmdExitYes_Click() {
+    RunState& s = context_.runState;
+    for (QTimer* t : {window_.TmrHIDRead, window_.tmrSerialFootPedal, window_.tmrWorkWaitingAlert,
+                      window_.tmrPlaySnipet, window_.tmrRewindForward})
+        t->stop();
+    s.WindDirection.clear();
+    const qint64 start = context_.clock.MonotonicMs();
+    services_.workLists->DisableWorkListControls();
+    for (int panel = 1; panel <= 7; ++panel)
+        window_.SetStatusPanelText(panel, QString());
+    window_.lblFileLengthHMS->setText(QStringLiteral("00:00:00"));
+    window_.lblFilePositionHMS->setText(QStringLiteral("00:00:00"));
+    for (QPushButton* b : {window_.cmdStop, window_.cmdPlay, window_.cmdImportCompleteSnipetStop})
+        b->setEnabled(false);
+    const double waited = double(context_.clock.MonotonicMs() - start) / 1000.0;
+    if (waited < 1) services_.pause(1 - waited);
+
+    services_.player->ReleaseMediaFile();
+    services_.player->MediaControl(QStringLiteral("Close"));
+    services_.player->PromptMediaControl(QStringLiteral("Close"));
+    if (closePlayerAtYes_) services_.player->ClosePlayerEngine();
+
+    // A row that cannot be stored does not keep the program from ending.
+    StoreExitSettings();
+
+    if (s.FtpConnected) services_.ftpClient->fceClose(0);
+    if (s.FtpAttached) services_.ftpClient->fceRelease();
+
+    if (s.UsePedalReader)
+        FileOps::WriteFileAtomic(context_.programFolder + u'/' + PedalShutdownFileName(),
+                                 PedalShutdownLine());
+    services_.pause(1);
+    services_.endProgram();
+}
+
+void MainWindowExit::StoreExitSettings() {
+    GeneralSettings& g = context_.settings;
+    const QTreeWidget* q = window_.listViewInQueue;
+    const QTreeWidget* c = window_.listViewCompleted;
+    const QTreeWidget* i = window_.listViewImport;
+    g.SavedWidthQ = WidthText(q, 2);
+    g.AuthorWidthQ = WidthText(q, 3);
+    g.AuthorIDWidthQ = WidthText(q, 4);
+    g.DeptXRefWidthQ = WidthText(q, 5);
+    g.WorkXRefWidthQ = WidthText(q, 6);
+    g.SubjectWidthQ = WidthText(q, 7);
+    g.LengthWidthQ = WidthText(q, 8);
+    g.DictDateWidthQ = WidthText(q, 9);
+    g.DictTimeWidthQ = WidthText(q, 10);
+    g.SystemWidthQ = WidthText(q, 11);
+    g.AuthorWidthC = WidthText(c, 3);
+    g.AuthorIDWidthC = WidthText(c, 4);
+    g.DeptXRefWidthC = WidthText(c, 5);
+    g.WorkXRefWidthC = WidthText(c, 6);
+    g.SubjectWidthC = WidthText(c, 7);
+    g.LengthWidthC = WidthText(c, 8);
+    g.DictDateWidthC = WidthText(c, 9);
+    g.DictTimeWidthC = WidthText(c, 10);
+    g.SystemWidthC = WidthText(c, 11);
+    g.TranWidthC = WidthText(c, 12);
+    g.TranDateWidthC = WidthText(c, 14);
+    g.TranTimeWidthC = WidthText(c, 15);
+    g.FileNameWidthI = WidthText(i, 2);
+    g.LengthWidthI = WidthText(i, 3);
+    // Volume, Speed and Balance are the live fields the player changed.
+    g.LargeVideoFlag = context_.runState.VideoEnlarged;
+    g.FilterIndex = services_.configuration->comboFilterRecall->currentIndex();
+    g.SendCopyPointer = 0;
+    g.SendCopyPointer = window_.comboUploadTo->currentIndex();
+    g.WriteExitSettings(context_.database);
+}
+
+} // namespace velmora

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include "shell/main_window.h"
+
+namespace velmora {
+
+class AppContext;
+struct NeighbourServices;
+
+// The exit: the request (File, "Exit Velmora", or closing the window) shows
+// the in-window question; No goes back to work, Yes stores what must
+// survive, lets the pedal reader know and ends the program.
+class MainWindowExit : public QObject {
+    Q_OBJECT
+  public:
+    // Connects itself to the window's exit request and the question's
+    // buttons. Everything handed in must outlive it.
+    MainWindowExit(AppContext& context, frmMain& window, NeighbourServices& services);
+
+    void ExitRequest(frmMain::ExitRequestForm form);
+    void cmdExitNo_Click();
+    // Ends the program through the services' endProgram.
+    void cmdExitYes_Click();
+
+    // PedalShutdownFile: its name in the program folder and its one line.
+    static QString PedalShutdownFileName() { return QStringLiteral("ShutdownTreadwire.txt"); }
+    static QByteArray PedalShutdownLine() { return QByteArrayLiteral("\"Shutdown\"\r\n"); }
+
+  private:
+    void SetSevenMenusEnabled(bool on);
+    void StoreExitSettings();
+
+    AppContext& context_;
+    frmMain& window_;
+    NeighbourServices& services_;
+    // A close of the window asked to exit: the player is shut down once the
+    // answer is Yes (No keeps it working).
+    bool closePlayerAtYes_ = false;
+};
+
+} // namespace velmora

@@ -1,0 +1,410 @@
+#include "app/main_window_load.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QTimer>
+
+#include <cmath>
+
+#include "intake/conversion_failure.h"
+#include "intake/parsed_status_reader.h"
+#include "intake/routing.h"
+#include "intake/source_housekeeping.h"
+#include "shell/main_window.h"
+#include "shell/main_window_workstation_view.h"
+#include "app/neighbour_services.h"
+#include "startup/session_settings.h"
+#include "shell/twips.h"
+#include "startup/workstation_init.h"
+#include "platform/core/file_ops.h"
+#include "platform/ftp/ftp_client.h"
+#include "platform/core/paths.h"
+#include "platform/pedal/pedalsense.h"
+#include "platform/core/shell.h"
+#include "app/app_context.h"
+#include "settings/settings_view.h"
+
+namespace velmora {
+
+namespace {
+
+// The numeric value of a text as the settings give numbers: its leading
+// number, decimals included ("44" 44, " 2.5x" 2.5); 0 when it has none.
+double Val(const QString& text) {
+    static const QRegularExpression leading(QStringLiteral("^\\s*([-+]?(\\d+\\.?\\d*|\\.\\d+))"));
+    const QRegularExpressionMatch m = leading.match(text);
+    return m.hasMatch() ? m.captured(1).toDouble() : 0;
+}
+
+int Rounded(double value) {
+    return int(std::lround(value));
+}
+
+QString DecimalText(double value) {
+    return QString::number(value, 'g', 15);
+}
+
+QList<QAction*> SevenMenus(frmMain& w) {
+    return {w.mnuFile,       w.mnuViewQueue,  w.mnuViewCompleted, w.mnuViewFtp,
+            w.mnuImportWork, w.mnuStreamWork, w.mnuDocuments};
+}
+
+} // namespace
+
+MainWindowLoad::MainWindowLoad(AppContext& context, frmMain& window, NeighbourServices& services)
+    : context_(context), window_(window), services_(services) {}
+
+MainWindowLoad::~MainWindowLoad() = default;
+
+void MainWindowLoad::frmMain_Load() {
+    RunState& s = context_.runState;
+    GeneralSettings& g = context_.settings;
+    frmMain& w = window_;
+    NeighbourServices& n = services_;
+
+    s.SuppressComboClick = true;
+    s.FallbackCounter = 0;
+    n.player->OpenPlayerEngine();
+    view_ = std::make_unique<MainWindowWorkstationView>(w, context_.player);
+    view_->loadSettingsDialog = [&n] { n.configuration->EnsureLoaded(); };
+
+    s.FtpAttached = false;
+    s.FtpConnected = false;
+    s.FtpListBuffer = QChar(0) + QString(64999, u' ');
+    if (n.ftpClient->fceAttach(1) < 0)
+        n.ftp->Display(QStringLiteral(" CANNOT ATTACH: to FTP Client Module"));
+    else
+        s.FtpAttached = true;
+
+    w.SetWidthTwips(9330);
+    w.Form_Resize();
+    w.CentreOnScreen();
+    for (QWidget* view : std::initializer_list<QWidget*>{w.frameFtp, w.frameImport,
+                                                         w.frameCompleted, w.frameInQueue})
+        view->move(0, 0);
+    w.frameExit->move(0, 0);
+    s.MainWindowHeight = 6480;
+    s.MainWindowTop = w.TopTwips();
+    s.PlayerFrameTop = PixelsToTwips(w.framePlayer->y());
+    w.lblInQueue->setText(QString());
+    // The views of the settings database are made where they are used, all
+    // on the one database of the program folder.
+
+    for (QAction* menu : SevenMenus(w))
+        menu->setEnabled(false);
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             w.cmdPrintAvailableCompletedList[0], w.cmdPrintAvailableCompletedList[1],
+             w.cmdUploadTo[0], w.cmdUploadTo[1], w.comboUploadTo})
+        c->setEnabled(false);
+
+    s.FerrovantEdition =
+        FileOps::ExistsAnyCase(context_.programFolder + u'/' + QLatin1String(EditionMarkerFile()));
+    if (s.FerrovantEdition) {
+        view_->EnsureSettingsDialogLoaded();
+        LoadWindowsUserName(s, g.PlayerUser, context_.shell, *view_);
+    }
+    n.pause(1);
+    w.cmdImportCompleteSnipetStop->move(w.cmdImportCompleteSnipetStop->x(), TwipsToPixels(940));
+
+    ClearConversionErrorFolders();
+    QuarantineUnconvertedDss(context_.dialogs);
+    InitializeWorkstation(context_.programFolder, s, g, context_.database, context_.clock,
+                          context_.dialogs, context_.shell, *view_);
+    w.slPosition->setValue(0);
+
+    QueueRouting(s, context_.dialogs, w, *n.workLists).SortInQueueFiles();
+    SourceHousekeeping relocation(s, w, context_.clock, ParsedStatusReader(s, context_.clock));
+    for (const QString* source :
+         {&s.SourceFolder1, &s.SourceFolder2, &s.SourceFolder3, &s.SourceFolder4})
+        relocation.RelocateCompletedFiles(*source);
+
+    if (g.AutoPreview.isEmpty()) g.AutoPreview = QStringLiteral("5");
+    if (g.WindIncrement.isEmpty()) g.WindIncrement = QStringLiteral("3");
+    s.WavConversionRate = DecimalText(Val(g.WavConvMode));
+    const bool synchronize = g.ImportWavSynchronizeFlag == QLatin1String("Y");
+    if (w.chkImportSynchronize->isChecked() != synchronize) {
+        w.chkImportSynchronize->setChecked(synchronize);
+        n.import->chkImportSynchronize_Click();
+    }
+
+    StartPedalInput();
+
+    s.AudioPromptsOn = g.AudioPromptsFlag == QLatin1String("Y");
+    RenameWelcomePrompt();
+    n.player->PlayPrompt(QStringLiteral("Intro"));
+    s.AutoQueueNext = g.AutoQueueDocumentFlag == QLatin1String("Y");
+    if (s.AutoQueueNext) n.pause(2);
+
+    ListWallpapers();
+    FillFtpFileTypes();
+    ReadStatusRecordSettings();
+    s.DocumentFolder = g.DocumentPath.isEmpty() ? QString() : Paths::FolderVariable(g.DocumentPath);
+    RecallCurrentFilter();
+
+    n.workLists->CountAvailableFiles();
+    s.LastAvailableCount = s.AvailableCount;
+    s.LastExtraCount1 = s.ExtraCount1;
+    s.LastExtraCount2 = s.ExtraCount2;
+    s.LastExtraCount3 = s.ExtraCount3;
+    w.tmrWorkWaitingAlert->setInterval(Rounded(Val(g.NewDictationAlertInterval) * 1000));
+    w.tmrWorkWaitingAlert->start();
+    s.OmitFileLengths = g.VPNAccelerationMode;
+    // No later step lets events run: the first refresh comes after the
+    // window is up.
+    w.tmrGetAllJobs->start();
+    s.SuppressComboClick = false;
+
+    w.slPosition->setEnabled(false);
+    ResetPlayerLevels();
+    RenumberWorkFilters();
+    if (g.AltKeyboardMode) ApplyAltCaptions();
+    s.FileInUseTestMode =
+        g.BypassFileInUseTest ? QStringLiteral("Bypass") : QStringLiteral("Standard");
+    ReadAlertSettings();
+    ReadSortAndClipboardSettings();
+    DeleteLeftoverFiles();
+    ApplyViewsAndModes();
+    ApplyReportFormat();
+    n.ftp->LoadSendToDestinations();
+}
+
+void MainWindowLoad::StartPedalInput() {
+    RunState& s = context_.runState;
+    if (s.PedalReaderChosenAtStart) services_.configuration->SetUseTreadwire(true);
+    if (context_.settings.UseTreadwire) {
+        s.UsePedalReader = true;
+        // A start that fails is not reported: the poll reads the state file
+        // all the same.
+        s.RetVal =
+            context_.shell.StartProgram(context_.programFolder + QStringLiteral("/Treadwire"), {},
+                                        context_.programFolder)
+                ? 1
+                : 0;
+        window_.TmrHIDRead->start();
+    } else {
+        s.ConfigurationLoaded = false;
+        s.UsePedalReader = false;
+    }
+    if (s.UsePedalReader) return;
+    s.InReadHIDBuffer = false;
+    window_.MyMonitor = 0;
+    for (qint32 number = 255; number >= 241; --number) {
+        qint32 monitor = window_.MyMonitor;
+        const quint8 started = services_.pedalsense->StartWatch(number, 12, 3, monitor);
+        window_.MyMonitor = monitor;
+        if (started == 1) {
+            window_.TmrHIDRead->start();
+            return;
+        }
+    }
+}
+
+void MainWindowLoad::RenameWelcomePrompt() {
+    // The fixed place of the prompts, whatever the program folder.
+    const QString prompts = Paths::MapStoredPath(QStringLiteral("c:\\Kelmor\\Velmora\\Prompts"));
+    const QString welcome = FileOps::FindCaseVariant(prompts, QStringLiteral("Welcome.wav"));
+    if (welcome.isEmpty()) return;
+    FileOps::MoveNoReplace(prompts + u'/' + welcome, prompts + QStringLiteral("/Intro.wav"));
+}
+
+void MainWindowLoad::ListWallpapers() {
+    window_.listFasciaImages = FileOps::ListFiles(
+        context_.programFolder + QStringLiteral("/Fascia"), QStringLiteral("*.*"));
+    window_.listFasciaImagesIndex = -1;
+}
+
+void MainWindowLoad::FillFtpFileTypes() {
+    QComboBox* combo = window_.comboFtpFileTypesToList;
+    combo->clear();
+    combo->addItems({QStringLiteral("ALL FILES"), QStringLiteral("PRIORITY FILES"),
+                     QStringLiteral("DOCUMENT FILES")});
+    combo->setCurrentIndex(0);
+    services_.ftp->comboFtpFileTypesToList_Click();
+    const int pointer = context_.settings.FtpFileTypePointer;
+    if (pointer >= 0 && pointer <= 255) context_.runState.FtpFileTypeIndex = pointer;
+}
+
+void MainWindowLoad::ReadStatusRecordSettings() {
+    RunState& s = context_.runState;
+    const GeneralSettings& g = context_.settings;
+    s.StatusReportFolder1 = g.TallywrightDataPath1;
+    s.StatusReportFolder2 = g.TallywrightDataPath2;
+    s.StatusReportFolder3 = g.TallywrightDataPath3;
+    s.StatusReportFolder4 = g.TallywrightDataPath4;
+    s.StatusReportTransName = g.TallywrightTransName;
+    s.StatusReportTimeOffset = Rounded(Val(g.TallywrightTimeOffset));
+}
+
+void MainWindowLoad::RecallCurrentFilter() {
+    frmConfiguration& dialog = *services_.configuration;
+    view_->EnsureSettingsDialogLoaded();
+    // A stored index the filters do not reach selects the first filter.
+    if (!dialog.SelectFilterRecall(context_.settings.FilterIndex)) dialog.SelectFilterRecall(0);
+    const int index = dialog.comboFilterRecall->currentIndex();
+    window_.comboFilterChoice->setCurrentIndex(index);
+    services_.workLists->comboFilterChoice_Click();
+    window_.comboFilterChoiceCompleted->setCurrentIndex(index);
+    services_.workLists->comboFilterChoiceCompleted_Click();
+    services_.filters->FilterRecall();
+}
+
+void MainWindowLoad::ResetPlayerLevels() {
+    GeneralSettings& g = context_.settings;
+    struct Level {
+        QString& text;
+        int low, high;
+        const char* fallback;
+        QSlider* slider;
+    };
+    const Level levels[] = {
+        {g.Speed, -20, 20, "0", window_.Slider1},
+        {g.Volume, 0, 10, "10", window_.sldVol},
+        {g.Balance, -10000, 10000, "0", window_.sliderBalance},
+    };
+    for (const Level& level : levels) {
+        const double value = Val(level.text);
+        if (value < level.low || value > level.high) {
+            level.text = QLatin1String(level.fallback);
+            level.slider->setValue(Rounded(Val(level.text)));
+        }
+        level.slider->setValue(Rounded(Val(level.text)));
+    }
+}
+
+void MainWindowLoad::RenumberWorkFilters() {
+    SettingsView filters(context_.database, SettingsTable::FilterDefinitions);
+    if (!filters.Open()) return;
+    int k = 0;
+    for (filters.MoveFirst(); filters.HasRow(); filters.MoveNext(), ++k) {
+        // A row that cannot be written keeps its place; the walk goes on.
+        filters.Edit();
+        filters.SetField(QStringLiteral("ForcedSort"), QString::number(1001 + k));
+        filters.Update();
+    }
+}
+
+void MainWindowLoad::ApplyAltCaptions() {
+    frmMain& w = window_;
+    const std::pair<QPushButton*, const char*> buttons[] = {
+        {w.cmdComplete, "&Completed"},
+        {w.cmdSkip, "S&kip"},
+        {w.cmdSave, "S&ave"},
+        {w.cmdSpeedHigher, "&+"},
+        {w.cmdSpeedLower, "&-"},
+        {w.cmdNormalSpeed, "&^"},
+        {w.cmdMoveToQueue, "&Move to AVAILABLE"},
+        {w.cmdUpdateFileList, "&Refresh"},
+        {w.cmdUpdateCompletedList, "&Refresh"},
+        {w.bConnect, "C&onnect"},
+        {w.cmdPlay, "&Play"},
+        {w.cmdStop, "&Stop"},
+        {w.cmdRewind, "&<"},
+        {w.cmdForward, "&>"},
+    };
+    for (const auto& [button, caption] : buttons)
+        button->setText(QString::fromLatin1(caption));
+    w.mnuDocuments->setText(QStringLiteral("Docume&nts"));
+}
+
+void MainWindowLoad::ReadAlertSettings() {
+    RunState& s = context_.runState;
+    const GeneralSettings& g = context_.settings;
+    s.AlertToName = g.EmailToName;
+    s.AlertCcName = g.EmailCcName;
+    s.AlertCc1Name = g.EmailCc1Name;
+    s.AlertToAddress = g.EmailTo;
+    s.AlertCcAddress = g.EmailCc;
+    s.AlertCc1Address = g.EmailCc1;
+    s.AlertSubject = g.EmailSubject;
+    s.AlertOnCompleted = g.EmailCompleted;
+    s.AlertOnSave = g.EmailSave;
+    s.AlertOnSkip = g.EmailSkip;
+    s.AlertOnDownload = g.EmailDownload;
+    s.AlertOnImport = g.EmailImport;
+    s.AlertOnStream = g.EmailStream;
+    s.AlertOnCompletedPriorityOnly = g.EmailCompletedPriOnly;
+    s.AlertOnSavePriorityOnly = g.EmailSavePriOnly;
+    s.AlertOnSkipPriorityOnly = g.EmailSkipPriOnly;
+    s.AlertOnDownloadPriorityOnly = g.EmailDownloadPriOnly;
+    s.AlertOnImportPriorityOnly = g.EmailImportPriOnly;
+    s.AlertOnStreamPriorityOnly = g.EmailStreamPriOnly;
+}
+
+void MainWindowLoad::ReadSortAndClipboardSettings() {
+    RunState& s = context_.runState;
+    const GeneralSettings& g = context_.settings;
+    s.AvailableSortSetByUser = g.AvailableColumnSortSetByUserFlag;
+    if (s.AvailableSortSetByUser) {
+        s.AvailableSortColumn = quint8(g.AvailableColumnIndex);
+        s.AvailableSortOrder = quint8(g.AvailableColumnSort);
+    }
+    s.CompletedSortSetByUser = g.CompletedColumnSortSetByUserFlag;
+    if (s.CompletedSortSetByUser) {
+        s.CompletedSortColumn = quint8(g.CompletedColumnIndex);
+        s.CompletedSortOrder = quint8(g.CompletedColumnSort);
+    }
+    if (g.PriorityWidthQ != QLatin1String("0")) window_.ResetListColumnWidths();
+    frmConfiguration& dialog = *services_.configuration;
+    s.ClipReferenceOnPlay = g.CopyReferenceToClipboardFlag;
+    dialog.chkCopyToClipboard[0] = s.ClipReferenceOnPlay;
+    s.ClipTimeOnStop = g.CopyCurrentTimeToClipboardFlag;
+    dialog.chkCopyToClipboard[1] = s.ClipTimeOnStop;
+}
+
+void MainWindowLoad::DeleteLeftoverFiles() {
+    // Only plain files directly in the program folder: no links, no folders.
+    const QString& folder = context_.programFolder;
+    for (const QString& name : FileOps::ListFiles(folder, QStringLiteral("dwa*")))
+        QFile::remove(folder + u'/' + name);
+}
+
+void MainWindowLoad::ApplyViewsAndModes() {
+    RunState& s = context_.runState;
+    const GeneralSettings& g = context_.settings;
+    frmConfiguration& dialog = *services_.configuration;
+    dialog.chkGeneralSettings8 = g.ShowDownloadMenuAtStartupFlag;
+    if (g.ShowDownloadMenuAtStartupFlag) services_.ftp->ShowFtpDownloadView();
+    dialog.chkGeneralSettings8Enabled = !g.ShowDownloadAndDocumentMenuOnly;
+    s.ReviewOnlyPlayback = s.ReviewOnlySetting = g.ReviewOnlyMode;
+    if (g.ReviewOnlyMode) {
+        for (QAction* menu : {window_.mnuViewCompleted, window_.mnuDocuments, window_.mnuViewFtp,
+                              window_.mnuImportWork, window_.mnuStreamWork})
+            menu->setVisible(false);
+        window_.cmdUploadTo[0]->hide();
+    }
+    s.BeepWhileWinding = g.PlayBeepTonesWhenWinding;
+}
+
+void MainWindowLoad::ApplyReportFormat() {
+    RunState& s = context_.runState;
+    GeneralSettings& g = context_.settings;
+    if (g.WordProcessorPath.toUpper() == QLatin1String("WRITE.EXE")) {
+        g.WordProcessorPath = QStringLiteral("Notepad.exe");
+        g.WriteWordProcessorPath(context_.database);
+    }
+    frmConfiguration& dialog = *services_.configuration;
+    const QString& text = g.WordProcessorPath;
+    const char* extension = nullptr;
+    if (text == QLatin1String("Notepad.exe"))
+        extension = ".txt";
+    else if (text == QLatin1String("Word"))
+        extension = ".doc";
+    else if (text == QLatin1String("Word Perfect"))
+        extension = ".wpd";
+    if (!extension) return;
+    dialog.optReportAsTxt = text == QLatin1String("Notepad.exe");
+    dialog.optReportAsDoc = text == QLatin1String("Word");
+    dialog.optReportAsWpd = text == QLatin1String("Word Perfect");
+    s.ReportFileExtension = QLatin1String(extension);
+}
+
+} // namespace velmora

@@ -1,0 +1,204 @@
+// The work lists' stand-in: what the main window's start and exit need of
+// the Available and Completed views until the work lists are built.
+#include "app/neighbour_services.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "intake/conversion.h"
+#include "intake/demographic_name.h"
+#include "intake/parsed_status_reader.h"
+#include "intake/routing.h"
+#include "intake/source_housekeeping.h"
+#include "shell/main_window.h"
+#include "platform/core/file_ops.h"
+#include "app/app_context.h"
+
+namespace velmora {
+
+WorkLists::WorkLists(AppContext& context, frmMain& window, NeighbourServices& services)
+    : context_(context), window_(window), services_(services) {
+    connections_ << QObject::connect(window.tmrGetAllJobs, &QTimer::timeout, &window,
+                                     [this] { tmrGetAllJobs_Timer(); });
+    connections_ << QObject::connect(window.comboFilterChoice, &QComboBox::activated, &window,
+                                     [this] { comboFilterChoice_Click(); });
+    connections_ << QObject::connect(window.comboFilterChoiceCompleted, &QComboBox::activated,
+                                     &window, [this] { comboFilterChoiceCompleted_Click(); });
+    connections_ << QObject::connect(window.cmdUpdateFileList, &QPushButton::clicked, &window,
+                                     [this] {
+                                         context_.runState.HaltAvailableRefresh = false;
+                                         IntakeSweep();
+                                     });
+}
+
+WorkLists::~WorkLists() {
+    for (const QMetaObject::Connection& c : connections_)
+        QObject::disconnect(c);
+}
+
+void WorkLists::CountAvailableFiles() {
+    RunState& s = context_.runState;
+    bool ok = false;
+    const QStringList names = FileOps::ListFiles(s.ActiveSourceFolder, QStringLiteral("*.*"), &ok);
+    if (!ok || s.ActiveSourceFolder.isEmpty()) {
+        s.AvailableCount = s.LastAvailableCount;
+        s.ExtraCount1 = s.LastExtraCount1;
+        s.ExtraCount2 = s.LastExtraCount2;
+        s.ExtraCount3 = s.LastExtraCount3;
+        return;
+    }
+    s.AvailableCount = int(names.size());
+    s.ExtraCount1 = s.ExtraCount2 = s.ExtraCount3 = 0;
+}
+
+namespace {
+void SetWorkListControlsEnabled(frmMain& w, bool on) {
+    for (QAction* menu : {w.mnuViewQueue, w.mnuViewCompleted, w.mnuViewFtp, w.mnuImportWork,
+                          w.mnuStreamWork, w.mnuDocuments, w.mnuFile})
+        menu->setEnabled(on);
+    for (QWidget* c : std::initializer_list<QWidget*>{w.cmdPrintAvailableCompletedList[0],
+                                                      w.cmdPrintAvailableCompletedList[1],
+                                                      w.cmdUploadTo[0],
+                                                      w.cmdUploadTo[1],
+                                                      w.comboUploadTo,
+                                                      w.listViewInQueue,
+                                                      w.listViewCompleted,
+                                                      w.listViewImport,
+                                                      w.cmdRefreshImportList,
+                                                      w.cmdUpdateFileList,
+                                                      w.comboFilterChoice,
+                                                      w.cmdMoveToQueue,
+                                                      w.cmdDeleteOneCompleted,
+                                                      w.cmdDeleteAllCompleted,
+                                                      w.cmdDeleteOneImportFile,
+                                                      w.cmdDeleteAllImportFile,
+                                                      w.cmdSendImportFileToQueue,
+                                                      w.cmdSendAllImportFilesToQueue,
+                                                      w.cmdSpeedLower,
+                                                      w.cmdNormalSpeed,
+                                                      w.cmdSpeedHigher,
+                                                      w.cmdNormalBalance,
+                                                      w.cmdToolbox,
+                                                      w.slPosition,
+                                                      w.Slider1,
+                                                      w.sldVol,
+                                                      w.sliderBalance})
+        c->setEnabled(on);
+}
+} // namespace
+
+void WorkLists::DisableWorkListControls() {
+    SetWorkListControlsEnabled(window_, false);
+}
+
+void WorkLists::EnableWorkListControls() {
+    SetWorkListControlsEnabled(window_, true);
+}
+
+void WorkLists::comboFilterChoice_Click() {
+    FilterComboClick(false);
+}
+
+void WorkLists::comboFilterChoiceCompleted_Click() {
+    FilterComboClick(true);
+}
+
+void WorkLists::FilterComboClick(bool completed) {
+    RunState& s = context_.runState;
+    // The twin's handling sets this combo; that is not a click of its own.
+    if (completed ? s.InAvailableFilterClick : s.InCompletedFilterClick) return;
+    bool& running = completed ? s.InCompletedFilterClick : s.InAvailableFilterClick;
+    QComboBox* combo = completed ? window_.comboFilterChoiceCompleted : window_.comboFilterChoice;
+    QComboBox* twin = completed ? window_.comboFilterChoice : window_.comboFilterChoiceCompleted;
+    running = true;
+    // The main window's hidden txtFilterChoice is bound to FilterChoice.
+    context_.settings.FilterChoice = combo->currentText();
+    services_.configuration->comboFilterRecall->setCurrentIndex(combo->currentIndex());
+    twin->setCurrentIndex(combo->currentIndex());
+    if (completed)
+        comboFilterChoice_Click();
+    else
+        comboFilterChoiceCompleted_Click();
+    if (!s.SuppressComboClick)
+        (completed ? window_.cmdUpdateCompletedList : window_.cmdUpdateFileList)->click();
+    // Centred across the screen, at its height.
+    const int top = window_.TopTwips();
+    window_.CentreOnScreen();
+    window_.MoveTwips(window_.LeftTwips(), top);
+    running = false;
+}
+
+void WorkLists::tmrGetAllJobs_Timer() {
+    window_.tmrGetAllJobs->stop();
+    // The purge of old completed dictations and the opening of the first
+    // free one come with the work lists and the player.
+    IntakeSweep();
+    for (QAction* menu :
+         {window_.mnuFile, window_.mnuViewQueue, window_.mnuViewCompleted, window_.mnuViewFtp,
+          window_.mnuImportWork, window_.mnuStreamWork, window_.mnuDocuments})
+        menu->setEnabled(true);
+}
+
+void WorkLists::IntakeSweep() {
+    RunState& s = context_.runState;
+    for (const char* light :
+         {"shapeFtp", "shapedS2", "shapeImport", "shapeeU2", "shapeeW2", "shapeUpdateFileList"})
+        window_.SetLight(QLatin1String(light), LightColor::ButtonFace);
+    QueueRouting routing(s, context_.dialogs, window_, *this);
+    routing.SortInQueueFiles();
+    if (!s.FerrovantEdition) window_.SetLight(QStringLiteral("shapeFtp"), LightColor::Yellow);
+    services_.pause(0.1);
+    if (!s.HaltAvailableRefresh) routing.RouteFtpQueueFiles();
+    if (!s.HaltAvailableRefresh) services_.import->AutoImportDssQueue();
+    RecorderConversion conversion(s, ConversionSettings::From(context_.settings), context_.dialogs,
+                                  window_, *this);
+    conversion.SetPause([this] { services_.pause(0.1); });
+    if (!s.HaltAvailableRefresh) conversion.ConvertDs2QueueFiles();
+    if (!s.HaltAvailableRefresh) conversion.ImportEu2Files();
+    if (!s.HaltAvailableRefresh) conversion.ImportEw2Files();
+    RefreshAvailableWorkList();
+}
+
+void WorkLists::RefreshAvailableWorkList() {
+    RunState& s = context_.runState;
+    s.ListRefreshInProgress = true;
+    SourceHousekeeping(s, window_, context_.clock, ParsedStatusReader(s, context_.clock))
+        .RelocateCompletedFiles(s.ActiveSourceFolder);
+    window_.listViewInQueue->clear();
+    for (const QString& name : FileOps::ListFiles(s.ActiveSourceFolder, QStringLiteral("*.*"))) {
+        s.DirEntry = name;
+        if (ParseDemographicFileName(s, context_.clock, s.ActiveSourceFolder, name) ==
+            DemographicParseStatus::Fault)
+            continue;
+        auto* row = new QTreeWidgetItem(window_.listViewInQueue);
+        row->setText(11, s.DirEntry);
+    }
+    s.ListRefreshInProgress = false;
+}
+
+QString WorkLists::ConnectCaption() const {
+    return window_.bConnect->text();
+}
+
+QString WorkLists::FtpFolderName() const {
+    return window_.comboFtpServerNames->currentText();
+}
+
+QString WorkLists::WorkFilterName() const {
+    return window_.comboFilterChoice->currentText();
+}
+
+void WorkLists::StopSweepTimers() {
+    window_.tmrGetAllJobs->stop();
+    window_.tmrWorkWaitingAlert->stop();
+}
+
+void WorkLists::RequestImmediateExit() {
+    services_.endProgram();
+}
+
+} // namespace velmora

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace velmora {
+
+enum class DialogButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class DialogIcon { None, Information, Question, Warning, Critical };
+enum class DialogAnswer { Ok, Cancel, Yes, No, Retry };
+
+// Every message box, question and input box of the program goes through
+// here, so that tests can answer them.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual DialogAnswer Ask(const QString& title, const QString& text, DialogButtons buttons,
+                             DialogIcon icon) = 0;
+    // An input box; no value when the user cancelled.
+    virtual std::optional<QString> Input(const QString& title, const QString& prompt,
+                                         const QString& defaultText) = 0;
+
+    // A notice with an OK button.
+    void Tell(const QString& title, const QString& text,
+              DialogIcon icon = DialogIcon::Information) {
+        Ask(title, text, DialogButtons::Ok, icon);
+    }
+};
+
+} // namespace velmora

@@ -1,0 +1,118 @@
+#include "platform/core/file_in_use.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+
+constexpr qint64 kStillWritingMs = 2000;
+
+bool LockWhole(int fd, short type) {
+    struct flock fl = {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+qint64 AgeMs(const struct stat& st) {
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return (qint64(now.tv_sec) - st.st_mtim.tv_sec) * 1000 +
+           (qint64(now.tv_nsec) - st.st_mtim.tv_nsec) / 1000000;
+}
+
+} // namespace
+
+bool IsFileInUse(const QString& path, const QString& fileInUseTestMode) {
+    if (fileInUseTestMode == QLatin1String("Bypass"))
+        return false;
+    const QByteArray native = QFile::encodeName(path);
+    int fd = ::open(native.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return true;
+    bool taken = false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        taken = true;
+    else if ((st.st_mode & 0222) == 0)
+        taken = true;
+    else if (AgeMs(st) < kStillWritingMs)
+        taken = true;
+    else if (!LockWhole(fd, F_WRLCK))
+        taken = true;
+    else
+        LockWhole(fd, F_UNLCK);
+    if (::close(fd) != 0)
+        taken = true;
+    return taken;
+}
+
+bool IsHeldForMove(const QString& path) {
+    // The in-use test's lock and age rules, but not its write-permission
+    // rule: a read-only dictation can be renamed, only a held one cannot.
+    // The "Bypass" setting is about opening files and does not apply.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return true;
+    bool held = false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || AgeMs(st) < kStillWritingMs) {
+        held = true;
+    } else {
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        // Any lock of another open file (this program's player included)
+        // would refuse a write lock.
+        held = ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
+    }
+    ::close(fd);
+    return held;
+}
+
+FileHold::FileHold(FileHold&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+    other.fd_ = -1;
+}
+
+FileHold& FileHold::operator=(FileHold&& other) noexcept {
+    if (this != &other) {
+        Release();
+        fd_ = other.fd_;
+        path_ = std::move(other.path_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+bool FileHold::Take(const QString& path) {
+    Release();
+    int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    if (!LockWhole(fd, F_RDLCK)) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    path_ = path;
+    return true;
+}
+
+void FileHold::Release() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    path_.clear();
+}
+
+} // namespace velmora

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+
+namespace velmora {
+
+enum class MoveResult {
+    Ok,
+    TargetExists,  // a file of that name (in any letter case) is there: nothing moved
+    SourceMissing, // nothing to move
+    Failed         // the move could not be made: the source is where it was
+};
+
+// The file-system rules of the program. Names compare without regard to
+// letter case, as on the shared Windows folders the program was made for.
+class FileOps {
+public:
+    // Names of the ordinary files in a folder (no links, folders or dot-files)
+    // that match a wildcard pattern ("*", "?") without regard to case; "*.*"
+    // matches every name. Sorted without regard to case. A missing folder
+    // gives an empty list and ok = false.
+    static QStringList ListFiles(const QString& folder, const QString& pattern = QStringLiteral("*"),
+                                 bool* ok = nullptr);
+    // Names of the sub-folders of a folder (no links, no dot-folders), sorted.
+    static QStringList ListFolders(const QString& folder);
+    static bool MatchesPattern(const QString& name, const QString& pattern);
+    // True when the name ends with "." + ext in any letter case.
+    static bool HasExtension(const QString& name, const QString& ext);
+    static bool IsFile(const QString& path);
+    static bool IsFolder(const QString& path);
+    // The name of an entry of the folder equal to the name without regard to
+    // case, or an empty text when there is none.
+    static QString FindCaseVariant(const QString& folder, const QString& name);
+    // True when the path, or a name differing from it only in case, exists.
+    static bool ExistsAnyCase(const QString& path);
+
+    // Moves or renames a file; never replaces an existing file (a name
+    // differing only in case counts as existing). Across file systems it
+    // copies to a dot-temp file in the target folder, syncs, renames it into
+    // place and deletes the source.
+    static MoveResult MoveNoReplace(const QString& from, const QString& to);
+    // The same, but replaces the target in one step. Only for the few moves
+    // that are meant to replace.
+    static MoveResult MoveReplacing(const QString& from, const QString& to);
+    // Copies a file under a dot-temp name and renames it into place; never
+    // replaces an existing file.
+    static MoveResult CopyNoReplace(const QString& from, const QString& to);
+    // Writes a whole file through a dot-temp file and one rename.
+    static bool WriteFileAtomic(const QString& path, const QByteArray& data);
+    // Reads a whole file; no value and ok = false when it cannot be read.
+    static QByteArray ReadFile(const QString& path, bool* ok = nullptr);
+};
+
+} // namespace velmora

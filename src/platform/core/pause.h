@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/core/clock.h"
+
+namespace velmora {
+
+// Waits the given seconds on the monotonic clock while the event loop keeps
+// running: timers, clicks and repaints are handled inside the wait. A length
+// of 0 (or less) returns at once without handling any event. Each call keeps
+// its own start, so a pause started by a handler inside another pause ends
+// by its own length and the outer one by its own.
+void PauseSeconds(const Clock& clock, double seconds);
+
+// The pause of a tenth of a second used between steps.
+void PauseTenthSecond(const Clock& clock);
+
+} // namespace velmora

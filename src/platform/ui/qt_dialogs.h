@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/core/dialogs.h"
+
+namespace velmora {
+
+// The real boxes, as QMessageBox and QInputDialog.
+class QtDialogs : public Dialogs {
+public:
+    DialogAnswer Ask(const QString& title, const QString& text, DialogButtons buttons,
+                     DialogIcon icon) override;
+    std::optional<QString> Input(const QString& title, const QString& prompt,
+                                 const QString& defaultText) override;
+};
+
+} // namespace velmora

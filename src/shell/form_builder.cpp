@@ -1,0 +1,152 @@
+#include "shell/form_builder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPalette>
+#include <QPushButton>
+#include <QSlider>
+#include <QTreeWidget>
+
+#include "shell/twips.h"
+
+namespace velmora::form {
+
+namespace {
+template <class W> W* Named(W* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+} // namespace
+
+void Place(QWidget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
+                        TwipsToPixels(height));
+}
+
+QFrame* Frame(QWidget* parent, const char* name, int left, int top, int width, int height) {
+    auto* frame = Named(new QFrame(parent), name);
+    frame->setFrameShape(QFrame::NoFrame);
+    Place(frame, left, top, width, height);
+    return frame;
+}
+
+QGroupBox* Group(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                 int width, int height) {
+    auto* group = Named(new QGroupBox(caption, parent), name);
+    Place(group, left, top, width, height);
+    return group;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                    int width, int height, ButtonFace face) {
+    auto* button = Named(new QPushButton(caption, parent), name);
+    button->setFocusPolicy(Qt::NoFocus); // the focus box keeps the keys
+    if (face == ButtonFace::Delete) button->setProperty("face", QStringLiteral("delete"));
+    Place(button, left, top, width, height);
+    return button;
+}
+
+QLabel* Label(QWidget* parent, const char* name, const QString& caption, int left, int top,
+              int width, int height) {
+    auto* label = Named(new QLabel(caption, parent), name);
+    Place(label, left, top, width, height);
+    return label;
+}
+
+QLabel* Heading(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                int width, int height) {
+    auto* label = Label(parent, name, caption, left, top, width, height);
+    label->setProperty("look", QStringLiteral("heading"));
+    return label;
+}
+
+QLabel* ProgressText(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                     int width, int height) {
+    auto* label = Label(parent, name, caption, left, top, width, height);
+    label->setProperty("look", QStringLiteral("progress"));
+    label->setAlignment(Qt::AlignCenter);
+    label->hide();
+    return label;
+}
+
+QLineEdit* Box(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
+               int height) {
+    auto* box = Named(new QLineEdit(text, parent), name);
+    Place(box, left, top, width, height);
+    return box;
+}
+
+QComboBox* Combo(QWidget* parent, const char* name, int left, int top, int width, int height) {
+    auto* combo = Named(new QComboBox(parent), name);
+    combo->setFocusPolicy(Qt::NoFocus);
+    Place(combo, left, top, width, height);
+    return combo;
+}
+
+QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                 int width, int height) {
+    auto* check = Named(new QCheckBox(caption, parent), name);
+    check->setFocusPolicy(Qt::NoFocus);
+    Place(check, left, top, width, height);
+    return check;
+}
+
+QSlider* Slider(QWidget* parent, const char* name, int minimum, int maximum, int left, int top,
+                int width, int height) {
+    auto* slider = Named(new QSlider(Qt::Horizontal, parent), name);
+    slider->setRange(minimum, maximum);
+    slider->setFocusPolicy(Qt::NoFocus);
+    Place(slider, left, top, width, height);
+    return slider;
+}
+
+QTreeWidget* ListView(QWidget* parent, const char* name, int columns, int left, int top, int width,
+                      int height) {
+    auto* list = Named(new QTreeWidget(parent), name);
+    list->setColumnCount(columns);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setAllColumnsShowFocus(true);
+    list->setFocusPolicy(Qt::NoFocus);
+    list->header()->setMinimumSectionSize(0); // hidden columns are 0 wide
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionsMovable(false);
+    Place(list, left, top, width, height);
+    return list;
+}
+
+QListWidget* List(QWidget* parent, const char* name, int left, int top, int width, int height) {
+    auto* list = Named(new QListWidget(parent), name);
+    list->setFocusPolicy(Qt::NoFocus);
+    Place(list, left, top, width, height);
+    return list;
+}
+
+QFrame* Light(QWidget* parent, const char* name, int left, int top, int width, int height) {
+    auto* light = Named(new QFrame(parent), name);
+    light->setFrameShape(QFrame::Box);
+    light->setLineWidth(1);
+    light->setAutoFillBackground(true);
+    Place(light, left, top, width, height);
+    FillLight(light, ButtonFaceColour());
+    return light;
+}
+
+void FillLight(QFrame* light, const QColor& color) {
+    QPalette palette = light->palette();
+    palette.setColor(QPalette::Window, color);
+    light->setPalette(palette);
+}
+
+QColor ButtonFaceColour() {
+    return QApplication::palette().color(QPalette::Button);
+}
+
+} // namespace velmora::form

@@ -1,0 +1,303 @@
+#include "shell/init_splash_window.h"
+
+#include "startup/startup_steps.h"
+#include "shell/twips.h"
+#include "startup/upgrade_check.h"
+#include "platform/core/clock.h"
+#include "platform/core/dialogs.h"
+#include "settings/run_state.h"
+#include "settings/settings_database.h"
+#include "settings/database_upkeep.h"
+#include "settings/settings_view.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace velmora {
+
+namespace {
+
+QRect TwipsRect(int left, int top, int width, int height) {
+    return QRect(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),
+                 TwipsToPixels(height));
+}
+
+const QString kLightYellow = QStringLiteral("#FFFFC0");
+
+QLabel* MakeLabel(QWidget* parent, const char* name, QRect at, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(at);
+    return label;
+}
+
+} // namespace
+
+void SetWaitCursor() {
+    if (QGuiApplication::overrideCursor())
+        QGuiApplication::changeOverrideCursor(Qt::WaitCursor);
+    else
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void SetNormalCursor() {
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+InitSplashWindow::InitSplashWindow(const QString& programFolder, RunState& state,
+                                   SettingsDatabase& database, Clock& clock, Dialogs& dialogs,
+                                   Shell& shell)
+    : QWidget(nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      programFolder_(programFolder), state_(state), database_(database), clock_(clock),
+      dialogs_(dialogs), shell_(shell), instance_(std::make_unique<SingleInstance>(programFolder)) {
+    setObjectName(QStringLiteral("frmInitSplash"));
+    setWindowTitle(QStringLiteral("Velmora "));
+    setFixedSize(TwipsToPixels(6615), TwipsToPixels(4680));
+    setMouseTracking(true);
+    BuildControls();
+    endProgram = [] { QCoreApplication::exit(0); };
+}
+
+InitSplashWindow::~InitSplashWindow() {
+    SetNormalCursor();
+}
+
+void InitSplashWindow::BuildControls() {
+    picVelmora_ =
+        MakeLabel(this, "picVelmora", TwipsRect(120, 120, 2100, 660), QStringLiteral("Velmora"));
+    picVelmora_->setAlignment(Qt::AlignCenter);
+    picVelmora_->setStyleSheet(
+        QStringLiteral("background: #C0C0C0; color: #1C3F94; font: bold italic 22pt 'Arial';"));
+    picVelmora_->installEventFilter(this);
+
+    // Drawn first, so that the frame lies on top of its outline.
+    auto* shape = new QFrame(this);
+    shape->setObjectName(QStringLiteral("shapeStartupMessage"));
+    shape->setGeometry(TwipsRect(1185, 1545, 4500, 900));
+    shape->setStyleSheet(QStringLiteral("QFrame { border: 1px solid blue; }"));
+
+    cmdUseTreadwire_ = new QPushButton(QStringLiteral("Use Treadwire Driver"), this);
+    cmdUseTreadwire_->setObjectName(QStringLiteral("cmdUseTreadwire"));
+    cmdUseTreadwire_->setGeometry(TwipsRect(4560, 120, 1935, 315));
+    cmdUseTreadwire_->setStyleSheet(QStringLiteral("background: %1;").arg(kLightYellow));
+    connect(cmdUseTreadwire_, &QPushButton::clicked, this, &InitSplashWindow::UseTreadwireClicked);
+
+    txtSetFocus_ = new QLineEdit(this);
+    txtSetFocus_->setObjectName(QStringLiteral("txtSetFocus"));
+    txtSetFocus_->setGeometry(TwipsRect(240, 240, 255, 285));
+    txtSetFocus_->lower();
+
+    auto* tagline = MakeLabel(this, "lblAudioVideoTranscriber", TwipsRect(2520, 720, 3975, 375),
+                              QStringLiteral("AUDIO VIDEO TRANSCRIBER "));
+    tagline->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold, true));
+    tagline->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    auto* credit = MakeLabel(this, "lblByKelmorCorporation", TwipsRect(0, 840, 1815, 255),
+                             QStringLiteral("by Kelmor Corporation"));
+    QFont arial(QStringLiteral("Arial"));
+    arial.setPointSizeF(8.25);
+    credit->setFont(arial);
+    credit->setAlignment(Qt::AlignCenter);
+    credit->setStyleSheet(QStringLiteral("color: blue;"));
+
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("frameStartUpProcessing"));
+    frame->setGeometry(TwipsRect(1200, 1560, 4455, 855));
+    frame->setFrameShape(QFrame::NoFrame);
+    frame->setAutoFillBackground(true);
+    QPalette yellow = frame->palette();
+    yellow.setColor(QPalette::Window, QColor(kLightYellow));
+    frame->setPalette(yellow);
+
+    progressBar1_ = new QProgressBar(frame);
+    progressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar1_->setGeometry(TwipsRect(240, 240, 3975, 255));
+    progressBar1_->setRange(0, 10);
+    progressBar1_->setValue(0);
+    progressBar1_->setTextVisible(false);
+
+    auto* message = MakeLabel(frame, "lblStartupMessage", TwipsRect(720, 550, 3015, 255),
+                              QStringLiteral("Loading data..."));
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPointSizeF(8.25);
+    message->setFont(tahoma);
+    message->setAlignment(Qt::AlignCenter);
+    message->setStyleSheet(QStringLiteral("color: blue;"));
+
+    lblVersion_ =
+        MakeLabel(this, "lblVersion", TwipsRect(3840, 3600, 2535, 855), QStringLiteral("Version:"));
+    lblVersion_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+
+    tmrProgressBar_ = new QTimer(this);
+    tmrProgressBar_->setObjectName(QStringLiteral("tmrProgressBar"));
+    tmrProgressBar_->setInterval(500);
+    connect(tmrProgressBar_, &QTimer::timeout, this, &InitSplashWindow::TickProgressBar);
+
+    tmrStartupDelay_ = new QTimer(this);
+    tmrStartupDelay_->setObjectName(QStringLiteral("tmrStartupDelay"));
+    tmrStartupDelay_->setInterval(5000);
+    connect(tmrStartupDelay_, &QTimer::timeout, this, &InitSplashWindow::StartupHandOver);
+}
+
+void InitSplashWindow::ReadPedalReaderSetting() {
+    SettingsDatabase& db = database_;
+    if (db.Open(SettingsDatabase::LivePath(programFolder_))) {
+        SettingsView dataGeneralSettings(db, SettingsTable::GeneralSettings);
+        if (dataGeneralSettings.Open() && dataGeneralSettings.HasRow() &&
+            dataGeneralSettings.Field(QStringLiteral("UseTreadwire")).toBool())
+            cmdUseTreadwire_->hide();
+    }
+    db.Close();
+}
+
+bool InitSplashWindow::ReadRevisionAndOem() {
+    SettingsDatabase& db = database_;
+    if (!db.Open(SettingsDatabase::LivePath(programFolder_))) return false;
+    SettingsView dataSetup(db, SettingsTable::RevisionInfo);
+    if (!dataSetup.Open() || !dataSetup.HasRow()) return false;
+    const QString revision = dataSetup.Text(QStringLiteral("Revision"));
+    if (revision.isEmpty()) return false;
+    state_.VersionText = BuildVersionText(revision);
+    lblVersion_->setText(state_.VersionText);
+
+    state_.OemLogoCode = QStringLiteral("VM");
+    SettingsView settings(db, SettingsTable::GeneralSettings);
+    if (settings.Open() && settings.HasRow()) {
+        const QVariant oem = settings.Field(QStringLiteral("OEMLogo"));
+        if (oem.isValid() && !oem.isNull()) state_.OemLogoCode = oem.toString();
+    }
+    db.Close();
+    return true;
+}
+
+void InitSplashWindow::CannotStart(const QString& why) {
+    database_.Close();
+    dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Cannot Start"),
+                      why + QStringLiteral("\n\r") + state_.ProductTitle +
+                          QStringLiteral(" cannot start."),
+                      DialogIcon::Critical);
+}
+
+InitSplashWindow::LoadResult InitSplashWindow::Load() {
+    RunState& rs = state_;
+    rs.ProductTitle = QStringLiteral("Velmora");
+    rs.PedalReaderChosenAtStart = false;
+
+    ReadPedalReaderSetting();
+
+    QFile::remove(PopUpMarkerPath(programFolder_));
+
+    if (!instance_->TryTake()) {
+        if (!AppendPopUpMarker(programFolder_, rs.ProductTitle, clock_.Now()))
+            dialogs_.Tell(rs.ProductTitle + QStringLiteral(" - Is Already Running"),
+                              rs.ProductTitle + QStringLiteral(" appears to already be running.") +
+                                  QStringLiteral("\n\r") + QStringLiteral("If you see ") +
+                                  rs.ProductTitle +
+                                  QStringLiteral(" in the task bar, click on it to open it."),
+                              DialogIcon::Information);
+        return LoadResult::EndProgram;
+    }
+
+    // First start on this workstation: the shipped database becomes the live one.
+    SettingsDatabase::CreateFromShipped(programFolder_);
+    DatabaseUpkeep(programFolder_).Run();
+
+    if (!ReadRevisionAndOem()) {
+        CannotStart(QStringLiteral("The settings database \"%1\" cannot be read.")
+                        .arg(QDir::toNativeSeparators(SettingsDatabase::LivePath(programFolder_))));
+        return LoadResult::EndProgram;
+    }
+    move(CentredPosition());
+
+    rs.ProgressStep = 0;
+    SetWaitCursor();
+    tmrProgressBar_->start();
+    tmrStartupDelay_->start();
+
+    rs.AlertProgramPresent = IsAlertProgramPresent();
+    return LoadResult::Show;
+}
+
+QPoint InitSplashWindow::CentredPosition() const {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return pos();
+    const QRect area = screen->geometry();
+    return area.topLeft() + QPoint((area.width() - width()) / 2, (area.height() - height()) / 2);
+}
+
+void InitSplashWindow::OnActivate() {
+    state_.ListRefreshInProgress = false;
+    state_.ProductTitle = QStringLiteral("Velmora");
+    setWindowTitle(state_.ProductTitle);
+}
+
+void InitSplashWindow::TickProgressBar() {
+    tmrProgressBar_->stop();
+    int& step = state_.ProgressStep;
+    if (++step > 10) step = 0;
+    progressBar1_->setValue(step);
+    tmrProgressBar_->start();
+}
+
+void InitSplashWindow::UseTreadwireClicked() {
+    state_.PedalReaderChosenAtStart = true;
+    cmdUseTreadwire_->hide();
+    txtSetFocus_->setFocus();
+}
+
+void InitSplashWindow::StartupHandOver() {
+    if (handedOver_) return;
+    handedOver_ = true;
+    SetNormalCursor();
+    tmrStartupDelay_->stop();
+    tmrProgressBar_->stop();
+    // No window is visible while the upgrade question shows: that must not
+    // count as the last window closing.
+    const bool quitOnClose = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    hide();
+    UpgradeCheck check(programFolder_, state_.ProductTitle, clock_, dialogs_,
+                       shell_);
+    if (check.CheckForUpgrade() == UpgradeOutcome::EndProgram) {
+        if (endProgram) endProgram();
+        return;
+    }
+    if (showMainWindow) showMainWindow();
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnClose);
+}
+
+void InitSplashWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
+
+void InitSplashWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (!handedOver_) SetWaitCursor();
+    QWidget::mouseMoveEvent(event);
+}
+
+bool InitSplashWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) OnActivate();
+    return QWidget::event(event);
+}
+
+bool InitSplashWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == picVelmora_ && event->type() == QEvent::MouseButtonDblClick) {
+        StartupHandOver();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace velmora

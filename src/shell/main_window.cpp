@@ -1,0 +1,258 @@
+#include "shell/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
+
+#include "shell/form_builder.h"
+#include "shell/status_panel_bar.h"
+#include "shell/twips.h"
+#include "platform/core/clock.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/shell.h"
+#include "settings/general_settings.h"
+#include "settings/run_state.h"
+
+namespace velmora {
+
+// Window design: the client area is 14250 x 5775 twips; the outer height is
+// the normal height of the window.
+namespace {
+constexpr int kDesignWidth = 14250;
+constexpr int kDesignHeight = 6480;
+
+const char* const kStyleSheet = R"(
+QPushButton { background-color: #FFFFE1; color: black; border: 1px solid #808080;
+              border-radius: 2px; padding: 0px; font: bold 8.25pt "Tahoma", "DejaVu Sans Condensed"; }
+QPushButton:pressed { background-color: #E6E6B4; }
+QPushButton:disabled { color: #A0A0A0; }
+QPushButton[face="delete"] { background-color: #FFC8C8; }
+QPushButton[face="transport"] { font: bold 8.25pt "MS Sans Serif", "DejaVu Sans Condensed"; }
+QLabel[look="heading"] { color: blue; font: bold 9.75pt "Tahoma", "DejaVu Sans Condensed"; }
+QLabel[look="progress"] { color: blue; font: 18pt "Tahoma", "DejaVu Sans Condensed"; }
+QLabel[look="time"] { color: black; background-color: #FFFFE1; border: 1px solid black;
+                      font: bold 9pt "Tahoma", "DejaVu Sans Condensed"; }
+QLabel[look="small"] { font: bold 6.75pt "Tahoma", "DejaVu Sans Condensed"; }
+QLabel[look="panel"] { color: white; font: bold 8.25pt "Tahoma", "DejaVu Sans Condensed"; }
+)";
+} // namespace
+
+frmMain::frmMain(const QString& programFolder, RunState& state, GeneralSettings& settings,
+                 SettingsDatabase& database, const Clock& clock, Dialogs& dialogs, Shell& shell,
+                 QWidget* parent)
+    : QMainWindow(parent), programFolder_(programFolder), state_(state), settings_(settings),
+      database_(database), clock_(clock), dialogs_(dialogs), shell_(shell) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Velmora "));
+    // Fixed border: it can be minimised but neither maximised nor dragged to
+    // another size (the size is fixed by code, see SetWidthTwips).
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setStyleSheet(QString::fromLatin1(kStyleSheet));
+
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("frmMainClient"));
+    setCentralWidget(client_);
+
+    frameMainPlayer = form::Frame(client_, "frameMainPlayer", 0, 0, 9255, 5775);
+    // The focus box sits behind the views: it takes the keys without being
+    // seen.
+    txtFocus = form::Box(frameMainPlayer, "txtFocus", QString(), 4560, 240, 375, 180);
+    txtFocus->setFont(QFont(QStringLiteral("Small Fonts"), 2));
+    frameFiles = form::Frame(frameMainPlayer, "frameFiles", 0, 0, 9255, 4215);
+    framePlayer = form::Frame(frameMainPlayer, "framePlayer", 0, 4200, 9250, 1575);
+
+    BuildMenus();
+    BuildAvailableView();
+    BuildCompletedView();
+    BuildDownloadView();
+    BuildImportView();
+    picOrrisaneBitMap = form::Label(frameFiles, "picOrrisaneBitMap", QString(), 6000, 60, 480, 480);
+    picOrrisaneBitMap->hide();
+    lblOrrisaneName =
+        form::Label(frameFiles, "lblOrrisaneName", QStringLiteral("Velmora"), 6540, 60, 2640, 480);
+    lblOrrisaneName->setStyleSheet(
+        QStringLiteral("color: blue; background: transparent; font: italic 14.25pt \"Tahoma\";"));
+    lblOrrisaneName->hide();
+    BuildPlayerPanel();
+    BuildVideoArea();
+    BuildExitFrame();
+    BuildSupportItems();
+    BuildTimers();
+    ApplyLook();
+    ResetListColumnWidths();
+
+    // One view at a time: the Available view at design.
+    frameCompleted->hide();
+    frameFtp->hide();
+    frameImport->hide();
+
+    setFixedWidth(TwipsToPixels(kDesignWidth));
+    SetHeightTwips(kDesignHeight);
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::ApplyLook() {
+    auto fill = [](QWidget* w, const QColor& c) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, c);
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    };
+    fill(this, Qt::black);
+    fill(client_, Qt::black);
+    fill(frameMainPlayer, Qt::black);
+    fill(frameExit, QColor(255, 255, 225));
+    fill(MoviePlayer1, Qt::black);
+    for (QWidget* view :
+         {static_cast<QWidget*>(frameInQueue), static_cast<QWidget*>(frameCompleted),
+          static_cast<QWidget*>(frameFtp), static_cast<QWidget*>(frameImport)})
+        fill(view, QApplication::palette().color(QPalette::Window));
+}
+
+// --- Geometry -----------------------------------------------------------------
+
+namespace {
+int FrameExtraWidth(const QWidget* w) {
+    return w->frameGeometry().width() - w->width();
+}
+int FrameExtraHeight(const QWidget* w) {
+    return w->frameGeometry().height() - w->height();
+}
+} // namespace
+
+int frmMain::LeftTwips() const {
+    return PixelsToTwips(frameGeometry().x());
+}
+int frmMain::TopTwips() const {
+    return PixelsToTwips(frameGeometry().y());
+}
+int frmMain::WidthTwips() const {
+    return PixelsToTwips(frameGeometry().width());
+}
+int frmMain::HeightTwips() const {
+    return PixelsToTwips(frameGeometry().height());
+}
+
+void frmMain::SetWidthTwips(int twips) {
+    setFixedWidth(qMax(1, TwipsToPixels(twips) - FrameExtraWidth(this)));
+}
+
+void frmMain::SetHeightTwips(int twips) {
+    setFixedHeight(qMax(1, TwipsToPixels(twips) - FrameExtraHeight(this)));
+}
+
+void frmMain::MoveTwips(int left, int top) {
+    move(TwipsToPixels(left), TwipsToPixels(top));
+}
+
+void frmMain::CentreOnScreen() {
+    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s) return;
+    const QRect area = s->availableGeometry();
+    const QSize outer = frameGeometry().size();
+    move(area.x() + (area.width() - outer.width()) / 2,
+         area.y() + (area.height() - outer.height()) / 2);
+}
+
+int frmMain::PlayerFrameHeightTwips() const {
+    return PixelsToTwips(framePlayer->height());
+}
+
+void frmMain::FocusBox() {
+    if (txtFocus && txtFocus->isEnabled()) txtFocus->setFocus(Qt::OtherFocusReason);
+}
+
+// --- Window events --------------------------------------------------------------
+
+bool frmMain::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::WindowActivate: {
+        // Activation counts when the window is first shown and when it takes
+        // the activation back from another window of the program; coming
+        // back from another program does not.
+        const bool counts = !everActivated_ || deactivatedToOwnWindow_;
+        everActivated_ = true;
+        deactivatedToOwnWindow_ = false;
+        const bool handled = QMainWindow::event(event);
+        if (counts) Form_Activate();
+        return handled;
+    }
+    case QEvent::WindowDeactivate: {
+        QWidget* next = QApplication::activeWindow();
+        deactivatedToOwnWindow_ = next != nullptr && next != this;
+        break;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::event(event);
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) Form_Resize();
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    // The window is never closed: a close asks whether to exit, and the
+    // program ends from there.
+    event->ignore();
+    emit ExitRequested(ExitRequestForm::WindowClose);
+}
+
+void frmMain::mnuExit_Click() {
+    emit ExitRequested(ExitRequestForm::Menu);
+}
+
+// --- Intake feedback ------------------------------------------------------------------
+
+void frmMain::SetLight(const QString& shapeName, LightColor color) {
+    auto* light = findChild<QFrame*>(shapeName);
+    if (!light) return;
+    switch (color) {
+    case LightColor::ButtonFace:
+        form::FillLight(light, form::ButtonFaceColour());
+        break;
+    case LightColor::Yellow:
+        form::FillLight(light, QColor(255, 255, 0));
+        break;
+    case LightColor::Green:
+        form::FillLight(light, QColor(0, 255, 0));
+        break;
+    case LightColor::Red:
+        form::FillLight(light, QColor(255, 0, 0));
+        break;
+    }
+}
+
+void frmMain::SetLabel(const QString& labelName, const QString& text) {
+    if (auto* label = findChild<QLabel*>(labelName)) label->setText(text);
+}
+
+void frmMain::ProcessEvents() {
+    QCoreApplication::processEvents();
+}
+
+QString frmMain::StatusPanelText(int panel) const {
+    return StatusBar1->PanelText(panel);
+}
+
+void frmMain::SetStatusPanelText(int panel, const QString& text) {
+    StatusBar1->SetPanelText(panel, text);
+}
+
+} // namespace velmora

@@ -1,0 +1,146 @@
+// The Download (FTP) and Import views.
+#include "shell/main_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTreeWidget>
+
+#include "shell/form_builder.h"
+#include "startup/list_columns.h"
+
+namespace velmora {
+
+using form::ButtonFace;
+
+void frmMain::BuildDownloadView() {
+    frameFtp = form::Frame(frameFiles, "frameFtp", 0, 0, 9255, 4215);
+    frameFtp->setAccessibleName(QStringLiteral("DOWNLOAD"));
+    QWidget* v = frameFtp;
+    lblDownload = form::Heading(v, "lblDownload", QStringLiteral("DOWNLOAD"), 120, 60, 3000, 300);
+    cmdFTPFolderNameDefaultSort = form::Button(v, "cmdFTPFolderNameDefaultSort",
+                                               QStringLiteral("Default Sort"), 7995, 30, 1200, 345);
+
+    frameFtpConnectionStatus = form::Frame(v, "frameFtpConnectionStatus", 60, 420, 9135, 420);
+    QWidget* c = frameFtpConnectionStatus;
+    lblFTPFolderName =
+        form::Label(c, "lblFTPFolderName", QStringLiteral("FTP Folder"), 60, 60, 1020, 285);
+    comboFtpServerNames = form::Combo(c, "comboFtpServerNames", 1110, 45, 2880, 330);
+    UpDownFTPFolderRecall = new QSpinBox(c);
+    UpDownFTPFolderRecall->setObjectName(QStringLiteral("UpDownFTPFolderRecall"));
+    UpDownFTPFolderRecall->setFocusPolicy(Qt::NoFocus);
+    form::Place(UpDownFTPFolderRecall, 4005, 45, 270, 330);
+    bConnect = form::Button(c, "bConnect", QStringLiteral("Connect"), 4350, 30, 1140, 345);
+    eMessage = form::Box(c, "eMessage", QString(), 5580, 45, 3495, 330);
+    eMessage->setReadOnly(true);
+    eMessage->setFocusPolicy(Qt::NoFocus);
+
+    frameFtpFilename = form::Group(v, "frameFtpFilename", QStringLiteral("Files in FTP Folder: 0"),
+                                   60, 900, 4170, 3255);
+    QWidget* f = frameFtpFilename;
+    comboFtpFileTypesToList = form::Combo(f, "comboFtpFileTypesToList", 120, 300, 1740, 330);
+    chkFtpIncludeBytesInFileList = form::Check(f, "chkFtpIncludeBytesInFileList",
+                                               QStringLiteral("File Size"), 1935, 315, 1050, 300);
+    bList = form::Button(f, "bList", QStringLiteral("Refresh"), 3030, 293, 1020, 345);
+    listFtpList = form::List(f, "listFtpList", 120, 720, 3930, 2430);
+    listFtpList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+
+    // Picture buttons between the two lists: to the download list and back.
+    cmdFtpListToDownload = form::Button(v, "cmdFtpListToDownload", QString(), 4335, 2040, 585, 390);
+    cmdFtpListToDownload->setIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowRight));
+    cmdFtpDownloadToList = form::Button(v, "cmdFtpDownloadToList", QString(), 4335, 2550, 585, 390);
+    cmdFtpDownloadToList->setIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowLeft));
+
+    frameFtpDownloadList =
+        form::Group(v, "frameFtpDownloadList", QStringLiteral("Files Queued for Download: 0"), 5025,
+                    900, 4170, 3255);
+    QWidget* d = frameFtpDownloadList;
+    bDownload = form::Button(d, "bDownload", QStringLiteral("Download"), 120, 293, 1200, 345);
+    eByteCount = form::Box(d, "eByteCount", QString(), 1410, 300, 2640, 330);
+    eByteCount->setReadOnly(true);
+    eByteCount->setFocusPolicy(Qt::NoFocus);
+    listFtpDownloadList = form::List(d, "listFtpDownloadList", 120, 720, 3930, 2430);
+
+    listViewWorkarea = form::ListView(v, "listViewWorkarea", 15, 60, 900, 4170, 3255);
+    listViewWorkarea->hide();
+    lblFtpWait =
+        form::ProgressText(v, "lblFtpWait", QStringLiteral("please wait"), 60, 2400, 9135, 600);
+    lblFtpParsing = form::ProgressText(v, "lblFtpParsing", QStringLiteral("Processing files..."),
+                                       60, 1740, 9135, 600);
+
+    frameFtpSupport =
+        form::Group(v, "frameFtpSupport", QStringLiteral("Ftp Support Items"), 6000, 60, 3000, 900);
+    txtFtpServerSelection =
+        form::Box(frameFtpSupport, "txtFtpServerSelection", QString(), 120, 300, 900, 300);
+    txtFtpParseImportDirPointer =
+        form::Box(frameFtpSupport, "txtFtpParseImportDirPointer", QString(), 1080, 300, 900, 300);
+    eTempFileList = form::Box(frameFtpSupport, "eTempFileList", QString(), 2040, 300, 900, 300);
+    frameFtpSupport->hide();
+}
+
+void frmMain::BuildImportView() {
+    frameImport =
+        form::Group(frameFiles, "frameImport", QStringLiteral("Import Menu:"), 0, 0, 9255, 4215);
+    QWidget* v = frameImport;
+    listViewImport = form::ListView(v, "listViewImport", 3, 120, 300, 4860, 2880);
+    QStringList headings;
+    for (const ListColumn& column : ImportListColumns())
+        headings << QString::fromLatin1(column.heading);
+    listViewImport->setHeaderLabels(headings);
+
+    chkImportSynchronize =
+        form::Check(v, "chkImportSynchronize", QStringLiteral("Link"), 120, 3300, 720, 300);
+    txtImportSynchronize = form::Box(v, "txtImportSynchronize", QString(), 120, 3660, 480, 300);
+    txtImportSynchronize->hide();
+    txtWavImportSubdirectory =
+        form::Box(v, "txtWavImportSubdirectory", QStringLiteral("0"), 900, 3285, 540, 330);
+    txtWavImportSubdirectory->setFocusPolicy(Qt::NoFocus);
+    scrollImportWavSubDirectories = new QScrollBar(Qt::Vertical, v);
+    scrollImportWavSubDirectories->setObjectName(QStringLiteral("scrollImportWavSubDirectories"));
+    form::Place(scrollImportWavSubDirectories, 1455, 3285, 255, 330);
+    cmdRefreshImportList =
+        form::Button(v, "cmdRefreshImportList", QStringLiteral("Refresh"), 1800, 3278, 1020, 345);
+    cmdDeleteOneImportFile = form::Button(v, "cmdDeleteOneImportFile", QStringLiteral("Delete One"),
+                                          2880, 3278, 1020, 345, ButtonFace::Delete);
+    cmdDeleteAllImportFile = form::Button(v, "cmdDeleteAllImportFile", QStringLiteral("Delete All"),
+                                          3960, 3278, 1020, 345, ButtonFace::Delete);
+    lblRefreshingImportList1 = form::ProgressText(
+        v, "lblRefreshingImportList1", QStringLiteral("Refreshing list..."), 120, 1020, 4860, 600);
+    lblRefreshingImportList2 = form::ProgressText(
+        v, "lblRefreshingImportList2", QStringLiteral("please standby"), 120, 1680, 4860, 600);
+
+    frameImportDemographics = form::Group(v, "frameImportDemographics",
+                                          QStringLiteral("Author Profile"), 5100, 240, 4035, 3870);
+    QWidget* a = frameImportDemographics;
+    comboAuthorLastName = form::Combo(a, "comboAuthorLastName", 120, 300, 3795, 330);
+    txtImportAuthorLastName =
+        form::Box(a, "txtImportAuthorLastName", QString(), 120, 705, 3795, 315);
+    txtImportAuthorID = form::Box(a, "txtImportAuthorID", QString(), 120, 1080, 1860, 315);
+    txtImportSystemID = form::Box(a, "txtImportSystemID", QString(), 2055, 1080, 1860, 315);
+    txtImportDepartment = form::Box(a, "txtImportDepartment", QString(), 120, 1455, 1860, 315);
+    txtImportWorktype = form::Box(a, "txtImportWorktype", QString(), 2055, 1455, 1860, 315);
+    txtImportSubject = form::Box(a, "txtImportSubject", QString(), 120, 1830, 3795, 315);
+    chkImportPriority =
+        form::Check(a, "chkImportPriority", QStringLiteral("Priority"), 120, 2220, 1500, 300);
+    txtImportPriority = form::Box(a, "txtImportPriority", QString(), 1680, 2220, 480, 300);
+    txtImportPriority->hide();
+    txtImportAuthorCount = form::Box(a, "txtImportAuthorCount", QString(), 2220, 2220, 480, 300);
+    txtImportAuthorCount->hide();
+    cmdSendImportFileToQueue =
+        form::Button(a, "cmdSendImportFileToQueue", QStringLiteral("Send One to Available"), 120,
+                     2640, 3795, 345);
+    cmdSendAllImportFilesToQueue =
+        form::Button(a, "cmdSendAllImportFilesToQueue", QStringLiteral("Send All to Available"),
+                     120, 3060, 3795, 345);
+}
+
+} // namespace velmora

@@ -1,0 +1,60 @@
+#include "startup/folder_variables.h"
+
+#include "startup/program_folder_tree.h"
+#include "platform/core/paths.h"
+#include "settings/run_state.h"
+
+namespace velmora {
+
+QString SourceFolderVariable(const QString& stored, const QString& programFolder, bool* fellBack) {
+    const bool empty = stored.trimmed().isEmpty();
+    if (fellBack) *fellBack = empty;
+    if (empty) return ProgramFolderTree::InQueueFolder(programFolder);
+    return Paths::FolderVariable(stored);
+}
+
+QString Ew2QueueFolderVariable(const QString& stored) {
+    if (stored.trimmed().isEmpty()) return QString();
+    return Paths::FolderVariable(stored);
+}
+
+QList<int> SetFolderVariables(RunState& state, const FolderSettings& settings,
+                              const QString& programFolder) {
+    const QString* paths[4] = {&settings.InQueuePath, &settings.InQueuePathPool1,
+                               &settings.InQueuePathPool2, &settings.InQueuePathPool3};
+    QString folders[4];
+    QList<int> fellBack;
+    for (int i = 0; i < 4; ++i) {
+        bool empty = false;
+        folders[i] = SourceFolderVariable(*paths[i], programFolder, &empty);
+        if (empty) fellBack << i + 1;
+    }
+    state.ActiveSourceFolder = folders[0];
+    state.Ew2QueueFolder = Ew2QueueFolderVariable(settings.Ew2QueuePath);
+    state.Ds2QueueFolder = ProgramFolderTree::Ds2QueueFolder(programFolder);
+    state.DssQueueFolder = ProgramFolderTree::DssQueueFolder(programFolder);
+    state.Eu2QueueFolder = ProgramFolderTree::Eu2QueueFolder(programFolder);
+    state.FtpQueueFolder = ProgramFolderTree::FtpQueueFolder(programFolder);
+    state.SourceFolder1 = folders[0];
+    state.SourceFolder2 = folders[1];
+    state.SourceFolder3 = folders[2];
+    state.SourceFolder4 = folders[3];
+    return fellBack;
+}
+
+QString SourceFallbackNotice(const QList<int>& sources, const QString& defaultFolder) {
+    if (sources.isEmpty()) return QString();
+    QStringList names;
+    for (int n : sources)
+        names << QString::number(n);
+    const QString which = sources.size() == 1
+                              ? QStringLiteral("Dictation Source ") + names.first() +
+                                    QStringLiteral(" has no folder set.")
+                              : QStringLiteral("Dictation Sources ") +
+                                    names.join(QStringLiteral(", ")) +
+                                    QStringLiteral(" have no folder set.");
+    return which + QStringLiteral("\n\n\rUntil one is chosen in the Toolbox, ") + defaultFolder +
+           QStringLiteral(" is used.");
+}
+
+} // namespace velmora

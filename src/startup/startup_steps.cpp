@@ -1,0 +1,74 @@
+#include "startup/startup_steps.h"
+
+#include "startup/upgrade_check.h"
+#include "platform/core/paths.h"
+#include "platform/core/text_codec.h"
+
+#include <QFile>
+#include <QLocale>
+
+namespace velmora {
+
+QString PopUpMarkerPath(const QString& programFolder) {
+    return programFolder + QStringLiteral("/VelmoraPopUp.txt");
+}
+
+QString InstanceLockPath(const QString& programFolder) {
+    return programFolder + QStringLiteral("/Velmora.lock");
+}
+
+QByteArray PopUpMarkerLine(const QString& productTitle, const QDateTime& now) {
+    const QLocale locale = QLocale::system();
+    // The long time form carries the zone in Qt; the system's clock text does not.
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    timeFormat.remove(QLatin1Char('t'));
+    const QString date = locale.toString(now.date(), QLocale::ShortFormat).trimmed();
+    const QString time = locale.toString(now.time(), timeFormat.trimmed()).trimmed();
+    const QString text = productTitle + QLatin1Char(' ') + date + QLatin1Char(' ') + time;
+    return '"' + ToCp1252(text) + "\"\r\n";
+}
+
+bool AppendPopUpMarker(const QString& programFolder, const QString& productTitle,
+                       const QDateTime& now) {
+    QFile file(PopUpMarkerPath(programFolder));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    const QByteArray line = PopUpMarkerLine(productTitle, now);
+    const bool written = file.write(line) == line.size() && file.flush();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
+QString BuildVersionText(const QString& revision) {
+    const QString sep = QStringLiteral("\n\r");
+    return QStringLiteral("Version:") + sep + QStringLiteral("22.04.04.VM") + sep + revision + sep +
+           QStringLiteral("Build: 040415:1240");
+}
+
+QString AlertProgramPath() {
+    return Paths::MapStoredPath(QStringLiteral("c:\\Kelmor\\Clarivost\\") +
+                                ProgramFileName(QStringLiteral("Clarivost")));
+}
+
+bool IsAlertProgramPresent() {
+    return QFile::exists(AlertProgramPath());
+}
+
+SingleInstance::SingleInstance(const QString& programFolder)
+    : lock_(std::make_unique<QLockFile>(InstanceLockPath(programFolder))) {
+    // Only a dead holder makes the lock stale, never its age: a run lasts all day.
+    lock_->setStaleLockTime(0);
+}
+
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::TryTake() {
+    if (lock_->isLocked()) return true;
+    if (lock_->tryLock(0)) return true;
+    return lock_->error() != QLockFile::LockFailedError;
+}
+
+bool SingleInstance::IsHeld() const {
+    return lock_->isLocked();
+}
+
+} // namespace velmora

@@ -1,0 +1,219 @@
+#include "startup/upgrade_check.h"
+
+#include "platform/core/clock.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/file_ops.h"
+#include "platform/core/shell.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+
+const QString kUpgrade = QStringLiteral("Upgrade");
+const QString kUpgradeBootstrapFolder = QStringLiteral("VelmoraUpgradeBootstrap");
+const QString kRestartBootstrapFolder = QStringLiteral("VelmoraRestartBootstrap");
+const QString kUpgradeBootstrap = QStringLiteral("Velmora Upgrade Bootstrap");
+const QString kRestartBootstrap = QStringLiteral("Velmora Restart Bootstrap");
+
+bool LStat(const QString& path, struct stat* st) {
+    return ::lstat(QFile::encodeName(path).constData(), st) == 0;
+}
+
+// The reason one entry is unsafe, or an empty text.
+QString UnsafeEntry(const QString& path, const QString& shown) {
+    struct stat st;
+    if (!LStat(path, &st)) return QStringLiteral("\"%1\" cannot be examined.").arg(shown);
+    if (S_ISLNK(st.st_mode)) return QStringLiteral("\"%1\" is a link.").arg(shown);
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return QStringLiteral("\"%1\" belongs to another user.").arg(shown);
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("\"%1\" can be changed by other users.").arg(shown);
+    return QString();
+}
+
+// The delivered file of that name (in any letter case), or an empty text.
+QString Delivered(const QString& upgradeFolder, const QString& name) {
+    const QString found = FileOps::FindCaseVariant(upgradeFolder, name);
+    if (found.isEmpty()) return QString();
+    const QString path = upgradeFolder + QLatin1Char('/') + found;
+    return FileOps::IsFile(path) ? path : QString();
+}
+
+QString TwoDigits(int n) {
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString ProgramFileName(const QString& base) {
+#ifdef Q_OS_WIN
+    return base + QStringLiteral(".exe");
+#else
+    return base;
+#endif
+}
+
+QString UpgradeBackupName(const QString& fileName, const QDateTime& stamp) {
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? fileName.left(dot) : fileName;
+    const QDate d = stamp.date();
+    const QTime t = stamp.time();
+    QString name = base + QStringLiteral(" upgraded ") + TwoDigits(d.month()) + QLatin1Char(' ') +
+                   TwoDigits(d.day()) + QLatin1Char(' ') +
+                   QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')) + QLatin1Char(' ') +
+                   TwoDigits(t.hour()) + QLatin1Char(' ') + TwoDigits(t.minute()) +
+                   QLatin1Char(' ') + TwoDigits(t.second());
+    if (dot > 0) name += QStringLiteral(" .") + fileName.mid(dot + 1);
+    return name;
+}
+
+QString UnsafeDeliveryReason(const QString& upgradeFolder) {
+    QString reason = UnsafeEntry(upgradeFolder, kUpgrade);
+    if (!reason.isEmpty()) return reason;
+    QDirIterator it(upgradeFolder,
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        reason = UnsafeEntry(path, kUpgrade + QLatin1Char('/') +
+                                       QDir(upgradeFolder).relativeFilePath(path));
+        if (!reason.isEmpty()) return reason;
+    }
+    return QString();
+}
+
+UpgradeCheck::UpgradeCheck(const QString& programFolder, const QString& productTitle, Clock& clock,
+                           Dialogs& dialogs, Shell& shell)
+    : programFolder_(programFolder), productTitle_(productTitle), clock_(clock), dialogs_(dialogs),
+      shell_(shell) {}
+
+QString UpgradeCheck::HandOverMemoryPath() const {
+    return programFolder_ + QStringLiteral("/UpgradeHandOver.txt");
+}
+
+QByteArray UpgradeCheck::DeliveryFingerprint(const QString& upgradeFolder) {
+    QStringList lines;
+    // The folder itself too: a delivery that the bootstrap swap leaves empty
+    // lists no entries, and must not pass for an earlier empty one.
+    struct stat self;
+    if (LStat(upgradeFolder, &self)) {
+        lines.append(QStringLiteral(".|%1|%2|%3.%4")
+                         .arg(quint64(self.st_dev))
+                         .arg(quint64(self.st_ino))
+                         .arg(qint64(self.st_mtim.tv_sec))
+                         .arg(qint64(self.st_mtim.tv_nsec)));
+    }
+    QDirIterator it(upgradeFolder,
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st;
+        if (!LStat(path, &st)) continue;
+        lines.append(QStringLiteral("%1|%2|%3|%4.%5")
+                         .arg(QDir(upgradeFolder).relativeFilePath(path))
+                         .arg(st.st_mode)
+                         .arg(qint64(st.st_size))
+                         .arg(qint64(st.st_mtim.tv_sec))
+                         .arg(qint64(st.st_mtim.tv_nsec)));
+    }
+    lines.sort();
+    return QCryptographicHash::hash(lines.join(QLatin1Char('\n')).toUtf8(),
+                                    QCryptographicHash::Sha256)
+        .toHex();
+}
+
+void UpgradeCheck::SwapBootstrap(const QString& folderName, const QString& baseName,
+                                 const QDateTime& stamp) {
+    const QString upgradeFolder = programFolder_ + QLatin1Char('/') + kUpgrade;
+    const QString name = ProgramFileName(baseName);
+    const QString delivered = Delivered(upgradeFolder, name);
+    if (delivered.isEmpty()) return;
+    const QString folder = programFolder_ + QLatin1Char('/') + folderName;
+    const QString installed = folder + QLatin1Char('/') + name;
+    // Keeping the old one is a courtesy: without it the copy still replaces it.
+    FileOps::MoveNoReplace(installed,
+                           folder + QStringLiteral("/Temp/") + UpgradeBackupName(name, stamp));
+    const QString staged = folder + QStringLiteral("/.") + name + QStringLiteral(".new");
+    QFile::remove(staged);
+    if (FileOps::CopyNoReplace(delivered, staged) != MoveResult::Ok) return;
+    if (FileOps::MoveReplacing(staged, installed) != MoveResult::Ok) {
+        QFile::remove(staged);
+        return;
+    }
+    QFile::remove(delivered);
+}
+
+UpgradeOutcome UpgradeCheck::HandOver(const QStringList& args, const QByteArray& fingerprint) {
+    const QString bootstrap = programFolder_ + QLatin1Char('/') + kRestartBootstrapFolder +
+                              QLatin1Char('/') + ProgramFileName(kRestartBootstrap);
+    if (!shell_.StartProgram(bootstrap, args)) {
+        dialogs_.Tell(productTitle_ + QStringLiteral(" - Upgrade Not Started"),
+                      QStringLiteral("The upgrade could not be started: \"%1\" did not start.")
+                              .arg(QDir::toNativeSeparators(bootstrap)) +
+                          QStringLiteral("\n\r") + productTitle_ +
+                          QStringLiteral(" starts without upgrading."),
+                      DialogIcon::Warning);
+        return UpgradeOutcome::GoOn;
+    }
+    FileOps::WriteFileAtomic(HandOverMemoryPath(), fingerprint + '\n');
+    return UpgradeOutcome::EndProgram;
+}
+
+UpgradeOutcome UpgradeCheck::CheckForUpgrade() {
+    const QDateTime stamp = clock_.Now();
+    const QString upgradeFolder = programFolder_ + QLatin1Char('/') + kUpgrade;
+    struct stat st;
+    if (!LStat(upgradeFolder, &st) || !(S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)))
+        return UpgradeOutcome::GoOn;
+
+    // The delivery is installed and run with our rights: only take one that
+    // nobody else could have placed or changed.
+    const QString unsafe = UnsafeDeliveryReason(upgradeFolder);
+    if (!unsafe.isEmpty()) {
+        dialogs_.Tell(productTitle_ + QStringLiteral(" - Upgrade Refused"),
+                      QStringLiteral("The upgrade in \"%1\" was not installed: ")
+                              .arg(QDir::toNativeSeparators(upgradeFolder)) +
+                          unsafe + QStringLiteral("\n\r") + productTitle_ +
+                          QStringLiteral(" starts without upgrading."),
+                      DialogIcon::Warning);
+        return UpgradeOutcome::GoOn;
+    }
+
+    SwapBootstrap(kUpgradeBootstrapFolder, kUpgradeBootstrap, stamp);
+    SwapBootstrap(kRestartBootstrapFolder, kRestartBootstrap, stamp);
+
+    const bool newProgram =
+        !Delivered(upgradeFolder, ProgramFileName(QStringLiteral("Velmora"))).isEmpty();
+    const bool newDatabase = !Delivered(upgradeFolder, QStringLiteral("Velmora.mdb")).isEmpty();
+
+    // A delivery already handed over is still there: the bootstrap did not
+    // finish it, and handing it over again would only end every start.
+    const QByteArray fingerprint = DeliveryFingerprint(upgradeFolder);
+    if (FileOps::ReadFile(HandOverMemoryPath()).trimmed() == fingerprint)
+        return UpgradeOutcome::GoOn;
+
+    if (!newProgram && !newDatabase) return HandOver({QStringLiteral("2")}, fingerprint);
+
+    const QString text = QStringLiteral("A Velmora upgrade is available.") +
+                         QStringLiteral("\n\n\r") +
+                         QStringLiteral("Click OK to upgrade and Velmora will restart in about "
+                                        "15 seconds,") +
+                         QStringLiteral("\n\r") +
+                         QStringLiteral("or click Cancel to start Velmora without upgrading.");
+    if (dialogs_.Ask(productTitle_ + QStringLiteral(" - Upgrade Now?"), text,
+                     DialogButtons::OkCancel, DialogIcon::Information) != DialogAnswer::Ok)
+        return UpgradeOutcome::GoOn;
+    return HandOver({}, fingerprint);
+}
+
+} // namespace velmora

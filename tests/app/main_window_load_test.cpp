@@ -1,0 +1,297 @@
+// The main window's load step: its order, the settings it reads and
+// mends, the pedal input, and the first refresh after it returns.
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+
+#include "load_exit_fixture.h"
+#include "app/main_window_load.h"
+#include "settings/settings_view.h"
+
+namespace velmora::test {
+namespace {
+
+// Notes what the load step relies on at the moments the filter and FTP
+// combos are set, and counts the sweeps.
+class WatchedWorkLists : public WorkLists {
+  public:
+    using WorkLists::WorkLists;
+    void comboFilterChoice_Click() override {
+        suppressedAtClick << context_.runState.SuppressComboClick;
+        dialogLoadedAtClick << services_.configuration->IsLoaded();
+        WorkLists::comboFilterChoice_Click();
+    }
+    void IntakeSweep() override { ++sweeps; }
+    QList<bool> suppressedAtClick;
+    QList<bool> dialogLoadedAtClick;
+    int sweeps = 0;
+};
+
+class LoadStepTest : public LoadExitFixture {
+  protected:
+    void SetUp() override {
+        LoadExitFixture::SetUp();
+        if (HasFatalFailure()) return;
+        auto lists = std::make_unique<WatchedWorkLists>(*context, *window, *services);
+        workLists = lists.get();
+        services->workLists = std::move(lists);
+    }
+    void RunLoad() {
+        load = std::make_unique<MainWindowLoad>(*context, *window, *services);
+        load->frmMain_Load();
+    }
+    // Runs a statement on the live database past the program's objects.
+    void Exec(const QString& sql) {
+        QSqlQuery q(context->database.Connection());
+        ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
+    }
+    QStringList FilterPlaces() {
+        QStringList places;
+        QSqlQuery q(context->database.Connection());
+        EXPECT_TRUE(q.exec("SELECT ForcedSort FROM FilterDefinitions ORDER BY FilterName"));
+        while (q.next())
+            places << q.value(0).toString();
+        return places;
+    }
+    void TearDown() override {
+        load.reset();
+        LoadExitFixture::TearDown();
+    }
+    std::unique_ptr<MainWindowLoad> load;
+    WatchedWorkLists* workLists = nullptr;
+};
+
+TEST_F(LoadStepTest, CombosAreSilentAndTheFirstRefreshComesAfterTheLoad) {
+    settings().FtpFileTypePointer = 2;
+    ASSERT_TRUE(settings().WriteFtpFileTypePointer(context->database));
+    RunLoad();
+    // The filter combos were set with the dialog loaded and clicks held back.
+    ASSERT_FALSE(workLists->suppressedAtClick.isEmpty());
+    EXPECT_FALSE(workLists->suppressedAtClick.contains(false));
+    EXPECT_FALSE(workLists->dialogLoadedAtClick.contains(false));
+    EXPECT_FALSE(state().SuppressComboClick);
+    // Selecting the first FTP file type stored nothing.
+    EXPECT_EQ(StoredField(QStringLiteral("FtpFileTypePointer")), QStringLiteral("2"));
+    EXPECT_EQ(state().FtpFileTypeIndex, 2);
+    EXPECT_EQ(window->comboFtpFileTypesToList->count(), 3);
+
+    EXPECT_EQ(workLists->sweeps, 0);
+    EXPECT_TRUE(window->tmrGetAllJobs->isActive());
+    EXPECT_FALSE(window->mnuFile->isEnabled());
+    EXPECT_EQ(pauses, QList<double>{1}); // the one pause, before the folders
+    ASSERT_TRUE(QTest::qWaitFor([&] { return workLists->sweeps == 1; }, 5000));
+    EXPECT_FALSE(window->tmrGetAllJobs->isActive());
+    EXPECT_TRUE(window->mnuFile->isEnabled());
+    EXPECT_TRUE(window->mnuDocuments->isEnabled());
+}
+
+TEST_F(LoadStepTest, FtpAttachFailureIsShownAndTheRestRuns) {
+    for (const int result : {0, -1}) {
+        ftp->attachResult = result;
+        ftp->calls.clear();
+        RunLoad();
+        EXPECT_EQ(ftp->calls, QStringList{QStringLiteral("fceAttach(1)")});
+        EXPECT_EQ(state().FtpAttached, result == 0);
+        EXPECT_EQ(window->eMessage->text(),
+                  result == 0 ? QString() : QStringLiteral(" CANNOT ATTACH: to FTP Client Module"));
+        EXPECT_TRUE(window->tmrGetAllJobs->isActive());
+        window->eMessage->clear();
+    }
+}
+
+TEST_F(LoadStepTest, EditionMarkerPresentOrAbsent) {
+    RunLoad();
+    EXPECT_FALSE(state().FerrovantEdition);
+    EXPECT_TRUE(window->lblFerrovantUserName->isHidden());
+
+    WriteOldFile(programFolder + QStringLiteral("/Ferrovant062210.txt"), QByteArray());
+    RunLoad();
+    EXPECT_TRUE(state().FerrovantEdition);
+    EXPECT_FALSE(window->lblFerrovantUserName->isHidden());
+    EXPECT_EQ(window->lblFerrovantUserName->text(), QStringLiteral("User: tester"));
+}
+
+TEST_F(LoadStepTest, PlayerLevelsOutsideTheirRangesAreReset) {
+    struct Case {
+        const char *speed, *volume, *balance;
+        const char *speedAfter, *volumeAfter, *balanceAfter;
+        int speedSlider, volumeSlider, balanceSlider;
+    };
+    const Case cases[] = {
+        {"25", "11", "-10001", "0", "10", "0", 0, 10, 0},
+        {"-20", "0", "10000", "-20", "0", "10000", -20, 0, 10000},
+        {"fast", "x", "?", "fast", "x", "?", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        settings().Speed = c.speed;
+        settings().Volume = c.volume;
+        settings().Balance = c.balance;
+        RunLoad();
+        EXPECT_EQ(settings().Speed, c.speedAfter);
+        EXPECT_EQ(settings().Volume, c.volumeAfter);
+        EXPECT_EQ(settings().Balance, c.balanceAfter);
+        EXPECT_EQ(window->Slider1->value(), c.speedSlider) << c.speed;
+        EXPECT_EQ(window->sldVol->value(), c.volumeSlider) << c.volume;
+        EXPECT_EQ(window->sliderBalance->value(), c.balanceSlider) << c.balance;
+    }
+}
+
+TEST_F(LoadStepTest, EmptyPreviewAndWindAreFilled) {
+    settings().AutoPreview = QString();
+    settings().WindIncrement = QString();
+    RunLoad();
+    EXPECT_EQ(settings().AutoPreview, QStringLiteral("5"));
+    EXPECT_EQ(settings().WindIncrement, QStringLiteral("3"));
+    settings().AutoPreview = QStringLiteral("0");
+    RunLoad();
+    EXPECT_EQ(settings().AutoPreview, QStringLiteral("0"));
+}
+
+TEST_F(LoadStepTest, StoredFilterIndexBeyondTheFiltersSelectsTheFirstAndFiltersAreRenumbered) {
+    Exec("UPDATE FilterDefinitions SET ForcedSort = '1005'");
+    Exec("INSERT INTO FilterDefinitions (ForcedSort, FilterName) VALUES ('1001', 'A first')");
+    Exec("INSERT INTO FilterDefinitions (ForcedSort, FilterName) VALUES ('1009', 'Z last')");
+    settings().FilterIndex = 7;
+    RunLoad();
+    QComboBox* recall = services->configuration->comboFilterRecall.get();
+    EXPECT_EQ(recall->count(), 3);
+    EXPECT_EQ(recall->currentIndex(), 0);
+    EXPECT_EQ(window->comboFilterChoice->currentIndex(), 0);
+    EXPECT_EQ(window->comboFilterChoiceCompleted->currentIndex(), 0);
+    EXPECT_EQ(settings().FilterChoice, QStringLiteral("A first")); // the bound box
+    EXPECT_EQ(FilterPlaces(), (QStringList{"1001", "1002", "1003"})); // A first, All Work, Z last
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+TEST_F(LoadStepTest, PedalReaderChosenAtTheSplashIsStartedAndTheWatcherLeftAlone) {
+    settings().UseTreadwire = false;
+    state().PedalReaderChosenAtStart = true;
+    RunLoad();
+    EXPECT_TRUE(settings().UseTreadwire);
+    EXPECT_TRUE(dialogs.shown().isEmpty()); // the click after the dialog's load is swallowed
+    ASSERT_EQ(shell.started.size(), 1);
+    EXPECT_EQ(shell.started[0].program, programFolder + QStringLiteral("/Treadwire"));
+    EXPECT_TRUE(state().UsePedalReader);
+    EXPECT_TRUE(window->TmrHIDRead->isActive());
+    EXPECT_TRUE(pedalsense->calls.isEmpty());
+}
+
+TEST_F(LoadStepTest, UsbWatcherIsTriedFrom255Down) {
+    struct Case {
+        QList<int> succeedFor;
+        int calls;
+        bool polling;
+        int monitor;
+    };
+    const Case cases[] = {{{250}, 6, true, 7250}, {{}, 15, false, 0}, {{255, 241}, 1, true, 7255}};
+    for (const Case& c : cases) {
+        pedalsense->calls.clear();
+        pedalsense->succeedFor = c.succeedFor;
+        window->TmrHIDRead->stop();
+        RunLoad();
+        ASSERT_EQ(pedalsense->calls.size(), c.calls);
+        for (int i = 0; i < c.calls; ++i)
+            EXPECT_EQ(pedalsense->calls[i], 255 - i);
+        EXPECT_EQ(window->TmrHIDRead->isActive(), c.polling);
+        EXPECT_EQ(window->MyMonitor, c.monitor);
+        EXPECT_FALSE(state().UsePedalReader);
+        EXPECT_TRUE(shell.started.isEmpty());
+    }
+    // The setting off and the splash button not pressed: the user's next
+    // click on the box tells when the change takes effect.
+    EXPECT_FALSE(state().ConfigurationLoaded);
+    dialogs.SetNoticesNeedNoAnswer(true);
+    services->configuration->SetUseTreadwire(true);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("Foot Pedal Driver"));
+}
+
+TEST_F(LoadStepTest, WriteExeBecomesNotepadAndTheReportFormatFollowsTheText) {
+    struct Case {
+        const char* text;
+        const char* after;
+        const char* extension;
+    };
+    const Case cases[] = {{"write.exe", "Notepad.exe", ".txt"},
+                          {"notepad.exe", "notepad.exe", ""},
+                          {"Word", "Word", ".doc"},
+                          {"Word Perfect", "Word Perfect", ".wpd"}};
+    for (const Case& c : cases) {
+        state().ReportFileExtension.clear();
+        settings().WordProcessorPath = c.text;
+        RunLoad();
+        EXPECT_EQ(settings().WordProcessorPath, c.after);
+        EXPECT_EQ(state().ReportFileExtension, c.extension) << c.text;
+    }
+    EXPECT_EQ(StoredField(QStringLiteral("WordProcessorPath")), QStringLiteral("Notepad.exe"));
+    EXPECT_TRUE(services->configuration->optReportAsWpd);
+    EXPECT_FALSE(services->configuration->optReportAsTxt);
+}
+
+TEST_F(LoadStepTest, LeftoverDwaFilesGoOnlyWhenPlainFilesOfTheProgramFolder) {
+    const QString outside = drive.Path(QStringLiteral("elsewhere.txt"));
+    WriteOldFile(outside);
+    for (const char* name : {"dwa1", "DWAx.tmp", "xdwa"})
+        WriteOldFile(programFolder + u'/' + QLatin1String(name));
+    WriteOldFile(programFolder + QStringLiteral("/dwaFolder/inside"));
+    ASSERT_TRUE(QFile::link(outside, programFolder + QStringLiteral("/dwaLink")));
+    RunLoad();
+    EXPECT_FALSE(Exists(programFolder + QStringLiteral("/dwa1")));
+    EXPECT_FALSE(Exists(programFolder + QStringLiteral("/DWAx.tmp")));
+    EXPECT_TRUE(Exists(programFolder + QStringLiteral("/xdwa")));
+    EXPECT_TRUE(Exists(programFolder + QStringLiteral("/dwaFolder/inside")));
+    EXPECT_TRUE(QFileInfo(programFolder + QStringLiteral("/dwaLink")).isSymLink());
+    EXPECT_TRUE(Exists(outside));
+}
+
+TEST_F(LoadStepTest, WelcomePromptBecomesIntroUnlessIntroIsThere) {
+    const QString prompts = programFolder + QStringLiteral("/Prompts/");
+    WriteOldFile(prompts + "Welcome.wav", "welcome");
+    RunLoad();
+    EXPECT_FALSE(Exists(prompts + "Welcome.wav"));
+    EXPECT_EQ(ReadAll(prompts + "Intro.wav"), QByteArray("welcome"));
+
+    WriteOldFile(prompts + "Welcome.wav", "second");
+    RunLoad();
+    EXPECT_EQ(ReadAll(prompts + "Welcome.wav"), QByteArray("second"));
+    EXPECT_EQ(ReadAll(prompts + "Intro.wav"), QByteArray("welcome"));
+}
+
+TEST_F(LoadStepTest, ReviewOnlyModeHidesItsMenusAndSendTo) {
+    settings().ReviewOnlyMode = true;
+    RunLoad();
+    for (QAction* m : {window->mnuViewCompleted, window->mnuDocuments, window->mnuViewFtp,
+                       window->mnuImportWork, window->mnuStreamWork})
+        EXPECT_FALSE(m->isVisible()) << m->objectName().toStdString();
+    EXPECT_TRUE(window->mnuViewQueue->isVisible());
+    EXPECT_TRUE(window->cmdUploadTo[0]->isHidden());
+    EXPECT_FALSE(window->cmdUploadTo[1]->isHidden());
+    EXPECT_TRUE(state().ReviewOnlyPlayback);
+    EXPECT_TRUE(state().ReviewOnlySetting);
+}
+
+TEST_F(LoadStepTest, AnnouncementBaselineAndTimerWhateverTheMode) {
+    settings().NewDictationAlertInterval = QStringLiteral("60");
+    settings().WorkWaitingAlertMode = QStringLiteral("0");
+    state().SourceFolder1.clear();
+    const QString inQueue = programFolder + QStringLiteral("/Files/InQueue/");
+    WriteOldFile(inQueue + "one.wav");
+    WriteOldFile(inQueue + "two.wav");
+    RunLoad();
+    EXPECT_EQ(window->tmrWorkWaitingAlert->interval(), 60000);
+    EXPECT_TRUE(window->tmrWorkWaitingAlert->isActive());
+    EXPECT_EQ(state().ActiveSourceFolder, inQueue);
+    EXPECT_EQ(state().AvailableCount, 2);
+    EXPECT_EQ(state().LastAvailableCount, state().AvailableCount);
+}
+
+} // namespace
+} // namespace velmora::test

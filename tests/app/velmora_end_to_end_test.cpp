@@ -1,0 +1,146 @@
+// Starts the built program on a temporary drive, lets the splash hand over,
+// the load step and the first refresh run, answers the exit with Yes (the
+// program's test hook), and checks what the run left behind.
+#include <QDir>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "settings/settings_database.h"
+#include "startup/startup_steps.h"
+#include "support/live_database.h"
+#include "support/shipped_database.h"
+#include "support/temp_drive.h"
+
+namespace velmora::test {
+namespace {
+
+const QString kProgram = QStringLiteral(VELMORA_BINARY_DIR "/src/app/Velmora");
+
+class VelmoraRunTest : public ::testing::Test {
+  protected:
+    QString Field(const QString& field) {
+        const QString name = QStringLiteral("endToEnd");
+        QString value;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(SettingsDatabase::LivePath(program));
+            EXPECT_TRUE(db.open());
+            QSqlQuery q(db);
+            if (field.startsWith(u'!'))
+                EXPECT_TRUE(q.exec(field.mid(1)));
+            else if (q.exec(QStringLiteral("SELECT %1 FROM GeneralSettings").arg(field)) &&
+                     q.next())
+                value = q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return value;
+    }
+    QStringList Files(const QString& folder) {
+        return QDir(folder).entryList(QDir::Files, QDir::Name);
+    }
+
+    TempDrive drive;
+    QTemporaryDir config;
+    QString program = drive.ProgramFolder();
+};
+
+TEST_F(VelmoraRunTest, StartsLoadsRefreshesAndExitsThroughYes) {
+    // The program folder as the install leaves it: the shipped database and
+    // the intake queues the installer makes.
+    ASSERT_TRUE(QDir().mkpath(program + "/Shipped"));
+    ASSERT_TRUE(QFile::copy(velmora::test::ShippedDatabaseFile(),
+                            program + "/Shipped/Velmora.mdb"));
+    ASSERT_TRUE(SettingsDatabase::CreateFromShipped(program));
+    for (const char* queue :
+         {"/Files/PendingProcessing/dS2Queue", "/Files/PendingProcessing/eU2Queue"})
+        ASSERT_TRUE(QDir().mkpath(program + queue));
+    WriteOldFile(program + "/Files/eW2Queue/keep.txt"); // an eW2 queue in use stays
+    Field(QStringLiteral("!UPDATE GeneralSettings SET Speed = '25', SendCopyPointer = 3"));
+
+    const QString inQueue = program + "/Files/InQueue/";
+    const QString conforming = "0001 0 Author 4711 3 7 2026 9 5 7 12 0 3 R 0 0_.wav";
+    const QString completed = "0002 0 Author 4711 3 7 2026 9 5 7 12 0 3 R Completed 0_.wav";
+    WriteOldFile(inQueue + conforming, "one");
+    WriteOldFile(inQueue + completed, "two");
+    WriteOldFile(inQueue + "Dictation_Author7_001.wav", "three");
+    WriteOldFile(program + "/dwaLeftover.tmp");
+
+    QProcess velmora;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELMORA_DRIVE", drive.Root());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", config.path());
+    env.insert("VELMORA_TEST_ANSWER_EXIT", "Yes");
+    velmora.setProcessEnvironment(env);
+    velmora.setWorkingDirectory(program);
+    velmora.setProcessChannelMode(QProcess::MergedChannels);
+    velmora.start(kProgram, {});
+    ASSERT_TRUE(velmora.waitForStarted(10000));
+    if (!velmora.waitForFinished(60000)) {
+        velmora.kill();
+        velmora.waitForFinished();
+        FAIL() << "Velmora did not end: " << velmora.readAll().toStdString();
+    }
+    EXPECT_EQ(velmora.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(velmora.exitCode(), 0) << velmora.readAll().toStdString();
+
+    // The folder tree of the start.
+    for (const char* folder : {"/Files/Documents", "/Files/PendingProcessing/dssQueue",
+                               "/Files/PendingProcessing/FtpQueue", "/Reports/Available",
+                               "/Reports/Completed", "/Snapshots"})
+        EXPECT_TRUE(QDir(program + folder).exists()) << folder;
+    EXPECT_TRUE(QDir(drive.Root() + "/Kelmor/Parcelry/Intake Paths/Tallywright/File Status Data/4")
+                    .exists());
+
+    // The completed dictation went into Completed; the non-conforming name
+    // was renamed into the layout; the conforming one stayed as it was.
+    EXPECT_EQ(Files(inQueue + "Completed"), QStringList{completed});
+    const QStringList available = Files(inQueue);
+    EXPECT_TRUE(available.contains(conforming));
+    EXPECT_FALSE(available.contains("Dictation_Author7_001.wav"));
+    ASSERT_EQ(available.size(), 2) << available.join(" | ").toStdString();
+    const QString renamed = available[0] == conforming ? available[1] : available[0];
+    EXPECT_TRUE(renamed.contains(" Author7 ")) << renamed.toStdString();
+    EXPECT_TRUE(renamed.endsWith("_.wav"));
+    EXPECT_EQ(ReadAll(inQueue + renamed), QByteArray("three"));
+    EXPECT_FALSE(Exists(program + "/dwaLeftover.tmp"));
+
+    // What the exit saved: the level reset, no Send To destination, the
+    // first filter, the column widths; no pedal reader was in use.
+    EXPECT_EQ(Field("Speed"), "0");
+    EXPECT_EQ(Field("SendCopyPointer"), "-1");
+    EXPECT_EQ(Field("FilterIndex"), "0");
+    EXPECT_FALSE(Field("SavedWidthQ").isEmpty());
+    EXPECT_FALSE(Exists(program + "/ShutdownTreadwire.txt"));
+}
+
+// A second start, while this process holds the instance lock, leaves its
+// marker for the running one and ends without touching the database.
+TEST_F(VelmoraRunTest, SecondStartAppendsMarkerAndEnds) {
+    LiveDatabase live(program);
+    ASSERT_TRUE(live.MakeFile());
+    SingleInstance first(program);
+    ASSERT_TRUE(first.TryTake());
+    const QByteArray before = ReadAll(live.Path());
+    QProcess velmora;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELMORA_DRIVE"), drive.Root());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    velmora.setProcessEnvironment(env);
+    velmora.start(kProgram, {QStringLiteral("1")});
+    ASSERT_TRUE(velmora.waitForFinished(30000)) << velmora.errorString().toStdString();
+    EXPECT_EQ(velmora.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(velmora.exitCode(), 0);
+    const QByteArray marker = ReadAll(PopUpMarkerPath(program));
+    EXPECT_EQ(marker.count("\r\n"), 1) << marker.constData();
+    EXPECT_TRUE(marker.startsWith("\"Velmora "));
+    EXPECT_EQ(ReadAll(live.Path()), before);
+    EXPECT_FALSE(QFile::exists(program + "/Backup_Velmora.mdb"));
+}
+
+} // namespace
+} // namespace velmora::test

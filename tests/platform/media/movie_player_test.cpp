@@ -1,0 +1,266 @@
+#include "platform/media/movie_player.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "media_fixture.h"
+#include "platform/core/file_in_use.h"
+#include "platform/media/media_length.h"
+#include "support/temp_drive.h"
+#include "support/wav_fixture.h"
+
+using velmora::IsFileInUse;
+using velmora::MediaOutputs;
+using velmora::MoviePlayer;
+using namespace velmora::test;
+
+namespace {
+
+MediaOutputs NullOutputs() {
+    MediaOutputs o;
+    o.audio = QStringLiteral("null");
+    o.video = QStringLiteral("null");
+    return o;
+}
+
+// Whether another process could lock the file for writing, the way another
+// workstation's in-use test does.
+bool ChildCanLock(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import fcntl,os,sys\n"
+                            "fd=os.open(sys.argv[1],os.O_RDWR)\n"
+                            "try:\n fcntl.lockf(fd,fcntl.LOCK_EX|fcntl.LOCK_NB)\nexcept OSError:\n"
+                            " sys.exit(3)\n"),
+             path});
+    p.waitForFinished(10000);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    return p.exitCode() == 0;
+}
+
+class MoviePlayerTest : public ::testing::Test {
+protected:
+    QString Wav(const QString& name, int ms, int rate = 8000, int channels = 1) {
+        const QString f = drive_.Path(name);
+        WriteSineWav(f, rate, ms, channels);
+        return f;
+    }
+    // Plays until the player has reported positions for at least `ms` of
+    // wall time; returns the rate the position moved at.
+    static double MeasureRate(MoviePlayer& player, int ms) {
+        QSignalSpy playing(&player, &MoviePlayer::OnPlaying);
+        player.PlayMedia();
+        EXPECT_TRUE(playing.wait(2000));
+        QElapsedTimer clock;
+        clock.start();
+        const double startMs = player.MediaPositionMs();
+        while (clock.elapsed() < ms)
+            playing.wait(ms);
+        const double movedMs = player.MediaPositionMs() - startMs;
+        const double rate = movedMs / double(clock.elapsed());
+        player.StopMedia();
+        return rate;
+    }
+    TempDrive drive_;
+};
+
+TEST_F(MoviePlayerTest, OpenGivesLengthAtOnceAndHoldsTheFileUntilTheEmptyText) {
+    MoviePlayer player(NullOutputs());
+    ASSERT_TRUE(player.IsReady());
+    const QString f = Wav("a.wav", 2000);
+    ASSERT_TRUE(player.SetMediaFile(f));
+    EXPECT_EQ(player.MediaFile(), f);
+    EXPECT_NEAR(player.MediaDuration(), 2.0, 0.001);
+    EXPECT_DOUBLE_EQ(player.MediaPositionMs(), 0.0);
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_TRUE(IsFileInUse(f, "Standard"));
+    EXPECT_FALSE(ChildCanLock(f));
+
+    ASSERT_TRUE(player.SetMediaFile(QString()));
+    EXPECT_TRUE(player.MediaFile().isEmpty());
+    EXPECT_EQ(player.MediaDuration(), 0.0);
+    EXPECT_FALSE(IsFileInUse(f, "Standard"));
+    EXPECT_TRUE(ChildCanLock(f));
+}
+
+TEST_F(MoviePlayerTest, OpeningAnotherFileReleasesTheFirst) {
+    MoviePlayer player(NullOutputs());
+    const QString a = Wav("a.wav", 1000);
+    const QString b = Wav("b.wav", 1500, 22050, 2);
+    ASSERT_TRUE(player.SetMediaFile(a));
+    ASSERT_TRUE(player.SetMediaFile(b));
+    EXPECT_FALSE(IsFileInUse(a, "Standard"));
+    EXPECT_TRUE(IsFileInUse(b, "Standard"));
+    EXPECT_NEAR(player.MediaDuration(), 1.5, 0.001);
+    // The quick length measurement agrees with the player.
+    EXPECT_NEAR(*velmora::MeasureMediaDuration(b), player.MediaDuration(), 0.001);
+}
+
+TEST_F(MoviePlayerTest, FileThatCannotBePlayedFailsAndLeavesNothingHeld) {
+    MoviePlayer player(NullOutputs());
+    WriteOldFile(drive_.Path("text.wav"), QByteArray("no sound in here\r\n").repeated(50));
+    WriteOldFile(drive_.Path("empty.wav"), QByteArray());
+    WriteOldFile(drive_.Path("list.wav"), "#EXTM3U\n" + Wav("other.wav", 500).toUtf8() + "\n");
+    QDir().mkpath(drive_.Path("folder"));
+    const QString good = Wav("good.wav", 500);
+    const char* names[] = {"text.wav", "empty.wav", "list.wav", "folder", "missing.wav"};
+    for (const char* name : names) {
+        ASSERT_TRUE(player.SetMediaFile(good));
+        const QString f = drive_.Path(name);
+        EXPECT_FALSE(player.SetMediaFile(f)) << name;
+        EXPECT_TRUE(player.MediaFile().isEmpty()) << name;
+        EXPECT_EQ(player.MediaDuration(), 0.0) << name;
+        EXPECT_FALSE(IsFileInUse(good, "Standard")) << name;
+        if (QFileInfo(f).isFile()) {
+            EXPECT_FALSE(IsFileInUse(f, "Standard")) << name;
+        }
+        EXPECT_FALSE(IsFileInUse(drive_.Path("other.wav"), "Standard")) << name;
+    }
+    // The player is still good for the next file.
+    ASSERT_TRUE(player.SetMediaFile(good));
+    EXPECT_NEAR(player.MediaDuration(), 0.5, 0.001);
+}
+
+TEST_F(MoviePlayerTest, PositionAdvancesAtTheSetRate) {
+    MoviePlayer player(NullOutputs());
+    ASSERT_TRUE(player.SetMediaFile(Wav("long.wav", 5000)));
+    const double rates[] = {0.5, 1.5};
+    for (double rate : rates) {
+        ASSERT_TRUE(player.SetMediaRate(rate));
+        EXPECT_EQ(player.MediaRate(), rate);
+        player.SeekMediaMs(0);
+        EXPECT_NEAR(MeasureRate(player, 700), rate, 0.12) << rate;
+    }
+    // Out of range changes nothing.
+    EXPECT_FALSE(player.SetMediaRate(0.39));
+    EXPECT_FALSE(player.SetMediaRate(2.01));
+    EXPECT_EQ(player.MediaRate(), 1.5);
+}
+
+TEST_F(MoviePlayerTest, PlayingReportsPositionsOnTheInterfaceThread) {
+    MoviePlayer player(NullOutputs());
+    ASSERT_TRUE(player.SetMediaFile(Wav("a.wav", 3000)));
+    QThread* seen = nullptr;
+    QString text;
+    double seconds = -1;
+    QObject::connect(&player, &MoviePlayer::OnPlaying, [&](double s, const QString& t) {
+        seen = QThread::currentThread();
+        seconds = s;
+        text = t;
+    });
+    QSignalSpy playing(&player, &MoviePlayer::OnPlaying);
+    player.SeekMediaMs(1500);
+    player.PlayMedia();
+    ASSERT_TRUE(playing.wait(2000));
+    EXPECT_EQ(seen, QThread::currentThread());
+    // mpv may report the first position a few samples before the target.
+    EXPECT_GE(seconds, 1.5 - 0.0005);
+    EXPECT_EQ(text, QStringLiteral("00:00:01"));
+    player.StopMedia();
+}
+
+TEST_F(MoviePlayerTest, StopKeepsThePositionAndPlayGoesOnFromIt) {
+    MoviePlayer player(NullOutputs());
+    ASSERT_TRUE(player.SetMediaFile(Wav("a.wav", 3000)));
+    QSignalSpy playing(&player, &MoviePlayer::OnPlaying);
+    player.PlayMedia();
+    ASSERT_TRUE(playing.wait(2000));
+    QTest::qWait(150);
+    player.StopMedia();
+    EXPECT_FALSE(player.IsPlaying());
+    const double stopped = player.MediaPositionMs();
+    EXPECT_GT(stopped, 100.0);
+    // Nothing moves while stopped.
+    QTest::qWait(200);
+    EXPECT_NEAR(player.MediaPositionMs(), stopped, 1.0);
+    playing.clear();
+    player.PlayMedia();
+    ASSERT_TRUE(playing.wait(2000));
+    const double resumedAt = playing.first().at(0).toDouble() * 1000.0;
+    EXPECT_GE(resumedAt, stopped - 1.0);
+    EXPECT_LT(resumedAt, stopped + 150.0);
+    player.StopMedia();
+}
+
+TEST_F(MoviePlayerTest, SeeksAreExactAndPlayStartsThere) {
+    MoviePlayer player(NullOutputs());
+    ASSERT_TRUE(player.SetMediaFile(Wav("a.wav", 3000, 44100)));
+    QSignalSpy playing(&player, &MoviePlayer::OnPlaying);
+    const struct {
+        bool inSeconds;
+        double value, ms;
+    } cases[] = {{false, 1234, 1234}, {true, 0.5, 500}, {false, 2500.25, 2500.25}, {true, -1, 0}};
+    for (const auto& c : cases) {
+        if (c.inSeconds)
+            player.SetMediaPosition(c.value);
+        else
+            player.SeekMediaMs(c.value);
+        EXPECT_DOUBLE_EQ(player.MediaPositionMs(), c.ms);
+        playing.clear();
+        player.PlayMedia();
+        ASSERT_TRUE(playing.wait(2000));
+        const double reported = playing.first().at(0).toDouble() * 1000.0;
+        EXPECT_GE(reported, c.ms - 0.5) << c.value;
+        EXPECT_LT(reported, c.ms + 300) << c.value;
+        player.StopMedia();
+    }
+}
+
+TEST_F(MoviePlayerTest, PlayingToTheEndRaisesCompletedOnceAndKeepsTheFile) {
+    MoviePlayer player(NullOutputs());
+    const QString f = Wav("a.wav", 2000);
+    ASSERT_TRUE(player.SetMediaFile(f));
+    QSignalSpy completed(&player, &MoviePlayer::OnCompleted);
+    for (int round = 0; round < 2; ++round) {
+        player.SeekMediaMs(1700);
+        player.PlayMedia();
+        ASSERT_TRUE(completed.wait(3000)) << round;
+        EXPECT_FALSE(player.IsPlaying());
+        EXPECT_NEAR(player.MediaPositionMs(), 2000.0, 30.0);
+        QTest::qWait(100);
+        EXPECT_EQ(completed.count(), round + 1);
+    }
+    EXPECT_EQ(player.MediaFile(), f);
+    EXPECT_TRUE(IsFileInUse(f, "Standard"));
+}
+
+TEST_F(MoviePlayerTest, SeekingToTheEndWhileStoppedIsNoCompletion) {
+    MoviePlayer player(NullOutputs());
+    ASSERT_TRUE(player.SetMediaFile(Wav("a.wav", 1000)));
+    QSignalSpy completed(&player, &MoviePlayer::OnCompleted);
+    player.SeekMediaMs(5000);
+    EXPECT_DOUBLE_EQ(player.MediaPositionMs(), 1000.0);
+    QTest::qWait(150);
+    EXPECT_EQ(completed.count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A timer that releases the file (as the keep-in-use delay does) may tick
+// while an open waits for the file to load: the release wins.
+TEST_F(MoviePlayerTest, ReleaseDuringAnOpenLeavesNothingOpen) {
+    MoviePlayer player(NullOutputs());
+    const QString a = Wav("a.wav", 1000);
+    QTimer::singleShot(0, &player, [&] { EXPECT_TRUE(player.SetMediaFile(QString())); });
+    EXPECT_FALSE(player.SetMediaFile(a));
+    EXPECT_TRUE(player.MediaFile().isEmpty());
+    EXPECT_FALSE(IsFileInUse(a, "Standard"));
+    QTest::qWait(50); // the abandoned load's events come and go
+    EXPECT_TRUE(player.MediaFile().isEmpty());
+    ASSERT_TRUE(player.SetMediaFile(a));
+    EXPECT_NEAR(player.MediaDuration(), 1.0, 0.001);
+}
+
+} // namespace

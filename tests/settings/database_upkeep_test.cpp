@@ -1,0 +1,199 @@
+#include "support/fault_injection.h"
+#include "platform/core/file_ops.h"
+#include "settings/database_upkeep.h"
+
+#include "support/temp_drive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace velmora {
+namespace {
+
+using test::ReadAll;
+
+// A scratch settings database with free pages for the compaction to drop.
+void MakeDatabase(const QString& path, int rows) {
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("mk"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(
+            QStringLiteral("CREATE TABLE GeneralSettings (UseTreadwire INTEGER, OEMLogo TEXT)")));
+        ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO GeneralSettings VALUES (0, 'VM')")));
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE Filler (Data TEXT)")));
+        db.transaction();
+        for (int i = 0; i < rows + 200; ++i) {
+            q.prepare(QStringLiteral("INSERT INTO Filler VALUES (?)"));
+            q.addBindValue(QString(500, QLatin1Char('a' + i % 26)));
+            ASSERT_TRUE(q.exec());
+        }
+        db.commit();
+        ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM Filler WHERE rowid > %1").arg(rows)));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("mk"));
+}
+
+qint64 FillerRows(const QString& path) {
+    qint64 n = -1;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rd"));
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT COUNT(*) FROM Filler")) && q.next())
+                n = q.value(0).toLongLong();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("rd"));
+    return n;
+}
+
+class DatabaseUpkeepTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = drive_.ProgramFolder();
+        MakeDatabase(upkeep_.LivePath(), 30);
+        test::WriteOldFile(upkeep_.BackupPath(), "older backup");
+        liveBefore_ = ReadAll(upkeep_.LivePath());
+    }
+    void TearDown() override { velmora::test::SetRenameFault(nullptr); }
+    QStringList DotFiles() const {
+        return QDir(folder_)
+            .entryList(QDir::Files | QDir::Hidden)
+            .filter(QRegularExpression(QStringLiteral("^\\.")));
+    }
+
+    test::TempDrive drive_;
+    QString folder_ = drive_.ProgramFolder();
+    DatabaseUpkeep upkeep_{folder_};
+    QByteArray liveBefore_;
+};
+
+TEST_F(DatabaseUpkeepTest, CompactsAndKeepsPreviousFileAsBackup) {
+    test::WriteOldFile(upkeep_.CompactedPath(), "leftover");
+    const DatabaseUpkeep::Result r = upkeep_.Run();
+    EXPECT_TRUE(r.intact);
+    EXPECT_TRUE(r.compacted);
+    EXPECT_TRUE(r.swapped);
+    EXPECT_EQ(ReadAll(upkeep_.BackupPath()), liveBefore_);
+    EXPECT_LT(QFileInfo(upkeep_.LivePath()).size(), liveBefore_.size());
+    EXPECT_EQ(FillerRows(upkeep_.LivePath()), 30);
+    EXPECT_TRUE(DatabaseUpkeep::IsIntact(upkeep_.LivePath()));
+    EXPECT_FALSE(QFile::exists(upkeep_.CompactedPath()));
+    EXPECT_TRUE(DotFiles().isEmpty()) << DotFiles().join(' ').toStdString();
+}
+
+TEST_F(DatabaseUpkeepTest, MissingDatabaseIsLeftAlone) {
+    QFile::remove(upkeep_.LivePath());
+    const DatabaseUpkeep::Result r = upkeep_.Run();
+    EXPECT_FALSE(r.compacted);
+    EXPECT_FALSE(QFile::exists(upkeep_.LivePath()));
+    EXPECT_FALSE(QFile::exists(upkeep_.CompactedPath()));
+    EXPECT_EQ(ReadAll(upkeep_.BackupPath()), "older backup");
+}
+
+struct FaultCase {
+    const char* name;
+    std::function<void(DatabaseUpkeepTest&, DatabaseUpkeep&)> inject;
+    bool liveReplaced;  // the compacted copy became the live file
+    bool compactedLeft; // the copy waits for the next start
+};
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+
+class UpkeepFaultTest : public DatabaseUpkeepTest,
+                        public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(UpkeepFaultTest, LiveDatabaseAndBackupSurvive) {
+    const FaultCase& c = GetParam();
+    c.inject(*this, upkeep_);
+    upkeep_.Run();
+    velmora::test::SetRenameFault(nullptr);
+
+    // Whatever failed, a usable live database is there with all its rows.
+    ASSERT_TRUE(QFile::exists(upkeep_.LivePath()));
+    EXPECT_TRUE(DatabaseUpkeep::IsIntact(upkeep_.LivePath()));
+    EXPECT_EQ(FillerRows(upkeep_.LivePath()), 30);
+    if (c.liveReplaced) {
+        EXPECT_LT(QFileInfo(upkeep_.LivePath()).size(), liveBefore_.size());
+    } else {
+        EXPECT_EQ(ReadAll(upkeep_.LivePath()), liveBefore_);
+    }
+    // The older backup stays until a complete new one takes its name.
+    EXPECT_EQ(ReadAll(upkeep_.BackupPath()), "older backup");
+    EXPECT_EQ(QFileInfo::exists(upkeep_.CompactedPath()), c.compactedLeft);
+}
+
+bool EndsWith(const QString& path, const char* tail) {
+    return path.endsWith(QLatin1String(tail));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UpkeepFaultTest,
+    ::testing::Values(FaultCase{"CompactionFails",
+                                [](DatabaseUpkeepTest&, DatabaseUpkeep& u) {
+                                    // A folder in the copy's place: it cannot be deleted or
+                                    // written.
+                                    QDir().mkpath(u.CompactedPath() + QStringLiteral("/x"));
+                                },
+                                false, true},
+                      FaultCase{"CompactedCopyDamaged",
+                                [](DatabaseUpkeepTest&, DatabaseUpkeep& u) {
+                                    u.afterCompaction = [](const QString& path) {
+                                        QFile f(path);
+                                        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                                        f.seek(f.size() - 2048);
+                                        f.write(QByteArray(2048, '\xA5'));
+                                    };
+                                },
+                                false, true},
+                      FaultCase{"BackupCopyFails",
+                                [](DatabaseUpkeepTest&, DatabaseUpkeep&) {
+                                    velmora::test::SetRenameFault([](const QString&, const QString& to) {
+                                        return EndsWith(to, ".Backup_Velmora.mdb.new") ? EIO : 0;
+                                    });
+                                },
+                                false, true},
+                      FaultCase{"LiveReplaceFails",
+                                [](DatabaseUpkeepTest&, DatabaseUpkeep&) {
+                                    velmora::test::SetRenameFault([](const QString& from,
+                                                               const QString&) {
+                                        return EndsWith(from, "/Compacted_Velmora.mdb") ? EIO : 0;
+                                    });
+                                },
+                                false, true},
+                      FaultCase{"BackupRenameFails",
+                                [](DatabaseUpkeepTest&, DatabaseUpkeep&) {
+                                    velmora::test::SetRenameFault([](const QString&, const QString& to) {
+                                        return EndsWith(to, "/Backup_Velmora.mdb") ? EIO : 0;
+                                    });
+                                },
+                                true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DatabaseUpkeepTest, DamagedLiveFileIsKept) {
+    test::WriteOldFile(upkeep_.LivePath(), QByteArray(8192, '\x5A'));
+    const DatabaseUpkeep::Result r = upkeep_.Run();
+    EXPECT_FALSE(r.intact);
+    EXPECT_FALSE(r.swapped);
+    EXPECT_EQ(ReadAll(upkeep_.LivePath()), QByteArray(8192, '\x5A'));
+    EXPECT_EQ(ReadAll(upkeep_.BackupPath()), "older backup");
+}
+
+} // namespace
+} // namespace velmora

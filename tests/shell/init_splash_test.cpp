@@ -1,0 +1,308 @@
+#include "shell/init_splash_window.h"
+#include "startup/startup_steps.h"
+#include "support/fake_clock.h"
+#include "settings/run_state.h"
+#include "settings/settings_database.h"
+#include "settings/database_upkeep.h"
+
+#include "support/scripted_dialogs.h"
+#include "support/shipped_database.h"
+#include "support/temp_drive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMetaObject>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using test::ReadAll;
+
+const QString kShipped = velmora::test::ShippedDatabaseFile();
+
+// Writes one field of the only row of a table in the live database.
+void SetField(const QString& db, const QString& table, const QString& field,
+              const QVariant& value) {
+    {
+        QSqlDatabase c =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("set"));
+        c.setDatabaseName(db);
+        ASSERT_TRUE(c.open());
+        QSqlQuery q(c);
+        q.prepare(QStringLiteral("UPDATE %1 SET %2 = ?").arg(table, field));
+        q.addBindValue(value);
+        ASSERT_TRUE(q.exec());
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("set"));
+}
+
+// A program folder holding the shipped database and a live copy of it.
+QString MakeProgramFolder(const test::TempDrive& drive) {
+    const QString folder = drive.ProgramFolder();
+    QDir().mkpath(folder + QStringLiteral("/Shipped"));
+    EXPECT_TRUE(QFile::copy(kShipped, folder + QStringLiteral("/Shipped/Velmora.mdb")))
+        << kShipped.toStdString();
+    EXPECT_TRUE(QFile::copy(kShipped, folder + QStringLiteral("/Velmora.mdb")));
+    QFile(folder + QStringLiteral("/Velmora.mdb"))
+        .setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return folder;
+}
+
+class InitSplashTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        splash_.showMainWindow = [this] { ++mainShown_; };
+        splash_.endProgram = [this] { ++ended_; };
+    }
+    void TearDown() override { SetNormalCursor(); }
+
+    QString Live() const { return folder_ + QStringLiteral("/Velmora.mdb"); }
+    QString File(const QString& name) const { return folder_ + QLatin1Char('/') + name; }
+    template <typename T> T* Child(const char* name) {
+        return splash_.findChild<T*>(QLatin1String(name));
+    }
+    static void Fire(QTimer* timer) { QMetaObject::invokeMethod(timer, "timeout"); }
+
+    test::TempDrive drive_;
+    QString folder_ = MakeProgramFolder(drive_);
+    FakeClock clock_;
+    test::ScriptedDialogs dialogs_;
+    test::RecordingShell shell_;
+    RunState state_;
+    SettingsDatabase database_;
+    InitSplashWindow splash_{folder_, state_, database_, clock_, dialogs_, shell_};
+    int mainShown_ = 0;
+    int ended_ = 0;
+};
+
+TEST_F(InitSplashTest, LoadKeepsDatabaseAndBuildsVersionText) {
+    SetField(Live(), QStringLiteral("RevisionInfo"), QStringLiteral("Revision"),
+             QStringLiteral("Revision: 4.2"));
+    const QByteArray before = ReadAll(Live());
+
+    ASSERT_EQ(splash_.Load(), InitSplashWindow::LoadResult::Show);
+
+    EXPECT_EQ(state_.VersionText.toUtf8(),
+              QByteArray("Version:\n\r22.04.04.VM\n\rRevision: 4.2\n\rBuild: 040415:1240"));
+    EXPECT_EQ(Child<QLabel>("lblVersion")->text(), state_.VersionText);
+    EXPECT_EQ(ReadAll(File(QStringLiteral("Backup_Velmora.mdb"))), before);
+    EXPECT_TRUE(DatabaseUpkeep::IsIntact(Live()));
+    EXPECT_FALSE(QFile::exists(File(QStringLiteral("Compacted_Velmora.mdb"))));
+    EXPECT_FALSE(database_.IsOpen());
+    EXPECT_EQ(state_.OemLogoCode, QString());
+    EXPECT_FALSE(state_.AlertProgramPresent);
+    EXPECT_EQ(state_.ProgressStep, 0);
+    EXPECT_EQ(splash_.pos(), splash_.CentredPosition());
+    auto* progress = Child<QTimer>("tmrProgressBar");
+    auto* delay = Child<QTimer>("tmrStartupDelay");
+    EXPECT_TRUE(progress->isActive());
+    EXPECT_EQ(progress->interval(), 500);
+    EXPECT_TRUE(delay->isActive());
+    EXPECT_EQ(delay->interval(), 5000);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_TRUE(dialogs_.shown().isEmpty());
+}
+
+TEST_F(InitSplashTest, OemCodeAndAlertProgram) {
+    SetField(Live(), QStringLiteral("GeneralSettings"), QStringLiteral("OEMLogo"),
+             QStringLiteral("QRT"));
+    test::WriteOldFile(AlertProgramPath());
+    ASSERT_EQ(splash_.Load(), InitSplashWindow::LoadResult::Show);
+    EXPECT_EQ(state_.OemLogoCode, QStringLiteral("QRT"));
+    EXPECT_TRUE(state_.AlertProgramPresent);
+}
+
+TEST_F(InitSplashTest, NullOemFieldKeepsDefaultCode) {
+    SetField(Live(), QStringLiteral("GeneralSettings"), QStringLiteral("OEMLogo"), QVariant());
+    ASSERT_EQ(splash_.Load(), InitSplashWindow::LoadResult::Show);
+    EXPECT_EQ(state_.OemLogoCode, QStringLiteral("VM"));
+}
+
+TEST_F(InitSplashTest, MissingDatabaseIsMadeFromShipped) {
+    QFile::remove(Live());
+    ASSERT_EQ(splash_.Load(), InitSplashWindow::LoadResult::Show);
+    EXPECT_TRUE(DatabaseUpkeep::IsIntact(Live()));
+    EXPECT_FALSE(state_.VersionText.isEmpty());
+}
+
+TEST_F(InitSplashTest, NoUsableDatabaseEndsWithMessage) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& folder)> make;
+    };
+    const Case cases[] = {
+        {"no database anywhere",
+         [](const QString& folder) {
+             QFile::remove(folder + QStringLiteral("/Velmora.mdb"));
+             QFile::remove(folder + QStringLiteral("/Shipped/Velmora.mdb"));
+         }},
+        {"empty revision",
+         [](const QString& folder) {
+             SetField(folder + QStringLiteral("/Velmora.mdb"), QStringLiteral("RevisionInfo"),
+                      QStringLiteral("Revision"), QString(""));
+         }},
+        {"no revision row",
+         [](const QString& folder) {
+             QSqlDatabase c =
+                 QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("del"));
+             c.setDatabaseName(folder + QStringLiteral("/Velmora.mdb"));
+             ASSERT_TRUE(c.open());
+             QSqlQuery(c).exec(QStringLiteral("DELETE FROM RevisionInfo"));
+             c.close();
+         }},
+    };
+    for (const Case& c : cases) {
+        test::TempDrive drive;
+        const QString folder = MakeProgramFolder(drive);
+        c.make(folder);
+        QSqlDatabase::removeDatabase(QStringLiteral("del"));
+        test::ScriptedDialogs dialogs;
+        RunState state;
+        SettingsDatabase database;
+        InitSplashWindow splash(folder, state, database, clock_, dialogs, shell_);
+        EXPECT_EQ(splash.Load(), InitSplashWindow::LoadResult::EndProgram) << c.name;
+        ASSERT_EQ(dialogs.shown().size(), 1) << c.name;
+        EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("Velmora - Cannot Start"));
+        EXPECT_EQ(dialogs.shown()[0].icon, DialogIcon::Critical);
+        EXPECT_FALSE(splash.findChild<QTimer*>(QStringLiteral("tmrStartupDelay"))->isActive());
+        EXPECT_FALSE(database.IsOpen());
+    }
+}
+
+TEST_F(InitSplashTest, PedalReaderButton) {
+    for (bool useTreadwire : {true, false}) {
+        test::TempDrive drive;
+        const QString folder = MakeProgramFolder(drive);
+        SetField(folder + QStringLiteral("/Velmora.mdb"), QStringLiteral("GeneralSettings"),
+                 QStringLiteral("UseTreadwire"), useTreadwire ? 1 : 0);
+        RunState state;
+        SettingsDatabase database;
+        InitSplashWindow splash(folder, state, database, clock_, dialogs_, shell_);
+        ASSERT_EQ(splash.Load(), InitSplashWindow::LoadResult::Show);
+        auto* button = splash.findChild<QPushButton*>(QStringLiteral("cmdUseTreadwire"));
+        EXPECT_EQ(button->isHidden(), useTreadwire);
+        EXPECT_FALSE(state.PedalReaderChosenAtStart);
+        if (!useTreadwire) {
+            EXPECT_EQ(button->text(), QStringLiteral("Use Treadwire Driver"));
+            button->click();
+            EXPECT_TRUE(button->isHidden());
+            EXPECT_TRUE(state.PedalReaderChosenAtStart);
+        }
+    }
+}
+
+TEST_F(InitSplashTest, UnreadableSettingLeavesButtonVisible) {
+    QFile::remove(Live());
+    ASSERT_EQ(splash_.Load(), InitSplashWindow::LoadResult::Show);
+    EXPECT_FALSE(Child<QPushButton>("cmdUseTreadwire")->isHidden());
+}
+
+TEST_F(InitSplashTest, StaleMarkerIsDeletedAtStart) {
+    test::WriteOldFile(PopUpMarkerPath(folder_), "\"Velmora 1/1/2026 9:00:00\"\r\n");
+    ASSERT_EQ(splash_.Load(), InitSplashWindow::LoadResult::Show);
+    EXPECT_FALSE(QFile::exists(PopUpMarkerPath(folder_)));
+}
+
+TEST_F(InitSplashTest, SecondInstanceLeavesOneMarkerLineAndTouchesNoDatabase) {
+    SingleInstance first(folder_);
+    ASSERT_TRUE(first.TryTake());
+    test::WriteOldFile(PopUpMarkerPath(folder_), "\"Velmora earlier\"\r\n");
+    const QByteArray before = ReadAll(Live());
+
+    EXPECT_EQ(splash_.Load(), InitSplashWindow::LoadResult::EndProgram);
+
+    EXPECT_EQ(ReadAll(PopUpMarkerPath(folder_)),
+              PopUpMarkerLine(QStringLiteral("Velmora"), clock_.Now()));
+    EXPECT_EQ(ReadAll(Live()), before);
+    EXPECT_FALSE(QFile::exists(File(QStringLiteral("Backup_Velmora.mdb"))));
+    EXPECT_FALSE(QFile::exists(File(QStringLiteral("Compacted_Velmora.mdb"))));
+    EXPECT_TRUE(dialogs_.shown().isEmpty());
+}
+
+TEST_F(InitSplashTest, SecondInstanceThatCannotWriteMarkerSaysSo) {
+    SingleInstance first(folder_);
+    ASSERT_TRUE(first.TryTake());
+    QDir().mkpath(PopUpMarkerPath(folder_) + QStringLiteral("/blocked"));
+    EXPECT_EQ(splash_.Load(), InitSplashWindow::LoadResult::EndProgram);
+    ASSERT_EQ(dialogs_.shown().size(), 1);
+    EXPECT_EQ(dialogs_.shown()[0].title, QStringLiteral("Velmora - Is Already Running"));
+    EXPECT_EQ(dialogs_.shown()[0].text,
+              QStringLiteral("Velmora appears to already be running.\n\rIf you see Velmora in the "
+                             "task bar, click on it to open it."));
+    EXPECT_EQ(dialogs_.shown()[0].icon, DialogIcon::Information);
+    EXPECT_EQ(dialogs_.shown()[0].buttons, DialogButtons::Ok);
+}
+
+TEST_F(InitSplashTest, ProgressBarFillsInTenStepsThenEmpties) {
+    ASSERT_EQ(splash_.Load(), InitSplashWindow::LoadResult::Show);
+    auto* timer = Child<QTimer>("tmrProgressBar");
+    auto* bar = Child<QProgressBar>("ProgressBar1");
+    EXPECT_EQ(bar->maximum(), 10);
+    for (int expected : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 1}) {
+        Fire(timer);
+        EXPECT_EQ(bar->value(), expected);
+        EXPECT_TRUE(timer->isActive());
+    }
+}
+
+TEST_F(InitSplashTest, OneHandOverWhenBothTriggersFire) {
+    ASSERT_EQ(splash_.Load(), InitSplashWindow::LoadResult::Show);
+    splash_.show();
+    QTest::mouseDClick(Child<QLabel>("picVelmora"), Qt::LeftButton);
+    EXPECT_EQ(mainShown_, 1);
+    EXPECT_TRUE(splash_.isHidden());
+    EXPECT_FALSE(Child<QTimer>("tmrStartupDelay")->isActive());
+    EXPECT_FALSE(Child<QTimer>("tmrProgressBar")->isActive());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    Fire(Child<QTimer>("tmrStartupDelay"));
+    EXPECT_EQ(mainShown_, 1);
+    EXPECT_EQ(ended_, 0);
+}
+
+TEST_F(InitSplashTest, DelayTimerHandsOver) {
+    ASSERT_EQ(splash_.Load(), InitSplashWindow::LoadResult::Show);
+    Fire(Child<QTimer>("tmrStartupDelay"));
+    EXPECT_EQ(mainShown_, 1);
+}
+
+TEST_F(InitSplashTest, UpgradeHandedOverEndsInsteadOfShowingMainWindow) {
+    QDir().mkpath(File(QStringLiteral("Upgrade")));
+    QFile(File(QStringLiteral("Upgrade")))
+        .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_EQ(splash_.Load(), InitSplashWindow::LoadResult::Show);
+    Fire(Child<QTimer>("tmrStartupDelay"));
+    EXPECT_EQ(ended_, 1);
+    EXPECT_EQ(mainShown_, 0);
+    ASSERT_EQ(shell_.started.size(), 1);
+    EXPECT_EQ(shell_.started[0].args, QStringList{QStringLiteral("2")});
+}
+
+TEST_F(InitSplashTest, CloseIsRefusedAndActivationSetsTitle) {
+    ASSERT_EQ(splash_.Load(), InitSplashWindow::LoadResult::Show);
+    EXPECT_EQ(splash_.windowTitle(), QStringLiteral("Velmora "));
+    splash_.show();
+    EXPECT_FALSE(splash_.close());
+    EXPECT_TRUE(splash_.isVisible());
+    state_.ListRefreshInProgress = true;
+    state_.ProductTitle = QStringLiteral("Other");
+    splash_.OnActivate();
+    EXPECT_FALSE(state_.ListRefreshInProgress);
+    EXPECT_EQ(splash_.windowTitle(), QStringLiteral("Velmora"));
+    EXPECT_EQ(state_.ProductTitle, QStringLiteral("Velmora"));
+    splash_.hide();
+}
+
+} // namespace
+} // namespace velmora

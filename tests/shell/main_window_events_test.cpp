@@ -1,0 +1,141 @@
+// The window's own events: close, exit, About, Documents, the pop-up marker,
+// the intake lights.
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QComboBox>
+#include <QTimer>
+
+#include "main_window_fixture.h"
+#include <QTest>
+#include "support/wav_fixture.h"
+
+namespace velmora::test {
+namespace {
+
+using Form = frmMain::ExitRequestForm;
+
+TEST_F(MainWindowTest, CloseIsRefusedAndBecomesTheExitRequest) {
+    QSignalSpy spy(window.get(), &frmMain::ExitRequested);
+    window->show();
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(spy.size(), 1);
+    EXPECT_EQ(spy[0][0].value<Form>(), Form::WindowClose);
+
+    window->mnuExit->trigger();
+    ASSERT_EQ(spy.size(), 2);
+    EXPECT_EQ(spy[1][0].value<Form>(), Form::Menu);
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, AboutEndsAPreviewAndAsksForTheBox) {
+    QSignalSpy spy(window.get(), &frmMain::AboutBoxRequested);
+    window->tmrPlaySnipet->start();
+    window->mnuAbout->trigger();
+    EXPECT_FALSE(window->tmrPlaySnipet->isActive());
+    EXPECT_EQ(spy.size(), 1);
+}
+
+TEST_F(MainWindowTest, DocumentsMovesFtpDocumentsThenOpensTheFolderAsAPath) {
+    // A folder name that would be dangerous inside a command line.
+    state().DocumentFolder = drive.Path(QStringLiteral("Docs & \"x\"; rm -rf/"));
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    window->show();
+    QStringList order;
+    QObject::connect(window.get(), &frmMain::MoveFtpQueueDocumentsRequested, window.get(), [&] {
+        order << QStringLiteral("move");
+        EXPECT_TRUE(shell.openedPaths.isEmpty());
+    });
+    window->mnuDocuments->trigger();
+    EXPECT_EQ(order, QStringList{QStringLiteral("move")});
+    ASSERT_EQ(shell.openedPaths.size(), 1);
+    EXPECT_EQ(shell.openedPaths[0], state().DocumentFolder);
+    EXPECT_TRUE(shell.started.isEmpty()); // no program started with a command line
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(state().RetVal, 1);
+}
+
+TEST_F(MainWindowTest, PopUpMarkerRestoresTheWindowAndIsDeleted) {
+    struct Case {
+        const char* markerName; // nullptr: no marker
+        bool minimised;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"VelmoraPopUp.txt", true, false},
+        {"VelmoraPopUp.txt", false, true}, // hidden behind the settings dialog
+        {"velmorapopup.TXT", true, false}, // names compare without case
+        {nullptr, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markerName ? c.markerName : "no marker");
+        window->showNormal();
+        if (c.minimised) window->showMinimized();
+        if (c.hidden) window->hide();
+        const QString marker =
+            c.markerName ? programFolder + "/" + QString::fromLatin1(c.markerName) : QString();
+        if (c.markerName) WriteOldFile(marker, "second start\r\n");
+
+        window->tmrCheckIfHidden_Timer();
+
+        EXPECT_EQ(state().PopUpMarkerPresent, c.markerName != nullptr);
+        if (c.markerName) {
+            EXPECT_FALSE(window->isMinimized());
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_FALSE(Exists(marker));
+        } else {
+            EXPECT_TRUE(window->isMinimized());
+        }
+    }
+}
+
+TEST_F(MainWindowTest, MarkerTimerRunsItselfEveryFiveSeconds) {
+    // Driven by the timer itself: a marker is noticed at the tick.
+    window->tmrCheckIfHidden->setInterval(10);
+    window->hide();
+    const QString marker = programFolder + "/VelmoraPopUp.txt";
+    WriteOldFile(marker);
+    QElapsedTimer waited;
+    waited.start();
+    while (!window->isVisible() && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(Exists(marker));
+}
+
+TEST_F(MainWindowTest, IntakeLightsAndLabelsByName) {
+    struct Case {
+        LightColor color;
+        QColor expected;
+    };
+    const Case cases[] = {{LightColor::Yellow, QColor(255, 255, 0)},
+                          {LightColor::Green, QColor(0, 255, 0)},
+                          {LightColor::Red, QColor(255, 0, 0)}};
+    for (const char* name :
+         {"shapeFtp", "shapedS2", "shapeImport", "shapeeU2", "shapeeW2", "shapeUpdateFileList"}) {
+        auto* light = window->findChild<QFrame*>(QString::fromLatin1(name));
+        ASSERT_NE(light, nullptr);
+        const QColor face = light->palette().color(QPalette::Window);
+        for (const Case& c : cases) {
+            window->SetLight(QString::fromLatin1(name), c.color);
+            EXPECT_EQ(light->palette().color(QPalette::Window), c.expected) << name;
+        }
+        window->SetLight(QString::fromLatin1(name), LightColor::ButtonFace);
+        EXPECT_EQ(light->palette().color(QPalette::Window), face) << name;
+    }
+    window->SetLabel(QStringLiteral("lblAutoRefreshQueueList1"),
+                     QStringLiteral("Canceling file processing..."));
+    EXPECT_EQ(window->lblAutoRefreshQueueList1->text(),
+              QStringLiteral("Canceling file processing..."));
+    // Unknown names change nothing and do not fail.
+    window->SetLight(QStringLiteral("shapeNone"), LightColor::Red);
+    window->SetLabel(QStringLiteral("lblNone"), QStringLiteral("x"));
+}
+
+} // namespace
+} // namespace velmora::test

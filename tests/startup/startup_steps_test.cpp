@@ -1,0 +1,90 @@
+#include "startup/startup_steps.h"
+
+#include "support/temp_drive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSysInfo>
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+TEST(VersionTextTest, FourLinesJoinedByLineFeedCarriageReturn) {
+    EXPECT_EQ(BuildVersionText(QStringLiteral("Revision 7 (2026)")).toUtf8(),
+              QByteArray("Version:\n\r22.04.04.VM\n\rRevision 7 (2026)\n\rBuild: 040415:1240"));
+}
+
+TEST(PopUpMarkerTest, LineIsOneQuotedItemWithCrLf) {
+    const QByteArray line =
+        PopUpMarkerLine(QStringLiteral("Velmora"), QDateTime(QDate(2026, 7, 4), QTime(9, 5, 3)));
+    EXPECT_TRUE(line.startsWith("\"Velmora ")) << line.constData();
+    EXPECT_TRUE(line.endsWith("\"\r\n")) << line.constData();
+    EXPECT_EQ(line.count('"'), 2);
+    EXPECT_EQ(line.count('\n'), 1);
+    EXPECT_EQ(line.count('\r'), 1);
+    EXPECT_FALSE(line.contains("  ")) << line.constData();
+    EXPECT_TRUE(line.contains("05")) << line.constData();
+}
+
+TEST(PopUpMarkerTest, AppendsOneLinePerCall) {
+    test::TempDrive drive;
+    const QString folder = drive.ProgramFolder();
+    const QDateTime at(QDate(2026, 7, 4), QTime(9, 5, 3));
+    ASSERT_TRUE(AppendPopUpMarker(folder, QStringLiteral("Velmora"), at));
+    ASSERT_TRUE(AppendPopUpMarker(folder, QStringLiteral("Velmora"), at));
+    const QByteArray one = PopUpMarkerLine(QStringLiteral("Velmora"), at);
+    EXPECT_EQ(test::ReadAll(PopUpMarkerPath(folder)), one + one);
+    EXPECT_TRUE(PopUpMarkerPath(folder).endsWith(QStringLiteral("/VelmoraPopUp.txt")));
+}
+
+TEST(PopUpMarkerTest, UnwritableFolderFails) {
+    test::TempDrive drive;
+    EXPECT_FALSE(AppendPopUpMarker(drive.Path(QStringLiteral("missing")), QStringLiteral("Velmora"),
+                                   QDateTime::currentDateTime()));
+}
+
+TEST(AlertProgramTest, FixedPathOutsideProgramFolder) {
+    test::TempDrive drive;
+    EXPECT_EQ(AlertProgramPath(), drive.Path(QStringLiteral("Kelmor/Clarivost/Clarivost")));
+    EXPECT_FALSE(IsAlertProgramPresent());
+    test::WriteOldFile(AlertProgramPath());
+    EXPECT_TRUE(IsAlertProgramPresent());
+}
+
+TEST(SingleInstanceTest, SecondHolderIsRefusedUntilFirstEnds) {
+    test::TempDrive drive;
+    const QString folder = drive.ProgramFolder();
+    auto first = std::make_unique<SingleInstance>(folder);
+    ASSERT_TRUE(first->TryTake());
+    EXPECT_TRUE(first->IsHeld());
+    {
+        SingleInstance second(folder);
+        EXPECT_FALSE(second.TryTake());
+        EXPECT_FALSE(second.IsHeld());
+    }
+    first.reset();
+    SingleInstance third(folder);
+    EXPECT_TRUE(third.TryTake());
+}
+
+TEST(SingleInstanceTest, LockOfEndedProcessIsTakenOver) {
+    test::TempDrive drive;
+    const QString folder = drive.ProgramFolder();
+    QProcess gone;
+    gone.start(QStringLiteral("/bin/true"));
+    ASSERT_TRUE(gone.waitForStarted(10000));
+    const qint64 pid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished(10000));
+    QFile lock(InstanceLockPath(folder));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write(QByteArray::number(pid) + "\nVelmora\n" + QSysInfo::machineHostName().toUtf8() +
+               "\n");
+    lock.close();
+    SingleInstance instance(folder);
+    EXPECT_TRUE(instance.TryTake());
+}
+
+} // namespace
+} // namespace velmora

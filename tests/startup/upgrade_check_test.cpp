@@ -1,0 +1,302 @@
+#include "startup/upgrade_check.h"
+#include "support/fake_clock.h"
+
+#include "support/scripted_dialogs.h"
+#include "support/temp_drive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace velmora {
+namespace {
+
+using test::ReadAll;
+
+const QString kRestartName = ProgramFileName(QStringLiteral("Velmora Restart Bootstrap"));
+const QString kUpgradeName = ProgramFileName(QStringLiteral("Velmora Upgrade Bootstrap"));
+const QString kProgramName = ProgramFileName(QStringLiteral("Velmora"));
+
+// A program folder with both bootstraps installed, and a delivery to fill.
+class UpgradeCheckTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = drive_.ProgramFolder();
+        Put(QStringLiteral("VelmoraRestartBootstrap/") + kRestartName, "old restart");
+        Put(QStringLiteral("VelmoraUpgradeBootstrap/") + kUpgradeName, "old upgrade");
+        MakeFolder(QStringLiteral("VelmoraRestartBootstrap/Temp"));
+        MakeFolder(QStringLiteral("VelmoraUpgradeBootstrap/Temp"));
+    }
+
+    QString P(const QString& rel) const { return folder_ + QLatin1Char('/') + rel; }
+    void MakeFolder(const QString& rel) {
+        QDir().mkpath(P(rel));
+        ::chmod(QFile::encodeName(P(rel)).constData(), 0755);
+    }
+    void Put(const QString& rel, const QByteArray& data) {
+        MakeFolder(QFileInfo(rel).path());
+        test::WriteOldFile(P(rel), data);
+        ::chmod(QFile::encodeName(P(rel)).constData(), 0644);
+    }
+    void Deliver(const QString& name, const QByteArray& data = "new") {
+        MakeFolder(QStringLiteral("Upgrade"));
+        Put(QStringLiteral("Upgrade/") + name, data);
+    }
+    UpgradeOutcome Check() {
+        UpgradeCheck check(folder_, QStringLiteral("Velmora"), clock_, dialogs_, shell_);
+        return check.CheckForUpgrade();
+    }
+    QString RestartPath() const {
+        return P(QStringLiteral("VelmoraRestartBootstrap/") + kRestartName);
+    }
+    QString KeptRestart() const {
+        return P(QStringLiteral("VelmoraRestartBootstrap/Temp/") +
+                 UpgradeBackupName(kRestartName, clock_.Now()));
+    }
+
+    test::TempDrive drive_;
+    QString folder_;
+    FakeClock clock_{QDateTime(QDate(2026, 7, 4), QTime(9, 5, 3))};
+    test::ScriptedDialogs dialogs_;
+    test::RecordingShell shell_;
+};
+
+TEST(UpgradeBackupNameTest, NameCarriesStampAndExtension) {
+    const QDateTime at(QDate(2026, 7, 4), QTime(9, 5, 3));
+    EXPECT_EQ(UpgradeBackupName(QStringLiteral("Velmora Restart Bootstrap.exe"), at),
+              QStringLiteral("Velmora Restart Bootstrap upgraded 07 04 2026 09 05 03 .exe"));
+    EXPECT_EQ(UpgradeBackupName(QStringLiteral("Velmora Upgrade Bootstrap"),
+                                QDateTime(QDate(2031, 12, 25), QTime(23, 59, 0))),
+              QStringLiteral("Velmora Upgrade Bootstrap upgraded 12 25 2031 23 59 00"));
+}
+
+TEST_F(UpgradeCheckTest, NoFolderTouchesNothing) {
+    const QStringList before = QDir(folder_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    EXPECT_EQ(Check(), UpgradeOutcome::GoOn);
+    EXPECT_EQ(QDir(folder_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_TRUE(shell_.started.isEmpty());
+    EXPECT_TRUE(dialogs_.shown().isEmpty());
+}
+
+TEST_F(UpgradeCheckTest, EmptyFolderStartsRestartWithTwo) {
+    MakeFolder(QStringLiteral("Upgrade"));
+    EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
+    ASSERT_EQ(shell_.started.size(), 1);
+    EXPECT_EQ(shell_.started[0].program, RestartPath());
+    EXPECT_EQ(shell_.started[0].args, QStringList{QStringLiteral("2")});
+    EXPECT_TRUE(dialogs_.shown().isEmpty());
+}
+
+TEST_F(UpgradeCheckTest, RestartBootstrapOnlyIsSwappedThenStartedWithTwo) {
+    Deliver(kRestartName, "new restart");
+    EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
+    EXPECT_EQ(ReadAll(KeptRestart()), "old restart");
+    EXPECT_EQ(ReadAll(RestartPath()), "new restart");
+    EXPECT_FALSE(QFile::exists(P(QStringLiteral("Upgrade/")) + kRestartName));
+    ASSERT_EQ(shell_.started.size(), 1);
+    EXPECT_EQ(shell_.started[0].args, QStringList{QStringLiteral("2")});
+    EXPECT_TRUE(dialogs_.shown().isEmpty());
+    // The untouched upgrade bootstrap stays as it was.
+    EXPECT_EQ(ReadAll(P(QStringLiteral("VelmoraUpgradeBootstrap/") + kUpgradeName)), "old upgrade");
+}
+
+TEST_F(UpgradeCheckTest, BootstrapWithoutTempFolderIsReplacedWithoutCopy) {
+    QDir(P(QStringLiteral("VelmoraUpgradeBootstrap/Temp"))).removeRecursively();
+    Deliver(kUpgradeName, "new upgrade");
+    EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
+    EXPECT_EQ(ReadAll(P(QStringLiteral("VelmoraUpgradeBootstrap/") + kUpgradeName)), "new upgrade");
+    EXPECT_FALSE(QFile::exists(P(QStringLiteral("Upgrade/")) + kUpgradeName));
+}
+
+TEST_F(UpgradeCheckTest, FailedBootstrapCopyLeavesDeliveredFile) {
+    QDir(P(QStringLiteral("VelmoraUpgradeBootstrap"))).removeRecursively();
+    Deliver(kUpgradeName, "new upgrade");
+    EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
+    EXPECT_EQ(ReadAll(P(QStringLiteral("Upgrade/")) + kUpgradeName), "new upgrade");
+}
+
+struct AskCase {
+    const char* name;
+    bool program;
+    bool database;
+    DialogAnswer answer;
+};
+void PrintTo(const AskCase& c, std::ostream* os) { *os << c.name; }
+
+
+class UpgradeQuestionTest : public UpgradeCheckTest,
+                            public ::testing::WithParamInterface<AskCase> {};
+
+TEST_P(UpgradeQuestionTest, NewProgramOrDatabaseIsAskedFirst) {
+    const AskCase c = GetParam();
+    if (c.program) Deliver(kProgramName);
+    if (c.database) Deliver(QStringLiteral("Velmora.mdb"));
+    Deliver(kRestartName, "new restart");
+    dialogs_.Answer(c.answer);
+
+    const UpgradeOutcome outcome = Check();
+
+    ASSERT_EQ(dialogs_.shown().size(), 1);
+    const auto& box = dialogs_.shown()[0];
+    EXPECT_EQ(box.title, QStringLiteral("Velmora - Upgrade Now?"));
+    EXPECT_EQ(box.text, QStringLiteral("A Velmora upgrade is available.\n\n\rClick OK to upgrade "
+                                       "and Velmora will restart in about 15 seconds,\n\ror click "
+                                       "Cancel to start Velmora without upgrading."));
+    EXPECT_EQ(box.buttons, DialogButtons::OkCancel);
+    EXPECT_EQ(box.icon, DialogIcon::Information);
+    // The bootstrap swap comes before the question, whatever the answer.
+    EXPECT_EQ(ReadAll(RestartPath()), "new restart");
+    if (c.answer == DialogAnswer::Ok) {
+        EXPECT_EQ(outcome, UpgradeOutcome::EndProgram);
+        ASSERT_EQ(shell_.started.size(), 1);
+        EXPECT_EQ(shell_.started[0].program, RestartPath());
+        EXPECT_TRUE(shell_.started[0].args.isEmpty());
+    } else {
+        EXPECT_EQ(outcome, UpgradeOutcome::GoOn);
+        EXPECT_TRUE(shell_.started.isEmpty());
+        // Declined: asked again at the next start.
+        dialogs_.Answer(DialogAnswer::Cancel);
+        EXPECT_EQ(Check(), UpgradeOutcome::GoOn);
+        EXPECT_EQ(dialogs_.shown().size(), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deliveries, UpgradeQuestionTest,
+    ::testing::Values(AskCase{"DatabaseOk", false, true, DialogAnswer::Ok},
+                      AskCase{"ProgramOk", true, false, DialogAnswer::Ok},
+                      AskCase{"BothOk", true, true, DialogAnswer::Ok},
+                      AskCase{"DatabaseCancel", false, true, DialogAnswer::Cancel},
+                      AskCase{"ProgramCancel", true, false, DialogAnswer::Cancel}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpgradeCheckTest, DeliveryNameComparesWithoutCase) {
+    Deliver(QStringLiteral("VELMORA.MDB"));
+    dialogs_.Answer(DialogAnswer::Cancel);
+    EXPECT_EQ(Check(), UpgradeOutcome::GoOn);
+    EXPECT_EQ(dialogs_.shown().size(), 1);
+}
+
+struct UnsafeCase {
+    const char* name;
+    std::function<void(UpgradeCheckTest&, const QString& upgrade)> make;
+};
+void PrintTo(const UnsafeCase& c, std::ostream* os) { *os << c.name; }
+
+
+class UnsafeDeliveryTest : public UpgradeCheckTest,
+                           public ::testing::WithParamInterface<UnsafeCase> {
+  public:
+    using UpgradeCheckTest::Deliver;
+    using UpgradeCheckTest::P;
+};
+
+TEST_P(UnsafeDeliveryTest, RefusedWithOneMessage) {
+    Deliver(kRestartName, "new restart");
+    Deliver(kProgramName);
+    GetParam().make(*this, P(QStringLiteral("Upgrade")));
+
+    EXPECT_EQ(Check(), UpgradeOutcome::GoOn);
+
+    ASSERT_EQ(dialogs_.shown().size(), 1);
+    EXPECT_EQ(dialogs_.shown()[0].title, QStringLiteral("Velmora - Upgrade Refused"));
+    EXPECT_TRUE(dialogs_.shown()[0].text.contains(QStringLiteral("starts without upgrading")));
+    EXPECT_TRUE(shell_.started.isEmpty());
+    EXPECT_EQ(ReadAll(RestartPath()), "old restart");
+}
+
+void Chmod(const QString& path, mode_t mode) {
+    ::chmod(QFile::encodeName(path).constData(), mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, UnsafeDeliveryTest,
+    ::testing::Values(UnsafeCase{"LinkedFile",
+                                 [](UpgradeCheckTest&, const QString& up) {
+                                     QFile::remove(up + QLatin1Char('/') + kProgramName);
+                                     QFile::link(QStringLiteral("/bin/true"),
+                                                 up + QLatin1Char('/') + kProgramName);
+                                 }},
+                      UnsafeCase{"GroupWritableFile",
+                                 [](UpgradeCheckTest&, const QString& up) {
+                                     Chmod(up + QLatin1Char('/') + kRestartName, 0664);
+                                 }},
+                      UnsafeCase{"WorldWritableFolder",
+                                 [](UpgradeCheckTest&, const QString& up) { Chmod(up, 0777); }},
+                      UnsafeCase{"WritableFileInSubFolder",
+                                 [](UpgradeCheckTest&, const QString& up) {
+                                     QDir().mkpath(up + QStringLiteral("/Prompts"));
+                                     Chmod(up + QStringLiteral("/Prompts"), 0755);
+                                     test::WriteOldFile(up + QStringLiteral("/Prompts/Hello.wav"));
+                                     Chmod(up + QStringLiteral("/Prompts/Hello.wav"), 0646);
+                                 }},
+                      UnsafeCase{"LinkedFolder",
+                                 [](UpgradeCheckTest&, const QString& up) {
+                                     const QString real = up + QStringLiteral("-real");
+                                     QDir().rename(up, real);
+                                     QFile::link(real, up);
+                                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpgradeCheckTest, FailedStartGoesOnAndIsNotRemembered) {
+    Deliver(kProgramName);
+    shell_.startSucceeds = false;
+    dialogs_.Answer(DialogAnswer::Ok);
+    EXPECT_EQ(Check(), UpgradeOutcome::GoOn);
+    ASSERT_EQ(dialogs_.shown().size(), 2);
+    EXPECT_EQ(dialogs_.shown()[1].title, QStringLiteral("Velmora - Upgrade Not Started"));
+
+    // The next start asks again and may hand over.
+    shell_.startSucceeds = true;
+    dialogs_.Answer(DialogAnswer::Ok);
+    EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
+}
+
+TEST_F(UpgradeCheckTest, DeliveryLeftBehindIsNotHandedOverAgain) {
+    MakeFolder(QStringLiteral("Upgrade"));
+    Put(QStringLiteral("Upgrade/Readme.txt"), "support");
+    EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
+    ASSERT_EQ(shell_.started.size(), 1);
+
+    // The bootstrap never removed it: the start goes on.
+    EXPECT_EQ(Check(), UpgradeOutcome::GoOn);
+    EXPECT_EQ(shell_.started.size(), 1);
+
+    // A changed delivery is a new upgrade.
+    Put(QStringLiteral("Upgrade/Other.txt"), "more");
+    EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
+    EXPECT_EQ(shell_.started.size(), 2);
+}
+
+TEST_F(UpgradeCheckTest, LaterDeliveryEmptyAfterTheSwapIsStillHandedOver) {
+    // An empty delivery is handed over and the bootstrap removes it.
+    MakeFolder(QStringLiteral("Upgrade"));
+    EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
+    ASSERT_TRUE(QDir(P(QStringLiteral("Upgrade"))).removeRecursively());
+
+    // A later delivery of a bootstrap alone is empty once the bootstrap is
+    // installed: it is a new upgrade all the same.
+    Deliver(kRestartName, "newer restart");
+    EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
+    ASSERT_EQ(shell_.started.size(), 2);
+    EXPECT_EQ(shell_.started[1].args, QStringList{QStringLiteral("2")});
+    EXPECT_EQ(ReadAll(RestartPath()), "newer restart");
+
+    // Left behind in its turn, it is not handed over again.
+    EXPECT_EQ(Check(), UpgradeOutcome::GoOn);
+    EXPECT_EQ(shell_.started.size(), 2);
+}
+
+TEST_F(UpgradeCheckTest, AcceptedUpgradeLeftBehindIsNotAskedAgain) {
+    Deliver(QStringLiteral("Velmora.mdb"));
+    dialogs_.Answer(DialogAnswer::Ok);
+    EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
+    EXPECT_EQ(Check(), UpgradeOutcome::GoOn);
+    EXPECT_EQ(dialogs_.shown().size(), 1);
+}
+
+} // namespace
+} // namespace velmora
