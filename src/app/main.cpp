@@ -11,7 +11,7 @@
 #include "shell/main_window.h"
 #include "app/main_window_exit.h"
 #include "app/main_window_load.h"
-#include "app/neighbour_services.h"
+#include "app/subsystem_services.h"
 #include "platform/core/clock.h"
 #include "platform/ui/desktop_shell.h"
 #include "platform/ui/qt_dialogs.h"
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     velmora::InitSplashWindow splash(context.programFolder, context.runState, context.database,
                                      context.clock, context.dialogs, context.shell);
     std::unique_ptr<velmora::frmMain> main;
-    std::unique_ptr<velmora::NeighbourServices> services;
+    std::unique_ptr<velmora::SubsystemServices> services;
     std::unique_ptr<velmora::MainWindowExit> exitStep;
     std::unique_ptr<velmora::MainWindowLoad> loadStep;
     splash.showMainWindow = [&] {
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
                                                   context.settings, context.database,
                                                   context.clock, context.dialogs, context.shell);
         velmora::frmMain& window = *main;
-        services = velmora::NeighbourServices::StandIns(context, window);
+        services = velmora::SubsystemServices::Make(context, window);
         exitStep = std::make_unique<velmora::MainWindowExit>(context, window, *services);
         loadStep = std::make_unique<velmora::MainWindowLoad>(context, window, *services);
         ArmExitAnswerForTests(window);

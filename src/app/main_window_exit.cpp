@@ -12,7 +12,7 @@
 #include <QTreeWidget>
 
 #include "intake/routing.h"
-#include "app/neighbour_services.h"
+#include "app/subsystem_services.h"
 #include "shell/status_panel_bar.h"
 #include "shell/twips.h"
 #include "platform/core/clock.h"
@@ -36,19 +36,12 @@ QString WidthText(const QTreeWidget* list, int column) {
 
 } // namespace
 
-MainWindowExit::MainWindowExit(AppContext& context, frmMain& window, NeighbourServices& services)
+MainWindowExit::MainWindowExit(AppContext& context, frmMain& window, SubsystemServices& services)
     : context_(context), window_(window), services_(services) {
     connect(&window, &frmMain::ExitRequested, this,
             [this](frmMain::ExitRequestForm form) { ExitRequest(form); });
     connect(window.cmdExitNo, &QPushButton::clicked, this, [this] { cmdExitNo_Click(); });
     connect(window.cmdExitYes, &QPushButton::clicked, this, [this] { cmdExitYes_Click(); });
-}
-
-void MainWindowExit::SetSevenMenusEnabled(bool on) {
-    for (QAction* menu :
-         {window_.mnuFile, window_.mnuViewQueue, window_.mnuViewCompleted, window_.mnuViewFtp,
-          window_.mnuImportWork, window_.mnuStreamWork, window_.mnuDocuments})
-        menu->setEnabled(on);
 }
 
 void MainWindowExit::ExitRequest(frmMain::ExitRequestForm form) {
@@ -71,12 +64,12 @@ void MainWindowExit::ExitRequest(frmMain::ExitRequestForm form) {
     }
     window_.frameExit->show();
     window_.frameExit->raise();
-    SetSevenMenusEnabled(false);
+    window_.SetWorkMenusEnabled(false);
 }
 
 void MainWindowExit::cmdExitNo_Click() {
     window_.frameExit->hide();
-    SetSevenMenusEnabled(true);
+    window_.SetWorkMenusEnabled(true);
     closePlayerAtYes_ = false;
     window_.FocusBox();
 }

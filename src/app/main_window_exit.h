@@ -9,7 +9,7 @@
 namespace velmora {
 
 class AppContext;
-struct NeighbourServices;
+struct SubsystemServices;
 
 // The exit: the request (File, "Exit Velmora", or closing the window) shows
 // the in-window question; No goes back to work, Yes stores what must
@@ -19,7 +19,7 @@ class MainWindowExit : public QObject {
   public:
     // Connects itself to the window's exit request and the question's
     // buttons. Everything handed in must outlive it.
-    MainWindowExit(AppContext& context, frmMain& window, NeighbourServices& services);
+    MainWindowExit(AppContext& context, frmMain& window, SubsystemServices& services);
 
     void ExitRequest(frmMain::ExitRequestForm form);
     void cmdExitNo_Click();
@@ -31,12 +31,11 @@ class MainWindowExit : public QObject {
     static QByteArray PedalShutdownLine() { return QByteArrayLiteral("\"Shutdown\"\r\n"); }
 
   private:
-    void SetSevenMenusEnabled(bool on);
     void StoreExitSettings();
 
     AppContext& context_;
     frmMain& window_;
-    NeighbourServices& services_;
+    SubsystemServices& services_;
     // A close of the window asked to exit: the player is shut down once the
     // answer is Yes (No keeps it working).
     bool closePlayerAtYes_ = false;

@@ -21,7 +21,7 @@
 #include "intake/source_housekeeping.h"
 #include "shell/main_window.h"
 #include "shell/main_window_workstation_view.h"
-#include "app/neighbour_services.h"
+#include "app/subsystem_services.h"
 #include "startup/session_settings.h"
 #include "shell/twips.h"
 #include "startup/workstation_init.h"
@@ -53,14 +53,9 @@ QString DecimalText(double value) {
     return QString::number(value, 'g', 15);
 }
 
-QList<QAction*> SevenMenus(frmMain& w) {
-    return {w.mnuFile,       w.mnuViewQueue,  w.mnuViewCompleted, w.mnuViewFtp,
-            w.mnuImportWork, w.mnuStreamWork, w.mnuDocuments};
-}
-
 } // namespace
 
-MainWindowLoad::MainWindowLoad(AppContext& context, frmMain& window, NeighbourServices& services)
+MainWindowLoad::MainWindowLoad(AppContext& context, frmMain& window, SubsystemServices& services)
     : context_(context), window_(window), services_(services) {}
 
 MainWindowLoad::~MainWindowLoad() = default;
@@ -69,7 +64,7 @@ void MainWindowLoad::frmMain_Load() {
     RunState& s = context_.runState;
     GeneralSettings& g = context_.settings;
     frmMain& w = window_;
-    NeighbourServices& n = services_;
+    SubsystemServices& n = services_;
 
     s.SuppressComboClick = true;
     s.FallbackCounter = 0;
@@ -99,8 +94,7 @@ void MainWindowLoad::frmMain_Load() {
     // The views of the settings database are made where they are used, all
     // on the one database of the program folder.
 
-    for (QAction* menu : SevenMenus(w))
-        menu->setEnabled(false);
+    w.SetWorkMenusEnabled(false);
     for (QWidget* c : std::initializer_list<QWidget*>{
              w.cmdPrintAvailableCompletedList[0], w.cmdPrintAvailableCompletedList[1],
              w.cmdUploadTo[0], w.cmdUploadTo[1], w.comboUploadTo})

@@ -7,7 +7,7 @@ namespace velmora {
 class AppContext;
 class MainWindowWorkstationView;
 class frmMain;
-struct NeighbourServices;
+struct SubsystemServices;
 
 // The main window's load step: puts the workstation together once per run,
 // before the window is first shown. The first list refresh comes from
@@ -15,7 +15,7 @@ struct NeighbourServices;
 class MainWindowLoad {
   public:
     // Everything handed in must outlive it.
-    MainWindowLoad(AppContext& context, frmMain& window, NeighbourServices& services);
+    MainWindowLoad(AppContext& context, frmMain& window, SubsystemServices& services);
     ~MainWindowLoad();
 
     void frmMain_Load();
@@ -45,7 +45,7 @@ class MainWindowLoad {
 
     AppContext& context_;
     frmMain& window_;
-    NeighbourServices& services_;
+    SubsystemServices& services_;
     std::unique_ptr<MainWindowWorkstationView> view_;
 };
 

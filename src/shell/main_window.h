@@ -78,6 +78,14 @@ class frmMain : public QMainWindow, public IntakeFeedback {
     void tmrCheckIfHidden_Timer();
     void imageFaciaB_DblClick();
 
+    // The seven menus that the exit question, a connected FTP session and a
+    // work-list build lock: File and the six views.
+    QList<QAction*> WorkMenus() const;
+    void SetWorkMenusEnabled(bool on);
+    // Everything a work-list build locks while it runs: the work menus and
+    // the controls of the lists and the player panel.
+    void SetWorkListControlsEnabled(bool on);
+
     // Sets the widths of the three lists to their defaults; stores nothing.
     void ResetListColumnWidths();
     // Stores the window's position (the mini-player's place) and the

@@ -2,13 +2,17 @@
 // marker check.
 #include "shell/main_window.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "shell/form_builder.h"
 #include "platform/core/file_ops.h"
@@ -86,6 +90,29 @@ void frmMain::tmrCheckIfHidden_Timer() {
     show();
     raise();
     QFile::remove(folder + u'/' + found);
+}
+
+QList<QAction*> frmMain::WorkMenus() const {
+    return {mnuFile,       mnuViewQueue,  mnuViewCompleted, mnuViewFtp,
+            mnuImportWork, mnuStreamWork, mnuDocuments};
+}
+
+void frmMain::SetWorkMenusEnabled(bool on) {
+    for (QAction* menu : WorkMenus())
+        menu->setEnabled(on);
+}
+
+void frmMain::SetWorkListControlsEnabled(bool on) {
+    SetWorkMenusEnabled(on);
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             cmdPrintAvailableCompletedList[0], cmdPrintAvailableCompletedList[1], cmdUploadTo[0],
+             cmdUploadTo[1], comboUploadTo, listViewInQueue, listViewCompleted, listViewImport,
+             cmdRefreshImportList, cmdUpdateFileList, comboFilterChoice, cmdMoveToQueue,
+             cmdDeleteOneCompleted, cmdDeleteAllCompleted, cmdDeleteOneImportFile,
+             cmdDeleteAllImportFile, cmdSendImportFileToQueue, cmdSendAllImportFilesToQueue,
+             cmdSpeedLower, cmdNormalSpeed, cmdSpeedHigher, cmdNormalBalance, cmdToolbox,
+             slPosition, Slider1, sldVol, sliderBalance})
+        c->setEnabled(on);
 }
 
 } // namespace velmora

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window_exit.h"
-#include "app/neighbour_services.h"
+#include "app/subsystem_services.h"
 #include "app/app_context.h"
 #include "shell/main_window.h"
 #include "support/fake_clock.h"
@@ -111,14 +111,14 @@ class LoadExitFixture : public AppWindowTest {
         MediaOutputs nullOutputs;
         nullOutputs.audio = QStringLiteral("null");
         nullOutputs.video = QStringLiteral("null");
-        services = NeighbourServices::StandIns(*context, *window, nullOutputs);
+        services = SubsystemServices::Make(*context, *window, nullOutputs);
         auto ftpClient = std::make_unique<RecordingFtpClient>();
         ftp = ftpClient.get();
         services->ftpClient = std::move(ftpClient);
         auto pedal = std::make_unique<ScriptedPedalsense>();
         pedalsense = pedal.get();
         services->pedalsense = std::move(pedal);
-        auto jobLifecycle = std::make_unique<RecordingJobLifecycle>(*context, *window);
+        auto jobLifecycle = std::make_unique<RecordingJobLifecycle>(context->runState, *window);
         jobs = jobLifecycle.get();
         services->jobs = std::move(jobLifecycle);
         services->pause = [this](double seconds) { pauses << seconds; };
@@ -134,7 +134,7 @@ class LoadExitFixture : public AppWindowTest {
         return *exitStep;
     }
 
-    std::unique_ptr<NeighbourServices> services;
+    std::unique_ptr<SubsystemServices> services;
     std::unique_ptr<MainWindowExit> exitStep;
     RecordingFtpClient* ftp = nullptr;
     ScriptedPedalsense* pedalsense = nullptr;

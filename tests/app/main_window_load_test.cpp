@@ -23,9 +23,12 @@ namespace {
 // combos are set, and counts the sweeps.
 class WatchedWorkLists : public WorkLists {
   public:
-    using WorkLists::WorkLists;
+    WatchedWorkLists(AppContext& context, frmMain& window, SubsystemServices& services)
+        : WorkLists(context.runState, context.settings, context.clock, context.dialogs, window,
+                    services.WorkListHooksFor()),
+          services_(services) {}
     void comboFilterChoice_Click() override {
-        suppressedAtClick << context_.runState.SuppressComboClick;
+        suppressedAtClick << state_.SuppressComboClick;
         dialogLoadedAtClick << services_.configuration->IsLoaded();
         WorkLists::comboFilterChoice_Click();
     }
@@ -33,6 +36,9 @@ class WatchedWorkLists : public WorkLists {
     QList<bool> suppressedAtClick;
     QList<bool> dialogLoadedAtClick;
     int sweeps = 0;
+
+  private:
+    SubsystemServices& services_;
 };
 
 class LoadStepTest : public LoadExitFixture {

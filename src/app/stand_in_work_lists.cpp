@@ -1,6 +1,6 @@
 // The work lists' stand-in: what the main window's start and exit need of
 // the Available and Completed views until the work lists are built.
-#include "app/neighbour_services.h"
+#include "app/stand_in_services.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -16,12 +16,15 @@
 #include "intake/source_housekeeping.h"
 #include "shell/main_window.h"
 #include "platform/core/file_ops.h"
-#include "app/app_context.h"
+#include "settings/general_settings.h"
+#include "settings/run_state.h"
 
 namespace velmora {
 
-WorkLists::WorkLists(AppContext& context, frmMain& window, NeighbourServices& services)
-    : context_(context), window_(window), services_(services) {
+WorkLists::WorkLists(RunState& state, GeneralSettings& settings, const Clock& clock,
+                     Dialogs& dialogs, frmMain& window, WorkListHooks hooks)
+    : state_(state), settings_(settings), clock_(clock), dialogs_(dialogs), window_(window),
+      hooks_(std::move(hooks)) {
     connections_ << QObject::connect(window.tmrGetAllJobs, &QTimer::timeout, &window,
                                      [this] { tmrGetAllJobs_Timer(); });
     connections_ << QObject::connect(window.comboFilterChoice, &QComboBox::activated, &window,
@@ -30,7 +33,7 @@ WorkLists::WorkLists(AppContext& context, frmMain& window, NeighbourServices& se
                                      &window, [this] { comboFilterChoiceCompleted_Click(); });
     connections_ << QObject::connect(window.cmdUpdateFileList, &QPushButton::clicked, &window,
                                      [this] {
-                                         context_.runState.HaltAvailableRefresh = false;
+                                         state_.HaltAvailableRefresh = false;
                                          IntakeSweep();
                                      });
 }
@@ -41,7 +44,7 @@ WorkLists::~WorkLists() {
 }
 
 void WorkLists::CountAvailableFiles() {
-    RunState& s = context_.runState;
+    RunState& s = state_;
     bool ok = false;
     const QStringList names = FileOps::ListFiles(s.ActiveSourceFolder, QStringLiteral("*.*"), &ok);
     if (!ok || s.ActiveSourceFolder.isEmpty()) {
@@ -55,48 +58,13 @@ void WorkLists::CountAvailableFiles() {
     s.ExtraCount1 = s.ExtraCount2 = s.ExtraCount3 = 0;
 }
 
-namespace {
-void SetWorkListControlsEnabled(frmMain& w, bool on) {
-    for (QAction* menu : {w.mnuViewQueue, w.mnuViewCompleted, w.mnuViewFtp, w.mnuImportWork,
-                          w.mnuStreamWork, w.mnuDocuments, w.mnuFile})
-        menu->setEnabled(on);
-    for (QWidget* c : std::initializer_list<QWidget*>{w.cmdPrintAvailableCompletedList[0],
-                                                      w.cmdPrintAvailableCompletedList[1],
-                                                      w.cmdUploadTo[0],
-                                                      w.cmdUploadTo[1],
-                                                      w.comboUploadTo,
-                                                      w.listViewInQueue,
-                                                      w.listViewCompleted,
-                                                      w.listViewImport,
-                                                      w.cmdRefreshImportList,
-                                                      w.cmdUpdateFileList,
-                                                      w.comboFilterChoice,
-                                                      w.cmdMoveToQueue,
-                                                      w.cmdDeleteOneCompleted,
-                                                      w.cmdDeleteAllCompleted,
-                                                      w.cmdDeleteOneImportFile,
-                                                      w.cmdDeleteAllImportFile,
-                                                      w.cmdSendImportFileToQueue,
-                                                      w.cmdSendAllImportFilesToQueue,
-                                                      w.cmdSpeedLower,
-                                                      w.cmdNormalSpeed,
-                                                      w.cmdSpeedHigher,
-                                                      w.cmdNormalBalance,
-                                                      w.cmdToolbox,
-                                                      w.slPosition,
-                                                      w.Slider1,
-                                                      w.sldVol,
-                                                      w.sliderBalance})
-        c->setEnabled(on);
-}
-} // namespace
 
 void WorkLists::DisableWorkListControls() {
-    SetWorkListControlsEnabled(window_, false);
+    window_.SetWorkListControlsEnabled(false);
 }
 
 void WorkLists::EnableWorkListControls() {
-    SetWorkListControlsEnabled(window_, true);
+    window_.SetWorkListControlsEnabled(true);
 }
 
 void WorkLists::comboFilterChoice_Click() {
@@ -108,7 +76,7 @@ void WorkLists::comboFilterChoiceCompleted_Click() {
 }
 
 void WorkLists::FilterComboClick(bool completed) {
-    RunState& s = context_.runState;
+    RunState& s = state_;
     // The twin's handling sets this combo; that is not a click of its own.
     if (completed ? s.InAvailableFilterClick : s.InCompletedFilterClick) return;
     bool& running = completed ? s.InCompletedFilterClick : s.InAvailableFilterClick;
@@ -116,8 +84,8 @@ void WorkLists::FilterComboClick(bool completed) {
     QComboBox* twin = completed ? window_.comboFilterChoice : window_.comboFilterChoiceCompleted;
     running = true;
     // The main window's hidden txtFilterChoice is bound to FilterChoice.
-    context_.settings.FilterChoice = combo->currentText();
-    services_.configuration->comboFilterRecall->setCurrentIndex(combo->currentIndex());
+    settings_.FilterChoice = combo->currentText();
+    hooks_.showFilterInDialog(combo->currentIndex());
     twin->setCurrentIndex(combo->currentIndex());
     if (completed)
         comboFilterChoice_Click();
@@ -137,26 +105,23 @@ void WorkLists::tmrGetAllJobs_Timer() {
     // The purge of old completed dictations and the opening of the first
     // free one come with the work lists and the player.
     IntakeSweep();
-    for (QAction* menu :
-         {window_.mnuFile, window_.mnuViewQueue, window_.mnuViewCompleted, window_.mnuViewFtp,
-          window_.mnuImportWork, window_.mnuStreamWork, window_.mnuDocuments})
-        menu->setEnabled(true);
+    window_.SetWorkMenusEnabled(true);
 }
 
 void WorkLists::IntakeSweep() {
-    RunState& s = context_.runState;
+    RunState& s = state_;
     for (const char* light :
          {"shapeFtp", "shapedS2", "shapeImport", "shapeeU2", "shapeeW2", "shapeUpdateFileList"})
         window_.SetLight(QLatin1String(light), LightColor::ButtonFace);
-    QueueRouting routing(s, context_.dialogs, window_, *this);
+    QueueRouting routing(s, dialogs_, window_, *this);
     routing.SortInQueueFiles();
     if (!s.FerrovantEdition) window_.SetLight(QStringLiteral("shapeFtp"), LightColor::Yellow);
-    services_.pause(0.1);
+    hooks_.pause(0.1);
     if (!s.HaltAvailableRefresh) routing.RouteFtpQueueFiles();
-    if (!s.HaltAvailableRefresh) services_.import->AutoImportDssQueue();
-    RecorderConversion conversion(s, ConversionSettings::From(context_.settings), context_.dialogs,
+    if (!s.HaltAvailableRefresh) hooks_.autoImportDssQueue();
+    RecorderConversion conversion(s, ConversionSettings::From(settings_), dialogs_,
                                   window_, *this);
-    conversion.SetPause([this] { services_.pause(0.1); });
+    conversion.SetPause([this] { hooks_.pause(0.1); });
     if (!s.HaltAvailableRefresh) conversion.ConvertDs2QueueFiles();
     if (!s.HaltAvailableRefresh) conversion.ImportEu2Files();
     if (!s.HaltAvailableRefresh) conversion.ImportEw2Files();
@@ -164,14 +129,14 @@ void WorkLists::IntakeSweep() {
 }
 
 void WorkLists::RefreshAvailableWorkList() {
-    RunState& s = context_.runState;
+    RunState& s = state_;
     s.ListRefreshInProgress = true;
-    SourceHousekeeping(s, window_, context_.clock, ParsedStatusReader(s, context_.clock))
+    SourceHousekeeping(s, window_, clock_, ParsedStatusReader(s, clock_))
         .RelocateCompletedFiles(s.ActiveSourceFolder);
     window_.listViewInQueue->clear();
     for (const QString& name : FileOps::ListFiles(s.ActiveSourceFolder, QStringLiteral("*.*"))) {
         s.DirEntry = name;
-        if (ParseDemographicFileName(s, context_.clock, s.ActiveSourceFolder, name) ==
+        if (ParseDemographicFileName(s, clock_, s.ActiveSourceFolder, name) ==
             DemographicParseStatus::Fault)
             continue;
         auto* row = new QTreeWidgetItem(window_.listViewInQueue);
@@ -198,7 +163,7 @@ void WorkLists::StopSweepTimers() {
 }
 
 void WorkLists::RequestImmediateExit() {
-    services_.endProgram();
+    hooks_.endProgram();
 }
 
 } // namespace velmora

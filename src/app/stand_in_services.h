@@ -3,7 +3,9 @@
 // What the main window's load step and exit call in the subsystems that are
 // not built yet, named as the rest of the program knows them. Each class
 // here does the least its callers rely on; the subsystem that owns it
-// replaces it. Handlers are virtual so that tests can watch the calls.
+// replaces it. Each is handed only what it uses; where one needs another,
+// it calls a hook that SubsystemServices wires. Handlers are virtual so that
+// tests can watch the calls.
 
 #include <QList>
 #include <QObject>
@@ -18,20 +20,27 @@
 #include "platform/media/movie_player.h"
 
 class QComboBox;
+class QLineEdit;
 
 namespace velmora {
 
-class AppContext;
+class Clock;
+class Dialogs;
 class FtpClient;
-class Pedalsense;
+class GeneralSettings;
 class PromptPlayer;
+class SettingsDatabase;
 class frmMain;
-struct NeighbourServices;
+struct RunState;
 
 // The player control and the prompt player.
 class PlayerServices {
   public:
-    PlayerServices(AppContext& context, MediaOutputs outputs = MediaOutputs());
+    // playerSlot: where the rest of the program finds the dictation player
+    // while it is open (null otherwise).
+    PlayerServices(const QString& programFolder, const RunState& state,
+                   const GeneralSettings& settings, MoviePlayer*& playerSlot,
+                   MediaOutputs outputs = MediaOutputs());
     virtual ~PlayerServices();
     // Starts the player (the dictation player and the prompt player) and
     // hands it to the rest of the program.
@@ -51,7 +60,10 @@ class PlayerServices {
     PromptPlayer* Prompts() const { return prompts_.get(); }
 
   protected:
-    AppContext& context_;
+    const QString programFolder_;
+    const RunState& state_;
+    const GeneralSettings& settings_;
+    MoviePlayer*& playerSlot_;
     MediaOutputs outputs_;
     std::unique_ptr<MoviePlayer> player_;
     std::unique_ptr<PromptPlayer> prompts_;
@@ -62,7 +74,11 @@ class PlayerServices {
 // that are not bound to a field.
 class frmConfiguration {
   public:
-    frmConfiguration(AppContext& context, frmMain& window, NeighbourServices& services);
+    // filterCombos: the main window's two filter combos, filled at the load.
+    // filterRecall: the work filters' recall of the chosen filter.
+    frmConfiguration(RunState& state, GeneralSettings& settings, SettingsDatabase& database,
+                     Dialogs& dialogs, std::array<QComboBox*, 2> filterCombos,
+                     std::function<void()> filterRecall);
     virtual ~frmConfiguration();
     // The dialog's load, run by the first touch of one of its controls:
     // fills the three filter combos with the work filters in their order,
@@ -89,32 +105,52 @@ class frmConfiguration {
     bool optReportAsWpd = false;
 
   protected:
-    AppContext& context_;
-    frmMain& window_;
-    NeighbourServices& services_;
+    RunState& state_;
+    GeneralSettings& settings_;
+    SettingsDatabase& database_;
+    Dialogs& dialogs_;
+    std::array<QComboBox*, 2> filterCombos_;
+    std::function<void()> filterRecall_;
     bool loaded_ = false;
 };
 
 // The work filters: the recall of the current filter into the main window.
 class WorkFilters {
   public:
-    WorkFilters(AppContext& context, frmMain& window, NeighbourServices& services);
+    // poolBoxes: the main window's hidden txtFilterPoolPathChoice and
+    // txtFilterPoolEqChoice. chosenName: the settings dialog's filter.
+    WorkFilters(RunState& state, SettingsDatabase& database, Dialogs& dialogs,
+                std::array<QLineEdit*, 2> poolBoxes, std::function<QString()> chosenName);
     virtual ~WorkFilters() = default;
     // Loads the filter named in the settings dialog's filter combo and picks
     // the source folder by its pool index; an unknown name is told.
     virtual void FilterRecall();
 
   protected:
-    AppContext& context_;
-    frmMain& window_;
-    NeighbourServices& services_;
+    RunState& state_;
+    SettingsDatabase& database_;
+    Dialogs& dialogs_;
+    std::array<QLineEdit*, 2> poolBoxes_;
+    std::function<QString()> chosenName_;
+};
+
+// What the work lists reach in their neighbours.
+struct WorkListHooks {
+    std::function<void(double)> pause;
+    std::function<void()> endProgram;
+    // The import view's automatic DSS import (a sweep step).
+    std::function<void()> autoImportDssQueue;
+    // Selects the settings dialog's filter by position (no click handling).
+    std::function<void(int)> showFilterInDialog;
 };
 
 // The work lists: counts, the controls they lock, the filter combos of the
-// main window, the intake sweep and the first refresh.
+// main window, the intake sweep and the first refresh. Their widgets are
+// still the main window's.
 class WorkLists : public RoutingViewState, public ConversionFailureHandler {
   public:
-    WorkLists(AppContext& context, frmMain& window, NeighbourServices& services);
+    WorkLists(RunState& state, GeneralSettings& settings, const Clock& clock, Dialogs& dialogs,
+              frmMain& window, WorkListHooks hooks);
     ~WorkLists() override;
 
     // AvailableCount from the active source folder; the extra counts 0; a
@@ -142,85 +178,73 @@ class WorkLists : public RoutingViewState, public ConversionFailureHandler {
   protected:
     void FilterComboClick(bool completed);
 
-    AppContext& context_;
+    RunState& state_;
+    GeneralSettings& settings_;
+    const Clock& clock_;
+    Dialogs& dialogs_;
     frmMain& window_;
-    NeighbourServices& services_;
+    WorkListHooks hooks_;
     // Taken back when a replacement takes over the window's signals.
     QList<QMetaObject::Connection> connections_;
+};
+
+// What the FTP view reaches in its neighbours.
+struct FtpViewHooks {
+    std::function<void(double)> pause;
+    // Closes FTP channel 0.
+    std::function<void()> closeChannel;
+    // Releases the dictation the player holds.
+    std::function<void()> releaseMediaFile;
 };
 
 // The FTP view.
 class FtpView {
   public:
-    FtpView(AppContext& context, frmMain& window, NeighbourServices& services);
+    FtpView(RunState& state, GeneralSettings& settings, SettingsDatabase& database,
+            frmMain& window, FtpViewHooks hooks);
     virtual ~FtpView() = default;
     // Shows a text in the FTP status line eMessage.
     virtual void Display(const QString& text);
     // While connected: closes channel 0, back to "Connect", the Download
-    // view reset, the seven menus enabled, " DISCONNECTED", two 1 s pauses.
+    // view reset, the work menus enabled, " DISCONNECTED", two 1 s pauses.
     virtual void bConnect_Click();
     virtual void comboFtpFileTypesToList_Click();
     virtual void ShowFtpDownloadView();
     virtual void LoadSendToDestinations();
 
   protected:
-    AppContext& context_;
+    RunState& state_;
+    GeneralSettings& settings_;
+    SettingsDatabase& database_;
     frmMain& window_;
-    NeighbourServices& services_;
+    FtpViewHooks hooks_;
 };
 
 // The import view.
 class ImportView {
   public:
-    ImportView(AppContext& context, frmMain& window);
+    ImportView(GeneralSettings& settings, frmMain& window);
     virtual ~ImportView() = default;
     virtual void chkImportSynchronize_Click();
     // The automatic DSS import of the intake sweep.
     virtual void AutoImportDssQueue();
 
   protected:
-    AppContext& context_;
+    GeneralSettings& settings_;
     frmMain& window_;
 };
 
 // The job lifecycle: the Save of the open dictation.
 class JobLifecycle {
   public:
-    JobLifecycle(AppContext& context, frmMain& window);
+    JobLifecycle(RunState& state, frmMain& window);
     virtual ~JobLifecycle() = default;
     // Stand-in: ends the job and gives the window its full height back.
     virtual void cmdSave_Click();
 
   protected:
-    AppContext& context_;
+    RunState& state_;
     frmMain& window_;
-};
-
-// Everything above, together with the FTP client library and the USB pedal
-// watcher; made by main() or a test, which may replace any part before the
-// main window loads.
-struct NeighbourServices {
-    NeighbourServices();
-    ~NeighbourServices();
-
-    std::unique_ptr<FtpClient> ftpClient;
-    std::unique_ptr<Pedalsense> pedalsense;
-    std::unique_ptr<PlayerServices> player;
-    std::unique_ptr<frmConfiguration> configuration;
-    std::unique_ptr<WorkFilters> filters;
-    std::unique_ptr<WorkLists> workLists;
-    std::unique_ptr<FtpView> ftp;
-    std::unique_ptr<ImportView> import;
-    std::unique_ptr<JobLifecycle> jobs;
-    // Pauses the given seconds letting the interface run (PauseSeconds).
-    std::function<void(double)> pause;
-    // Ends the program at once.
-    std::function<void()> endProgram;
-    // The window's signals these services follow; let go of when they go.
-    QList<QMetaObject::Connection> windowConnections;
-
-    static std::unique_ptr<NeighbourServices> StandIns(AppContext& context, frmMain& window,
-                                                       MediaOutputs outputs = MediaOutputs());
 };
 
 } // namespace velmora

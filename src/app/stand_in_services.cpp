@@ -1,9 +1,8 @@
-#include "app/neighbour_services.h"
+#include "app/stand_in_services.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -15,31 +14,34 @@
 #include "shell/main_window.h"
 #include "platform/core/dialogs.h"
 #include "platform/ftp/ftp_client.h"
-#include "platform/core/pause.h"
-#include "platform/pedal/pedalsense.h"
 #include "platform/media/prompt_player.h"
-#include "app/app_context.h"
+#include "settings/general_settings.h"
+#include "settings/run_state.h"
+#include "settings/settings_database.h"
 #include "settings/settings_view.h"
 
 namespace velmora {
 
 // --- Player -------------------------------------------------------------------
 
-PlayerServices::PlayerServices(AppContext& context, MediaOutputs outputs)
-    : context_(context), outputs_(std::move(outputs)) {}
+PlayerServices::PlayerServices(const QString& programFolder, const RunState& state,
+                               const GeneralSettings& settings, MoviePlayer*& playerSlot,
+                               MediaOutputs outputs)
+    : programFolder_(programFolder), state_(state), settings_(settings), playerSlot_(playerSlot),
+      outputs_(std::move(outputs)) {}
 
 PlayerServices::~PlayerServices() {
-    if (context_.player == player_.get()) context_.player = nullptr;
+    if (playerSlot_ == player_.get()) playerSlot_ = nullptr;
 }
 
 void PlayerServices::OpenPlayerEngine() {
     if (!player_) player_ = std::make_unique<MoviePlayer>(outputs_);
     if (!prompts_) prompts_ = std::make_unique<PromptPlayer>(outputs_);
-    context_.player = player_.get();
+    playerSlot_ = player_.get();
 }
 
 void PlayerServices::ClosePlayerEngine() {
-    if (context_.player == player_.get()) context_.player = nullptr;
+    if (playerSlot_ == player_.get()) playerSlot_ = nullptr;
     player_.reset();
 }
 
@@ -52,12 +54,12 @@ void PlayerServices::ReleaseMediaFile() {
 }
 
 void PlayerServices::PlayPrompt(const QString& name) {
-    if (!context_.runState.AudioPromptsOn) return;
+    if (!state_.AudioPromptsOn) return;
     StopMedia();
     if (!prompts_) return;
-    const int volume = GeneralSettings::NumberOf(context_.settings.PromptVolume);
+    const int volume = GeneralSettings::NumberOf(settings_.PromptVolume);
     if (volume >= 0 && volume <= 100) prompts_->SetVolume(volume);
-    prompts_->Play(context_.programFolder + QStringLiteral("/Prompts/") + name +
+    prompts_->Play(programFolder_ + QStringLiteral("/Prompts/") + name +
                    QStringLiteral(".wav"));
 }
 
@@ -72,10 +74,13 @@ void PlayerServices::MediaControl(const QString&) {
 
 // --- Settings dialog ----------------------------------------------------------
 
-frmConfiguration::frmConfiguration(AppContext& context, frmMain& window,
-                                   NeighbourServices& services)
-    : comboFilterRecall(std::make_unique<QComboBox>()), context_(context), window_(window),
-      services_(services) {
+frmConfiguration::frmConfiguration(RunState& state, GeneralSettings& settings,
+                                   SettingsDatabase& database, Dialogs& dialogs,
+                                   std::array<QComboBox*, 2> filterCombos,
+                                   std::function<void()> filterRecall)
+    : comboFilterRecall(std::make_unique<QComboBox>()), state_(state), settings_(settings),
+      database_(database), dialogs_(dialogs), filterCombos_(filterCombos),
+      filterRecall_(std::move(filterRecall)) {
     comboFilterRecall->setObjectName(QStringLiteral("comboFilterRecall"));
 }
 
@@ -84,32 +89,32 @@ frmConfiguration::~frmConfiguration() = default;
 void frmConfiguration::EnsureLoaded() {
     if (loaded_) return;
     loaded_ = true;
-    SettingsView filters(context_.database, SettingsTable::FilterDefinitions);
+    SettingsView filters(database_, SettingsTable::FilterDefinitions);
     if (filters.Open()) {
         for (filters.MoveFirst(); filters.HasRow(); filters.MoveNext()) {
             const QString name = filters.Text(QStringLiteral("FilterName"));
             comboFilterRecall->addItem(name);
-            window_.comboFilterChoice->addItem(name);
-            window_.comboFilterChoiceCompleted->addItem(name);
+            for (QComboBox* combo : filterCombos_)
+                combo->addItem(name);
         }
     }
-    services_.filters->FilterRecall();
-    context_.runState.ConfigurationLoaded = true;
+    filterRecall_();
+    state_.ConfigurationLoaded = true;
 }
 
 void frmConfiguration::SetUseTreadwire(bool checked) {
-    if (context_.settings.UseTreadwire == checked) return;
-    context_.settings.UseTreadwire = checked;
+    if (settings_.UseTreadwire == checked) return;
+    settings_.UseTreadwire = checked;
     chkUseTreadwire_Click();
 }
 
 void frmConfiguration::chkUseTreadwire_Click() {
     // The click that follows the dialog's load is not the user's.
-    if (context_.runState.ConfigurationLoaded) {
-        context_.runState.ConfigurationLoaded = false;
+    if (state_.ConfigurationLoaded) {
+        state_.ConfigurationLoaded = false;
         return;
     }
-    context_.dialogs.Tell(
+    dialogs_.Tell(
         QStringLiteral("Foot Pedal Driver"),
         QStringLiteral(
             "The foot pedal driver change will be applied after you exit and restart Velmora"),
@@ -124,29 +129,31 @@ bool frmConfiguration::SelectFilterRecall(int index) {
 }
 
 void frmConfiguration::comboFilterRecall_Click() {
-    services_.filters->FilterRecall();
-    context_.settings.FilterChoice = comboFilterRecall->currentText();
+    filterRecall_();
+    settings_.FilterChoice = comboFilterRecall->currentText();
 }
 
 // --- Work filters -------------------------------------------------------------
 
-WorkFilters::WorkFilters(AppContext& context, frmMain& window, NeighbourServices& services)
-    : context_(context), window_(window), services_(services) {}
+WorkFilters::WorkFilters(RunState& state, SettingsDatabase& database, Dialogs& dialogs,
+                         std::array<QLineEdit*, 2> poolBoxes, std::function<QString()> chosenName)
+    : state_(state), database_(database), dialogs_(dialogs), poolBoxes_(poolBoxes),
+      chosenName_(std::move(chosenName)) {}
 
 void WorkFilters::FilterRecall() {
-    const QString name = services_.configuration->comboFilterRecall->currentText();
-    SettingsView filters(context_.database, SettingsTable::FilterDefinitions);
+    const QString name = chosenName_();
+    SettingsView filters(database_, SettingsTable::FilterDefinitions);
     if (!filters.Open() || !filters.FindFirst(QStringLiteral("FilterName"), name)) {
-        context_.dialogs.Tell(
-            context_.runState.ProductTitle,
+        dialogs_.Tell(
+            state_.ProductTitle,
             QStringLiteral("Database does not contain data for that filter name."),
             DialogIcon::Information);
         return;
     }
     const QString pool = filters.Text(QStringLiteral("FilterPoolPathChoice"));
-    window_.txtFilterPoolPathChoice->setText(pool);
-    window_.txtFilterPoolEqChoice->setText(filters.Text(QStringLiteral("FilterPoolEqChoice")));
-    RunState& s = context_.runState;
+    poolBoxes_[0]->setText(pool);
+    poolBoxes_[1]->setText(filters.Text(QStringLiteral("FilterPoolEqChoice")));
+    RunState& s = state_;
     const QString* sources[] = {&s.SourceFolder1, &s.SourceFolder2, &s.SourceFolder3,
                                 &s.SourceFolder4};
     const int n = GeneralSettings::NumberOf(pool);
@@ -155,8 +162,10 @@ void WorkFilters::FilterRecall() {
 
 // --- FTP view -----------------------------------------------------------------
 
-FtpView::FtpView(AppContext& context, frmMain& window, NeighbourServices& services)
-    : context_(context), window_(window), services_(services) {}
+FtpView::FtpView(RunState& state, GeneralSettings& settings, SettingsDatabase& database,
+                 frmMain& window, FtpViewHooks hooks)
+    : state_(state), settings_(settings), database_(database), window_(window),
+      hooks_(std::move(hooks)) {}
 
 void FtpView::Display(const QString& text) {
     window_.eMessage->setText(text);
@@ -165,27 +174,24 @@ void FtpView::Display(const QString& text) {
 void FtpView::bConnect_Click() {
     const QString caption = window_.bConnect->text();
     if (!IsFtpConnectionOpen(caption)) return; // connecting comes with the FTP view
-    if (context_.runState.FtpConnected) services_.ftpClient->fceClose(0);
+    if (state_.FtpConnected) hooks_.closeChannel();
     window_.bConnect->setText(caption.contains(u'&') ? QStringLiteral("C&onnect")
                                                      : QStringLiteral("Connect"));
     window_.listFtpList->clear();
     window_.listFtpDownloadList->clear();
     window_.frameFtpFilename->setTitle(QStringLiteral("Files in FTP Folder: 0"));
     window_.frameFtpDownloadList->setTitle(QStringLiteral("Files Queued for Download: 0"));
-    for (QAction* menu :
-         {window_.mnuFile, window_.mnuViewQueue, window_.mnuViewCompleted, window_.mnuViewFtp,
-          window_.mnuImportWork, window_.mnuStreamWork, window_.mnuDocuments})
-        menu->setEnabled(true);
+    window_.SetWorkMenusEnabled(true);
     Display(QStringLiteral(" DISCONNECTED"));
-    services_.pause(1);
-    services_.pause(1);
+    hooks_.pause(1);
+    hooks_.pause(1);
 }
 
 void FtpView::comboFtpFileTypesToList_Click() {
-    context_.runState.FtpFileTypeIndex = window_.comboFtpFileTypesToList->currentIndex();
-    if (context_.runState.SuppressComboClick) return;
-    context_.settings.FtpFileTypePointer = context_.runState.FtpFileTypeIndex;
-    context_.settings.WriteFtpFileTypePointer(context_.database);
+    state_.FtpFileTypeIndex = window_.comboFtpFileTypesToList->currentIndex();
+    if (state_.SuppressComboClick) return;
+    settings_.FtpFileTypePointer = state_.FtpFileTypeIndex;
+    settings_.WriteFtpFileTypePointer(database_);
 }
 
 void FtpView::ShowFtpDownloadView() {
@@ -193,15 +199,15 @@ void FtpView::ShowFtpDownloadView() {
     window_.frameInQueue->hide();
     window_.frameCompleted->hide();
     window_.frameImport->hide();
-    services_.player->ReleaseMediaFile();
+    hooks_.releaseMediaFile();
     window_.comboFtpServerNames->clear();
-    SettingsView profiles(context_.database, SettingsTable::FtpSettings);
+    SettingsView profiles(database_, SettingsTable::FtpSettings);
     if (profiles.Open())
         for (profiles.MoveFirst(); profiles.HasRow(); profiles.MoveNext()) {
             const QString name = profiles.Text(QStringLiteral("FtpServerName"));
             if (!IsUnusedFtpProfileName(name)) window_.comboFtpServerNames->addItem(name);
         }
-    const int stored = window_.comboFtpServerNames->findText(context_.settings.FtpServerSelection);
+    const int stored = window_.comboFtpServerNames->findText(settings_.FtpServerSelection);
     if (stored >= 0) window_.comboFtpServerNames->setCurrentIndex(stored);
 }
 
@@ -213,12 +219,13 @@ void FtpView::LoadSendToDestinations() {
 
 // --- Import view ----------------------------------------------------------------
 
-ImportView::ImportView(AppContext& context, frmMain& window) : context_(context), window_(window) {}
+ImportView::ImportView(GeneralSettings& settings, frmMain& window)
+    : settings_(settings), window_(window) {}
 
 void ImportView::chkImportSynchronize_Click() {
     // The hidden box shows the live setting.
     const bool checked = window_.chkImportSynchronize->isChecked();
-    context_.settings.ImportWavSynchronizeFlag =
+    settings_.ImportWavSynchronizeFlag =
         checked ? QStringLiteral("Y") : QStringLiteral("N");
     if (checked) {
         window_.txtImportSynchronize->setText(QStringLiteral("Y"));
@@ -239,63 +246,15 @@ void ImportView::AutoImportDssQueue() {
 
 // --- Job lifecycle ----------------------------------------------------------------
 
-JobLifecycle::JobLifecycle(AppContext& context, frmMain& window)
-    : context_(context), window_(window) {}
+JobLifecycle::JobLifecycle(RunState& state, frmMain& window) : state_(state), window_(window) {}
 
 void JobLifecycle::cmdSave_Click() {
-    RunState& s = context_.runState;
+    RunState& s = state_;
     s.JobStarted = false;
     for (QPushButton* b : {window_.cmdSkip, window_.cmdSave, window_.cmdComplete})
         b->setEnabled(false);
     window_.SetHeightTwips(s.MainWindowHeight);
     window_.tmrWorkWaitingAlert->start();
-}
-
-// --- The set --------------------------------------------------------------------
-
-NeighbourServices::NeighbourServices() = default;
-
-NeighbourServices::~NeighbourServices() {
-    for (const QMetaObject::Connection& c : windowConnections)
-        QObject::disconnect(c);
-}
-
-std::unique_ptr<NeighbourServices> NeighbourServices::StandIns(AppContext& context, frmMain& window,
-                                                               MediaOutputs outputs) {
-    auto s = std::make_unique<NeighbourServices>();
-    s->ftpClient = std::make_unique<FtpClient>();
-    s->pedalsense = std::make_unique<NullPedalsense>();
-    s->player = std::make_unique<PlayerServices>(context, std::move(outputs));
-    s->configuration = std::make_unique<frmConfiguration>(context, window, *s);
-    s->filters = std::make_unique<WorkFilters>(context, window, *s);
-    s->workLists = std::make_unique<WorkLists>(context, window, *s);
-    s->ftp = std::make_unique<FtpView>(context, window, *s);
-    s->import = std::make_unique<ImportView>(context, window);
-    s->jobs = std::make_unique<JobLifecycle>(context, window);
-    const Clock& clock = context.clock;
-    s->pause = [&clock](double seconds) { PauseSeconds(clock, seconds); };
-    s->endProgram = [] { QCoreApplication::exit(0); };
-    // About stops the dictation and silences a prompt still sounding before
-    // the box shows; the window owns no player.
-    NeighbourServices* services = s.get();
-    s->windowConnections << QObject::connect(&window, &frmMain::AboutBoxRequested, &window,
-                                             [services] {
-                                                 if (!services->player) return;
-                                                 services->player->StopMedia();
-                                                 services->player->PromptMediaControl(
-                                                     QStringLiteral("Stop"));
-                                             });
-    // Documents first moves the documents waiting in the FTP queue into their
-    // folders; the routing reads the window through the work lists.
-    AppContext* ctx = &context;
-    frmMain* w = &window;
-    s->windowConnections << QObject::connect(
-        &window, &frmMain::MoveFtpQueueDocumentsRequested, &window, [services, ctx, w] {
-            if (services->workLists)
-                QueueRouting(ctx->runState, ctx->dialogs, *w, *services->workLists)
-                    .MoveFtpQueueDocuments();
-        });
-    return s;
 }
 
 } // namespace velmora

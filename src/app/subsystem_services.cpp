@@ -1,0 +1,86 @@
+#include "app/subsystem_services.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+
+#include "app/app_context.h"
+#include "intake/routing.h"
+#include "platform/core/pause.h"
+#include "platform/ftp/ftp_client.h"
+#include "platform/pedal/pedalsense.h"
+#include "shell/main_window.h"
+
+namespace velmora {
+
+SubsystemServices::SubsystemServices() = default;
+
+SubsystemServices::~SubsystemServices() {
+    for (const QMetaObject::Connection& c : windowConnections_)
+        QObject::disconnect(c);
+}
+
+WorkListHooks SubsystemServices::WorkListHooksFor() {
+    WorkListHooks hooks;
+    hooks.pause = [this](double seconds) { pause(seconds); };
+    hooks.endProgram = [this] { endProgram(); };
+    hooks.autoImportDssQueue = [this] { import->AutoImportDssQueue(); };
+    hooks.showFilterInDialog = [this](int index) {
+        configuration->comboFilterRecall->setCurrentIndex(index);
+    };
+    return hooks;
+}
+
+std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, frmMain& window,
+                                                           MediaOutputs outputs) {
+    auto s = std::make_unique<SubsystemServices>();
+    SubsystemServices* self = s.get();
+    RunState& state = context.runState;
+    GeneralSettings& settings = context.settings;
+    s->ftpClient = std::make_unique<FtpClient>();
+    s->pedalsense = std::make_unique<NullPedalsense>();
+    s->player = std::make_unique<PlayerServices>(context.programFolder, state, settings,
+                                                 context.player, std::move(outputs));
+    s->configuration = std::make_unique<frmConfiguration>(
+        state, settings, context.database, context.dialogs,
+        std::array<QComboBox*, 2>{window.comboFilterChoice, window.comboFilterChoiceCompleted},
+        [self] { self->filters->FilterRecall(); });
+    s->filters = std::make_unique<WorkFilters>(
+        state, context.database, context.dialogs,
+        std::array<QLineEdit*, 2>{window.txtFilterPoolPathChoice, window.txtFilterPoolEqChoice},
+        [self] { return self->configuration->comboFilterRecall->currentText(); });
+    s->workLists = std::make_unique<WorkLists>(state, settings, context.clock, context.dialogs,
+                                               window, s->WorkListHooksFor());
+    FtpViewHooks ftpHooks;
+    ftpHooks.pause = [self](double seconds) { self->pause(seconds); };
+    ftpHooks.closeChannel = [self] { self->ftpClient->fceClose(0); };
+    ftpHooks.releaseMediaFile = [self] { self->player->ReleaseMediaFile(); };
+    s->ftp = std::make_unique<FtpView>(state, settings, context.database, window,
+                                       std::move(ftpHooks));
+    s->import = std::make_unique<ImportView>(settings, window);
+    s->jobs = std::make_unique<JobLifecycle>(state, window);
+    const Clock& clock = context.clock;
+    s->pause = [&clock](double seconds) { PauseSeconds(clock, seconds); };
+    s->endProgram = [] { QCoreApplication::exit(0); };
+
+    // About stops the dictation and silences a prompt still sounding before
+    // the box shows; the window owns no player.
+    s->windowConnections_ << QObject::connect(&window, &frmMain::AboutBoxRequested, &window,
+                                              [self] {
+                                                  if (!self->player) return;
+                                                  self->player->StopMedia();
+                                                  self->player->PromptMediaControl(
+                                                      QStringLiteral("Stop"));
+                                              });
+    // Documents first moves the documents waiting in the FTP queue into their
+    // folders; the routing reads the window through the work lists.
+    Dialogs& dialogs = context.dialogs;
+    frmMain* w = &window;
+    s->windowConnections_ << QObject::connect(
+        &window, &frmMain::MoveFtpQueueDocumentsRequested, &window, [self, &state, &dialogs, w] {
+            if (self->workLists)
+                QueueRouting(state, dialogs, *w, *self->workLists).MoveFtpQueueDocuments();
+        });
+    return s;
+}
+
+} // namespace velmora

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+#include "app/stand_in_services.h"
+
+namespace velmora {
+
+class AppContext;
+class FtpClient;
+class Pedalsense;
+class frmMain;
+
+// The one owner of the subsystem services. Each service is handed only what
+// it uses; where one service needs another, it calls a hook wired here that
+// looks the other up at call time, so a test may replace any member (before
+// or after Wire) and the rest follow.
+struct SubsystemServices {
+    SubsystemServices();
+    ~SubsystemServices();
+    SubsystemServices(const SubsystemServices&) = delete;
+    SubsystemServices& operator=(const SubsystemServices&) = delete;
+
+    std::unique_ptr<FtpClient> ftpClient;
+    std::unique_ptr<Pedalsense> pedalsense;
+    std::unique_ptr<PlayerServices> player;
+    std::unique_ptr<frmConfiguration> configuration;
+    std::unique_ptr<WorkFilters> filters;
+    std::unique_ptr<WorkLists> workLists;
+    std::unique_ptr<FtpView> ftp;
+    std::unique_ptr<ImportView> import;
+    std::unique_ptr<JobLifecycle> jobs;
+    // Pauses the given seconds letting the interface run (PauseSeconds).
+    std::function<void(double)> pause;
+    // Ends the program at once.
+    std::function<void()> endProgram;
+
+    // The hooks the work lists get from this owner.
+    WorkListHooks WorkListHooksFor();
+    // Makes the program's services: the real FTP client, no USB pedal
+    // watcher, the player on the given outputs and the stand-ins of the
+    // subsystems still to come, wired to the main window.
+    static std::unique_ptr<SubsystemServices> Make(AppContext& context, frmMain& window,
+                                                   MediaOutputs outputs = MediaOutputs());
+
+  private:
+    // The window's signals these services follow; let go of when they go.
+    QList<QMetaObject::Connection> windowConnections_;
+};
+
+} // namespace velmora
