@@ -16,7 +16,6 @@ namespace velmora {
 
 namespace {
 
-std::function<bool(const QString&)> g_deleteFault;
 
 const QString kPending = QStringLiteral("/Files/PendingProcessing/");
 
@@ -132,15 +131,10 @@ QString ConversionErrorFolder(const QString& queue) {
     return QueueFolderPath(queue) + QStringLiteral("/ConvErr");
 }
 
-void SetQueueDeleteFault(std::function<bool(const QString&)> fault) {
-    g_deleteFault = std::move(fault);
-}
-
 bool RemoveQueueFile(const QString& path, const QString& fileInUseTestMode) {
     SetAttributesNormal(path);
     if (IsFileInUse(path, fileInUseTestMode)) return false;
-    if (g_deleteFault && g_deleteFault(path)) return false;
-    return QFile::remove(path);
+    return FileOps::Remove(path);
 }
 
 bool HandleFailedConversion(const QString& queue, const QString& folder, const QString& name,

@@ -37,10 +37,6 @@ QString ConversionErrorFolder(const QString& queue);
 // refuses when another workstation holds it, then deletes. False when the
 // recording is still there.
 bool RemoveQueueFile(const QString& path, const QString& fileInUseTestMode);
-// Test hook: called before each delete of RemoveQueueFile; true makes the
-// delete fail.
-void SetQueueDeleteFault(std::function<bool(const QString& path)> fault);
-
 // Takes a rejected recording out of its queue: copies it into the queue's
 // backup folder, verifies the copy, deletes the recording. When that fails it
 // leaves a ConversionErrorMarker, tells the user and ends the program through

@@ -143,7 +143,6 @@ DatabaseUpkeep::Result DatabaseUpkeep::Run() {
     QFile::remove(CompactedPath());
     QFile::remove(CompactedPath() + QStringLiteral("-journal"));
     if (!Compact()) return result;
-    if (afterCompaction) afterCompaction(CompactedPath());
     if (!IsIntact(CompactedPath()) || !SameContent(LivePath(), CompactedPath())) return result;
     result.compacted = true;
     result.swapped = Swap();

@@ -31,16 +31,17 @@ class DatabaseUpkeep {
         bool compacted = false; // a checked compacted copy was made
         bool swapped = false;   // it is now the live file, the old one the backup
     };
+    virtual ~DatabaseUpkeep() = default;
     Result Run();
-
-    // Test hook: runs on the compacted copy before it is checked.
-    std::function<void(const QString& compactedPath)> afterCompaction;
 
     // "ok" from SQLite's integrity check of a file (opened read-only).
     static bool IsIntact(const QString& path);
 
+  protected:
+    // Writes the compacted copy beside the live file; false when it cannot.
+    virtual bool Compact();
+
   private:
-    bool Compact();
     bool SameContent(const QString& a, const QString& b) const;
     bool Swap();
 

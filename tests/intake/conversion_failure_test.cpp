@@ -1,3 +1,4 @@
+#include "support/fault_injection.h"
 #include "conversion_fixture.h"
 
 #include "platform/media/tonforge_converter.h"
@@ -36,7 +37,8 @@ TEST_F(ConversionTest, UndeletableRejectedDs2RecordingEndsTheProgram) {
     WriteOldFile(state.Ds2QueueFolder + "Next.dS2", "ds2");
     WriteOldFile(state.Ds2QueueFolder + "Memo.wav", "half a wav");
     const QByteArray memo = ReadAll(state.Ds2QueueFolder + "Memo.dS2");
-    SetQueueDeleteFault([](const QString& path) { return path.endsWith("/Memo.dS2"); });
+    velmora::test::SetDeleteFault(
+        [](const QString& path) { return path.endsWith("/Memo.dS2") ? EACCES : 0; });
 
     conversion.ConvertDs2QueueFiles();
 
@@ -60,7 +62,7 @@ TEST_F(ConversionTest, UndeletableRejectedDs2RecordingEndsTheProgram) {
     conversion.ConvertDs2QueueFiles();
     EXPECT_EQ(ReadAll(ConvErr("dS2Queue") + "Memo.dS2"), kMarkerLine + kMarkerLine);
 
-    SetQueueDeleteFault(nullptr);
+    velmora::test::SetDeleteFault(nullptr);
     ClearConversionErrorFolders();
     EXPECT_EQ(Entries(state.Ds2QueueFolder), QStringList{"Next.dS2"});
     EXPECT_FALSE(QFileInfo::exists(ConvErr("dS2Queue")));
@@ -95,7 +97,8 @@ TEST_F(ConversionTest, HeldRejectedDssRecordingEndsTheProgram) {
 TEST_F(ConversionTest, UndeletableRecordingInAnImportSubfolder) {
     const QString sub = state.DssQueueFolder + "2/";
     WriteOldFile(sub + "Rec.dss", "garbage");
-    SetQueueDeleteFault([](const QString&) { return true; });
+    velmora::test::SetDeleteFault(
+        [](const QString& path) { return path.endsWith("/Rec.dss") ? EACCES : 0; });
     QString name = "Rec.dss";
     conversion.ConvertDssToWav(name, "2");
     EXPECT_TRUE(failure.exitRequested);
@@ -104,7 +107,7 @@ TEST_F(ConversionTest, UndeletableRecordingInAnImportSubfolder) {
     EXPECT_TRUE(dialogs.shown()[0].text.startsWith(sub + "Rec.dss conversion error "));
     WriteOldFile(sub + "rec.WAV", ""); // as an earlier converter might have left
 
-    SetQueueDeleteFault(nullptr);
+    velmora::test::SetDeleteFault(nullptr);
     ClearConversionErrorFolders();
     EXPECT_TRUE(Entries(sub).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(ConvErr("dssQueue")));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/fault_injection.h"
 #include "intake/conversion.h"
 #include "intake/intake_feedback.h"
 #include "platform/core/paths.h"
@@ -81,7 +82,7 @@ class ConversionTest : public ::testing::Test {
             if (onPause) onPause();
         });
     }
-    ~ConversionTest() override { SetQueueDeleteFault(nullptr); }
+    ~ConversionTest() override { velmora::test::SetDeleteFault(nullptr); }
 
     // Files of a folder, dot-temp files included.
     static QStringList Entries(const QString& folder) {

@@ -1,3 +1,4 @@
+#include "support/fault_injection.h"
 #include "conversion_fixture.h"
 
 #include "platform/core/file_ops.h"
@@ -427,7 +428,10 @@ TEST_F(ConversionTest, RecordingThatCannotBeDeletedAfterItsConversionWaitsWithou
          },
          state.DssQueueFolder},
     };
-    SetQueueDeleteFault([](const QString&) { return true; });
+    // The recordings cannot go; everything else can.
+    velmora::test::SetDeleteFault([](const QString& path) {
+        return path.endsWith(".dS2") || path.endsWith(".eU2") || path.endsWith(".dss") ? EACCES : 0;
+    });
     for (const auto& s : steps) {
         SCOPED_TRACE(s.queued.toStdString());
         s.run();
@@ -443,7 +447,7 @@ TEST_F(ConversionTest, RecordingThatCannotBeDeletedAfterItsConversionWaitsWithou
     EXPECT_FALSE(failure.exitRequested);
 
     // Once the delete works each becomes one dictation.
-    SetQueueDeleteFault(nullptr);
+    velmora::test::SetDeleteFault(nullptr);
     for (const auto& s : steps)
         s.run();
     EXPECT_EQ(Entries(state.ActiveSourceFolder), (QStringList{"Memo.wav", "Talk.wav"}));

@@ -63,6 +63,20 @@ qint64 FillerRows(const QString& path) {
     return n;
 }
 
+// The upkeep with a way to spoil its compacted copy before it is checked.
+class SpoilableUpkeep : public DatabaseUpkeep {
+  public:
+    using DatabaseUpkeep::DatabaseUpkeep;
+    std::function<void(const QString& compactedPath)> spoil;
+
+  protected:
+    bool Compact() override {
+        if (!DatabaseUpkeep::Compact()) return false;
+        if (spoil) spoil(CompactedPath());
+        return true;
+    }
+};
+
 class DatabaseUpkeepTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -80,7 +94,7 @@ class DatabaseUpkeepTest : public ::testing::Test {
 
     test::TempDrive drive_;
     QString folder_ = drive_.ProgramFolder();
-    DatabaseUpkeep upkeep_{folder_};
+    SpoilableUpkeep upkeep_{folder_};
     QByteArray liveBefore_;
 };
 
@@ -109,7 +123,7 @@ TEST_F(DatabaseUpkeepTest, MissingDatabaseIsLeftAlone) {
 
 struct FaultCase {
     const char* name;
-    std::function<void(DatabaseUpkeepTest&, DatabaseUpkeep&)> inject;
+    std::function<void(DatabaseUpkeepTest&, SpoilableUpkeep&)> inject;
     bool liveReplaced;  // the compacted copy became the live file
     bool compactedLeft; // the copy waits for the next start
 };
@@ -146,15 +160,15 @@ bool EndsWith(const QString& path, const char* tail) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, UpkeepFaultTest,
     ::testing::Values(FaultCase{"CompactionFails",
-                                [](DatabaseUpkeepTest&, DatabaseUpkeep& u) {
+                                [](DatabaseUpkeepTest&, SpoilableUpkeep& u) {
                                     // A folder in the copy's place: it cannot be deleted or
                                     // written.
                                     QDir().mkpath(u.CompactedPath() + QStringLiteral("/x"));
                                 },
                                 false, true},
                       FaultCase{"CompactedCopyDamaged",
-                                [](DatabaseUpkeepTest&, DatabaseUpkeep& u) {
-                                    u.afterCompaction = [](const QString& path) {
+                                [](DatabaseUpkeepTest&, SpoilableUpkeep& u) {
+                                    u.spoil = [](const QString& path) {
                                         QFile f(path);
                                         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
                                         f.seek(f.size() - 2048);

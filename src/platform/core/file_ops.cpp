@@ -288,6 +288,8 @@ bool FileOps::WriteFileAtomic(const QString& path, const QByteArray& data) {
     return ok;
 }
 
+bool FileOps::Remove(const QString& path) { return Unlink(path) == 0; }
+
 QByteArray FileOps::ReadFile(const QString& path, bool* ok) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {

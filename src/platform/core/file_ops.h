@@ -50,6 +50,8 @@ public:
     static MoveResult CopyNoReplace(const QString& from, const QString& to);
     // Writes a whole file through a dot-temp file and one rename.
     static bool WriteFileAtomic(const QString& path, const QByteArray& data);
+    // Deletes a file; false when it was not there or could not go.
+    static bool Remove(const QString& path);
     // Reads a whole file; no value and ok = false when it cannot be read.
     static QByteArray ReadFile(const QString& path, bool* ok = nullptr);
 };
