@@ -110,12 +110,12 @@ void WorkLists::tmrGetAllJobs_Timer() {
 
 void WorkLists::IntakeSweep() {
     RunState& s = state_;
-    for (const char* light :
-         {"shapeFtp", "shapedS2", "shapeImport", "shapeeU2", "shapeeW2", "shapeUpdateFileList"})
-        window_.SetLight(QLatin1String(light), LightColor::ButtonFace);
+    for (IntakeLight light : {IntakeLight::Ftp, IntakeLight::Ds2, IntakeLight::Import,
+                              IntakeLight::Eu2, IntakeLight::Ew2, IntakeLight::UpdateFileList})
+        window_.SetLight(light, LightColor::ButtonFace);
     QueueRouting routing(s, dialogs_, window_, *this);
     routing.SortInQueueFiles();
-    if (!s.FerrovantEdition) window_.SetLight(QStringLiteral("shapeFtp"), LightColor::Yellow);
+    if (!s.FerrovantEdition) window_.SetLight(IntakeLight::Ftp, LightColor::Yellow);
     hooks_.pause(0.1);
     if (!s.HaltAvailableRefresh) routing.RouteFtpQueueFiles();
     if (!s.HaltAvailableRefresh) hooks_.autoImportDssQueue();

@@ -17,8 +17,6 @@ namespace velmora {
 
 namespace {
 
-const QString kDs2Light = QStringLiteral("shapedS2");
-const QString kEw2Light = QStringLiteral("shapeeW2");
 
 // Walks the files of a folder that match a pattern one at a time, listing the
 // folder again before each next file, so that files arriving during the walk
@@ -101,7 +99,7 @@ void RecorderConversion::ConvertDs2QueueFiles() {
     if (state_.FerrovantEdition || settings_.AutoImportMode == QLatin1String("N") ||
         settings_.Ds2QueuePath.isEmpty())
         return;
-    feedback_.SetLight(kDs2Light, LightColor::Yellow);
+    feedback_.SetLight(IntakeLight::Ds2, LightColor::Yellow);
     Pause();
     const QString folder = state_.Ds2QueueFolder;
     const QString pattern = QStringLiteral("*.dS2");
@@ -111,14 +109,14 @@ void RecorderConversion::ConvertDs2QueueFiles() {
     auto busy = [&] {
         dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - DS2Queue Path Busy"),
                       QStringLiteral("The path ") + folder + QStringLiteral(" is busy."));
-        feedback_.SetLight(kDs2Light, LightColor::Red);
+        feedback_.SetLight(IntakeLight::Ds2, LightColor::Red);
     };
     QueueWalk walk(folder, pattern);
     QString name;
     if (!walk.Next(name)) return busy();
-    if (name.isEmpty()) return feedback_.SetLight(kDs2Light, LightColor::Green);
+    if (name.isEmpty()) return feedback_.SetLight(IntakeLight::Ds2, LightColor::Green);
 
-    feedback_.SetLabel(QStringLiteral("lblAutoRefreshQueueList1"),
+    feedback_.SetLabel(IntakeLabel::AutoRefresh1,
                        QStringLiteral("Converting Conveyan-DS2 files to WAV..."));
     int converted = 0;
     for (;;) {
@@ -132,14 +130,14 @@ void RecorderConversion::ConvertDs2QueueFiles() {
             ++converted;
             total = qMax(total, converted);
             feedback_.SetLabel(
-                QStringLiteral("lblAutoRefreshQueueList2"),
+                IntakeLabel::AutoRefresh2,
                 QStringLiteral("%1 of %2 files converted").arg(converted).arg(total));
             Pause();
             const std::optional<qint16> result = CallConverter(source, target);
             if (!result) {
                 // No converter for the rate: every file would fare the same,
                 // and none may be deleted unconverted.
-                return feedback_.SetLight(kDs2Light, LightColor::Red);
+                return feedback_.SetLight(IntakeLight::Ds2, LightColor::Red);
             }
             if (*result == kTonforgeOk) {
                 TakeConvertedRecording(source, target, state_.FileInUseTestMode);
@@ -151,7 +149,7 @@ void RecorderConversion::ConvertDs2QueueFiles() {
         }
         if (!walk.Next(name)) return busy();
         if (name.isEmpty() || state_.HaltAvailableRefresh)
-            return feedback_.SetLight(kDs2Light, LightColor::Green);
+            return feedback_.SetLight(IntakeLight::Ds2, LightColor::Green);
     }
 }
 
@@ -189,14 +187,14 @@ void RecorderConversion::ImportEu2Files() {
 
 void RecorderConversion::ImportEw2Files() {
     if (settings_.Ew2QueuePath.isEmpty()) return;
-    feedback_.SetLight(kEw2Light, LightColor::Yellow);
+    feedback_.SetLight(IntakeLight::Ew2, LightColor::Yellow);
     Pause();
     const QString folder = state_.Ew2QueueFolder;
     auto offline = [&] {
         dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Intake Path (eW2) Offline"),
                       QStringLiteral("The path ") + folder +
                           QStringLiteral(" can not be accessed, please try again later."));
-        feedback_.SetLight(kEw2Light, LightColor::Red);
+        feedback_.SetLight(IntakeLight::Ew2, LightColor::Red);
     };
     QueueWalk walk(folder, QStringLiteral("*.eW2"));
     QString name;
@@ -214,13 +212,13 @@ void RecorderConversion::ImportEw2Files() {
                     QStringLiteral("The path ") + state_.ActiveSourceFolder +
                         QStringLiteral(
                             " is busy.\n\n\rPlease wait a few seconds and then click Refresh."));
-                return feedback_.SetLight(kEw2Light, LightColor::Red);
+                return feedback_.SetLight(IntakeLight::Ew2, LightColor::Red);
             }
         }
         if (!walk.Next(name)) return offline();
         if (state_.HaltAvailableRefresh) break;
     }
-    feedback_.SetLight(kEw2Light, LightColor::Green);
+    feedback_.SetLight(IntakeLight::Ew2, LightColor::Green);
 }
 
 void RecorderConversion::ConvertDssToWav(QString& name, const QString& importSubdirectory) {

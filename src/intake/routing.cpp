@@ -19,10 +19,6 @@ namespace velmora {
 
 namespace {
 
-const QString kShapeFtp = QStringLiteral("shapeFtp");
-const QString kShapeUpdateFileList = QStringLiteral("shapeUpdateFileList");
-const QString kLblFtpParsing = QStringLiteral("lblFtpParsing");
-const QString kLblFtpWait = QStringLiteral("lblFtpWait");
 
 // A name that takes the n-th place beside a quarantined file of the same
 // name: "rec.DS2" becomes "rec_1.DS2".
@@ -126,8 +122,8 @@ bool QueueRouting::ListFolder(const QString& folder, QStringList& names) {
 }
 
 void QueueRouting::ShowFtpLabels(bool shown) {
-    feedback_.SetLabel(kLblFtpParsing, shown ? QStringLiteral("Processing files...") : QString());
-    feedback_.SetLabel(kLblFtpWait, shown ? QStringLiteral("please wait") : QString());
+    feedback_.SetLabel(IntakeLabel::FtpParsing, shown ? QStringLiteral("Processing files...") : QString());
+    feedback_.SetLabel(IntakeLabel::FtpWait, shown ? QStringLiteral("please wait") : QString());
 }
 
 // Lists the FTP queue; on failure tells the user and turns the FTP light red.
@@ -138,11 +134,11 @@ bool QueueRouting::ListFtpQueue(QStringList& names) {
                      QStringLiteral("The path ") + run_.FtpQueueFolder +
                          QStringLiteral(" can not be accessed, please try again later."),
                      DialogButtons::Ok, DialogIcon::Information);
-        feedback_.SetLight(kShapeFtp, LightColor::Red);
+        feedback_.SetLight(IntakeLight::Ftp, LightColor::Red);
         return false;
     }
     if (names.isEmpty()) {
-        feedback_.SetLight(kShapeFtp, LightColor::Green);
+        feedback_.SetLight(IntakeLight::Ftp, LightColor::Green);
         return false;
     }
     return true;
@@ -237,7 +233,7 @@ void QueueRouting::SortInQueueFiles() {
             QStringLiteral("The path ") + run_.ActiveSourceFolder +
                 QStringLiteral(" is busy.\n\n\rPlease wait a few seconds and then click Refresh."),
             DialogButtons::Ok, DialogIcon::Information);
-        feedback_.SetLight(kShapeUpdateFileList, LightColor::Red);
+        feedback_.SetLight(IntakeLight::UpdateFileList, LightColor::Red);
         return;
     }
     for (const QString& name : names) {
@@ -329,7 +325,7 @@ void QueueRouting::RouteFtpQueueFiles() {
         if (run_.HaltAvailableRefresh) break;
     }
     ShowFtpLabels(false);
-    feedback_.SetLight(kShapeFtp, LightColor::Green);
+    feedback_.SetLight(IntakeLight::Ftp, LightColor::Green);
 }
 
 QueueRouting::Outcome QueueRouting::RouteOneFtpFile(const QString& name) {
@@ -414,7 +410,7 @@ void QueueRouting::MoveFtpQueueDocuments() {
         if (run_.HaltAvailableRefresh) break;
     }
     ShowFtpLabels(false);
-    feedback_.SetLight(kShapeFtp, LightColor::Green);
+    feedback_.SetLight(IntakeLight::Ftp, LightColor::Green);
 }
 
 } // namespace velmora

@@ -17,8 +17,6 @@ namespace velmora {
 
 namespace {
 
-const QString kLabel1 = QStringLiteral("lblAutoRefreshQueueList1");
-const QString kLabel2 = QStringLiteral("lblAutoRefreshQueueList2");
 
 QString WithSlash(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -108,8 +106,8 @@ void SourceHousekeeping::PurgeAuxFileData() {
 }
 
 void SourceHousekeeping::ShowProgress(const QString& line1) {
-    feedback_.SetLabel(kLabel1, line1);
-    feedback_.SetLabel(kLabel2, QStringLiteral("please wait"));
+    feedback_.SetLabel(IntakeLabel::AutoRefresh1, line1);
+    feedback_.SetLabel(IntakeLabel::AutoRefresh2, QStringLiteral("please wait"));
 }
 
 void SourceHousekeeping::PauseWithEvents(qint64 ms) {

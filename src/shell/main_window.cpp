@@ -220,8 +220,16 @@ void frmMain::mnuExit_Click() {
 
 // --- Intake feedback ------------------------------------------------------------------
 
-void frmMain::SetLight(const QString& shapeName, LightColor color) {
-    auto* light = findChild<QFrame*>(shapeName);
+void frmMain::SetLight(IntakeLight which, LightColor color) {
+    QFrame* light = nullptr;
+    switch (which) {
+    case IntakeLight::Ftp: light = shapeFtp; break;
+    case IntakeLight::Ds2: light = shapedS2; break;
+    case IntakeLight::Import: light = shapeImport; break;
+    case IntakeLight::Eu2: light = shapeeU2; break;
+    case IntakeLight::Ew2: light = shapeeW2; break;
+    case IntakeLight::UpdateFileList: light = shapeUpdateFileList; break;
+    }
     if (!light) return;
     switch (color) {
     case LightColor::ButtonFace:
@@ -239,8 +247,15 @@ void frmMain::SetLight(const QString& shapeName, LightColor color) {
     }
 }
 
-void frmMain::SetLabel(const QString& labelName, const QString& text) {
-    if (auto* label = findChild<QLabel*>(labelName)) label->setText(text);
+void frmMain::SetLabel(IntakeLabel which, const QString& text) {
+    QLabel* label = nullptr;
+    switch (which) {
+    case IntakeLabel::FtpParsing: label = lblFtpParsing; break;
+    case IntakeLabel::FtpWait: label = lblFtpWait; break;
+    case IntakeLabel::AutoRefresh1: label = lblAutoRefreshQueueList1; break;
+    case IntakeLabel::AutoRefresh2: label = lblAutoRefreshQueueList2; break;
+    }
+    if (label) label->setText(text);
 }
 
 void frmMain::ProcessEvents() {

@@ -96,9 +96,9 @@ class frmMain : public QMainWindow, public IntakeFeedback {
     // The player frame's height in twips.
     int PlayerFrameHeightTwips() const;
 
-    // --- Intake feedback: lights and labels by name -----------------------
-    void SetLight(const QString& shapeName, LightColor color) override;
-    void SetLabel(const QString& labelName, const QString& text) override;
+    // --- Intake feedback ----------------------------------------------------
+    void SetLight(IntakeLight light, LightColor color) override;
+    void SetLabel(IntakeLabel label, const QString& text) override;
     void ProcessEvents() override;
 
     // The text of status panel 1 to 7.

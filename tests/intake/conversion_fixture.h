@@ -19,11 +19,11 @@ namespace velmora::test {
 // Records the lights and labels as the main window would show them.
 class ConversionFeedback : public IntakeFeedback {
   public:
-    void SetLight(const QString& shape, LightColor color) override {
-        lights.append({shape, color});
+    void SetLight(IntakeLight light, LightColor color) override {
+        lights.append({IntakeLightName(light), color});
     }
-    void SetLabel(const QString& label, const QString& text) override {
-        labels.append({label, text});
+    void SetLabel(IntakeLabel label, const QString& text) override {
+        labels.append({IntakeLabelName(label), text});
     }
     void ProcessEvents() override {}
     QList<LightColor> LightsOf(const QString& shape) const {

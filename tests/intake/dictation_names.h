@@ -28,9 +28,9 @@ inline QString DictationName(int number, const QString& status) {
 class SweepFeedback : public IntakeFeedback {
   public:
     explicit SweepFeedback(FakeClock& clock) : clock_(clock) {}
-    void SetLight(const QString&, LightColor) override {}
-    void SetLabel(const QString& name, const QString& text) override {
-        labels.append(name + "=" + text);
+    void SetLight(IntakeLight, LightColor) override {}
+    void SetLabel(IntakeLabel label, const QString& text) override {
+        labels.append(IntakeLabelName(label) + "=" + text);
     }
     void ProcessEvents() override {
         ++turns;

@@ -20,10 +20,11 @@ namespace velmora::test {
 // Records the lights and labels as the main window would show them.
 class RecordingFeedback : public IntakeFeedback {
   public:
-    void SetLight(const QString& shapeName, LightColor color) override {
-        lights[shapeName] = color;
+    void SetLight(IntakeLight light, LightColor color) override {
+        lights[IntakeLightName(light)] = color;
     }
-    void SetLabel(const QString& labelName, const QString& text) override {
+    void SetLabel(IntakeLabel label, const QString& text) override {
+        const QString labelName = IntakeLabelName(label);
         labels[labelName] = text;
         labelChanges.append(labelName + QLatin1Char('=') + text);
     }

@@ -108,7 +108,7 @@ TEST_F(MainWindowTest, MarkerTimerRunsItselfEveryFiveSeconds) {
     EXPECT_FALSE(Exists(marker));
 }
 
-TEST_F(MainWindowTest, IntakeLightsAndLabelsByName) {
+TEST_F(MainWindowTest, EachIntakeLightAndLabelReachesItsControl) {
     struct Case {
         LightColor color;
         QColor expected;
@@ -116,25 +116,27 @@ TEST_F(MainWindowTest, IntakeLightsAndLabelsByName) {
     const Case cases[] = {{LightColor::Yellow, QColor(255, 255, 0)},
                           {LightColor::Green, QColor(0, 255, 0)},
                           {LightColor::Red, QColor(255, 0, 0)}};
-    for (const char* name :
-         {"shapeFtp", "shapedS2", "shapeImport", "shapeeU2", "shapeeW2", "shapeUpdateFileList"}) {
-        auto* light = window->findChild<QFrame*>(QString::fromLatin1(name));
-        ASSERT_NE(light, nullptr);
+    for (IntakeLight which : {IntakeLight::Ftp, IntakeLight::Ds2, IntakeLight::Import,
+                              IntakeLight::Eu2, IntakeLight::Ew2, IntakeLight::UpdateFileList}) {
+        const QString name = IntakeLightName(which);
+        auto* light = window->findChild<QFrame*>(name);
+        ASSERT_NE(light, nullptr) << name.toStdString();
         const QColor face = light->palette().color(QPalette::Window);
         for (const Case& c : cases) {
-            window->SetLight(QString::fromLatin1(name), c.color);
-            EXPECT_EQ(light->palette().color(QPalette::Window), c.expected) << name;
+            window->SetLight(which, c.color);
+            EXPECT_EQ(light->palette().color(QPalette::Window), c.expected) << name.toStdString();
         }
-        window->SetLight(QString::fromLatin1(name), LightColor::ButtonFace);
-        EXPECT_EQ(light->palette().color(QPalette::Window), face) << name;
+        window->SetLight(which, LightColor::ButtonFace);
+        EXPECT_EQ(light->palette().color(QPalette::Window), face) << name.toStdString();
     }
-    window->SetLabel(QStringLiteral("lblAutoRefreshQueueList1"),
-                     QStringLiteral("Canceling file processing..."));
-    EXPECT_EQ(window->lblAutoRefreshQueueList1->text(),
-              QStringLiteral("Canceling file processing..."));
-    // Unknown names change nothing and do not fail.
-    window->SetLight(QStringLiteral("shapeNone"), LightColor::Red);
-    window->SetLabel(QStringLiteral("lblNone"), QStringLiteral("x"));
+    for (IntakeLabel which : {IntakeLabel::FtpParsing, IntakeLabel::FtpWait,
+                              IntakeLabel::AutoRefresh1, IntakeLabel::AutoRefresh2}) {
+        const QString name = IntakeLabelName(which);
+        auto* label = window->findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr) << name.toStdString();
+        window->SetLabel(which, QStringLiteral("Canceling file processing..."));
+        EXPECT_EQ(label->text(), QStringLiteral("Canceling file processing..."));
+    }
 }
 
 } // namespace
