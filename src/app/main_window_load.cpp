@@ -26,6 +26,7 @@
 #include "shell/twips.h"
 #include "startup/workstation_init.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/number_text.h"
 #include "platform/ftp/ftp_client.h"
 #include "platform/core/paths.h"
 #include "platform/pedal/pedalsense.h"
@@ -36,14 +37,6 @@
 namespace velmora {
 
 namespace {
-
-// The numeric value of a text as the settings give numbers: its leading
-// number, decimals included ("44" 44, " 2.5x" 2.5); 0 when it has none.
-double Val(const QString& text) {
-    static const QRegularExpression leading(QStringLiteral("^\\s*([-+]?(\\d+\\.?\\d*|\\.\\d+))"));
-    const QRegularExpressionMatch m = leading.match(text);
-    return m.hasMatch() ? m.captured(1).toDouble() : 0;
-}
 
 int Rounded(double value) {
     return int(std::lround(value));
@@ -121,9 +114,10 @@ void MainWindowLoad::frmMain_Load() {
          {&s.SourceFolder1, &s.SourceFolder2, &s.SourceFolder3, &s.SourceFolder4})
         relocation.RelocateCompletedFiles(*source);
 
-    if (g.AutoPreview.isEmpty()) g.AutoPreview = QStringLiteral("5");
-    if (g.WindIncrement.isEmpty()) g.WindIncrement = QStringLiteral("3");
-    s.WavConversionRate = DecimalText(Val(g.WavConvMode));
+    // Preview and wind defaults, the player levels' ranges and the old word
+    // processor; nothing reads those fields before the steps that show them.
+    g.ApplyStartupChecks(context_.database);
+    s.WavConversionRate = DecimalText(LeadingNumber(g.WavConvMode));
     const bool synchronize = g.ImportWavSynchronizeFlag == QLatin1String("Y");
     if (w.chkImportSynchronize->isChecked() != synchronize) {
         w.chkImportSynchronize->setChecked(synchronize);
@@ -149,7 +143,7 @@ void MainWindowLoad::frmMain_Load() {
     s.LastExtraCount1 = s.ExtraCount1;
     s.LastExtraCount2 = s.ExtraCount2;
     s.LastExtraCount3 = s.ExtraCount3;
-    w.tmrWorkWaitingAlert->setInterval(Rounded(Val(g.NewDictationAlertInterval) * 1000));
+    w.tmrWorkWaitingAlert->setInterval(Rounded(LeadingNumber(g.NewDictationAlertInterval) * 1000));
     w.tmrWorkWaitingAlert->start();
     s.OmitFileLengths = g.VPNAccelerationMode;
     // No later step lets events run: the first refresh comes after the
@@ -235,7 +229,7 @@ void MainWindowLoad::ReadStatusRecordSettings() {
     s.StatusReportFolder3 = g.TallywrightDataPath3;
     s.StatusReportFolder4 = g.TallywrightDataPath4;
     s.StatusReportTransName = g.TallywrightTransName;
-    s.StatusReportTimeOffset = Rounded(Val(g.TallywrightTimeOffset));
+    s.StatusReportTimeOffset = Rounded(LeadingNumber(g.TallywrightTimeOffset));
 }
 
 void MainWindowLoad::RecallCurrentFilter() {
@@ -252,26 +246,11 @@ void MainWindowLoad::RecallCurrentFilter() {
 }
 
 void MainWindowLoad::ResetPlayerLevels() {
-    GeneralSettings& g = context_.settings;
-    struct Level {
-        QString& text;
-        int low, high;
-        const char* fallback;
-        QSlider* slider;
-    };
-    const Level levels[] = {
-        {g.Speed, -20, 20, "0", window_.Slider1},
-        {g.Volume, 0, 10, "10", window_.sldVol},
-        {g.Balance, -10000, 10000, "0", window_.sliderBalance},
-    };
-    for (const Level& level : levels) {
-        const double value = Val(level.text);
-        if (value < level.low || value > level.high) {
-            level.text = QLatin1String(level.fallback);
-            level.slider->setValue(Rounded(Val(level.text)));
-        }
-        level.slider->setValue(Rounded(Val(level.text)));
-    }
+    // The levels are in range since the start-up checks.
+    const GeneralSettings& g = context_.settings;
+    window_.Slider1->setValue(GeneralSettings::NumberOf(g.Speed));
+    window_.sldVol->setValue(GeneralSettings::NumberOf(g.Volume));
+    window_.sliderBalance->setValue(GeneralSettings::NumberOf(g.Balance));
 }
 
 void MainWindowLoad::RenumberWorkFilters() {
@@ -381,10 +360,6 @@ void MainWindowLoad::ApplyViewsAndModes() {
 void MainWindowLoad::ApplyReportFormat() {
     RunState& s = context_.runState;
     GeneralSettings& g = context_.settings;
-    if (g.WordProcessorPath.toUpper() == QLatin1String("WRITE.EXE")) {
-        g.WordProcessorPath = QStringLiteral("Notepad.exe");
-        g.WriteWordProcessorPath(context_.database);
-    }
     frmConfiguration& dialog = *services_.configuration;
     const QString& text = g.WordProcessorPath;
     const char* extension = nullptr;

@@ -1,6 +1,8 @@
 #include "intake/aux_length_file.h"
 
+#include "platform/core/paths.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/number_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,48 +13,12 @@ namespace velmora {
 
 namespace {
 
-QString WithSlash(const QString& folder) {
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// The numeric text at the start of an item: blanks, sign, digits, fraction,
-// exponent, as far as they fit.
-QByteArray LeadingNumber(const QByteArray& item) {
-    int i = 0;
-    const int n = int(item.size());
-    while (i < n && (item[i] == ' ' || item[i] == '\t'))
-        ++i;
-    const int start = i;
-    if (i < n && (item[i] == '+' || item[i] == '-')) ++i;
-    int digits = 0;
-    while (i < n && IsDigit(item[i]))
-        ++i, ++digits;
-    if (i < n && item[i] == '.') {
-        ++i;
-        while (i < n && IsDigit(item[i]))
-            ++i, ++digits;
-    }
-    if (digits == 0) return QByteArray();
-    if (i < n && (item[i] == 'E' || item[i] == 'e')) {
-        int j = i + 1;
-        if (j < n && (item[j] == '+' || item[j] == '-')) ++j;
-        if (j < n && IsDigit(item[j])) {
-            while (j < n && IsDigit(item[j]))
-                ++j;
-            i = j;
-        }
-    }
-    return item.mid(start, i - start);
-}
 
 } // namespace
 
 QString AuxLengthFile::FolderPath(const QString& sourceFolder) {
-    return WithSlash(sourceFolder) + QStringLiteral("AuxFileData/");
+    return Paths::WithSlash(sourceFolder) + QStringLiteral("AuxFileData/");
 }
 
 QString AuxLengthFile::FileName(const QString& dictationName) {
@@ -82,10 +48,8 @@ double AuxLengthFile::Parse(const QByteArray& content) {
         const int at = int(content.indexOf(stop));
         if (at >= 0 && at < end) end = at;
     }
-    const QByteArray number = LeadingNumber(content.left(end));
-    bool ok = false;
-    const double value = number.toDouble(&ok);
-    return ok && std::isfinite(value) && value > 0 ? value : 0.0;
+    const double value = LeadingNumber(QString::fromLatin1(content.left(end)));
+    return std::isfinite(value) && value > 0 ? value : 0.0;
 }
 
 double AuxLengthFile::Read(const QString& sourceFolder, const QString& dictationName) {

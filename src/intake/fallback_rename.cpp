@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "intake/dictation_moves.h"
+#include "platform/core/paths.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_ops.h"
 #include "settings/run_state.h"
@@ -69,11 +70,6 @@ QString ReferenceFrom(QStringView oldName, const NameParts& parts) {
     if (oldName.endsWith(u"-c.wav", Qt::CaseInsensitive)) end = oldName.size() - 6;
     const qsizetype start = std::max<qsizetype>(0, end - kReferenceLength);
     return oldName.sliced(start, end - start).toString();
-}
-
-QString JoinedPath(const QString& folder, const QString& name) {
-    if (folder.endsWith(u'/')) return folder + name;
-    return folder + u'/' + name;
 }
 
 bool SameFolder(const QString& a, const QString& b) {
@@ -158,8 +154,8 @@ DemographicParseStatus DemographicFallbackRename(RunState& state, const Clock& c
     FallbackName fallback =
         BuildFallbackName(fileName, state.DateOrder, state.FallbackCounter, clock.Now());
     state.DemographicFields = fallback.Fields;
-    state.OldFilePath = JoinedPath(folder, fileName);
-    state.NewFilePath = JoinedPath(folder, fallback.NewName);
+    state.OldFilePath = Paths::Join(folder, fileName);
+    state.NewFilePath = Paths::Join(folder, fallback.NewName);
 
     // A name read from another folder (Completed, a queue) is left alone:
     // renaming "the same" name in the source folder would hit a different file.

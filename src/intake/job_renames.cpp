@@ -4,6 +4,7 @@
 #include "intake/dictation_moves.h"
 #include "intake/work_list_services.h"
 
+#include "platform/core/paths.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/file_ops.h"
@@ -23,9 +24,6 @@ QString TwoSentences(const QString& first, const QString& second) {
     return first + QStringLiteral("\n\n\r") + second;
 }
 
-QString WithSlash(const QString& folder) {
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
 
 // A transcriptionist's name must stay one field of the completion block.
 QString AsNameField(QString name) {
@@ -83,7 +81,7 @@ void JobRenames::SetJobStatus(const QString& statusArg) {
     const QString newName =
         oldName.left(fields->statusBlank + 1) + status + oldName.mid(fields->priorityBlank);
 
-    const QString source = WithSlash(state_.ActiveSourceFolder);
+    const QString source = Paths::WithSlash(state_.ActiveSourceFolder);
     const QString completed = source + kCompleted + QLatin1Char('/');
     QString from = source + oldName;
     QString to = source + newName;
@@ -149,7 +147,7 @@ void JobRenames::MarkJobFileCompleted() {
                             ExtensionOf(oldName, underscore);
     if (newName == oldName) return;
 
-    const QString source = WithSlash(state_.ActiveSourceFolder);
+    const QString source = Paths::WithSlash(state_.ActiveSourceFolder);
     const QString from = source + oldName;
     const QString to = source + newName;
     state_.OldFilePath = from;
@@ -171,7 +169,7 @@ void JobRenames::UpdateReferenceInFileName(const QString& location) {
     const QString newName = oldName.left(fields->referenceBlank + 1) + state_.CurrentReference +
                             oldName.mid(fields->statusBlank);
 
-    const QString source = WithSlash(state_.ActiveSourceFolder);
+    const QString source = Paths::WithSlash(state_.ActiveSourceFolder);
     const bool inCompleted = location == kCompleted;
     const QString folder = inCompleted ? source + kCompleted + QLatin1Char('/') : source;
     if (inCompleted) {

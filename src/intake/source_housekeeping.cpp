@@ -5,6 +5,7 @@
 #include "intake/intake_feedback.h"
 #include "intake/job_renames.h"
 
+#include "platform/core/paths.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_ops.h"
 #include "settings/run_state.h"
@@ -18,9 +19,6 @@ namespace velmora {
 namespace {
 
 
-QString WithSlash(const QString& folder) {
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
 
 // Clears ListRefreshInProgress however the relocation ends: left set, it
 // would silence the new-work announcement until some later refresh.
@@ -51,7 +49,7 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder) {
     if (sourceFolder.isEmpty()) return;
     // The halt of the old-completed deletion is not read here: it stays set
     // until restart and would leave completed files in the source meanwhile.
-    const QString folder = WithSlash(sourceFolder);
+    const QString folder = Paths::WithSlash(sourceFolder);
     bool listed = false;
     const QStringList entries = FileOps::ListFiles(folder, QStringLiteral("*"), &listed);
     if (!listed) return;

@@ -1,5 +1,7 @@
 #include "settings/general_settings.h"
 
+#include "platform/core/number_text.h"
+
 #include "settings/settings_database.h"
 #include "settings/settings_view.h"
 
@@ -395,13 +397,7 @@ void GeneralSettings::ApplyActivationChecks() {
 }
 
 int GeneralSettings::NumberOf(const QString& text) {
-    static const QRegularExpression leading(QStringLiteral("^\\s*([-+]?\\d+)"));
-    const QRegularExpressionMatch m = leading.match(text);
-    if (!m.hasMatch()) return 0;
-    bool ok = false;
-    const qlonglong n = m.captured(1).toLongLong(&ok);
-    if (!ok) return m.captured(1).startsWith(QLatin1Char('-')) ? INT_MIN : INT_MAX;
-    return static_cast<int>(qBound(qlonglong(INT_MIN), n, qlonglong(INT_MAX)));
+    return LeadingWholeNumber(text);
 }
 
 QString GeneralSettings::NormaliseAlertInterval(const QString& typed) {

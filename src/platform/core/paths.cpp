@@ -45,10 +45,15 @@ QString Paths::MapStoredPath(const QString& stored) {
 }
 
 QString Paths::FolderVariable(const QString& stored) {
-    QString path = MapStoredPath(stored);
-    if (!path.endsWith(QLatin1Char('/')))
-        path.append(QLatin1Char('/'));
-    return path;
+    return WithSlash(MapStoredPath(stored));
+}
+
+QString Paths::WithSlash(const QString& folder) {
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QString Paths::Join(const QString& folder, const QString& name) {
+    return WithSlash(folder) + name;
 }
 
 } // namespace velmora

@@ -18,6 +18,10 @@ public:
     static QString MapStoredPath(const QString& stored);
     // A folder variable: the mapped path, always ending with "/".
     static QString FolderVariable(const QString& stored);
+    // The folder with a "/" at its end ("" gives "/").
+    static QString WithSlash(const QString& folder);
+    // A name in a folder, with one "/" between them.
+    static QString Join(const QString& folder, const QString& name);
     // True when the text begins with a drive letter ("c:", "D:\...").
     static bool HasDriveLetter(const QString& stored);
 };
