@@ -22,6 +22,7 @@
 #include "shell/main_window.h"
 #include "shell/main_window_workstation_view.h"
 #include "app/subsystem_services.h"
+#include "startup/load_settings.h"
 #include "startup/session_settings.h"
 #include "shell/twips.h"
 #include "startup/workstation_init.h"
@@ -40,10 +41,6 @@ namespace {
 
 int Rounded(double value) {
     return int(std::lround(value));
-}
-
-QString DecimalText(double value) {
-    return QString::number(value, 'g', 15);
 }
 
 } // namespace
@@ -117,7 +114,9 @@ void MainWindowLoad::frmMain_Load() {
     // Preview and wind defaults, the player levels' ranges and the old word
     // processor; nothing reads those fields before the steps that show them.
     g.ApplyStartupChecks(context_.database);
-    s.WavConversionRate = DecimalText(LeadingNumber(g.WavConvMode));
+    // Every copy of a setting the run keeps, at once: none of the steps
+    // between here and their old places reads them.
+    CopySettingsAtLoad(g, s);
     const bool synchronize = g.ImportWavSynchronizeFlag == QLatin1String("Y");
     if (w.chkImportSynchronize->isChecked() != synchronize) {
         w.chkImportSynchronize->setChecked(synchronize);
@@ -126,16 +125,12 @@ void MainWindowLoad::frmMain_Load() {
 
     StartPedalInput();
 
-    s.AudioPromptsOn = g.AudioPromptsFlag == QLatin1String("Y");
     RenameWelcomePrompt();
     n.player->PlayPrompt(QStringLiteral("Intro"));
-    s.AutoQueueNext = g.AutoQueueDocumentFlag == QLatin1String("Y");
     if (s.AutoQueueNext) n.pause(2);
 
     ListWallpapers();
     FillFtpFileTypes();
-    ReadStatusRecordSettings();
-    s.DocumentFolder = g.DocumentPath.isEmpty() ? QString() : Paths::FolderVariable(g.DocumentPath);
     RecallCurrentFilter();
 
     n.workLists->CountAvailableFiles();
@@ -145,7 +140,6 @@ void MainWindowLoad::frmMain_Load() {
     s.LastExtraCount3 = s.ExtraCount3;
     w.tmrWorkWaitingAlert->setInterval(Rounded(LeadingNumber(g.NewDictationAlertInterval) * 1000));
     w.tmrWorkWaitingAlert->start();
-    s.OmitFileLengths = g.VPNAccelerationMode;
     // No later step lets events run: the first refresh comes after the
     // window is up.
     w.tmrGetAllJobs->start();
@@ -155,10 +149,7 @@ void MainWindowLoad::frmMain_Load() {
     ResetPlayerLevels();
     RenumberWorkFilters();
     if (g.AltKeyboardMode) ApplyAltCaptions();
-    s.FileInUseTestMode =
-        g.BypassFileInUseTest ? QStringLiteral("Bypass") : QStringLiteral("Standard");
-    ReadAlertSettings();
-    ReadSortAndClipboardSettings();
+    ApplySortAndClipboardSettings();
     DeleteLeftoverFiles();
     ApplyViewsAndModes();
     ApplyReportFormat();
@@ -221,17 +212,6 @@ void MainWindowLoad::FillFtpFileTypes() {
     if (pointer >= 0 && pointer <= 255) context_.runState.FtpFileTypeIndex = pointer;
 }
 
-void MainWindowLoad::ReadStatusRecordSettings() {
-    RunState& s = context_.runState;
-    const GeneralSettings& g = context_.settings;
-    s.StatusReportFolder1 = g.TallywrightDataPath1;
-    s.StatusReportFolder2 = g.TallywrightDataPath2;
-    s.StatusReportFolder3 = g.TallywrightDataPath3;
-    s.StatusReportFolder4 = g.TallywrightDataPath4;
-    s.StatusReportTransName = g.TallywrightTransName;
-    s.StatusReportTimeOffset = Rounded(LeadingNumber(g.TallywrightTimeOffset));
-}
-
 void MainWindowLoad::RecallCurrentFilter() {
     frmConfiguration& dialog = *services_.configuration;
     view_->EnsureSettingsDialogLoaded();
@@ -288,48 +268,11 @@ void MainWindowLoad::ApplyAltCaptions() {
     w.mnuDocuments->setText(QStringLiteral("Docume&nts"));
 }
 
-void MainWindowLoad::ReadAlertSettings() {
-    RunState& s = context_.runState;
-    const GeneralSettings& g = context_.settings;
-    s.AlertToName = g.EmailToName;
-    s.AlertCcName = g.EmailCcName;
-    s.AlertCc1Name = g.EmailCc1Name;
-    s.AlertToAddress = g.EmailTo;
-    s.AlertCcAddress = g.EmailCc;
-    s.AlertCc1Address = g.EmailCc1;
-    s.AlertSubject = g.EmailSubject;
-    s.AlertOnCompleted = g.EmailCompleted;
-    s.AlertOnSave = g.EmailSave;
-    s.AlertOnSkip = g.EmailSkip;
-    s.AlertOnDownload = g.EmailDownload;
-    s.AlertOnImport = g.EmailImport;
-    s.AlertOnStream = g.EmailStream;
-    s.AlertOnCompletedPriorityOnly = g.EmailCompletedPriOnly;
-    s.AlertOnSavePriorityOnly = g.EmailSavePriOnly;
-    s.AlertOnSkipPriorityOnly = g.EmailSkipPriOnly;
-    s.AlertOnDownloadPriorityOnly = g.EmailDownloadPriOnly;
-    s.AlertOnImportPriorityOnly = g.EmailImportPriOnly;
-    s.AlertOnStreamPriorityOnly = g.EmailStreamPriOnly;
-}
-
-void MainWindowLoad::ReadSortAndClipboardSettings() {
-    RunState& s = context_.runState;
-    const GeneralSettings& g = context_.settings;
-    s.AvailableSortSetByUser = g.AvailableColumnSortSetByUserFlag;
-    if (s.AvailableSortSetByUser) {
-        s.AvailableSortColumn = quint8(g.AvailableColumnIndex);
-        s.AvailableSortOrder = quint8(g.AvailableColumnSort);
-    }
-    s.CompletedSortSetByUser = g.CompletedColumnSortSetByUserFlag;
-    if (s.CompletedSortSetByUser) {
-        s.CompletedSortColumn = quint8(g.CompletedColumnIndex);
-        s.CompletedSortOrder = quint8(g.CompletedColumnSort);
-    }
-    if (g.PriorityWidthQ != QLatin1String("0")) window_.ResetListColumnWidths();
+void MainWindowLoad::ApplySortAndClipboardSettings() {
+    const RunState& s = context_.runState;
+    if (context_.settings.PriorityWidthQ != QLatin1String("0")) window_.ResetListColumnWidths();
     frmConfiguration& dialog = *services_.configuration;
-    s.ClipReferenceOnPlay = g.CopyReferenceToClipboardFlag;
     dialog.chkCopyToClipboard[0] = s.ClipReferenceOnPlay;
-    s.ClipTimeOnStop = g.CopyCurrentTimeToClipboardFlag;
     dialog.chkCopyToClipboard[1] = s.ClipTimeOnStop;
 }
 
@@ -347,14 +290,12 @@ void MainWindowLoad::ApplyViewsAndModes() {
     dialog.chkGeneralSettings8 = g.ShowDownloadMenuAtStartupFlag;
     if (g.ShowDownloadMenuAtStartupFlag) services_.ftp->ShowFtpDownloadView();
     dialog.chkGeneralSettings8Enabled = !g.ShowDownloadAndDocumentMenuOnly;
-    s.ReviewOnlyPlayback = s.ReviewOnlySetting = g.ReviewOnlyMode;
-    if (g.ReviewOnlyMode) {
+    if (s.ReviewOnlySetting) {
         for (QAction* menu : {window_.mnuViewCompleted, window_.mnuDocuments, window_.mnuViewFtp,
                               window_.mnuImportWork, window_.mnuStreamWork})
             menu->setVisible(false);
         window_.cmdUploadTo[0]->hide();
     }
-    s.BeepWhileWinding = g.PlayBeepTonesWhenWinding;
 }
 
 void MainWindowLoad::ApplyReportFormat() {

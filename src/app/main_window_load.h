@@ -32,13 +32,11 @@ class MainWindowLoad {
     void RenameWelcomePrompt();
     void ListWallpapers();
     void FillFtpFileTypes();
-    void ReadStatusRecordSettings();
     void RecallCurrentFilter();
     void ResetPlayerLevels();
     void RenumberWorkFilters();
     void ApplyAltCaptions();
-    void ReadAlertSettings();
-    void ReadSortAndClipboardSettings();
+    void ApplySortAndClipboardSettings();
     void DeleteLeftoverFiles();
     void ApplyViewsAndModes();
     void ApplyReportFormat();

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace velmora {
+
+class GeneralSettings;
+struct RunState;
+
+// The settings that the main window's load copies into the run state, all in
+// one place. For the rest of the run the program reads these copies, not the
+// settings row: the modes, the status-record and alert settings, the sort
+// memory and the clipboard flags.
+void CopySettingsAtLoad(const GeneralSettings& settings, RunState& state);
+
+} // namespace velmora
