@@ -6,17 +6,17 @@
 #include <clocale>
 #include <memory>
 
-#include "shell/about_box_window.h"
-#include "shell/init_splash_window.h"
-#include "shell/main_window.h"
+#include "app/app_context.h"
 #include "app/main_window_exit.h"
 #include "app/main_window_load.h"
 #include "app/subsystem_services.h"
 #include "platform/core/clock.h"
+#include "platform/core/paths.h"
 #include "platform/ui/desktop_shell.h"
 #include "platform/ui/qt_dialogs.h"
-#include "platform/core/paths.h"
-#include "app/app_context.h"
+#include "shell/about_box_window.h"
+#include "shell/init_splash_window.h"
+#include "shell/main_window.h"
 
 namespace {
 
@@ -54,18 +54,17 @@ int main(int argc, char** argv) {
     splash.showMainWindow = [&] {
         context.OpenSettings();
         main = std::make_unique<velmora::frmMain>(context.programFolder, context.runState,
-                                                  context.settings, context.database,
-                                                  context.clock, context.dialogs, context.shell);
+                                                  context.settings, context.database, context.clock,
+                                                  context.dialogs, context.shell);
         velmora::frmMain& window = *main;
         services = velmora::SubsystemServices::Make(context, window);
         exitStep = std::make_unique<velmora::MainWindowExit>(context, window, *services);
         loadStep = std::make_unique<velmora::MainWindowLoad>(context, window, *services);
         ArmExitAnswerForTests(window);
-        QObject::connect(&window, &velmora::frmMain::AboutBoxRequested, &window,
-                         [&] {
-                             velmora::ShowAboutBox(context.settings, context.runState,
-                                                   context.dialogs, context.shell, &window);
-                         });
+        QObject::connect(&window, &velmora::frmMain::AboutBoxRequested, &window, [&] {
+            velmora::ShowAboutBox(context.settings, context.runState, context.dialogs,
+                                  context.shell, &window);
+        });
         loadStep->frmMain_Load();
         window.show();
     };

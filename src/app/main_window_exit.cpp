@@ -11,14 +11,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "intake/routing.h"
+#include "app/app_context.h"
 #include "app/subsystem_services.h"
-#include "shell/status_panel_bar.h"
-#include "shell/twips.h"
+#include "intake/routing.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_ops.h"
 #include "platform/ftp/ftp_client.h"
-#include "app/app_context.h"
+#include "shell/status_panel_bar.h"
+#include "shell/twips.h"
 
 namespace velmora {
 

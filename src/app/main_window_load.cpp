@@ -15,25 +15,25 @@
 
 #include <cmath>
 
+#include "app/app_context.h"
+#include "app/subsystem_services.h"
 #include "intake/conversion_failure.h"
 #include "intake/parsed_status_reader.h"
 #include "intake/routing.h"
 #include "intake/source_housekeeping.h"
-#include "shell/main_window.h"
-#include "shell/main_window_workstation_view.h"
-#include "app/subsystem_services.h"
-#include "startup/load_settings.h"
-#include "startup/session_settings.h"
-#include "shell/twips.h"
-#include "startup/workstation_init.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/number_text.h"
-#include "platform/ftp/ftp_client.h"
 #include "platform/core/paths.h"
-#include "platform/pedal/pedalsense.h"
 #include "platform/core/shell.h"
-#include "app/app_context.h"
+#include "platform/ftp/ftp_client.h"
+#include "platform/pedal/pedalsense.h"
 #include "settings/settings_view.h"
+#include "shell/main_window.h"
+#include "shell/main_window_workstation_view.h"
+#include "shell/twips.h"
+#include "startup/load_settings.h"
+#include "startup/session_settings.h"
+#include "startup/workstation_init.h"
 
 namespace velmora {
 

@@ -11,7 +11,6 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "shell/main_window.h"
 #include "platform/core/dialogs.h"
 #include "platform/ftp/ftp_client.h"
 #include "platform/media/prompt_player.h"
@@ -19,6 +18,7 @@
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
 #include "settings/settings_view.h"
+#include "shell/main_window.h"
 
 namespace velmora {
 
@@ -59,8 +59,7 @@ void PlayerServices::PlayPrompt(const QString& name) {
     if (!prompts_) return;
     const int volume = GeneralSettings::NumberOf(settings_.PromptVolume);
     if (volume >= 0 && volume <= 100) prompts_->SetVolume(volume);
-    prompts_->Play(programFolder_ + QStringLiteral("/Prompts/") + name +
-                   QStringLiteral(".wav"));
+    prompts_->Play(programFolder_ + QStringLiteral("/Prompts/") + name + QStringLiteral(".wav"));
 }
 
 void PlayerServices::PromptMediaControl(const QString& command) {
@@ -144,10 +143,9 @@ void WorkFilters::FilterRecall() {
     const QString name = chosenName_();
     SettingsView filters(database_, SettingsTable::FilterDefinitions);
     if (!filters.Open() || !filters.FindFirst(QStringLiteral("FilterName"), name)) {
-        dialogs_.Tell(
-            state_.ProductTitle,
-            QStringLiteral("Database does not contain data for that filter name."),
-            DialogIcon::Information);
+        dialogs_.Tell(state_.ProductTitle,
+                      QStringLiteral("Database does not contain data for that filter name."),
+                      DialogIcon::Information);
         return;
     }
     const QString pool = filters.Text(QStringLiteral("FilterPoolPathChoice"));
@@ -225,8 +223,7 @@ ImportView::ImportView(GeneralSettings& settings, frmMain& window)
 void ImportView::chkImportSynchronize_Click() {
     // The hidden box shows the live setting.
     const bool checked = window_.chkImportSynchronize->isChecked();
-    settings_.ImportWavSynchronizeFlag =
-        checked ? QStringLiteral("Y") : QStringLiteral("N");
+    settings_.ImportWavSynchronizeFlag = checked ? QStringLiteral("Y") : QStringLiteral("N");
     if (checked) {
         window_.txtImportSynchronize->setText(QStringLiteral("Y"));
         window_.comboAuthorLastName->setCurrentIndex(

@@ -200,8 +200,8 @@ struct FtpViewHooks {
 // The FTP view.
 class FtpView {
   public:
-    FtpView(RunState& state, GeneralSettings& settings, SettingsDatabase& database,
-            frmMain& window, FtpViewHooks hooks);
+    FtpView(RunState& state, GeneralSettings& settings, SettingsDatabase& database, frmMain& window,
+            FtpViewHooks hooks);
     virtual ~FtpView() = default;
     // Shows a text in the FTP status line eMessage.
     virtual void Display(const QString& text);

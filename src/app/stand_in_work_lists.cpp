@@ -14,10 +14,10 @@
 #include "intake/parsed_status_reader.h"
 #include "intake/routing.h"
 #include "intake/source_housekeeping.h"
-#include "shell/main_window.h"
 #include "platform/core/file_ops.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
+#include "shell/main_window.h"
 
 namespace velmora {
 
@@ -57,7 +57,6 @@ void WorkLists::CountAvailableFiles() {
     s.AvailableCount = int(names.size());
     s.ExtraCount1 = s.ExtraCount2 = s.ExtraCount3 = 0;
 }
-
 
 void WorkLists::DisableWorkListControls() {
     window_.SetWorkListControlsEnabled(false);
@@ -119,8 +118,7 @@ void WorkLists::IntakeSweep() {
     hooks_.pause(0.1);
     if (!s.HaltAvailableRefresh) routing.RouteFtpQueueFiles();
     if (!s.HaltAvailableRefresh) hooks_.autoImportDssQueue();
-    RecorderConversion conversion(s, ConversionSettings::From(settings_), dialogs_,
-                                  window_, *this);
+    RecorderConversion conversion(s, ConversionSettings::From(settings_), dialogs_, window_, *this);
     conversion.SetPause([this] { hooks_.pause(0.1); });
     if (!s.HaltAvailableRefresh) conversion.ConvertDs2QueueFiles();
     if (!s.HaltAvailableRefresh) conversion.ImportEu2Files();

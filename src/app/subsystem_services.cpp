@@ -54,8 +54,8 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     ftpHooks.pause = [self](double seconds) { self->pause(seconds); };
     ftpHooks.closeChannel = [self] { self->ftpClient->fceClose(0); };
     ftpHooks.releaseMediaFile = [self] { self->player->ReleaseMediaFile(); };
-    s->ftp = std::make_unique<FtpView>(state, settings, context.database, window,
-                                       std::move(ftpHooks));
+    s->ftp =
+        std::make_unique<FtpView>(state, settings, context.database, window, std::move(ftpHooks));
     s->import = std::make_unique<ImportView>(settings, window);
     s->jobs = std::make_unique<JobLifecycle>(state, window);
     const Clock& clock = context.clock;
@@ -64,13 +64,12 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
 
     // About stops the dictation and silences a prompt still sounding before
     // the box shows; the window owns no player.
-    s->windowConnections_ << QObject::connect(&window, &frmMain::AboutBoxRequested, &window,
-                                              [self] {
-                                                  if (!self->player) return;
-                                                  self->player->StopMedia();
-                                                  self->player->PromptMediaControl(
-                                                      QStringLiteral("Stop"));
-                                              });
+    s->windowConnections_ << QObject::connect(
+        &window, &frmMain::AboutBoxRequested, &window, [self] {
+            if (!self->player) return;
+            self->player->StopMedia();
+            self->player->PromptMediaControl(QStringLiteral("Stop"));
+        });
     // Documents first moves the documents waiting in the FTP queue into their
     // folders; the routing reads the window through the work lists.
     Dialogs& dialogs = context.dialogs;

@@ -1,8 +1,8 @@
 #include "intake/aux_length_file.h"
 
-#include "platform/core/paths.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/number_text.h"
+#include "platform/core/paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,11 +11,7 @@
 
 namespace velmora {
 
-namespace {
-
-
-
-} // namespace
+namespace {} // namespace
 
 QString AuxLengthFile::FolderPath(const QString& sourceFolder) {
     return Paths::WithSlash(sourceFolder) + QStringLiteral("AuxFileData/");

@@ -17,7 +17,6 @@ namespace velmora {
 
 namespace {
 
-
 // Walks the files of a folder that match a pattern one at a time, listing the
 // folder again before each next file, so that files arriving during the walk
 // are taken too and files already gone are not.

@@ -16,7 +16,6 @@ namespace velmora {
 
 namespace {
 
-
 const QString kPending = QStringLiteral("/Files/PendingProcessing/");
 
 // Read-only cleared, as a file that anyone may delete.

@@ -110,7 +110,7 @@ QString DisplayDate(QStringView month, QStringView day, QStringView year, const 
 
 // Walks the fields of a name: each one ends at a given mark.
 class FieldReader {
-public:
+  public:
     explicit FieldReader(QStringView name) : name_(name) {}
     // The text up to the next `end`; false when there is none.
     bool Next(QChar end, QStringView& field) {
@@ -125,7 +125,7 @@ public:
     }
     bool NextIs(QChar c) const { return pos_ < name_.size() && name_[pos_] == c; }
 
-private:
+  private:
     QStringView name_;
     qsizetype pos_ = 0;
 };

@@ -3,9 +3,9 @@
 #include <QDir>
 
 #include "intake/dictation_moves.h"
-#include "platform/core/paths.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/paths.h"
 #include "settings/run_state.h"
 
 namespace velmora {

@@ -19,7 +19,7 @@ QString IntakeLabelName(IntakeLabel label);
 // What the intake steps show while they work: the status lights and the
 // progress labels. The main window implements it; tests record it.
 class IntakeFeedback {
-public:
+  public:
     virtual ~IntakeFeedback() = default;
     virtual void SetLight(IntakeLight light, LightColor color) = 0;
     virtual void SetLabel(IntakeLabel label, const QString& text) = 0;
@@ -29,7 +29,7 @@ public:
 
 // Shows nothing; for work done before any window exists.
 class NullIntakeFeedback : public IntakeFeedback {
-public:
+  public:
     void SetLight(IntakeLight, LightColor) override {}
     void SetLabel(IntakeLabel, const QString&) override {}
     void ProcessEvents() override {}

@@ -4,10 +4,10 @@
 #include "intake/dictation_moves.h"
 #include "intake/work_list_services.h"
 
-#include "platform/core/paths.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/paths.h"
 #include "settings/run_state.h"
 
 #include <QDir>
@@ -23,7 +23,6 @@ const QString kReturnToQueue = QStringLiteral("ReturnToQueue0");
 QString TwoSentences(const QString& first, const QString& second) {
     return first + QStringLiteral("\n\n\r") + second;
 }
-
 
 // A transcriptionist's name must stay one field of the completion block.
 QString AsNameField(QString name) {

@@ -19,7 +19,6 @@ namespace velmora {
 
 namespace {
 
-
 // A name that takes the n-th place beside a quarantined file of the same
 // name: "rec.DS2" becomes "rec_1.DS2".
 constexpr int kMaxQuarantineNumber = 999;
@@ -122,7 +121,8 @@ bool QueueRouting::ListFolder(const QString& folder, QStringList& names) {
 }
 
 void QueueRouting::ShowFtpLabels(bool shown) {
-    feedback_.SetLabel(IntakeLabel::FtpParsing, shown ? QStringLiteral("Processing files...") : QString());
+    feedback_.SetLabel(IntakeLabel::FtpParsing,
+                       shown ? QStringLiteral("Processing files...") : QString());
     feedback_.SetLabel(IntakeLabel::FtpWait, shown ? QStringLiteral("please wait") : QString());
 }
 

@@ -5,9 +5,9 @@
 #include "intake/intake_feedback.h"
 #include "intake/job_renames.h"
 
-#include "platform/core/paths.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/paths.h"
 #include "settings/run_state.h"
 
 #include <QDir>
@@ -17,8 +17,6 @@
 namespace velmora {
 
 namespace {
-
-
 
 // Clears ListRefreshInProgress however the relocation ends: left set, it
 // would silence the new-work announcement until some later refresh.

@@ -1,11 +1,11 @@
 #include "shell/about_box_window.h"
 
-#include "shell/twips.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/shell.h"
 #include "platform/ui/window_topmost.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
+#include "shell/twips.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -129,8 +129,8 @@ void AboutBoxWindow::StartSysInfo() {
         break;
     }
     dialogs_.Tell(QStringLiteral("Velmora"),
-                      QStringLiteral("System Information Is Unavailable At This Time"),
-                      DialogIcon::None);
+                  QStringLiteral("System Information Is Unavailable At This Time"),
+                  DialogIcon::None);
 }
 
 void AboutBoxWindow::changeEvent(QEvent* event) {
@@ -138,8 +138,8 @@ void AboutBoxWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
 }
 
-AboutBoxWindow* ShowAboutBox(const GeneralSettings& settings, const RunState& state, Dialogs& dialogs,
-                             Shell& shell, const QWidget* mainWindow) {
+AboutBoxWindow* ShowAboutBox(const GeneralSettings& settings, const RunState& state,
+                             Dialogs& dialogs, Shell& shell, const QWidget* mainWindow) {
     // While the box is open the command brings it forward where it is; only a
     // closed one is built afresh beside the main window.
     for (QWidget* w : QApplication::topLevelWidgets()) {

@@ -47,7 +47,7 @@ class AboutBoxWindow : public QMainWindow {
 
 // Opens the About box beside the main window, or brings the open one
 // forward; returns it.
-AboutBoxWindow* ShowAboutBox(const GeneralSettings& settings, const RunState& state, Dialogs& dialogs,
-                             Shell& shell, const QWidget* mainWindow);
+AboutBoxWindow* ShowAboutBox(const GeneralSettings& settings, const RunState& state,
+                             Dialogs& dialogs, Shell& shell, const QWidget* mainWindow);
 
 } // namespace velmora

@@ -1,14 +1,14 @@
 #include "shell/init_splash_window.h"
 
-#include "startup/startup_steps.h"
-#include "shell/twips.h"
-#include "startup/upgrade_check.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
+#include "settings/database_upkeep.h"
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
-#include "settings/database_upkeep.h"
 #include "settings/settings_view.h"
+#include "shell/twips.h"
+#include "startup/startup_steps.h"
+#include "startup/upgrade_check.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -185,9 +185,9 @@ bool InitSplashWindow::ReadRevisionAndOem() {
 void InitSplashWindow::CannotStart(const QString& why) {
     database_.Close();
     dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Cannot Start"),
-                      why + QStringLiteral("\n\r") + state_.ProductTitle +
-                          QStringLiteral(" cannot start."),
-                      DialogIcon::Critical);
+                  why + QStringLiteral("\n\r") + state_.ProductTitle +
+                      QStringLiteral(" cannot start."),
+                  DialogIcon::Critical);
 }
 
 InitSplashWindow::LoadResult InitSplashWindow::Load() {
@@ -202,11 +202,11 @@ InitSplashWindow::LoadResult InitSplashWindow::Load() {
     if (!instance_->TryTake()) {
         if (!AppendPopUpMarker(programFolder_, rs.ProductTitle, clock_.Now()))
             dialogs_.Tell(rs.ProductTitle + QStringLiteral(" - Is Already Running"),
-                              rs.ProductTitle + QStringLiteral(" appears to already be running.") +
-                                  QStringLiteral("\n\r") + QStringLiteral("If you see ") +
-                                  rs.ProductTitle +
-                                  QStringLiteral(" in the task bar, click on it to open it."),
-                              DialogIcon::Information);
+                          rs.ProductTitle + QStringLiteral(" appears to already be running.") +
+                              QStringLiteral("\n\r") + QStringLiteral("If you see ") +
+                              rs.ProductTitle +
+                              QStringLiteral(" in the task bar, click on it to open it."),
+                          DialogIcon::Information);
         return LoadResult::EndProgram;
     }
 
@@ -268,8 +268,7 @@ void InitSplashWindow::StartupHandOver() {
     const bool quitOnClose = QGuiApplication::quitOnLastWindowClosed();
     QGuiApplication::setQuitOnLastWindowClosed(false);
     hide();
-    UpgradeCheck check(programFolder_, state_.ProductTitle, clock_, dialogs_,
-                       shell_);
+    UpgradeCheck check(programFolder_, state_.ProductTitle, clock_, dialogs_, shell_);
     if (check.CheckForUpgrade() == UpgradeOutcome::EndProgram) {
         if (endProgram) endProgram();
         return;

@@ -11,14 +11,14 @@
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
-#include "shell/form_builder.h"
-#include "shell/status_panel_bar.h"
-#include "shell/twips.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/shell.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
+#include "shell/form_builder.h"
+#include "shell/status_panel_bar.h"
+#include "shell/twips.h"
 
 namespace velmora {
 
@@ -223,12 +223,24 @@ void frmMain::mnuExit_Click() {
 void frmMain::SetLight(IntakeLight which, LightColor color) {
     QFrame* light = nullptr;
     switch (which) {
-    case IntakeLight::Ftp: light = shapeFtp; break;
-    case IntakeLight::Ds2: light = shapedS2; break;
-    case IntakeLight::Import: light = shapeImport; break;
-    case IntakeLight::Eu2: light = shapeeU2; break;
-    case IntakeLight::Ew2: light = shapeeW2; break;
-    case IntakeLight::UpdateFileList: light = shapeUpdateFileList; break;
+    case IntakeLight::Ftp:
+        light = shapeFtp;
+        break;
+    case IntakeLight::Ds2:
+        light = shapedS2;
+        break;
+    case IntakeLight::Import:
+        light = shapeImport;
+        break;
+    case IntakeLight::Eu2:
+        light = shapeeU2;
+        break;
+    case IntakeLight::Ew2:
+        light = shapeeW2;
+        break;
+    case IntakeLight::UpdateFileList:
+        light = shapeUpdateFileList;
+        break;
     }
     if (!light) return;
     switch (color) {
@@ -250,10 +262,18 @@ void frmMain::SetLight(IntakeLight which, LightColor color) {
 void frmMain::SetLabel(IntakeLabel which, const QString& text) {
     QLabel* label = nullptr;
     switch (which) {
-    case IntakeLabel::FtpParsing: label = lblFtpParsing; break;
-    case IntakeLabel::FtpWait: label = lblFtpWait; break;
-    case IntakeLabel::AutoRefresh1: label = lblAutoRefreshQueueList1; break;
-    case IntakeLabel::AutoRefresh2: label = lblAutoRefreshQueueList2; break;
+    case IntakeLabel::FtpParsing:
+        label = lblFtpParsing;
+        break;
+    case IntakeLabel::FtpWait:
+        label = lblFtpWait;
+        break;
+    case IntakeLabel::AutoRefresh1:
+        label = lblAutoRefreshQueueList1;
+        break;
+    case IntakeLabel::AutoRefresh2:
+        label = lblAutoRefreshQueueList2;
+        break;
     }
     if (label) label->setText(text);
 }

@@ -6,12 +6,12 @@
 #include <QLocale>
 #include <QUrl>
 
-#include "shell/status_panel_bar.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/shell.h"
 #include "platform/ui/window_topmost.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
+#include "shell/status_panel_bar.h"
 
 namespace velmora {
 

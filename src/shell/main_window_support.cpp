@@ -14,10 +14,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "shell/form_builder.h"
 #include "platform/core/file_ops.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
+#include "shell/form_builder.h"
 
 namespace velmora {
 
@@ -104,14 +104,33 @@ void frmMain::SetWorkMenusEnabled(bool on) {
 
 void frmMain::SetWorkListControlsEnabled(bool on) {
     SetWorkMenusEnabled(on);
-    for (QWidget* c : std::initializer_list<QWidget*>{
-             cmdPrintAvailableCompletedList[0], cmdPrintAvailableCompletedList[1], cmdUploadTo[0],
-             cmdUploadTo[1], comboUploadTo, listViewInQueue, listViewCompleted, listViewImport,
-             cmdRefreshImportList, cmdUpdateFileList, comboFilterChoice, cmdMoveToQueue,
-             cmdDeleteOneCompleted, cmdDeleteAllCompleted, cmdDeleteOneImportFile,
-             cmdDeleteAllImportFile, cmdSendImportFileToQueue, cmdSendAllImportFilesToQueue,
-             cmdSpeedLower, cmdNormalSpeed, cmdSpeedHigher, cmdNormalBalance, cmdToolbox,
-             slPosition, Slider1, sldVol, sliderBalance})
+    for (QWidget* c : std::initializer_list<QWidget*>{cmdPrintAvailableCompletedList[0],
+                                                      cmdPrintAvailableCompletedList[1],
+                                                      cmdUploadTo[0],
+                                                      cmdUploadTo[1],
+                                                      comboUploadTo,
+                                                      listViewInQueue,
+                                                      listViewCompleted,
+                                                      listViewImport,
+                                                      cmdRefreshImportList,
+                                                      cmdUpdateFileList,
+                                                      comboFilterChoice,
+                                                      cmdMoveToQueue,
+                                                      cmdDeleteOneCompleted,
+                                                      cmdDeleteAllCompleted,
+                                                      cmdDeleteOneImportFile,
+                                                      cmdDeleteAllImportFile,
+                                                      cmdSendImportFileToQueue,
+                                                      cmdSendAllImportFilesToQueue,
+                                                      cmdSpeedLower,
+                                                      cmdNormalSpeed,
+                                                      cmdSpeedHigher,
+                                                      cmdNormalBalance,
+                                                      cmdToolbox,
+                                                      slPosition,
+                                                      Slider1,
+                                                      sldVol,
+                                                      sliderBalance})
         c->setEnabled(on);
 }
 

@@ -9,8 +9,8 @@
 #include <QTreeWidget>
 
 #include "shell/form_builder.h"
-#include "startup/list_columns.h"
 #include "shell/twips.h"
+#include "startup/list_columns.h"
 
 namespace velmora {
 

@@ -1,8 +1,8 @@
 #include "shell/main_window_workstation_view.h"
 
+#include "platform/media/movie_player.h"
 #include "shell/main_window.h"
 #include "shell/twips.h"
-#include "platform/media/movie_player.h"
 
 #include <QHeaderView>
 #include <QLabel>

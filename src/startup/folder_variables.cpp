@@ -1,8 +1,8 @@
 #include "startup/folder_variables.h"
 
-#include "startup/program_folder_tree.h"
 #include "platform/core/paths.h"
 #include "settings/run_state.h"
+#include "startup/program_folder_tree.h"
 
 namespace velmora {
 

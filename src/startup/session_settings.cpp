@@ -1,11 +1,11 @@
 #include "startup/session_settings.h"
 
-#include "startup/folder_variables.h"
-#include "startup/program_folder_tree.h"
-#include "startup/workstation_view.h"
 #include "platform/core/shell.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
+#include "startup/folder_variables.h"
+#include "startup/program_folder_tree.h"
+#include "startup/workstation_view.h"
 
 namespace velmora {
 

@@ -1,8 +1,8 @@
 #include "startup/startup_steps.h"
 
-#include "startup/upgrade_check.h"
 #include "platform/core/paths.h"
 #include "platform/core/text_codec.h"
+#include "startup/upgrade_check.h"
 
 #include <QFile>
 #include <QLocale>

@@ -2,15 +2,15 @@
 
 #include "intake/job_renames.h"
 #include "intake/work_list_services.h"
+#include "platform/core/dialogs.h"
+#include "settings/general_settings.h"
+#include "settings/run_state.h"
+#include "settings/settings_view.h"
 #include "startup/folder_variables.h"
 #include "startup/list_columns.h"
 #include "startup/old_completed_migration.h"
 #include "startup/program_folder_tree.h"
 #include "startup/session_settings.h"
-#include "platform/core/dialogs.h"
-#include "settings/general_settings.h"
-#include "settings/run_state.h"
-#include "settings/settings_view.h"
 
 #include <QDir>
 
@@ -102,11 +102,10 @@ void InitializeWorkstation(const QString& programFolder, RunState& s, GeneralSet
     const QList<int> fellBack = SetFolderVariables(s, folders, program);
     // An empty source path would make the source the file-system root.
     if (!fellBack.isEmpty())
-        dialogs.Tell(
-            s.ProductTitle + QStringLiteral(" - Dictation Source"),
-            SourceFallbackNotice(
-                fellBack, QDir::toNativeSeparators(ProgramFolderTree::InQueueFolder(program))),
-            DialogIcon::Warning);
+        dialogs.Tell(s.ProductTitle + QStringLiteral(" - Dictation Source"),
+                     SourceFallbackNotice(fellBack, QDir::toNativeSeparators(
+                                                        ProgramFolderTree::InQueueFolder(program))),
+                     DialogIcon::Warning);
 
     // The settings object is the one live copy of the row, already read (and
     // start-up checked): reading the row again here would undo those checks.

@@ -1,9 +1,9 @@
 // The composition root.
 
-#include "support/fake_clock.h"
-#include "support/scripted_dialogs.h"
 #include "app/app_context.h"
 #include "settings/settings_fixture.h"
+#include "support/fake_clock.h"
+#include "support/scripted_dialogs.h"
 
 using namespace velmora;
 using namespace velmora::test;

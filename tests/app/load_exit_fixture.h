@@ -4,16 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_context.h"
 #include "app/main_window_exit.h"
 #include "app/subsystem_services.h"
-#include "app/app_context.h"
+#include "platform/ftp/ftp_client.h"
+#include "platform/pedal/pedalsense.h"
 #include "shell/main_window.h"
 #include "support/fake_clock.h"
 #include "support/live_database.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_drive.h"
-#include "platform/ftp/ftp_client.h"
-#include "platform/pedal/pedalsense.h"
 
 namespace velmora::test {
 

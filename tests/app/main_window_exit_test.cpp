@@ -12,9 +12,9 @@
 #include <QTreeWidget>
 
 #include "load_exit_fixture.h"
+#include "platform/media/movie_player.h"
 #include "shell/status_panel_bar.h"
 #include "shell/twips.h"
-#include "platform/media/movie_player.h"
 
 namespace velmora::test {
 namespace {

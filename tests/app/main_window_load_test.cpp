@@ -12,8 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "load_exit_fixture.h"
 #include "app/main_window_load.h"
+#include "load_exit_fixture.h"
 #include "settings/settings_view.h"
 
 namespace velmora::test {
@@ -172,7 +172,7 @@ TEST_F(LoadStepTest, StoredFilterIndexBeyondTheFiltersSelectsTheFirstAndFiltersA
     EXPECT_EQ(recall->currentIndex(), 0);
     EXPECT_EQ(window->comboFilterChoice->currentIndex(), 0);
     EXPECT_EQ(window->comboFilterChoiceCompleted->currentIndex(), 0);
-    EXPECT_EQ(settings().FilterChoice, QStringLiteral("A first")); // the bound box
+    EXPECT_EQ(settings().FilterChoice, QStringLiteral("A first"));    // the bound box
     EXPECT_EQ(FilterPlaces(), (QStringList{"1001", "1002", "1003"})); // A first, All Work, Z last
     EXPECT_TRUE(dialogs.shown().isEmpty());
 }

@@ -52,8 +52,8 @@ TEST_F(VelmoraRunTest, StartsLoadsRefreshesAndExitsThroughYes) {
     // The program folder as the install leaves it: the shipped database and
     // the intake queues the installer makes.
     ASSERT_TRUE(QDir().mkpath(program + "/Shipped"));
-    ASSERT_TRUE(QFile::copy(velmora::test::ShippedDatabaseFile(),
-                            program + "/Shipped/Velmora.mdb"));
+    ASSERT_TRUE(
+        QFile::copy(velmora::test::ShippedDatabaseFile(), program + "/Shipped/Velmora.mdb"));
     ASSERT_TRUE(SettingsDatabase::CreateFromShipped(program));
     for (const char* queue :
          {"/Files/PendingProcessing/dS2Queue", "/Files/PendingProcessing/eU2Queue"})

@@ -1,5 +1,5 @@
-#include "support/fault_injection.h"
 #include "conversion_fixture.h"
+#include "support/fault_injection.h"
 
 #include "platform/media/tonforge_converter.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "support/fault_injection.h"
 #include "intake/conversion.h"
 #include "intake/intake_feedback.h"
 #include "platform/core/paths.h"
 #include "settings/run_state.h"
+#include "support/fault_injection.h"
 
 #include <QDir>
 #include <QPair>

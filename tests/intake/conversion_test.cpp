@@ -1,5 +1,5 @@
-#include "support/fault_injection.h"
 #include "conversion_fixture.h"
+#include "support/fault_injection.h"
 
 #include "platform/core/file_ops.h"
 #include "platform/media/sonahead.h"

@@ -252,7 +252,7 @@ namespace {
 
 // Random names, half of them built along the layout so that many parse.
 class NameGenerator {
-public:
+  public:
     explicit NameGenerator(unsigned seed) : rng_(seed) {}
 
     QString Next() {
@@ -278,7 +278,7 @@ public:
         return name;
     }
 
-private:
+  private:
     int Pick(int n) { return std::uniform_int_distribution<int>(0, std::max(0, n - 1))(rng_); }
     QString Number(int below) { return QString::number(Pick(below)); }
     QString Printable(int length, const char* avoid = "") {

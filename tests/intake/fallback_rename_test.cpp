@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "intake/demographic_name.h"
-#include "support/fake_clock.h"
 #include "platform/core/file_ops.h"
 #include "settings/run_state.h"
+#include "support/fake_clock.h"
 
 #include "dictation_names.h"
 #include "support/temp_drive.h"
@@ -24,7 +24,7 @@ using velmora::test::WriteOldFile;
 namespace {
 
 class FallbackRenameTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         source = drive.Path("Source/");
         QDir().mkpath(source + "Completed");

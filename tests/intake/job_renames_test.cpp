@@ -1,12 +1,12 @@
-#include "support/fault_injection.h"
 #include "intake/job_renames.h"
+#include "support/fault_injection.h"
 
 #include "intake/aux_length_file.h"
 #include "intake/demographic_name.h"
 #include "intake/work_list_services.h"
-#include "support/fake_clock.h"
 #include "platform/core/file_ops.h"
 #include "settings/run_state.h"
+#include "support/fake_clock.h"
 
 #include <QDir>
 #include <QFile>

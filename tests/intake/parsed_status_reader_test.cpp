@@ -1,9 +1,9 @@
 #include "intake/parsed_status_reader.h"
 
 #include "intake/intake_feedback.h"
-#include "support/fake_clock.h"
 #include "platform/core/file_ops.h"
 #include "settings/run_state.h"
+#include "support/fake_clock.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

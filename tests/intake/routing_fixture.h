@@ -1,10 +1,10 @@
 #pragma once
 
-#include "support/fault_injection.h"
 #include "intake/intake_feedback.h"
 #include "intake/routing.h"
 #include "platform/core/file_ops.h"
 #include "settings/run_state.h"
+#include "support/fault_injection.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 // The FTP queue passes: stops, warnings, lights and labels, and moves that
 // must never lose a file.
-#include "support/fault_injection.h"
 #include "routing_fixture.h"
+#include "support/fault_injection.h"
 
 #include <QFile>
 

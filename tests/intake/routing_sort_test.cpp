@@ -1,6 +1,6 @@
 // The sort of the active source folder.
-#include "support/fault_injection.h"
 #include "routing_fixture.h"
+#include "support/fault_injection.h"
 
 #include <QFile>
 

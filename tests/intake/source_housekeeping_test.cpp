@@ -3,8 +3,8 @@
 #include "intake/aux_length_file.h"
 #include "intake/intake_feedback.h"
 #include "intake/job_renames.h"
-#include "support/fake_clock.h"
 #include "settings/run_state.h"
+#include "support/fake_clock.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "support/fault_injection.h"
 #include "platform/core/file_ops.h"
 #include "settings/database_upkeep.h"
+#include "support/fault_injection.h"
 
 #include "support/temp_drive.h"
 
@@ -127,8 +127,9 @@ struct FaultCase {
     bool liveReplaced;  // the compacted copy became the live file
     bool compactedLeft; // the copy waits for the next start
 };
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UpkeepFaultTest : public DatabaseUpkeepTest,
                         public ::testing::WithParamInterface<FaultCase> {};
@@ -159,45 +160,45 @@ bool EndsWith(const QString& path, const char* tail) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, UpkeepFaultTest,
-    ::testing::Values(FaultCase{"CompactionFails",
-                                [](DatabaseUpkeepTest&, SpoilableUpkeep& u) {
-                                    // A folder in the copy's place: it cannot be deleted or
-                                    // written.
-                                    QDir().mkpath(u.CompactedPath() + QStringLiteral("/x"));
-                                },
-                                false, true},
-                      FaultCase{"CompactedCopyDamaged",
-                                [](DatabaseUpkeepTest&, SpoilableUpkeep& u) {
-                                    u.spoil = [](const QString& path) {
-                                        QFile f(path);
-                                        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-                                        f.seek(f.size() - 2048);
-                                        f.write(QByteArray(2048, '\xA5'));
-                                    };
-                                },
-                                false, true},
-                      FaultCase{"BackupCopyFails",
-                                [](DatabaseUpkeepTest&, DatabaseUpkeep&) {
-                                    velmora::test::SetRenameFault([](const QString&, const QString& to) {
-                                        return EndsWith(to, ".Backup_Velmora.mdb.new") ? EIO : 0;
-                                    });
-                                },
-                                false, true},
-                      FaultCase{"LiveReplaceFails",
-                                [](DatabaseUpkeepTest&, DatabaseUpkeep&) {
-                                    velmora::test::SetRenameFault([](const QString& from,
-                                                               const QString&) {
-                                        return EndsWith(from, "/Compacted_Velmora.mdb") ? EIO : 0;
-                                    });
-                                },
-                                false, true},
-                      FaultCase{"BackupRenameFails",
-                                [](DatabaseUpkeepTest&, DatabaseUpkeep&) {
-                                    velmora::test::SetRenameFault([](const QString&, const QString& to) {
-                                        return EndsWith(to, "/Backup_Velmora.mdb") ? EIO : 0;
-                                    });
-                                },
-                                true, false}),
+    ::testing::Values(
+        FaultCase{"CompactionFails",
+                  [](DatabaseUpkeepTest&, SpoilableUpkeep& u) {
+                      // A folder in the copy's place: it cannot be deleted or
+                      // written.
+                      QDir().mkpath(u.CompactedPath() + QStringLiteral("/x"));
+                  },
+                  false, true},
+        FaultCase{"CompactedCopyDamaged",
+                  [](DatabaseUpkeepTest&, SpoilableUpkeep& u) {
+                      u.spoil = [](const QString& path) {
+                          QFile f(path);
+                          ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                          f.seek(f.size() - 2048);
+                          f.write(QByteArray(2048, '\xA5'));
+                      };
+                  },
+                  false, true},
+        FaultCase{"BackupCopyFails",
+                  [](DatabaseUpkeepTest&, DatabaseUpkeep&) {
+                      velmora::test::SetRenameFault([](const QString&, const QString& to) {
+                          return EndsWith(to, ".Backup_Velmora.mdb.new") ? EIO : 0;
+                      });
+                  },
+                  false, true},
+        FaultCase{"LiveReplaceFails",
+                  [](DatabaseUpkeepTest&, DatabaseUpkeep&) {
+                      velmora::test::SetRenameFault([](const QString& from, const QString&) {
+                          return EndsWith(from, "/Compacted_Velmora.mdb") ? EIO : 0;
+                      });
+                  },
+                  false, true},
+        FaultCase{"BackupRenameFails",
+                  [](DatabaseUpkeepTest&, DatabaseUpkeep&) {
+                      velmora::test::SetRenameFault([](const QString&, const QString& to) {
+                          return EndsWith(to, "/Backup_Velmora.mdb") ? EIO : 0;
+                      });
+                  },
+                  true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DatabaseUpkeepTest, DamagedLiveFileIsKept) {

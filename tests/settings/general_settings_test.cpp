@@ -157,8 +157,7 @@ TEST_F(GeneralSettingsTest, EachWriteStoresExactlyItsFields) {
         {"player position",
          [](auto& s, auto& db) { return s.WritePlayerPosition(db); },
          {"PlayerTop", "PlayerLeft", "TitleBarHeight"}},
-        {"word processor",
-         [](auto& s, auto& db) { return s.WriteWordProcessorPath(db); },
+        {"word processor", [](auto& s, auto& db) { return s.WriteWordProcessorPath(db); },
          FieldSet{"WordProcessorPath"} + kMainWindowBound},
     };
     for (const Case& c : cases) {

@@ -99,12 +99,14 @@ TEST_F(PasswordAtRest, ProtectAndReveal) {
     EXPECT_FALSE(box.Reveal("enc1:"));
     SecretBox other(liveDatabase_->ConfigFolder() + "/other/settings.key");
     EXPECT_FALSE(other.Reveal(*a));
-    EXPECT_FALSE(QFile::exists(liveDatabase_->ConfigFolder() + "/other/settings.key")); // reading makes no key
+    EXPECT_FALSE(QFile::exists(liveDatabase_->ConfigFolder() +
+                               "/other/settings.key")); // reading makes no key
 }
 
 TEST_F(PasswordAtRest, AnotherKeyReadsAsEmpty) {
     WriteProfile(2, "FtpServerPassword", "secret");
-    SettingsDatabase db(std::make_shared<SecretBox>(liveDatabase_->ConfigFolder() + "/lost/settings.key"));
+    SettingsDatabase db(
+        std::make_shared<SecretBox>(liveDatabase_->ConfigFolder() + "/lost/settings.key"));
     ASSERT_TRUE(db.Open(live_));
     SettingsView view(db, SettingsTable::FtpSettings);
     ASSERT_TRUE(view.Open());
@@ -116,7 +118,8 @@ TEST_F(PasswordAtRest, AnotherKeyReadsAsEmpty) {
 TEST_F(PasswordAtRest, NoKeyMeansNoWriteRatherThanAClearOne) {
     // The key cannot be made: its folder is a file.
     WriteOldFile(liveDatabase_->ConfigFolder() + "/blocked", "file");
-    SettingsDatabase db(std::make_shared<SecretBox>(liveDatabase_->ConfigFolder() + "/blocked/settings.key"));
+    SettingsDatabase db(
+        std::make_shared<SecretBox>(liveDatabase_->ConfigFolder() + "/blocked/settings.key"));
     ASSERT_TRUE(db.Open(live_));
     const QStringList before = Dump("FtpSettings");
     SettingsView view(db, SettingsTable::FtpSettings);

@@ -1,7 +1,7 @@
-#include "shell/about_box_window.h"
-#include "support/fake_clock.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
+#include "shell/about_box_window.h"
+#include "support/fake_clock.h"
 
 #include "support/scripted_dialogs.h"
 #include "support/temp_drive.h"
@@ -42,8 +42,7 @@ class PathFolder {
 class AboutBoxTest : public ::testing::Test {
   protected:
     AboutBoxTest() {
-        state_.VersionText =
-            QStringLiteral("Version:\n\r22.04.04.VM\n\rR1\n\rBuild: 040415:1240");
+        state_.VersionText = QStringLiteral("Version:\n\r22.04.04.VM\n\rR1\n\rBuild: 040415:1240");
         main_.resize(400, 300);
     }
     AboutBoxWindow* Open() {

@@ -1,9 +1,9 @@
+#include "settings/database_upkeep.h"
+#include "settings/run_state.h"
+#include "settings/settings_database.h"
 #include "shell/init_splash_window.h"
 #include "startup/startup_steps.h"
 #include "support/fake_clock.h"
-#include "settings/run_state.h"
-#include "settings/settings_database.h"
-#include "settings/database_upkeep.h"
 
 #include "support/scripted_dialogs.h"
 #include "support/shipped_database.h"

@@ -1,17 +1,17 @@
 // The window's own events: close, exit, About, Documents, the pop-up marker,
 // the intake lights.
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QSignalSpy>
-#include <QComboBox>
 #include <QTimer>
 
 #include "main_window_fixture.h"
-#include <QTest>
 #include "support/wav_fixture.h"
+#include <QTest>
 
 namespace velmora::test {
 namespace {

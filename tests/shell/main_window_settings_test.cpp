@@ -10,11 +10,11 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-#include "startup/list_columns.h"
-#include "shell/status_panel_bar.h"
-#include "shell/twips.h"
 #include "main_window_fixture.h"
 #include "platform/ui/window_topmost.h"
+#include "shell/status_panel_bar.h"
+#include "shell/twips.h"
+#include "startup/list_columns.h"
 
 namespace velmora::test {
 namespace {

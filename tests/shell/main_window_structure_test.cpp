@@ -14,9 +14,9 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "main_window_fixture.h"
 #include "shell/status_panel_bar.h"
 #include "shell/twips.h"
-#include "main_window_fixture.h"
 
 namespace velmora::test {
 namespace {

@@ -1,8 +1,8 @@
 #include "shell/main_window_workstation_view.h"
 
+#include "platform/media/movie_player.h"
 #include "shell/twips.h"
 #include "startup/workstation_init.h"
-#include "platform/media/movie_player.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -26,7 +26,7 @@ class WorkstationOnMainWindowTest : public velmora::test::MainWindowTest {
         view->loadSettingsDialog = [this] { ++dialogLoads; };
         view->setUserNameBoxEnabled = [this](bool on) { nameBoxEnabled = on; };
         InitializeWorkstation(programFolder, state(), settings(), database(), clock, dialogs, shell,
-                          *view);
+                              *view);
     }
 
     std::unique_ptr<MoviePlayer> player;

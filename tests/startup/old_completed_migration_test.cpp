@@ -2,10 +2,10 @@
 
 #include "intake/job_renames.h"
 #include "intake/work_list_services.h"
-#include "startup/program_folder_tree.h"
-#include "support/fake_clock.h"
 #include "platform/core/file_ops.h"
 #include "settings/run_state.h"
+#include "startup/program_folder_tree.h"
+#include "support/fake_clock.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

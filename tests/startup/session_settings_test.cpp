@@ -1,8 +1,8 @@
 #include "startup/session_settings.h"
 
-#include "support/fake_clock.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
+#include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -124,8 +124,9 @@ struct AskCase {
     bool database;
     DialogAnswer answer;
 };
-void PrintTo(const AskCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const AskCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UpgradeQuestionTest : public UpgradeCheckTest,
                             public ::testing::WithParamInterface<AskCase> {};
@@ -184,8 +185,9 @@ struct UnsafeCase {
     const char* name;
     std::function<void(UpgradeCheckTest&, const QString& upgrade)> make;
 };
-void PrintTo(const UnsafeCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const UnsafeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UnsafeDeliveryTest : public UpgradeCheckTest,
                            public ::testing::WithParamInterface<UnsafeCase> {

@@ -1,11 +1,11 @@
 #include "startup/workstation_init.h"
 
-#include "startup/program_folder_tree.h"
-#include "support/fake_clock.h"
 #include "platform/core/file_ops.h"
 #include "settings/run_state.h"
-#include "support/live_database.h"
 #include "settings/settings_view.h"
+#include "startup/program_folder_tree.h"
+#include "support/fake_clock.h"
+#include "support/live_database.h"
 
 #include <QDir>
 #include <QTemporaryDir>

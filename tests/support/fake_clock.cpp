@@ -2,9 +2,13 @@
 
 namespace velmora {
 
-FakeClock::FakeClock(const QDateTime& now) : now_(now) { elapsed_.start(); }
+FakeClock::FakeClock(const QDateTime& now) : now_(now) {
+    elapsed_.start();
+}
 
-qint64 FakeClock::MonotonicMs() const { return elapsed_.elapsed() + offsetMs_; }
+qint64 FakeClock::MonotonicMs() const {
+    return elapsed_.elapsed() + offsetMs_;
+}
 
 void FakeClock::Advance(qint64 ms) {
     now_ = now_.addMSecs(ms);

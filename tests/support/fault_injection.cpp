@@ -15,9 +15,13 @@ int RenameFaultFor(const char* from, const char* to) {
     return g_renameFault(QFile::decodeName(from), QFile::decodeName(to));
 }
 
-void SetRenameFault(RenameFault fault) { g_renameFault = std::move(fault); }
+void SetRenameFault(RenameFault fault) {
+    g_renameFault = std::move(fault);
+}
 
-void SetDeleteFault(DeleteFault fault) { g_deleteFault = std::move(fault); }
+void SetDeleteFault(DeleteFault fault) {
+    g_deleteFault = std::move(fault);
+}
 
 } // namespace velmora::test
 

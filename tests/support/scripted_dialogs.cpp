@@ -4,18 +4,20 @@
 
 namespace velmora::test {
 
-DialogAnswer ScriptedDialogs::Ask(const QString& title, const QString& text,
-                                  DialogButtons buttons, DialogIcon icon) {
+DialogAnswer ScriptedDialogs::Ask(const QString& title, const QString& text, DialogButtons buttons,
+                                  DialogIcon icon) {
     shown_.append({title, text, buttons, icon});
-    if (buttons == DialogButtons::Ok && noticesFree_ && answers_.isEmpty())
-        return DialogAnswer::Ok;
+    if (buttons == DialogButtons::Ok && noticesFree_ && answers_.isEmpty()) return DialogAnswer::Ok;
     if (answers_.isEmpty()) {
         ADD_FAILURE() << "unexpected message box: " << title.toStdString() << ": "
                       << text.toStdString();
         switch (buttons) {
-        case DialogButtons::Ok: return DialogAnswer::Ok;
-        case DialogButtons::YesNo: return DialogAnswer::No;
-        default: return DialogAnswer::Cancel;
+        case DialogButtons::Ok:
+            return DialogAnswer::Ok;
+        case DialogButtons::YesNo:
+            return DialogAnswer::No;
+        default:
+            return DialogAnswer::Cancel;
         }
     }
     return answers_.takeFirst();

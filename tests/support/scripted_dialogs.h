@@ -13,7 +13,7 @@ namespace velmora::test {
 // Answers message boxes from a script and records every box shown. A box
 // with no scripted answer left fails the test.
 class ScriptedDialogs : public Dialogs {
-public:
+  public:
     struct Shown {
         QString title;
         QString text;
@@ -36,7 +36,7 @@ public:
     const QList<Shown>& shown() const { return shown_; }
     int remainingAnswers() const { return int(answers_.size()); }
 
-private:
+  private:
     QList<DialogAnswer> answers_;
     QList<std::optional<QString>> inputs_;
     QList<Shown> shown_;
@@ -45,7 +45,7 @@ private:
 
 // Records what the program asks of the desktop instead of doing it.
 class RecordingShell : public Shell {
-public:
+  public:
     bool OpenUrl(const QUrl& url) override;
     bool OpenPath(const QString& path) override;
     bool StartProgram(const QString& program, const QStringList& args,

@@ -55,28 +55,28 @@ void WriteOldFile(const QString& path, const QByteArray& data) {
 
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }
 
-bool Exists(const QString& path) { return QFileInfo::exists(path); }
+bool Exists(const QString& path) {
+    return QFileInfo::exists(path);
+}
 
 ChildHold::ChildHold(const QString& path) : proc_(std::make_unique<QProcess>()) {
     proc_->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--velmora-hold"), path});
-    if (!proc_->waitForStarted(10000))
-        return;
-    if (proc_->waitForReadyRead(10000))
-        held_ = proc_->readLine().trimmed() == "held";
+    if (!proc_->waitForStarted(10000)) return;
+    if (proc_->waitForReadyRead(10000)) held_ = proc_->readLine().trimmed() == "held";
 }
 
-ChildHold::~ChildHold() { Release(); }
+ChildHold::~ChildHold() {
+    Release();
+}
 
 void ChildHold::Release() {
     if (proc_ && proc_->state() != QProcess::NotRunning) {
         proc_->closeWriteChannel();
-        if (!proc_->waitForFinished(10000))
-            proc_->kill();
+        if (!proc_->waitForFinished(10000)) proc_->kill();
         proc_->waitForFinished(1000);
     }
     held_ = false;

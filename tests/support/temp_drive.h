@@ -11,7 +11,7 @@ namespace velmora::test {
 
 // A temporary drive root: VELMORA_DRIVE points at it for the fixture's life.
 class TempDrive {
-public:
+  public:
     TempDrive();
     ~TempDrive();
     TempDrive(const TempDrive&) = delete;
@@ -23,7 +23,7 @@ public:
     // <root>/Kelmor/Velmora, created.
     QString ProgramFolder() const;
 
-private:
+  private:
     QTemporaryDir dir_;
     QByteArray oldDrive_;
     bool hadDrive_ = false;
@@ -40,13 +40,13 @@ bool Exists(const QString& path);
 // A child process that holds a file open with a read lock, as another
 // workstation would, until Release() or destruction.
 class ChildHold {
-public:
+  public:
     explicit ChildHold(const QString& path);
     ~ChildHold();
     bool IsHeld() const { return held_; }
     void Release();
 
-private:
+  private:
     std::unique_ptr<QProcess> proc_;
     bool held_ = false;
 };

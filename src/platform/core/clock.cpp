@@ -2,10 +2,16 @@
 
 namespace velmora {
 
-SystemClock::SystemClock() { elapsed_.start(); }
+SystemClock::SystemClock() {
+    elapsed_.start();
+}
 
-QDateTime SystemClock::Now() const { return QDateTime::currentDateTime(); }
+QDateTime SystemClock::Now() const {
+    return QDateTime::currentDateTime();
+}
 
-qint64 SystemClock::MonotonicMs() const { return elapsed_.elapsed(); }
+qint64 SystemClock::MonotonicMs() const {
+    return elapsed_.elapsed();
+}
 
 } // namespace velmora

@@ -8,7 +8,7 @@ namespace velmora {
 // Wall-clock time for names, stamps and the daily purge, and a monotonic
 // clock for pauses.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual QDateTime Now() const = 0;
     // Milliseconds on a clock that never goes back and ignores midnight.
@@ -16,12 +16,12 @@ public:
 };
 
 class SystemClock : public Clock {
-public:
+  public:
     SystemClock();
     QDateTime Now() const override;
     qint64 MonotonicMs() const override;
 
-private:
+  private:
     QElapsedTimer elapsed_;
 };
 

@@ -12,7 +12,7 @@ enum class DialogAnswer { Ok, Cancel, Yes, No, Retry };
 // Every message box, question and input box of the program goes through
 // here, so that tests can answer them.
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     virtual DialogAnswer Ask(const QString& title, const QString& text, DialogButtons buttons,
                              DialogIcon icon) = 0;

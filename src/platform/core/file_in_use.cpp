@@ -33,12 +33,10 @@ qint64 AgeMs(const struct stat& st) {
 } // namespace
 
 bool IsFileInUse(const QString& path, const QString& fileInUseTestMode) {
-    if (fileInUseTestMode == QLatin1String("Bypass"))
-        return false;
+    if (fileInUseTestMode == QLatin1String("Bypass")) return false;
     const QByteArray native = QFile::encodeName(path);
     int fd = ::open(native.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return true;
+    if (fd < 0) return true;
     bool taken = false;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
@@ -51,8 +49,7 @@ bool IsFileInUse(const QString& path, const QString& fileInUseTestMode) {
         taken = true;
     else
         LockWhole(fd, F_UNLCK);
-    if (::close(fd) != 0)
-        taken = true;
+    if (::close(fd) != 0) taken = true;
     return taken;
 }
 
@@ -96,8 +93,7 @@ FileHold& FileHold::operator=(FileHold&& other) noexcept {
 bool FileHold::Take(const QString& path) {
     Release();
     int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     if (!LockWhole(fd, F_RDLCK)) {
         ::close(fd);
         return false;

@@ -20,7 +20,7 @@ bool IsHeldForMove(const QString& path);
 // Keeps a read lock on a file while this program has it open, so that other
 // workstations see it as taken. Releases it when destroyed or released.
 class FileHold {
-public:
+  public:
     FileHold() = default;
     explicit FileHold(const QString& path) { Take(path); }
     ~FileHold() { Release(); }
@@ -36,7 +36,7 @@ public:
     bool IsHeld() const { return fd_ >= 0; }
     const QString& Path() const { return path_; }
 
-private:
+  private:
     int fd_ = -1;
     QString path_;
 };

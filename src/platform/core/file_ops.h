@@ -4,7 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-
 namespace velmora {
 
 enum class MoveResult {
@@ -17,13 +16,13 @@ enum class MoveResult {
 // The file-system rules of the program. Names compare without regard to
 // letter case, as on the shared Windows folders the program was made for.
 class FileOps {
-public:
+  public:
     // Names of the ordinary files in a folder (no links, folders or dot-files)
     // that match a wildcard pattern ("*", "?") without regard to case; "*.*"
     // matches every name. Sorted without regard to case. A missing folder
     // gives an empty list and ok = false.
-    static QStringList ListFiles(const QString& folder, const QString& pattern = QStringLiteral("*"),
-                                 bool* ok = nullptr);
+    static QStringList ListFiles(const QString& folder,
+                                 const QString& pattern = QStringLiteral("*"), bool* ok = nullptr);
     // Names of the sub-folders of a folder (no links, no dot-folders), sorted.
     static QStringList ListFolders(const QString& folder);
     static bool MatchesPattern(const QString& name, const QString& pattern);

@@ -17,8 +17,7 @@ QString Paths::DriveRoot() {
     root = QDir::fromNativeSeparators(root);
     while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
         root.chop(1);
-    if (root == QLatin1String("/"))
-        return QString();
+    if (root == QLatin1String("/")) return QString();
     return root;
 }
 
@@ -27,20 +26,17 @@ QString Paths::ProgramFolder() {
 }
 
 bool Paths::HasDriveLetter(const QString& stored) {
-    return stored.size() >= 2 && stored.at(1) == QLatin1Char(':') &&
-           stored.at(0).isLetter() && stored.at(0).unicode() < 128;
+    return stored.size() >= 2 && stored.at(1) == QLatin1Char(':') && stored.at(0).isLetter() &&
+           stored.at(0).unicode() < 128;
 }
 
 QString Paths::MapStoredPath(const QString& stored) {
     QString path = stored;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!HasDriveLetter(path))
-        return path;
+    if (!HasDriveLetter(path)) return path;
     QString rest = path.mid(2);
-    if (!rest.isEmpty() && !rest.startsWith(QLatin1Char('/')))
-        rest.prepend(QLatin1Char('/'));
-    if (rest.isEmpty())
-        rest = QStringLiteral("/");
+    if (!rest.isEmpty() && !rest.startsWith(QLatin1Char('/'))) rest.prepend(QLatin1Char('/'));
+    if (rest.isEmpty()) rest = QStringLiteral("/");
     return DriveRoot() + rest;
 }
 

@@ -8,7 +8,7 @@ namespace velmora {
 // "c:\" becomes the drive root (VELMORA_DRIVE, else the home folder) and
 // every "\" becomes "/".
 class Paths {
-public:
+  public:
     // The drive root without a trailing separator.
     static QString DriveRoot();
     // <drive root>/Kelmor/Velmora, without a trailing separator.

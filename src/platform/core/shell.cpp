@@ -15,11 +15,9 @@ bool Shell::StartProgram(const QString& program, const QStringList& args,
 
 QString Shell::UserName() const {
     QString name = qEnvironmentVariable("USER");
-    if (name.isEmpty())
-        name = qEnvironmentVariable("USERNAME");
+    if (name.isEmpty()) name = qEnvironmentVariable("USERNAME");
     if (name.isEmpty()) {
-        if (const passwd* pw = getpwuid(geteuid()))
-            name = QString::fromLocal8Bit(pw->pw_name);
+        if (const passwd* pw = getpwuid(geteuid())) name = QString::fromLocal8Bit(pw->pw_name);
     }
     return name;
 }

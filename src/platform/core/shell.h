@@ -11,7 +11,7 @@ namespace velmora {
 // list, never through a command string. Opening needs the desktop, so it is
 // left to DesktopShell.
 class Shell {
-public:
+  public:
     virtual ~Shell() = default;
     virtual bool OpenUrl(const QUrl& url) = 0;
     virtual bool OpenPath(const QString& path) = 0;

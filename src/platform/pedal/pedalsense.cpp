@@ -2,9 +2,13 @@
 
 namespace velmora {
 
-quint8 NullPedalsense::StartWatch(qint32, qint32, qint32, qint32&) { return 0; }
+quint8 NullPedalsense::StartWatch(qint32, qint32, qint32, qint32&) {
+    return 0;
+}
 
-QByteArray NullPedalsense::GetData(qint32) { return {}; }
+QByteArray NullPedalsense::GetData(qint32) {
+    return {};
+}
 
 void NullPedalsense::StopWatch(qint32) {}
 

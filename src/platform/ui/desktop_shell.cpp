@@ -4,7 +4,9 @@
 
 namespace velmora {
 
-bool DesktopShell::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+bool DesktopShell::OpenUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
 
 bool DesktopShell::OpenPath(const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));

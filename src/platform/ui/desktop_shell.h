@@ -6,7 +6,7 @@ namespace velmora {
 
 // Opens pages, files and folders in the desktop's default programs.
 class DesktopShell : public Shell {
-public:
+  public:
     bool OpenUrl(const QUrl& url) override;
     bool OpenPath(const QString& path) override;
 };

@@ -12,34 +12,60 @@ DialogAnswer QtDialogs::Ask(const QString& title, const QString& text, DialogBut
     box.setWindowTitle(title);
     box.setText(text);
     switch (icon) {
-    case DialogIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case DialogIcon::Information: box.setIcon(QMessageBox::Information); break;
-    case DialogIcon::Question: box.setIcon(QMessageBox::Question); break;
-    case DialogIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case DialogIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case DialogIcon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case DialogIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case DialogIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case DialogIcon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case DialogIcon::Critical:
+        box.setIcon(QMessageBox::Critical);
+        break;
     }
     QMessageBox::StandardButtons set;
     QMessageBox::StandardButton escape = QMessageBox::Ok;
     switch (buttons) {
-    case DialogButtons::Ok: set = QMessageBox::Ok; break;
-    case DialogButtons::OkCancel: set = QMessageBox::Ok | QMessageBox::Cancel; escape = QMessageBox::Cancel; break;
-    case DialogButtons::YesNo: set = QMessageBox::Yes | QMessageBox::No; escape = QMessageBox::No; break;
+    case DialogButtons::Ok:
+        set = QMessageBox::Ok;
+        break;
+    case DialogButtons::OkCancel:
+        set = QMessageBox::Ok | QMessageBox::Cancel;
+        escape = QMessageBox::Cancel;
+        break;
+    case DialogButtons::YesNo:
+        set = QMessageBox::Yes | QMessageBox::No;
+        escape = QMessageBox::No;
+        break;
     case DialogButtons::YesNoCancel:
         set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         escape = QMessageBox::Cancel;
         break;
-    case DialogButtons::RetryCancel: set = QMessageBox::Retry | QMessageBox::Cancel; escape = QMessageBox::Cancel; break;
+    case DialogButtons::RetryCancel:
+        set = QMessageBox::Retry | QMessageBox::Cancel;
+        escape = QMessageBox::Cancel;
+        break;
     }
     box.setStandardButtons(set);
     box.setEscapeButton(escape);
     switch (box.exec()) {
-    case QMessageBox::Ok: return DialogAnswer::Ok;
-    case QMessageBox::Yes: return DialogAnswer::Yes;
-    case QMessageBox::No: return DialogAnswer::No;
-    case QMessageBox::Retry: return DialogAnswer::Retry;
-    case QMessageBox::Cancel: return DialogAnswer::Cancel;
+    case QMessageBox::Ok:
+        return DialogAnswer::Ok;
+    case QMessageBox::Yes:
+        return DialogAnswer::Yes;
+    case QMessageBox::No:
+        return DialogAnswer::No;
+    case QMessageBox::Retry:
+        return DialogAnswer::Retry;
+    case QMessageBox::Cancel:
+        return DialogAnswer::Cancel;
     default:
-        return escape == QMessageBox::Ok ? DialogAnswer::Ok
+        return escape == QMessageBox::Ok   ? DialogAnswer::Ok
                : escape == QMessageBox::No ? DialogAnswer::No
                                            : DialogAnswer::Cancel;
     }
@@ -50,8 +76,7 @@ std::optional<QString> QtDialogs::Input(const QString& title, const QString& pro
     bool ok = false;
     QString text = QInputDialog::getText(QApplication::activeWindow(), title, prompt,
                                          QLineEdit::Normal, defaultText, &ok);
-    if (!ok)
-        return std::nullopt;
+    if (!ok) return std::nullopt;
     return text;
 }
 

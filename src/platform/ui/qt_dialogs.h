@@ -6,7 +6,7 @@ namespace velmora {
 
 // The real boxes, as QMessageBox and QInputDialog.
 class QtDialogs : public Dialogs {
-public:
+  public:
     DialogAnswer Ask(const QString& title, const QString& text, DialogButtons buttons,
                      DialogIcon icon) override;
     std::optional<QString> Input(const QString& title, const QString& prompt,

@@ -63,7 +63,8 @@ TEST(FileInUse, OnlyBypassInExactCaseSwitchesTheTestOff) {
     struct Case {
         QString mode;
         bool taken;
-    } cases[] = {{"Bypass", false}, {"bypass", true}, {"BYPASS", true}, {"Standard", true}, {"", true}};
+    } cases[] = {
+        {"Bypass", false}, {"bypass", true}, {"BYPASS", true}, {"Standard", true}, {"", true}};
     for (const Case& c : cases)
         EXPECT_EQ(IsFileInUse(f, c.mode), c.taken) << c.mode.toStdString();
 }

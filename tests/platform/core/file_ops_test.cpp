@@ -1,5 +1,5 @@
-#include "support/fault_injection.h"
 #include "platform/core/file_ops.h"
+#include "support/fault_injection.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +18,7 @@ using velmora::test::WriteOldFile;
 namespace {
 
 class FileOpsTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         velmora::test::SetRenameFault(nullptr);
         velmora::test::SetDeleteFault(nullptr);
@@ -87,7 +87,8 @@ TEST_F(FileOpsTest, CrossFileSystemMoveCopiesSyncsAndDeletesTheSource) {
     WriteOldFile(dir + "/a.wav", QByteArray(200000, 'z'));
     int calls = 0;
     // The first, direct rename fails as it would across devices.
-    velmora::test::SetRenameFault([&](const QString&, const QString&) { return ++calls == 1 ? EXDEV : 0; });
+    velmora::test::SetRenameFault(
+        [&](const QString&, const QString&) { return ++calls == 1 ? EXDEV : 0; });
     EXPECT_EQ(FileOps::MoveNoReplace(dir + "/a.wav", dir + "/other/b.wav"), MoveResult::Ok);
     EXPECT_EQ(ReadAll(dir + "/other/b.wav"), QByteArray(200000, 'z'));
     EXPECT_FALSE(QFile::exists(dir + "/a.wav"));
@@ -101,7 +102,8 @@ TEST_F(FileOpsTest, CrossFileSystemMoveThatCannotFinishLeavesTheSource) {
     WriteOldFile(dir + "/a.wav", "keep");
     // Every rename fails: first as across devices, then the temp's rename.
     int calls = 0;
-    velmora::test::SetRenameFault([&](const QString&, const QString&) { return ++calls == 1 ? EXDEV : EACCES; });
+    velmora::test::SetRenameFault(
+        [&](const QString&, const QString&) { return ++calls == 1 ? EXDEV : EACCES; });
     EXPECT_EQ(FileOps::MoveNoReplace(dir + "/a.wav", dir + "/other/b.wav"), MoveResult::Failed);
     EXPECT_EQ(ReadAll(dir + "/a.wav"), "keep");
     EXPECT_TRUE(QDir(dir + "/other").entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -149,7 +151,8 @@ TEST_F(FileOpsTest, AtomicWriteReplacesWholeAndLeavesNoTemp) {
 TEST_F(FileOpsTest, CrossFileSystemMoveWhoseSourceCannotGoKeepsOneOrBothCopies) {
     const QString dir = drive.Path("f");
     QDir().mkpath(dir + "/other");
-    velmora::test::SetDeleteFault([](const QString& path) { return path.endsWith("/a.wav") ? EACCES : 0; });
+    velmora::test::SetDeleteFault(
+        [](const QString& path) { return path.endsWith("/a.wav") ? EACCES : 0; });
     struct Case {
         bool replace;
         bool targetExists;
@@ -158,12 +161,13 @@ TEST_F(FileOpsTest, CrossFileSystemMoveWhoseSourceCannotGoKeepsOneOrBothCopies) 
         SCOPED_TRACE(c.replace ? (c.targetExists ? "replace existing" : "replace") : "no-replace");
         WriteOldFile(dir + "/a.wav", "new");
         QFile::remove(dir + "/other/b.wav");
-        if (c.targetExists)
-            WriteOldFile(dir + "/other/b.wav", "old");
+        if (c.targetExists) WriteOldFile(dir + "/other/b.wav", "old");
         int calls = 0;
-        velmora::test::SetRenameFault([&](const QString&, const QString&) { return ++calls == 1 ? EXDEV : 0; });
-        const MoveResult r = c.replace ? FileOps::MoveReplacing(dir + "/a.wav", dir + "/other/b.wav")
-                                       : FileOps::MoveNoReplace(dir + "/a.wav", dir + "/other/b.wav");
+        velmora::test::SetRenameFault(
+            [&](const QString&, const QString&) { return ++calls == 1 ? EXDEV : 0; });
+        const MoveResult r = c.replace
+                                 ? FileOps::MoveReplacing(dir + "/a.wav", dir + "/other/b.wav")
+                                 : FileOps::MoveNoReplace(dir + "/a.wav", dir + "/other/b.wav");
         EXPECT_EQ(r, MoveResult::Failed);
         EXPECT_EQ(ReadAll(dir + "/a.wav"), "new");
         // Without replacing, one file remains; a replaced target keeps the new data.

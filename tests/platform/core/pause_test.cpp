@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fake_clock.h"
 #include "platform/core/pause.h"
 #include "platform/ui/window_topmost.h"
+#include "support/fake_clock.h"
 
 namespace velmora {
 namespace {

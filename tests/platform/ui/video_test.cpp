@@ -26,10 +26,12 @@ MediaOutputs Outputs(const char* video) {
     return o;
 }
 
-bool IsReddish(QRgb c) { return qRed(c) > 180 && qGreen(c) < 80 && qBlue(c) < 80; }
+bool IsReddish(QRgb c) {
+    return qRed(c) > 180 && qGreen(c) < 80 && qBlue(c) < 80;
+}
 
 class VideoTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         clip_ = drive_.Path("clip.avi");
         ASSERT_TRUE(WriteTestVideo(clip_, 64, 48, 10, 10, Qt::red));
