@@ -27,6 +27,7 @@
 #include "platform/core/shell.h"
 #include "platform/ftp/ftp_client.h"
 #include "platform/pedal/pedalsense.h"
+#include "settings/order_rules.h"
 #include "settings/settings_view.h"
 #include "shell/main_window.h"
 #include "shell/main_window_workstation_view.h"
@@ -116,7 +117,7 @@ void MainWindowLoad::frmMain_Load() {
     g.ApplyStartupChecks(context_.database);
     // Every copy of a setting the run keeps, at once: none of the steps
     // between here and their old places reads them.
-    CopySettingsAtLoad(g, s);
+    CopySettingsAtLoad(g, context_.programFolder, s);
     const bool synchronize = g.ImportWavSynchronizeFlag == QLatin1String("Y");
     if (w.chkImportSynchronize->isChecked() != synchronize) {
         w.chkImportSynchronize->setChecked(synchronize);
@@ -138,7 +139,11 @@ void MainWindowLoad::frmMain_Load() {
     s.LastExtraCount1 = s.ExtraCount1;
     s.LastExtraCount2 = s.ExtraCount2;
     s.LastExtraCount3 = s.ExtraCount3;
-    w.tmrWorkWaitingAlert->setInterval(Rounded(LeadingNumber(g.NewDictationAlertInterval) * 1000));
+    // The dialog's own rule keeps a damaged value within 1 to 60 seconds: a
+    // timer of 0 ms would fire without pause.
+    w.tmrWorkWaitingAlert->setInterval(
+        GeneralSettings::NumberOf(GeneralSettings::NormaliseAlertInterval(g.NewDictationAlertInterval)) *
+        1000);
     w.tmrWorkWaitingAlert->start();
     // No later step lets events run: the first refresh comes after the
     // window is up.
@@ -228,21 +233,15 @@ void MainWindowLoad::RecallCurrentFilter() {
 void MainWindowLoad::ResetPlayerLevels() {
     // The levels are in range since the start-up checks.
     const GeneralSettings& g = context_.settings;
-    window_.Slider1->setValue(GeneralSettings::NumberOf(g.Speed));
-    window_.sldVol->setValue(GeneralSettings::NumberOf(g.Volume));
-    window_.sliderBalance->setValue(GeneralSettings::NumberOf(g.Balance));
+    window_.Slider1->setValue(Rounded(LeadingNumber(g.Speed)));
+    window_.sldVol->setValue(Rounded(LeadingNumber(g.Volume)));
+    window_.sliderBalance->setValue(Rounded(LeadingNumber(g.Balance)));
 }
 
 void MainWindowLoad::RenumberWorkFilters() {
     SettingsView filters(context_.database, SettingsTable::FilterDefinitions);
-    if (!filters.Open()) return;
-    int k = 0;
-    for (filters.MoveFirst(); filters.HasRow(); filters.MoveNext(), ++k) {
-        // A row that cannot be written keeps its place; the walk goes on.
-        filters.Edit();
-        filters.SetField(QStringLiteral("ForcedSort"), QString::number(1001 + k));
-        filters.Update();
-    }
+    // A row that cannot be written keeps its place; the walk goes on.
+    if (filters.Open()) RenumberFilterPositions(filters);
 }
 
 void MainWindowLoad::ApplyAltCaptions() {

@@ -56,9 +56,9 @@ const FieldInfo kFields[] = {
     F(RememberBrowsePath, Bound::MainWindow),
     F(RememberImportPath, Bound::MainWindow),
     // Player, prompts and foot pedal
-    F(Volume, Bound::None),
-    F(Speed, Bound::None),
-    F(Balance, Bound::None),
+    F(Volume, Bound::MainWindow),
+    F(Speed, Bound::MainWindow),
+    F(Balance, Bound::MainWindow),
     F(AutoBackspace, Bound::None),
     F(AutoBackSpaceHalfStep, Bound::None),
     F(AutoPreview, Bound::None),

@@ -6,10 +6,11 @@
 #include "platform/core/paths.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
+#include "startup/program_folder_tree.h"
 
 namespace velmora {
 
-void CopySettingsAtLoad(const GeneralSettings& g, RunState& s) {
+void CopySettingsAtLoad(const GeneralSettings& g, const QString& programFolder, RunState& s) {
     s.WavConversionRate = QString::number(LeadingNumber(g.WavConvMode), 'g', 15);
     s.AudioPromptsOn = g.AudioPromptsFlag == QLatin1String("Y");
     s.AutoQueueNext = g.AutoQueueDocumentFlag == QLatin1String("Y");
@@ -20,10 +21,13 @@ void CopySettingsAtLoad(const GeneralSettings& g, RunState& s) {
     s.StatusReportFolder4 = g.TallywrightDataPath4;
     s.StatusReportTransName = g.TallywrightTransName;
     s.StatusReportTimeOffset = int(std::lround(LeadingNumber(g.TallywrightTimeOffset)));
-    s.DocumentFolder = g.DocumentPath.isEmpty() ? QString() : Paths::FolderVariable(g.DocumentPath);
+    s.DocumentFolder = g.DocumentPath.trimmed().isEmpty()
+                           ? ProgramFolderTree::DocumentsFolder(programFolder)
+                           : Paths::FolderVariable(g.DocumentPath);
     s.OmitFileLengths = g.VPNAccelerationMode;
-    s.FileInUseTestMode =
-        g.BypassFileInUseTest ? QStringLiteral("Bypass") : QStringLiteral("Standard");
+    // Review-only mode ticks "Bypass File Permissions" as well.
+    s.FileInUseTestMode = g.BypassFileInUseTest || g.ReviewOnlyMode ? QStringLiteral("Bypass")
+                                                                    : QStringLiteral("Standard");
 
     s.AlertToName = g.EmailToName;
     s.AlertCcName = g.EmailCcName;

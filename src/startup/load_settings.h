@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace velmora {
 
 class GeneralSettings;
@@ -9,6 +11,7 @@ struct RunState;
 // one place. For the rest of the run the program reads these copies, not the
 // settings row: the modes, the status-record and alert settings, the sort
 // memory and the clipboard flags.
-void CopySettingsAtLoad(const GeneralSettings& settings, RunState& state);
+void CopySettingsAtLoad(const GeneralSettings& settings, const QString& programFolder,
+                        RunState& state);
 
 } // namespace velmora

@@ -114,4 +114,8 @@ QString ProgramFolderTree::FtpQueueFolder(const QString& programFolder) {
     return programFolder + QStringLiteral("/Files/PendingProcessing/FtpQueue/");
 }
 
+QString ProgramFolderTree::DocumentsFolder(const QString& programFolder) {
+    return programFolder + QStringLiteral("/Files/Documents/");
+}
+
 } // namespace velmora

@@ -32,6 +32,7 @@ class ProgramFolderTree {
     static QString Ds2QueueFolder(const QString& programFolder);
     static QString Eu2QueueFolder(const QString& programFolder);
     static QString FtpQueueFolder(const QString& programFolder);
+    static QString DocumentsFolder(const QString& programFolder);
 };
 
 } // namespace velmora

@@ -5,6 +5,7 @@
 #include "platform/core/dialogs.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
+#include "settings/order_rules.h"
 #include "settings/settings_view.h"
 #include "startup/folder_variables.h"
 #include "startup/list_columns.h"
@@ -67,19 +68,6 @@ VideoLayout StartupVideoLayout(bool enlarged) {
         l.scale = 130;
     }
     return l;
-}
-
-void PlaceFtpProfiles(SettingsDatabase& database) {
-    SettingsView view(database, SettingsTable::FtpSettings);
-    if (!view.Open()) return;
-    view.MoveFirst();
-    for (int n = 0; n < 25 && view.HasRow(); ++n, view.MoveNext()) {
-        if (view.Text(QStringLiteral("ForcedSort")) != QLatin1String("99")) continue;
-        const int profile = view.Field(QStringLiteral("NumericSort")).toInt();
-        view.Edit();
-        view.SetField(QStringLiteral("ForcedSort"), QString::number(profile + 9));
-        view.Update();
-    }
 }
 
 void InitializeWorkstation(const QString& programFolder, RunState& s, GeneralSettings& settings,
@@ -161,7 +149,9 @@ void InitializeWorkstation(const QString& programFolder, RunState& s, GeneralSet
     s.ReferenceEdited = false;
     s.PositionDragging = false;
 
-    PlaceFtpProfiles(database);
+    // A profile left at "99" by an interrupted reorder gets its place back.
+    SettingsView profiles(database, SettingsTable::FtpSettings);
+    if (profiles.Open()) PlaceUnpositionedFtpProfiles(profiles);
 }
 
 } // namespace velmora

@@ -38,9 +38,4 @@ QVector<ColumnSpec> ImportListColumnSpecs(const GeneralSettings& settings);
 // The video area for the enlarged or the normal layout.
 VideoLayout StartupVideoLayout(bool enlarged);
 
-// Gives every FTP folder profile still marked "99" among the first 25 rows
-// the position of its profile number (NumericSort + 9), one transaction a
-// row; a write that fails is skipped.
-void PlaceFtpProfiles(SettingsDatabase& database);
-
 } // namespace velmora

@@ -242,6 +242,19 @@ TEST_F(LoadStepTest, WriteExeBecomesNotepadAndTheReportFormatFollowsTheText) {
     EXPECT_FALSE(services->configuration->optReportAsTxt);
 }
 
+// The word processor's write goes through the main window's view, so the
+// level resets of the same start reach the database with it.
+TEST_F(LoadStepTest, LevelResetsAreStoredWithTheWordProcessorWrite) {
+    Exec("UPDATE GeneralSettings SET Speed = '25', Volume = '11', Balance = '-10001', "
+         "WordProcessorPath = 'WRITE.EXE'");
+    ASSERT_TRUE(settings().Load(context->database));
+    RunLoad();
+    EXPECT_EQ(StoredField(QStringLiteral("Speed")), QStringLiteral("0"));
+    EXPECT_EQ(StoredField(QStringLiteral("Volume")), QStringLiteral("10"));
+    EXPECT_EQ(StoredField(QStringLiteral("Balance")), QStringLiteral("0"));
+    EXPECT_EQ(StoredField(QStringLiteral("WordProcessorPath")), QStringLiteral("Notepad.exe"));
+}
+
 TEST_F(LoadStepTest, LeftoverDwaFilesGoOnlyWhenPlainFilesOfTheProgramFolder) {
     const QString outside = drive.Path(QStringLiteral("elsewhere.txt"));
     WriteOldFile(outside);
@@ -297,6 +310,20 @@ TEST_F(LoadStepTest, AnnouncementBaselineAndTimerWhateverTheMode) {
     EXPECT_EQ(state().ActiveSourceFolder, inQueue);
     EXPECT_EQ(state().AvailableCount, 2);
     EXPECT_EQ(state().LastAvailableCount, state().AvailableCount);
+}
+
+TEST_F(LoadStepTest, AnnouncementIntervalStaysWithinOneToSixtySeconds) {
+    const struct {
+        const char* stored;
+        int interval;
+    } cases[] = {{"", 1000}, {"0", 1000}, {"abc", 1000}, {"7", 7000}, {"99", 60000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        settings().NewDictationAlertInterval = QString::fromLatin1(c.stored);
+        RunLoad();
+        EXPECT_EQ(window->tmrWorkWaitingAlert->interval(), c.interval);
+        window->tmrWorkWaitingAlert->stop();
+    }
 }
 
 } // namespace

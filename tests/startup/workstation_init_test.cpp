@@ -180,6 +180,16 @@ TEST_F(WorkstationInitTest, MarkedFtpProfilesArePlacedOthersLeftAlone) {
     EXPECT_EQ(Position(25), "34");
 }
 
+// A reorder interrupted after its second step: the neighbour holds the
+// marked profile's default place, which would block every later start.
+TEST_F(WorkstationInitTest, AMarkedProfileWhosePlaceIsTakenGetsTheFreeOne) {
+    SetPosition(5, QStringLiteral("99"));
+    SetPosition(6, QStringLiteral("14"));
+    Run();
+    EXPECT_EQ(Position(5), "15");
+    EXPECT_EQ(Position(6), "14");
+}
+
 TEST_F(WorkstationInitTest, MigrationMovesOldCompletedWorkIntoSourceOne) {
     const QString old = ProgramFolderTree::OldCompletedFolder(program);
     WriteOldFile(old + Dictation(1));
