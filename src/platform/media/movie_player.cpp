@@ -10,9 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
-#include "platform/media/mpv_setup.h"
 #include "platform/core/time_text.h"
 
 namespace velmora {
@@ -25,10 +25,14 @@ constexpr double kMinRate = 0.40;
 constexpr double kMaxRate = 2.0;
 constexpr int kQuietest = -10000;
 
-QByteArray Num(double v) { return QByteArray::number(v, 'f', 6); }
+QByteArray Num(double v) {
+    return QByteArray::number(v, 'f', 6);
+}
 
 // Gain of an attenuation in hundredths of a dB.
-double GainOf(int attenuation) { return std::pow(10.0, attenuation / 2000.0); }
+double GainOf(int attenuation) {
+    return std::pow(10.0, attenuation / 2000.0);
+}
 
 int Command(mpv_handle* h, std::initializer_list<const char*> args) {
     std::vector<const char*> argv(args);
@@ -36,12 +40,10 @@ int Command(mpv_handle* h, std::initializer_list<const char*> args) {
     return mpv_command(h, argv.data());
 }
 
-} // namespace
-
-MoviePlayer::MoviePlayer(const MediaOutputs& outputs, QObject* parent) : QObject(parent) {
-    endWatch_.setInterval(100);
-    connect(&endWatch_, &QTimer::timeout, this, &MoviePlayer::CheckEnd);
-    handle_ = CreateMpvHandle({
+// A paused, idle player that stays on a file's last frame at its end, with
+// nothing of mpv's own interface, configuration or scripts.
+std::vector<MpvOption> MovieOptions(const MediaOutputs& outputs) {
+    return {
         {"config", "no"},
         {"terminal", "no"},
         {"input-default-bindings", "no"},
@@ -61,22 +63,30 @@ MoviePlayer::MoviePlayer(const MediaOutputs& outputs, QObject* parent) : QObject
         {"hr-seek", "yes"},
         {"audio-pitch-correction", "yes"},
         {"vo", outputs.video.toUtf8()},
-    }, outputs);
-    if (!handle_)
-        return;
-    mpv_observe_property(handle_, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(handle_, kDuration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(handle_, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(handle_, kWidth, "width", MPV_FORMAT_INT64);
-    mpv_observe_property(handle_, kHeight, "height", MPV_FORMAT_INT64);
-    mpv_set_wakeup_callback(handle_, &MoviePlayer::Wakeup, this);
+    };
+}
+
+} // namespace
+
+MoviePlayer::MoviePlayer(const MediaOutputs& outputs, QObject* parent)
+    : QObject(parent),
+      mpv_(MovieOptions(outputs), outputs, std::bind_front(&MoviePlayer::HandleEvent, this), this) {
+    endWatch_.setInterval(100);
+    connect(&endWatch_, &QTimer::timeout, this, &MoviePlayer::CheckEnd);
+    mpv_handle* const handle = mpv_.get();
+    if (!handle) return;
+    mpv_observe_property(handle, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(handle, kDuration, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(handle, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(handle, kWidth, "width", MPV_FORMAT_INT64);
+    mpv_observe_property(handle, kHeight, "height", MPV_FORMAT_INT64);
 
     if (outputs.video == QLatin1String("libmpv")) {
         mpv_render_param params[] = {
             {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        if (mpv_render_context_create(&render_, handle_, params) < 0)
+        if (mpv_render_context_create(&render_, handle, params) < 0)
             render_ = nullptr;
         else
             mpv_render_context_set_update_callback(render_, &MoviePlayer::RenderUpdate, this);
@@ -88,18 +98,7 @@ MoviePlayer::~MoviePlayer() {
         mpv_render_context_set_update_callback(render_, nullptr, nullptr);
         mpv_render_context_free(render_);
     }
-    if (handle_) {
-        mpv_set_wakeup_callback(handle_, nullptr, nullptr);
-        mpv_terminate_destroy(handle_);
-    }
-    hold_.Release();
-}
-
-// Called on mpv's threads: only queue the drain, never call mpv here.
-void MoviePlayer::Wakeup(void* self) {
-    auto* p = static_cast<MoviePlayer*>(self);
-    if (!p->drainQueued_.exchange(true))
-        QMetaObject::invokeMethod(p, "Drain", Qt::QueuedConnection);
+    // mpv_ goes next, then the hold on the file.
 }
 
 void MoviePlayer::RenderUpdate(void* self) {
@@ -114,26 +113,13 @@ void MoviePlayer::RenderUpdate(void* self) {
             Qt::QueuedConnection);
 }
 
-void MoviePlayer::Drain() {
-    drainQueued_ = false;
-    if (!handle_)
-        return;
-    for (;;) {
-        mpv_event* ev = mpv_wait_event(handle_, 0);
-        if (ev->event_id == MPV_EVENT_NONE)
-            break;
-        HandleEvent(*ev);
-    }
-}
-
 void MoviePlayer::HandleEvent(const mpv_event& ev) {
     switch (ev.event_id) {
     case MPV_EVENT_START_FILE:
         entryId_ = static_cast<mpv_event_start_file*>(ev.data)->playlist_entry_id;
         break;
     case MPV_EVENT_FILE_LOADED:
-        if (load_ == Load::Waiting && entryId_ == loadingId_)
-            load_ = Load::Starting;
+        if (load_ == Load::Waiting && entryId_ == loadingId_) load_ = Load::Starting;
         break;
     case MPV_EVENT_END_FILE: {
         // A file that fails, or turns out to be a playlist of others, is
@@ -142,8 +128,7 @@ void MoviePlayer::HandleEvent(const mpv_event& ev) {
         if ((load_ == Load::Waiting || load_ == Load::Starting) &&
             end->playlist_entry_id == loadingId_) {
             load_ = Load::Failed;
-            if (waitLoop_)
-                waitLoop_->quit();
+            if (waitLoop_) waitLoop_->quit();
         }
         break;
     }
@@ -151,22 +136,18 @@ void MoviePlayer::HandleEvent(const mpv_event& ev) {
         // Loaded and the first frame decoded: ready to show and save.
         if (load_ == Load::Starting) {
             load_ = Load::Loaded;
-            if (waitLoop_)
-                waitLoop_->quit();
+            if (waitLoop_) waitLoop_->quit();
         }
-        if (seeking_)
-            positionClock_.restart();
+        if (seeking_) positionClock_.restart();
         seeking_ = false;
         break;
     case MPV_EVENT_PROPERTY_CHANGE: {
-        if (load_ != Load::Loaded)
-            break;
+        if (load_ != Load::Loaded) break;
         const auto* prop = static_cast<mpv_event_property*>(ev.data);
         if (ev.reply_userdata == kTimePos && prop->format == MPV_FORMAT_DOUBLE) {
             // While stopped only our own seeks move the position; mpv's
             // reports then may still reflect the audio buffer refilling.
-            if (seeking_ || !playing_)
-                break;
+            if (seeking_ || !playing_) break;
             positionMs_ = *static_cast<double*>(prop->data) * 1000.0;
             positionClock_.restart();
             QString text;
@@ -178,8 +159,7 @@ void MoviePlayer::HandleEvent(const mpv_event& ev) {
             const bool eof = *static_cast<int*>(prop->data) != 0;
             const bool completed = eof && !eof_ && playing_;
             eof_ = eof;
-            if (completed)
-                ReachedEnd();
+            if (completed) ReachedEnd();
         } else if ((ev.reply_userdata == kWidth || ev.reply_userdata == kHeight)) {
             ReadVideoSize();
         }
@@ -200,13 +180,12 @@ void MoviePlayer::ReachedEnd() {
 }
 
 void MoviePlayer::CheckEnd() {
-    if (!handle_ || load_ != Load::Loaded || !playing_ || seeking_ || eof_) {
-        if (!playing_)
-            endWatch_.stop();
+    if (!mpv_ || load_ != Load::Loaded || !playing_ || seeking_ || eof_) {
+        if (!playing_) endWatch_.stop();
         return;
     }
     int eof = 0;
-    if (mpv_get_property(handle_, "eof-reached", MPV_FORMAT_FLAG, &eof) >= 0 && eof) {
+    if (mpv_get_property(mpv_.get(), "eof-reached", MPV_FORMAT_FLAG, &eof) >= 0 && eof) {
         eof_ = true;
         ReachedEnd();
     }
@@ -214,21 +193,18 @@ void MoviePlayer::CheckEnd() {
 
 bool MoviePlayer::SetMediaFile(const QString& path) {
     CloseFile();
-    if (path.isEmpty())
-        return true;
-    if (!handle_)
-        return false;
+    if (path.isEmpty()) return true;
+    if (!mpv_) return false;
     const QFileInfo info(path);
     // An absolute path is never taken for a URL or a protocol.
     const QString absolute = info.absoluteFilePath();
-    if (!info.isFile() || !hold_.Take(absolute))
-        return false;
+    if (!info.isFile() || !hold_.Take(absolute)) return false;
 
     const quint64 generation = ++openGeneration_;
     mpv_node result;
     const QByteArray native = QFile::encodeName(absolute);
     const char* args[] = {"loadfile", native.constData(), "replace", nullptr};
-    if (mpv_command_ret(handle_, args, &result) < 0) {
+    if (mpv_command_ret(mpv_.get(), args, &result) < 0) {
         hold_.Release();
         return false;
     }
@@ -244,8 +220,7 @@ bool MoviePlayer::SetMediaFile(const QString& path) {
     load_ = Load::Waiting;
 
     const bool loaded = WaitForLoad();
-    if (generation != openGeneration_)
-        return false; // a later open or close took over meanwhile
+    if (generation != openGeneration_) return false; // a later open or close took over meanwhile
     if (!loaded) {
         CloseFile();
         return false;
@@ -254,7 +229,7 @@ bool MoviePlayer::SetMediaFile(const QString& path) {
     eof_ = false;
     positionMs_ = 0;
     double duration = 0;
-    if (mpv_get_property(handle_, "duration", MPV_FORMAT_DOUBLE, &duration) < 0 || duration < 0)
+    if (mpv_get_property(mpv_.get(), "duration", MPV_FORMAT_DOUBLE, &duration) < 0 || duration < 0)
         duration = 0;
     duration_ = duration;
     ReadVideoSize();
@@ -265,10 +240,9 @@ bool MoviePlayer::SetMediaFile(const QString& path) {
 // file has loaded and shows its first frame, or has failed, or the bounded
 // wait has passed.
 bool MoviePlayer::WaitForLoad() {
-    Drain();
+    mpv_.Drain();
     const auto pending = [this] { return load_ == Load::Waiting || load_ == Load::Starting; };
-    if (!pending())
-        return load_ == Load::Loaded;
+    if (!pending()) return load_ == Load::Loaded;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -285,13 +259,12 @@ bool MoviePlayer::WaitForLoad() {
 void MoviePlayer::CloseFile() {
     if (load_ == Load::Waiting || load_ == Load::Starting) {
         ++openGeneration_;
-        if (waitLoop_)
-            waitLoop_->quit();
+        if (waitLoop_) waitLoop_->quit();
     }
-    if (handle_ && load_ != Load::None) {
+    if (mpv_ && load_ != Load::None) {
         int pause = 1;
-        mpv_set_property(handle_, "pause", MPV_FORMAT_FLAG, &pause);
-        Command(handle_, {"stop"});
+        mpv_set_property(mpv_.get(), "pause", MPV_FORMAT_FLAG, &pause);
+        Command(mpv_.get(), {"stop"});
     }
     load_ = Load::None;
     loadingId_ = -1;
@@ -310,94 +283,83 @@ void MoviePlayer::CloseFile() {
 }
 
 double MoviePlayer::MediaPositionMs() const {
-    if (!playing_ || seeking_ || !positionClock_.isValid())
-        return positionMs_;
+    if (!playing_ || seeking_ || !positionClock_.isValid()) return positionMs_;
     double ms = positionMs_ + double(positionClock_.nsecsElapsed()) / 1e6 * rate_;
-    if (duration_ > 0)
-        ms = std::min(ms, duration_ * 1000.0);
+    if (duration_ > 0) ms = std::min(ms, duration_ * 1000.0);
     return ms;
 }
 
 void MoviePlayer::PlayMedia() {
-    if (load_ != Load::Loaded)
-        return;
+    if (load_ != Load::Loaded) return;
     positionClock_.restart();
     playing_ = true;
     endWatch_.start();
     int pause = 0;
-    mpv_set_property(handle_, "pause", MPV_FORMAT_FLAG, &pause);
+    mpv_set_property(mpv_.get(), "pause", MPV_FORMAT_FLAG, &pause);
 }
 
 void MoviePlayer::StopMedia() {
-    if (load_ != Load::Loaded)
-        return;
+    if (load_ != Load::Loaded) return;
     const bool wasPlaying = playing_;
     const double stoppedAt = MediaPositionMs();
     playing_ = false;
     endWatch_.stop();
     int pause = 1;
-    mpv_set_property(handle_, "pause", MPV_FORMAT_FLAG, &pause);
+    mpv_set_property(mpv_.get(), "pause", MPV_FORMAT_FLAG, &pause);
     // mpv reports positions in steps of its audio buffer, so the pause lands
     // a little away from the last report: stand exactly where we say we
     // stopped, and play on from there.
-    if (wasPlaying && !eof_)
-        Seek(stoppedAt / 1000.0);
+    if (wasPlaying && !eof_) Seek(stoppedAt / 1000.0);
 }
 
-void MoviePlayer::SetMediaPosition(double seconds) { Seek(seconds); }
+void MoviePlayer::SetMediaPosition(double seconds) {
+    Seek(seconds);
+}
 
-void MoviePlayer::SeekMediaMs(double ms) { Seek(ms / 1000.0); }
+void MoviePlayer::SeekMediaMs(double ms) {
+    Seek(ms / 1000.0);
+}
 
 void MoviePlayer::Seek(double seconds) {
-    if (load_ != Load::Loaded || std::isnan(seconds))
-        return;
+    if (load_ != Load::Loaded || std::isnan(seconds)) return;
     seconds = std::max(0.0, seconds);
-    if (duration_ > 0)
-        seconds = std::min(seconds, duration_);
+    if (duration_ > 0) seconds = std::min(seconds, duration_);
     const QByteArray target = Num(seconds);
-    if (Command(handle_, {"seek", target.constData(), "absolute+exact"}) < 0)
-        return;
+    if (Command(mpv_.get(), {"seek", target.constData(), "absolute+exact"}) < 0) return;
     // Until the seek has landed, reads give its target.
     positionMs_ = seconds * 1000.0;
     seeking_ = true;
     // Leaving the end: mpv may not report the flag going off and on again.
-    if (seconds < duration_)
-        eof_ = false;
+    if (seconds < duration_) eof_ = false;
 }
 
 bool MoviePlayer::SetMediaRate(double rate) {
-    if (!handle_ || !(rate >= kMinRate - 1e-9 && rate <= kMaxRate + 1e-9))
-        return false;
-    if (mpv_set_property(handle_, "speed", MPV_FORMAT_DOUBLE, &rate) < 0)
-        return false;
+    if (!mpv_ || !(rate >= kMinRate - 1e-9 && rate <= kMaxRate + 1e-9)) return false;
+    if (mpv_set_property(mpv_.get(), "speed", MPV_FORMAT_DOUBLE, &rate) < 0) return false;
     rate_ = rate;
     return true;
 }
 
 bool MoviePlayer::SetMediaVolume(int attenuation) {
-    if (!handle_ || attenuation > 0 || attenuation < kQuietest)
-        return false;
+    if (!mpv_ || attenuation > 0 || attenuation < kQuietest) return false;
     // mpv's volume is cubic: its gain is (volume / 100)^3.
     double volume = 100.0 * std::cbrt(GainOf(attenuation));
-    if (mpv_set_property(handle_, "volume", MPV_FORMAT_DOUBLE, &volume) < 0)
-        return false;
+    if (mpv_set_property(mpv_.get(), "volume", MPV_FORMAT_DOUBLE, &volume) < 0) return false;
     volume_ = attenuation;
     return true;
 }
 
 bool MoviePlayer::SetMediaBalance(int balance) {
-    if (!handle_ || balance < kQuietest || balance > -kQuietest)
-        return false;
+    if (!mpv_ || balance < kQuietest || balance > -kQuietest) return false;
     balance_ = balance;
     ApplyBalanceFilter();
     return true;
 }
 
 void MoviePlayer::ApplyBalanceFilter() {
-    if (!handle_)
-        return;
+    if (!mpv_) return;
     if (balance_ == 0) {
-        Command(handle_, {"af", "clr", ""});
+        Command(mpv_.get(), {"af", "clr", ""});
         return;
     }
     const double left = balance_ > 0 ? GainOf(-balance_) : 1.0;
@@ -405,7 +367,7 @@ void MoviePlayer::ApplyBalanceFilter() {
     // Names rather than numbers, so one filter serves mono and stereo files.
     const QByteArray graph = "lavfi=[pan=stereo|c0=" + Num(left) + "*FL+" + Num(left) +
                              "*FC|c1=" + Num(right) + "*FR+" + Num(right) + "*FC]";
-    Command(handle_, {"af", "set", graph.constData()});
+    Command(mpv_.get(), {"af", "set", graph.constData()});
 }
 
 void MoviePlayer::SetVideoScale(int scaleX, int scaleY) {
@@ -418,8 +380,8 @@ void MoviePlayer::ReadVideoSize() {
     int64_t w = 0;
     int64_t h = 0;
     QSize size;
-    if (load_ == Load::Loaded && mpv_get_property(handle_, "width", MPV_FORMAT_INT64, &w) >= 0 &&
-        mpv_get_property(handle_, "height", MPV_FORMAT_INT64, &h) >= 0 && w > 0 && h > 0)
+    if (load_ == Load::Loaded && mpv_get_property(mpv_.get(), "width", MPV_FORMAT_INT64, &w) >= 0 &&
+        mpv_get_property(mpv_.get(), "height", MPV_FORMAT_INT64, &h) >= 0 && w > 0 && h > 0)
         size = QSize(int(w), int(h));
     if (size != videoSize_) {
         videoSize_ = size;
@@ -428,12 +390,10 @@ void MoviePlayer::ReadVideoSize() {
 }
 
 bool MoviePlayer::SaveVideoFrame(const QString& path) {
-    if (load_ != Load::Loaded || path.isEmpty())
-        return false;
+    if (load_ != Load::Loaded || path.isEmpty()) return false;
     const char* args[] = {"screenshot-raw", "video", nullptr};
     mpv_node result;
-    if (mpv_command_ret(handle_, args, &result) < 0)
-        return false;
+    if (mpv_command_ret(mpv_.get(), args, &result) < 0) return false;
     int64_t w = 0, h = 0, stride = 0;
     QByteArray format;
     const mpv_byte_array* data = nullptr;
@@ -470,17 +430,14 @@ bool MoviePlayer::SaveVideoFrame(const QString& path) {
 }
 
 bool MoviePlayer::RenderFrame(QImage& target) {
-    if (!render_ || target.isNull() || target.format() != QImage::Format_RGB32)
-        return false;
+    if (!render_ || target.isNull() || target.format() != QImage::Format_RGB32) return false;
     mpv_render_context_update(render_);
     int size[2] = {target.width(), target.height()};
     size_t stride = size_t(target.bytesPerLine());
     char format[] = "bgr0";
     mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_SW_SIZE, size},
-        {MPV_RENDER_PARAM_SW_FORMAT, format},
-        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-        {MPV_RENDER_PARAM_SW_POINTER, target.bits()},
+        {MPV_RENDER_PARAM_SW_SIZE, size},      {MPV_RENDER_PARAM_SW_FORMAT, format},
+        {MPV_RENDER_PARAM_SW_STRIDE, &stride}, {MPV_RENDER_PARAM_SW_POINTER, target.bits()},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     return mpv_render_context_render(render_, params) >= 0 && !videoSize_.isEmpty();

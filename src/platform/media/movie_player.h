@@ -11,37 +11,27 @@
 #include <memory>
 
 #include "platform/core/file_in_use.h"
+#include "platform/media/mpv_handle.h"
 
 class QEventLoop;
-struct mpv_handle;
 struct mpv_render_context;
 struct mpv_event;
 
 namespace velmora {
-
-// Where a player sends its sound and picture (mpv's "ao" and "vo"). The
-// program uses the defaults; tests use "null" for both, or audio "pcm" with
-// audioFile to capture the output as a WAV file.
-struct MediaOutputs {
-    QString audio = QStringLiteral("auto");
-    // "libmpv" draws through VideoWidget; "null" decodes without a picture.
-    QString video = QStringLiteral("libmpv");
-    QString audioFile;
-};
 
 // The one player control that measures and plays every dictation, over one
 // mpv handle on the interface thread. Reads are answered from observed
 // values; events arrive as Qt signals on the interface thread.
 class MoviePlayer : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit MoviePlayer(const MediaOutputs& outputs = MediaOutputs(), QObject* parent = nullptr);
     ~MoviePlayer() override;
     MoviePlayer(const MoviePlayer&) = delete;
     MoviePlayer& operator=(const MoviePlayer&) = delete;
 
     // False when mpv could not be started; every call then fails or reads 0.
-    bool IsReady() const { return handle_ != nullptr; }
+    bool IsReady() const { return mpv_.IsReady(); }
 
     // Opens a file (replacing and releasing the one open) and holds it
     // against other workstations; returns once it is loaded, stopped at 0.
@@ -93,7 +83,7 @@ public:
     // Longest wait for a file to load before the open counts as failed.
     static constexpr int kOpenTimeoutMs = 15000;
 
-signals:
+  signals:
     // Repeatedly while playing: the position in seconds and as time text.
     void OnPlaying(double currentSeconds, const QString& timeText);
     // Once when the media has played to its end.
@@ -102,11 +92,10 @@ signals:
     void FrameReady();
     void VideoScaleChanged();
 
-private slots:
-    void Drain();
+  private slots:
     void CheckEnd();
 
-private:
+  private:
     void HandleEvent(const mpv_event& ev);
     bool WaitForLoad();
     void CloseFile();
@@ -114,12 +103,9 @@ private:
     void Seek(double seconds);
     void ReachedEnd();
     void ReadVideoSize();
-    static void Wakeup(void* self);
     static void RenderUpdate(void* self);
 
-    mpv_handle* handle_ = nullptr;
     mpv_render_context* render_ = nullptr;
-    std::atomic<bool> drainQueued_{false};
     std::atomic<bool> renderQueued_{false};
 
     QString file_;
@@ -147,6 +133,9 @@ private:
     int scaleX_ = 130;
     int scaleY_ = 130;
     QSize videoSize_;
+    // Declared last so that it is destroyed first: mpv lets go of the file
+    // before the hold on it is released.
+    MpvHandle mpv_;
 };
 
 } // namespace velmora

@@ -4,66 +4,46 @@
 
 #include <mpv/client.h>
 
-#include "platform/media/mpv_setup.h"
+#include <functional>
+#include <vector>
 
 namespace velmora {
 
-PromptPlayer::PromptPlayer(const MediaOutputs& outputs, QObject* parent) : QObject(parent) {
-    handle_ = CreateMpvHandle({{"config", "no"},
-                               {"terminal", "no"},
-                               {"input-default-bindings", "no"},
-                               {"load-scripts", "no"},
-                               {"ytdl", "no"},
-                               {"resume-playback", "no"},
-                               {"audio-display", "no"},
-                               {"vid", "no"},
-                               {"vo", "null"},
-                               {"idle", "yes"},
-                               {"keep-open", "no"}},
-                              outputs);
-    if (!handle_)
-        return;
-    mpv_set_wakeup_callback(handle_, &PromptPlayer::Wakeup, this);
+namespace {
+
+// Sound only, idle between prompts, nothing of mpv's own configuration or
+// scripts.
+std::vector<MpvOption> PromptOptions() {
+    return {
+        {"config", "no"},        {"terminal", "no"},  {"input-default-bindings", "no"},
+        {"load-scripts", "no"},  {"ytdl", "no"},      {"resume-playback", "no"},
+        {"audio-display", "no"}, {"vid", "no"},       {"vo", "null"},
+        {"idle", "yes"},         {"keep-open", "no"},
+    };
 }
 
-PromptPlayer::~PromptPlayer() {
-    if (handle_) {
-        mpv_set_wakeup_callback(handle_, nullptr, nullptr);
-        mpv_terminate_destroy(handle_);
-    }
-}
+} // namespace
 
-void PromptPlayer::Wakeup(void* self) {
-    auto* p = static_cast<PromptPlayer*>(self);
-    if (!p->drainQueued_.exchange(true))
-        QMetaObject::invokeMethod(p, "Drain", Qt::QueuedConnection);
-}
+PromptPlayer::PromptPlayer(const MediaOutputs& outputs, QObject* parent)
+    : QObject(parent),
+      mpv_(PromptOptions(), outputs, std::bind_front(&PromptPlayer::HandleEvent, this), this) {}
 
-void PromptPlayer::Drain() {
-    drainQueued_ = false;
-    if (!handle_)
-        return;
-    for (;;) {
-        mpv_event* ev = mpv_wait_event(handle_, 0);
-        if (ev->event_id == MPV_EVENT_NONE)
-            break;
-        if (ev->event_id != MPV_EVENT_END_FILE)
-            continue;
-        const auto* end = static_cast<mpv_event_end_file*>(ev->data);
-        if (sounding_ && end->playlist_entry_id == entryId_) {
-            sounding_ = false;
-            emit Finished();
-        }
+PromptPlayer::~PromptPlayer() = default;
+
+void PromptPlayer::HandleEvent(const mpv_event& ev) {
+    if (ev.event_id != MPV_EVENT_END_FILE) return;
+    const auto* end = static_cast<mpv_event_end_file*>(ev.data);
+    if (sounding_ && end->playlist_entry_id == entryId_) {
+        sounding_ = false;
+        emit Finished();
     }
 }
 
 void PromptPlayer::Play(const QString& path, int fromMs, int toMs) {
-    if (!handle_)
-        return;
+    if (!mpv_) return;
     Stop();
     const QFileInfo info(path);
-    if (!info.isFile())
-        return;
+    if (!info.isFile()) return;
     QByteArray options;
     if (fromMs >= 0 && toMs >= fromMs)
         options = "start=" + QByteArray::number(fromMs / 1000.0, 'f', 3) +
@@ -73,8 +53,7 @@ void PromptPlayer::Play(const QString& path, int fromMs, int toMs) {
     const char* args[] = {"loadfile", url.constData(), "replace",
                           options.isEmpty() ? nullptr : options.constData(), nullptr};
     mpv_node result;
-    if (mpv_command_ret(handle_, args, &result) < 0)
-        return;
+    if (mpv_command_ret(mpv_.get(), args, &result) < 0) return;
     entryId_ = -1;
     if (result.format == MPV_FORMAT_NODE_MAP) {
         for (int i = 0; i < result.u.list->num; ++i)
@@ -87,10 +66,9 @@ void PromptPlayer::Play(const QString& path, int fromMs, int toMs) {
 }
 
 void PromptPlayer::Stop() {
-    if (!handle_)
-        return;
+    if (!mpv_) return;
     const char* args[] = {"stop", nullptr};
-    mpv_command(handle_, args);
+    mpv_command(mpv_.get(), args);
     if (sounding_) {
         sounding_ = false;
         emit Finished();
@@ -98,11 +76,9 @@ void PromptPlayer::Stop() {
 }
 
 bool PromptPlayer::SetVolume(int percent) {
-    if (!handle_ || percent < 0 || percent > 100)
-        return false;
+    if (!mpv_ || percent < 0 || percent > 100) return false;
     double volume = percent;
-    if (mpv_set_property(handle_, "volume", MPV_FORMAT_DOUBLE, &volume) < 0)
-        return false;
+    if (mpv_set_property(mpv_.get(), "volume", MPV_FORMAT_DOUBLE, &volume) < 0) return false;
     volume_ = percent;
     return true;
 }

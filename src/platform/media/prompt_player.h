@@ -3,12 +3,11 @@
 #include <QObject>
 #include <QString>
 
-#include <atomic>
 #include <cstdint>
 
-#include "platform/media/movie_player.h"
+#include "platform/media/mpv_handle.h"
 
-struct mpv_handle;
+struct mpv_event;
 
 namespace velmora {
 
@@ -17,13 +16,13 @@ namespace velmora {
 // levels are never touched.
 class PromptPlayer : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit PromptPlayer(const MediaOutputs& outputs = MediaOutputs(), QObject* parent = nullptr);
     ~PromptPlayer() override;
     PromptPlayer(const PromptPlayer&) = delete;
     PromptPlayer& operator=(const PromptPlayer&) = delete;
 
-    bool IsReady() const { return handle_ != nullptr; }
+    bool IsReady() const { return mpv_.IsReady(); }
 
     // Cuts off any prompt still sounding and starts this WAV file once;
     // returns without waiting. fromMs and toMs (both >= 0) play only that
@@ -37,21 +36,17 @@ public:
     bool SetVolume(int percent);
     int Volume() const { return volume_; }
 
-signals:
+  signals:
     // A prompt has stopped sounding: played out, cut off, stopped or failed.
     void Finished();
 
-private slots:
-    void Drain();
+  private:
+    void HandleEvent(const mpv_event& ev);
 
-private:
-    static void Wakeup(void* self);
-
-    mpv_handle* handle_ = nullptr;
-    std::atomic<bool> drainQueued_{false};
     int64_t entryId_ = -1;
     bool sounding_ = false;
     int volume_ = 100;
+    MpvHandle mpv_;
 };
 
 } // namespace velmora

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "media_fixture.h"
 #include "platform/core/file_in_use.h"
@@ -49,7 +50,7 @@ bool ChildCanLock(const QString& path) {
 }
 
 class MoviePlayerTest : public ::testing::Test {
-protected:
+  protected:
     QString Wav(const QString& name, int ms, int rate = 8000, int channels = 1) {
         const QString f = drive_.Path(name);
         WriteSineWav(f, rate, ms, channels);
@@ -232,6 +233,21 @@ TEST_F(MoviePlayerTest, PlayingToTheEndRaisesCompletedOnceAndKeepsTheFile) {
     }
     EXPECT_EQ(player.MediaFile(), f);
     EXPECT_TRUE(IsFileInUse(f, "Standard"));
+}
+
+// Closing the program mid-dictation: whatever mpv still had to report goes
+// with the player, and the file is let go.
+TEST_F(MoviePlayerTest, DestroyedWhilePlayingLetsGoOfTheFile) {
+    const QString f = Wav("a.wav", 3000);
+    auto player = std::make_unique<MoviePlayer>(NullOutputs());
+    ASSERT_TRUE(player->SetMediaFile(f));
+    QSignalSpy playing(player.get(), &MoviePlayer::OnPlaying);
+    player->PlayMedia();
+    ASSERT_TRUE(playing.wait(2000));
+    player.reset();
+    QTest::qWait(150); // anything still queued for the player would run here
+    EXPECT_FALSE(IsFileInUse(f, "Standard"));
+    EXPECT_TRUE(ChildCanLock(f));
 }
 
 TEST_F(MoviePlayerTest, SeekingToTheEndWhileStoppedIsNoCompletion) {

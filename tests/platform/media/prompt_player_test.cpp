@@ -1,9 +1,11 @@
 #include "platform/media/prompt_player.h"
 
 #include <QSignalSpy>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "media_fixture.h"
 #include "platform/media/movie_player.h"
@@ -24,7 +26,7 @@ MediaOutputs NullOutputs() {
 }
 
 class PromptPlayerTest : public ::testing::Test {
-protected:
+  protected:
     // Plays through a prompt player writing to a WAV and returns the output.
     PcmSamples Capture(const std::function<void(PromptPlayer&)>& play) {
         const QString out = drive_.Path(QStringLiteral("out%1.wav").arg(++captures_));
@@ -99,6 +101,19 @@ TEST_F(PromptPlayerTest, NextPromptCutsOffTheOneSounding) {
     prompts.Stop();
     EXPECT_FALSE(prompts.IsSounding());
     EXPECT_EQ(finished.count(), 3);
+}
+
+TEST_F(PromptPlayerTest, DestroyedWhileSoundingLeavesNothingBehind) {
+    const QString longer = drive_.Path("long.wav");
+    WriteSineWav(longer, 8000, 3000);
+    int finished = 0;
+    auto prompts = std::make_unique<PromptPlayer>(NullOutputs());
+    QObject::connect(prompts.get(), &PromptPlayer::Finished, [&] { ++finished; });
+    prompts->Play(longer);
+    ASSERT_TRUE(prompts->IsSounding());
+    prompts.reset();
+    QTest::qWait(150); // anything still queued for the player would run here
+    EXPECT_EQ(finished, 0);
 }
 
 TEST_F(PromptPlayerTest, MissingPromptIsSilent) {
