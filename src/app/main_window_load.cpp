@@ -142,7 +142,8 @@ void MainWindowLoad::frmMain_Load() {
     // The dialog's own rule keeps a damaged value within 1 to 60 seconds: a
     // timer of 0 ms would fire without pause.
     w.tmrWorkWaitingAlert->setInterval(
-        GeneralSettings::NumberOf(GeneralSettings::NormaliseAlertInterval(g.NewDictationAlertInterval)) *
+        GeneralSettings::NumberOf(
+            GeneralSettings::NormaliseAlertInterval(g.NewDictationAlertInterval)) *
         1000);
     w.tmrWorkWaitingAlert->start();
     // No later step lets events run: the first refresh comes after the

@@ -35,11 +35,9 @@ TEST_P(LoadCopyTest, CopiedIntoTheRunState) {
 }
 
 const CopyCase kCopies[] = {
-    {"ConversionRate",
-     [](GeneralSettings& g) { g.WavConvMode = "44"; },
+    {"ConversionRate", [](GeneralSettings& g) { g.WavConvMode = "44"; },
      [](const RunState& s) { EXPECT_EQ(s.WavConversionRate, "44"); }},
-    {"ConversionRateEmpty",
-     [](GeneralSettings& g) { g.WavConvMode = ""; },
+    {"ConversionRateEmpty", [](GeneralSettings& g) { g.WavConvMode = ""; },
      [](const RunState& s) { EXPECT_EQ(s.WavConversionRate, "0"); }},
     {"PromptsAndAutoQueue",
      [](GeneralSettings& g) {
@@ -60,20 +58,17 @@ const CopyCase kCopies[] = {
          g.TallywrightTimeOffset = "2.6";
      },
      [](const RunState& s) {
-         EXPECT_EQ(QStringList({s.StatusReportFolder1, s.StatusReportFolder2,
-                                s.StatusReportFolder3, s.StatusReportFolder4}),
+         EXPECT_EQ(QStringList({s.StatusReportFolder1, s.StatusReportFolder2, s.StatusReportFolder3,
+                                s.StatusReportFolder4}),
                    QStringList({"a", "b", "c", "d"}));
          EXPECT_EQ(s.StatusReportTransName, "T1");
          EXPECT_EQ(s.StatusReportTimeOffset, 3);
      }},
-    {"DocumentFolderStored",
-     [](GeneralSettings& g) { g.DocumentPath = "c:\\Office\\Docs"; },
+    {"DocumentFolderStored", [](GeneralSettings& g) { g.DocumentPath = "c:\\Office\\Docs"; },
      [](const RunState& s) { EXPECT_TRUE(s.DocumentFolder.endsWith("/Office/Docs/")); }},
-    {"DocumentFolderEmptyIsTheProgramsOwn",
-     [](GeneralSettings& g) { g.DocumentPath = ""; },
+    {"DocumentFolderEmptyIsTheProgramsOwn", [](GeneralSettings& g) { g.DocumentPath = ""; },
      [](const RunState& s) { EXPECT_EQ(s.DocumentFolder, kProgram + "/Files/Documents/"); }},
-    {"OmitLengths",
-     [](GeneralSettings& g) { g.VPNAccelerationMode = true; },
+    {"OmitLengths", [](GeneralSettings& g) { g.VPNAccelerationMode = true; },
      [](const RunState& s) { EXPECT_TRUE(s.OmitFileLengths); }},
     {"InUseTestStandard",
      [](GeneralSettings& g) {
@@ -85,8 +80,7 @@ const CopyCase kCopies[] = {
          EXPECT_FALSE(s.ReviewOnlyPlayback);
          EXPECT_FALSE(s.ReviewOnlySetting);
      }},
-    {"InUseTestBypassed",
-     [](GeneralSettings& g) { g.BypassFileInUseTest = true; },
+    {"InUseTestBypassed", [](GeneralSettings& g) { g.BypassFileInUseTest = true; },
      [](const RunState& s) { EXPECT_EQ(s.FileInUseTestMode, "Bypass"); }},
     {"ReviewOnlyBypassesTheInUseTest",
      [](GeneralSettings& g) {
@@ -126,8 +120,8 @@ const CopyCase kCopies[] = {
                                        s.AlertOnDownloadPriorityOnly,
                                        s.AlertOnImportPriorityOnly,
                                        s.AlertOnStreamPriorityOnly};
-         EXPECT_EQ(criteria, QList<bool>({true, false, true, false, true, false, false, true,
-                                          false, true, false, true}));
+         EXPECT_EQ(criteria, QList<bool>({true, false, true, false, true, false, false, true, false,
+                                          true, false, true}));
      }},
     {"SortChosenByTheUser",
      [](GeneralSettings& g) {

@@ -14,8 +14,7 @@ VideoWidget::VideoWidget(MoviePlayer& player, QWidget* parent) : QWidget(parent)
 }
 
 QSize VideoWidget::sizeHint() const {
-    if (!player_ || player_->VideoSize().isEmpty())
-        return QSize(320, 240);
+    if (!player_ || player_->VideoSize().isEmpty()) return QSize(320, 240);
     const QSize video = player_->VideoSize();
     return QSize(video.width() * player_->VideoScaleX() / 100,
                  video.height() * player_->VideoScaleY() / 100);
@@ -23,10 +22,8 @@ QSize VideoWidget::sizeHint() const {
 
 void VideoWidget::paintEvent(QPaintEvent*) {
     const QSize target = size() * devicePixelRatio();
-    if (frame_.size() != target)
-        frame_ = QImage(target, QImage::Format_RGB32);
-    if (!player_ || !player_->RenderFrame(frame_))
-        frame_.fill(Qt::black);
+    if (frame_.size() != target) frame_ = QImage(target, QImage::Format_RGB32);
+    if (!player_ || !player_->RenderFrame(frame_)) frame_.fill(Qt::black);
     QPainter painter(this);
     painter.drawImage(rect(), frame_);
 }

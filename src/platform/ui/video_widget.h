@@ -13,17 +13,17 @@ class MoviePlayer;
 // size is the video's size at the player's video scale.
 class VideoWidget : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit VideoWidget(MoviePlayer& player, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     // The last frame drawn (black when there was none).
     const QImage& LastFrame() const { return frame_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QPointer<MoviePlayer> player_;
     QImage frame_;
 };

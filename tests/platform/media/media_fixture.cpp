@@ -20,14 +20,11 @@ namespace {
 bool Drain(AVCodecContext* enc, AVFormatContext* fmt, AVStream* st, AVPacket* pkt) {
     for (;;) {
         const int rc = avcodec_receive_packet(enc, pkt);
-        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
-            return true;
-        if (rc < 0)
-            return false;
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
+        if (rc < 0) return false;
         av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
         pkt->stream_index = st->index;
-        if (av_interleaved_write_frame(fmt, pkt) < 0)
-            return false;
+        if (av_interleaved_write_frame(fmt, pkt) < 0) return false;
     }
 }
 
@@ -37,8 +34,7 @@ bool WriteTestVideo(const QString& path, int width, int height, int frames, int 
                     const QColor& colour) {
     const QByteArray file = QFile::encodeName(path);
     AVFormatContext* fmt = nullptr;
-    if (avformat_alloc_output_context2(&fmt, nullptr, "avi", file.constData()) < 0)
-        return false;
+    if (avformat_alloc_output_context2(&fmt, nullptr, "avi", file.constData()) < 0) return false;
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
     AVStream* st = avformat_new_stream(fmt, nullptr);
     AVCodecContext* enc = codec ? avcodec_alloc_context3(codec) : nullptr;
@@ -84,24 +80,20 @@ bool WriteTestVideo(const QString& path, int width, int height, int frames, int 
     if (ok)
         ok = avcodec_send_frame(enc, nullptr) >= 0 && Drain(enc, fmt, st, pkt) &&
              av_write_trailer(fmt) >= 0;
-    if (fmt && fmt->pb)
-        avio_closep(&fmt->pb);
+    if (fmt && fmt->pb) avio_closep(&fmt->pb);
     av_packet_free(&pkt);
     av_frame_free(&frame);
     avcodec_free_context(&enc);
     avformat_free_context(fmt);
-    if (ok)
-        MakeOld(path);
+    if (ok) MakeOld(path);
     return ok;
 }
 
 std::optional<PcmSamples> ReadPcmWav(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     const QByteArray b = f.readAll();
-    if (b.size() < 12 || !b.startsWith("RIFF") || b.mid(8, 4) != "WAVE")
-        return std::nullopt;
+    if (b.size() < 12 || !b.startsWith("RIFF") || b.mid(8, 4) != "WAVE") return std::nullopt;
     const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); };
     const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); };
     int format = 0, channels = 0, bits = 0;
@@ -115,11 +107,9 @@ std::optional<PcmSamples> ReadPcmWav(const QString& path) {
             channels = u16(body + 2);
             out.sampleRate = int(u32(body + 4));
             bits = u16(body + 14);
-            if (format == 0xFFFE && size >= 40)
-                format = u16(body + 24); // the sub-format's tag
+            if (format == 0xFFFE && size >= 40) format = u16(body + 24); // the sub-format's tag
         } else if (id == "data") {
-            if (channels <= 0 || bits <= 0)
-                return std::nullopt;
+            if (channels <= 0 || bits <= 0) return std::nullopt;
             size = std::min<qsizetype>(size, b.size() - body);
             const int width = bits / 8;
             const qsizetype frames = size / (width * channels);
@@ -147,8 +137,7 @@ std::optional<PcmSamples> ReadPcmWav(const QString& path) {
 }
 
 double Rms(const std::vector<double>& samples, size_t skip) {
-    if (samples.size() <= 2 * skip)
-        return 0;
+    if (samples.size() <= 2 * skip) return 0;
     double sum = 0;
     for (size_t i = skip; i < samples.size() - skip; ++i)
         sum += samples[i] * samples[i];

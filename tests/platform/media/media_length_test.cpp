@@ -35,7 +35,8 @@ TEST(MediaLength, VideoLengthIsMeasured) {
 
 TEST(MediaLength, UnreadableFilesGiveNoLength) {
     TempDrive drive;
-    WriteOldFile(drive.Path("text.wav"), QByteArray("this is no recording at all\r\n").repeated(20));
+    WriteOldFile(drive.Path("text.wav"),
+                 QByteArray("this is no recording at all\r\n").repeated(20));
     WriteOldFile(drive.Path("empty.wav"), QByteArray());
     WriteOldFile(drive.Path("cut.wav"), MakeSineWav(8000, 100).left(20));
     QDir().mkpath(drive.Path("folder.wav"));

@@ -19,7 +19,7 @@ using namespace velmora::test;
 namespace {
 
 class PlayerOutputTest : public ::testing::Test {
-protected:
+  protected:
     // Lets `setup` adjust a player writing to a fresh WAV, opens `source`
     // in it, plays to the end and returns what was written.
     PcmSamples Capture(const QString& source, const std::function<void(MoviePlayer&)>& setup) {
@@ -94,7 +94,8 @@ TEST_F(PlayerOutputTest, BalanceQuietensTheOtherSide) {
             const PcmSamples out =
                 Capture(source, [&](MoviePlayer& p) { ASSERT_TRUE(p.SetMediaBalance(c.balance)); });
             EXPECT_NEAR(Left(out) / ref, c.left, 0.01) << c.balance << " " << source.toStdString();
-            EXPECT_NEAR(Right(out) / ref, c.right, 0.01) << c.balance << " " << source.toStdString();
+            EXPECT_NEAR(Right(out) / ref, c.right, 0.01)
+                << c.balance << " " << source.toStdString();
         }
     }
 }
@@ -105,8 +106,7 @@ double Frequency(const std::vector<double>& s, int rate) {
     size_t first = 0, last = 0;
     for (size_t i = 401; i + 400 < s.size(); ++i)
         if (s[i - 1] < 0 && s[i] >= 0) {
-            if (crossings++ == 0)
-                first = i;
+            if (crossings++ == 0) first = i;
             last = i;
         }
     return crossings > 1 ? (crossings - 1) * double(rate) / double(last - first) : 0;
