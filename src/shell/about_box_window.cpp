@@ -88,7 +88,9 @@ AboutBoxWindow::AboutBoxWindow(const GeneralSettings& settings, const RunState& 
     lblVersion_ = MakeLabel(body, "lblVersion", 3720, 2280, 2700, 855);
     lblVersion_->setAlignment(Qt::AlignRight | Qt::AlignTop);
 
-    lblCopyright_ = MakeLabel(body, "lblCopyright", 120, 2400, 2175, 825);
+    // As wide as the space left of the version: the font that stands in for
+    // Tahoma is wider than Tahoma.
+    lblCopyright_ = MakeLabel(body, "lblCopyright", 120, 2400, 3480, 825);
     lblCopyright_->setFont(tahoma);
     lblCopyright_->setStyleSheet(QStringLiteral("color: black;"));
     lblCopyright_->setAlignment(Qt::AlignLeft | Qt::AlignTop);

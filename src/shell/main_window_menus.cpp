@@ -22,8 +22,9 @@ QAction* NamedAction(QObject* parent, const char* name, const QString& caption) 
     return action;
 }
 
+// A caption of "-" is a separator line; it shows no text of its own.
 QAction* Separator(QObject* parent, const char* name) {
-    QAction* action = NamedAction(parent, name, QStringLiteral("-"));
+    QAction* action = NamedAction(parent, name, QString());
     action->setSeparator(true);
     return action;
 }

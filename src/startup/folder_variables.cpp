@@ -1,15 +1,24 @@
 #include "startup/folder_variables.h"
 
+#include <QDir>
+
 #include "platform/core/paths.h"
 #include "settings/run_state.h"
 #include "startup/program_folder_tree.h"
 
 namespace velmora {
 
-QString SourceFolderVariable(const QString& stored, const QString& programFolder, bool* fellBack) {
+QString DefaultSourceFolder(int source, const QString& programFolder) {
+    if (source == 2)
+        return Paths::FolderVariable(QStringLiteral("C:\\Kelmor\\Mirotan\\Dictation Files"));
+    return ProgramFolderTree::InQueueFolder(programFolder);
+}
+
+QString SourceFolderVariable(const QString& stored, const QString& programFolder, int source,
+                             bool* fellBack) {
     const bool empty = stored.trimmed().isEmpty();
     if (fellBack) *fellBack = empty;
-    if (empty) return ProgramFolderTree::InQueueFolder(programFolder);
+    if (empty) return DefaultSourceFolder(source, programFolder);
     return Paths::FolderVariable(stored);
 }
 
@@ -26,7 +35,7 @@ QList<int> SetFolderVariables(RunState& state, const FolderSettings& settings,
     QList<int> fellBack;
     for (int i = 0; i < 4; ++i) {
         bool empty = false;
-        folders[i] = SourceFolderVariable(*paths[i], programFolder, &empty);
+        folders[i] = SourceFolderVariable(*paths[i], programFolder, i + 1, &empty);
         if (empty) fellBack << i + 1;
     }
     state.ActiveSourceFolder = folders[0];
@@ -42,19 +51,33 @@ QList<int> SetFolderVariables(RunState& state, const FolderSettings& settings,
     return fellBack;
 }
 
-QString SourceFallbackNotice(const QList<int>& sources, const QString& defaultFolder) {
-    if (sources.isEmpty()) return QString();
-    QStringList names;
-    for (int n : sources)
-        names << QString::number(n);
-    const QString which = sources.size() == 1
-                              ? QStringLiteral("Dictation Source ") + names.first() +
-                                    QStringLiteral(" has no folder set.")
-                              : QStringLiteral("Dictation Sources ") +
-                                    names.join(QStringLiteral(", ")) +
-                                    QStringLiteral(" have no folder set.");
-    return which + QStringLiteral("\n\n\rUntil one is chosen in the Toolbox, ") + defaultFolder +
-           QStringLiteral(" is used.");
+QString SourceFallbackNotice(const QList<int>& sources, const QString& programFolder) {
+    // One sentence for each default folder, naming the sources that use it.
+    QStringList folders;
+    QList<QStringList> numbers;
+    for (int n : sources) {
+        const QString folder = QDir::toNativeSeparators(DefaultSourceFolder(n, programFolder));
+        qsizetype at = folders.indexOf(folder);
+        if (at < 0) {
+            folders << folder;
+            numbers << QStringList();
+            at = folders.size() - 1;
+        }
+        numbers[at] << QString::number(n);
+    }
+    QStringList parts;
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        const QStringList& names = numbers[i];
+        const QString which = names.size() == 1
+                                  ? QStringLiteral("Dictation Source ") + names.first() +
+                                        QStringLiteral(" has no folder set.")
+                                  : QStringLiteral("Dictation Sources ") +
+                                        names.join(QStringLiteral(", ")) +
+                                        QStringLiteral(" have no folder set.");
+        parts << which + QStringLiteral("\n\n\rUntil one is chosen in the Toolbox, ") + folders[i] +
+                     QStringLiteral(" is used.");
+    }
+    return parts.join(QStringLiteral("\n\n\r"));
 }
 
 } // namespace velmora

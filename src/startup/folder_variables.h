@@ -16,10 +16,14 @@ struct FolderSettings {
     QString Ew2QueuePath;
 };
 
+// The folder a dictation source (1 to 4) uses while no path is set: the
+// Mirotan dictation folder for source 2, the InQueue folder otherwise.
+QString DefaultSourceFolder(int source, const QString& programFolder);
+
 // A dictation source's folder variable. An empty (or blank) stored path would
-// give the file-system root, so it gives the default queue folder under the
-// program folder instead; fellBack then says so.
-QString SourceFolderVariable(const QString& stored, const QString& programFolder,
+// give the file-system root, so it gives the source's default folder instead;
+// fellBack then says so.
+QString SourceFolderVariable(const QString& stored, const QString& programFolder, int source = 1,
                              bool* fellBack = nullptr);
 
 // The eW2 queue's folder variable; empty while no path is set (the eW2 step
@@ -33,7 +37,8 @@ QString Ew2QueueFolderVariable(const QString& stored);
 QList<int> SetFolderVariables(RunState& state, const FolderSettings& settings,
                               const QString& programFolder);
 
-// The notice for sources that took the default folder; empty when none did.
-QString SourceFallbackNotice(const QList<int>& sources, const QString& defaultFolder);
+// The notice for sources that took their default folder, naming each folder;
+// empty when none did.
+QString SourceFallbackNotice(const QList<int>& sources, const QString& programFolder);
 
 } // namespace velmora

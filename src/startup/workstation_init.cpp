@@ -91,9 +91,7 @@ void InitializeWorkstation(const QString& programFolder, RunState& s, GeneralSet
     // An empty source path would make the source the file-system root.
     if (!fellBack.isEmpty())
         dialogs.Tell(s.ProductTitle + QStringLiteral(" - Dictation Source"),
-                     SourceFallbackNotice(fellBack, QDir::toNativeSeparators(
-                                                        ProgramFolderTree::InQueueFolder(program))),
-                     DialogIcon::Warning);
+                     SourceFallbackNotice(fellBack, program), DialogIcon::Warning);
 
     // The settings object is the one live copy of the row, already read (and
     // start-up checked): reading the row again here would undo those checks.

@@ -93,6 +93,22 @@ TEST_F(AboutBoxTest, ControlsAndActivationTexts) {
     EXPECT_EQ(rights.count(QLatin1Char('\n')), 2);
 }
 
+// Whatever font stands in for Tahoma, every line of the two notices shows
+// whole: nothing is cut at the label's edge.
+TEST_F(AboutBoxTest, NoticesShowWhole) {
+    AboutBoxWindow* box = Open();
+    box->OnActivate();
+    for (const char* name : {"lblCopyright", "lblVersion", "lblEULA"}) {
+        const auto* label = box->findChild<QLabel*>(QLatin1String(name));
+        ASSERT_NE(label, nullptr) << name;
+        const QSize needed = label->wordWrap()
+                                 ? QSize(label->width(), label->heightForWidth(label->width()))
+                                 : label->sizeHint();
+        EXPECT_LE(needed.width(), label->width()) << name;
+        EXPECT_LE(needed.height(), label->height()) << name;
+    }
+}
+
 TEST_F(AboutBoxTest, TopmostFollowsTheLiveSettingAtEachActivation) {
     AboutBoxWindow* box = Open();
     box->OnActivate();

@@ -258,13 +258,15 @@ TEST_F(MainWindowTest, MenusInOrderWithCaptionsAllEnabled) {
     const QList<QAction*> items = window->mnuFileMenu->actions();
     const QStringList itemNames = {"mnuCheckForUpdates", "mnuLineC", "mnuAbout", "mnuLineD",
                                    "mnuExit"};
+    // "-" marks a separator, which shows no text beside its line.
     const QStringList itemCaptions = {"Check for Updates", "-", "About Velmora", "-",
                                       "Exit Velmora"};
     ASSERT_EQ(items.size(), itemNames.size());
     for (int i = 0; i < items.size(); ++i) {
         EXPECT_EQ(items[i]->objectName(), itemNames[i]);
-        EXPECT_EQ(items[i]->text(), itemCaptions[i]);
-        EXPECT_EQ(items[i]->isSeparator(), itemCaptions[i] == "-");
+        const bool separator = itemCaptions[i] == "-";
+        EXPECT_EQ(items[i]->text(), separator ? QString() : itemCaptions[i]);
+        EXPECT_EQ(items[i]->isSeparator(), separator);
         EXPECT_TRUE(items[i]->isEnabled());
     }
 }

@@ -29,7 +29,7 @@ TEST(FolderVariablesTest, SourcePathsAsStoredOrTheDefaultQueueWhenEmpty) {
     };
     for (const Case& c : cases) {
         bool fellBack = !c.fellBack;
-        EXPECT_EQ(SourceFolderVariable(c.stored, program, &fellBack), c.expected)
+        EXPECT_EQ(SourceFolderVariable(c.stored, program, 1, &fellBack), c.expected)
             << c.stored.toStdString();
         EXPECT_EQ(fellBack, c.fellBack) << c.stored.toStdString();
     }
@@ -52,7 +52,8 @@ TEST(FolderVariablesTest, AllVariablesSetAndEmptySourcesReported) {
     EXPECT_EQ(fellBack, (QList<int>{2, 4}));
     EXPECT_EQ(state.ActiveSourceFolder, drive.Root() + "/Work/One/");
     EXPECT_EQ(state.SourceFolder1, drive.Root() + "/Work/One/");
-    EXPECT_EQ(state.SourceFolder2, program + "/Files/InQueue/");
+    // Source 2's own default is the Mirotan dictation folder.
+    EXPECT_EQ(state.SourceFolder2, drive.Root() + "/Kelmor/Mirotan/Dictation Files/");
     EXPECT_EQ(state.SourceFolder3, drive.Root() + "/Work/Three/");
     EXPECT_EQ(state.SourceFolder4, program + "/Files/InQueue/");
     EXPECT_EQ(state.Ew2QueueFolder, drive.Root() + "/Ew2/");
@@ -74,12 +75,17 @@ TEST(FolderVariablesTest, NoFolderVariableIsTheRoot) {
     EXPECT_TRUE(state.Ew2QueueFolder.isEmpty());
 }
 
-TEST(FolderVariablesTest, NoticeNamesTheSourcesAndTheFolder) {
-    EXPECT_TRUE(SourceFallbackNotice({}, "/p/").isEmpty());
-    EXPECT_EQ(SourceFallbackNotice({2}, "/p/Files/InQueue/"),
-              "Dictation Source 2 has no folder set.\n\n\rUntil one is chosen in the Toolbox, "
+TEST(FolderVariablesTest, NoticeNamesTheSourcesAndEachDefaultFolder) {
+    TempDrive drive;
+    EXPECT_TRUE(SourceFallbackNotice({}, "/p").isEmpty());
+    EXPECT_EQ(SourceFallbackNotice({3}, "/p"),
+              "Dictation Source 3 has no folder set.\n\n\rUntil one is chosen in the Toolbox, "
               "/p/Files/InQueue/ is used.");
-    EXPECT_TRUE(SourceFallbackNotice({1, 3}, "/p/").startsWith("Dictation Sources 1, 3 have"));
+    EXPECT_EQ(SourceFallbackNotice({1, 2, 4}, "/p"),
+              "Dictation Sources 1, 4 have no folder set.\n\n\rUntil one is chosen in the "
+              "Toolbox, /p/Files/InQueue/ is used.\n\n\rDictation Source 2 has no folder set."
+              "\n\n\rUntil one is chosen in the Toolbox, " +
+                  drive.Root() + "/Kelmor/Mirotan/Dictation Files/ is used.");
 }
 
 } // namespace
