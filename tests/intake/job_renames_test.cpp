@@ -275,6 +275,34 @@ TEST_F(JobRenamesTest, ReferenceComesFromTheJobAndFollowsIntoCompleted) {
     EXPECT_TRUE(HasAux(Named("Completed", kStamp, "Case-7")));
 }
 
+TEST_F(JobRenamesTest, AnUnchangedReferenceAsksNothingAndRenamesNothing) {
+    for (const QString location : {"Skip", "Completed"}) {
+        SCOPED_TRACE(location.toStdString());
+        const bool inCompleted = location == "Completed";
+        QDir(source).removeRecursively();
+        QDir().mkpath(source + "Completed");
+        Dictation(kNew, inCompleted);
+        state.CurrentReference = "X-1001"; // the name's own
+        state.ReferenceEdited = true;
+        // Any rename, of the dictation or of its length file, would fail and ask.
+        int renameCalls = 0;
+        velmora::test::SetRenameFault([&](const QString&, const QString&) {
+            ++renameCalls;
+            return EACCES;
+        });
+
+        renames.UpdateReferenceInFileName(location);
+        velmora::test::SetRenameFault(nullptr);
+
+        EXPECT_EQ(renameCalls, 0);
+        EXPECT_FALSE(state.ReferenceEdited);
+        EXPECT_EQ(state.CurrentFileName, kNew);
+        EXPECT_EQ(ReadAll((inCompleted ? source + "Completed/" : source) + kNew), "audio");
+        EXPECT_TRUE(HasAux(kNew));
+    }
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
 namespace {
 
 struct FailureCase {
