@@ -1,6 +1,9 @@
 #include "intake/fallback_rename.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <dirent.h>
 
 #include "intake/dictation_moves.h"
 #include "platform/core/clock.h"
@@ -16,6 +19,8 @@ const QLatin1String kDictationPrefix("Dictation_");
 constexpr qsizetype kAuthorLength = 80;
 constexpr qsizetype kDictationAuthorLength = 14;
 constexpr qsizetype kReferenceLength = 3;
+// The file system's limit for one name, in its encoded bytes.
+constexpr qsizetype kMaxNameBytes = 255;
 
 QString TwoDigits(int v) {
     return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
@@ -33,14 +38,44 @@ struct NameParts {
     qsizetype ExtensionStart = 0; // index of the extension's "." (or where it would be)
 };
 
+// A cut of a name never leaves half of a surrogate pair: no file name can
+// hold one, and the name on disk would differ from the one reported.
+QStringView WholeCharacters(QStringView s) {
+    if (!s.isEmpty() && s.front().isLowSurrogate()) s = s.sliced(1);
+    if (!s.isEmpty() && s.back().isHighSurrogate()) s.chop(1);
+    return s;
+}
+
+NameParts ThreeCharacterSplit(QStringView name) {
+    const qsizetype n = name.size();
+    const qsizetype extLength = std::min<qsizetype>(3, n);
+    return {WholeCharacters(n > 4 ? name.first(n - 4) : QStringView()),
+            WholeCharacters(name.last(extLength)), std::max<qsizetype>(0, n - 4)};
+}
+
 NameParts SplitName(QStringView name) {
     const qsizetype dot = name.lastIndexOf(u'.');
     if (dot >= 0 && dot + 1 < name.size() && !name.sliced(dot + 1).contains(u' '))
         return {name.first(dot), name.sliced(dot + 1), dot};
-    const qsizetype n = name.size();
-    const qsizetype extLength = std::min<qsizetype>(3, n);
-    return {n > 4 ? name.first(n - 4) : QStringView(), name.last(extLength),
-            std::max<qsizetype>(0, n - 4)};
+    return ThreeCharacterSplit(name);
+}
+
+// Control characters (a line feed, a tab) would end up in list rows, reports
+// and status records.
+bool IsControl(QChar c) {
+    return c.category() == QChar::Other_Control;
+}
+
+QString WithoutControls(QStringView s) {
+    QString out = s.toString();
+    for (QChar& c : out) {
+        if (IsControl(c)) c = u'-';
+    }
+    return out;
+}
+
+qsizetype EncodedSize(QStringView s) {
+    return QFile::encodeName(s.toString()).size();
 }
 
 QString AuthorFrom(QStringView oldName, const NameParts& parts) {
@@ -52,14 +87,14 @@ QString AuthorFrom(QStringView oldName, const NameParts& parts) {
         const QStringView between =
             end >= 0 ? oldName.sliced(start, end - start)
                      : (parts.Base.size() > start ? parts.Base.sliced(start) : QStringView());
-        author = between.left(kDictationAuthorLength).toString();
+        author = WholeCharacters(between.left(kDictationAuthorLength)).toString();
     } else {
-        author = parts.Base.left(kAuthorLength).toString();
+        author = WholeCharacters(parts.Base.left(kAuthorLength)).toString();
     }
     // A name with nothing in front of its extension has no author to give.
     if (author.isEmpty()) return QStringLiteral("Unknown");
     for (QChar& c : author) {
-        if (c == u' ' || c == u'_' || c == u'.') c = u'-';
+        if (c == u' ' || c == u'_' || c == u'.' || IsControl(c)) c = u'-';
     }
     return author;
 }
@@ -69,28 +104,44 @@ QString ReferenceFrom(QStringView oldName, const NameParts& parts) {
     qsizetype end = parts.ExtensionStart;
     if (oldName.endsWith(u"-c.wav", Qt::CaseInsensitive)) end = oldName.size() - 6;
     const qsizetype start = std::max<qsizetype>(0, end - kReferenceLength);
-    return oldName.sliced(start, end - start).toString();
+    return WithoutControls(WholeCharacters(oldName.sliced(start, end - start)));
 }
 
 bool SameFolder(const QString& a, const QString& b) {
     return !a.isEmpty() && !b.isEmpty() && QDir::cleanPath(a) == QDir::cleanPath(b);
 }
 
-} // namespace
-
-int NextFallbackCounter(int fallbackCounter) {
-    const int next = fallbackCounter + 1;
-    return next > 99 ? 1 : next;
+// Whether the name stands for one file's bytes and no other's. Bytes that
+// are not valid in the file-name encoding read as U+FFFD, and that text
+// encodes to other bytes: a rename by it would miss the file or take
+// another one whose name reads the same.
+bool NameReadsBackToItsBytes(const QString& folder, const QString& fileName) {
+    const QByteArray bytes = QFile::encodeName(fileName);
+    if (QFile::decodeName(bytes) != fileName) return false;
+    if (!fileName.contains(QChar::ReplacementCharacter)) return true;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) return false;
+    bool alone = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != bytes && QFile::decodeName(name) == fileName) {
+            alone = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return alone;
 }
 
-FallbackName BuildFallbackName(QStringView oldName, const QString& dateOrder, int fallbackCounter,
-                               const QDateTime& now) {
-    const NameParts parts = SplitName(oldName);
+// The record and name for one way of reading the old name's extension. The
+// author loses characters from its end until the name fits the file system,
+// down to one character.
+FallbackName Compose(QStringView oldName, const NameParts& parts, const QString& dateOrder,
+                     int fallbackCounter, const QDateTime& now) {
     FallbackName out;
     DemographicFields& f = out.Fields;
 
     f.FileNumber = QStringLiteral("0");
-    f.AuthorName = AuthorFrom(oldName, parts);
     f.AuthorPin = 0;
 
     const QDate today = now.date();
@@ -126,24 +177,55 @@ FallbackName BuildFallbackName(QStringView oldName, const QString& dateOrder, in
     f.TranDate = month + u' ' + day + u' ' + year;
     f.TranTime = f.DictTime;
 
-    const QStringList fields{f.FileNumber,
-                             QStringLiteral("0"),
-                             f.AuthorName,
-                             QStringLiteral("0"),
-                             QString::number(today.month()),
-                             QString::number(today.day()),
-                             year,
-                             hh,
-                             mm,
-                             ss,
-                             QStringLiteral("1"),
-                             QStringLiteral("0"),
-                             QStringLiteral("0"),
-                             f.Reference,
-                             f.Status,
-                             f.Priority};
-    out.NewName = fields.join(u' ');
-    out.NewName.append(u"_.").append(parts.Extension);
+    const QString extension = WithoutControls(parts.Extension);
+    const auto nameWith = [&](const QString& author) {
+        const QStringList fields{f.FileNumber,
+                                 QStringLiteral("0"),
+                                 author,
+                                 QStringLiteral("0"),
+                                 QString::number(today.month()),
+                                 QString::number(today.day()),
+                                 year,
+                                 hh,
+                                 mm,
+                                 ss,
+                                 QStringLiteral("1"),
+                                 QStringLiteral("0"),
+                                 QStringLiteral("0"),
+                                 f.Reference,
+                                 f.Status,
+                                 f.Priority};
+        return fields.join(u' ') + QStringLiteral("_.") + extension;
+    };
+    QString author = AuthorFrom(oldName, parts);
+    qsizetype excess = EncodedSize(nameWith(author)) - kMaxNameBytes;
+    while (excess > 0) {
+        const qsizetype n = author.size();
+        const qsizetype last =
+            n >= 2 && author[n - 1].isLowSurrogate() && author[n - 2].isHighSurrogate() ? 2 : 1;
+        if (last >= n) break;
+        excess -= EncodedSize(QStringView(author).last(last));
+        author.chop(last);
+    }
+    f.AuthorName = author;
+    out.NewName = nameWith(author);
+    return out;
+}
+
+} // namespace
+
+int NextFallbackCounter(int fallbackCounter) {
+    const int next = fallbackCounter + 1;
+    return next > 99 ? 1 : next;
+}
+
+FallbackName BuildFallbackName(QStringView oldName, const QString& dateOrder, int fallbackCounter,
+                               const QDateTime& now) {
+    FallbackName out = Compose(oldName, SplitName(oldName), dateOrder, fallbackCounter, now);
+    // An extension so long that not one character of author fits beside it:
+    // the three-character rule leaves room for the author.
+    if (EncodedSize(out.NewName) > kMaxNameBytes)
+        out = Compose(oldName, ThreeCharacterSplit(oldName), dateOrder, fallbackCounter, now);
     return out;
 }
 
@@ -162,7 +244,8 @@ DemographicParseStatus DemographicFallbackRename(RunState& state, const Clock& c
     // Only a hold stops the rename: a read-only file can be renamed, and the
     // playback bypass of the in-use test does not reach a held file.
     bool renamed = false;
-    if (SameFolder(folder, state.ActiveSourceFolder) && !IsHeldForMove(state.OldFilePath)) {
+    if (SameFolder(folder, state.ActiveSourceFolder) && !IsHeldForMove(state.OldFilePath) &&
+        NameReadsBackToItsBytes(folder, fileName)) {
         renamed = FileOps::MoveNoReplace(state.OldFilePath, state.NewFilePath) == MoveResult::Ok;
     }
     if (renamed) {

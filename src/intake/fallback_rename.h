@@ -24,14 +24,17 @@ struct FallbackName {
 int NextFallbackCounter(int fallbackCounter);
 
 // The conforming name (and its record) that a file of a non-conforming name
-// is given. Pure; fallbackCounter is the value already advanced.
+// is given: control characters become "-", no character is cut in half, and
+// the author is shortened until the name fits in 255 bytes. Pure;
+// fallbackCounter is the value already advanced.
 FallbackName BuildFallbackName(QStringView oldName, const QString& dateOrder, int fallbackCounter,
                                const QDateTime& now);
 
 // Advances FallbackCounter, fills state.DemographicFields with the fallback
 // values and renames `folder`/`fileName` to the new name, never over an
 // existing file. Only a file of ActiveSourceFolder is renamed: a file read
-// from elsewhere (Completed, a queue) keeps its name. Sets OldFilePath and
+// from elsewhere (Completed, a queue) keeps its name, and so does a name
+// that does not encode back to the file's own bytes. Sets OldFilePath and
 // NewFilePath, and DirEntry when the rename succeeds.
 DemographicParseStatus DemographicFallbackRename(RunState& state, const Clock& clock,
                                                  const QString& folder, const QString& fileName,

@@ -31,6 +31,22 @@ QString AsNameField(QString name) {
     return name;
 }
 
+// A Reference as one field of the name: its first 15 characters, each one
+// that is not an ASCII letter, a digit or "-" written as "-", as the
+// Reference edit cleans what is typed. A blank or "_" would cost the name
+// its shape, a "/" would fail the rename, a line feed would reach records.
+QString AsReferenceField(const QString& reference) {
+    constexpr qsizetype kReferenceLength = 15;
+    QString field;
+    for (const char32_t c : reference.toUcs4()) {
+        if (field.size() == kReferenceLength) break;
+        const bool kept = (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
+                          (c >= U'0' && c <= U'9') || c == U'-';
+        field.append(kept ? QChar(char16_t(c)) : QChar(u'-'));
+    }
+    return field;
+}
+
 // The old name's extension with its ".": the text from the last "." after
 // the "_", so that a four-letter extension (which the fallback rename keeps
 // whole) is not cut to three letters and left without its ".". Without
@@ -165,7 +181,8 @@ void JobRenames::UpdateReferenceInFileName(const QString& location) {
     const QString oldName = state_.CurrentFileName;
     const auto fields = LocateJobNameFields(oldName);
     if (!fields) return;
-    const QString newName = oldName.left(fields->referenceBlank + 1) + state_.CurrentReference +
+    const QString newName = oldName.left(fields->referenceBlank + 1) +
+                            AsReferenceField(state_.CurrentReference) +
                             oldName.mid(fields->statusBlank);
 
     const QString source = Paths::WithSlash(state_.ActiveSourceFolder);

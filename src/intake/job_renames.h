@@ -36,8 +36,9 @@ class JobRenames {
     void SetJobStatus(const QString& status);
     // Writes the completion block for TranscriptionistName and now.
     void MarkJobFileCompleted();
-    // Writes CurrentReference into the Reference field; location "Completed"
-    // when the dictation lies in Completed.
+    // Writes CurrentReference, cleaned to letters, digits and "-", into the
+    // Reference field; location "Completed" when the dictation lies in
+    // Completed.
     void UpdateReferenceInFileName(const QString& location);
 
   private:

@@ -1,5 +1,6 @@
 #include "intake/demographic_name.h"
 
+#include <QFile>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -335,9 +336,9 @@ bool SameDictation(const DemographicFields& a, const DemographicFields& b) {
 } // namespace
 
 // Any printable name: the parse neither crashes nor depends on anything but
-// its inputs, and a fallback name is one the parse reads back to the same
-// record (unless the old name put a blank or "_" into the reference or the
-// extension, or made the name too long, which the next parse then mends).
+// its inputs, a fallback name fits the file system, and it is one the parse
+// reads back to the same record (unless the old name put a blank or "_" into
+// the reference or the extension, which the next parse then mends).
 TEST(DemographicNameTest, RandomNamesParseConsistently) {
     NameGenerator gen(20260307);
     int ok = 0, fallbacks = 0;
@@ -356,8 +357,10 @@ TEST(DemographicNameTest, RandomNamesParseConsistently) {
         }
         const auto fallback = BuildFallbackName(name, "MMDDYY", 1 + i % 99, kNow);
         const QString ext = fallback.NewName.section(QStringLiteral("_."), 1);
-        if (fallback.NewName.size() > 255 || fallback.Fields.Reference.contains(u' ') ||
-            fallback.Fields.Reference.contains(u'_') || ext.contains(u' '))
+        ASSERT_LE(QFile::encodeName(fallback.NewName).size(), 255)
+            << fallback.NewName.toStdString();
+        if (fallback.Fields.Reference.contains(u' ') || fallback.Fields.Reference.contains(u'_') ||
+            ext.contains(u' '))
             continue;
         ++fallbacks;
         const auto reparsed = Parse(fallback.NewName);

@@ -3,6 +3,11 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include "intake/demographic_name.h"
 #include "platform/core/file_ops.h"
 #include "settings/run_state.h"
@@ -23,6 +28,16 @@ using velmora::test::WriteOldFile;
 
 namespace {
 
+struct RenameCase {
+    const char* what;
+    QString oldName;
+    QTime time;
+    int counterBefore;
+    QString newName;
+    QString author;
+    QString reference;
+};
+
 class FallbackRenameTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -37,23 +52,82 @@ class FallbackRenameTest : public ::testing::Test {
         return ParseDemographicFileName(state, clock, folder, name);
     }
 
+    // Renames c.oldName and checks the result and that it parses back.
+    void ExpectRenamed(const RenameCase& c);
+
     TempDrive drive;
     QString source;
     RunState state;
     FakeClock clock{QDateTime(QDate(2026, 3, 7), QTime(10, 0, 0))};
 };
 
-struct RenameCase {
-    const char* what;
-    QString oldName;
-    QTime time;
-    int counterBefore;
-    QString newName;
-    QString author;
-    QString reference;
-};
+// The name a plain fallback gives at 10:00:01 on 7 March 2026.
+QString FallbackAtTen(const QString& author, const QString& reference, const QString& ext) {
+    return "0 0 " + author + " 0 3 7 2026 10 00 01 1 0 0 " + reference + " 0 0_." + ext;
+}
+
+// Files named by exact bytes, as another program may name them: QDir does
+// not list a name that is not valid UTF-8, so these go through POSIX.
+void WriteRawOldFile(const QByteArray& path, const QByteArray& data) {
+    const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path.toStdString();
+    ASSERT_EQ(::write(fd, data.constData(), size_t(data.size())), ssize_t(data.size()));
+    ::close(fd);
+    struct timeval times[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+    ::utimes(path.constData(), times);
+}
+
+QByteArray ReadRaw(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "(missing)";
+    char buf[256];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    return QByteArray(buf, n < 0 ? 0 : qsizetype(n));
+}
+
+QList<QByteArray> RawNames(const QByteArray& folder) {
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* e = ::readdir(dir)) {
+            const QByteArray name(e->d_name);
+            if (name != "." && name != ".." && name != "Completed") names.append(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 } // namespace
+
+void FallbackRenameTest::ExpectRenamed(const RenameCase& c) {
+    SCOPED_TRACE(c.what);
+    WriteOldFile(source + c.oldName, "audio");
+    clock.SetNow(QDateTime(QDate(2026, 3, 7), c.time));
+    state.FallbackCounter = c.counterBefore;
+
+    EXPECT_EQ(ParseIn(source, c.oldName), DemographicParseStatus::Renamed);
+    EXPECT_EQ(state.DirEntry, c.newName);
+    EXPECT_EQ(FileOps::ListFiles(source), QStringList{c.newName});
+    EXPECT_EQ(ReadAll(source + c.newName), "audio");
+    EXPECT_EQ(state.OldFilePath, source + c.oldName);
+    EXPECT_EQ(state.NewFilePath, source + c.newName);
+    EXPECT_EQ(state.DemographicFields.AuthorName, c.author);
+    EXPECT_EQ(state.DemographicFields.Reference, c.reference);
+    EXPECT_LE(QFile::encodeName(c.newName).size(), 255);
+
+    // The new name parses, and its record is the one the fallback gave.
+    const auto fallbackFields = state.DemographicFields;
+    const int counter = state.FallbackCounter;
+    EXPECT_EQ(ParseIn(source, c.newName), DemographicParseStatus::Conforming);
+    EXPECT_EQ(state.FallbackCounter, counter);
+    EXPECT_EQ(state.DemographicFields.DictDateTimeKey, fallbackFields.DictDateTimeKey);
+    EXPECT_EQ(state.DemographicFields.AuthorName, fallbackFields.AuthorName);
+    EXPECT_EQ(state.DemographicFields.Reference, fallbackFields.Reference);
+    for (const QString& name : FileOps::ListFiles(source))
+        QFile::remove(source + name);
+}
 
 TEST_F(FallbackRenameTest, RenamesNonConformingFilesInTheSourceFolder) {
     const QString long90(90, u'x');
@@ -93,29 +167,84 @@ TEST_F(FallbackRenameTest, RenamesNonConformingFilesInTheSourceFolder) {
         {"counter 99 is added", "a.wav", QTime(10, 0, 0), 98,
          "0 0 a 0 3 7 2026 10 01 00 1 0 0 0 0 0_.wav", "a", "0"},
     };
-    for (const RenameCase& c : cases) {
+    for (const RenameCase& c : cases)
+        ExpectRenamed(c);
+}
+
+TEST_F(FallbackRenameTest, NamesTheFileSystemAllowsButAFieldCannotHoldAreMended) {
+    const QTime ten(10, 0, 0);
+    const QString wide(81, QChar(0x8A9E)); // 3 bytes each: the old name has 247
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80"); // 2 UTF-16 units, 4 bytes
+    const QString e240(240, u'e');
+    const std::vector<RenameCase> cases = {
+        {"line feed in the author", "my\ntalk.wav", ten, 0, FallbackAtTen("my-talk", "0", "wav"),
+         "my-talk", "0"},
+        {"tab in the author, DEL in the reference",
+         "Dictation_A\tB_0\x7f"
+         "1.wav",
+         ten, 0, FallbackAtTen("A-B", "0-1", "wav"), "A-B", "0-1"},
+        {"carriage return in the extension", "talk.w\ra", ten, 0, FallbackAtTen("talk", "0", "w-a"),
+         "talk", "0"},
+        {"C1 control in the author", "a" + QString(QChar(0x85)) + "b.wav", ten, 0,
+         FallbackAtTen("a-b", "0", "wav"), "a-b", "0"},
+        // 41 bytes besides the author leave 214: 71 characters of 3 bytes.
+        {"over 255 bytes: the author is shortened", wide + ".wav", ten, 0,
+         FallbackAtTen(wide.left(71), "0", "wav"), wide.left(71), "0"},
+        {"an extension no author leaves room for: the last three characters", "x." + e240, ten, 0,
+         FallbackAtTen("x-" + e240.left(78), "0", "eee"), "x-" + e240.left(78), "0"},
+        {"the 80-character cut keeps a character whole", "a" + face.repeated(50) + ".wav", ten, 0,
+         FallbackAtTen("a" + face.repeated(39), "0", "wav"), "a" + face.repeated(39), "0"},
+        {"so does the 14-character cut", "Dictation_x" + face.repeated(10) + "_001.wav", ten, 0,
+         FallbackAtTen("x" + face.repeated(6), "001", "wav"), "x" + face.repeated(6), "001"},
+        {"and the reference", "Dictation_A_" + face.repeated(2) + ".wav", ten, 0,
+         FallbackAtTen("A", face, "wav"), "A", face},
+    };
+    for (const RenameCase& c : cases)
+        ExpectRenamed(c);
+}
+
+TEST_F(FallbackRenameTest, NameThatDoesNotReadBackToItsBytesIsLeftAlone) {
+    // Bytes that are not UTF-8 read as U+FFFD: that text names other bytes,
+    // which may be another file. Neither may be renamed in its place.
+    const struct {
+        const char* what;
+        QString given;
+        QList<QByteArray> onDisk;
+        DemographicParseStatus status;
+    } cases[] = {
+        {"invalid byte",
+         QFile::decodeName("bad\xff.wav"),
+         {"bad\xff.wav"},
+         DemographicParseStatus::KeptName},
+        {"invalid byte beside a name that reads the same",
+         QFile::decodeName("bad\xff.wav"),
+         {"bad\xff.wav", "bad\xef\xbf\xbd.wav"},
+         DemographicParseStatus::KeptName},
+        {"half a character",
+         "half" + QString(QChar(0xD800)) + ".wav",
+         {"half\xef\xbf\xbd.wav"},
+         DemographicParseStatus::KeptName},
+        {"faulting name",
+         QFile::decodeName("1 0 A\xfe 4 3 7 2026 9 5 7 12 0 3 X 0 P.wav"),
+         {"1 0 A\xfe 4 3 7 2026 9 5 7 12 0 3 X 0 P.wav",
+          "1 0 A\xef\xbf\xbd 4 3 7 2026 9 5 7 12 0 3 X 0 P.wav"},
+         DemographicParseStatus::Fault},
+    };
+    const QByteArray folder = QFile::encodeName(source);
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteOldFile(source + c.oldName, "audio");
-        clock.SetNow(QDateTime(QDate(2026, 3, 7), c.time));
-        state.FallbackCounter = c.counterBefore;
+        for (const QByteArray& name : c.onDisk)
+            WriteRawOldFile(folder + name, name);
 
-        EXPECT_EQ(ParseIn(source, c.oldName), DemographicParseStatus::Renamed);
-        EXPECT_EQ(state.DirEntry, c.newName);
-        EXPECT_EQ(FileOps::ListFiles(source), QStringList{c.newName});
-        EXPECT_EQ(ReadAll(source + c.newName), "audio");
-        EXPECT_EQ(state.OldFilePath, source + c.oldName);
-        EXPECT_EQ(state.NewFilePath, source + c.newName);
-        EXPECT_EQ(state.DemographicFields.AuthorName, c.author);
-        EXPECT_EQ(state.DemographicFields.Reference, c.reference);
-
-        // The new name parses, and its record is the one the fallback gave.
-        const auto fallbackFields = state.DemographicFields;
-        const int counter = state.FallbackCounter;
-        EXPECT_EQ(ParseIn(source, c.newName), DemographicParseStatus::Conforming);
-        EXPECT_EQ(state.FallbackCounter, counter);
-        EXPECT_EQ(state.DemographicFields.DictDateTimeKey, fallbackFields.DictDateTimeKey);
-        EXPECT_EQ(state.DemographicFields.AuthorName, fallbackFields.AuthorName);
-        QFile::remove(source + c.newName);
+        EXPECT_EQ(ParseIn(source, c.given), c.status);
+        EXPECT_EQ(state.DirEntry, c.given);
+        QList<QByteArray> expected = c.onDisk;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(RawNames(folder), expected);
+        for (const QByteArray& name : c.onDisk) {
+            EXPECT_EQ(ReadRaw(folder + name), name);
+            ::unlink((folder + name).constData());
+        }
     }
 }
 

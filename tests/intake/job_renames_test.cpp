@@ -275,6 +275,78 @@ TEST_F(JobRenamesTest, ReferenceComesFromTheJobAndFollowsIntoCompleted) {
     EXPECT_TRUE(HasAux(Named("Completed", kStamp, "Case-7")));
 }
 
+TEST_F(JobRenamesTest, TheReferenceIsMadeAFieldBeforeItIsWritten) {
+    // Only A-Z, a-z, 0-9 and "-" stay, at most 15 characters: anything else
+    // would cost the name its shape (a blank, "_"), fail the rename ("/"),
+    // or reach reports and status records (a line feed).
+    const struct {
+        QString typed, written;
+    } cases[] = {
+        {"Case & File 2024 notes", "Case---File-202"},
+        {"AB_12.x", "AB-12-x"},
+        {"  ", "--"},
+        {"x/y", "x-y"},
+        {"a\nb\tc", "a-b-c"},
+        {QString::fromUtf8("Zo\xC3\xAB 7"), "Zo--7"},  // accented letter
+        {QString::fromUtf8("\xD9\xA1\xD9\xA2"), "--"}, // Arabic-Indic digits
+        {QString::fromUtf8("R\xF0\x9F\x98\x80"
+                           "1"),
+         "R-1"}, // one "-" a character
+        {QString::fromUtf8("\xF0\x9F\x98\x80").repeated(16), QString(15, u'-')}, // cut first
+        {"Ref-2024", "Ref-2024"},
+    };
+    for (const QString location : {"Skip", "Completed"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE((location + ": " + c.typed).toStdString());
+            const bool inCompleted = location == "Completed";
+            QDir(source).removeRecursively();
+            QDir().mkpath(source);
+            Dictation(kNew, inCompleted);
+            state.CurrentReference = c.typed;
+            state.ReferenceEdited = true;
+
+            renames.UpdateReferenceInFileName(location);
+
+            const QString renamed = Named("0", ".wav", c.written);
+            EXPECT_EQ(state.CurrentFileName, renamed);
+            EXPECT_TRUE(Exists((inCompleted ? source + "Completed/" : source) + renamed));
+            EXPECT_TRUE(HasAux(renamed));
+            const auto parsed = ParseDemographicName(renamed, "MMDDYY", "Saved", clock.Now());
+            EXPECT_EQ(parsed.Outcome, ParseOutcome::Ok);
+            EXPECT_EQ(parsed.Fields.Reference, c.written);
+        }
+    }
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+TEST_F(JobRenamesTest, AnUnchangedReferenceAsksNothingAndRenamesNothing) {
+    for (const QString location : {"Skip", "Completed"}) {
+        SCOPED_TRACE(location.toStdString());
+        const bool inCompleted = location == "Completed";
+        QDir(source).removeRecursively();
+        QDir().mkpath(source + "Completed");
+        Dictation(kNew, inCompleted);
+        state.CurrentReference = "X-1001"; // the name's own
+        state.ReferenceEdited = true;
+        // Any rename, of the dictation or of its length file, would fail and ask.
+        int renameCalls = 0;
+        velmora::test::SetRenameFault([&](const QString&, const QString&) {
+            ++renameCalls;
+            return EACCES;
+        });
+
+        renames.UpdateReferenceInFileName(location);
+        velmora::test::SetRenameFault(nullptr);
+
+        EXPECT_EQ(renameCalls, 0);
+        EXPECT_FALSE(state.ReferenceEdited);
+        EXPECT_EQ(state.CurrentFileName, kNew);
+        EXPECT_EQ(ReadAll((inCompleted ? source + "Completed/" : source) + kNew), "audio");
+        EXPECT_TRUE(HasAux(kNew));
+    }
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
 namespace {
 
 struct FailureCase {
