@@ -116,6 +116,48 @@ TEST_F(ConversionTest, HaltFinishesTheCurrentDs2FileThenStops) {
     EXPECT_EQ(feedback.LightsOf("shapedS2").last(), LightColor::Green);
 }
 
+// A Cancel click lands while a step works on a file (in a pause, a box or a
+// library call): the eU2 and eW2 steps finish that file and take no other.
+TEST_F(ConversionTest, HaltStopsTheEu2AndEw2StepsBetweenFiles) {
+    int headers = 0;
+    conversion.SetHeaderWriter([&](const QString& source, const QString& target) {
+        ++headers;
+        state.HaltAvailableRefresh = true;
+        return Sonahead::AddHdr(source, target);
+    });
+    const struct {
+        const char* name;
+        QString folder;
+        QString extension;
+        std::function<void()> run;
+    } steps[] = {
+        {"eU2", state.Eu2QueueFolder, "eU2", [&] { conversion.ImportEu2Files(); }},
+        {"eW2", state.Ew2QueueFolder, "eW2",
+         [&] {
+             // The step's first pause, before its first file.
+             onPause = [&] { state.HaltAvailableRefresh = true; };
+             conversion.ImportEw2Files();
+             onPause = nullptr;
+         }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        EmptyFolders();
+        state.HaltAvailableRefresh = false;
+        for (const char* base : {"a.", "b.", "c."})
+            WriteOldFile(s.folder + base + s.extension, QByteArray(800, char(0x80)));
+
+        s.run();
+
+        EXPECT_EQ(Entries(state.ActiveSourceFolder), QStringList{"a.wav"});
+        EXPECT_EQ(Entries(s.folder), (QStringList{"b." + s.extension, "c." + s.extension}));
+    }
+    EXPECT_EQ(headers, 1);
+    EXPECT_EQ(feedback.LightsOf("shapeeW2"),
+              (QList<LightColor>{LightColor::Yellow, LightColor::Green}));
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
 TEST_F(ConversionTest, Ds2FileInOtherLetterCaseBecomesAWav) {
     FakeConverter fake;
     conversion.SetConverter(fake.Call());
