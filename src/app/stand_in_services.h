@@ -186,6 +186,9 @@ class WorkLists : public RoutingViewState, public ConversionFailureHandler {
     WorkListHooks hooks_;
     // Taken back when a replacement takes over the window's signals.
     QList<QMetaObject::Connection> connections_;
+    // Set once a failed conversion has ended the program: no sweep step runs
+    // any more.
+    bool exitRequested_ = false;
 };
 
 // What the FTP view reaches in its neighbours.

@@ -104,11 +104,16 @@ void WorkLists::tmrGetAllJobs_Timer() {
     // The purge of old completed dictations and the opening of the first
     // free one come with the work lists and the player.
     IntakeSweep();
+    if (exitRequested_) return;
     window_.SetWorkMenusEnabled(true);
 }
 
 void WorkLists::IntakeSweep() {
     RunState& s = state_;
+    // The end waits for the event loop to unwind; until then neither the rest
+    // of this sweep nor one started by an event handled meanwhile may run.
+    if (exitRequested_) return;
+    auto goOn = [&] { return !s.HaltAvailableRefresh && !exitRequested_; };
     for (IntakeLight light : {IntakeLight::Ftp, IntakeLight::Ds2, IntakeLight::Import,
                               IntakeLight::Eu2, IntakeLight::Ew2, IntakeLight::UpdateFileList})
         window_.SetLight(light, LightColor::ButtonFace);
@@ -116,13 +121,14 @@ void WorkLists::IntakeSweep() {
     routing.SortInQueueFiles();
     if (!s.FerrovantEdition) window_.SetLight(IntakeLight::Ftp, LightColor::Yellow);
     hooks_.pause(0.1);
-    if (!s.HaltAvailableRefresh) routing.RouteFtpQueueFiles();
-    if (!s.HaltAvailableRefresh) hooks_.autoImportDssQueue();
+    if (goOn()) routing.RouteFtpQueueFiles();
+    if (goOn()) hooks_.autoImportDssQueue();
     RecorderConversion conversion(s, ConversionSettings::From(settings_), dialogs_, window_, *this);
     conversion.SetPause([this] { hooks_.pause(0.1); });
-    if (!s.HaltAvailableRefresh) conversion.ConvertDs2QueueFiles();
-    if (!s.HaltAvailableRefresh) conversion.ImportEu2Files();
-    if (!s.HaltAvailableRefresh) conversion.ImportEw2Files();
+    if (goOn()) conversion.ConvertDs2QueueFiles();
+    if (goOn()) conversion.ImportEu2Files();
+    if (goOn()) conversion.ImportEw2Files();
+    if (exitRequested_) return;
     RefreshAvailableWorkList();
 }
 
@@ -161,6 +167,7 @@ void WorkLists::StopSweepTimers() {
 }
 
 void WorkLists::RequestImmediateExit() {
+    exitRequested_ = true;
     hooks_.endProgram();
 }
 

@@ -125,7 +125,8 @@ void RecorderConversion::ConvertDs2QueueFiles() {
         const QString target = state_.ActiveSourceFolder + wavName;
         // A held recording waits; so does one whose WAV name is already taken
         // by a dictation, which a conversion must never replace.
-        if (!IsFileInUse(source, state_.FileInUseTestMode) && !FileOps::ExistsAnyCase(target)) {
+        if (!IsQueueFileTaken(source, state_.FileInUseTestMode) &&
+            !FileOps::ExistsAnyCase(target)) {
             ++converted;
             total = qMax(total, converted);
             feedback_.SetLabel(
@@ -169,7 +170,8 @@ void RecorderConversion::ImportEu2Files() {
         state_.DirEntry = name;
         const QString source = folder + name;
         const QString target = state_.ActiveSourceFolder + name.chopped(3) + QStringLiteral("wav");
-        if (!IsFileInUse(source, state_.FileInUseTestMode) && !FileOps::ExistsAnyCase(target)) {
+        if (!IsQueueFileTaken(source, state_.FileInUseTestMode) &&
+            !FileOps::ExistsAnyCase(target)) {
             state_.HeaderResult = addHdr_(source, target);
             if (state_.HeaderResult == kSonaheadOk || state_.HeaderResult == kSonaheadEmptyBody) {
                 TakeConvertedRecording(source, target, state_.FileInUseTestMode);
@@ -201,7 +203,7 @@ void RecorderConversion::ImportEw2Files() {
     while (!name.isEmpty()) {
         state_.DirEntry = name;
         const QString source = folder + name;
-        if (!IsFileInUse(source, state_.FileInUseTestMode)) {
+        if (!IsQueueFileTaken(source, state_.FileInUseTestMode)) {
             const QString target =
                 state_.ActiveSourceFolder + WavNameFor(name, QStringLiteral("eW2"));
             const MoveResult moved = FileOps::MoveNoReplace(source, target);
@@ -237,6 +239,8 @@ void RecorderConversion::ConvertDssToWav(QString& name, const QString& importSub
 
     if (FileOps::ExistsAnyCase(target))
         return settle(); // never over an existing WAV; the recording waits
+    // Not read while its producer still writes it, nor deleted while held.
+    if (IsHeldForMove(source)) return settle();
     const std::optional<qint16> result = CallConverter(source, target);
     if (!result) {
         dialogs_.Tell(state_.ProductTitle,

@@ -130,9 +130,13 @@ QString ConversionErrorFolder(const QString& queue) {
     return QueueFolderPath(queue) + QStringLiteral("/ConvErr");
 }
 
+bool IsQueueFileTaken(const QString& path, const QString& fileInUseTestMode) {
+    return IsFileInUse(path, fileInUseTestMode) || IsHeldForMove(path);
+}
+
 bool RemoveQueueFile(const QString& path, const QString& fileInUseTestMode) {
     SetAttributesNormal(path);
-    if (IsFileInUse(path, fileInUseTestMode)) return false;
+    if (IsQueueFileTaken(path, fileInUseTestMode)) return false;
     return FileOps::Remove(path);
 }
 

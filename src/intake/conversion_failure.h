@@ -33,8 +33,13 @@ QString QueueFolderPath(const QString& queue);
 QString ConversionBackupFolder(const QString& queue);
 QString ConversionErrorFolder(const QString& queue);
 
+// Whether a queue file must wait for a later sweep: the in-use test, and in
+// every mode the hold test that guards moves and deletes. "Bypass" only
+// stops refusing files that cannot be opened exclusively; a file another
+// program holds or is still writing is never converted, moved or deleted.
+bool IsQueueFileTaken(const QString& path, const QString& fileInUseTestMode);
 // Deletes a recording from its queue: clears its read-only attribute, then
-// refuses when another workstation holds it, then deletes. False when the
+// refuses when it is taken (IsQueueFileTaken), then deletes. False when the
 // recording is still there.
 bool RemoveQueueFile(const QString& path, const QString& fileInUseTestMode);
 // Takes a rejected recording out of its queue: copies it into the queue's

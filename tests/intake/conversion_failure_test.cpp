@@ -69,13 +69,19 @@ TEST_F(ConversionTest, UndeletableRejectedDs2RecordingEndsTheProgram) {
     EXPECT_EQ(ReadAll(Backup("dS2Queue") + "Memo.dS2"), memo);
 }
 
-// Held by another workstation, a rejected DSS recording cannot be deleted.
+// Taken by another workstation while it converts, a rejected DSS recording
+// cannot be deleted. (One held before would not be converted at all.)
 TEST_F(ConversionTest, HeldRejectedDssRecordingEndsTheProgram) {
     WriteOldFile(state.DssQueueFolder + "Held.dss", QByteArray("garbage\n").repeated(300));
-    auto hold = std::make_unique<ChildHold>(state.DssQueueFolder + "Held.dss");
-    ASSERT_TRUE(hold->IsHeld());
+    std::unique_ptr<ChildHold> hold;
+    conversion.SetConverter([&](const QString& rate, const QString& source,
+                                const QString& target) -> std::optional<int> {
+        hold = std::make_unique<ChildHold>(source);
+        return TonforgeConverter::ForRate(rate)->WriteFile(source, target);
+    });
     QString name = "Held.dss";
     conversion.ConvertDssToWav(name, "0");
+    ASSERT_TRUE(hold && hold->IsHeld());
     EXPECT_EQ(name, "");
     EXPECT_TRUE(failure.exitRequested);
     EXPECT_EQ(ReadAll(ConvErr("dssQueue") + "Held.dss"), kMarkerLine);

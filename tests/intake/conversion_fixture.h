@@ -94,6 +94,15 @@ class ConversionTest : public ::testing::Test {
     QString ConvErr(const QString& queue) const {
         return pf + "/Files/PendingProcessing/" + queue + "/ConvErr/";
     }
+    // Every queue and the source folder empty again, for the next case of a
+    // table.
+    void EmptyFolders() {
+        for (const QString& f : {state.Ds2QueueFolder, state.DssQueueFolder, state.Eu2QueueFolder,
+                                 state.Ew2QueueFolder, state.ActiveSourceFolder}) {
+            QDir(f).removeRecursively();
+            QDir().mkpath(f);
+        }
+    }
 
     TempDrive drive;
     QString pf;

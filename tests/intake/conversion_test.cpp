@@ -116,6 +116,48 @@ TEST_F(ConversionTest, HaltFinishesTheCurrentDs2FileThenStops) {
     EXPECT_EQ(feedback.LightsOf("shapedS2").last(), LightColor::Green);
 }
 
+// A Cancel click lands while a step works on a file (in a pause, a box or a
+// library call): the eU2 and eW2 steps finish that file and take no other.
+TEST_F(ConversionTest, HaltStopsTheEu2AndEw2StepsBetweenFiles) {
+    int headers = 0;
+    conversion.SetHeaderWriter([&](const QString& source, const QString& target) {
+        ++headers;
+        state.HaltAvailableRefresh = true;
+        return Sonahead::AddHdr(source, target);
+    });
+    const struct {
+        const char* name;
+        QString folder;
+        QString extension;
+        std::function<void()> run;
+    } steps[] = {
+        {"eU2", state.Eu2QueueFolder, "eU2", [&] { conversion.ImportEu2Files(); }},
+        {"eW2", state.Ew2QueueFolder, "eW2",
+         [&] {
+             // The step's first pause, before its first file.
+             onPause = [&] { state.HaltAvailableRefresh = true; };
+             conversion.ImportEw2Files();
+             onPause = nullptr;
+         }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        EmptyFolders();
+        state.HaltAvailableRefresh = false;
+        for (const char* base : {"a.", "b.", "c."})
+            WriteOldFile(s.folder + base + s.extension, QByteArray(800, char(0x80)));
+
+        s.run();
+
+        EXPECT_EQ(Entries(state.ActiveSourceFolder), QStringList{"a.wav"});
+        EXPECT_EQ(Entries(s.folder), (QStringList{"b." + s.extension, "c." + s.extension}));
+    }
+    EXPECT_EQ(headers, 1);
+    EXPECT_EQ(feedback.LightsOf("shapeeW2"),
+              (QList<LightColor>{LightColor::Yellow, LightColor::Green}));
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
 TEST_F(ConversionTest, Ds2FileInOtherLetterCaseBecomesAWav) {
     FakeConverter fake;
     conversion.SetConverter(fake.Call());
@@ -455,4 +497,144 @@ TEST_F(ConversionTest, RecordingThatCannotBeDeletedAfterItsConversionWaitsWithou
     EXPECT_EQ(state.DirEntry, "Rec.wav");
     EXPECT_TRUE(Entries(state.Ds2QueueFolder).isEmpty());
     EXPECT_TRUE(Entries(state.Eu2QueueFolder).isEmpty());
+}
+
+// --- Held recordings --------------------------------------------------------
+
+namespace {
+
+// A queue step and the recording it takes.
+struct QueueStep {
+    const char* name;
+    QString folder;
+    QString file;
+    QString wavFolder;
+    std::function<void()> run;
+};
+
+} // namespace
+
+// "Bypass" only stops refusing files that cannot be opened exclusively; a
+// recording another program holds, or is still writing, is neither converted
+// nor moved nor deleted in either mode.
+TEST_F(ConversionTest, HeldOrUnfinishedRecordingWaitsInEitherInUseMode) {
+    FakeConverter fake;
+    conversion.SetConverter(fake.Call());
+    int headers = 0;
+    conversion.SetHeaderWriter([&](const QString& source, const QString& target) {
+        ++headers;
+        return Sonahead::AddHdr(source, target);
+    });
+    const QueueStep steps[] = {
+        {"DS2", state.Ds2QueueFolder, "Memo.dS2", state.ActiveSourceFolder,
+         [&] { conversion.ConvertDs2QueueFiles(); }},
+        {"eU2", state.Eu2QueueFolder, "Talk.eU2", state.ActiveSourceFolder,
+         [&] { conversion.ImportEu2Files(); }},
+        {"eW2", state.Ew2QueueFolder, "Note.eW2", state.ActiveSourceFolder,
+         [&] { conversion.ImportEw2Files(); }},
+        {"DSS", state.DssQueueFolder, "Rec.dss", state.DssQueueFolder,
+         [&] {
+             state.DirEntry = "Rec.dss";
+             conversion.ConvertDssToWav(state.DirEntry, "0");
+         }},
+    };
+    const QByteArray sound(800, char(0x80));
+    for (const QString mode : {"Standard", "Bypass"}) {
+        for (const bool held : {true, false}) {
+            for (const QueueStep& s : steps) {
+                SCOPED_TRACE(QString("%1, %2, %3")
+                                 .arg(mode, held ? "held" : "still being written", s.name)
+                                 .toStdString());
+                EmptyFolders();
+                fake.sources.clear();
+                headers = 0;
+                const qsizetype boxes = dialogs.shown().size();
+                state.FileInUseTestMode = mode;
+                const QString recording = s.folder + s.file;
+                std::unique_ptr<ChildHold> hold;
+                if (held) {
+                    WriteOldFile(recording, sound);
+                    hold = std::make_unique<ChildHold>(recording);
+                    ASSERT_TRUE(hold->IsHeld());
+                } else {
+                    // Its producer wrote to it a moment ago.
+                    QFile f(recording);
+                    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                    f.write(sound);
+                }
+                state.ConverterResult = 77;
+
+                s.run();
+
+                EXPECT_EQ(ReadAll(recording), sound);
+                EXPECT_EQ(FileOps::ListFiles(s.wavFolder, "*.wav"), QStringList{});
+                EXPECT_TRUE(fake.sources.isEmpty());
+                EXPECT_EQ(headers, 0);
+                EXPECT_EQ(state.ConverterResult, 77);
+                EXPECT_EQ(dialogs.shown().size(), boxes);
+                EXPECT_FALSE(failure.exitRequested);
+                hold.reset();
+            }
+        }
+    }
+    EXPECT_EQ(state.DirEntry, ""); // the import has no WAV to list
+}
+
+// Another program may take the recording while it converts: the hold test
+// before the delete keeps it in its queue in either mode. A converted one
+// waits without its WAV; a rejected one is kept by the failure path.
+TEST_F(ConversionTest, RecordingHeldDuringItsConversionIsNeverDeleted) {
+    FakeConverter fake;
+    std::unique_ptr<ChildHold> hold;
+    QString recording;
+    fake.during = [&] {
+        hold = std::make_unique<ChildHold>(recording);
+        ASSERT_TRUE(hold->IsHeld());
+    };
+    conversion.SetConverter(fake.Call());
+    conversion.SetHeaderWriter([&](const QString& source, const QString& target) {
+        fake.during();
+        return Sonahead::AddHdr(source, target);
+    });
+    const QueueStep steps[] = {
+        {"DS2", state.Ds2QueueFolder, "Memo.dS2", state.ActiveSourceFolder,
+         [&] { conversion.ConvertDs2QueueFiles(); }},
+        {"eU2", state.Eu2QueueFolder, "Talk.eU2", state.ActiveSourceFolder,
+         [&] { conversion.ImportEu2Files(); }},
+        {"DSS", state.DssQueueFolder, "Rec.dss", state.DssQueueFolder,
+         [&] {
+             state.DirEntry = "Rec.dss";
+             conversion.ConvertDssToWav(state.DirEntry, "0");
+         }},
+    };
+    const QByteArray sound(800, char(0x80));
+    for (const QString mode : {"Standard", "Bypass"}) {
+        for (const bool rejected : {false, true}) {
+            for (const QueueStep& s : steps) {
+                if (rejected && QString(s.name) == "eU2") continue; // no rejection path
+                SCOPED_TRACE(QString("%1, %2, %3")
+                                 .arg(mode, rejected ? "rejected" : "converted", s.name)
+                                 .toStdString());
+                EmptyFolders();
+                state.FileInUseTestMode = mode;
+                fake.result = rejected ? kTonforgeUnsupportedFormat : kTonforgeOk;
+                failure.exitRequested = false;
+                recording = s.folder + s.file;
+                WriteOldFile(recording, sound);
+
+                s.run();
+
+                EXPECT_EQ(ReadAll(recording), sound);
+                EXPECT_EQ(FileOps::ListFiles(s.wavFolder, "*.wav"), QStringList{});
+                EXPECT_EQ(failure.exitRequested, rejected);
+                if (rejected) {
+                    const QString queue =
+                        s.folder == state.Ds2QueueFolder ? "dS2Queue" : "dssQueue";
+                    EXPECT_EQ(ReadAll(Backup(queue) + s.file), sound);
+                    EXPECT_EQ(ReadAll(ConvErr(queue) + s.file), kConversionErrorMarkerLine);
+                }
+                hold.reset();
+            }
+        }
+    }
 }
