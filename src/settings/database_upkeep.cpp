@@ -142,6 +142,9 @@ DatabaseUpkeep::Result DatabaseUpkeep::Run() {
 
     QFile::remove(CompactedPath());
     QFile::remove(CompactedPath() + QStringLiteral("-journal"));
+    // A damaged file gives no copy worth keeping; a journal means another
+    // process was writing the file.
+    if (!result.intact || HasJournal(LivePath())) return result;
     if (!Compact()) return result;
     if (!IsIntact(CompactedPath()) || !SameContent(LivePath(), CompactedPath())) return result;
     result.compacted = true;

@@ -210,5 +210,79 @@ TEST_F(DatabaseUpkeepTest, DamagedLiveFileIsKept) {
     EXPECT_EQ(ReadAll(upkeep_.BackupPath()), "older backup");
 }
 
+TEST_F(DatabaseUpkeepTest, DamagedLiveFileLeavesNoCompactedCopy) {
+    struct Damage {
+        const char* name;
+        std::function<void(QFile&)> spoil;
+    };
+    const Damage damages[] = {
+        {"not a database", [](QFile& f) { f.write(QByteArray(f.size(), '\x5A')); }},
+        {"pages after the first spoiled",
+         [](QFile& f) {
+             f.seek(4096);
+             f.write(QByteArray(f.size() - 4096, '\xA5'));
+         }},
+    };
+    for (const Damage& d : damages) {
+        QFile::remove(upkeep_.LivePath());
+        MakeDatabase(upkeep_.LivePath(), 30);
+        {
+            QFile f(upkeep_.LivePath());
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            d.spoil(f);
+        }
+        const QByteArray damaged = ReadAll(upkeep_.LivePath());
+        test::WriteOldFile(upkeep_.CompactedPath(), "leftover");
+
+        const DatabaseUpkeep::Result r = upkeep_.Run();
+
+        EXPECT_FALSE(r.intact) << d.name;
+        EXPECT_FALSE(r.swapped) << d.name;
+        EXPECT_EQ(ReadAll(upkeep_.LivePath()), damaged) << d.name;
+        EXPECT_EQ(ReadAll(upkeep_.BackupPath()), "older backup") << d.name;
+        EXPECT_FALSE(QFile::exists(upkeep_.CompactedPath())) << d.name;
+        EXPECT_TRUE(DotFiles().isEmpty()) << d.name;
+    }
+}
+
+struct JournalCase {
+    const char* name;
+    const char* suffix;
+    QByteArray content;
+};
+void PrintTo(const JournalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UpkeepJournalTest : public DatabaseUpkeepTest,
+                          public ::testing::WithParamInterface<JournalCase> {};
+
+// Another process was writing the live file: its journal would be applied to
+// whatever file takes the live name, so nothing is compacted or swapped.
+TEST_P(UpkeepJournalTest, JournalBesideLiveFileStopsTheSwap) {
+    const JournalCase& c = GetParam();
+    const QString journal = upkeep_.LivePath() + QLatin1String(c.suffix);
+    test::WriteOldFile(journal, c.content);
+
+    const DatabaseUpkeep::Result r = upkeep_.Run();
+
+    EXPECT_FALSE(r.swapped);
+    EXPECT_EQ(ReadAll(upkeep_.LivePath()), liveBefore_);
+    EXPECT_EQ(ReadAll(upkeep_.BackupPath()), "older backup");
+    ASSERT_TRUE(QFile::exists(journal));
+    EXPECT_EQ(ReadAll(journal), c.content);
+    EXPECT_FALSE(QFile::exists(upkeep_.CompactedPath()));
+    EXPECT_TRUE(DotFiles().isEmpty()) << DotFiles().join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Journals, UpkeepJournalTest,
+                         ::testing::Values(
+                             // SQLite takes a journal that begins with a non-zero byte for an
+                             // interrupted write and rolls it back at the next read-write open.
+                             JournalCase{"RollbackJournal", "-journal", QByteArray(1024, '\x01')},
+                             JournalCase{"EmptiedJournalHeader", "-journal", QByteArray(512, '\0')},
+                             JournalCase{"WriteAheadLog", "-wal", QByteArray(4096, '\x02')}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace velmora
