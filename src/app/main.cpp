@@ -52,7 +52,13 @@ int main(int argc, char** argv) {
     std::unique_ptr<velmora::MainWindowExit> exitStep;
     std::unique_ptr<velmora::MainWindowLoad> loadStep;
     splash.showMainWindow = [&] {
-        context.OpenSettings();
+        // A main window without its settings would run on empty values and
+        // save them at exit.
+        if (!context.OpenSettings()) {
+            splash.SayDatabaseCannotBeRead();
+            splash.endProgram();
+            return;
+        }
         main = std::make_unique<velmora::frmMain>(context.programFolder, context.runState,
                                                   context.settings, context.database, context.clock,
                                                   context.dialogs, context.shell);

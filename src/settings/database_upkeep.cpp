@@ -1,6 +1,7 @@
 #include "settings/database_upkeep.h"
 
 #include "platform/core/file_ops.h"
+#include "settings/settings_database.h"
 
 #include <QAtomicInteger>
 #include <QFile>
@@ -133,8 +134,31 @@ bool DatabaseUpkeep::Swap() {
     return true;
 }
 
+bool DatabaseUpkeep::RestoreFromBackup() {
+    bool read = false;
+    const QByteArray backup = FileOps::ReadFile(BackupPath(), &read);
+    if (!read || FileOps::CopyNoReplace(BackupPath(), LivePath()) != MoveResult::Ok) return false;
+    if (FileOps::ReadFile(LivePath()) == backup && FileOps::ReadFile(BackupPath()) == backup &&
+        IsIntact(LivePath()))
+        return true;
+    // Only the copy just made goes; the backup stays as it is.
+    FileOps::Remove(LivePath());
+    return false;
+}
+
+DatabaseUpkeep::LiveFile DatabaseUpkeep::ProvideLiveFile() {
+    if (FileOps::ExistsAnyCase(LivePath())) return LiveFile::Present;
+    // The backup holds the office's settings: the shipped database would lose them.
+    if (FileOps::IsFile(BackupPath()) && IsIntact(BackupPath()) &&
+        !TableCounts(BackupPath()).isEmpty())
+        return RestoreFromBackup() ? LiveFile::RestoredFromBackup : LiveFile::NotRestored;
+    return SettingsDatabase::CreateFromShipped(folder_) ? LiveFile::MadeFromShipped
+                                                        : LiveFile::NotMade;
+}
+
 DatabaseUpkeep::Result DatabaseUpkeep::Run() {
     Result result;
+    result.live = ProvideLiveFile();
     if (!FileOps::IsFile(LivePath())) return result;
     // SQLite cannot mend a file in place: the check tells whether the copy
     // below is worth making from it, and the copy is checked in its turn.
@@ -142,6 +166,12 @@ DatabaseUpkeep::Result DatabaseUpkeep::Run() {
 
     QFile::remove(CompactedPath());
     QFile::remove(CompactedPath() + QStringLiteral("-journal"));
+    // A fresh copy of the shipped database has nothing to compact, and must
+    // not take the place of a backup that may hold the office's settings.
+    if (result.live == LiveFile::MadeFromShipped) return result;
+    // A damaged file gives no copy worth keeping; a journal means another
+    // process was writing the file.
+    if (!result.intact || HasJournal(LivePath())) return result;
     if (!Compact()) return result;
     if (!IsIntact(CompactedPath()) || !SameContent(LivePath(), CompactedPath())) return result;
     result.compacted = true;

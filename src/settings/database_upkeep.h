@@ -6,14 +6,16 @@
 
 namespace velmora {
 
-// The start-up upkeep of the settings database, on the closed file: an
-// integrity check, a compacted copy made with VACUUM INTO and checked, and
-// the swap that keeps the previous file as the backup.
+// The start-up upkeep of the settings database, on the closed file: a live
+// file when there is none, an integrity check, a compacted copy made with
+// VACUUM INTO and checked, and the swap that keeps the previous file as the
+// backup.
 //
 // The live file is never missing: the backup is a copy of the live file
 // made beside it, and the checked copy replaces the live name in one rename.
 // Whatever fails, the live file (and the older backup, unless the new one is
-// complete) stays as it was.
+// complete) stays as it was. A backup is only ever replaced by a copy of a
+// live file that was there before this start.
 class DatabaseUpkeep {
   public:
     explicit DatabaseUpkeep(const QString& programFolder);
@@ -26,7 +28,16 @@ class DatabaseUpkeep {
     QString CompactedPath() const;
     QString BackupPath() const;
 
+    // Where the live file came from.
+    enum class LiveFile {
+        Present,            // it was there
+        RestoredFromBackup, // it was missing: a checked copy of the intact backup
+        MadeFromShipped,    // missing, and no intact backup: the shipped database
+        NotRestored,        // missing, and the intact backup could not be copied
+        NotMade             // missing, no intact backup and no shipped database
+    };
     struct Result {
+        LiveFile live = LiveFile::Present;
         bool intact = false;    // the live file passed its integrity check
         bool compacted = false; // a checked compacted copy was made
         bool swapped = false;   // it is now the live file, the old one the backup
@@ -42,6 +53,8 @@ class DatabaseUpkeep {
     virtual bool Compact();
 
   private:
+    LiveFile ProvideLiveFile();
+    bool RestoreFromBackup();
     bool SameContent(const QString& a, const QString& b) const;
     bool Swap();
 

@@ -190,6 +190,39 @@ void InitSplashWindow::CannotStart(const QString& why) {
                   DialogIcon::Critical);
 }
 
+void InitSplashWindow::SayDatabaseCannotBeRead() {
+    CannotStart(QStringLiteral("The settings database \"%1\" cannot be read.")
+                    .arg(QDir::toNativeSeparators(SettingsDatabase::LivePath(programFolder_))));
+}
+
+bool InitSplashWindow::ProvideDatabase() {
+    const QString live = QDir::toNativeSeparators(SettingsDatabase::LivePath(programFolder_));
+    DatabaseUpkeep upkeep(programFolder_);
+    const QString backup = QDir::toNativeSeparators(upkeep.BackupPath());
+    switch (upkeep.Run().live) {
+    case DatabaseUpkeep::LiveFile::Present:
+    case DatabaseUpkeep::LiveFile::MadeFromShipped:
+        return true;
+    case DatabaseUpkeep::LiveFile::RestoredFromBackup:
+        dialogs_.Tell(
+            state_.ProductTitle + QStringLiteral(" - Settings Restored"),
+            QStringLiteral("The settings database \"%1\" was missing.").arg(live) +
+                QStringLiteral("\n\r") +
+                QStringLiteral("The settings were restored from the backup \"%1\".").arg(backup),
+            DialogIcon::Information);
+        return true;
+    case DatabaseUpkeep::LiveFile::NotRestored:
+        CannotStart(QStringLiteral("The settings database \"%1\" is missing and cannot be "
+                                   "restored from the backup \"%2\".")
+                        .arg(live, backup));
+        return false;
+    case DatabaseUpkeep::LiveFile::NotMade:
+        break;
+    }
+    CannotStart(QStringLiteral("The settings database \"%1\" cannot be created.").arg(live));
+    return false;
+}
+
 InitSplashWindow::LoadResult InitSplashWindow::Load() {
     RunState& rs = state_;
     rs.ProductTitle = QStringLiteral("Velmora");
@@ -200,6 +233,12 @@ InitSplashWindow::LoadResult InitSplashWindow::Load() {
     QFile::remove(PopUpMarkerPath(programFolder_));
 
     if (!instance_->TryTake()) {
+        if (instance_->CannotBeMade()) {
+            // Nothing could be kept, and a second start would go unnoticed.
+            CannotStart(QStringLiteral("The program folder \"%1\" cannot be written.")
+                            .arg(QDir::toNativeSeparators(programFolder_)));
+            return LoadResult::EndProgram;
+        }
         if (!AppendPopUpMarker(programFolder_, rs.ProductTitle, clock_.Now()))
             dialogs_.Tell(rs.ProductTitle + QStringLiteral(" - Is Already Running"),
                           rs.ProductTitle + QStringLiteral(" appears to already be running.") +
@@ -210,13 +249,9 @@ InitSplashWindow::LoadResult InitSplashWindow::Load() {
         return LoadResult::EndProgram;
     }
 
-    // First start on this workstation: the shipped database becomes the live one.
-    SettingsDatabase::CreateFromShipped(programFolder_);
-    DatabaseUpkeep(programFolder_).Run();
-
+    if (!ProvideDatabase()) return LoadResult::EndProgram;
     if (!ReadRevisionAndOem()) {
-        CannotStart(QStringLiteral("The settings database \"%1\" cannot be read.")
-                        .arg(QDir::toNativeSeparators(SettingsDatabase::LivePath(programFolder_))));
+        SayDatabaseCannotBeRead();
         return LoadResult::EndProgram;
     }
     move(CentredPosition());

@@ -55,6 +55,10 @@ class InitSplashWindow : public QWidget {
     // The place the splash takes on the screen.
     QPoint CentredPosition() const;
 
+    // The "Cannot Start" message for a settings database that cannot be read:
+    // Load's, and the hand-over's should the main window's settings not open.
+    void SayDatabaseCannotBeRead();
+
   protected:
     void closeEvent(QCloseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -67,6 +71,9 @@ class InitSplashWindow : public QWidget {
     bool ReadRevisionAndOem();
     void TickProgressBar();
     void CannotStart(const QString& why);
+    // Makes sure a live database is there and keeps it (DatabaseUpkeep); false,
+    // with the message said, when the start cannot go on.
+    bool ProvideDatabase();
 
     const QString programFolder_;
     RunState& state_;

@@ -62,13 +62,16 @@ SingleInstance::SingleInstance(const QString& programFolder)
 SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::TryTake() {
-    if (lock_->isLocked()) return true;
-    if (lock_->tryLock(0)) return true;
-    return lock_->error() != QLockFile::LockFailedError;
+    return lock_->isLocked() || lock_->tryLock(0);
 }
 
 bool SingleInstance::IsHeld() const {
     return lock_->isLocked();
+}
+
+bool SingleInstance::CannotBeMade() const {
+    return !lock_->isLocked() && lock_->error() != QLockFile::NoError &&
+           lock_->error() != QLockFile::LockFailedError;
 }
 
 } // namespace velmora

@@ -36,10 +36,13 @@ class SingleInstance {
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // True when no other instance holds the lock (it is then ours). A lock
-    // that cannot be made at all does not stop the start.
+    // True when the lock is ours. False when another instance holds it, or
+    // when it cannot be made at all (CannotBeMade): a program folder that
+    // cannot be written would leave the guard off and keep nothing.
     bool TryTake();
     bool IsHeld() const;
+    // The last TryTake could not make the lock file.
+    bool CannotBeMade() const;
 
   private:
     std::unique_ptr<QLockFile> lock_;

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +30,21 @@ bool LStat(const QString& path, struct stat* st) {
     return ::lstat(QFile::encodeName(path).constData(), st) == 0;
 }
 
+// Whether the group is this user's private group, as the system lists it.
+bool IsOwnPrivateGroup(gid_t gid) {
+    const passwd* me = ::getpwuid(::geteuid());
+    if (!me) return false;
+    // getgrgid may reuse the buffer getpwuid answered in.
+    const QString userName = QString::fromLocal8Bit(me->pw_name);
+    const gid_t primary = me->pw_gid;
+    const group* g = ::getgrgid(gid);
+    if (!g) return false;
+    QStringList members;
+    for (char** m = g->gr_mem; m && *m; ++m)
+        members << QString::fromLocal8Bit(*m);
+    return IsUserPrivateGroup(userName, primary, gid, QString::fromLocal8Bit(g->gr_name), members);
+}
+
 // The reason one entry is unsafe, or an empty text.
 QString UnsafeEntry(const QString& path, const QString& shown) {
     struct stat st;
@@ -35,7 +52,7 @@ QString UnsafeEntry(const QString& path, const QString& shown) {
     if (S_ISLNK(st.st_mode)) return QStringLiteral("\"%1\" is a link.").arg(shown);
     if (st.st_uid != ::geteuid() && st.st_uid != 0)
         return QStringLiteral("\"%1\" belongs to another user.").arg(shown);
-    if (st.st_mode & (S_IWGRP | S_IWOTH))
+    if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !IsOwnPrivateGroup(st.st_gid)))
         return QStringLiteral("\"%1\" can be changed by other users.").arg(shown);
     return QString();
 }
@@ -74,6 +91,13 @@ QString UpgradeBackupName(const QString& fileName, const QDateTime& stamp) {
                    QLatin1Char(' ') + TwoDigits(t.second());
     if (dot > 0) name += QStringLiteral(" .") + fileName.mid(dot + 1);
     return name;
+}
+
+bool IsUserPrivateGroup(const QString& userName, uint primaryGroup, uint group,
+                        const QString& groupName, const QStringList& members) {
+    const bool own = groupName == userName || group == primaryGroup;
+    const bool alone = members.isEmpty() || members == QStringList{userName};
+    return own && alone;
 }
 
 QString UnsafeDeliveryReason(const QString& upgradeFolder) {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace velmora {
 
@@ -18,10 +19,18 @@ QString ProgramFileName(const QString& base);
 // without an extension).
 QString UpgradeBackupName(const QString& fileName, const QDateTime& stamp);
 
-// Why a delivery must not be installed or run: the first link, foreign-owned
-// or group/other-writable entry of the folder (the folder included), as a
-// sentence; an empty text when the whole delivery is safe.
+// Why a delivery must not be installed or run: the first link, foreign-owned,
+// world-writable or group-writable entry of the folder (the folder included),
+// as a sentence; an empty text when the whole delivery is safe. A group that
+// is the user's private one may write: with a umask of 002 every ordinary
+// delivery is group-writable.
 QString UnsafeDeliveryReason(const QString& upgradeFolder);
+
+// A user private group: the user's own group (named like the user, or the
+// user's primary group) that has no member but the user. Whether another
+// user has it as primary group is not known here.
+bool IsUserPrivateGroup(const QString& userName, uint primaryGroup, uint group,
+                        const QString& groupName, const QStringList& members);
 
 enum class UpgradeOutcome {
     GoOn,      // nothing handed over: the start goes on

@@ -8,6 +8,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/shipped_database.h"
 #include "support/temp_drive.h"
+#include "support/unwritable_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,6 +45,17 @@ void SetField(const QString& db, const QString& table, const QString& field,
         c.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("set"));
+}
+
+// Spoils every page of a database file but the first: the file still opens,
+// and nothing in it can be read.
+void DamageAllButFirstPage(const QString& db) {
+    QFile f(db);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 size = f.size();
+    ASSERT_GT(size, 4096);
+    f.seek(4096);
+    f.write(QByteArray(size - 4096, '\xA5'));
 }
 
 // A program folder holding the shipped database and a live copy of it.
@@ -140,18 +152,21 @@ TEST_F(InitSplashTest, NoUsableDatabaseEndsWithMessage) {
     struct Case {
         const char* name;
         std::function<void(const QString& folder)> make;
+        const char* says;
     };
     const Case cases[] = {
         {"no database anywhere",
          [](const QString& folder) {
              QFile::remove(folder + QStringLiteral("/Velmora.mdb"));
              QFile::remove(folder + QStringLiteral("/Shipped/Velmora.mdb"));
-         }},
+         },
+         "cannot be created"},
         {"empty revision",
          [](const QString& folder) {
              SetField(folder + QStringLiteral("/Velmora.mdb"), QStringLiteral("RevisionInfo"),
                       QStringLiteral("Revision"), QString(""));
-         }},
+         },
+         "cannot be read"},
         {"no revision row",
          [](const QString& folder) {
              QSqlDatabase c =
@@ -160,7 +175,13 @@ TEST_F(InitSplashTest, NoUsableDatabaseEndsWithMessage) {
              ASSERT_TRUE(c.open());
              QSqlQuery(c).exec(QStringLiteral("DELETE FROM RevisionInfo"));
              c.close();
-         }},
+         },
+         "cannot be read"},
+        {"damaged database",
+         [](const QString& folder) {
+             DamageAllButFirstPage(folder + QStringLiteral("/Velmora.mdb"));
+         },
+         "cannot be read"},
     };
     for (const Case& c : cases) {
         test::TempDrive drive;
@@ -175,9 +196,96 @@ TEST_F(InitSplashTest, NoUsableDatabaseEndsWithMessage) {
         ASSERT_EQ(dialogs.shown().size(), 1) << c.name;
         EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("Velmora - Cannot Start"));
         EXPECT_EQ(dialogs.shown()[0].icon, DialogIcon::Critical);
+        EXPECT_TRUE(dialogs.shown()[0].text.contains(
+            QStringLiteral("\"%1\" %2")
+                .arg(QDir::toNativeSeparators(folder + QStringLiteral("/Velmora.mdb")),
+                     QLatin1String(c.says))))
+            << c.name << ": " << dialogs.shown()[0].text.toStdString();
         EXPECT_FALSE(splash.findChild<QTimer*>(QStringLiteral("tmrStartupDelay"))->isActive());
         EXPECT_FALSE(database.IsOpen());
+        EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Compacted_Velmora.mdb"))) << c.name;
     }
+}
+
+// The hand-over says what Load says when the main window's settings do not
+// open after all.
+TEST_F(InitSplashTest, DatabaseMessageOfTheHandOverIsLoads) {
+    SetField(Live(), QStringLiteral("RevisionInfo"), QStringLiteral("Revision"), QString(""));
+    ASSERT_EQ(splash_.Load(), InitSplashWindow::LoadResult::EndProgram);
+    ASSERT_TRUE(database_.Open(Live()));
+
+    splash_.SayDatabaseCannotBeRead();
+
+    ASSERT_EQ(dialogs_.shown().size(), 2);
+    const auto& load = dialogs_.shown()[0];
+    const auto& handOver = dialogs_.shown()[1];
+    EXPECT_EQ(handOver.title, QStringLiteral("Velmora - Cannot Start"));
+    EXPECT_EQ(handOver.text, QStringLiteral("The settings database \"%1\" cannot be "
+                                            "read.\n\rVelmora cannot start.")
+                                 .arg(QDir::toNativeSeparators(Live())));
+    EXPECT_EQ(handOver.title, load.title);
+    EXPECT_EQ(handOver.text, load.text);
+    EXPECT_EQ(handOver.icon, load.icon);
+    EXPECT_EQ(handOver.buttons, load.buttons);
+    EXPECT_FALSE(database_.IsOpen());
+}
+
+TEST_F(InitSplashTest, MissingLiveIsRestoredFromIntactBackup) {
+    // The office's settings survive only in the backup.
+    SetField(Live(), QStringLiteral("GeneralSettings"), QStringLiteral("OEMLogo"),
+             QStringLiteral("QRT"));
+    const QString backup = File(QStringLiteral("Backup_Velmora.mdb"));
+    ASSERT_TRUE(QFile::rename(Live(), backup));
+    const QByteArray before = ReadAll(backup);
+
+    ASSERT_EQ(splash_.Load(), InitSplashWindow::LoadResult::Show);
+
+    EXPECT_EQ(state_.OemLogoCode, QStringLiteral("QRT"));
+    EXPECT_TRUE(DatabaseUpkeep::IsIntact(Live()));
+    EXPECT_EQ(ReadAll(backup), before);
+    ASSERT_EQ(dialogs_.shown().size(), 1);
+    EXPECT_EQ(dialogs_.shown()[0].title, QStringLiteral("Velmora - Settings Restored"));
+    EXPECT_TRUE(dialogs_.shown()[0].text.contains(QStringLiteral("restored from the backup")))
+        << dialogs_.shown()[0].text.toStdString();
+    EXPECT_EQ(dialogs_.shown()[0].icon, DialogIcon::Information);
+    EXPECT_EQ(dialogs_.shown()[0].buttons, DialogButtons::Ok);
+}
+
+TEST_F(InitSplashTest, DatabaseMadeFromShippedNeverReplacesBackup) {
+    // A backup that cannot be read is not restored, and not overwritten either.
+    QFile::remove(Live());
+    const QString backup = File(QStringLiteral("Backup_Velmora.mdb"));
+    test::WriteOldFile(backup, "older backup, damaged");
+
+    ASSERT_EQ(splash_.Load(), InitSplashWindow::LoadResult::Show);
+
+    EXPECT_TRUE(DatabaseUpkeep::IsIntact(Live()));
+    EXPECT_EQ(ReadAll(backup), QByteArray("older backup, damaged"));
+    EXPECT_FALSE(QFile::exists(File(QStringLiteral("Compacted_Velmora.mdb"))));
+    EXPECT_TRUE(dialogs_.shown().isEmpty());
+}
+
+TEST_F(InitSplashTest, UnwritableProgramFolderEndsWithMessage) {
+    // Readable by anyone: only the folder is out of reach.
+    QFile(Live()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                 QFile::ReadOther);
+    InitSplashWindow::LoadResult result;
+    {
+        test::UnwritableFolder locked(drive_.Root(), folder_);
+        ASSERT_TRUE(locked.IsUnwritable());
+        result = splash_.Load();
+    }
+    EXPECT_EQ(result, InitSplashWindow::LoadResult::EndProgram);
+    ASSERT_EQ(dialogs_.shown().size(), 1);
+    EXPECT_EQ(dialogs_.shown()[0].title, QStringLiteral("Velmora - Cannot Start"));
+    EXPECT_EQ(dialogs_.shown()[0].text,
+              QStringLiteral("The program folder \"%1\" cannot be written.\n\rVelmora cannot "
+                             "start.")
+                  .arg(QDir::toNativeSeparators(folder_)));
+    EXPECT_EQ(dialogs_.shown()[0].icon, DialogIcon::Critical);
+    EXPECT_FALSE(Child<QTimer>("tmrStartupDelay")->isActive());
+    EXPECT_FALSE(database_.IsOpen());
+    EXPECT_FALSE(QFile::exists(File(QStringLiteral("Backup_Velmora.mdb"))));
 }
 
 TEST_F(InitSplashTest, PedalReaderButton) {

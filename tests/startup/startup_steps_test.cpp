@@ -1,6 +1,7 @@
 #include "startup/startup_steps.h"
 
 #include "support/temp_drive.h"
+#include "support/unwritable_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,10 +64,26 @@ TEST(SingleInstanceTest, SecondHolderIsRefusedUntilFirstEnds) {
         SingleInstance second(folder);
         EXPECT_FALSE(second.TryTake());
         EXPECT_FALSE(second.IsHeld());
+        EXPECT_FALSE(second.CannotBeMade());
     }
     first.reset();
     SingleInstance third(folder);
     EXPECT_TRUE(third.TryTake());
+}
+
+TEST(SingleInstanceTest, UnwritableFolderIsNotTaken) {
+    test::TempDrive drive;
+    const QString folder = drive.ProgramFolder();
+    SingleInstance instance(folder);
+    {
+        test::UnwritableFolder locked(drive.Root(), folder);
+        ASSERT_TRUE(locked.IsUnwritable());
+        EXPECT_FALSE(instance.TryTake());
+        EXPECT_TRUE(instance.CannotBeMade());
+    }
+    EXPECT_FALSE(instance.IsHeld());
+    EXPECT_TRUE(instance.TryTake());
+    EXPECT_FALSE(instance.CannotBeMade());
 }
 
 TEST(SingleInstanceTest, LockOfEndedProcessIsTakenOver) {

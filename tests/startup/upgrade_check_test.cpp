@@ -9,7 +9,13 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -71,6 +77,33 @@ TEST(UpgradeBackupNameTest, NameCarriesStampAndExtension) {
     EXPECT_EQ(UpgradeBackupName(QStringLiteral("Velmora Upgrade Bootstrap"),
                                 QDateTime(QDate(2031, 12, 25), QTime(23, 59, 0))),
               QStringLiteral("Velmora Upgrade Bootstrap upgraded 12 25 2031 23 59 00"));
+}
+
+TEST(UserPrivateGroupTest, OwnGroupWithoutOtherMembers) {
+    struct Case {
+        const char* name;
+        QString groupName;
+        uint gid;
+        QStringList members;
+        bool isPrivate;
+    };
+    const QString ann = QStringLiteral("ann");
+    const QString bob = QStringLiteral("bob");
+    const QString staff = QStringLiteral("staff");
+    const Case cases[] = {
+        {"named like the user and primary", ann, 1000, {}, true},
+        {"named like the user, not primary", ann, 1005, {}, true},
+        {"primary, named otherwise", staff, 1000, {}, true},
+        {"the user listed as its member", ann, 1000, {ann}, true},
+        {"another member", ann, 1000, {bob}, false},
+        {"the user and another member", ann, 1000, {ann, bob}, false},
+        {"another user's group", bob, 1001, {}, false},
+        {"a group the user is a member of", staff, 50, {ann}, false},
+        {"named like the user in another case", QStringLiteral("Ann"), 1005, {}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsUserPrivateGroup(ann, 1000, c.gid, c.groupName, c.members), c.isPrivate)
+            << c.name;
 }
 
 TEST_F(UpgradeCheckTest, NoFolderTouchesNothing) {
@@ -200,6 +233,7 @@ TEST_P(UnsafeDeliveryTest, RefusedWithOneMessage) {
     Deliver(kRestartName, "new restart");
     Deliver(kProgramName);
     GetParam().make(*this, P(QStringLiteral("Upgrade")));
+    if (IsSkipped()) return;
 
     EXPECT_EQ(Check(), UpgradeOutcome::GoOn);
 
@@ -214,6 +248,27 @@ void Chmod(const QString& path, mode_t mode) {
     ::chmod(QFile::encodeName(path).constData(), mode);
 }
 
+bool Chgrp(const QString& path, gid_t group) {
+    return ::chown(QFile::encodeName(path).constData(), uid_t(-1), group) == 0;
+}
+
+// A group other than the user's own that this process may give its files:
+// one of its other groups, or, for root, any group.
+std::optional<gid_t> OtherGroup() {
+    const passwd* me = ::getpwuid(::geteuid());
+    if (!me) return std::nullopt;
+    const QString user = QString::fromLocal8Bit(me->pw_name);
+    const gid_t own = me->pw_gid;
+    std::vector<gid_t> candidates(std::max(::getgroups(0, nullptr), 0));
+    candidates.resize(std::max(::getgroups(int(candidates.size()), candidates.data()), 0));
+    if (::geteuid() == 0) candidates.insert(candidates.end(), {100, 65534, 1});
+    for (const gid_t gid : candidates) {
+        const group* g = ::getgrgid(gid);
+        if (gid != own && (!g || QString::fromLocal8Bit(g->gr_name) != user)) return gid;
+    }
+    return std::nullopt;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Entries, UnsafeDeliveryTest,
     ::testing::Values(UnsafeCase{"LinkedFile",
@@ -222,9 +277,24 @@ INSTANTIATE_TEST_SUITE_P(
                                      QFile::link(QStringLiteral("/bin/true"),
                                                  up + QLatin1Char('/') + kProgramName);
                                  }},
-                      UnsafeCase{"GroupWritableFile",
+                      UnsafeCase{"GroupWritableFileOfAnotherGroup",
                                  [](UpgradeCheckTest&, const QString& up) {
+                                     const std::optional<gid_t> other = OtherGroup();
+                                     if (!other) GTEST_SKIP() << "no other group to give a file";
+                                     ASSERT_TRUE(
+                                         Chgrp(up + QLatin1Char('/') + kRestartName, *other));
                                      Chmod(up + QLatin1Char('/') + kRestartName, 0664);
+                                 }},
+                      UnsafeCase{"GroupWritableFolderOfAnotherGroup",
+                                 [](UpgradeCheckTest&, const QString& up) {
+                                     const std::optional<gid_t> other = OtherGroup();
+                                     if (!other) GTEST_SKIP() << "no other group to give a file";
+                                     ASSERT_TRUE(Chgrp(up, *other));
+                                     Chmod(up, 0775);
+                                 }},
+                      UnsafeCase{"WorldWritableFileOfOwnGroup",
+                                 [](UpgradeCheckTest&, const QString& up) {
+                                     Chmod(up + QLatin1Char('/') + kRestartName, 0666);
                                  }},
                       UnsafeCase{"WorldWritableFolder",
                                  [](UpgradeCheckTest&, const QString& up) { Chmod(up, 0777); }},
@@ -242,6 +312,34 @@ INSTANTIATE_TEST_SUITE_P(
                                      QFile::link(real, up);
                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// With a umask of 002 every delivery is group-writable; a group that is the
+// user's alone adds nobody who could have changed it.
+TEST_F(UpgradeCheckTest, GroupWritableDeliveryOfOwnPrivateGroupIsTaken) {
+    const passwd* me = ::getpwuid(::geteuid());
+    ASSERT_NE(me, nullptr);
+    const group* own = ::getgrgid(me->pw_gid);
+    ASSERT_NE(own, nullptr);
+    for (char** m = own->gr_mem; *m; ++m)
+        if (qstrcmp(*m, me->pw_name) != 0) GTEST_SKIP() << "this account's group has other members";
+    Deliver(kRestartName, "new restart");
+    Deliver(kProgramName);
+    const QString up = P(QStringLiteral("Upgrade"));
+    for (const QString& path :
+         {up, up + QLatin1Char('/') + kRestartName, up + QLatin1Char('/') + kProgramName})
+        ASSERT_TRUE(Chgrp(path, me->pw_gid));
+    Chmod(up, 0775);
+    Chmod(up + QLatin1Char('/') + kRestartName, 0664);
+    Chmod(up + QLatin1Char('/') + kProgramName, 0664);
+    dialogs_.Answer(DialogAnswer::Ok);
+
+    EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
+
+    ASSERT_EQ(dialogs_.shown().size(), 1);
+    EXPECT_EQ(dialogs_.shown()[0].title, QStringLiteral("Velmora - Upgrade Now?"));
+    EXPECT_EQ(ReadAll(RestartPath()), "new restart");
+    ASSERT_EQ(shell_.started.size(), 1);
+}
 
 TEST_F(UpgradeCheckTest, FailedStartGoesOnAndIsNotRemembered) {
     Deliver(kProgramName);
