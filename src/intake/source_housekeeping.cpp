@@ -70,9 +70,12 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder) {
             if (IsHeldForMove(from)) return;
             state_.OldFilePath = from;
             state_.NewFilePath = completed + entry;
-            // One rename that replaces an older file of that name; the
-            // dictation is never copied and then deleted.
-            if (FileOps::MoveReplacing(from, completed + entry) != MoveResult::Ok) return;
+            // A file already in Completed is replaced only by the same
+            // dictation (same name, same content); any other stays, and this
+            // one is numbered beside it.
+            const MoveOutcome moved = FileOps::MoveKeepingBoth(from, completed + entry);
+            if (moved.result != MoveResult::Ok) return;
+            state_.NewFilePath = moved.path;
         }
         if (++counted >= kEntriesPerCall) return;
         feedback_.ProcessEvents();

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <gtest/gtest.h>
 
 #include "dictation_names.h"
@@ -139,16 +140,48 @@ TEST_F(HousekeepingTest, AHeldDictationEndsTheSweepUntilItIsFree) {
     EXPECT_EQ(Files(source + "Completed").size(), 2);
 }
 
-TEST_F(HousekeepingTest, ADictationOfTheSameNameInCompletedIsReplacedInOneStep) {
+// A file already in Completed is replaced only by a dictation of the same
+// name and the same content; any other stays, and the arriving dictation is
+// numbered beside it.
+TEST_F(HousekeepingTest, RelocationNeverLosesAFileAlreadyInCompleted) {
     const QString name = DictationName(7, "Completed");
-    WriteOldFile(source + name, "new");
-    WriteOldFile(source + "Completed/" + name.toUpper(), "old");
-    sweeps.RelocateCompletedFiles(source);
-    EXPECT_TRUE(Files(source).isEmpty());
-    EXPECT_EQ(Files(source + "Completed"), QStringList{name});
-    EXPECT_EQ(ReadAll(source + "Completed/" + name), QByteArray("new"));
-    EXPECT_TRUE(QDir(source + "Completed").entryList(QDir::Hidden | QDir::Files).size() == 1)
-        << "no temporary copy left";
+    QString lower = name;
+    lower.replace("Author", "author");
+    const QString numbered = name.chopped(4) + "_1.wav";
+    struct Case {
+        const char* what;
+        QString existing;
+        QByteArray existingData;
+        QMap<QString, QByteArray> expected;
+        QString landed;
+    } cases[] = {
+        {"same name, same content", name, "dictation", {{name, "dictation"}}, name},
+        {"same name, other content",
+         name,
+         "other",
+         {{name, "other"}, {numbered, "dictation"}},
+         numbered},
+        {"other spelling",
+         lower,
+         "dictation",
+         {{lower, "dictation"}, {numbered, "dictation"}},
+         numbered},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(source).removeRecursively();
+        WriteOldFile(source + name, "dictation");
+        WriteOldFile(source + "Completed/" + c.existing, c.existingData);
+
+        sweeps.RelocateCompletedFiles(source);
+
+        EXPECT_TRUE(Files(source).isEmpty());
+        QMap<QString, QByteArray> completed;
+        for (const QString& f : QDir(source + "Completed").entryList(QDir::Files | QDir::Hidden))
+            completed.insert(f, ReadAll(source + "Completed/" + f));
+        EXPECT_EQ(completed, c.expected) << "and no temporary copy left";
+        EXPECT_EQ(state.NewFilePath, source + "Completed/" + c.landed);
+    }
 }
 
 TEST_F(HousekeepingTest, TheStatusComesFromTheParseItIsGiven) {
