@@ -18,6 +18,9 @@ namespace velmora {
 
 namespace {
 
+// A temp changed within this long may still be another workstation's copy.
+constexpr qint64 kStaleTempSeconds = 3600;
+
 // Clears ListRefreshInProgress however the relocation ends: left set, it
 // would silence the new-work announcement until some later refresh.
 class RefreshFlag {
@@ -102,6 +105,28 @@ void SourceHousekeeping::PurgeAuxFileData() {
         if (++deleted >= kEntriesPerCall) return;
         feedback_.ProcessEvents();
     }
+}
+
+void RemoveStaleMoveTemps(const RunState& state, const QString& programFolder,
+                          const QDateTime& now) {
+    QStringList folders;
+    for (const QString* source :
+         {&state.SourceFolder1, &state.SourceFolder2, &state.SourceFolder3, &state.SourceFolder4}) {
+        if (source->isEmpty()) continue;
+        folders << *source << *source + QStringLiteral("Completed/")
+                << AuxLengthFile::FolderPath(*source);
+    }
+    folders << state.FtpQueueFolder << state.DssQueueFolder << state.Ds2QueueFolder
+            << state.Eu2QueueFolder << state.Ew2QueueFolder;
+    // The documents folders: InQueue and one for each FTP folder.
+    const QString documents = Paths::WithSlash(programFolder) + QStringLiteral("Files/Documents/");
+    for (const QString& sub : FileOps::ListFolders(documents))
+        folders << documents + sub + QLatin1Char('/');
+    folders.removeAll(QString());
+    folders.removeDuplicates();
+    const QDateTime changedBefore = now.addSecs(-kStaleTempSeconds);
+    for (const QString& folder : folders)
+        FileOps::RemoveStaleTemps(folder, changedBefore);
 }
 
 void SourceHousekeeping::ShowProgress(const QString& line1) {

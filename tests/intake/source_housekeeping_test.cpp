@@ -235,3 +235,56 @@ TEST_F(HousekeepingTest, PurgeEmptiesAuxFileDataInBatchesAndSkipsOtherFiles) {
     state.ActiveSourceFolder = drive.Path("NoSuchSource/");
     sweeps.PurgeAuxFileData(); // nothing to list: nothing happens
 }
+
+// The start-up clean-up of dot-temp partials covers the folders the program
+// writes and nothing else; a temp that may still be in progress stays.
+TEST(StaleMoveTempsTest, GoFromTheFoldersTheProgramWritesOnly) {
+    TempDrive drive;
+    const QString prog = drive.ProgramFolder();
+    RunState state;
+    state.SourceFolder1 = drive.Path("Pool1/");
+    state.SourceFolder2 = drive.Path("Pool2/");
+    state.SourceFolder3 = drive.Path("Pool1/"); // the same folder twice
+    state.SourceFolder4 = drive.Path("Pool4/");
+    state.FtpQueueFolder = prog + "/Files/PendingProcessing/FtpQueue/";
+    state.DssQueueFolder = prog + "/Files/PendingProcessing/dssQueue/";
+    state.Ds2QueueFolder = prog + "/Files/PendingProcessing/dS2Queue/";
+    state.Eu2QueueFolder = prog + "/Files/PendingProcessing/eU2Queue/";
+    state.Ew2QueueFolder = drive.Path("Ew2/");
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString temp = ".memo.wav.vtmp-Ab12Cd";
+
+    const QStringList cleaned{state.SourceFolder1,
+                              state.SourceFolder1 + "Completed/",
+                              state.SourceFolder1 + "AuxFileData/",
+                              state.SourceFolder2,
+                              state.SourceFolder4 + "Completed/",
+                              state.FtpQueueFolder,
+                              state.DssQueueFolder,
+                              state.Ds2QueueFolder,
+                              state.Eu2QueueFolder,
+                              state.Ew2QueueFolder,
+                              prog + "/Files/Documents/InQueue/",
+                              prog + "/Files/Documents/Clinic A/"};
+    const QStringList untouched{drive.Path("Elsewhere/"), prog + "/Files/InQueue/UnplayableDSS/",
+                                state.SourceFolder2 + "NonAudioVideoFiles/"};
+    for (const QString& folder : cleaned + untouched) {
+        WriteOldFile(folder + temp);
+        velmora::test::MakeOld(folder + temp, 2 * 3600);
+        // Changed 59 minutes ago: another workstation may still be copying.
+        WriteOldFile(folder + ".recent.wav.vtmp-Ab12Cd");
+        velmora::test::MakeOld(folder + ".recent.wav.vtmp-Ab12Cd", 59 * 60);
+        WriteOldFile(folder + ".keep.Ab12Cd");
+        velmora::test::MakeOld(folder + ".keep.Ab12Cd", 2 * 3600);
+    }
+
+    RemoveStaleMoveTemps(state, prog, now);
+
+    for (const QString& folder : cleaned) {
+        EXPECT_FALSE(Exists(folder + temp)) << folder.toStdString();
+        EXPECT_TRUE(Exists(folder + ".recent.wav.vtmp-Ab12Cd")) << folder.toStdString();
+        EXPECT_TRUE(Exists(folder + ".keep.Ab12Cd")) << folder.toStdString();
+    }
+    for (const QString& folder : untouched)
+        EXPECT_TRUE(Exists(folder + temp)) << folder.toStdString();
+}
