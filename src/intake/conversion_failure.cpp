@@ -26,23 +26,12 @@ void SetAttributesNormal(const QString& path) {
         ::chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR);
 }
 
-bool SameSize(const QString& a, const QString& b) {
-    const QFileInfo fa(a), fb(b);
-    return FileOps::IsFile(a) && FileOps::IsFile(b) && fa.size() == fb.size();
-}
-
-// Copies a file under the target name, replacing an earlier copy of that name
-// (in any letter case); true when the copy is there and as long as the source.
-bool CopyReplacing(const QString& from, const QString& to) {
-    const QString tmp = QFileInfo(to).path() + QStringLiteral("/.") + QFileInfo(to).fileName() +
-                        QStringLiteral(".copy");
-    QFile::remove(tmp);
-    if (!QFile::copy(from, tmp)) return false;
-    if (FileOps::MoveReplacing(tmp, to) != MoveResult::Ok) {
-        QFile::remove(tmp);
-        return false;
-    }
-    return SameSize(from, to);
+// Copies a file into the backup folder under its name. An earlier copy of that
+// name is replaced only when it holds the same bytes; any other stays, and
+// the new copy is numbered beside it. True when a whole copy is there.
+bool CopyIntoBackup(const QString& from, const QString& to) {
+    const MoveOutcome copied = FileOps::CopyKeepingBoth(from, to);
+    return copied.result == MoveResult::Ok && FileOps::SameContent(from, copied.path);
 }
 
 // The name of a file in a folder matching the name without regard to case.
@@ -57,8 +46,8 @@ void AppendMarker(const QString& path) {
 }
 
 // Takes the recording named by one marker out of its queue folder, deletes
-// its WAV and the marker. A recording goes only when its backup copy is
-// there; otherwise it is moved into the backup folder.
+// its WAV and the marker. The recording is moved into the backup folder; when
+// its copy of the same name is there already it simply goes.
 void ClearMarked(const QString& markerFolder, const QString& queueFolder,
                  const QString& backupFolder, const QString& marker, const QString& extension) {
     const QString base = marker.chopped(3); // the dot kept
@@ -67,14 +56,9 @@ void ClearMarked(const QString& markerFolder, const QString& queueFolder,
     const QString recording = InFolder(queueFolder, base + extension);
     if (!recording.isEmpty()) {
         const QString name = QFileInfo(recording).fileName();
-        const QString backup = InFolder(backupFolder, name);
         SetAttributesNormal(recording);
-        if (!backup.isEmpty() && SameSize(recording, backup)) {
-            QFile::remove(recording);
-        } else {
-            QDir().mkpath(backupFolder);
-            FileOps::MoveReplacing(recording, backupFolder + QLatin1Char('/') + name);
-        }
+        QDir().mkpath(backupFolder);
+        FileOps::MoveKeepingBoth(recording, backupFolder + QLatin1Char('/') + name);
     }
     const QString wav = InFolder(queueFolder, base + QStringLiteral("wav"));
     if (!wav.isEmpty()) {
@@ -100,20 +84,6 @@ void ClearQueue(const QString& queue, const QString& pattern, const QString& ext
         QDir().rmdir(subErrors);
     }
     QDir().rmdir(errors);
-}
-
-// The same numbered name the routing gives a quarantined file on a clash.
-QString NumberedName(const QString& name, int n) {
-    const int stem = qMax(0, int(name.size()) - 4);
-    return name.left(stem) + QLatin1Char('_') + QString::number(n) + name.mid(stem);
-}
-
-// Never over an earlier quarantined recording of the same name.
-bool MoveIntoQuarantine(const QString& from, const QString& folder, const QString& name) {
-    MoveResult result = FileOps::MoveNoReplace(from, folder + QLatin1Char('/') + name);
-    for (int n = 1; result == MoveResult::TargetExists && n <= 999; ++n)
-        result = FileOps::MoveNoReplace(from, folder + QLatin1Char('/') + NumberedName(name, n));
-    return result == MoveResult::Ok;
 }
 
 } // namespace
@@ -151,15 +121,16 @@ bool HandleFailedConversion(const QString& queue, const QString& folder, const Q
     SetAttributesNormal(recording);
     QDir().mkpath(backupFolder);
     // The recording goes only once its copy is known to be whole.
-    if (CopyReplacing(recording, backup) && RemoveQueueFile(recording, state.FileInUseTestMode))
-        return true;
+    const bool copied = CopyIntoBackup(recording, backup);
+    if (copied && RemoveQueueFile(recording, state.FileInUseTestMode)) return true;
 
     QString errors = ConversionErrorFolder(queue);
     if (!importSubfolder.isEmpty()) errors += QLatin1Char('/') + importSubfolder;
     QDir().mkpath(errors);
     QDir().mkpath(backupFolder);
     AppendMarker(errors + QLatin1Char('/') + name);
-    CopyReplacing(recording, backup);
+    // A whole copy is there already: another would only be numbered beside it.
+    if (!copied) CopyIntoBackup(recording, backup);
     failure.StopSweepTimers();
 
     const qint16 result = state.ConverterResult;
@@ -191,10 +162,15 @@ void QuarantineUnconvertedDss(Dialogs& dialogs) {
         QDir().mkpath(unplayable);
         const QString recording = queue + QLatin1Char('/') + name;
         SetAttributesNormal(recording);
-        if (MoveIntoQuarantine(recording, unplayable, name))
+        // Never over an earlier quarantined recording of the same name: this
+        // one is numbered beside it, and the warning names it so.
+        const MoveOutcome moved =
+            FileOps::MoveKeepingBoth(recording, unplayable + QLatin1Char('/') + name);
+        if (moved.result == MoveResult::Ok)
             dialogs.Tell(
                 QStringLiteral("Velmora - Unconverted DSS File"),
-                QStringLiteral("The following .DSS file can not be converted.\n\r") + name +
+                QStringLiteral("The following .DSS file can not be converted.\n\r") +
+                    QFileInfo(moved.path).fileName() +
                     QStringLiteral(
                         "\n\n\rIt has been moved to Velmora's \\InQueue\\UnplayableDSS folder."),
                 DialogIcon::Warning);

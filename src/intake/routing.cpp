@@ -19,10 +19,6 @@ namespace velmora {
 
 namespace {
 
-// A name that takes the n-th place beside a quarantined file of the same
-// name: "rec.DS2" becomes "rec_1.DS2".
-constexpr int kMaxQuarantineNumber = 999;
-
 QString ProgramPath(const QString& relative) {
     return Paths::ProgramFolder() + QLatin1Char('/') + relative;
 }
@@ -50,11 +46,6 @@ void MakeFolder(const QString& folder) {
 
 bool IsDocumentRow(RoutingRow row) {
     return row == RoutingRow::Documents || row == RoutingRow::FurtherDocuments;
-}
-
-QString NumberedName(const QString& name, int n) {
-    const int stem = qMax(0, int(name.size()) - 4);
-    return name.left(stem) + QLatin1Char('_') + QString::number(n) + name.mid(stem);
 }
 
 qint64 FileLength(const QString& path) {
@@ -150,11 +141,13 @@ bool QueueRouting::FileGone(const QString& path) const {
     return !FileOps::IsFile(path);
 }
 
-// Moves OldFilePath to NewFilePath, replacing a file of that name in one
-// rename. A file at the target that another workstation holds (or that is
-// still being written) is not replaced, and when the move fails the source
-// stays where it is.
-bool QueueRouting::MoveReplacingChecked(bool clearAttributes) {
+// Moves OldFilePath to NewFilePath. Only a file of that very name and content
+// is replaced; any other file there stays and the arriving one takes a
+// numbered name beside it, which NewFilePath then names. A file at the target
+// that another workstation holds (or that is still being written) is left
+// alone, and so is the arriving one: when the move fails the source stays
+// where it is.
+bool QueueRouting::MoveKeepingBothChecked(bool clearAttributes) {
     const QFileInfo target(run_.NewFilePath);
     const QString existing = FileOps::FindCaseVariant(target.path(), target.fileName());
     if (!existing.isEmpty()) {
@@ -165,7 +158,10 @@ bool QueueRouting::MoveReplacingChecked(bool clearAttributes) {
             QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
         if (IsFileInUse(path, run_.FileInUseTestMode)) return false;
     }
-    return FileOps::MoveReplacing(run_.OldFilePath, run_.NewFilePath) == MoveResult::Ok;
+    const MoveOutcome moved = FileOps::MoveKeepingBoth(run_.OldFilePath, run_.NewFilePath);
+    if (moved.result != MoveResult::Ok) return false;
+    run_.NewFilePath = moved.path;
+    return true;
 }
 
 void QueueRouting::Quarantine(RoutingRow row, const QString& name, const QString& fromFolder) {
@@ -174,12 +170,13 @@ void QueueRouting::Quarantine(RoutingRow row, const QString& name, const QString
     run_.OldFilePath = fromFolder + name;
     run_.NewFilePath = folder + name;
     // An earlier file of the same name stays: the arriving one takes a
-    // numbered name beside it. Should the move fail, the file stays where it
-    // is and is met again at the next pass.
-    MoveResult result = FileOps::MoveNoReplace(run_.OldFilePath, run_.NewFilePath);
-    for (int n = 1; result == MoveResult::TargetExists && n <= kMaxQuarantineNumber; ++n) {
-        run_.NewFilePath = folder + NumberedName(name, n);
-        result = FileOps::MoveNoReplace(run_.OldFilePath, run_.NewFilePath);
+    // numbered name beside it, and the warning names that name. Should the
+    // move fail, the file stays where it is and is met again at the next pass.
+    QString shownName = name;
+    const MoveOutcome moved = FileOps::MoveKeepingBoth(run_.OldFilePath, run_.NewFilePath);
+    if (moved.result == MoveResult::Ok) {
+        run_.NewFilePath = moved.path;
+        shownName = QFileInfo(moved.path).fileName();
     }
 
     if (row == RoutingRow::Ds2) {
@@ -187,12 +184,13 @@ void QueueRouting::Quarantine(RoutingRow row, const QString& name, const QString
             QStringLiteral("Velmora - DS2 File"),
             QStringLiteral("DS2 files can not be played.\n\r\rSet the recorder to DSS "
                            "recording mode!\n\n\r") +
-                name + QStringLiteral(" has been moved to Velmora\\Files\\InQueue\\UnplayableDS2"),
+                shownName +
+                QStringLiteral(" has been moved to Velmora\\Files\\InQueue\\UnplayableDS2"),
             DialogButtons::Ok, DialogIcon::Warning);
     } else {
         dialogs_.Ask(
             QStringLiteral("Velmora - Zero Length DSS File"),
-            QStringLiteral("The following .DSS file has zero Length.\n\r") + name +
+            QStringLiteral("The following .DSS file has zero Length.\n\r") + shownName +
                 QStringLiteral(
                     "\n\n\rIt has been moved to Velmora's \\InQueue\\UnplayableDSS folder."),
             DialogButtons::Ok, DialogIcon::Warning);
@@ -278,7 +276,7 @@ void QueueRouting::SortOneFile(const QString& name) {
         break;
     }
     // A file that cannot be moved stays here and is met again next pass.
-    MoveReplacingChecked(false);
+    MoveKeepingBothChecked(false);
 }
 
 // --- RouteFtpQueueFiles -----------------------------------------------------------
@@ -382,7 +380,7 @@ QueueRouting::Outcome QueueRouting::RouteOneFtpFile(const QString& name) {
         run_.NewFilePath = folder + fileName;
     }
     // A failed move leaves the file in the queue; the pass goes on.
-    MoveReplacingChecked(true);
+    MoveKeepingBothChecked(true);
     return Outcome::Done;
 }
 
@@ -404,7 +402,7 @@ void QueueRouting::MoveFtpQueueDocuments() {
             QString folder;
             if (DocumentsFolder(folder)) {
                 run_.NewFilePath = folder + name;
-                MoveReplacingChecked(true);
+                MoveKeepingBothChecked(true);
             }
         }
         if (run_.HaltAvailableRefresh) break;

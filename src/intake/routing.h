@@ -82,7 +82,7 @@ class QueueRouting {
     void SortOneFile(const QString& name);
     void Quarantine(RoutingRow row, const QString& name, const QString& fromFolder);
     bool DocumentsFolder(QString& folder);
-    bool MoveReplacingChecked(bool clearAttributes);
+    bool MoveKeepingBothChecked(bool clearAttributes);
     void ShowFtpLabels(bool shown);
     bool FileGone(const QString& path) const;
 

@@ -18,6 +18,9 @@ namespace velmora {
 
 namespace {
 
+// A temp changed within this long may still be another workstation's copy.
+constexpr qint64 kStaleTempSeconds = 3600;
+
 // Clears ListRefreshInProgress however the relocation ends: left set, it
 // would silence the new-work announcement until some later refresh.
 class RefreshFlag {
@@ -70,9 +73,12 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder) {
             if (IsHeldForMove(from)) return;
             state_.OldFilePath = from;
             state_.NewFilePath = completed + entry;
-            // One rename that replaces an older file of that name; the
-            // dictation is never copied and then deleted.
-            if (FileOps::MoveReplacing(from, completed + entry) != MoveResult::Ok) return;
+            // A file already in Completed is replaced only by the same
+            // dictation (same name, same content); any other stays, and this
+            // one is numbered beside it.
+            const MoveOutcome moved = FileOps::MoveKeepingBoth(from, completed + entry);
+            if (moved.result != MoveResult::Ok) return;
+            state_.NewFilePath = moved.path;
         }
         if (++counted >= kEntriesPerCall) return;
         feedback_.ProcessEvents();
@@ -99,6 +105,28 @@ void SourceHousekeeping::PurgeAuxFileData() {
         if (++deleted >= kEntriesPerCall) return;
         feedback_.ProcessEvents();
     }
+}
+
+void RemoveStaleMoveTemps(const RunState& state, const QString& programFolder,
+                          const QDateTime& now) {
+    QStringList folders;
+    for (const QString* source :
+         {&state.SourceFolder1, &state.SourceFolder2, &state.SourceFolder3, &state.SourceFolder4}) {
+        if (source->isEmpty()) continue;
+        folders << *source << *source + QStringLiteral("Completed/")
+                << AuxLengthFile::FolderPath(*source);
+    }
+    folders << state.FtpQueueFolder << state.DssQueueFolder << state.Ds2QueueFolder
+            << state.Eu2QueueFolder << state.Ew2QueueFolder;
+    // The documents folders: InQueue and one for each FTP folder.
+    const QString documents = Paths::WithSlash(programFolder) + QStringLiteral("Files/Documents/");
+    for (const QString& sub : FileOps::ListFolders(documents))
+        folders << documents + sub + QLatin1Char('/');
+    folders.removeAll(QString());
+    folders.removeDuplicates();
+    const QDateTime changedBefore = now.addSecs(-kStaleTempSeconds);
+    for (const QString& folder : folders)
+        FileOps::RemoveStaleTemps(folder, changedBefore);
 }
 
 void SourceHousekeeping::ShowProgress(const QString& line1) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -43,5 +44,13 @@ class SourceHousekeeping {
     const Clock& clock_;
     StatusReader readStatus_;
 };
+
+// Deletes the dot-temp partials that a killed move, copy or write left in
+// the folders the program writes: the four sources with their Completed and
+// AuxFileData folders, the queue folders and the documents folders. Only
+// temps last changed more than an hour before now that no process holds go:
+// another workstation may be copying right now.
+void RemoveStaleMoveTemps(const RunState& state, const QString& programFolder,
+                          const QDateTime& now);
 
 } // namespace velmora

@@ -3,10 +3,13 @@
 
 #include "platform/media/tonforge_converter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include "support/wav_fixture.h"
+
+#include <cerrno>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -134,6 +137,46 @@ TEST_F(ConversionTest, RecordingWithoutABackupCopyStaysQueued) {
     EXPECT_EQ(ReadAll(state.Ds2QueueFolder + "Memo.dS2"), "ds2 sound");
 }
 
+// The backup folder keeps every rejected recording: one of the same name but
+// other content stays, and the new copy is numbered beside it.
+TEST_F(ConversionTest, BackupCopyNeverReplacesAnEarlierRecording) {
+    struct Case {
+        const char* what;
+        const char* earlierName;
+        QByteArray earlier;
+        bool deleteFails;
+        QStringList expected;
+    } cases[] = {
+        {"same name, other recording", "Memo.dS2", "earlier", false, {"Memo.dS2", "Memo_1.dS2"}},
+        {"other spelling", "MEMO.DS2", "earlier", false, {"MEMO.DS2", "Memo_1.dS2"}},
+        {"the same recording again", "Memo.dS2", "ds2 sound", false, {"Memo.dS2"}},
+        // The exit path copies again only without a whole copy: no duplicate.
+        {"undeletable", "Memo.dS2", "earlier", true, {"Memo.dS2", "Memo_1.dS2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(Backup("dS2Queue")).removeRecursively();
+        WriteOldFile(Backup("dS2Queue") + c.earlierName, c.earlier);
+        WriteOldFile(state.Ds2QueueFolder + "Memo.dS2", "ds2 sound");
+        failure.exitRequested = false;
+        velmora::test::SetDeleteFault([&](const QString& path) {
+            return c.deleteFails && path.endsWith("/Memo.dS2") ? EACCES : 0;
+        });
+
+        EXPECT_EQ(HandleFailedConversion("dS2Queue", state.Ds2QueueFolder, "Memo.dS2", QString(),
+                                         state, dialogs, failure),
+                  !c.deleteFails);
+        velmora::test::SetDeleteFault(nullptr);
+
+        EXPECT_EQ(failure.exitRequested, c.deleteFails);
+        EXPECT_EQ(Entries(state.Ds2QueueFolder).isEmpty(), !c.deleteFails);
+        EXPECT_EQ(Entries(Backup("dS2Queue")), c.expected);
+        EXPECT_EQ(ReadAll(Backup("dS2Queue") + c.earlierName), c.earlier);
+        EXPECT_EQ(ReadAll(Backup("dS2Queue") + c.expected.last()), "ds2 sound");
+        QFile::remove(state.Ds2QueueFolder + "Memo.dS2");
+    }
+}
+
 TEST_F(ConversionTest, RecordingGoneMeanwhileNeedsNothing) {
     EXPECT_TRUE(HandleFailedConversion("dS2Queue", state.Ds2QueueFolder, "Gone.dS2", QString(),
                                        state, dialogs, failure));
@@ -166,8 +209,10 @@ TEST_F(ConversionTest, StartUpClearance) {
     EXPECT_EQ(ReadAll(Backup("dS2Queue") + "Memo.DS2"), "ds2");
     EXPECT_EQ(Entries(dss), (QStringList{"B.dss", "B.wav", "Other.dss"}));
     EXPECT_EQ(Entries(ConvErr("dssQueue")), QStringList{"B.dss"});
-    EXPECT_EQ(Entries(Backup("dssQueue")), QStringList{"a.dss"});
-    EXPECT_EQ(ReadAll(Backup("dssQueue") + "a.dss"), "a-sound");
+    // The short copy of another spelling is another file: both stay.
+    EXPECT_EQ(Entries(Backup("dssQueue")), (QStringList{"A.DSS", "a_1.dss"}));
+    EXPECT_EQ(ReadAll(Backup("dssQueue") + "A.DSS"), "a-");
+    EXPECT_EQ(ReadAll(Backup("dssQueue") + "a_1.dss"), "a-sound");
 
     ClearConversionErrorFolders();
     EXPECT_EQ(Entries(dss), QStringList{"Other.dss"});
@@ -201,8 +246,9 @@ TEST_F(ConversionTest, QuarantineOfDssWithAnEmptyWav) {
     ASSERT_EQ(dialogs.shown().size(), 1);
     EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Unconverted DSS File");
     EXPECT_EQ(dialogs.shown()[0].icon, DialogIcon::Warning);
+    // The warning names the name the recording has now.
     EXPECT_EQ(dialogs.shown()[0].text,
-              "The following .DSS file can not be converted.\n\rA.DSS\n\n\r"
+              "The following .DSS file can not be converted.\n\rA_1.DSS\n\n\r"
               "It has been moved to Velmora's \\InQueue\\UnplayableDSS folder.");
 }
 

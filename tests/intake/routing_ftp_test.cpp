@@ -187,25 +187,88 @@ TEST_F(RoutingTest, MissingWorkFolderStopsAtTheFirstFileNotQuarantined) {
     EXPECT_EQ(feedback.lights.value("shapeFtp"), LightColor::Yellow);
 }
 
-TEST_F(RoutingTest, ArrivingFileReplacesAnOlderOneAtTheTarget) {
+// Only a file of the same name and the same content is replaced; any other
+// file at the target stays and the arriving one is numbered beside it.
+TEST_F(RoutingTest, ArrivingFileNeverReplacesAnotherFileAtTheTarget) {
     struct Case {
-        const char* existing;
+        const char* arriving;
+        const char* existing; // relative to the program folder
+        QByteArray existingData;
         bool readOnly;
+        bool documentsRoutine;
+        QMap<QString, QByteArray> expected;
     };
-    for (const Case& c :
-         {Case{"talk.wav", false}, Case{"TALK.WAV", false}, Case{"talk.wav", true}}) {
-        QDir(run.ActiveSourceFolder).removeRecursively();
-        Source(c.existing, "old");
-        if (c.readOnly)
-            QFile::setPermissions(run.ActiveSourceFolder + c.existing, QFileDevice::ReadOwner);
-        Queue("talk.wav", "new");
+    const Case cases[] = {
+        {"talk.wav",
+         "Files/InQueue/talk.wav",
+         "new",
+         false,
+         false,
+         {{"Files/InQueue/talk.wav", "new"}}},
+        {"talk.wav",
+         "Files/InQueue/talk.wav",
+         "old",
+         false,
+         false,
+         {{"Files/InQueue/talk.wav", "old"}, {"Files/InQueue/talk_1.wav", "new"}}},
+        {"talk.wav",
+         "Files/InQueue/talk.wav",
+         "old",
+         true,
+         false,
+         {{"Files/InQueue/talk.wav", "old"}, {"Files/InQueue/talk_1.wav", "new"}}},
+        {"talk.wav",
+         "Files/InQueue/TALK.WAV",
+         "new",
+         false,
+         false,
+         {{"Files/InQueue/TALK.WAV", "new"}, {"Files/InQueue/talk_1.wav", "new"}}},
+        {"Letter.docx",
+         "Files/Documents/Clinic A/letter.docx",
+         "old",
+         false,
+         false,
+         {{"Files/Documents/Clinic A/letter.docx", "old"},
+          {"Files/Documents/Clinic A/Letter_1.docx", "new"}}},
+        {"Letter.docx",
+         "Files/Documents/Clinic A/letter.docx",
+         "old",
+         false,
+         true,
+         {{"Files/Documents/Clinic A/letter.docx", "old"},
+          {"Files/Documents/Clinic A/Letter_1.docx", "new"}}},
+        {"memo.SU2",
+         "Files/PendingProcessing/eU2Queue/memo.eU2",
+         "old",
+         false,
+         false,
+         {{"Files/PendingProcessing/eU2Queue/memo.eU2", "old"},
+          {"Files/PendingProcessing/eU2Queue/memo_1.eU2", "new"}}},
+        {"talk.M4A",
+         "Files/InQueue/talk.M4v",
+         "old",
+         false,
+         false,
+         {{"Files/InQueue/talk.M4v", "old"}, {"Files/InQueue/talk_1.M4v", "new"}}},
+    };
+    for (const Case& c : cases) {
+        QDir(P("Files")).removeRecursively();
+        QDir().mkpath(run.ActiveSourceFolder);
+        QDir().mkpath(run.FtpQueueFolder);
+        WriteOldFile(P(c.existing), c.existingData);
+        if (c.readOnly) QFile::setPermissions(P(c.existing), QFileDevice::ReadOwner);
+        Queue(c.arriving, "new");
 
-        Routing().RouteFtpQueueFiles();
+        if (c.documentsRoutine)
+            Routing().MoveFtpQueueDocuments();
+        else
+            Routing().RouteFtpQueueFiles();
 
-        EXPECT_EQ(FileOps::ListFiles(run.ActiveSourceFolder), QStringList{"talk.wav"})
-            << c.existing;
-        EXPECT_EQ(ReadAll(run.ActiveSourceFolder + "talk.wav"), "new") << c.existing;
-        EXPECT_FALSE(Exists(run.FtpQueueFolder + "talk.wav")) << c.existing;
+        EXPECT_EQ(AllFiles(), c.expected) << c.arriving << " onto " << c.existing;
+        // The run-time path names where the arriving file went.
+        for (const QString& key : c.expected.keys())
+            if (key != c.existing)
+                EXPECT_EQ(run.NewFilePath, P(key)) << c.arriving << " onto " << c.existing;
     }
 }
 
@@ -286,6 +349,14 @@ TEST_F(RoutingTest, QuarantineClashKeepsBothFiles) {
     EXPECT_EQ(ReadAll(q + "rec_2.DS2"), "third");
     EXPECT_EQ(ReadAll(q + "rec_3.DS2"), "fourth");
     EXPECT_EQ(Titles().count("Velmora - DS2 File"), 3);
+    // Each warning names the name the file has now.
+    const QStringList moved{"rec_1.DS2", "rec_2.DS2", "rec_3.DS2"};
+    ASSERT_EQ(dialogs.shown().size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(dialogs.shown()[i].text,
+                  "DS2 files can not be played.\n\r\rSet the recorder to DSS recording "
+                  "mode!\n\n\r" +
+                      moved[i] + " has been moved to Velmora\\Files\\InQueue\\UnplayableDS2");
 }
 
 TEST_F(RoutingTest, FailedQuarantineMoveKeepsTheFileAndStillWarns) {

@@ -53,7 +53,7 @@ TEST_F(RoutingTest, FileStillBeingWrittenIsLeftForTheNextPass) {
     EXPECT_TRUE(Exists(P("Files/Documents/InQueue/fresh.doc")));
 }
 
-TEST_F(RoutingTest, SortReplacesAWritableTargetAndLeavesAReadOnlyOne) {
+TEST_F(RoutingTest, SortKeepsADifferentTargetAndLeavesAReadOnlyOne) {
     WriteOldFile(P("Files/Documents/InQueue/a.doc"), "old");
     WriteOldFile(P("Files/Documents/InQueue/b.doc"), "old");
     QFile::setPermissions(P("Files/Documents/InQueue/b.doc"), QFileDevice::ReadOwner);
@@ -64,12 +64,85 @@ TEST_F(RoutingTest, SortReplacesAWritableTargetAndLeavesAReadOnlyOne) {
 
     Routing().SortInQueueFiles();
 
-    EXPECT_EQ(ReadAll(P("Files/Documents/InQueue/a.doc")), "new");
+    EXPECT_EQ(ReadAll(P("Files/Documents/InQueue/a.doc")), "old");
+    EXPECT_EQ(ReadAll(P("Files/Documents/InQueue/a_1.doc")), "new");
     EXPECT_FALSE(Exists(run.ActiveSourceFolder + "a.doc"));
     EXPECT_EQ(ReadAll(P("Files/Documents/InQueue/b.doc")), "old");
     EXPECT_EQ(ReadAll(run.ActiveSourceFolder + "b.doc"), "new");
-    EXPECT_EQ(ReadAll(run.ActiveSourceFolder + "talk.M4v"), "new");
+    EXPECT_EQ(ReadAll(run.ActiveSourceFolder + "talk.M4v"), "old");
+    EXPECT_EQ(ReadAll(run.ActiveSourceFolder + "talk_1.M4v"), "new");
     EXPECT_FALSE(Exists(run.ActiveSourceFolder + "talk.M4A"));
+    EXPECT_EQ(run.NewFilePath, run.ActiveSourceFolder + "talk_1.M4v");
+}
+
+// A file already at the target stays unless it is the same file: of another
+// spelling it is another file; of the same name its content decides.
+TEST_F(RoutingTest, SortNeverLosesTheFileAtTheTarget) {
+    struct Case {
+        const char* arriving;
+        QByteArray arrivingData;
+        const char* existing; // relative to the program folder
+        QByteArray existingData;
+        QMap<QString, QByteArray> expected;
+    };
+    const Case cases[] = {
+        {"Letter.docx",
+         "new",
+         "Files/Documents/InQueue/letter.docx",
+         "old",
+         {{"Files/Documents/InQueue/letter.docx", "old"},
+          {"Files/Documents/InQueue/Letter_1.docx", "new"}}},
+        {"pic.JPG",
+         "same",
+         "Files/InQueue/NonAudioVideoFiles/pic.jpg",
+         "same",
+         {{"Files/InQueue/NonAudioVideoFiles/pic.jpg", "same"},
+          {"Files/InQueue/NonAudioVideoFiles/pic_1.JPG", "same"}}},
+        {"talk.m4a",
+         "new",
+         "Files/InQueue/TALK.m4v",
+         "dictation",
+         {{"Files/InQueue/TALK.m4v", "dictation"}, {"Files/InQueue/talk_1.m4v", "new"}}},
+        {"note.M4A",
+         "new",
+         "Files/InQueue/note.M4v",
+         "dictation",
+         {{"Files/InQueue/note.M4v", "dictation"}, {"Files/InQueue/note_1.M4v", "new"}}},
+        {"memo.SU2",
+         "new",
+         "Files/PendingProcessing/eU2Queue/memo.eU2",
+         "old",
+         {{"Files/PendingProcessing/eU2Queue/memo.eU2", "old"},
+          {"Files/PendingProcessing/eU2Queue/memo_1.eU2", "new"}}},
+        {"rec.dss",
+         "new",
+         "Files/PendingProcessing/DssQueue/rec.dss",
+         "old",
+         {{"Files/PendingProcessing/DssQueue/rec.dss", "old"},
+          {"Files/PendingProcessing/DssQueue/rec_1.dss", "new"}}},
+        // The same content under the same name: simply replaced.
+        {"same.M4A",
+         "sound",
+         "Files/InQueue/same.M4v",
+         "sound",
+         {{"Files/InQueue/same.M4v", "sound"}}},
+        {"a.doc",
+         "text",
+         "Files/Documents/InQueue/a.doc",
+         "text",
+         {{"Files/Documents/InQueue/a.doc", "text"}}},
+    };
+    for (const Case& c : cases) {
+        QDir(P("Files")).removeRecursively();
+        QDir().mkpath(run.ActiveSourceFolder);
+        QDir().mkpath(run.DssQueueFolder);
+        WriteOldFile(P(c.existing), c.existingData);
+        Source(c.arriving, c.arrivingData);
+
+        Routing().SortInQueueFiles();
+
+        EXPECT_EQ(AllFiles(), c.expected) << c.arriving;
+    }
 }
 
 TEST_F(RoutingTest, SortNeverDeletesATargetWhoseRenameFailed) {
@@ -84,9 +157,10 @@ TEST_F(RoutingTest, SortNeverDeletesATargetWhoseRenameFailed) {
     EXPECT_EQ(ReadAll(run.ActiveSourceFolder + "rec.DSS"), "new");
     EXPECT_EQ(ReadAll(run.ActiveSourceFolder + "talk.M4v"), "old");
     EXPECT_EQ(ReadAll(run.ActiveSourceFolder + "talk.M4A"), "new");
-    // Met again at the next pass.
+    // Met again at the next pass, and kept beside the other file.
     Routing().SortInQueueFiles();
-    EXPECT_EQ(ReadAll(P("Files/PendingProcessing/DssQueue/rec.DSS")), "new");
+    EXPECT_EQ(ReadAll(P("Files/PendingProcessing/DssQueue/rec.DSS")), "old");
+    EXPECT_EQ(ReadAll(P("Files/PendingProcessing/DssQueue/rec_1.DSS")), "new");
 }
 
 TEST_F(RoutingTest, SortGoesThroughAMixedFolderInOnePass) {

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <gtest/gtest.h>
 
 #include "dictation_names.h"
@@ -139,16 +140,48 @@ TEST_F(HousekeepingTest, AHeldDictationEndsTheSweepUntilItIsFree) {
     EXPECT_EQ(Files(source + "Completed").size(), 2);
 }
 
-TEST_F(HousekeepingTest, ADictationOfTheSameNameInCompletedIsReplacedInOneStep) {
+// A file already in Completed is replaced only by a dictation of the same
+// name and the same content; any other stays, and the arriving dictation is
+// numbered beside it.
+TEST_F(HousekeepingTest, RelocationNeverLosesAFileAlreadyInCompleted) {
     const QString name = DictationName(7, "Completed");
-    WriteOldFile(source + name, "new");
-    WriteOldFile(source + "Completed/" + name.toUpper(), "old");
-    sweeps.RelocateCompletedFiles(source);
-    EXPECT_TRUE(Files(source).isEmpty());
-    EXPECT_EQ(Files(source + "Completed"), QStringList{name});
-    EXPECT_EQ(ReadAll(source + "Completed/" + name), QByteArray("new"));
-    EXPECT_TRUE(QDir(source + "Completed").entryList(QDir::Hidden | QDir::Files).size() == 1)
-        << "no temporary copy left";
+    QString lower = name;
+    lower.replace("Author", "author");
+    const QString numbered = name.chopped(4) + "_1.wav";
+    struct Case {
+        const char* what;
+        QString existing;
+        QByteArray existingData;
+        QMap<QString, QByteArray> expected;
+        QString landed;
+    } cases[] = {
+        {"same name, same content", name, "dictation", {{name, "dictation"}}, name},
+        {"same name, other content",
+         name,
+         "other",
+         {{name, "other"}, {numbered, "dictation"}},
+         numbered},
+        {"other spelling",
+         lower,
+         "dictation",
+         {{lower, "dictation"}, {numbered, "dictation"}},
+         numbered},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(source).removeRecursively();
+        WriteOldFile(source + name, "dictation");
+        WriteOldFile(source + "Completed/" + c.existing, c.existingData);
+
+        sweeps.RelocateCompletedFiles(source);
+
+        EXPECT_TRUE(Files(source).isEmpty());
+        QMap<QString, QByteArray> completed;
+        for (const QString& f : QDir(source + "Completed").entryList(QDir::Files | QDir::Hidden))
+            completed.insert(f, ReadAll(source + "Completed/" + f));
+        EXPECT_EQ(completed, c.expected) << "and no temporary copy left";
+        EXPECT_EQ(state.NewFilePath, source + "Completed/" + c.landed);
+    }
 }
 
 TEST_F(HousekeepingTest, TheStatusComesFromTheParseItIsGiven) {
@@ -201,4 +234,57 @@ TEST_F(HousekeepingTest, PurgeEmptiesAuxFileDataInBatchesAndSkipsOtherFiles) {
 
     state.ActiveSourceFolder = drive.Path("NoSuchSource/");
     sweeps.PurgeAuxFileData(); // nothing to list: nothing happens
+}
+
+// The start-up clean-up of dot-temp partials covers the folders the program
+// writes and nothing else; a temp that may still be in progress stays.
+TEST(StaleMoveTempsTest, GoFromTheFoldersTheProgramWritesOnly) {
+    TempDrive drive;
+    const QString prog = drive.ProgramFolder();
+    RunState state;
+    state.SourceFolder1 = drive.Path("Pool1/");
+    state.SourceFolder2 = drive.Path("Pool2/");
+    state.SourceFolder3 = drive.Path("Pool1/"); // the same folder twice
+    state.SourceFolder4 = drive.Path("Pool4/");
+    state.FtpQueueFolder = prog + "/Files/PendingProcessing/FtpQueue/";
+    state.DssQueueFolder = prog + "/Files/PendingProcessing/dssQueue/";
+    state.Ds2QueueFolder = prog + "/Files/PendingProcessing/dS2Queue/";
+    state.Eu2QueueFolder = prog + "/Files/PendingProcessing/eU2Queue/";
+    state.Ew2QueueFolder = drive.Path("Ew2/");
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString temp = ".memo.wav.vtmp-Ab12Cd";
+
+    const QStringList cleaned{state.SourceFolder1,
+                              state.SourceFolder1 + "Completed/",
+                              state.SourceFolder1 + "AuxFileData/",
+                              state.SourceFolder2,
+                              state.SourceFolder4 + "Completed/",
+                              state.FtpQueueFolder,
+                              state.DssQueueFolder,
+                              state.Ds2QueueFolder,
+                              state.Eu2QueueFolder,
+                              state.Ew2QueueFolder,
+                              prog + "/Files/Documents/InQueue/",
+                              prog + "/Files/Documents/Clinic A/"};
+    const QStringList untouched{drive.Path("Elsewhere/"), prog + "/Files/InQueue/UnplayableDSS/",
+                                state.SourceFolder2 + "NonAudioVideoFiles/"};
+    for (const QString& folder : cleaned + untouched) {
+        WriteOldFile(folder + temp);
+        velmora::test::MakeOld(folder + temp, 2 * 3600);
+        // Changed 59 minutes ago: another workstation may still be copying.
+        WriteOldFile(folder + ".recent.wav.vtmp-Ab12Cd");
+        velmora::test::MakeOld(folder + ".recent.wav.vtmp-Ab12Cd", 59 * 60);
+        WriteOldFile(folder + ".keep.Ab12Cd");
+        velmora::test::MakeOld(folder + ".keep.Ab12Cd", 2 * 3600);
+    }
+
+    RemoveStaleMoveTemps(state, prog, now);
+
+    for (const QString& folder : cleaned) {
+        EXPECT_FALSE(Exists(folder + temp)) << folder.toStdString();
+        EXPECT_TRUE(Exists(folder + ".recent.wav.vtmp-Ab12Cd")) << folder.toStdString();
+        EXPECT_TRUE(Exists(folder + ".keep.Ab12Cd")) << folder.toStdString();
+    }
+    for (const QString& folder : untouched)
+        EXPECT_TRUE(Exists(folder + temp)) << folder.toStdString();
 }

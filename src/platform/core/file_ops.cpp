@@ -1,5 +1,8 @@
 #include "platform/core/file_ops.h"
 
+#include "platform/core/file_in_use.h"
+#include "platform/core/paths.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -65,18 +68,67 @@ bool WriteAll(int fd, const char* data, qint64 size) {
     return true;
 }
 
-// Copies the source into a new dot-temp file beside the target; returns its
-// path, or an empty text on failure (nothing left behind).
-QString CopyToTemp(const QString& from, const QString& to) {
+constexpr int kMaxNumberedName = 999;
+const QLatin1String kTempMark(".vtmp-");
+constexpr int kNameMax = 255; // bytes of one name
+
+// The mkostemp template of a dot-temp file beside the target. The target's
+// name is only there for people looking at the folder: it is cut short where
+// the whole name would be too long.
+QByteArray TempTemplate(const QString& to) {
+    QString name = NameOf(to);
+    for (;;) {
+        const QByteArray temp =
+            Native(QLatin1Char('.') + name + kTempMark + QStringLiteral("XXXXXX"));
+        if (temp.size() <= kNameMax || name.isEmpty())
+            return Native(FolderOf(to) + QLatin1Char('/')) + temp;
+        name.chop(1);
+    }
+}
+
+// A write lock for as long as the temp is being written, so that no one takes
+// it for a leftover.
+void LockForWriting(int fd) {
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    ::fcntl(fd, F_OFD_SETLK, &fl);
+}
+
+bool SameInode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when the path is still the file seen before, with the same size and
+// modification time.
+bool Unchanged(const QString& path, const struct stat& before) {
+    struct stat now;
+    return ::lstat(Native(path).constData(), &now) == 0 && SameInode(now, before) &&
+           now.st_size == before.st_size && now.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+}
+
+struct TempCopy {
+    QString path;
+    struct stat source; // the source as the copy began
+};
+
+// Copies the source into a new dot-temp file beside the target; false on
+// failure (nothing left behind).
+bool CopyToTemp(const QString& from, const QString& to, TempCopy& copy) {
     int in = ::open(Native(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return QString();
-    QByteArray tmpl =
-        Native(FolderOf(to) + QStringLiteral("/.") + NameOf(to) + QStringLiteral(".XXXXXX"));
+    if (in < 0) return false;
+    if (::fstat(in, &copy.source) != 0) {
+        ::close(in);
+        return false;
+    }
+    QByteArray tmpl = TempTemplate(to);
     int out = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (out < 0) {
         ::close(in);
-        return QString();
+        return false;
     }
+    LockForWriting(out);
     bool ok = true;
     char buf[1 << 16];
     for (;;) {
@@ -92,16 +144,16 @@ QString CopyToTemp(const QString& from, const QString& to) {
             break;
         }
     }
-    struct stat st;
-    if (ok && ::fstat(in, &st) == 0) ::fchmod(out, st.st_mode & 07777);
+    if (ok) ::fchmod(out, copy.source.st_mode & 07777);
     if (ok && ::fsync(out) != 0) ok = false;
     ::close(in);
     if (::close(out) != 0) ok = false;
     if (!ok) {
         ::unlink(tmpl.constData());
-        return QString();
+        return false;
     }
-    return QFile::decodeName(tmpl);
+    copy.path = QFile::decodeName(tmpl);
+    return true;
 }
 
 MoveResult Move(const QString& from, const QString& to, bool replace) {
@@ -110,33 +162,37 @@ MoveResult Move(const QString& from, const QString& to, bool replace) {
         return MoveResult::SourceMissing;
     const QString folder = FolderOf(to);
     const QString variant = FileOps::FindCaseVariant(folder, NameOf(to));
+    struct stat existing;
     const bool sameFile =
-        variant.isEmpty() ? false
-                          : QFileInfo(from).canonicalFilePath() ==
-                                QFileInfo(folder + QLatin1Char('/') + variant).canonicalFilePath();
-    if (!replace && !variant.isEmpty() && !sameFile) return MoveResult::TargetExists;
+        !variant.isEmpty() &&
+        ::lstat(Native(folder + QLatin1Char('/') + variant).constData(), &existing) == 0 &&
+        SameInode(st, existing);
+    // A name of another spelling is another file, also for a replacing move.
+    if (!variant.isEmpty() && !sameFile && (!replace || variant != NameOf(to)))
+        return MoveResult::TargetExists;
 
-    if (Rename(from, to, replace) == 0) {
-        // Replacing "a.wav" with "A.WAV" leaves one file, as on Windows.
-        if (replace && !variant.isEmpty() && !sameFile && variant != NameOf(to))
-            ::unlink(Native(folder + QLatin1Char('/') + variant).constData());
-        return MoveResult::Ok;
-    }
+    if (Rename(from, to, replace) == 0) return MoveResult::Ok;
     if (errno == EEXIST) return MoveResult::TargetExists;
     if (errno != EXDEV) return MoveResult::Failed;
 
-    // Across file systems: copy, sync, rename into place, then delete the source.
-    const QString tmp = CopyToTemp(from, to);
-    if (tmp.isEmpty()) return MoveResult::Failed;
-    if (Rename(tmp, to, replace) != 0) {
+    // Across file systems: copy, sync, rename into place, then delete the
+    // source. A writer that went on during the copy (one that paused longer
+    // than the in-use test waits) keeps its source; the copy goes again.
+    TempCopy copy;
+    if (!CopyToTemp(from, to, copy)) return MoveResult::Failed;
+    if (!Unchanged(from, copy.source)) {
+        ::unlink(Native(copy.path).constData());
+        return MoveResult::Failed;
+    }
+    if (Rename(copy.path, to, replace) != 0) {
         const int err = errno;
-        ::unlink(Native(tmp).constData());
+        ::unlink(Native(copy.path).constData());
         return err == EEXIST ? MoveResult::TargetExists : MoveResult::Failed;
     }
-    if (Unlink(from) != 0) {
-        // The source cannot go. Without replacing, take the copy back so that
-        // one file remains; a replaced target is gone already, so the copy
-        // stays and the source is kept as well.
+    if (!Unchanged(from, copy.source) || Unlink(from) != 0) {
+        // The source stays. Without replacing, take the copy back so that one
+        // file remains; a replaced target is gone already, so the copy stays
+        // and the source is kept as well.
         if (!replace) ::unlink(Native(to).constData());
         return MoveResult::Failed;
     }
@@ -241,24 +297,87 @@ MoveResult FileOps::MoveReplacing(const QString& from, const QString& to) {
     return Move(from, to, true);
 }
 
+MoveOutcome FileOps::MoveKeepingBoth(const QString& from, const QString& to) {
+    struct stat source;
+    if (::lstat(Native(from).constData(), &source) != 0 || !S_ISREG(source.st_mode))
+        return {MoveResult::SourceMissing, QString()};
+    if (from == to) return {MoveResult::Ok, to};
+    const QString folder = FolderOf(to);
+    const QString name = NameOf(to);
+    struct stat target;
+    if (FindCaseVariant(folder, name) == name && ::lstat(Native(to).constData(), &target) == 0) {
+        // The target is the source itself (a mount that ignores case): only
+        // a rename can help, never a delete.
+        if (SameInode(source, target)) {
+            const MoveResult result = Move(from, to, false);
+            return {result, result == MoveResult::Ok ? to : QString()};
+        }
+        // The same bytes under the same name: the arriving copy can go, which
+        // is the replacement without touching the file at the target.
+        if (S_ISREG(target.st_mode) && target.st_size == source.st_size && SameContent(from, to) &&
+            Unchanged(from, source) && Unchanged(to, target)) {
+            if (Unlink(from) != 0) return {MoveResult::Failed, QString()};
+            return {MoveResult::Ok, to};
+        }
+    }
+    MoveResult result = Move(from, to, false);
+    if (result != MoveResult::TargetExists)
+        return {result, result == MoveResult::Ok ? to : QString()};
+    for (int n = 1; n <= kMaxNumberedName; ++n) {
+        const QString numbered = folder + QLatin1Char('/') + NumberedName(name, n);
+        result = Move(from, numbered, false);
+        if (result != MoveResult::TargetExists)
+            return {result, result == MoveResult::Ok ? numbered : QString()};
+    }
+    return {MoveResult::TargetExists, QString()};
+}
+
+MoveOutcome FileOps::CopyKeepingBoth(const QString& from, const QString& to) {
+    if (!IsFile(from)) return {MoveResult::SourceMissing, QString()};
+    TempCopy copy;
+    if (!CopyToTemp(from, to, copy)) return {MoveResult::Failed, QString()};
+    const MoveOutcome outcome = MoveKeepingBoth(copy.path, to);
+    if (outcome.result != MoveResult::Ok) ::unlink(Native(copy.path).constData());
+    return outcome;
+}
+
 MoveResult FileOps::CopyNoReplace(const QString& from, const QString& to) {
     if (!IsFile(from)) return MoveResult::SourceMissing;
     if (ExistsAnyCase(to)) return MoveResult::TargetExists;
-    const QString tmp = CopyToTemp(from, to);
-    if (tmp.isEmpty()) return MoveResult::Failed;
-    if (Rename(tmp, to, false) != 0) {
+    TempCopy copy;
+    if (!CopyToTemp(from, to, copy)) return MoveResult::Failed;
+    if (Rename(copy.path, to, false) != 0) {
         const int err = errno;
-        ::unlink(Native(tmp).constData());
+        ::unlink(Native(copy.path).constData());
         return err == EEXIST ? MoveResult::TargetExists : MoveResult::Failed;
     }
     return MoveResult::Ok;
 }
 
+QString FileOps::NumberedName(const QString& name, int n) {
+    const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+    const int at = dot > 0 ? dot : int(name.size());
+    return name.left(at) + QLatin1Char('_') + QString::number(n) + name.mid(at);
+}
+
+bool FileOps::SameContent(const QString& a, const QString& b) {
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return false;
+    if (fa.size() != fb.size()) return false;
+    constexpr qint64 kChunk = 1 << 16;
+    for (;;) {
+        const QByteArray ca = fa.read(kChunk);
+        const QByteArray cb = fb.read(kChunk);
+        if (ca != cb) return false;
+        if (ca.isEmpty()) return !fa.error() && !fb.error() && fa.atEnd() && fb.atEnd();
+    }
+}
+
 bool FileOps::WriteFileAtomic(const QString& path, const QByteArray& data) {
-    QByteArray tmpl =
-        Native(FolderOf(path) + QStringLiteral("/.") + NameOf(path) + QStringLiteral(".XXXXXX"));
+    QByteArray tmpl = TempTemplate(path);
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) return false;
+    LockForWriting(fd);
     ::fchmod(fd, 0644);
     bool ok = WriteAll(fd, data.constData(), data.size()) && ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
@@ -269,6 +388,31 @@ bool FileOps::WriteFileAtomic(const QString& path, const QByteArray& data) {
 
 bool FileOps::Remove(const QString& path) {
     return Unlink(path) == 0;
+}
+
+bool FileOps::IsTempName(const QString& name) {
+    static const QRegularExpression rx(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\..+\\.vtmp-[A-Za-z0-9]{6}")),
+        QRegularExpression::DotMatchesEverythingOption);
+    return rx.match(name).hasMatch();
+}
+
+int FileOps::RemoveStaleTemps(const QString& folder, const QDateTime& changedBefore) {
+    const qint64 before = changedBefore.toMSecsSinceEpoch();
+    int removed = 0;
+    const QStringList names =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    for (const QString& name : names) {
+        if (!IsTempName(name)) continue;
+        const QString path = Paths::Join(folder, name);
+        struct stat st;
+        if (::lstat(Native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        const qint64 changed = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+        if (changed >= before) continue; // another workstation may be writing it
+        if (IsHeldForMove(path)) continue;
+        if (Unlink(path) == 0) ++removed;
+    }
+    return removed;
 }
 
 QByteArray FileOps::ReadFile(const QString& path, bool* ok) {

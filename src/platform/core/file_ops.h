@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,12 @@ enum class MoveResult {
     TargetExists,  // a file of that name (in any letter case) is there: nothing moved
     SourceMissing, // nothing to move
     Failed         // the move could not be made: the source is where it was
+};
+
+// Where a move that keeps both files put the arriving one.
+struct MoveOutcome {
+    MoveResult result = MoveResult::Failed;
+    QString path; // the target or a numbered name beside it; empty unless Ok
 };
 
 // The file-system rules of the program. Names compare without regard to
@@ -39,20 +46,45 @@ class FileOps {
     // Moves or renames a file; never replaces an existing file (a name
     // differing only in case counts as existing). Across file systems it
     // copies to a dot-temp file in the target folder, syncs, renames it into
-    // place and deletes the source.
+    // place and deletes the source, but only when the source did not change
+    // during the copy (a writer that paused); otherwise the copy goes again
+    // and the move fails.
     static MoveResult MoveNoReplace(const QString& from, const QString& to);
-    // The same, but replaces the target in one step. Only for the few moves
-    // that are meant to replace.
+    // The same, but replaces a file of exactly the target's name in one step;
+    // a name of another spelling is another file and is not replaced
+    // (TargetExists). Only for the program's own files that are meant to be
+    // replaced (the settings database, program files).
     static MoveResult MoveReplacing(const QString& from, const QString& to);
+    // The move of the places that replace a file of the target's name. Only a
+    // file of exactly that name and the same content is replaced; any other
+    // file there (other content, or a name of another spelling) stays, and
+    // the arriving file takes the first free numbered name beside it.
+    static MoveOutcome MoveKeepingBoth(const QString& from, const QString& to);
+    // The same for a copy: the source stays where it is.
+    static MoveOutcome CopyKeepingBoth(const QString& from, const QString& to);
     // Copies a file under a dot-temp name and renames it into place; never
     // replaces an existing file.
     static MoveResult CopyNoReplace(const QString& from, const QString& to);
+    // The n-th name beside a file of the same name, the number before the
+    // extension: "rec.DS2" gives "rec_1.DS2", "readme" gives "readme_1".
+    static QString NumberedName(const QString& name, int n);
+    // True when both are readable files with the same bytes.
+    static bool SameContent(const QString& a, const QString& b);
     // Writes a whole file through a dot-temp file and one rename.
     static bool WriteFileAtomic(const QString& path, const QByteArray& data);
     // Deletes a file; false when it was not there or could not go.
     static bool Remove(const QString& path);
     // Reads a whole file; no value and ok = false when it cannot be read.
     static QByteArray ReadFile(const QString& path, bool* ok = nullptr);
+
+    // True for the names of the dot-temp files made here: "." + the target's
+    // name + ".vtmp-" + six letters or digits.
+    static bool IsTempName(const QString& name);
+    // Deletes the dot-temp files of a folder that a killed move, copy or
+    // write left behind: those last changed before the time given that no
+    // process holds (a temp is locked while it is written). Returns how many
+    // went.
+    static int RemoveStaleTemps(const QString& folder, const QDateTime& changedBefore);
 };
 
 } // namespace velmora

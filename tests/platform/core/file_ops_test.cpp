@@ -3,6 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -10,7 +13,10 @@
 #include "support/temp_drive.h"
 
 using velmora::FileOps;
+using velmora::MoveOutcome;
 using velmora::MoveResult;
+using velmora::test::ChildHold;
+using velmora::test::MakeOld;
 using velmora::test::ReadAll;
 using velmora::test::TempDrive;
 using velmora::test::WriteOldFile;
@@ -119,13 +125,69 @@ TEST_F(FileOpsTest, FailedRenameLeavesBothFiles) {
     EXPECT_EQ(ReadAll(dir + "/b.wav"), "b");
 }
 
-TEST_F(FileOpsTest, ReplacingMoveReplacesInOneStepAlsoAcrossCase) {
+TEST_F(FileOpsTest, ReplacingMoveReplacesOnlyTheSameSpelling) {
     const QString dir = drive.Path("f");
     WriteOldFile(dir + "/a.wav", "new");
-    WriteOldFile(dir + "/B.wav", "old");
+    WriteOldFile(dir + "/b.wav", "old");
     EXPECT_EQ(FileOps::MoveReplacing(dir + "/a.wav", dir + "/b.wav"), MoveResult::Ok);
     EXPECT_EQ(FileOps::ListFiles(dir), (QStringList{"b.wav"}));
     EXPECT_EQ(ReadAll(dir + "/b.wav"), "new");
+
+    // A name of another spelling is another file: it is not replaced.
+    WriteOldFile(dir + "/c.wav", "arriving");
+    WriteOldFile(dir + "/D.wav", "other");
+    EXPECT_EQ(FileOps::MoveReplacing(dir + "/c.wav", dir + "/d.wav"), MoveResult::TargetExists);
+    EXPECT_EQ(ReadAll(dir + "/c.wav"), "arriving");
+    EXPECT_EQ(ReadAll(dir + "/D.wav"), "other");
+    EXPECT_FALSE(QFile::exists(dir + "/d.wav"));
+}
+
+// A writer that pauses past the in-use test's two seconds may write while the
+// copy runs: the source then stays, and the move fails.
+TEST_F(FileOpsTest, CrossFileSystemMoveKeepsASourceThatChangedDuringTheCopy) {
+    const QString dir = drive.Path("f");
+    QDir().mkpath(dir + "/other");
+    struct Case {
+        const char* what;
+        bool replace;
+        bool sameSize; // rewritten in place with a later time, or grown
+    } cases[] = {
+        {"grown", false, false}, {"rewritten", false, true}, {"grown, replacing", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(dir + "/other/b.wav");
+        WriteOldFile(dir + "/a.wav", "first part");
+        int calls = 0;
+        velmora::test::SetRenameFault([&](const QString& from, const QString&) {
+            if (++calls == 1) return EXDEV;
+            // The temp copy is whole now; the writer goes on.
+            if (QFileInfo(from).fileName().startsWith(".")) {
+                QFile f(dir + "/a.wav");
+                if (c.sameSize) {
+                    f.open(QIODevice::ReadWrite);
+                    f.write("FIRST PART");
+                } else {
+                    f.open(QIODevice::Append);
+                    f.write(" and the rest");
+                }
+                f.close(); // dated now: the source was dated a minute back
+            }
+            return 0;
+        });
+        const MoveResult r = c.replace
+                                 ? FileOps::MoveReplacing(dir + "/a.wav", dir + "/other/b.wav")
+                                 : FileOps::MoveNoReplace(dir + "/a.wav", dir + "/other/b.wav");
+        velmora::test::SetRenameFault(nullptr);
+        EXPECT_EQ(r, MoveResult::Failed);
+        EXPECT_EQ(ReadAll(dir + "/a.wav"),
+                  c.sameSize ? QByteArray("FIRST PART") : QByteArray("first part and the rest"));
+        if (!c.replace) EXPECT_FALSE(QFile::exists(dir + "/other/b.wav"));
+        // No temp file is left behind.
+        EXPECT_TRUE(QDir(dir + "/other")
+                        .entryList(QDir::Files | QDir::Hidden)
+                        .filter(QRegularExpression("^\\."))
+                        .isEmpty());
+    }
 }
 
 TEST_F(FileOpsTest, CopyNoReplaceKeepsTheSourceAndRefusesATarget) {
@@ -176,4 +238,161 @@ TEST_F(FileOpsTest, CrossFileSystemMoveWhoseSourceCannotGoKeepsOneOrBothCopies) 
         else
             EXPECT_FALSE(QFile::exists(dir + "/other/b.wav"));
     }
+}
+
+TEST_F(FileOpsTest, NumberedNameGoesBeforeTheExtension) {
+    const struct {
+        const char* name;
+        int n;
+        const char* numbered;
+    } cases[] = {
+        {"rec.DS2", 1, "rec_1.DS2"},   {"letter.docx", 2, "letter_2.docx"},
+        {"a.b.wav", 1, "a.b_1.wav"},   {"readme", 3, "readme_3"},
+        {"x P_.wav", 1, "x P__1.wav"}, {".hidden", 1, ".hidden_1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileOps::NumberedName(c.name, c.n), c.numbered) << c.name;
+}
+
+// Only a file of exactly the target's name and the same content is replaced;
+// every other file at the target stays and the arriving one is numbered.
+TEST_F(FileOpsTest, MoveKeepingBothNeverLosesTheFileAtTheTarget) {
+    struct Case {
+        const char* what;
+        QMap<QString, QByteArray> before; // in the target folder
+        const char* target;
+        QMap<QString, QByteArray> after;
+        const char* landed;
+    };
+    const Case cases[] = {
+        {"free name", {}, "b.wav", {{"b.wav", "new"}}, "b.wav"},
+        {"same name, same content", {{"b.wav", "new"}}, "b.wav", {{"b.wav", "new"}}, "b.wav"},
+        {"same name, other content",
+         {{"b.wav", "old"}},
+         "b.wav",
+         {{"b.wav", "old"}, {"b_1.wav", "new"}},
+         "b_1.wav"},
+        {"other spelling, same content",
+         {{"B.WAV", "new"}},
+         "b.wav",
+         {{"B.WAV", "new"}, {"b_1.wav", "new"}},
+         "b_1.wav"},
+        {"first numbered names taken",
+         {{"b.wav", "old"}, {"b_1.wav", "older"}, {"B_2.wav", "oldest"}},
+         "b.wav",
+         {{"b.wav", "old"}, {"b_1.wav", "older"}, {"B_2.wav", "oldest"}, {"b_3.wav", "new"}},
+         "b_3.wav"},
+        {"longer extension",
+         {{"letter.docx", "old"}},
+         "Letter.docx",
+         {{"letter.docx", "old"}, {"Letter_1.docx", "new"}},
+         "Letter_1.docx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = drive.Path(QString("keep/") + c.what);
+        WriteOldFile(dir + "/in/a.wav", "new");
+        QDir().mkpath(dir + "/out");
+        for (auto it = c.before.begin(); it != c.before.end(); ++it)
+            WriteOldFile(dir + "/out/" + it.key(), it.value());
+
+        const MoveOutcome moved =
+            FileOps::MoveKeepingBoth(dir + "/in/a.wav", dir + "/out/" + c.target);
+
+        EXPECT_EQ(moved.result, MoveResult::Ok);
+        EXPECT_EQ(moved.path, dir + "/out/" + c.landed);
+        EXPECT_FALSE(QFile::exists(dir + "/in/a.wav"));
+        QMap<QString, QByteArray> after;
+        for (const QString& f : QDir(dir + "/out").entryList(QDir::Files | QDir::Hidden))
+            after.insert(f, ReadAll(dir + "/out/" + f));
+        EXPECT_EQ(after, c.after);
+    }
+    EXPECT_EQ(FileOps::MoveKeepingBoth(drive.Path("gone.wav"), drive.Path("b.wav")).result,
+              MoveResult::SourceMissing);
+}
+
+TEST_F(FileOpsTest, MoveKeepingBothAcrossFileSystemsAndItsCopy) {
+    const QString dir = drive.Path("f");
+    WriteOldFile(dir + "/a.wav", "new");
+    WriteOldFile(dir + "/other/b.wav", "old");
+    int calls = 0;
+    velmora::test::SetRenameFault(
+        [&](const QString&, const QString&) { return ++calls == 1 ? EXDEV : 0; });
+    MoveOutcome moved = FileOps::MoveKeepingBoth(dir + "/a.wav", dir + "/other/b.wav");
+    velmora::test::SetRenameFault(nullptr);
+    EXPECT_EQ(moved.result, MoveResult::Ok);
+    EXPECT_EQ(moved.path, dir + "/other/b_1.wav");
+    EXPECT_EQ(ReadAll(dir + "/other/b.wav"), "old");
+    EXPECT_EQ(ReadAll(dir + "/other/b_1.wav"), "new");
+    EXPECT_FALSE(QFile::exists(dir + "/a.wav"));
+
+    // The copy leaves its source and replaces only the same bytes.
+    WriteOldFile(dir + "/c.wav", "new");
+    moved = FileOps::CopyKeepingBoth(dir + "/c.wav", dir + "/other/b_1.wav");
+    EXPECT_EQ(moved.result, MoveResult::Ok);
+    EXPECT_EQ(moved.path, dir + "/other/b_1.wav");
+    moved = FileOps::CopyKeepingBoth(dir + "/c.wav", dir + "/other/b.wav");
+    EXPECT_EQ(moved.path, dir + "/other/b_2.wav");
+    EXPECT_EQ(ReadAll(dir + "/c.wav"), "new");
+    EXPECT_EQ(QDir(dir + "/other").entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"b.wav", "b_1.wav", "b_2.wav"}));
+    EXPECT_EQ(ReadAll(dir + "/other/b.wav"), "old");
+    EXPECT_EQ(ReadAll(dir + "/other/b_2.wav"), "new");
+}
+
+TEST_F(FileOpsTest, OnlyTheTempNamesMadeHereCountAsTemps) {
+    const struct {
+        const char* name;
+        bool temp;
+    } cases[] = {
+        {".a.wav.vtmp-Ab12Cd", true},    {".1234 0 A_.wav.vtmp-000000", true},
+        {".a.wav.vtmp-Ab12C", false},    {".a.wav.vtmp-Ab12Cde", false},
+        {"a.wav.vtmp-Ab12Cd", false},    {"..vtmp-Ab12Cd", false},
+        {".a.wav.Ab12Cd", false},        {".a.wav.vtmp-Ab_2Cd", false},
+        {".settings.key.Ab12Cd", false}, {".a.wav.vtmp-Ab12Cd.wav", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileOps::IsTempName(c.name), c.temp) << c.name;
+}
+
+// A move killed between its copy and its rename leaves a dot-temp: the
+// clean-up takes it once it is old and nobody holds it, and nothing else.
+TEST_F(FileOpsTest, StaleTempsGoFreshOrHeldOnesAndOtherFilesStay) {
+    const QString dir = drive.Path("f");
+    WriteOldFile(dir + "/a.wav", "sound");
+    QDir().mkpath(dir + "/other");
+    // The temp's rename and its delete fail: as if the program died there.
+    int calls = 0;
+    velmora::test::SetRenameFault(
+        [&](const QString&, const QString&) { return ++calls == 1 ? EXDEV : EACCES; });
+    velmora::test::SetDeleteFault(
+        [](const QString& path) { return path.contains("/.") ? EIO : 0; });
+    EXPECT_EQ(FileOps::MoveNoReplace(dir + "/a.wav", dir + "/other/a.wav"), MoveResult::Failed);
+    velmora::test::SetRenameFault(nullptr);
+    velmora::test::SetDeleteFault(nullptr);
+    const QStringList left = QDir(dir + "/other").entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1);
+    const QString leftover = left.first();
+    EXPECT_TRUE(FileOps::IsTempName(leftover)) << leftover.toStdString();
+    EXPECT_TRUE(leftover.startsWith(".a.wav.")) << leftover.toStdString();
+
+    const QString other = dir + "/other/";
+    const int twoHours = 2 * 3600;
+    MakeOld(other + leftover, twoHours);
+    WriteOldFile(other + ".b.wav.vtmp-Fresh1"); // a minute old: may be in progress
+    WriteOldFile(other + ".c.wav.vtmp-Held01");
+    MakeOld(other + ".c.wav.vtmp-Held01", twoHours);
+    WriteOldFile(other + ".d.wav.Ab12Cd"); // not our pattern
+    MakeOld(other + ".d.wav.Ab12Cd", twoHours);
+    WriteOldFile(other + "e.wav.vtmp-Ab12Cd"); // not a dot-file
+    MakeOld(other + "e.wav.vtmp-Ab12Cd", twoHours);
+    ChildHold hold(other + ".c.wav.vtmp-Held01");
+    ASSERT_TRUE(hold.IsHeld());
+
+    EXPECT_EQ(FileOps::RemoveStaleTemps(other, QDateTime::currentDateTime().addSecs(-3600)), 1);
+    EXPECT_EQ(QDir(other).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{".b.wav.vtmp-Fresh1", ".c.wav.vtmp-Held01", ".d.wav.Ab12Cd",
+                           "e.wav.vtmp-Ab12Cd"}));
+    EXPECT_EQ(ReadAll(dir + "/a.wav"), "sound");
+    EXPECT_EQ(FileOps::RemoveStaleTemps(drive.Path("missing"), QDateTime::currentDateTime()), 0);
 }
