@@ -147,7 +147,14 @@ bool QueueRouting::FileGone(const QString& path) const {
 // that another workstation holds (or that is still being written) is left
 // alone, and so is the arriving one: when the move fails the source stays
 // where it is.
+bool QueueRouting::Taken(const QString& path) const {
+    // "Bypass" switches off the in-use test, never the hold test: a file
+    // another workstation holds or is still writing is not moved.
+    return IsFileInUse(path, run_.FileInUseTestMode) || IsHeldForMove(path);
+}
+
 bool QueueRouting::MoveKeepingBothChecked(bool clearAttributes) {
+    if (IsHeldForMove(run_.OldFilePath)) return false;
     const QFileInfo target(run_.NewFilePath);
     const QString existing = FileOps::FindCaseVariant(target.path(), target.fileName());
     if (!existing.isEmpty()) {
@@ -156,7 +163,7 @@ bool QueueRouting::MoveKeepingBothChecked(bool clearAttributes) {
         // replace it; the sort leaves a read-only file alone.
         if (clearAttributes && FileOps::IsFile(path))
             QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
-        if (IsFileInUse(path, run_.FileInUseTestMode)) return false;
+        if (Taken(path)) return false;
     }
     const MoveOutcome moved = FileOps::MoveKeepingBoth(run_.OldFilePath, run_.NewFilePath);
     if (moved.result != MoveResult::Ok) return false;
@@ -236,7 +243,7 @@ void QueueRouting::SortInQueueFiles() {
     }
     for (const QString& name : names) {
         const QString path = run_.ActiveSourceFolder + name;
-        if (FileGone(path) || IsFileInUse(path, run_.FileInUseTestMode)) continue;
+        if (FileGone(path) || Taken(path)) continue;
         SortOneFile(name);
     }
 }
@@ -309,7 +316,7 @@ void QueueRouting::RouteFtpQueueFiles() {
         const QString path = run_.FtpQueueFolder + name;
         if (FileGone(path)) {
             // nothing to route
-        } else if (IsFileInUse(path, run_.FileInUseTestMode)) {
+        } else if (Taken(path)) {
             if (i > 0)
                 dialogs_.Ask(
                     QStringLiteral("Velmora - Downloaded File Is Locked"),
@@ -394,7 +401,7 @@ void QueueRouting::MoveFtpQueueDocuments() {
         const QString& name = names.at(i);
         if (i == 0) ShowFtpLabels(true);
         const QString path = run_.FtpQueueFolder + name;
-        if (!FileGone(path) && !IsFileInUse(path, run_.FileInUseTestMode)) {
+        if (!FileGone(path) && !Taken(path)) {
             // Anything but a document ends the pass: it is the intake
             // sweep's to route.
             if (!IsDocumentRow(FindRoutingRow(name))) return;

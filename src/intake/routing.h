@@ -76,6 +76,7 @@ class QueueRouting {
   private:
     enum class Outcome { Done, Stop };
 
+    bool Taken(const QString& path) const;
     bool ListFolder(const QString& folder, QStringList& names);
     bool ListFtpQueue(QStringList& names);
     Outcome RouteOneFtpFile(const QString& name);

@@ -4,6 +4,7 @@
 #include "support/fault_injection.h"
 
 #include <QFile>
+#include <functional>
 
 #include <cerrno>
 
@@ -318,6 +319,66 @@ TEST_F(RoutingTest, TargetHeldByAnotherWorkstationIsNotReplaced) {
     Routing().RouteFtpQueueFiles();
     EXPECT_EQ(ReadAll(run.ActiveSourceFolder + "talk.wav"), "old");
     EXPECT_EQ(ReadAll(run.FtpQueueFolder + "talk.wav"), "new");
+}
+
+// "Bypass" switches the in-use test off, never the hold test: what another
+// workstation holds stays where it is, whichever routine meets it.
+TEST_F(RoutingTest, HeldFilesStayPutInBypassToo) {
+    run.FileInUseTestMode = QStringLiteral("Bypass");
+    const struct {
+        const char* name;
+        std::function<QString()> arrange; // returns the held file
+        std::function<void()> route;
+        std::function<void()> check;
+    } cases[] = {
+        {"sorted from the source",
+         [&] {
+             Source("held.doc", "held");
+             return run.ActiveSourceFolder + "held.doc";
+         },
+         [&] { Routing().SortInQueueFiles(); },
+         [&] { EXPECT_EQ(ReadAll(run.ActiveSourceFolder + "held.doc"), "held"); }},
+        {"routed from the FTP queue",
+         [&] {
+             Queue("first.wav", "first");
+             Queue("held.wav", "held");
+             return run.FtpQueueFolder + "held.wav";
+         },
+         [&] { Routing().RouteFtpQueueFiles(); },
+         [&] {
+             EXPECT_EQ(ReadAll(run.FtpQueueFolder + "held.wav"), "held");
+             EXPECT_FALSE(Exists(run.ActiveSourceFolder + "held.wav"));
+         }},
+        {"target in the source",
+         [&] {
+             Source("talk.wav", "old");
+             Queue("talk.wav", "new");
+             return run.ActiveSourceFolder + "talk.wav";
+         },
+         [&] { Routing().RouteFtpQueueFiles(); },
+         [&] {
+             EXPECT_EQ(ReadAll(run.ActiveSourceFolder + "talk.wav"), "old");
+             EXPECT_EQ(ReadAll(run.FtpQueueFolder + "talk.wav"), "new");
+         }},
+        {"document to its folder",
+         [&] {
+             Queue("held.doc", "held");
+             return run.FtpQueueFolder + "held.doc";
+         },
+         [&] { Routing().MoveFtpQueueDocuments(); },
+         [&] { EXPECT_EQ(ReadAll(run.FtpQueueFolder + "held.doc"), "held"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(run.ActiveSourceFolder).removeRecursively();
+        QDir(run.FtpQueueFolder).removeRecursively();
+        const QString held = c.arrange();
+        ChildHold hold(held);
+        ASSERT_TRUE(hold.IsHeld());
+        dialogs = ScriptedDialogs();
+        c.route();
+        c.check();
+    }
 }
 
 TEST_F(RoutingTest, FailedM4aRenameNeverTouchesTheFileAtTheTarget) {
