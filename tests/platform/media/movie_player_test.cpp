@@ -140,7 +140,9 @@ TEST_F(MoviePlayerTest, PositionAdvancesAtTheSetRate) {
         ASSERT_TRUE(player.SetMediaRate(rate));
         EXPECT_EQ(player.MediaRate(), rate);
         player.SeekMediaMs(0);
-        EXPECT_NEAR(MeasureRate(player, 700), rate, 0.12) << rate;
+        // Long enough that the null output's position steps (about 160 ms) and
+        // a busy machine do not decide the figure.
+        EXPECT_NEAR(MeasureRate(player, 1500), rate, 0.12) << rate;
     }
     // Out of range changes nothing.
     EXPECT_FALSE(player.SetMediaRate(0.39));
