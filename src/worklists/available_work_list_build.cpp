@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 
 #include <limits>
@@ -36,6 +37,9 @@ struct AvailableWorkListBuild::Walk {
     int entryCount = 0;
     qint64 lastInterfaceMs = 0;
     CrossReferenceNames names;
+    // Names that renames of this walk gave: the listing may hold the same
+    // name from before (an older recording an eW2 file replaced).
+    QSet<QString> renamedTo;
 };
 
 AvailableWorkListBuild::AvailableWorkListBuild(RunState& state, const WorkFilterCriteria& filter,
@@ -87,9 +91,12 @@ AvailableBuildEnd AvailableWorkListBuild::RefreshAvailableWorkList() {
 AvailableWorkListBuild::FileStep AvailableWorkListBuild::TakeFile(Walk& walk, QString name) {
     RunState& s = state_;
     const QString& folder = walk.folder;
+    if (walk.renamedTo.contains(name)) return FileStep::Next;
     s.DirEntry = name;
     if (name.endsWith(QLatin1String("eW2"), Qt::CaseSensitive)) {
+        const QString before = name;
         if (!RenameEw2(folder, name)) return FileStep::PathBusy;
+        if (name != before) walk.renamedTo.insert(name);
         s.DirEntry = name;
     }
     if (!s.OmitFileLengths) {
@@ -103,6 +110,7 @@ AvailableWorkListBuild::FileStep AvailableWorkListBuild::TakeFile(Walk& walk, QS
     }
     if (ParseDemographicFileName(s, clock_, folder, name) == DemographicParseStatus::Fault)
         return FileStep::Next;
+    if (s.DirEntry != name) walk.renamedTo.insert(s.DirEntry);
     name = s.DirEntry;
     const DemographicFields& f = s.DemographicFields;
     if (f.Status == QLatin1String("Completed")) return FileStep::Next;
