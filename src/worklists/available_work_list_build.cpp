@@ -29,14 +29,30 @@ namespace {
 // The entry count of the progress caption is a 16-bit count.
 constexpr int kMostEntriesCounted = std::numeric_limits<qint16>::max();
 
+// The wall-clock time the name parse reads, taken anew whenever the
+// interface runs: names hold whole seconds, and asking the system for the
+// local time costs more than parsing a name.
+class SliceClock : public Clock {
+  public:
+    explicit SliceClock(const Clock& clock) : clock_(clock) { Renew(); }
+    void Renew() { now_ = clock_.Now(); }
+    QDateTime Now() const override { return now_; }
+    qint64 MonotonicMs() const override { return clock_.MonotonicMs(); }
+
+  private:
+    const Clock& clock_;
+    QDateTime now_;
+};
+
 } // namespace
 
 struct AvailableWorkListBuild::Walk {
-    explicit Walk(SettingsDatabase& database) : names(database) {}
+    Walk(SettingsDatabase& database, const Clock& clock) : names(database), clock(clock) {}
     QString folder;
     int entryCount = 0;
     qint64 lastInterfaceMs = 0;
     CrossReferenceNames names;
+    SliceClock clock;
     // Names that renames of this walk gave: the listing may hold the same
     // name from before (an older recording an eW2 file replaced).
     QSet<QString> renamedTo;
@@ -56,7 +72,7 @@ AvailableBuildEnd AvailableWorkListBuild::RefreshAvailableWorkList() {
     view_.ResetTimeLabels();
     // The folder of this build: a filter recalled while the interface runs
     // must not send the rest of the walk into another folder.
-    Walk walk(database_);
+    Walk walk(database_, clock_);
     walk.folder = s.ActiveSourceFolder;
     if (steps_.relocateCompletedFiles) steps_.relocateCompletedFiles(walk.folder);
     // The relocation clears the flag when it returns.
@@ -78,6 +94,7 @@ AvailableBuildEnd AvailableWorkListBuild::RefreshAvailableWorkList() {
     s.AvailableRowCount = 0;
     s.AvailableTotalMs = 0;
     if (!s.OmitFileLengths) QDir().mkpath(AuxLengthFile::FolderPath(walk.folder));
+    walk.clock.Renew();
     walk.lastInterfaceMs = clock_.MonotonicMs();
     for (const QString& entry : entries) {
         if (TakeFile(walk, entry) == FileStep::PathBusy) return PathBusyEnd(walk.folder);
@@ -100,15 +117,16 @@ AvailableWorkListBuild::FileStep AvailableWorkListBuild::TakeFile(Walk& walk, QS
         s.DirEntry = name;
     }
     if (!s.OmitFileLengths) {
+        // One stat answers both questions (exists() would ask once more).
         const QFileInfo info(folder + name);
         // Gone meanwhile: another workstation took it, or the folder went.
-        if (!info.exists()) return FileOps::IsFolder(folder) ? FileStep::Next : FileStep::PathBusy;
+        if (!info.isFile()) return FileOps::IsFolder(folder) ? FileStep::Next : FileStep::PathBusy;
         if (info.size() == 0) {
             DeleteSettledEmptyFile(info);
             return FileStep::Next;
         }
     }
-    if (ParseDemographicFileName(s, clock_, folder, name) == DemographicParseStatus::Fault)
+    if (ParseDemographicFileName(s, walk.clock, folder, name) == DemographicParseStatus::Fault)
         return FileStep::Next;
     if (s.DirEntry != name) walk.renamedTo.insert(s.DirEntry);
     name = s.DirEntry;
@@ -170,6 +188,7 @@ void AvailableWorkListBuild::BetweenFiles(Walk& walk) {
     feedback_.ProcessEvents();
     // Names may have been changed while the interface ran.
     walk.names.Forget();
+    walk.clock.Renew();
     walk.lastInterfaceMs = clock_.MonotonicMs();
 }
 
