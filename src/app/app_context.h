@@ -3,6 +3,7 @@
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
+#include "settings/work_filter_criteria.h"
 
 #include <QString>
 
@@ -40,6 +41,9 @@ class AppContext {
     SettingsDatabase database;
     GeneralSettings settings;
     RunState runState;
+    // The current work filter: the recall of a filter fills it, the list
+    // builds read it.
+    WorkFilterCriteria workFilter;
     // The media player, made by the main window once it exists; null before.
     MoviePlayer* player = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
 #include "settings/settings_view.h"
+#include "settings/work_filter_criteria.h"
 #include "shell/main_window.h"
 
 namespace velmora {
@@ -135,9 +136,10 @@ void frmConfiguration::comboFilterRecall_Click() {
 // --- Work filters -------------------------------------------------------------
 
 WorkFilters::WorkFilters(RunState& state, SettingsDatabase& database, Dialogs& dialogs,
-                         std::array<QLineEdit*, 2> poolBoxes, std::function<QString()> chosenName)
+                         std::array<QLineEdit*, 2> poolBoxes, std::function<QString()> chosenName,
+                         WorkFilterCriteria& criteria)
     : state_(state), database_(database), dialogs_(dialogs), poolBoxes_(poolBoxes),
-      chosenName_(std::move(chosenName)) {}
+      chosenName_(std::move(chosenName)), criteria_(criteria) {}
 
 void WorkFilters::FilterRecall() {
     const QString name = chosenName_();
@@ -148,6 +150,25 @@ void WorkFilters::FilterRecall() {
                       DialogIcon::Information);
         return;
     }
+    // The page's boxes are emptied, then filled from the row; a field with
+    // no value leaves its box empty. Plus Any is always set from the row.
+    const bool plusAny = criteria_.chkInQueueFilterExcAsgPlusAny;
+    WorkFilterCriteria& c = criteria_;
+    c = WorkFilterCriteria();
+    const QVariant excAsgAny = filters.Field(QStringLiteral("ExcAsgAny"));
+    c.chkInQueueFilterExcAsgPlusAny = excAsgAny.isNull() ? plusAny : excAsgAny.toBool();
+    c.chkInQueueFilterPriority = filters.Field(QStringLiteral("Priority")).toBool();
+    c.chkInQueueFilterSavedOnly = filters.Field(QStringLiteral("SavedOnly")).toBool();
+    const std::pair<QString*, const char*> boxes[] = {
+        {&c.txtInQueueFilterAuthor, "Author"},       {&c.txtInQueueFilterAuthorID, "AuthorID"},
+        {&c.txtInQueueFilterWork, "Work"},           {&c.txtInQueueFilterDepartment, "Department"},
+        {&c.txtInQueueFilterSubject, "Subject"},     {&c.txtInQueueFilterSaved, "Saved"},
+        {&c.txtInQueueFilterSecretary, "Secretary"}, {&c.txtInQueueFilterDateFrom, "RecordedFrom"},
+        {&c.txtInQueueFilterDateTo, "RecordedTo"},   {&c.txtInQueueFilterSystemID, "SystemID"},
+        {&c.txtInQueueFilterLength, "Length"},
+    };
+    for (const auto& [box, field] : boxes)
+        *box = filters.Text(QLatin1String(field));
     const QString pool = filters.Text(QStringLiteral("FilterPoolPathChoice"));
     poolBoxes_[0]->setText(pool);
     poolBoxes_[1]->setText(filters.Text(QStringLiteral("FilterPoolEqChoice")));

@@ -32,6 +32,7 @@ class PromptPlayer;
 class SettingsDatabase;
 class frmMain;
 struct RunState;
+struct WorkFilterCriteria;
 
 // The player control and the prompt player.
 class PlayerServices {
@@ -119,11 +120,14 @@ class WorkFilters {
   public:
     // poolBoxes: the main window's hidden txtFilterPoolPathChoice and
     // txtFilterPoolEqChoice. chosenName: the settings dialog's filter.
+    // criteria: the current work filter the lists apply.
     WorkFilters(RunState& state, SettingsDatabase& database, Dialogs& dialogs,
-                std::array<QLineEdit*, 2> poolBoxes, std::function<QString()> chosenName);
+                std::array<QLineEdit*, 2> poolBoxes, std::function<QString()> chosenName,
+                WorkFilterCriteria& criteria);
     virtual ~WorkFilters() = default;
-    // Loads the filter named in the settings dialog's filter combo and picks
-    // the source folder by its pool index; an unknown name is told.
+    // Loads the filter named in the settings dialog's filter combo into the
+    // current work filter and picks the source folder by its pool index; an
+    // unknown name is told.
     virtual void FilterRecall();
 
   protected:
@@ -132,6 +136,7 @@ class WorkFilters {
     Dialogs& dialogs_;
     std::array<QLineEdit*, 2> poolBoxes_;
     std::function<QString()> chosenName_;
+    WorkFilterCriteria& criteria_;
 };
 
 // What the work lists reach in their neighbours.
@@ -142,6 +147,8 @@ struct WorkListHooks {
     std::function<void()> autoImportDssQueue;
     // Selects the settings dialog's filter by position (no click handling).
     std::function<void(int)> showFilterInDialog;
+    // The build of the Available list.
+    std::function<void()> refreshAvailableWorkList;
 };
 
 // The work lists: counts, the controls they lock, the filter combos of the
@@ -163,8 +170,7 @@ class WorkLists : public RoutingViewState, public ConversionFailureHandler {
     // The one-shot first refresh.
     virtual void tmrGetAllJobs_Timer();
     virtual void IntakeSweep();
-    // Stand-in list build: relocation, the name parse of every file, one row
-    // per file with its name in the hidden File Name column.
+    // The Available list's build, which the sweep ends with.
     virtual void RefreshAvailableWorkList();
 
     // What the routing reads of the window.

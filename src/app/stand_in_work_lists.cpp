@@ -133,20 +133,7 @@ void WorkLists::IntakeSweep() {
 }
 
 void WorkLists::RefreshAvailableWorkList() {
-    RunState& s = state_;
-    s.ListRefreshInProgress = true;
-    SourceHousekeeping(s, window_, clock_, ParsedStatusReader(s, clock_))
-        .RelocateCompletedFiles(s.ActiveSourceFolder);
-    window_.listViewInQueue->clear();
-    for (const QString& name : FileOps::ListFiles(s.ActiveSourceFolder, QStringLiteral("*.*"))) {
-        s.DirEntry = name;
-        if (ParseDemographicFileName(s, clock_, s.ActiveSourceFolder, name) ==
-            DemographicParseStatus::Fault)
-            continue;
-        auto* row = new QTreeWidgetItem(window_.listViewInQueue);
-        row->setText(11, s.DirEntry);
-    }
-    s.ListRefreshInProgress = false;
+    if (hooks_.refreshAvailableWorkList) hooks_.refreshAvailableWorkList();
 }
 
 QString WorkLists::ConnectCaption() const {

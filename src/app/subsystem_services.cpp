@@ -4,11 +4,15 @@
 #include <QCoreApplication>
 
 #include "app/app_context.h"
+#include "intake/parsed_status_reader.h"
 #include "intake/routing.h"
+#include "intake/source_housekeeping.h"
 #include "platform/core/pause.h"
 #include "platform/ftp/ftp_client.h"
 #include "platform/pedal/pedalsense.h"
 #include "shell/main_window.h"
+#include "worklists/ui/available_work_list.h"
+#include "worklists/ui/completed_work_list.h"
 
 namespace velmora {
 
@@ -27,6 +31,7 @@ WorkListHooks SubsystemServices::WorkListHooksFor() {
     hooks.showFilterInDialog = [this](int index) {
         configuration->comboFilterRecall->setCurrentIndex(index);
     };
+    hooks.refreshAvailableWorkList = [this] { availableList->RefreshAvailableWorkList(); };
     return hooks;
 }
 
@@ -47,9 +52,24 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->filters = std::make_unique<WorkFilters>(
         state, context.database, context.dialogs,
         std::array<QLineEdit*, 2>{window.txtFilterPoolPathChoice, window.txtFilterPoolEqChoice},
-        [self] { return self->configuration->comboFilterRecall->currentText(); });
+        [self] { return self->configuration->comboFilterRecall->currentText(); },
+        context.workFilter);
     s->workLists = std::make_unique<WorkLists>(state, settings, context.clock, context.dialogs,
                                                window, s->WorkListHooksFor());
+    const Clock& clock = context.clock;
+    AvailableListHooks listHooks;
+    listHooks.releaseMediaFile = [self] { self->player->ReleaseMediaFile(); };
+    frmMain* main = &window;
+    listHooks.steps.relocateCompletedFiles = [&state, &clock, main](const QString& folder) {
+        SourceHousekeeping(state, *main, clock, ParsedStatusReader(state, clock))
+            .RelocateCompletedFiles(folder);
+    };
+    listHooks.steps.pause = [self](double seconds) { self->pause(seconds); };
+    s->availableList = std::make_unique<AvailableWorkList>(
+        state, context.workFilter, context.database, context.dialogs, window, clock,
+        AvailableListControls::Of(window), std::move(listHooks));
+    s->completedList = std::make_unique<CompletedWorkList>(
+        state, CompletedListControls::Of(window), [self] { self->player->ReleaseMediaFile(); });
     FtpViewHooks ftpHooks;
     ftpHooks.pause = [self](double seconds) { self->pause(seconds); };
     ftpHooks.closeChannel = [self] { self->ftpClient->fceClose(0); };
@@ -58,7 +78,6 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
         std::make_unique<FtpView>(state, settings, context.database, window, std::move(ftpHooks));
     s->import = std::make_unique<ImportView>(settings, window);
     s->jobs = std::make_unique<JobLifecycle>(state, window);
-    const Clock& clock = context.clock;
     s->pause = [&clock](double seconds) { PauseSeconds(clock, seconds); };
     s->endProgram = [] { QCoreApplication::exit(0); };
 

@@ -11,6 +11,8 @@
 namespace velmora {
 
 class AppContext;
+class AvailableWorkList;
+class CompletedWorkList;
 class FtpClient;
 class Pedalsense;
 class frmMain;
@@ -31,6 +33,9 @@ struct SubsystemServices {
     std::unique_ptr<frmConfiguration> configuration;
     std::unique_ptr<WorkFilters> filters;
     std::unique_ptr<WorkLists> workLists;
+    // The work lists' own views of the main window.
+    std::unique_ptr<AvailableWorkList> availableList;
+    std::unique_ptr<CompletedWorkList> completedList;
     std::unique_ptr<FtpView> ftp;
     std::unique_ptr<ImportView> import;
     std::unique_ptr<JobLifecycle> jobs;
@@ -42,8 +47,8 @@ struct SubsystemServices {
     // The hooks the work lists get from this owner.
     WorkListHooks WorkListHooksFor();
     // Makes the program's services: the real FTP client, no USB pedal
-    // watcher, the player on the given outputs and the stand-ins of the
-    // subsystems still to come, wired to the main window.
+    // watcher, the player on the given outputs, the work lists and the
+    // stand-ins of the subsystems still to come, wired to the main window.
     static std::unique_ptr<SubsystemServices> Make(AppContext& context, frmMain& window,
                                                    MediaOutputs outputs = MediaOutputs());
 

@@ -69,7 +69,14 @@ struct RunState {
     bool InCompletedFilterClick = false;
     bool InAvailableFilterClick = false;
     bool OldCompletedDeletedToday = false;
+    // Rows and total play length (ms) of each list, and the 1-based index
+    // of each list's selected row (0: none).
+    int AvailableRowCount = 0;
+    double AvailableTotalMs = 0;
+    int AvailableSelectedIndex = 0;
     int CompletedRowCount = 0;
+    double CompletedTotalMs = 0;
+    int CompletedSelectedIndex = 0;
     // File counts behind the new-work announcement.
     int AvailableCount = 0;
     int LastAvailableCount = 0;

@@ -1,8 +1,11 @@
 // What the program's wiring adds to the main window's own events.
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "load_exit_fixture.h"
 #include "platform/media/movie_player.h"
@@ -58,6 +61,40 @@ TEST_F(MenusWithServicesTest, DocumentsMovesTheFtpQueueDocumentsBeforeTheFolderO
     EXPECT_FALSE(Exists(queue + "letter.doc"));
     EXPECT_EQ(ReadAll(programFolder + "/Files/Documents/Clinic/letter.doc"), "letter");
     EXPECT_EQ(shell.openedPaths, QStringList{state().DocumentFolder});
+}
+
+class RefreshWithServicesTest : public LoadExitFixture {};
+
+// The first refresh's sweep ends in the Available list's build, under the
+// work filter that the recall of the current filter brought in.
+TEST_F(RefreshWithServicesTest, FirstRefreshListsWhatTheRecalledFilterSelects) {
+    QSqlQuery edit(context->database.Connection());
+    ASSERT_TRUE(edit.exec("UPDATE FilterDefinitions SET Author = 'Ann-Other', Priority = 1 "
+                          "WHERE FilterName = 'All Work'"));
+    services->configuration->EnsureLoaded();
+    const WorkFilterCriteria& filter = context->workFilter;
+    EXPECT_EQ(filter.txtInQueueFilterAuthor, "Ann-Other");
+    EXPECT_EQ(filter.txtInQueueFilterSecretary, "0");
+    EXPECT_TRUE(filter.chkInQueueFilterPriority);
+    EXPECT_FALSE(filter.chkInQueueFilterSavedOnly);
+
+    const QString source = drive.Path("InQueue/");
+    state().ActiveSourceFolder = source;
+    const QString ann = "0001 0 Ann-Other 12 1 15 2024 9 30 0 1 0 1 R1 0 P_.wav";
+    WriteOldFile(source + ann, "x");
+    WriteOldFile(source + "AuxFileData/0001 0 Ann-Other 12 1 15 2024 9 30 0 1 0 1 R1 0 P_.aux",
+                 "61000\r\n");
+    WriteOldFile(source + "0002 0 John-Smith 12 1 15 2024 9 30 0 1 0 1 R1 0 P_.wav", "x");
+    WriteOldFile(source + "0003 0 Ann-Other 12 1 15 2024 9 30 0 1 0 1 R1 0 0_.wav", "x");
+
+    services->workLists->tmrGetAllJobs_Timer();
+    QTreeWidget* list = window->listViewInQueue;
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(11), ann);
+    EXPECT_EQ(list->topLevelItem(0)->text(5), "Letter");
+    EXPECT_EQ(window->lblInQueue->text(), "AVAILABLE:     1     00:01:01");
+    EXPECT_EQ(state().AvailableRowCount, 1);
+    EXPECT_FALSE(state().ListRefreshInProgress);
 }
 
 } // namespace

@@ -1,0 +1,292 @@
+// The Available list build over a folder of conforming dictations, beside a
+// bare scan of the same folder (list, stat, read each length file). The
+// build's fixed pauses are left out; everything else runs as in the program.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <benchmark/benchmark.h>
+
+#include <clocale>
+#include <map>
+#include <memory>
+
+#include "intake/aux_length_file.h"
+#include "intake/intake_feedback.h"
+#include "intake/parsed_status_reader.h"
+#include "intake/source_housekeeping.h"
+#include "platform/core/clock.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/file_ops.h"
+#include "settings/run_state.h"
+#include "settings/settings_database.h"
+#include "settings/work_filter_criteria.h"
+#include "shell/status_panel_bar.h"
+#include "worklists/available_work_list_build.h"
+#include "worklists/ui/available_work_list.h"
+
+namespace velmora {
+namespace {
+
+// A 16-bit mono WAV of 100 ms.
+QByteArray SmallWav() {
+    const int rate = 8000, samples = 800;
+    QByteArray data(samples * 2, '\0');
+    QByteArray wav;
+    auto u32 = [&wav](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            wav.append(char((v >> (8 * i)) & 0xff));
+    };
+    auto u16 = [&wav](quint16 v) {
+        wav.append(char(v & 0xff));
+        wav.append(char(v >> 8));
+    };
+    wav.append("RIFF");
+    u32(36 + quint32(data.size()));
+    wav.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    wav.append("data");
+    u32(quint32(data.size()));
+    return wav + data;
+}
+
+QString DictationName(int i) {
+    QString name = QStringLiteral("%1 0 Author-%2 %3 %4 %5 %6 %7 %8 %9 ")
+                       .arg(100000 + i)
+                       .arg(i % 50)
+                       .arg(i % 1000)
+                       .arg(1 + i % 12)
+                       .arg(1 + i % 28)
+                       .arg(2024 + i % 3)
+                       .arg(i % 24)
+                       .arg(i % 60)
+                       .arg((i * 7) % 60);
+    name += QStringLiteral("%1 0 %2 R%3 ").arg(1 + i % 20).arg(1 + i % 15).arg(i);
+    const bool saved = i % 7 == 0;
+    name += saved ? QStringLiteral("61250 ") : QStringLiteral("0 ");
+    name += i % 10 == 0 ? QStringLiteral("P_") : QStringLiteral("0_");
+    if (saved) name += QStringLiteral("Typist1 989 1 16 2024 10 0 0");
+    return name + QStringLiteral(".wav");
+}
+
+void WriteFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(data);
+}
+
+// A source folder of n dictations with their length files, dated back so
+// that the in-use test takes them for settled files.
+struct Folder {
+    QTemporaryDir dir;
+    QString source;
+    QStringList names;
+};
+
+Folder& FolderOf(int n) {
+    static std::map<int, std::unique_ptr<Folder>> folders;
+    auto& slot = folders[n];
+    if (slot) return *slot;
+    slot = std::make_unique<Folder>();
+    Folder& f = *slot;
+    f.source = f.dir.path() + QStringLiteral("/InQueue/");
+    QDir().mkpath(f.source + QStringLiteral("AuxFileData"));
+    const QByteArray wav = SmallWav();
+    for (int i = 0; i < n; ++i) {
+        const QString name = DictationName(i);
+        f.names << name;
+        WriteFile(f.source + name, wav);
+        WriteFile(AuxLengthFile::PathOf(f.source, name), AuxLengthFile::Format(100));
+    }
+    // Settled an hour ago.
+    const QDateTime past = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString& name : f.names) {
+        QFile file(f.source + name);
+        if (file.open(QIODevice::ReadWrite))
+            file.setFileTime(past, QFileDevice::FileModificationTime);
+    }
+    return f;
+}
+
+// Wall clock for the names; the monotonic clock leaps a second on every
+// reading, so that the relocation's closing pause ends at once.
+class LeapingClock : public Clock {
+  public:
+    QDateTime Now() const override { return QDateTime::currentDateTime(); }
+    qint64 MonotonicMs() const override { return now_ += 1000; }
+
+  private:
+    mutable qint64 now_ = 0;
+};
+
+class SilentDialogs : public Dialogs {
+  public:
+    DialogAnswer Ask(const QString&, const QString&, DialogButtons, DialogIcon) override {
+        return DialogAnswer::Ok;
+    }
+    std::optional<QString> Input(const QString&, const QString&, const QString&) override {
+        return std::nullopt;
+    }
+};
+
+// The rows kept as the list would keep them.
+class KeptRows : public AvailableListView {
+  public:
+    void ClearRows() override { rows.clear(); }
+    void AddRow(const AvailableRow& row) override { rows.push_back(row); }
+    void EndRows() override {}
+    void SortRows(const ListSort&) override {}
+    void ShowHeading(const QString& text) override { heading = text; }
+    void ResetTimeLabels() override {}
+    void ReleaseMediaFile() override {}
+    std::vector<AvailableRow> rows;
+    QString heading;
+};
+
+enum Mode { LengthsPresent = 0, TenPercentMeasured = 1, OmitFileLengths = 2 };
+
+// The settings database the cross-reference names come from, closed
+// before the application goes.
+struct SettingsCopy {
+    QTemporaryDir dir;
+    SettingsDatabase database;
+};
+std::unique_ptr<SettingsCopy> settingsCopy;
+
+SettingsDatabase& Database() {
+    if (!settingsCopy) {
+        settingsCopy = std::make_unique<SettingsCopy>();
+        const QString live = settingsCopy->dir.path() + QStringLiteral("/Velmora.mdb");
+        QFile::copy(QStringLiteral(VELMORA_BINARY_DIR "/assets/Shipped/Velmora.mdb"), live);
+        settingsCopy->database.Open(live);
+    }
+    return settingsCopy->database;
+}
+
+struct BuildParts {
+    RunState state;
+    WorkFilterCriteria filter;
+    SilentDialogs dialogs;
+    NullIntakeFeedback feedback;
+    SystemClock clock;
+    LeapingClock relocationClock;
+    AvailableBuildSteps steps;
+
+    BuildParts(const Folder& folder, Mode mode, bool relocation = true) {
+        state.ActiveSourceFolder = folder.source;
+        state.OmitFileLengths = mode == OmitFileLengths;
+        if (relocation)
+            steps.relocateCompletedFiles = [this](const QString& source) {
+                SourceHousekeeping(state, feedback, relocationClock,
+                                   ParsedStatusReader(state, relocationClock))
+                    .RelocateCompletedFiles(source);
+            };
+    }
+};
+
+// Takes the length files of every tenth dictation away, so that the build
+// measures those and writes them again.
+void DropTenthLengths(const Folder& folder) {
+    for (int i = 0; i < folder.names.size(); i += 10)
+        QFile::remove(AuxLengthFile::PathOf(folder.source, folder.names[i]));
+}
+
+void Report(benchmark::State& state, const Folder& folder) {
+    state.SetItemsProcessed(state.iterations() * folder.names.size());
+    state.counters["us_per_file"] = benchmark::Counter(
+        double(folder.names.size()),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_BareScan(benchmark::State& state) {
+    const Folder& folder = FolderOf(int(state.range(0)));
+    for (auto _ : state) {
+        double total = 0;
+        qint64 bytes = 0;
+        for (const QString& name : FileOps::ListFiles(folder.source, QStringLiteral("*.*"))) {
+            bytes += QFileInfo(folder.source + name).size();
+            total += AuxLengthFile::Read(folder.source, name);
+        }
+        benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(bytes);
+    }
+    Report(state, folder);
+}
+
+void BM_Build(benchmark::State& state) {
+    const Folder& folder = FolderOf(int(state.range(0)));
+    const Mode mode = Mode(state.range(1));
+    BuildParts parts(folder, mode, state.range(2) != 0);
+    KeptRows view;
+    for (auto _ : state) {
+        if (mode == TenPercentMeasured) {
+            state.PauseTiming();
+            DropTenthLengths(folder);
+            state.ResumeTiming();
+        }
+        AvailableWorkListBuild build(parts.state, parts.filter, Database(), parts.dialogs,
+                                     parts.feedback, view, parts.clock, parts.steps);
+        if (build.RefreshAvailableWorkList() != AvailableBuildEnd::Normal ||
+            int(view.rows.size()) != folder.names.size())
+            state.SkipWithError("the build did not list every dictation");
+    }
+    Report(state, folder);
+}
+
+// The same build into the main window's list widget (not shown, as during
+// a refresh), the default sort included.
+void BM_BuildIntoList(benchmark::State& state) {
+    const Folder& folder = FolderOf(int(state.range(0)));
+    BuildParts parts(folder, LengthsPresent);
+    QTreeWidget list;
+    list.setColumnCount(AvailableColumnCount);
+    QLabel heading, length, position;
+    StatusPanelBar statusBar;
+    AvailableListHooks hooks;
+    hooks.steps = parts.steps;
+    AvailableWorkList available(parts.state, parts.filter, Database(), parts.dialogs,
+                                parts.feedback, parts.clock,
+                                {&list, &heading, &length, &position, &statusBar}, hooks);
+    for (auto _ : state) {
+        if (available.RefreshAvailableWorkList() != AvailableBuildEnd::Normal ||
+            list.topLevelItemCount() != folder.names.size())
+            state.SkipWithError("the build did not list every dictation");
+    }
+    Report(state, folder);
+}
+
+BENCHMARK(BM_BareScan)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// mode 0: every length file there, 1: every tenth measured and written, 2:
+// OmitFileLengths. relocation 0 leaves out the relocation of completed
+// dictations, which lists the folder on its own.
+BENCHMARK(BM_Build)
+    ->ArgsProduct({{1000, 10000}, {LengthsPresent, TenPercentMeasured, OmitFileLengths}, {1}})
+    ->Args({1000, LengthsPresent, 0})
+    ->Args({10000, LengthsPresent, 0})
+    ->ArgNames({"files", "mode", "relocation"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildIntoList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace velmora
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    velmora::settingsCopy.reset();
+    return 0;
+}

@@ -1,0 +1,317 @@
+// The Available list build over real folders: what it lists, what it
+// tidies on the way, and its four ends.
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+
+#include "intake/aux_length_file.h"
+#include "support/wav_fixture.h"
+#include "worklist_fixture.h"
+#include "worklists/list_counters.h"
+
+namespace velmora::test {
+namespace {
+
+const QString kZeroHeading = QStringLiteral("AVAILABLE:     0     00:00:00");
+
+QString Named(const char* fileNumber, const char* reference = "R1") {
+    Dictation d;
+    d.fileNumber = QString::fromLatin1(fileNumber);
+    d.reference = QString::fromLatin1(reference);
+    return d.Name();
+}
+
+TEST_F(AvailableBuildTest, EmptyFolderEndsWithTheZeroHeading) {
+    view.headings << "AVAILABLE:     4     00:01:00";
+    state.AvailableRowCount = 4;
+    state.AvailableTotalMs = 60000;
+    EXPECT_EQ(Build(), AvailableBuildEnd::Empty);
+    EXPECT_TRUE(view.rows.isEmpty());
+    EXPECT_EQ(view.clears, 1);
+    EXPECT_EQ(view.headings.last(), kZeroHeading);
+    EXPECT_EQ(feedback.lights.value(IntakeLight::UpdateFileList), LightColor::Green);
+    EXPECT_EQ(state.AvailableRowCount, 0);
+    EXPECT_EQ(state.AvailableTotalMs, 0);
+    EXPECT_TRUE(view.sorts.isEmpty());
+    EXPECT_EQ(view.releases, 0);
+    EXPECT_FALSE(state.ListRefreshInProgress);
+    EXPECT_EQ(relocations, QStringList{source});
+    EXPECT_EQ(feedback.labels.value(IntakeLabel::AutoRefresh1), "Refreshing list...");
+    EXPECT_EQ(view.timeLabelResets, 1);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+TEST_F(AvailableBuildTest, UnreachableFolderIsPathBusy) {
+    for (const QString& folder : {drive.Path("Gone/"), QString()}) {
+        SCOPED_TRACE(folder.toStdString());
+        state.ActiveSourceFolder = folder;
+        state.AvailableRowCount = 3;
+        view.rows << AvailableRow();
+        const int shown = int(dialogs.shown().size());
+        EXPECT_EQ(Build(), AvailableBuildEnd::PathBusy);
+        ASSERT_EQ(dialogs.shown().size(), shown + 1);
+        const auto& box = dialogs.shown().last();
+        EXPECT_EQ(box.title, "Velmora - Path Busy");
+        EXPECT_EQ(box.text, "The path " + folder +
+                                " is busy.\n\n\rPlease wait a few seconds and then click Refresh.");
+        EXPECT_EQ(box.icon, DialogIcon::Information);
+        EXPECT_EQ(feedback.lights.value(IntakeLight::UpdateFileList), LightColor::Red);
+        EXPECT_TRUE(view.rows.isEmpty());
+        EXPECT_EQ(state.AvailableRowCount, 0);
+        EXPECT_EQ(view.headings.last(), kZeroHeading);
+        EXPECT_FALSE(state.ListRefreshInProgress);
+    }
+}
+
+TEST_F(AvailableBuildTest, EveryFileFilteredOutLeavesTheZeroHeading) {
+    Put(Named("0001"));
+    Put(Named("0002"));
+    filter.txtInQueueFilterAuthor = QStringLiteral("Nobody");
+    EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+    EXPECT_TRUE(view.rows.isEmpty());
+    EXPECT_EQ(view.headings.last(), kZeroHeading);
+    EXPECT_EQ(feedback.lights.value(IntakeLight::UpdateFileList), LightColor::Green);
+    EXPECT_EQ(feedback.labels.value(IntakeLabel::AutoRefresh2), "0 of 2 files processed");
+    EXPECT_EQ(pauses, (QList<double>{0.1, 0.5, 0.1}));
+    EXPECT_TRUE(Exists(source + Named("0001")));
+}
+
+TEST_F(AvailableBuildTest, ListsWhatPassesWithLengthsNamesAndSort) {
+    WriteSineWav(source + Named("0001"), 8000, 2000);
+    Dictation saved;
+    saved.fileNumber = "0002";
+    saved.status = "61250";
+    saved.priority = "P";
+    saved.transcriptionist = "Typist1";
+    saved.work = 2;
+    saved.dept = 3;
+    Put(saved.Name());
+    WriteOldFile(AuxOf(saved.Name()), "1500\r\n");
+    Dictation done = saved;
+    done.fileNumber = "0003";
+    done.status = "Completed";
+    Put(done.Name());
+    state.AvailableSortSetByUser = true;
+    state.AvailableSortColumn = 3;
+    state.AvailableSortOrder = 1;
+    view.onRow = [this](const AvailableRow&) { EXPECT_TRUE(state.ListRefreshInProgress); };
+
+    EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+    ASSERT_EQ(view.FileNames(), (QStringList{Named("0001"), saved.Name()}));
+    const AvailableRow& fresh = view.rows[0];
+    EXPECT_NEAR(fresh.LengthMs, 2000, 0.5);
+    EXPECT_EQ(fresh.LengthText, "00:00:02");
+    EXPECT_EQ(fresh.WorkName, "Letter");
+    EXPECT_EQ(fresh.DeptName, "Administration");
+    EXPECT_NEAR(ReadAll(AuxOf(Named("0001"))).trimmed().toDouble(), fresh.LengthMs, 0.001);
+    const AvailableRow& held = view.rows[1];
+    EXPECT_EQ(held.LengthMs, 1500);
+    EXPECT_TRUE(held.Priority && held.Saved);
+    EXPECT_EQ(held.Transcriptionist, "Typist1");
+    EXPECT_EQ(held.WorkName, "Memo");
+    EXPECT_EQ(held.DeptName, "Sales");
+    EXPECT_EQ(state.AvailableRowCount, 2);
+    EXPECT_NEAR(state.AvailableTotalMs, 3500, 0.5);
+    EXPECT_EQ(view.headings.last(), AvailableHeading(2, state.AvailableTotalMs));
+    EXPECT_EQ(view.ends, 1);
+    ASSERT_EQ(view.sorts.size(), 1);
+    EXPECT_TRUE(view.sorts[0].SetByUser);
+    EXPECT_EQ(view.sorts[0].Column, 3);
+    EXPECT_EQ(view.sorts[0].Order, 1);
+    EXPECT_EQ(view.releases, 1);
+    EXPECT_EQ(feedback.labels.value(IntakeLabel::AutoRefresh2), "2 of 3 files processed");
+    EXPECT_TRUE(state.DirEntry.isEmpty());
+    EXPECT_FALSE(state.ListRefreshInProgress);
+}
+
+TEST_F(AvailableBuildTest, NameOutOfLayoutIsRenamedAndListedUnderItsNewName) {
+    Put("my talk.wav", "talk");
+    EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+    ASSERT_EQ(view.rows.size(), 1);
+    const QString renamed = view.rows[0].FileName;
+    EXPECT_TRUE(renamed.contains(" my-talk ")) << renamed.toStdString();
+    EXPECT_EQ(ReadAll(source + renamed), "talk");
+    EXPECT_FALSE(Exists(source + "my talk.wav"));
+    EXPECT_EQ(view.rows[0].LengthMs, 0); // no recording: listed without a length
+    EXPECT_FALSE(Exists(AuxOf(renamed)));
+}
+
+TEST_F(AvailableBuildTest, LengthFiles) {
+    const struct {
+        const char* number;
+        const char* aux; // null: none
+        double length;
+        bool rewritten;
+    } cases[] = {
+        {"0001", "123.5\r\n", 123.5, false},
+        {"0002", "0\r\n", 2000, true},
+        {"0003", "abc\r\n", 2000, true},
+        {"0004", nullptr, 2000, true},
+    };
+    for (const auto& c : cases) {
+        WriteSineWav(source + Named(c.number), 8000, 2000);
+        if (c.aux) WriteOldFile(AuxOf(Named(c.number)), c.aux);
+    }
+    EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+    ASSERT_EQ(view.rows.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const auto& c = cases[i];
+        EXPECT_NEAR(view.rows[i].LengthMs, c.length, 0.5) << c.number;
+        const QByteArray aux = ReadAll(AuxOf(Named(c.number)));
+        if (c.rewritten)
+            EXPECT_EQ(aux, AuxLengthFile::Format(view.rows[i].LengthMs)) << c.number;
+        else
+            EXPECT_EQ(aux, c.aux) << c.number;
+    }
+}
+
+TEST_F(AvailableBuildTest, Ew2RecordingTakesThePlaceOfTheOlderWav) {
+    Dictation d;
+    d.extension = "eW2";
+    const QString ew2 = d.Name();
+    const QString wav = Named("0012");
+    WriteSineWav(source + ew2, 8000, 3000);
+    Put(wav, "older");
+    WriteOldFile(AuxOf(wav), "1000\r\n"); // the older recording's length
+    Dictation upper = d;
+    upper.fileNumber = "0099";
+    upper.extension = "EW2";
+    Put(upper.Name(), "upper");
+
+    EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+    EXPECT_FALSE(Exists(source + ew2));
+    EXPECT_EQ(ReadAll(source + wav), MakeSineWav(8000, 3000));
+    ASSERT_EQ(view.rows.size(), 2);
+    EXPECT_EQ(view.FileNames().count(wav), 1);
+    EXPECT_TRUE(view.FileNames().contains(upper.Name())); // a.EW2 keeps its name
+    const AvailableRow& row = view.rows[view.FileNames().indexOf(wav)];
+    EXPECT_NEAR(row.LengthMs, 3000, 0.5);
+}
+
+TEST_F(AvailableBuildTest, Ew2RenameSparesAWavThatIsHeld) {
+    Dictation d;
+    d.extension = "eW2";
+    const QString ew2 = d.Name();
+    const QString wav = Named("0012");
+    Put(ew2, "newer");
+    Put(wav, "older");
+    ChildHold hold(source + wav);
+    ASSERT_TRUE(hold.IsHeld());
+
+    EXPECT_EQ(Build(), AvailableBuildEnd::PathBusy);
+    EXPECT_EQ(ReadAll(source + wav), "older");
+    EXPECT_EQ(ReadAll(source + ew2), "newer");
+    EXPECT_EQ(feedback.lights.value(IntakeLight::UpdateFileList), LightColor::Red);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Path Busy");
+}
+
+TEST_F(AvailableBuildTest, EmptyFilesGoOnlyWhenSettledAndFree) {
+    const QString old = Put(Named("0001"), QByteArray());
+    MakeOld(old, 120);
+    const QString fresh = source + Named("0002");
+    QFile(fresh).open(QIODevice::WriteOnly); // just made: a recorder may be writing
+    const QString held = Put(Named("0003"), QByteArray());
+    MakeOld(held, 120);
+    ChildHold hold(held);
+    ASSERT_TRUE(hold.IsHeld());
+
+    EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+    EXPECT_FALSE(Exists(old));
+    EXPECT_TRUE(Exists(fresh));
+    EXPECT_TRUE(Exists(held));
+    EXPECT_TRUE(view.rows.isEmpty());
+}
+
+TEST_F(AvailableBuildTest, OmitFileLengthsKeepsEmptyAndHeldFilesAndMeasuresNothing) {
+    const QString empty = Put(Named("0001"), QByteArray());
+    MakeOld(empty, 120);
+    const QString held = source + Named("0002");
+    WriteSineWav(held, 8000, 2000);
+    ChildHold hold(held);
+    ASSERT_TRUE(hold.IsHeld());
+
+    // Without the setting the held file is passed over.
+    EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+    EXPECT_TRUE(view.rows.isEmpty());
+    EXPECT_FALSE(Exists(empty));
+
+    const QString emptyAgain = Put(Named("0003"), QByteArray());
+    MakeOld(emptyAgain, 120);
+    state.OmitFileLengths = true;
+    EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+    ASSERT_EQ(view.FileNames(), (QStringList{Named("0002"), Named("0003")}));
+    for (const AvailableRow& row : view.rows) {
+        EXPECT_EQ(row.LengthMs, 0);
+        EXPECT_EQ(row.LengthText, "00:00:00");
+    }
+    EXPECT_TRUE(Exists(emptyAgain));
+    EXPECT_FALSE(Exists(AuxOf(Named("0002"))));
+    EXPECT_EQ(view.headings.last(), "AVAILABLE:     2     00:00:00");
+}
+
+TEST_F(AvailableBuildTest, LengthLimitOfTheFilter) {
+    WriteSineWav(source + Named("0001"), 8000, 2000);
+    Put(Named("0002"));
+    WriteOldFile(AuxOf(Named("0002")), "60000.5\r\n");
+    filter.txtInQueueFilterLength = QStringLiteral("1");
+    EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+    EXPECT_EQ(view.FileNames(), QStringList{Named("0001")});
+}
+
+TEST_F(AvailableBuildTest, HaltKeepsTheRowsSoFarAndTouchesNothingElse) {
+    for (const char* n : {"0001", "0002", "0003", "0004"}) {
+        Put(Named(n));
+        WriteOldFile(AuxOf(Named(n)), "1000\r\n");
+    }
+    view.headings << "AVAILABLE:     9     00:09:00";
+    feedback.lights[IntakeLight::UpdateFileList] = LightColor::Yellow;
+    view.onRow = [this](const AvailableRow&) {
+        if (view.rows.size() == 2) state.HaltAvailableRefresh = true;
+    };
+    EXPECT_EQ(Build(), AvailableBuildEnd::Halt);
+    EXPECT_EQ(view.rows.size(), 2);
+    EXPECT_EQ(view.ends, 1);
+    EXPECT_EQ(view.pendingRows, 0);
+    EXPECT_EQ(state.AvailableRowCount, 2);
+    EXPECT_EQ(state.AvailableTotalMs, 2000);
+    EXPECT_EQ(view.headings, QStringList{"AVAILABLE:     9     00:09:00"});
+    EXPECT_EQ(feedback.lights.value(IntakeLight::UpdateFileList), LightColor::Yellow);
+    EXPECT_TRUE(view.sorts.isEmpty());
+    EXPECT_EQ(view.releases, 0);
+    EXPECT_TRUE(state.HaltAvailableRefresh); // its callers clear it
+    EXPECT_FALSE(state.ListRefreshInProgress);
+}
+
+TEST_F(AvailableBuildTest, NamesAndFilterChangedWhileTheInterfaceRunsApplyToLaterFiles) {
+    for (const char* n : {"0001", "0002", "0003"}) {
+        Put(Named(n));
+        WriteOldFile(AuxOf(Named(n)), "1000\r\n");
+    }
+    Dictation other;
+    other.fileNumber = "0004";
+    other.author = "Ann-Other";
+    Put(other.Name());
+    WriteOldFile(AuxOf(other.Name()), "1000\r\n");
+    // After the first row the interface runs: a name is renamed and the
+    // author filter set, as the settings dialog would do meanwhile.
+    view.onRow = [this](const AvailableRow&) {
+        if (view.rows.size() == 1) clock.Advance(AvailableWorkListBuild::kInterfaceSliceMs);
+    };
+    feedback.onTurn = [this] {
+        if (feedback.turns != 1) return;
+        QSqlQuery edit(live->database.Connection());
+        ASSERT_TRUE(edit.exec("UPDATE WorkXRef SET WorkXRef = 'Dictated letter' "
+                              "WHERE NumericSorter = '1'"));
+        filter.txtInQueueFilterAuthor = QStringLiteral("john-smith");
+    };
+    EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+    ASSERT_EQ(view.FileNames(), (QStringList{Named("0001"), Named("0002"), Named("0003")}));
+    EXPECT_EQ(view.rows[0].WorkName, "Letter");
+    EXPECT_EQ(view.rows[1].WorkName, "Dictated letter");
+    EXPECT_EQ(view.rows[2].WorkName, "Dictated letter");
+    EXPECT_GE(feedback.turns, 1);
+}
+
+} // namespace
+} // namespace velmora::test
