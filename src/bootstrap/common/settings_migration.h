@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+namespace velmora {
+
+// One line of the GeneralSettings carry-over table (the shipped data file
+// general_settings_migration.txt).
+struct MigrationField {
+    enum class First { None, Value, LiveField };
+    enum class Then { Copied, NotCopied, WavImportRule, AtMostSixty };
+    QString name;
+    First first = First::None;
+    QVariant firstValue; // First::Value
+    QString firstField;  // First::LiveField
+    Then then = Then::Copied;
+};
+
+// The table, in the order of its statements; the install folder's stored
+// text stands where the data names it. Empty when the data cannot be read.
+QVector<MigrationField> GeneralSettingsMigrationFields();
+// The stored text of the install folder that folder defaults begin with.
+QString StoredInstallFolder();
+
+struct MigrationResult {
+    bool ok = false;
+    QString error; // what failed, for the report; empty when ok
+};
+
+// Carries the settings of the live database into the delivered one: the
+// GeneralSettings row by the table above, then ImportAuthors, FtpSettings,
+// WorkXRef and FilterDefinitions. The live file is only read. The work is
+// done on a staging copy beside the delivered file, in one transaction; only
+// when every statement succeeded does the copy take the delivered file's
+// place. On failure the delivered file is as it arrived.
+MigrationResult MigrateSettingsDatabase(const QString& liveDatabase,
+                                        const QString& upgradeDatabase);
+
+} // namespace velmora

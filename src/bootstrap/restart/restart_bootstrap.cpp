@@ -1,0 +1,51 @@
+#include "bootstrap/restart/restart_bootstrap.h"
+
+#include "bootstrap/common/command_line.h"
+#include "bootstrap/common/database_copy.h"
+#include "bootstrap/common/instance_wait.h"
+#include "bootstrap/restart/upgrade_installation.h"
+#include "platform/core/clock.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/shell.h"
+
+#include <QDir>
+
+namespace velmora {
+
+RestartBootstrap::RestartBootstrap(const InstallPaths& paths, const Clock& clock, Dialogs& dialogs,
+                                   Shell& shell, qint64 lockWaitMs)
+    : paths_(paths), clock_(clock), dialogs_(dialogs), shell_(shell), lockWaitMs_(lockWaitMs) {}
+
+int RestartBootstrap::Run(const QStringList& args) {
+    const BootstrapArgument arg = ReadBootstrapArgument(args);
+    if (arg == BootstrapArgument::Other) return 0;
+
+    // The caller is ending: wait for it rather than for a fixed time, and
+    // leave everything alone when it does not end.
+    auto lock = WaitForInstanceLock(paths_.InstallFolder(), clock_, lockWaitMs_);
+    if (!lock) return 1;
+
+    QString next = paths_.MainProgram();
+    if (arg != BootstrapArgument::One) {
+        if (arg == BootstrapArgument::Two)
+            CopySettingsDatabase(paths_.LiveDatabase(), paths_.UpgradeDatabase(),
+                                 paths_.TempFolder(), clock_.Now());
+        const UpgradeRun run = UpgradeInstallation(paths_, clock_, dialogs_)
+                                   .ApplyUpgradeFiles(arg == BootstrapArgument::None);
+        if (run.handOver) next = paths_.UpgradeBootstrap();
+    }
+    // The started program takes the lock itself.
+    lock.reset();
+    if (shell_.StartProgram(next, {QStringLiteral("1")}, paths_.InstallFolder())) return 0;
+    if (next == paths_.UpgradeBootstrap()) {
+        dialogs_.Tell(QStringLiteral("Velmora - Upgrade Not Finished"),
+                      QStringLiteral("\"%1\" did not start; the settings database in use was not "
+                                     "replaced.")
+                          .arg(QDir::toNativeSeparators(next)),
+                      DialogIcon::Warning);
+        shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, paths_.InstallFolder());
+    }
+    return 1;
+}
+
+} // namespace velmora

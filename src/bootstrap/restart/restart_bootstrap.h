@@ -1,0 +1,33 @@
+#pragma once
+
+#include "bootstrap/common/install_paths.h"
+
+#include <QStringList>
+
+namespace velmora {
+
+class Clock;
+class Dialogs;
+class Shell;
+
+// The restart bootstrap's one run: "1" restarts the main program, "" installs
+// the upgrade and restarts, "2" first copies the live settings database into
+// the Upgrade folder; anything else ends at once. Nothing is touched before
+// the main program's instance lock is free.
+class RestartBootstrap {
+  public:
+    RestartBootstrap(const InstallPaths& paths, const Clock& clock, Dialogs& dialogs, Shell& shell,
+                     qint64 lockWaitMs);
+
+    // The program's exit code.
+    int Run(const QStringList& args);
+
+  private:
+    InstallPaths paths_;
+    const Clock& clock_;
+    Dialogs& dialogs_;
+    Shell& shell_;
+    qint64 lockWaitMs_;
+};
+
+} // namespace velmora

@@ -1,0 +1,202 @@
+#include "bootstrap/restart/upgrade_installation.h"
+
+#include "bootstrap/common/database_copy.h"
+#include "bootstrap/common/settings_migration.h"
+#include "platform/core/clock.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/file_ops.h"
+#include "platform/core/paths.h"
+#include "startup/upgrade_check.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace velmora {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Velmora");
+
+QString Shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+const QStringList& UpgradePromptList() {
+    static const QStringList prompts = {QStringLiteral("AllDone.wav"),
+                                        QStringLiteral("Complete.wav"),
+                                        QStringLiteral("DeleteAllComp.wav"),
+                                        QStringLiteral("DeleteAllImport.wav"),
+                                        QStringLiteral("DeleteError.wav"),
+                                        QStringLiteral("DeleteOne.wav"),
+                                        QStringLiteral("EmptyDocErr.wav"),
+                                        QStringLiteral("EmptyDocErrMayComplete.wav"),
+                                        QStringLiteral("ForwardEnd.wav"),
+                                        QStringLiteral("IntakeDictationCopied.wav"),
+                                        QStringLiteral("IntakeDictationSent.wav"),
+                                        QStringLiteral("MovedToQueue.wav"),
+                                        QStringLiteral("MoveErrIntakeCopy.wav"),
+                                        QStringLiteral("MoveErrIntakeSend.wav"),
+                                        QStringLiteral("MoveErrQueue.wav"),
+                                        QStringLiteral("NewDocInImport.wav"),
+                                        QStringLiteral("NewDocInQ.wav"),
+                                        QStringLiteral("NewPriorityDocInImport.wav"),
+                                        QStringLiteral("NewPriorityDocInQ.wav"),
+                                        QStringLiteral("NoIntakePathAvailable.wav"),
+                                        QStringLiteral("NoIntakePathsCopy.wav"),
+                                        QStringLiteral("NoIntakePathsSend.wav"),
+                                        QStringLiteral("RefreshCompleted.wav"),
+                                        QStringLiteral("RefreshImport.wav"),
+                                        QStringLiteral("RefreshQueue.wav"),
+                                        QStringLiteral("Return.wav"),
+                                        QStringLiteral("RewindEnd.wav"),
+                                        QStringLiteral("Save.wav"),
+                                        QStringLiteral("SentAllImport.wav"),
+                                        QStringLiteral("SentOneImport.wav"),
+                                        QStringLiteral("StatusBarAdjustment.wav"),
+                                        QStringLiteral("Intro.wav"),
+                                        QStringLiteral("RewindTone.wav"),
+                                        QStringLiteral("ForwardTone.wav")};
+    return prompts;
+}
+
+UpgradeInstallation::UpgradeInstallation(const InstallPaths& paths, const Clock& clock,
+                                         Dialogs& dialogs)
+    : paths_(paths), clock_(clock), dialogs_(dialogs) {}
+
+bool UpgradeInstallation::Install(const QString& deliveredName, const QString& target,
+                                  UpgradeRun& run) {
+    const QString delivered = Paths::Join(paths_.UpgradeFolder(), deliveredName);
+    const QString folder = QFileInfo(target).absolutePath();
+    const QString name = QFileInfo(target).fileName();
+    const QString failed =
+        QStringLiteral("\"%1\" was not installed as \"%2\"").arg(Shown(delivered), Shown(target));
+    QDir().mkpath(folder);
+    const QString staged =
+        Paths::Join(folder, QLatin1Char('.') + name + QStringLiteral(".upgrade"));
+    QFile::remove(staged);
+    if (FileOps::CopyNoReplace(delivered, staged) != MoveResult::Ok ||
+        !FileOps::SameContent(delivered, staged)) {
+        QFile::remove(staged);
+        run.failures << failed + QStringLiteral(": it could not be copied there.");
+        return false;
+    }
+    if (FileOps::IsFile(target) &&
+        KeepUpgradeBackup(target, paths_.TempFolder(), stamp_).isEmpty()) {
+        QFile::remove(staged);
+        run.failures << failed + QStringLiteral(": the installed one could not be kept in \"%1\".")
+                                     .arg(Shown(paths_.TempFolder()));
+        return false;
+    }
+    if (FileOps::MoveReplacing(staged, target) != MoveResult::Ok) {
+        QFile::remove(staged);
+        run.failures << failed + QStringLiteral(": it could not take the installed one's place.");
+        return false;
+    }
+    run.installedAny = true;
+    if (!FileOps::SameContent(delivered, target) || !FileOps::Remove(delivered))
+        run.failures << QStringLiteral("\"%1\" was installed but could not be removed.")
+                            .arg(Shown(delivered));
+    return true;
+}
+
+void UpgradeInstallation::SetAside(const QString& file, UpgradeRun& run) {
+    const QString folder = Paths::Join(paths_.TempFolder(),
+                                       QStringLiteral("Upgrade leftovers ") +
+                                           stamp_.toString(QStringLiteral("MM dd yyyy HH mm ss")));
+    QDir().mkpath(folder);
+    const QString name = QFileInfo(file).fileName();
+    for (int n = 0; n < 1000; ++n) {
+        const MoveResult r = FileOps::MoveNoReplace(
+            file, Paths::Join(folder, n == 0 ? name : FileOps::NumberedName(name, n)));
+        if (r == MoveResult::TargetExists) continue;
+        if (r != MoveResult::Ok)
+            run.failures << QStringLiteral("\"%1\" could not be set aside in \"%2\".")
+                                .arg(Shown(file), Shown(folder));
+        return;
+    }
+}
+
+void UpgradeInstallation::Report(const UpgradeRun& run) {
+    if (run.failures.isEmpty()) return;
+    dialogs_.Tell(kTitle + QStringLiteral(" - Upgrade Incomplete"),
+                  QStringLiteral("The upgrade did not complete:\n\n") +
+                      run.failures.join(QLatin1Char('\n')),
+                  DialogIcon::Warning);
+}
+
+UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool argumentEmpty) {
+    UpgradeRun run;
+    stamp_ = clock_.Now();
+    const QString upgrade = paths_.UpgradeFolder();
+    const bool delivered = FileOps::IsFolder(upgrade);
+
+    // The delivery is installed and run with our rights: refuse one that
+    // another user could have placed or changed since the upgrade check.
+    if (delivered) {
+        const QString unsafe = UnsafeDeliveryReason(upgrade);
+        if (!unsafe.isEmpty()) {
+            run.failures << QStringLiteral("Nothing was installed: ") + unsafe;
+            Report(run);
+            return run;
+        }
+    }
+
+    FileOps::Remove(Paths::Join(paths_.InstallFolder(), QStringLiteral("MoviePlayer.ocx")));
+    FileOps::Remove(Paths::Join(paths_.PromptsFolder(), QStringLiteral("NoDocs.wav")));
+    QDir().mkpath(paths_.TempFolder());
+
+    if (delivered) {
+        QSet<QString> kept; // delivered files that failed stay for another try
+        const auto installIf = [&](const QString& name, const QString& target) {
+            const QString found = FileOps::FindCaseVariant(upgrade, name);
+            if (found.isEmpty() || !FileOps::IsFile(Paths::Join(upgrade, found))) return;
+            if (!Install(found, target, run)) kept.insert(found);
+        };
+        const QString program = ProgramFileName(QStringLiteral("Velmora"));
+        installIf(program, paths_.MainProgram());
+        for (const QString& prompt : UpgradePromptList())
+            installIf(prompt, Paths::Join(paths_.PromptsFolder(), prompt));
+        const QString reader = ProgramFileName(QStringLiteral("Treadwire"));
+        installIf(reader, Paths::Join(paths_.InstallFolder(), reader));
+
+        // Whatever no step installs would keep the folder and bring the
+        // delivery back at every start.
+        const QString database = QFileInfo(paths_.UpgradeDatabase()).fileName();
+        const QStringList entries =
+            QDir(upgrade).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        for (const QString& name : entries)
+            if (!kept.contains(name) && name != database) SetAside(Paths::Join(upgrade, name), run);
+
+        if (FileOps::IsFile(paths_.UpgradeDatabase())) {
+            const MigrationResult migrated =
+                MigrateSettingsDatabase(paths_.LiveDatabase(), paths_.UpgradeDatabase());
+            if (migrated.ok) {
+                run.handOver = true;
+                Report(run);
+                return run;
+            }
+            run.failures << QStringLiteral("The settings were not carried over (%1); the "
+                                           "delivered settings database was set aside and the "
+                                           "settings in use stay as they are.")
+                                .arg(migrated.error);
+            SetAside(paths_.UpgradeDatabase(), run);
+        }
+        QDir().rmdir(upgrade);
+    }
+
+    if (!run.failures.isEmpty()) {
+        Report(run);
+    } else if (argumentEmpty && run.installedAny) {
+        dialogs_.Tell(
+            kTitle + QStringLiteral(" - Upgraded"),
+            QStringLiteral("Velmora has been upgraded successfully and will restart now."),
+            DialogIcon::Information);
+    }
+    return run;
+}
+
+} // namespace velmora

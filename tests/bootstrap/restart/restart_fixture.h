@@ -1,0 +1,57 @@
+#pragma once
+
+#include "bootstrap/common/install_paths.h"
+#include "support/fake_clock.h"
+#include "support/scripted_dialogs.h"
+#include "support/sql_files.h"
+#include "support/temp_drive.h"
+
+#include <QDirIterator>
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+namespace velmora::test {
+
+// A program folder on a temporary drive root, with the recording launcher
+// and scripted boxes.
+class RestartFixture : public ::testing::Test {
+  protected:
+    RestartFixture() : paths(drive.ProgramFolder()) {}
+
+    QString Folder(const QString& relative = QString()) const {
+        return relative.isEmpty() ? paths.InstallFolder() : paths.InstallFolder() + "/" + relative;
+    }
+    void Put(const QString& relative, const QByteArray& data) {
+        WriteOldFile(Folder(relative), data);
+    }
+    QByteArray Get(const QString& relative) const { return ReadAll(Folder(relative)); }
+    bool Has(const QString& relative) const { return QFileInfo::exists(Folder(relative)); }
+
+    // Every file under the drive root with its content.
+    QMap<QString, QByteArray> Snapshot() const {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(drive.Root(), QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files.insert(QDir(drive.Root()).relativeFilePath(path), ReadAll(path));
+        }
+        return files;
+    }
+
+    QStringList Titles() const {
+        QStringList titles;
+        for (const auto& box : dialogs.shown())
+            titles << box.title;
+        return titles;
+    }
+
+    TempDrive drive;
+    InstallPaths paths;
+    FakeClock clock{QDateTime(QDate(2015, 3, 8), QTime(20, 14, 6))};
+    ScriptedDialogs dialogs;
+    RecordingShell shell;
+};
+
+} // namespace velmora::test
