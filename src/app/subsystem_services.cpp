@@ -13,6 +13,7 @@
 #include "shell/main_window.h"
 #include "worklists/ui/available_work_list.h"
 #include "worklists/ui/completed_work_list.h"
+#include "worklists/ui/work_list_busy_state.h"
 
 namespace velmora {
 
@@ -70,6 +71,7 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
         AvailableListControls::Of(window), std::move(listHooks));
     s->completedList = std::make_unique<CompletedWorkList>(
         state, CompletedListControls::Of(window), [self] { self->player->ReleaseMediaFile(); });
+    s->busyState = std::make_unique<WorkListBusyState>(window);
     FtpViewHooks ftpHooks;
     ftpHooks.pause = [self](double seconds) { self->pause(seconds); };
     ftpHooks.closeChannel = [self] { self->ftpClient->fceClose(0); };

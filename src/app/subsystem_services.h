@@ -13,6 +13,7 @@ namespace velmora {
 class AppContext;
 class AvailableWorkList;
 class CompletedWorkList;
+class WorkListBusyState;
 class FtpClient;
 class Pedalsense;
 class frmMain;
@@ -36,6 +37,8 @@ struct SubsystemServices {
     // The work lists' own views of the main window.
     std::unique_ptr<AvailableWorkList> availableList;
     std::unique_ptr<CompletedWorkList> completedList;
+    // The lock of the window's work-list controls around long work.
+    std::unique_ptr<WorkListBusyState> busyState;
     std::unique_ptr<FtpView> ftp;
     std::unique_ptr<ImportView> import;
     std::unique_ptr<JobLifecycle> jobs;
