@@ -14,6 +14,7 @@ class AppContext;
 class AvailableWorkList;
 class CompletedWorkList;
 class WorkListBusyState;
+struct RunState;
 class FtpClient;
 class Pedalsense;
 class frmMain;
@@ -47,6 +48,11 @@ struct SubsystemServices {
     // Ends the program at once.
     std::function<void()> endProgram;
 
+    // The Completed view's Refresh List (and the Completed menu): shows the
+    // view and rebuilds its list with the window's work-list controls
+    // locked around the stop of the player.
+    void cmdUpdateCompletedList_Click(frmMain& window);
+
     // The hooks the work lists get from this owner.
     WorkListHooks WorkListHooksFor();
     // Makes the program's services: the real FTP client, no USB pedal
@@ -56,6 +62,7 @@ struct SubsystemServices {
                                                    MediaOutputs outputs = MediaOutputs());
 
   private:
+    RunState* runState_ = nullptr;
     // The window's signals these services follow; let go of when they go.
     QList<QMetaObject::Connection> windowConnections_;
 };
