@@ -19,6 +19,7 @@
 #include "platform/ftp/ftp_client.h"
 #include "shell/status_panel_bar.h"
 #include "shell/twips.h"
+#include "worklists/ui/work_list_busy_state.h"
 
 namespace velmora {
 
@@ -81,7 +82,7 @@ void MainWindowExit::cmdExitYes_Click() {
         t->stop();
     s.WindDirection.clear();
     const qint64 start = context_.clock.MonotonicMs();
-    services_.workLists->DisableWorkListControls();
+    services_.busyState->DisableWorkListControls();
     for (int panel = 1; panel <= 7; ++panel)
         window_.SetStatusPanelText(panel, QString());
     window_.lblFileLengthHMS->setText(QStringLiteral("00:00:00"));

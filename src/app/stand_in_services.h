@@ -151,7 +151,7 @@ struct WorkListHooks {
     std::function<void()> refreshAvailableWorkList;
 };
 
-// The work lists: counts, the controls they lock, the filter combos of the
+// The work lists: counts, the filter combos of the
 // main window, the intake sweep and the first refresh. Their widgets are
 // still the main window's.
 class WorkLists : public RoutingViewState, public ConversionFailureHandler {
@@ -163,8 +163,6 @@ class WorkLists : public RoutingViewState, public ConversionFailureHandler {
     // AvailableCount from the active source folder; the extra counts 0; a
     // folder that cannot be listed gives back the last counts.
     virtual void CountAvailableFiles();
-    virtual void DisableWorkListControls();
-    virtual void EnableWorkListControls();
     virtual void comboFilterChoice_Click();
     virtual void comboFilterChoiceCompleted_Click();
     // The one-shot first refresh.

@@ -58,14 +58,6 @@ void WorkLists::CountAvailableFiles() {
     s.ExtraCount1 = s.ExtraCount2 = s.ExtraCount3 = 0;
 }
 
-void WorkLists::DisableWorkListControls() {
-    window_.SetWorkListControlsEnabled(false);
-}
-
-void WorkLists::EnableWorkListControls() {
-    window_.SetWorkListControlsEnabled(true);
-}
-
 void WorkLists::comboFilterChoice_Click() {
     FilterComboClick(false);
 }

@@ -1,7 +1,13 @@
 #include "app/subsystem_services.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
 
 #include "app/app_context.h"
 #include "intake/parsed_status_reader.h"
@@ -13,6 +19,7 @@
 #include "shell/main_window.h"
 #include "worklists/ui/available_work_list.h"
 #include "worklists/ui/completed_work_list.h"
+#include "worklists/ui/work_list_busy_state.h"
 
 namespace velmora {
 
@@ -33,6 +40,46 @@ WorkListHooks SubsystemServices::WorkListHooksFor() {
     };
     hooks.refreshAvailableWorkList = [this] { availableList->RefreshAvailableWorkList(); };
     return hooks;
+}
+
+void SubsystemServices::cmdUpdateCompletedList_Click(frmMain& w) {
+    RunState& s = *runState_;
+    s.ListRefreshInProgress = true;
+    s.HaltCompletedRefresh = false;
+    w.cmdCompletedJobsRefreshHalt->setEnabled(true);
+    w.lblRefreshing2->setText(QStringLiteral("please wait"));
+    w.lblFileLengthHMS->setText(QStringLiteral("00:00:00"));
+    w.lblFilePositionHMS->setText(QStringLiteral("00:00:00"));
+    player->StopMedia();
+    s.Pausing = true;
+    busyState->DisableWorkListControls();
+    pause(0);
+    s.Pausing = false;
+    busyState->EnableWorkListControls();
+    player->ReleaseMediaFile();
+    player->MediaControl(QStringLiteral("Close"));
+    w.frameCompleted->show();
+    w.lblCompleted->show();
+    for (QWidget* other : {static_cast<QWidget*>(w.frameInQueue), static_cast<QWidget*>(w.frameFtp),
+                           static_cast<QWidget*>(w.frameImport)})
+        other->hide();
+    w.lblCompleted->setText(QStringLiteral("COMPLETED:"));
+    // While the list builds, only its progress and Cancel are in use.
+    w.listViewCompleted->hide();
+    const std::array<QPushButton*, 4> rowButtons = CompletedListControls::Of(w).rowButtons;
+    for (QPushButton* b : rowButtons)
+        b->setEnabled(false);
+    w.SetWorkMenusEnabled(false);
+    s.CompletedFileName.clear();
+    completedList->RefreshCompletedWorkList();
+    for (QPushButton* b : rowButtons)
+        b->setEnabled(s.CompletedRowCount != 0);
+    s.CurrentListView = QStringLiteral("Complete");
+    w.listViewCompleted->show();
+    w.lblCompleted->show();
+    w.SetWorkMenusEnabled(true);
+    s.ListRefreshInProgress = false;
+    w.FocusBox();
 }
 
 std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, frmMain& window,
@@ -68,8 +115,14 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->availableList = std::make_unique<AvailableWorkList>(
         state, context.workFilter, context.database, context.dialogs, window, clock,
         AvailableListControls::Of(window), std::move(listHooks));
+    CompletedListHooks completedHooks;
+    completedHooks.releaseMediaFile = [self] { self->player->ReleaseMediaFile(); };
+    completedHooks.pause = [self](double seconds) { self->pause(seconds); };
     s->completedList = std::make_unique<CompletedWorkList>(
-        state, CompletedListControls::Of(window), [self] { self->player->ReleaseMediaFile(); });
+        state, context.workFilter, context.database, context.dialogs, window, clock,
+        CompletedListControls::Of(window), std::move(completedHooks));
+    s->busyState = std::make_unique<WorkListBusyState>(window);
+    s->runState_ = &state;
     FtpViewHooks ftpHooks;
     ftpHooks.pause = [self](double seconds) { self->pause(seconds); };
     ftpHooks.closeChannel = [self] { self->ftpClient->fceClose(0); };
@@ -80,6 +133,16 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->jobs = std::make_unique<JobLifecycle>(state, window);
     s->pause = [&clock](double seconds) { PauseSeconds(clock, seconds); };
     s->endProgram = [] { QCoreApplication::exit(0); };
+
+    s->windowConnections_ << QObject::connect(
+        window.cmdUpdateCompletedList, &QPushButton::clicked, &window,
+        [self, main] { self->cmdUpdateCompletedList_Click(*main); });
+    s->windowConnections_ << QObject::connect(
+        window.mnuViewCompleted, &QAction::triggered, &window,
+        [self, main] { self->cmdUpdateCompletedList_Click(*main); });
+    s->windowConnections_ << QObject::connect(window.cmdCompletedJobsRefreshHalt,
+                                              &QPushButton::clicked, &window,
+                                              [&state] { state.HaltCompletedRefresh = true; });
 
     // About stops the dictation and silences a prompt still sounding before
     // the box shows; the window owns no player.

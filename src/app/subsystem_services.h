@@ -13,6 +13,8 @@ namespace velmora {
 class AppContext;
 class AvailableWorkList;
 class CompletedWorkList;
+class WorkListBusyState;
+struct RunState;
 class FtpClient;
 class Pedalsense;
 class frmMain;
@@ -36,6 +38,8 @@ struct SubsystemServices {
     // The work lists' own views of the main window.
     std::unique_ptr<AvailableWorkList> availableList;
     std::unique_ptr<CompletedWorkList> completedList;
+    // The lock of the window's work-list controls around long work.
+    std::unique_ptr<WorkListBusyState> busyState;
     std::unique_ptr<FtpView> ftp;
     std::unique_ptr<ImportView> import;
     std::unique_ptr<JobLifecycle> jobs;
@@ -43,6 +47,11 @@ struct SubsystemServices {
     std::function<void(double)> pause;
     // Ends the program at once.
     std::function<void()> endProgram;
+
+    // The Completed view's Refresh List (and the Completed menu): shows the
+    // view and rebuilds its list with the window's work-list controls
+    // locked around the stop of the player.
+    void cmdUpdateCompletedList_Click(frmMain& window);
 
     // The hooks the work lists get from this owner.
     WorkListHooks WorkListHooksFor();
@@ -53,6 +62,7 @@ struct SubsystemServices {
                                                    MediaOutputs outputs = MediaOutputs());
 
   private:
+    RunState* runState_ = nullptr;
     // The window's signals these services follow; let go of when they go.
     QList<QMetaObject::Connection> windowConnections_;
 };

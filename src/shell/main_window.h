@@ -82,9 +82,6 @@ class frmMain : public QMainWindow, public IntakeFeedback {
     // work-list build lock: File and the six views.
     QList<QAction*> WorkMenus() const;
     void SetWorkMenusEnabled(bool on);
-    // Everything a work-list build locks while it runs: the work menus and
-    // the controls of the lists and the player panel.
-    void SetWorkListControlsEnabled(bool on);
 
     // Sets the widths of the three lists to their defaults; stores nothing.
     void ResetListColumnWidths();

@@ -102,36 +102,4 @@ void frmMain::SetWorkMenusEnabled(bool on) {
         menu->setEnabled(on);
 }
 
-void frmMain::SetWorkListControlsEnabled(bool on) {
-    SetWorkMenusEnabled(on);
-    for (QWidget* c : std::initializer_list<QWidget*>{cmdPrintAvailableCompletedList[0],
-                                                      cmdPrintAvailableCompletedList[1],
-                                                      cmdUploadTo[0],
-                                                      cmdUploadTo[1],
-                                                      comboUploadTo,
-                                                      listViewInQueue,
-                                                      listViewCompleted,
-                                                      listViewImport,
-                                                      cmdRefreshImportList,
-                                                      cmdUpdateFileList,
-                                                      comboFilterChoice,
-                                                      cmdMoveToQueue,
-                                                      cmdDeleteOneCompleted,
-                                                      cmdDeleteAllCompleted,
-                                                      cmdDeleteOneImportFile,
-                                                      cmdDeleteAllImportFile,
-                                                      cmdSendImportFileToQueue,
-                                                      cmdSendAllImportFilesToQueue,
-                                                      cmdSpeedLower,
-                                                      cmdNormalSpeed,
-                                                      cmdSpeedHigher,
-                                                      cmdNormalBalance,
-                                                      cmdToolbox,
-                                                      slPosition,
-                                                      Slider1,
-                                                      sldVol,
-                                                      sliderBalance})
-        c->setEnabled(on);
-}
-
 } // namespace velmora

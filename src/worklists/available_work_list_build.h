@@ -4,9 +4,8 @@
 
 #include <functional>
 
-class QFileInfo;
-
 #include "worklists/available_row.h"
+#include "worklists/work_list_build_core.h"
 
 namespace velmora {
 
@@ -16,15 +15,6 @@ class IntakeFeedback;
 class SettingsDatabase;
 struct RunState;
 struct WorkFilterCriteria;
-
-// How the list is sorted at the end of a build: the user's remembered
-// column and order, or the default (priority first, then the oldest
-// dictation first).
-struct ListSort {
-    bool SetByUser = false;
-    int Column = 0;
-    int Order = 0; // 0 ascending, 1 descending
-};
 
 // What the Available build shows; the Available view implements it. Rows
 // are added in the order found; EndRows closes every batch of added rows
@@ -44,7 +34,7 @@ class AvailableListView {
 };
 
 // The four ways a build ends.
-enum class AvailableBuildEnd { Normal, Empty, Halt, PathBusy };
+using AvailableBuildEnd = WorkListWalkEnd;
 
 // The build's neighbours that do their own waiting or moving.
 struct AvailableBuildSteps {
@@ -59,12 +49,10 @@ struct AvailableBuildSteps {
 // lists every dictation that is not completed, passes the work filter and
 // is not held by another workstation. Runs on the interface thread and lets
 // it run while it works.
-class AvailableWorkListBuild {
+class AvailableWorkListBuild : private WorkListKind {
   public:
-    // The interface runs at most this long apart while the build walks.
-    static constexpr qint64 kInterfaceSliceMs = 25;
-    // An empty file younger than this may still be being written.
-    static constexpr qint64 kEmptyFileSettleMs = 60000;
+    static constexpr qint64 kInterfaceSliceMs = WorkListBuildCore::kInterfaceSliceMs;
+    static constexpr qint64 kEmptyFileSettleMs = WorkListBuildCore::kEmptyFileSettleMs;
 
     // Everything handed in must outlive the build; `filter` is read for
     // every file, so a change made meanwhile applies to the files after it.
@@ -75,15 +63,20 @@ class AvailableWorkListBuild {
     AvailableBuildEnd RefreshAvailableWorkList();
 
   private:
-    enum class FileStep { Next, PathBusy };
-    struct Walk;
+    // The walk's Available rules.
+    bool TidyName(const QString& folder, QString& name, QSet<QString>& renamedTo) override;
+    bool DropsEmptyFiles() const override { return true; }
+    bool Parse(const Clock& now, const QString& folder, QString& name) override;
+    bool Keeps(const DemographicFields& fields) const override;
+    bool Halted() const override;
+    int& RowCount() override;
+    double& TotalMs() override;
+    void ClearRows() override;
+    void AddRow(const DemographicFields& fields, const QString& name, double lengthMs,
+                const QString& workName, const QString& deptName) override;
+    void ShowProgress(const QString& text) override;
 
-    FileStep TakeFile(Walk& walk, QString name);
     bool RenameEw2(const QString& folder, QString& name);
-    void DeleteSettledEmptyFile(const QFileInfo& info);
-    double LengthOf(const QString& folder, const QString& name);
-    void BetweenFiles(Walk& walk);
-    void ShowProgress(Walk& walk);
 
     AvailableBuildEnd NormalEnd();
     AvailableBuildEnd EmptyEnd();

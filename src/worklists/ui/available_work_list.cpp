@@ -72,17 +72,7 @@ void AvailableWorkList::ClearRows() {
 }
 
 void AvailableWorkList::AddRow(const AvailableRow& row) {
-    QStringList texts;
-    texts.reserve(AvailableColumnCount);
-    for (int column = 0; column < AvailableColumnCount; ++column)
-        texts << row.CellText(column);
-    auto* item = new QTreeWidgetItem(texts);
-    for (int column = 0; column < AvailableColumnCount; ++column) {
-        const RowColor color = row.CellColor(column);
-        if (color != RowColor::ListDefault) item->setForeground(column, ColorOf(color));
-    }
-    SetRowLengthMs(item, row.LengthMs);
-    pending_ << item;
+    pending_ << MakeListItem(row, AvailableColumnCount);
 }
 
 void AvailableWorkList::EndRows() {
@@ -92,25 +82,8 @@ void AvailableWorkList::EndRows() {
 }
 
 void AvailableWorkList::SortRows(const ListSort& sort) {
-    QTreeWidget* list = controls_.listViewInQueue;
-    if (sort.SetByUser) {
-        const Qt::SortOrder order = sort.Order == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
-        list->sortItems(sort.Column, order);
-        list->header()->setSortIndicator(sort.Column, order);
-        return;
-    }
-    // By the date-time key ascending, then stably by the priority key
-    // descending: priority rows first, each group oldest first, rows of
-    // equal keys in the order found.
-    QList<QTreeWidgetItem*> rows = list->invisibleRootItem()->takeChildren();
-    std::stable_sort(rows.begin(), rows.end(), [](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-        const int priority =
-            a->text(AvailablePriorityKeyColumn).compare(b->text(AvailablePriorityKeyColumn));
-        if (priority != 0) return priority > 0;
-        return a->text(AvailableDateTimeKeyColumn) < b->text(AvailableDateTimeKeyColumn);
-    });
-    list->addTopLevelItems(rows);
-    list->header()->setSortIndicator(AvailablePriorityKeyColumn, Qt::DescendingOrder);
+    SortListRows(controls_.listViewInQueue, sort, AvailablePriorityKeyColumn,
+                 AvailableDateTimeKeyColumn);
 }
 
 void AvailableWorkList::ShowHeading(const QString& text) {

@@ -15,12 +15,28 @@ CompletedListControls CompletedListControls::Of(frmMain& window) {
     return {window.listViewCompleted,
             window.lblCompleted,
             {window.cmdMoveToQueue, window.cmdDeleteOneCompleted, window.cmdDeleteAllCompleted,
-             window.cmdPrintAvailableCompletedList[1]}};
+             window.cmdPrintAvailableCompletedList[1]},
+            window.lblRefreshing2,
+            window.lblFileLengthHMS,
+            window.lblFilePositionHMS};
 }
 
-CompletedWorkList::CompletedWorkList(RunState& state, CompletedListControls controls,
-                                     std::function<void()> releaseMediaFile)
-    : state_(state), controls_(controls), releaseMediaFile_(std::move(releaseMediaFile)) {}
+CompletedWorkList::CompletedWorkList(RunState& state, const WorkFilterCriteria& filter,
+                                     SettingsDatabase& database, Dialogs& dialogs,
+                                     IntakeFeedback& feedback, const Clock& clock,
+                                     CompletedListControls controls, CompletedListHooks hooks)
+    : state_(state), filter_(filter), database_(database), dialogs_(dialogs), feedback_(feedback),
+      clock_(clock), controls_(controls), hooks_(std::move(hooks)) {}
+
+CompletedWorkList::~CompletedWorkList() {
+    qDeleteAll(pending_);
+}
+
+CompletedBuildEnd CompletedWorkList::RefreshCompletedWorkList() {
+    CompletedWorkListBuild build(state_, filter_, database_, dialogs_, feedback_, *this, clock_,
+                                 hooks_.pause);
+    return build.RefreshCompletedWorkList();
+}
 
 void CompletedWorkList::DecrementCompletedListData() {
     RunState& s = state_;
@@ -37,8 +53,46 @@ void CompletedWorkList::DecrementCompletedListData() {
     s.CompletedFileName.clear();
     for (QPushButton* button : controls_.rowButtons)
         if (button) button->setEnabled(s.CompletedRowCount != 0);
-    if (releaseMediaFile_) releaseMediaFile_();
+    ReleaseMediaFile();
     controls_.lblCompleted->setText(CompletedHeading(s.CompletedRowCount, s.CompletedTotalMs));
+}
+
+void CompletedWorkList::ClearRows() {
+    qDeleteAll(pending_);
+    pending_.clear();
+    controls_.listViewCompleted->clear();
+}
+
+void CompletedWorkList::AddRow(const CompletedRow& row) {
+    pending_ << MakeListItem(row, CompletedColumnCount);
+}
+
+void CompletedWorkList::EndRows() {
+    if (pending_.isEmpty()) return;
+    controls_.listViewCompleted->addTopLevelItems(pending_);
+    pending_.clear();
+}
+
+void CompletedWorkList::SortRows(const ListSort& sort) {
+    SortListRows(controls_.listViewCompleted, sort, CompletedPriorityKeyColumn,
+                 CompletedDateTimeKeyColumn);
+}
+
+void CompletedWorkList::ShowHeading(const QString& text) {
+    controls_.lblCompleted->setText(text);
+}
+
+void CompletedWorkList::ShowProgress(const QString& text) {
+    if (controls_.lblRefreshing2) controls_.lblRefreshing2->setText(text);
+}
+
+void CompletedWorkList::ResetTimeLabels() {
+    for (QLabel* label : {controls_.lblFileLengthHMS, controls_.lblFilePositionHMS})
+        if (label) label->setText(QStringLiteral("00:00:00"));
+}
+
+void CompletedWorkList::ReleaseMediaFile() {
+    if (hooks_.releaseMediaFile) hooks_.releaseMediaFile();
 }
 
 } // namespace velmora

@@ -1,36 +1,60 @@
 #pragma once
 
+#include <QList>
+
 #include <array>
 #include <functional>
 
 #include "intake/work_list_services.h"
+#include "worklists/completed_work_list_build.h"
 
 class QLabel;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace velmora {
 
+class Clock;
+class Dialogs;
+class IntakeFeedback;
+class SettingsDatabase;
 class frmMain;
 struct RunState;
+struct WorkFilterCriteria;
 
-// The controls of the main window that the Completed list's counters use.
+// The controls of the main window that the Completed list uses.
 struct CompletedListControls {
     QTreeWidget* listViewCompleted = nullptr;
     QLabel* lblCompleted = nullptr;
     // Move to AVAILABLE, Delete One, Delete All and the Completed report.
     std::array<QPushButton*, 4> rowButtons{};
+    QLabel* lblRefreshing2 = nullptr;
+    QLabel* lblFileLengthHMS = nullptr;
+    QLabel* lblFilePositionHMS = nullptr;
 
     static CompletedListControls Of(frmMain& window);
 };
 
-// The Completed work list of the main window, as far as the renames of a
-// completed dictation need it.
-class CompletedWorkList : public WorkListServices {
+// What the Completed list reaches beyond its controls.
+struct CompletedListHooks {
+    // The player lets go of its file.
+    std::function<void()> releaseMediaFile;
+    // Waits the given seconds letting the interface run.
+    std::function<void(double)> pause;
+};
+
+// The Completed work list of the main window: its build, and the removal
+// of a row whose dictation left the list.
+class CompletedWorkList : public WorkListServices, public CompletedListView {
   public:
-    // releaseMediaFile: the player lets go of its file.
-    CompletedWorkList(RunState& state, CompletedListControls controls,
-                      std::function<void()> releaseMediaFile);
+    // Everything handed in must outlive it.
+    CompletedWorkList(RunState& state, const WorkFilterCriteria& filter, SettingsDatabase& database,
+                      Dialogs& dialogs, IntakeFeedback& feedback, const Clock& clock,
+                      CompletedListControls controls, CompletedListHooks hooks);
+    ~CompletedWorkList() override;
+
+    CompletedBuildEnd RefreshCompletedWorkList();
 
     // Takes the selected row (CompletedSelectedIndex, from 1) out of the
     // list and its length out of the total, and enables the four row
@@ -38,10 +62,27 @@ class CompletedWorkList : public WorkListServices {
     // nothing.
     void DecrementCompletedListData() override;
 
+    // The list view of the build.
+    void ClearRows() override;
+    void AddRow(const CompletedRow& row) override;
+    void EndRows() override;
+    void SortRows(const ListSort& sort) override;
+    void ShowHeading(const QString& text) override;
+    void ShowProgress(const QString& text) override;
+    void ResetTimeLabels() override;
+    void ReleaseMediaFile() override;
+
   private:
     RunState& state_;
+    const WorkFilterCriteria& filter_;
+    SettingsDatabase& database_;
+    Dialogs& dialogs_;
+    IntakeFeedback& feedback_;
+    const Clock& clock_;
     CompletedListControls controls_;
-    std::function<void()> releaseMediaFile_;
+    CompletedListHooks hooks_;
+    // Rows found by the running build, shown at its end.
+    QList<QTreeWidgetItem*> pending_;
 };
 
 } // namespace velmora

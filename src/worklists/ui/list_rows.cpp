@@ -1,6 +1,13 @@
 #include "worklists/ui/list_rows.h"
 
+#include <QHeaderView>
+#include <QStringList>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
+
+#include <algorithm>
+
+#include "worklists/completed_row.h"
 
 namespace velmora {
 
@@ -29,6 +36,50 @@ QColor ColorOf(RowColor color) {
         break;
     }
     return QColor(0, 0, 0);
+}
+
+template <typename Row> QTreeWidgetItem* MakeListItem(const Row& row, int columnCount) {
+    QStringList texts;
+    texts.reserve(columnCount);
+    for (int column = 0; column < columnCount; ++column)
+        texts << row.CellText(column);
+    auto* item = new QTreeWidgetItem(texts);
+    for (int column = 0; column < columnCount; ++column) {
+        const RowColor color = row.CellColor(column);
+        if (color != RowColor::ListDefault) item->setForeground(column, ColorOf(color));
+    }
+    SetRowLengthMs(item, row.LengthMs);
+    return item;
+}
+
+template QTreeWidgetItem* MakeListItem<AvailableRow>(const AvailableRow&, int);
+template QTreeWidgetItem* MakeListItem<CompletedRow>(const CompletedRow&, int);
+
+namespace {
+// One stable pass by a column's text.
+void StablePass(QList<QTreeWidgetItem*>& rows, int column, Qt::SortOrder order) {
+    std::stable_sort(rows.begin(), rows.end(), [=](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+        const int c = a->text(column).compare(b->text(column));
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+}
+} // namespace
+
+void SortListRows(QTreeWidget* list, const ListSort& sort, int priorityKeyColumn,
+                  int dateTimeKeyColumn) {
+    QList<QTreeWidgetItem*> rows = list->invisibleRootItem()->takeChildren();
+    int column = priorityKeyColumn;
+    Qt::SortOrder order = Qt::DescendingOrder;
+    if (sort.SetByUser) {
+        column = sort.Column;
+        order = sort.Order == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
+        StablePass(rows, column, order);
+    } else {
+        StablePass(rows, dateTimeKeyColumn, Qt::AscendingOrder);
+        StablePass(rows, priorityKeyColumn, Qt::DescendingOrder);
+    }
+    list->addTopLevelItems(rows);
+    list->header()->setSortIndicator(column, order);
 }
 
 } // namespace velmora

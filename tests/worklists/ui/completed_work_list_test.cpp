@@ -2,6 +2,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "settings/work_filter_criteria.h"
 #include "shell/main_window_fixture.h"
 #include "worklists/ui/completed_work_list.h"
 #include "worklists/ui/list_rows.h"
@@ -28,7 +29,11 @@ TEST_F(CompletedListTest, DecrementTakesOutTheRowAndDisablesTheButtonsAtZero) {
     AddRow("a.wav", 61000);
     AddRow("b.wav", 2000);
     int releases = 0;
-    CompletedWorkList list(state(), CompletedListControls::Of(*window), [&] { ++releases; });
+    CompletedListHooks hooks;
+    hooks.releaseMediaFile = [&] { ++releases; };
+    WorkFilterCriteria filter;
+    CompletedWorkList list(state(), filter, database(), dialogs, *window, clock,
+                           CompletedListControls::Of(*window), hooks);
     WorkListServices& services = list;
     for (QPushButton* b : RowButtons())
         b->setEnabled(false);

@@ -1,0 +1,178 @@
+#include "worklists/work_list_build_core.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <limits>
+#include <optional>
+
+#include "intake/aux_length_file.h"
+#include "intake/intake_feedback.h"
+#include "platform/core/clock.h"
+#include "platform/core/file_in_use.h"
+#include "platform/core/file_ops.h"
+#include "platform/media/media_length.h"
+#include "settings/run_state.h"
+#include "settings/work_filter_criteria.h"
+#include "worklists/cross_reference_names.h"
+#include "worklists/work_filter.h"
+
+namespace velmora {
+
+namespace {
+
+// The entry count of the progress caption is a 16-bit count.
+constexpr int kMostEntriesCounted = std::numeric_limits<qint16>::max();
+
+// The wall-clock time the name parse reads, taken anew whenever the
+// interface runs: names hold whole seconds, and asking the system for the
+// local time costs more than parsing a name.
+class SliceClock : public Clock {
+  public:
+    explicit SliceClock(const Clock& clock) : clock_(clock) { Renew(); }
+    void Renew() { now_ = clock_.Now(); }
+    QDateTime Now() const override { return now_; }
+    qint64 MonotonicMs() const override { return clock_.MonotonicMs(); }
+
+  private:
+    const Clock& clock_;
+    QDateTime now_;
+};
+
+} // namespace
+
+struct WorkListBuildCore::Walker {
+    Walker(WorkListKind& kind, SettingsDatabase& database, const Clock& clock)
+        : kind(kind), names(database), clock(clock) {}
+    WorkListKind& kind;
+    QString folder;
+    QString sourceFolder;
+    int entryCount = 0;
+    qint64 lastInterfaceMs = 0;
+    CrossReferenceNames names;
+    SliceClock clock;
+    // Names that renames of this walk gave: the listing may hold the same
+    // name from before.
+    QSet<QString> renamedTo;
+};
+
+WorkListBuildCore::WorkListBuildCore(RunState& state, const WorkFilterCriteria& filter,
+                                     SettingsDatabase& database, IntakeFeedback& feedback,
+                                     const Clock& clock, std::function<void(double)> pause)
+    : state_(state), filter_(filter), database_(database), feedback_(feedback), clock_(clock),
+      pause_(std::move(pause)) {}
+
+WorkListWalkEnd WorkListBuildCore::Walk(WorkListKind& kind, const QString& folder,
+                                        const QString& sourceFolder) {
+    Walker walker(kind, database_, clock_);
+    walker.folder = folder;
+    walker.sourceFolder = sourceFolder;
+    // One listing serves the count and the walk, so a file renamed on the
+    // way is not met again under its new name. No folder is no listing:
+    // an empty path would list the working folder.
+    bool listed = false;
+    QStringList entries;
+    if (!sourceFolder.isEmpty())
+        entries = FileOps::ListFiles(folder, QStringLiteral("*.*"), &listed);
+    walker.entryCount = int(qMin<qsizetype>(entries.size(), kMostEntriesCounted));
+    if (pause_) pause_(0.1);
+    if (!listed) return WorkListWalkEnd::PathBusy;
+    if (entries.isEmpty()) return WorkListWalkEnd::Empty;
+
+    bool first = true;
+    walker.clock.Renew();
+    walker.lastInterfaceMs = clock_.MonotonicMs();
+    for (const QString& entry : entries) {
+        if (first) {
+            // The previous rows stay in sight until the first entry is in hand.
+            kind.ClearRows();
+            kind.RowCount() = 0;
+            kind.TotalMs() = 0;
+            if (!state_.OmitFileLengths) QDir().mkpath(AuxLengthFile::FolderPath(sourceFolder));
+            first = false;
+        }
+        if (TakeEntry(walker, entry) == Step::PathBusy) return WorkListWalkEnd::PathBusy;
+        if (kind.Halted()) return WorkListWalkEnd::Halt;
+        BetweenEntries(walker);
+    }
+    ShowProgress(walker);
+    return WorkListWalkEnd::Normal;
+}
+
+WorkListBuildCore::Step WorkListBuildCore::TakeEntry(Walker& walker, QString name) {
+    RunState& s = state_;
+    WorkListKind& kind = walker.kind;
+    const QString& folder = walker.folder;
+    if (walker.renamedTo.contains(name)) return Step::Next;
+    s.DirEntry = name;
+    if (!kind.TidyName(folder, name, walker.renamedTo)) return Step::PathBusy;
+    s.DirEntry = name;
+    if (!s.OmitFileLengths) {
+        // One stat answers both questions (exists() would ask once more).
+        const QFileInfo info(folder + name);
+        // Gone meanwhile: another workstation took it, or the folder went.
+        if (!info.isFile()) return FileOps::IsFolder(folder) ? Step::Next : Step::PathBusy;
+        if (kind.DropsEmptyFiles() && info.size() == 0) {
+            DeleteSettledEmptyFile(info);
+            return Step::Next;
+        }
+    }
+    const QString parsed = name;
+    if (!kind.Parse(walker.clock, folder, name)) return Step::Next;
+    if (name != parsed) walker.renamedTo.insert(name);
+    const DemographicFields& f = s.DemographicFields;
+    if (!kind.Keeps(f)) return Step::Next;
+    if (!PassesWorkFilter(f, filter_, s.DateOrder)) return Step::Next;
+    const QString path = folder + name;
+    if (!s.OmitFileLengths && IsFileInUse(path, s.FileInUseTestMode)) return Step::Next;
+    const double lengthMs = s.OmitFileLengths ? 0.0 : LengthOf(walker.sourceFolder, path, name);
+    if (!PassesLengthTest(lengthMs, filter_)) return Step::Next;
+    kind.TotalMs() += lengthMs;
+    kind.AddRow(f, name, lengthMs, walker.names.WorkName(f.WorkNumber),
+                walker.names.DeptName(f.DeptNumber));
+    ++kind.RowCount();
+    return Step::Next;
+}
+
+void WorkListBuildCore::DeleteSettledEmptyFile(const QFileInfo& info) {
+    // A recorder may still be writing it: only a file left alone for a
+    // while, and held by nobody, goes.
+    const qint64 ageMs = info.lastModified().msecsTo(QDateTime::currentDateTime());
+    if (ageMs < kEmptyFileSettleMs) return;
+    const QString path = info.filePath();
+    if (!IsHeldForMove(path)) FileOps::Remove(path);
+}
+
+double WorkListBuildCore::LengthOf(const QString& sourceFolder, const QString& path,
+                                   const QString& name) {
+    const double stored = AuxLengthFile::Read(sourceFolder, name);
+    if (stored > 0) return stored;
+    const std::optional<double> seconds = MeasureMediaDuration(path);
+    if (!seconds || !(*seconds >= 0)) return 0.0;
+    const double lengthMs = *seconds * 1000.0;
+    AuxLengthFile::Write(sourceFolder, name, lengthMs);
+    return lengthMs;
+}
+
+void WorkListBuildCore::BetweenEntries(Walker& walker) {
+    // The interface runs in slices: each run costs more than a file, and a
+    // shown list lays itself out anew on every run.
+    if (clock_.MonotonicMs() - walker.lastInterfaceMs < kInterfaceSliceMs) return;
+    ShowProgress(walker);
+    feedback_.ProcessEvents();
+    // Names may have been changed while the interface ran.
+    walker.names.Forget();
+    walker.clock.Renew();
+    walker.lastInterfaceMs = clock_.MonotonicMs();
+}
+
+void WorkListBuildCore::ShowProgress(Walker& walker) {
+    const int rows = walker.kind.RowCount();
+    walker.entryCount = qMax(walker.entryCount, rows);
+    walker.kind.ShowProgress(
+        QStringLiteral("%1 of %2 files processed").arg(rows).arg(walker.entryCount));
+}
+
+} // namespace velmora

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+#include "settings/demographic_fields.h"
+
+class QFileInfo;
+
+namespace velmora {
+
+class Clock;
+class IntakeFeedback;
+class SettingsDatabase;
+struct RunState;
+struct WorkFilterCriteria;
+
+// How the list is sorted at the end of a build: the user's remembered
+// column and order, or the default (priority first, then the oldest
+// dictation first).
+struct ListSort {
+    bool SetByUser = false;
+    int Column = 0;
+    int Order = 0; // 0 ascending, 1 descending
+};
+
+// How a walk over a folder ended; each build finishes its own ends.
+enum class WorkListWalkEnd { Normal, Empty, Halt, PathBusy };
+
+// What the Available and the Completed builds do differently on their walk.
+class WorkListKind {
+  public:
+    virtual ~WorkListKind() = default;
+    // Renames a listed entry into shape before anything else; the names
+    // this walk gave are recorded so the listing does not meet them again.
+    // False ends the walk as Path Busy.
+    virtual bool TidyName(const QString& folder, QString& name, QSet<QString>& renamedTo) = 0;
+    // An empty file is a recording that failed, or one still being written.
+    virtual bool DropsEmptyFiles() const = 0;
+    // Parses the entry into the run state's DemographicFields; the name may
+    // change (a fallback rename). False skips the entry. `now` is read once
+    // per slice of the walk.
+    virtual bool Parse(const Clock& now, const QString& folder, QString& name) = 0;
+    // The status test: which dictations belong to this list.
+    virtual bool Keeps(const DemographicFields& fields) const = 0;
+    virtual bool Halted() const = 0;
+    virtual int& RowCount() = 0;
+    virtual double& TotalMs() = 0;
+    virtual void ClearRows() = 0;
+    virtual void AddRow(const DemographicFields& fields, const QString& name, double lengthMs,
+                        const QString& workName, const QString& deptName) = 0;
+    virtual void ShowProgress(const QString& text) = 0;
+};
+
+// The walk both builds share: one listing of the folder, the first entry
+// clearing the list, then per entry the tidy name, the parse, the status
+// test, the work filter, the in-use test, the length from its length file
+// or the player, the length test and the row; the interface runs in slices
+// between entries and the halt flag is read there.
+class WorkListBuildCore {
+  public:
+    // The interface runs at most this long apart while the build walks.
+    static constexpr qint64 kInterfaceSliceMs = 25;
+    // An empty file younger than this may still be being written.
+    static constexpr qint64 kEmptyFileSettleMs = 60000;
+
+    // Everything handed in must outlive the walk.
+    WorkListBuildCore(RunState& state, const WorkFilterCriteria& filter, SettingsDatabase& database,
+                      IntakeFeedback& feedback, const Clock& clock,
+                      std::function<void(double)> pause);
+
+    // Walks `folder`; length files live in `sourceFolder`'s AuxFileData.
+    WorkListWalkEnd Walk(WorkListKind& kind, const QString& folder, const QString& sourceFolder);
+
+    // The length of a dictation from its length file, else measured and
+    // stored; 0 when the player cannot tell.
+    static double LengthOf(const QString& sourceFolder, const QString& path, const QString& name);
+
+  private:
+    struct Walker;
+    enum class Step { Next, PathBusy };
+    Step TakeEntry(Walker& walker, QString name);
+    void BetweenEntries(Walker& walker);
+    void ShowProgress(Walker& walker);
+    static void DeleteSettledEmptyFile(const QFileInfo& info);
+
+    RunState& state_;
+    const WorkFilterCriteria& filter_;
+    SettingsDatabase& database_;
+    IntakeFeedback& feedback_;
+    const Clock& clock_;
+    std::function<void(double)> pause_;
+};
+
+} // namespace velmora
