@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/app_context.h"
@@ -19,6 +20,7 @@
 #include "shell/main_window.h"
 #include "worklists/ui/available_work_list.h"
 #include "worklists/ui/completed_work_list.h"
+#include "worklists/ui/list_sorting.h"
 #include "worklists/ui/work_list_busy_state.h"
 
 namespace velmora {
@@ -122,6 +124,25 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
         state, context.workFilter, context.database, context.dialogs, window, clock,
         CompletedListControls::Of(window), std::move(completedHooks));
     s->busyState = std::make_unique<WorkListBusyState>(window);
+    ListSorting::Hooks sortHooks;
+    sortHooks.tellNotStored = [main](const QString& text) { main->SetStatusPanelText(1, text); };
+    sortHooks.focusBox = [main] { main->FocusBox(); };
+    s->completedSort = std::make_unique<ListSorting>(
+        SortedList::Completed, window.listViewCompleted, window.cmdResetCompletedWorkSort, state,
+        settings, context.database, sortHooks);
+    // A click on the Available headings starts the announcement's countdown
+    // anew, a whole interval from now.
+    sortHooks.beforeColumnClick = [main, &settings] {
+        main->tmrWorkWaitingAlert->stop();
+        main->tmrWorkWaitingAlert->setInterval(
+            GeneralSettings::NumberOf(
+                GeneralSettings::NormaliseAlertInterval(settings.NewDictationAlertInterval)) *
+            1000);
+        main->tmrWorkWaitingAlert->start();
+    };
+    s->availableSort = std::make_unique<ListSorting>(SortedList::Available, window.listViewInQueue,
+                                                     window.cmdResetAvailableWorkSort, state,
+                                                     settings, context.database, sortHooks);
     s->runState_ = &state;
     FtpViewHooks ftpHooks;
     ftpHooks.pause = [self](double seconds) { self->pause(seconds); };

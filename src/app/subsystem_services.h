@@ -13,6 +13,7 @@ namespace velmora {
 class AppContext;
 class AvailableWorkList;
 class CompletedWorkList;
+class ListSorting;
 class WorkListBusyState;
 struct RunState;
 class FtpClient;
@@ -38,6 +39,9 @@ struct SubsystemServices {
     // The work lists' own views of the main window.
     std::unique_ptr<AvailableWorkList> availableList;
     std::unique_ptr<CompletedWorkList> completedList;
+    // The column clicks, Default Sort and sort memory of the two lists.
+    std::unique_ptr<ListSorting> availableSort;
+    std::unique_ptr<ListSorting> completedSort;
     // The lock of the window's work-list controls around long work.
     std::unique_ptr<WorkListBusyState> busyState;
     std::unique_ptr<FtpView> ftp;

@@ -1,10 +1,12 @@
 // What the program's wiring adds to the main window's own events.
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "load_exit_fixture.h"
@@ -95,6 +97,19 @@ TEST_F(RefreshWithServicesTest, FirstRefreshListsWhatTheRecalledFilterSelects) {
     EXPECT_EQ(window->lblInQueue->text(), "AVAILABLE:     1     00:01:01");
     EXPECT_EQ(state().AvailableRowCount, 1);
     EXPECT_FALSE(state().ListRefreshInProgress);
+}
+
+// A click on the Available headings starts the announcement's countdown
+// anew, a whole interval from the click; the Completed headings do not.
+TEST_F(MenusWithServicesTest, AvailableHeadingClickRestartsTheAnnouncementCountdown) {
+    settings().NewDictationAlertInterval = QStringLiteral("7");
+    window->tmrWorkWaitingAlert->stop();
+    window->listViewCompleted->header()->sectionClicked(2);
+    EXPECT_FALSE(window->tmrWorkWaitingAlert->isActive());
+    window->listViewInQueue->header()->sectionClicked(2);
+    EXPECT_TRUE(window->tmrWorkWaitingAlert->isActive());
+    EXPECT_EQ(window->tmrWorkWaitingAlert->interval(), 7000);
+    EXPECT_TRUE(state().AvailableSortSetByUser);
 }
 
 } // namespace
