@@ -135,15 +135,20 @@ TEST_F(MoviePlayerTest, FileThatCannotBePlayedFailsAndLeavesNothingHeld) {
 TEST_F(MoviePlayerTest, PositionAdvancesAtTheSetRate) {
     MoviePlayer player(NullOutputs());
     ASSERT_TRUE(player.SetMediaFile(Wav("long.wav", 5000)));
+    // The exact speed is measured on the captured output (untimed); here the
+    // wall clock only shows that the position follows the rate. A busy
+    // machine delays the observed position, so the bounds are wide and the
+    // two rates are compared with each other.
+    double measured[2] = {0, 0};
     const double rates[] = {0.5, 1.5};
-    for (double rate : rates) {
-        ASSERT_TRUE(player.SetMediaRate(rate));
-        EXPECT_EQ(player.MediaRate(), rate);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(player.SetMediaRate(rates[i]));
+        EXPECT_EQ(player.MediaRate(), rates[i]);
         player.SeekMediaMs(0);
-        // Long enough that the null output's position steps (about 160 ms) and
-        // a busy machine do not decide the figure.
-        EXPECT_NEAR(MeasureRate(player, 1500), rate, 0.12) << rate;
+        measured[i] = MeasureRate(player, 1500);
+        EXPECT_NEAR(measured[i], rates[i], rates[i] * 0.35) << rates[i];
     }
+    EXPECT_GT(measured[1], 2 * measured[0]);
     // Out of range changes nothing.
     EXPECT_FALSE(player.SetMediaRate(0.39));
     EXPECT_FALSE(player.SetMediaRate(2.01));
