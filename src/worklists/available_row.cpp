@@ -10,35 +10,26 @@ QString FileNumberCell(const QString& fileNumber) {
     return QString(8 - n, u' ') + fileNumber;
 }
 
-AvailableRow MakeAvailableRow(const DemographicFields& f, const QString& fileName, double lengthMs,
-                              const QString& workName, const QString& deptName) {
-    AvailableRow row;
-    row.Priority = f.Priority == QLatin1String("P");
-    row.Saved = f.Status != QLatin1String("0");
-    if (row.Saved) row.Transcriptionist = f.Transcriptionist;
-    row.AuthorDisplayName = QString(f.AuthorName).replace(u'-', u' ');
-    row.AuthorPin = f.AuthorPin;
-    row.DeptName = deptName;
-    row.WorkName = workName;
-    row.Reference = f.Reference;
-    row.LengthMs = lengthMs;
-    FormatMsAsHms(lengthMs, row.LengthText);
-    row.DictDate = f.DictDate;
-    row.DictTime = f.DictTime;
-    row.FileNumber = f.FileNumber;
-    row.FileName = fileName;
-    row.DictDateTimeKey = f.DictDateTimeKey;
-    row.ExcAsg = f.ExcAsg;
-    return row;
+void DictationCells::Fill(const DemographicFields& f, const QString& fileName, double lengthMs,
+                          const QString& workName, const QString& deptName) {
+    Priority = f.Priority == QLatin1String("P");
+    AuthorDisplayName = QString(f.AuthorName).replace(u'-', u' ');
+    AuthorPin = f.AuthorPin;
+    DeptName = deptName;
+    WorkName = workName;
+    Reference = f.Reference;
+    LengthMs = lengthMs;
+    FormatMsAsHms(lengthMs, LengthText);
+    DictDate = f.DictDate;
+    DictTime = f.DictTime;
+    FileNumber = f.FileNumber;
+    FileName = fileName;
+    DictDateTimeKey = f.DictDateTimeKey;
+    ExcAsg = f.ExcAsg;
 }
 
-QString AvailableRow::CellText(int column) const {
-    const QString pri = Priority ? QStringLiteral("Pri") : QString();
+QString DictationCells::DictationCellText(int column) const {
     switch (column) {
-    case 0:
-        return pri;
-    case 1:
-        return Transcriptionist;
     case 2:
         return AuthorDisplayName;
     case 3:
@@ -57,6 +48,37 @@ QString AvailableRow::CellText(int column) const {
         return DictTime;
     case 10:
         return FileNumberCell(FileNumber);
+    default:
+        return QString();
+    }
+}
+
+AvailableRow MakeAvailableRow(const DemographicFields& f, const QString& fileName, double lengthMs,
+                              const QString& workName, const QString& deptName) {
+    AvailableRow row;
+    row.Fill(f, fileName, lengthMs, workName, deptName);
+    row.Saved = f.Status != QLatin1String("0");
+    if (row.Saved) row.Transcriptionist = f.Transcriptionist;
+    return row;
+}
+
+QString AvailableRow::CellText(int column) const {
+    const QString pri = Priority ? QStringLiteral("Pri") : QString();
+    switch (column) {
+    case 0:
+        return pri;
+    case 1:
+        return Transcriptionist;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+        return DictationCellText(column);
     case 11:
         return FileName;
     case 12:

@@ -22,11 +22,9 @@ enum AvailableColumn : int {
 // A cell's text colour; ListDefault leaves the list's own colour.
 enum class RowColor { ListDefault, Black, Red, Blue };
 
-// One row of the Available list: one dictation that passed the filter.
-struct AvailableRow {
-    bool Priority = false; // the priority field is "P"
-    bool Saved = false;    // the status field is not "0"
-    QString Transcriptionist;
+// What the Available and the Completed rows show alike of a dictation.
+struct DictationCells {
+    bool Priority = false;     // the priority field is "P"
     QString AuthorDisplayName; // the author field with "-" shown as blanks
     qint32 AuthorPin = 0;
     QString DeptName;
@@ -40,6 +38,18 @@ struct AvailableRow {
     QString FileName;
     QString DictDateTimeKey;
     qint16 ExcAsg = 0;
+
+    // Takes the parsed fields, the length and the cross-reference names.
+    void Fill(const DemographicFields& fields, const QString& fileName, double lengthMs,
+              const QString& workName, const QString& deptName);
+    // Columns 2 to 10, the same in both lists: author to file number.
+    QString DictationCellText(int column) const;
+};
+
+// One row of the Available list: one dictation that passed the filter.
+struct AvailableRow : DictationCells {
+    bool Saved = false; // the status field is not "0"
+    QString Transcriptionist;
 
     QString CellText(int column) const;
     RowColor CellColor(int column) const;

@@ -22,25 +22,11 @@ enum CompletedColumn : int {
 // One row of the Completed list: one completed dictation that passed the
 // filter. Red for priority, black otherwise; the three key columns keep
 // the list's own colour.
-struct CompletedRow {
-    bool Priority = false;
-    QString AuthorDisplayName;
-    qint32 AuthorPin = 0;
-    QString DeptName;
-    QString WorkName;
-    QString Reference;
-    double LengthMs = 0;
-    QString LengthText;
-    QString DictDate;
-    QString DictTime;
-    QString FileNumber;
+struct CompletedRow : DictationCells {
     QString Transcriptionist; // who completed it
     QString TranId;
     QString TranDate;
     QString TranTime;
-    QString FileName;
-    QString DictDateTimeKey;
-    qint16 ExcAsg = 0;
 
     QString CellText(int column) const;
     RowColor CellColor(int column) const;
