@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <vector>
 
 #include "support/wav_fixture.h"
 
@@ -512,6 +513,26 @@ struct QueueStep {
     std::function<void()> run;
 };
 
+// The queue steps of a conversion, eW2 (which only renames) when asked for.
+std::vector<QueueStep> QueueSteps(RecorderConversion& conversion, RunState& state, bool withEw2) {
+    std::vector<QueueStep> steps = {
+        {"DS2", state.Ds2QueueFolder, "Memo.dS2", state.ActiveSourceFolder,
+         [&] { conversion.ConvertDs2QueueFiles(); }},
+        {"eU2", state.Eu2QueueFolder, "Talk.eU2", state.ActiveSourceFolder,
+         [&] { conversion.ImportEu2Files(); }},
+        {"DSS", state.DssQueueFolder, "Rec.dss", state.DssQueueFolder,
+         [&] {
+             state.DirEntry = "Rec.dss";
+             conversion.ConvertDssToWav(state.DirEntry, "0");
+         }},
+    };
+    if (withEw2)
+        steps.insert(steps.begin() + 2,
+                     {"eW2", state.Ew2QueueFolder, "Note.eW2", state.ActiveSourceFolder,
+                      [&] { conversion.ImportEw2Files(); }});
+    return steps;
+}
+
 } // namespace
 
 // "Bypass" only stops refusing files that cannot be opened exclusively; a
@@ -525,19 +546,7 @@ TEST_F(ConversionTest, HeldOrUnfinishedRecordingWaitsInEitherInUseMode) {
         ++headers;
         return Sonahead::AddHdr(source, target);
     });
-    const QueueStep steps[] = {
-        {"DS2", state.Ds2QueueFolder, "Memo.dS2", state.ActiveSourceFolder,
-         [&] { conversion.ConvertDs2QueueFiles(); }},
-        {"eU2", state.Eu2QueueFolder, "Talk.eU2", state.ActiveSourceFolder,
-         [&] { conversion.ImportEu2Files(); }},
-        {"eW2", state.Ew2QueueFolder, "Note.eW2", state.ActiveSourceFolder,
-         [&] { conversion.ImportEw2Files(); }},
-        {"DSS", state.DssQueueFolder, "Rec.dss", state.DssQueueFolder,
-         [&] {
-             state.DirEntry = "Rec.dss";
-             conversion.ConvertDssToWav(state.DirEntry, "0");
-         }},
-    };
+    const std::vector<QueueStep> steps = QueueSteps(conversion, state, true);
     const QByteArray sound(800, char(0x80));
     for (const QString mode : {"Standard", "Bypass"}) {
         for (const bool held : {true, false}) {
@@ -596,17 +605,7 @@ TEST_F(ConversionTest, RecordingHeldDuringItsConversionIsNeverDeleted) {
         fake.during();
         return Sonahead::AddHdr(source, target);
     });
-    const QueueStep steps[] = {
-        {"DS2", state.Ds2QueueFolder, "Memo.dS2", state.ActiveSourceFolder,
-         [&] { conversion.ConvertDs2QueueFiles(); }},
-        {"eU2", state.Eu2QueueFolder, "Talk.eU2", state.ActiveSourceFolder,
-         [&] { conversion.ImportEu2Files(); }},
-        {"DSS", state.DssQueueFolder, "Rec.dss", state.DssQueueFolder,
-         [&] {
-             state.DirEntry = "Rec.dss";
-             conversion.ConvertDssToWav(state.DirEntry, "0");
-         }},
-    };
+    const std::vector<QueueStep> steps = QueueSteps(conversion, state, false);
     const QByteArray sound(800, char(0x80));
     for (const QString mode : {"Standard", "Bypass"}) {
         for (const bool rejected : {false, true}) {
