@@ -1,17 +1,26 @@
-// Starts the built program on a temporary drive, lets the splash hand over,
-// the load step and the first refresh run, answers the exit with Yes (the
-// program's test hook), and checks what the run left behind.
+// Runs the whole program on a temporary drive: in this process the splash
+// hands over, the load step and the first refresh run and the exit is
+// answered with the window's own Yes; as a started program, a second start
+// while another holds the lock.
+#include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "app/velmora_program.h"
+#include "platform/core/clock.h"
 #include "settings/settings_database.h"
+#include "shell/main_window.h"
 #include "startup/startup_steps.h"
 #include "support/live_database.h"
+#include "support/scripted_dialogs.h"
 #include "support/shipped_database.h"
 #include "support/temp_drive.h"
 
@@ -69,24 +78,44 @@ TEST_F(VelmoraRunTest, StartsLoadsRefreshesAndExitsThroughYes) {
     WriteOldFile(inQueue + "Dictation_Author7_001.wav", "three");
     WriteOldFile(program + "/dwaLeftover.tmp");
 
-    QProcess velmora;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VELMORA_DRIVE", drive.Root());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_CONFIG_HOME", config.path());
-    env.insert("VELMORA_TEST_ANSWER_EXIT", "Yes");
-    velmora.setProcessEnvironment(env);
-    velmora.setWorkingDirectory(program);
-    velmora.setProcessChannelMode(QProcess::MergedChannels);
-    velmora.start(kProgram, {});
-    ASSERT_TRUE(velmora.waitForStarted(10000));
-    if (!velmora.waitForFinished(60000)) {
-        velmora.kill();
-        velmora.waitForFinished();
-        FAIL() << "Velmora did not end: " << velmora.readAll().toStdString();
+    // The protected-settings key goes into the config folder.
+    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    int exitCode = -1;
+    {
+        SystemClock clock;
+        ScriptedDialogs dialogs;
+        RecordingShell shell;
+        VelmoraProgram velmora(program, clock, dialogs, shell);
+        // Once the first refresh has run, the user asks to exit and says Yes.
+        bool armed = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            frmMain* window = velmora.MainWindow();
+            if (armed || !window) return;
+            armed = true;
+            QObject::connect(window->tmrGetAllJobs, &QTimer::timeout, window, [window] {
+                QTimer::singleShot(0, window, [window] {
+                    window->mnuExit->trigger();
+                    window->cmdExitYes->click();
+                });
+            });
+        });
+        watch.start(10);
+        QTimer::singleShot(60000, [] { QCoreApplication::exit(99); });
+        ASSERT_TRUE(velmora.Start());
+        exitCode = QCoreApplication::exec();
+        EXPECT_TRUE(armed);
+        for (const auto& box : dialogs.shown())
+            ADD_FAILURE() << "unexpected box: " << box.title.toStdString() << ": "
+                          << box.text.toStdString();
     }
-    EXPECT_EQ(velmora.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(velmora.exitCode(), 0) << velmora.readAll().toStdString();
+    if (hadConfig)
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+    ASSERT_EQ(exitCode, 0) << "Velmora did not end through its exit";
 
     // The folder tree of the start.
     for (const char* folder : {"/Files/Documents", "/Files/PendingProcessing/dssQueue",

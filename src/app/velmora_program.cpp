@@ -1,0 +1,55 @@
+#include "app/velmora_program.h"
+
+#include "app/main_window_exit.h"
+#include "app/main_window_load.h"
+#include "app/subsystem_services.h"
+#include "shell/about_box_window.h"
+#include "shell/init_splash_window.h"
+#include "shell/main_window.h"
+
+namespace velmora {
+
+VelmoraProgram::VelmoraProgram(const QString& programFolder, Clock& clock, Dialogs& dialogs,
+                               Shell& shell)
+    : context_(programFolder, clock, dialogs, shell) {
+    // The splash makes, checks and compacts the database on the closed file;
+    // the main window opens it when the splash hands over.
+    splash_ = std::make_unique<InitSplashWindow>(context_.programFolder, context_.runState,
+                                                 context_.database, context_.clock,
+                                                 context_.dialogs, context_.shell);
+    splash_->showMainWindow = [this] { ShowMainWindow(); };
+}
+
+VelmoraProgram::~VelmoraProgram() = default;
+
+bool VelmoraProgram::Start() {
+    if (splash_->Load() == InitSplashWindow::LoadResult::EndProgram) return false;
+    splash_->show();
+    splash_->activateWindow();
+    return true;
+}
+
+void VelmoraProgram::ShowMainWindow() {
+    // A main window without its settings would run on empty values and save
+    // them at exit.
+    if (!context_.OpenSettings()) {
+        splash_->SayDatabaseCannotBeRead();
+        splash_->endProgram();
+        return;
+    }
+    main_ = std::make_unique<frmMain>(context_.programFolder, context_.runState, context_.settings,
+                                      context_.database, context_.clock, context_.dialogs,
+                                      context_.shell);
+    frmMain& window = *main_;
+    services_ = SubsystemServices::Make(context_, window);
+    exitStep_ = std::make_unique<MainWindowExit>(context_, window, *services_);
+    loadStep_ = std::make_unique<MainWindowLoad>(context_, window, *services_);
+    QObject::connect(&window, &frmMain::AboutBoxRequested, &window, [this, &window] {
+        ShowAboutBox(context_.settings, context_.runState, context_.dialogs, context_.shell,
+                     &window);
+    });
+    loadStep_->frmMain_Load();
+    window.show();
+}
+
+} // namespace velmora

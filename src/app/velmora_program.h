@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+#include "app/app_context.h"
+
+namespace velmora {
+
+class Clock;
+class Dialogs;
+class InitSplashWindow;
+class MainWindowExit;
+class MainWindowLoad;
+class Shell;
+struct SubsystemServices;
+class frmMain;
+
+// One run of Velmora: the splash, and once it hands over, the main window
+// with its services, load and exit steps. main() runs it on the desktop's
+// boxes and shell.
+class VelmoraProgram {
+  public:
+    VelmoraProgram(const QString& programFolder, Clock& clock, Dialogs& dialogs, Shell& shell);
+    ~VelmoraProgram();
+    VelmoraProgram(const VelmoraProgram&) = delete;
+    VelmoraProgram& operator=(const VelmoraProgram&) = delete;
+
+    // Runs the splash's load; false when the program ends there (the event
+    // loop is not to be started then).
+    bool Start();
+
+    AppContext& Context() { return context_; }
+    // The main window once the splash has handed over (null before).
+    frmMain* MainWindow() const { return main_.get(); }
+
+  private:
+    void ShowMainWindow();
+
+    AppContext context_;
+    std::unique_ptr<InitSplashWindow> splash_;
+    std::unique_ptr<frmMain> main_;
+    std::unique_ptr<SubsystemServices> services_;
+    std::unique_ptr<MainWindowExit> exitStep_;
+    std::unique_ptr<MainWindowLoad> loadStep_;
+};
+
+} // namespace velmora
