@@ -1,5 +1,6 @@
 #include "bootstrap/common/install_paths.h"
 
+#include "platform/core/file_ops.h"
 #include "platform/core/paths.h"
 #include "settings/settings_database.h"
 #include "startup/upgrade_check.h"
@@ -24,6 +25,13 @@ QString InstallPaths::UpgradeFolder() const {
 
 QString InstallPaths::UpgradeDatabase() const {
     return Paths::Join(UpgradeFolder(), SettingsDatabase::FileName());
+}
+
+QString InstallPaths::DeliveredDatabase() const {
+    const QString found = FileOps::FindCaseVariant(UpgradeFolder(), SettingsDatabase::FileName());
+    if (found.isEmpty()) return QString();
+    const QString path = Paths::Join(UpgradeFolder(), found);
+    return FileOps::IsFile(path) ? path : QString();
 }
 
 QString InstallPaths::TempFolder() const {

@@ -17,8 +17,13 @@ class InstallPaths {
     QString LiveDatabase() const;    // "Velmora.mdb"
     QString UpgradeFolder() const;   // "Upgrade"
     QString UpgradeDatabase() const; // "Upgrade/Velmora.mdb"
-    QString TempFolder() const;      // "Temp"
-    QString PromptsFolder() const;   // "Prompts"
+    // The delivered settings database: "Upgrade/Velmora.mdb", or a file of
+    // that name in another letter case when only such a one is there (the
+    // name an office's Windows tools may give it); an empty text when there
+    // is none.
+    QString DeliveredDatabase() const;
+    QString TempFolder() const;    // "Temp"
+    QString PromptsFolder() const; // "Prompts"
     QString UpgradeBootstrap() const;
 
   private:

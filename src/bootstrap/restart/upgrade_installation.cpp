@@ -1,6 +1,7 @@
 #include "bootstrap/restart/upgrade_installation.h"
 
 #include "bootstrap/common/database_copy.h"
+#include "bootstrap/common/leftovers.h"
 #include "bootstrap/common/settings_migration.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
@@ -103,21 +104,11 @@ bool UpgradeInstallation::Install(const QString& deliveredName, const QString& t
     return true;
 }
 
-void UpgradeInstallation::SetAside(const QString& file, UpgradeRun& run) {
-    const QString folder = Paths::Join(paths_.TempFolder(),
-                                       QStringLiteral("Upgrade leftovers ") +
-                                           stamp_.toString(QStringLiteral("MM dd yyyy HH mm ss")));
-    QDir().mkpath(folder);
-    const QString name = QFileInfo(file).fileName();
-    for (int n = 0; n < 1000; ++n) {
-        const MoveResult r = FileOps::MoveNoReplace(
-            file, Paths::Join(folder, n == 0 ? name : FileOps::NumberedName(name, n)));
-        if (r == MoveResult::TargetExists) continue;
-        if (r != MoveResult::Ok)
-            run.failures << QStringLiteral("\"%1\" could not be set aside in \"%2\".")
-                                .arg(Shown(file), Shown(folder));
-        return;
-    }
+void UpgradeInstallation::SetAside(const QString& entry, UpgradeRun& run) {
+    if (!SetAsideUpgradeLeftover(entry, paths_.TempFolder(), stamp_))
+        run.failures << QStringLiteral("\"%1\" could not be set aside in \"%2\".")
+                            .arg(Shown(entry),
+                                 Shown(UpgradeLeftoversFolder(paths_.TempFolder(), stamp_)));
 }
 
 void UpgradeInstallation::Report(const UpgradeRun& run) {
@@ -163,17 +154,22 @@ UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool argumentEmpty) {
         const QString reader = ProgramFileName(QStringLiteral("Treadwire"));
         installIf(reader, Paths::Join(paths_.InstallFolder(), reader));
 
-        // Whatever no step installs would keep the folder and bring the
-        // delivery back at every start.
-        const QString database = QFileInfo(paths_.UpgradeDatabase()).fileName();
-        const QStringList entries =
-            QDir(upgrade).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        // Whatever no step installs, sub-folders included, would keep the
+        // folder and bring the delivery back at every start. A database named
+        // in another letter case is the delivered one, as on Windows; next to
+        // the exact name it is another file and is set aside.
+        const QString database = paths_.DeliveredDatabase();
+        const QString databaseName = QFileInfo(database).fileName();
+        const QStringList entries = QDir(upgrade).entryList(
+            QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+            QDir::Name);
         for (const QString& name : entries)
-            if (!kept.contains(name) && name != database) SetAside(Paths::Join(upgrade, name), run);
+            if (!kept.contains(name) && name != databaseName)
+                SetAside(Paths::Join(upgrade, name), run);
 
-        if (FileOps::IsFile(paths_.UpgradeDatabase())) {
+        if (!database.isEmpty()) {
             const MigrationResult migrated =
-                MigrateSettingsDatabase(paths_.LiveDatabase(), paths_.UpgradeDatabase());
+                MigrateSettingsDatabase(paths_.LiveDatabase(), database);
             if (migrated.ok) {
                 run.handOver = true;
                 Report(run);
@@ -183,7 +179,7 @@ UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool argumentEmpty) {
                                            "delivered settings database was set aside and the "
                                            "settings in use stay as they are.")
                                 .arg(migrated.error);
-            SetAside(paths_.UpgradeDatabase(), run);
+            SetAside(database, run);
         }
         QDir().rmdir(upgrade);
     }

@@ -37,7 +37,7 @@ class UpgradeInstallation {
 
   private:
     bool Install(const QString& deliveredName, const QString& target, UpgradeRun& run);
-    void SetAside(const QString& file, UpgradeRun& run);
+    void SetAside(const QString& entry, UpgradeRun& run);
     void Report(const UpgradeRun& run);
 
     InstallPaths paths_;

@@ -50,6 +50,10 @@ class FileOps {
     // during the copy (a writer that paused); otherwise the copy goes again
     // and the move fails.
     static MoveResult MoveNoReplace(const QString& from, const QString& to);
+    // Renames a folder with everything in it; never replaces anything (a name
+    // differing only in case counts as existing). Only within one file system:
+    // across file systems it fails and the folder stays where it was.
+    static MoveResult MoveFolderNoReplace(const QString& from, const QString& to);
     // The same, but replaces a file of exactly the target's name in one step;
     // a name of another spelling is another file and is not replaced
     // (TargetExists). Only for the program's own files that are meant to be

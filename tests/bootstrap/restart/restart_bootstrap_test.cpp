@@ -3,6 +3,8 @@
 #include "restart_fixture.h"
 #include "startup/startup_steps.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 namespace velmora {
@@ -148,6 +150,58 @@ TEST_F(RestartBootstrapRun, UnknownFilesAreSetAside) {
     EXPECT_EQ(Get("Temp/Upgrade leftovers 03 08 2015 20 14 06/readme.txt"), "notes");
     EXPECT_FALSE(Has("Upgrade"));
     EXPECT_EQ(Titles(), QStringList{"Velmora - Upgraded"});
+}
+
+TEST_F(RestartBootstrapRun, SubFoldersAreSetAsideWithWhatTheyHold) {
+    Put("Upgrade/Intro.wav", "new intro");
+    Put("Upgrade/docs/readme.txt", "notes");
+    Put("Upgrade/docs/more/Intro.wav", "not a delivered prompt");
+    EXPECT_EQ(Run({}), 0);
+    const QString aside = "Temp/Upgrade leftovers 03 08 2015 20 14 06/docs/";
+    EXPECT_EQ(Get(aside + "readme.txt"), "notes");
+    EXPECT_EQ(Get(aside + "more/Intro.wav"), "not a delivered prompt");
+    EXPECT_EQ(Get("Prompts/Intro.wav"), "new intro");
+    EXPECT_FALSE(Has("Upgrade"));
+    EXPECT_EQ(Titles(), QStringList{"Velmora - Upgraded"});
+}
+
+// A database named in another letter case is the delivered one, as Windows
+// would find it; beside the exact name it is another file and stays whole.
+TEST_F(RestartBootstrapRun, ADatabaseInAnotherLetterCase) {
+    struct Case {
+        QStringList delivered;
+        QString migrated;
+        QString setAside;
+    };
+    for (const Case& c :
+         {Case{{"velmora.mdb"}, "velmora.mdb", ""}, Case{{"VELMORA.MDB"}, "VELMORA.MDB", ""},
+          Case{{"Velmora.mdb", "velmora.mdb"}, "Velmora.mdb", "velmora.mdb"}}) {
+        SCOPED_TRACE(c.delivered.join(' ').toStdString());
+        test::TempDrive drive;
+        InstallPaths paths(drive.ProgramFolder());
+        test::ScriptedDialogs dialogs;
+        test::RecordingShell shell;
+        test::MakeSettingsFile(paths.LiveDatabase());
+        test::Sql(paths.LiveDatabase(), "UPDATE GeneralSettings SET Volume = '3'");
+        QDir().mkpath(paths.UpgradeFolder());
+        for (const QString& name : c.delivered)
+            test::MakeSettingsFile(paths.UpgradeFolder() + "/" + name);
+        const QByteArray other = c.setAside.isEmpty()
+                                     ? QByteArray()
+                                     : test::Digest(paths.UpgradeFolder() + "/" + c.setAside);
+        EXPECT_EQ(RestartBootstrap(paths, clock, dialogs, shell, 200).Run({}), 0);
+        EXPECT_EQ(paths.DeliveredDatabase(), paths.UpgradeFolder() + "/" + c.migrated);
+        EXPECT_EQ(
+            test::Sql(paths.DeliveredDatabase(), "SELECT Volume FROM GeneralSettings").toString(),
+            "3");
+        ASSERT_EQ(shell.started.size(), 1);
+        EXPECT_EQ(shell.started[0].program, paths.UpgradeBootstrap());
+        const QString leftovers = paths.TempFolder() + "/Upgrade leftovers 03 08 2015 20 14 06/";
+        if (c.setAside.isEmpty())
+            EXPECT_FALSE(QFileInfo::exists(leftovers));
+        else
+            EXPECT_EQ(test::Digest(leftovers + c.setAside), other);
+    }
 }
 
 } // namespace

@@ -87,6 +87,30 @@ TEST_F(FileOpsTest, NoReplaceMoveMovesAndRenamesOnlyInCase) {
     EXPECT_EQ(FileOps::MoveNoReplace(dir + "/gone.wav", dir + "/y.wav"), MoveResult::SourceMissing);
 }
 
+TEST_F(FileOpsTest, FolderMoveTakesTheWholeTreeAndNeverReplaces) {
+    const QString dir = drive.Path("f");
+    WriteOldFile(dir + "/docs/readme.txt", "notes");
+    WriteOldFile(dir + "/docs/more/a.wav", "deep");
+    QDir().mkpath(dir + "/Taken");
+    WriteOldFile(dir + "/file", "a file");
+    for (const char* target : {"Taken", "taken", "file"}) {
+        EXPECT_EQ(FileOps::MoveFolderNoReplace(dir + "/docs", dir + "/" + target),
+                  MoveResult::TargetExists)
+            << target;
+    }
+    EXPECT_EQ(FileOps::MoveFolderNoReplace(dir + "/file", dir + "/x"), MoveResult::SourceMissing);
+    EXPECT_EQ(FileOps::MoveFolderNoReplace(dir + "/gone", dir + "/x"), MoveResult::SourceMissing);
+    // Across file systems a folder is not copied: it stays whole where it was.
+    velmora::test::SetRenameFault([](const QString&, const QString&) { return EXDEV; });
+    EXPECT_EQ(FileOps::MoveFolderNoReplace(dir + "/docs", dir + "/Taken/docs"), MoveResult::Failed);
+    velmora::test::SetRenameFault(nullptr);
+    EXPECT_EQ(ReadAll(dir + "/docs/more/a.wav"), "deep");
+    EXPECT_EQ(FileOps::MoveFolderNoReplace(dir + "/docs", dir + "/Taken/docs"), MoveResult::Ok);
+    EXPECT_EQ(ReadAll(dir + "/Taken/docs/readme.txt"), "notes");
+    EXPECT_EQ(ReadAll(dir + "/Taken/docs/more/a.wav"), "deep");
+    EXPECT_FALSE(QFileInfo::exists(dir + "/docs"));
+}
+
 TEST_F(FileOpsTest, CrossFileSystemMoveCopiesSyncsAndDeletesTheSource) {
     const QString dir = drive.Path("f");
     QDir().mkpath(dir + "/other");

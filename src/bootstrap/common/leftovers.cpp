@@ -1,0 +1,32 @@
+#include "bootstrap/common/leftovers.h"
+
+#include "platform/core/file_ops.h"
+#include "platform/core/paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace velmora {
+
+QString UpgradeLeftoversFolder(const QString& tempFolder, const QDateTime& stamp) {
+    return Paths::Join(tempFolder, QStringLiteral("Upgrade leftovers ") +
+                                       stamp.toString(QStringLiteral("MM dd yyyy HH mm ss")));
+}
+
+bool SetAsideUpgradeLeftover(const QString& entry, const QString& tempFolder,
+                             const QDateTime& stamp) {
+    const QString folder = UpgradeLeftoversFolder(tempFolder, stamp);
+    if (!QDir().mkpath(folder)) return false;
+    const QFileInfo info(entry);
+    const bool isFolder = info.isDir() && !info.isSymLink();
+    const QString name = info.fileName();
+    for (int n = 0; n < 1000; ++n) {
+        const QString target = Paths::Join(folder, n == 0 ? name : FileOps::NumberedName(name, n));
+        const MoveResult r = isFolder ? FileOps::MoveFolderNoReplace(entry, target)
+                                      : FileOps::MoveNoReplace(entry, target);
+        if (r != MoveResult::TargetExists) return r == MoveResult::Ok;
+    }
+    return false;
+}
+
+} // namespace velmora

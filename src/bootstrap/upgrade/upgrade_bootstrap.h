@@ -1,0 +1,47 @@
+#pragma once
+
+#include "bootstrap/common/install_paths.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace velmora {
+
+class Clock;
+class Dialogs;
+class Shell;
+
+// Why a settings database must not become the live one: it does not open,
+// fails SQLite's integrity check or lacks one of the program's tables; an
+// empty text when it is fit.
+QString SettingsDatabaseProblem(const QString& path);
+
+// The upgrade bootstrap's one run: with any argument it puts the delivered
+// settings database in the live one's place, keeping the old one in Temp,
+// removes the Upgrade folder and restarts the main program; without one it
+// ends touching nothing. The live database is replaced only by a checked
+// copy in one rename, so it is never missing and never half-written.
+class UpgradeBootstrap {
+  public:
+    UpgradeBootstrap(const InstallPaths& paths, const Clock& clock, Dialogs& dialogs, Shell& shell,
+                     qint64 lockWaitMs);
+
+    // The program's exit code.
+    int Run(const QStringList& args);
+
+  private:
+    struct Swap {
+        bool swapped = false; // the delivered database is the live one
+        QString failure;      // what went wrong, as a sentence
+    };
+    Swap SwapDatabase(const QDateTime& stamp);
+
+    InstallPaths paths_;
+    const Clock& clock_;
+    Dialogs& dialogs_;
+    Shell& shell_;
+    qint64 lockWaitMs_;
+};
+
+} // namespace velmora

@@ -1,0 +1,283 @@
+#include "bootstrap/upgrade/upgrade_bootstrap.h"
+
+#include "../restart/restart_fixture.h"
+#include "startup/startup_steps.h"
+#include "support/fault_injection.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+const QString kBackup = QStringLiteral("Temp/Velmora upgraded 03 08 2015 20 14 06 .mdb");
+const QString kLeftovers = QStringLiteral("Temp/Upgrade leftovers 03 08 2015 20 14 06/");
+const QString kSuccess =
+    QStringLiteral("Velmora has been upgraded successfully and will restart now.");
+
+// Notes how many programs had been started when each box was shown.
+class OrderedDialogs : public test::ScriptedDialogs {
+  public:
+    explicit OrderedDialogs(const test::RecordingShell& shell) : shell_(shell) {}
+    DialogAnswer Ask(const QString& title, const QString& text, DialogButtons buttons,
+                     DialogIcon icon) override {
+        startedBefore << int(shell_.started.size());
+        return ScriptedDialogs::Ask(title, text, buttons, icon);
+    }
+    QList<int> startedBefore;
+
+  private:
+    const test::RecordingShell& shell_;
+};
+
+class UpgradeBootstrapRun : public test::RestartFixture {
+  public:
+    // For the tables of cases.
+    using RestartFixture::Folder;
+    using RestartFixture::Put;
+
+  protected:
+    UpgradeBootstrapRun() {
+        test::MakeSettingsFile(paths.LiveDatabase());
+        test::Sql(paths.LiveDatabase(), "UPDATE GeneralSettings SET Volume = '4'");
+        Put("Velmora", "program");
+    }
+    ~UpgradeBootstrapRun() override {
+        test::SetRenameFault(nullptr);
+        test::SetDeleteFault(nullptr);
+    }
+    int Run(const QStringList& args, qint64 waitMs = 200) {
+        return UpgradeBootstrap(paths, clock, *boxes, shell, waitMs).Run(args);
+    }
+
+  public:
+    // A migrated delivery: the shipped database with the live settings.
+    void Deliver(const QString& name = QStringLiteral("Velmora.mdb")) {
+        QDir().mkpath(Folder("Upgrade"));
+        test::MakeSettingsFile(Folder("Upgrade/" + name));
+        test::Sql(Folder("Upgrade/" + name),
+                  "UPDATE GeneralSettings SET Volume = '4', Speed = '7'");
+    }
+
+  protected:
+    void ExpectRestarted() {
+        ASSERT_EQ(shell.started.size(), 1);
+        EXPECT_EQ(shell.started[0].program, paths.MainProgram());
+        EXPECT_EQ(shell.started[0].args, QStringList{"1"});
+        EXPECT_EQ(shell.started[0].workingDir, paths.InstallFolder());
+        // The box waits for OK before the restart.
+        EXPECT_EQ(boxes->startedBefore, QList<int>{0});
+    }
+    // Nothing of the swap's own is left in the install folder.
+    void ExpectNoStagedFiles() {
+        const QStringList names =
+            QDir(Folder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& name : names) {
+            EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+            for (const char* side : {"-journal", "-wal", "-shm"})
+                EXPECT_FALSE(name.endsWith(side)) << name.toStdString();
+        }
+    }
+
+    std::unique_ptr<OrderedDialogs> boxes = std::make_unique<OrderedDialogs>(shell);
+};
+
+TEST_F(UpgradeBootstrapRun, WithoutAnArgumentNothingIsTouched) {
+    Deliver();
+    const auto before = Snapshot();
+    for (const QStringList& args : {QStringList{}, QStringList{""}}) {
+        EXPECT_EQ(Run(args), 0);
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_TRUE(shell.started.isEmpty());
+        EXPECT_TRUE(boxes->shown().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(Folder("Temp")));
+    }
+}
+
+TEST_F(UpgradeBootstrapRun, AnyArgumentSwapsTheDatabaseAndRestarts) {
+    for (const QStringList& args : {QStringList{"1"}, QStringList{"x"}, QStringList{"1", "2"}}) {
+        SCOPED_TRACE(args.join('|').toStdString());
+        test::TempDrive drive;
+        InstallPaths paths(drive.ProgramFolder());
+        test::RecordingShell shell;
+        OrderedDialogs ordered(shell);
+        test::MakeSettingsFile(paths.LiveDatabase());
+        test::Sql(paths.LiveDatabase(), "UPDATE GeneralSettings SET Volume = '4'");
+        const QByteArray old = test::ReadAll(paths.LiveDatabase());
+        QDir().mkpath(paths.UpgradeFolder());
+        test::MakeSettingsFile(paths.UpgradeDatabase());
+        test::Sql(paths.UpgradeDatabase(), "UPDATE GeneralSettings SET Speed = '7'");
+        const QByteArray delivered = test::ReadAll(paths.UpgradeDatabase());
+
+        EXPECT_EQ(UpgradeBootstrap(paths, clock, ordered, shell, 200).Run(args), 0);
+        EXPECT_EQ(test::ReadAll(paths.InstallFolder() + "/" + kBackup), old);
+        EXPECT_EQ(test::ReadAll(paths.LiveDatabase()), delivered);
+        EXPECT_FALSE(QFileInfo::exists(paths.UpgradeFolder()));
+        ASSERT_EQ(ordered.shown().size(), 1);
+        EXPECT_EQ(ordered.shown()[0].title, "Velmora - Upgraded");
+        EXPECT_EQ(ordered.shown()[0].text, kSuccess);
+        EXPECT_EQ(ordered.shown()[0].icon, DialogIcon::Information);
+        ASSERT_EQ(shell.started.size(), 1);
+        EXPECT_EQ(shell.started[0].program, paths.MainProgram());
+        EXPECT_EQ(shell.started[0].args, QStringList{"1"});
+        EXPECT_EQ(ordered.startedBefore, QList<int>{0});
+    }
+}
+
+// What the swap refuses: the live database stays as it was, the failure is
+// told, and the program restarts on its old settings.
+TEST_F(UpgradeBootstrapRun, AMissingOrBadDeliveryLeavesTheLiveDatabase) {
+    struct Case {
+        const char* what;
+        std::function<void(UpgradeBootstrapRun&)> make;
+        bool setAside; // the delivery is moved out of Upgrade
+    };
+    const QList<Case> cases = {
+        {"no Upgrade folder", [](UpgradeBootstrapRun&) {}, false},
+        {"an empty Upgrade folder",
+         [](UpgradeBootstrapRun& t) { QDir().mkpath(t.Folder("Upgrade")); }, false},
+        {"not a database", [](UpgradeBootstrapRun& t) { t.Put("Upgrade/Velmora.mdb", "text"); },
+         true},
+        {"an empty file", [](UpgradeBootstrapRun& t) { t.Put("Upgrade/Velmora.mdb", ""); }, true},
+        {"damaged pages",
+         [](UpgradeBootstrapRun& t) {
+             t.Deliver();
+             QFile f(t.Folder("Upgrade/Velmora.mdb"));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_GT(f.size(), 8192);
+             f.seek(4096);
+             f.write(QByteArray(f.size() - 4096, '\xA5'));
+         },
+         true},
+        {"a table missing",
+         [](UpgradeBootstrapRun& t) {
+             t.Deliver();
+             test::Sql(t.Folder("Upgrade/Velmora.mdb"), "DROP TABLE FtpSettings");
+         },
+         true},
+        {"a journal beside it",
+         [](UpgradeBootstrapRun& t) {
+             t.Deliver();
+             t.Put("Upgrade/Velmora.mdb-journal", "unfinished");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(Folder("Upgrade")).removeRecursively();
+        QDir(Folder("Temp")).removeRecursively();
+        shell.started.clear();
+        boxes = std::make_unique<OrderedDialogs>(shell);
+        c.make(*this);
+        const QByteArray live = test::ReadAll(paths.LiveDatabase());
+        const QByteArray delivered = test::ReadAll(Folder("Upgrade/Velmora.mdb"));
+
+        EXPECT_EQ(Run({"1"}), 1);
+        EXPECT_EQ(test::ReadAll(paths.LiveDatabase()), live);
+        ASSERT_EQ(boxes->shown().size(), 1);
+        EXPECT_EQ(boxes->shown()[0].title, "Velmora - Upgrade Not Finished");
+        EXPECT_EQ(boxes->shown()[0].icon, DialogIcon::Warning);
+        EXPECT_TRUE(boxes->shown()[0].text.contains("Velmora restarts with the settings it had."));
+        ExpectRestarted();
+        ExpectNoStagedFiles();
+        EXPECT_FALSE(QFileInfo::exists(Folder(kBackup)));
+        if (c.setAside) {
+            EXPECT_EQ(Get(kLeftovers + "Velmora.mdb"), delivered);
+            EXPECT_FALSE(Has("Upgrade"));
+        }
+    }
+}
+
+TEST_F(UpgradeBootstrapRun, AJournalOfTheLiveDatabaseStopsTheSwap) {
+    Deliver();
+    Put("Velmora.mdb-journal", "unfinished");
+    const auto before = Snapshot();
+    EXPECT_EQ(Run({"1"}), 1);
+    // The delivery waits for another try.
+    EXPECT_EQ(Snapshot(), before);
+    ASSERT_EQ(boxes->shown().size(), 1);
+    EXPECT_TRUE(boxes->shown()[0].text.contains("unfinished changes"));
+    ExpectRestarted();
+}
+
+TEST_F(UpgradeBootstrapRun, AFailedReplacementKeepsTheLiveDatabase) {
+    Deliver();
+    const QByteArray live = Get("Velmora.mdb");
+    const QByteArray delivered = Get("Upgrade/Velmora.mdb");
+    const QString target = paths.LiveDatabase();
+    test::SetRenameFault(
+        [target](const QString&, const QString& to) { return to == target ? EIO : 0; });
+    EXPECT_EQ(Run({"1"}), 1);
+    test::SetRenameFault(nullptr);
+    EXPECT_EQ(Get("Velmora.mdb"), live);
+    EXPECT_EQ(Get("Upgrade/Velmora.mdb"), delivered);
+    EXPECT_EQ(Get(kBackup), live);
+    ASSERT_EQ(boxes->shown().size(), 1);
+    EXPECT_EQ(boxes->shown()[0].title, "Velmora - Upgrade Not Finished");
+    ExpectRestarted();
+    ExpectNoStagedFiles();
+}
+
+TEST_F(UpgradeBootstrapRun, ABackupThatCannotBeMadeKeepsTheLiveDatabase) {
+    Deliver();
+    Put("Temp", "a file where the folder belongs");
+    const QByteArray live = Get("Velmora.mdb");
+    EXPECT_EQ(Run({"1"}), 1);
+    EXPECT_EQ(Get("Velmora.mdb"), live);
+    EXPECT_TRUE(Has("Upgrade/Velmora.mdb"));
+    ASSERT_EQ(boxes->shown().size(), 1);
+    EXPECT_EQ(boxes->shown()[0].title, "Velmora - Upgrade Not Finished");
+    ExpectRestarted();
+    ExpectNoStagedFiles();
+}
+
+TEST_F(UpgradeBootstrapRun, ADeliveryThatCannotBeRemovedIsReportedAfterTheSwap) {
+    Deliver();
+    const QByteArray delivered = Get("Upgrade/Velmora.mdb");
+    const QString file = paths.UpgradeDatabase();
+    test::SetDeleteFault([file](const QString& path) { return path == file ? EACCES : 0; });
+    EXPECT_EQ(Run({"1"}), 1);
+    test::SetDeleteFault(nullptr);
+    EXPECT_EQ(Get("Velmora.mdb"), delivered);
+    ASSERT_EQ(boxes->shown().size(), 1);
+    EXPECT_TRUE(boxes->shown()[0].text.startsWith("The upgraded settings are in place"));
+    ExpectRestarted();
+}
+
+TEST_F(UpgradeBootstrapRun, ADatabaseNamedInAnotherCaseIsPutInPlaceUnderTheProgramsName) {
+    Deliver("velmora.mdb");
+    const QByteArray delivered = Get("Upgrade/velmora.mdb");
+    EXPECT_EQ(Run({"1"}), 0);
+    EXPECT_EQ(Get("Velmora.mdb"), delivered);
+    EXPECT_FALSE(Has("Upgrade"));
+    EXPECT_EQ(QDir(Folder()).entryList({"*.mdb"}, QDir::Files), QStringList{"Velmora.mdb"});
+}
+
+TEST_F(UpgradeBootstrapRun, OtherFilesKeepTheUpgradeFolder) {
+    Deliver();
+    Put("Upgrade/Intro.wav", "a prompt that failed to install");
+    EXPECT_EQ(Run({"1"}), 0);
+    EXPECT_FALSE(Has("Upgrade/Velmora.mdb"));
+    EXPECT_EQ(Get("Upgrade/Intro.wav"), "a prompt that failed to install");
+    ASSERT_EQ(boxes->shown().size(), 1);
+    EXPECT_EQ(boxes->shown()[0].title, "Velmora - Upgraded");
+}
+
+TEST_F(UpgradeBootstrapRun, WhileTheProgramHoldsItsLockNothingIsTouched) {
+    Deliver();
+    SingleInstance program(paths.InstallFolder());
+    ASSERT_TRUE(program.TryTake());
+    const auto before = Snapshot();
+    EXPECT_EQ(Run({"1"}), 1);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_TRUE(shell.started.isEmpty());
+    EXPECT_TRUE(boxes->shown().isEmpty());
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,197 @@
+// An upgrade through the running programs on a temporary drive root: Velmora's
+// own start-up (the splash's load and hand-over) meets a delivery, the user
+// answers "Upgrade Now?" with OK, and the real restart and upgrade bootstraps
+// installed beside it do the rest. The main program they start at the end is
+// a small script that notes its arguments. The bootstraps run without a
+// display, so the upgrade bootstrap writes its message to the terminal; the
+// test keeps that output in a file.
+#include "settings/database_upkeep.h"
+#include "settings/run_state.h"
+#include "settings/secret_box.h"
+#include "settings/settings_database.h"
+#include "shell/init_splash_window.h"
+#include "support/fake_clock.h"
+#include "support/scripted_dialogs.h"
+#include "support/sql_files.h"
+#include "support/temp_drive.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace velmora::test {
+namespace {
+
+const QString kBuilt = QStringLiteral(VELMORA_BINARY_DIR "/src/bootstrap/");
+
+QByteArray NotingProgram(const QByteArray& version) {
+    return "#!/bin/sh\n# " + version + "\necho \"$@\" > \"$0.started\"\n";
+}
+
+// Starts programs for real, as the desktop would, but without a display and
+// with their output (and that of what they start in turn) in one file.
+class LaunchingShell : public RecordingShell {
+  public:
+    explicit LaunchingShell(const QString& output) : output_(output) {}
+    bool StartProgram(const QString& program, const QStringList& args,
+                      const QString& workingDir) override {
+        RecordingShell::StartProgram(program, args, workingDir);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        QProcess p;
+        p.setProgram(program);
+        p.setArguments(args);
+        p.setWorkingDirectory(workingDir);
+        p.setProcessEnvironment(env);
+        p.setStandardOutputFile(output_, QIODevice::Append);
+        p.setStandardErrorFile(output_, QIODevice::Append);
+        return p.startDetached();
+    }
+
+  private:
+    QString output_;
+};
+
+class UpgradeEndToEnd : public ::testing::Test {
+  protected:
+    QString Path(const QString& relative) const { return folder + "/" + relative; }
+    void PutProgram(const QString& relative, const QByteArray& content) {
+        WriteOldFile(Path(relative), content);
+        QFile::setPermissions(Path(relative),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    void Install(const QString& built, const QString& relative) {
+        QDir().mkpath(QFileInfo(Path(relative)).absolutePath());
+        ASSERT_TRUE(QFile::copy(kBuilt + built, Path(relative))) << built.toStdString();
+    }
+    QStringList TempFiles(const QString& pattern) const {
+        return QDir(Path("Temp")).entryList({pattern}, QDir::Files, QDir::Name);
+    }
+    // The program started last runs on its own: wait (bounded) for its note.
+    QByteArray StartedWith(const QString& relative) {
+        const QString note = Path(relative + ".started");
+        QDeadlineTimer deadline(120000);
+        while (!QFile::exists(note) && !deadline.hasExpired())
+            QThread::msleep(50);
+        QThread::msleep(100);
+        return ReadAll(note).trimmed();
+    }
+
+    TempDrive drive;
+    QString folder = drive.ProgramFolder();
+    QTemporaryDir scratch;
+    SecretBox secrets{scratch.path() + "/settings.key"};
+};
+
+TEST_F(UpgradeEndToEnd, AnAcceptedUpgradeInstallsMigratesSwapsAndRestarts) {
+    // The install as scripts/run leaves it.
+    Install("restart/Velmora Restart Bootstrap",
+            "VelmoraRestartBootstrap/Velmora Restart Bootstrap");
+    Install("upgrade/Velmora Upgrade Bootstrap",
+            "VelmoraUpgradeBootstrap/Velmora Upgrade Bootstrap");
+    PutProgram("Velmora", NotingProgram("installed"));
+    WriteOldFile(Path("Prompts/Intro.wav"), "old intro");
+    const QString live = SettingsDatabase::LivePath(folder);
+    MakeSettingsFile(live);
+
+    // What the office set up before the upgrade.
+    const std::optional<QString> password = secrets.Protect("s3cret");
+    ASSERT_TRUE(password && SecretBox::IsProtected(*password));
+    Sql(live, "INSERT INTO FilterDefinitions (ForcedSort, FilterName, Author) "
+              "VALUES ('1002', 'Smith letters', 'Smith')");
+    Sql(live,
+        "UPDATE FtpSettings SET FtpServerName = 'Clinic', FtpServerUserID = 'typist', "
+        "FtpServerPassword = ? WHERE NumericSortImage = '2'",
+        {*password});
+    Sql(live, "UPDATE WorkXRef SET WorkXRef = 'Letters' WHERE NumericSorter = '1'");
+
+    // The delivery: a new program, a prompt, a new settings database and a
+    // folder of notes that no step installs.
+    PutProgram("Upgrade/Velmora", NotingProgram("delivered"));
+    WriteOldFile(Path("Upgrade/Intro.wav"), "new intro");
+    QDir().mkpath(Path("Upgrade"));
+    MakeSettingsFile(Path("Upgrade/Velmora.mdb"));
+    Sql(Path("Upgrade/Velmora.mdb"), "UPDATE RevisionInfo SET Revision = 'Revision: 5.0'");
+    WriteOldFile(Path("Upgrade/notes/readme.txt"), "release notes");
+
+    // Velmora's start: the splash loads, hands over, and the upgrade check
+    // asks; OK starts the restart bootstrap and ends the program.
+    const QString output = scratch.path() + "/terminal.txt";
+    FakeClock clock;
+    ScriptedDialogs dialogs;
+    dialogs.Answer(DialogAnswer::Ok);
+    LaunchingShell shell(output);
+    RunState state;
+    SettingsDatabase database;
+    auto splash =
+        std::make_unique<InitSplashWindow>(folder, state, database, clock, dialogs, shell);
+    int ended = 0, mainShown = 0;
+    splash->endProgram = [&] { ++ended; };
+    splash->showMainWindow = [&] { ++mainShown; };
+    ASSERT_EQ(splash->Load(), InitSplashWindow::LoadResult::Show);
+    splash->StartupHandOver();
+    ASSERT_EQ(ended, 1);
+    EXPECT_EQ(mainShown, 0);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Upgrade Now?");
+    ASSERT_EQ(shell.started.size(), 1);
+    EXPECT_TRUE(shell.started[0].args.isEmpty());
+    // The settings as the ending program leaves them (its start-up compacts
+    // the file).
+    const QByteArray before = ReadAll(live);
+    splash.reset(); // the program ends: its instance lock is free
+
+    ASSERT_EQ(StartedWith("Velmora"), "1") << ReadAll(output).toStdString();
+    const QByteArray terminal = ReadAll(output);
+
+    // The restart bootstrap installed the program and the prompt, keeping the
+    // old program in Temp, and set the notes aside.
+    EXPECT_EQ(ReadAll(Path("Velmora")), NotingProgram("delivered"));
+    const QStringList programBackups = TempFiles("Velmora upgraded * ??");
+    ASSERT_EQ(programBackups.size(), 1) << programBackups.join('|').toStdString();
+    EXPECT_EQ(ReadAll(Path("Temp/" + programBackups[0])), NotingProgram("installed"));
+    EXPECT_EQ(ReadAll(Path("Prompts/Intro.wav")), "new intro");
+    const QStringList leftovers = QDir(Path("Temp")).entryList({"Upgrade leftovers *"}, QDir::Dirs);
+    ASSERT_EQ(leftovers.size(), 1);
+    EXPECT_EQ(ReadAll(Path("Temp/" + leftovers[0] + "/notes/readme.txt")), "release notes");
+
+    // The upgrade bootstrap kept the old database and put the migrated one in
+    // its place, holding what the office had set up.
+    const QStringList databaseBackups = TempFiles("Velmora upgraded * .mdb");
+    ASSERT_EQ(databaseBackups.size(), 1);
+    EXPECT_EQ(ReadAll(Path("Temp/" + databaseBackups[0])), before);
+    EXPECT_EQ(Sql(live, "SELECT Revision FROM RevisionInfo").toString(), "Revision: 5.0");
+    EXPECT_EQ(Sql(live, "SELECT Author FROM FilterDefinitions WHERE FilterName = 'Smith letters'")
+                  .toString(),
+              "Smith");
+    EXPECT_EQ(Sql(live, "SELECT FtpServerName || '/' || FtpServerUserID FROM FtpSettings "
+                        "WHERE NumericSortImage = '2'")
+                  .toString(),
+              "Clinic/typist");
+    const QString stored =
+        Sql(live, "SELECT FtpServerPassword FROM FtpSettings WHERE NumericSortImage = '2'")
+            .toString();
+    EXPECT_EQ(stored, *password);
+    EXPECT_EQ(secrets.Reveal(stored), std::optional<QString>("s3cret"));
+    EXPECT_EQ(Sql(live, "SELECT WorkXRef FROM WorkXRef WHERE NumericSorter = '1'").toString(),
+              "Letters");
+    EXPECT_TRUE(DatabaseUpkeep::IsIntact(live));
+
+    EXPECT_FALSE(QFileInfo::exists(Path("Upgrade")));
+    for (const char* side : {"-journal", "-wal", "-shm"})
+        EXPECT_FALSE(QFileInfo::exists(live + side)) << side;
+    EXPECT_TRUE(terminal.contains("Velmora - Upgraded\nVelmora has been upgraded successfully "
+                                  "and will restart now."))
+        << terminal.toStdString();
+}
+
+} // namespace
+} // namespace velmora::test
