@@ -149,6 +149,8 @@ struct WorkListHooks {
     std::function<void(int)> showFilterInDialog;
     // The build of the Available list.
     std::function<void()> refreshAvailableWorkList;
+    // Switches the daily purge of old completed dictations on.
+    std::function<void()> armOldCompletedPurge;
 };
 
 // The work lists: counts, the filter combos of the

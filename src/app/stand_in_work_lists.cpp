@@ -93,8 +93,9 @@ void WorkLists::FilterComboClick(bool completed) {
 
 void WorkLists::tmrGetAllJobs_Timer() {
     window_.tmrGetAllJobs->stop();
-    // The purge of old completed dictations and the opening of the first
-    // free one come with the work lists and the player.
+    // The start-up purge of old completed dictations and the opening of the
+    // first free one come with the sweep and the player.
+    if (hooks_.armOldCompletedPurge) hooks_.armOldCompletedPurge();
     IntakeSweep();
     if (exitRequested_) return;
     window_.SetWorkMenusEnabled(true);

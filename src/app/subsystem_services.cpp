@@ -18,10 +18,14 @@
 #include "platform/ftp/ftp_client.h"
 #include "platform/pedal/pedalsense.h"
 #include "shell/main_window.h"
+#include "worklists/old_completed_purge.h"
 #include "worklists/ui/available_work_list.h"
+#include "worklists/ui/completed_view.h"
+#include "worklists/ui/completed_work_actions.h"
 #include "worklists/ui/completed_work_list.h"
 #include "worklists/ui/list_sorting.h"
 #include "worklists/ui/work_list_busy_state.h"
+#include "worklists/ui/work_reports.h"
 
 namespace velmora {
 
@@ -41,47 +45,8 @@ WorkListHooks SubsystemServices::WorkListHooksFor() {
         configuration->comboFilterRecall->setCurrentIndex(index);
     };
     hooks.refreshAvailableWorkList = [this] { availableList->RefreshAvailableWorkList(); };
+    hooks.armOldCompletedPurge = [this] { oldCompletedPurge->Arm(); };
     return hooks;
-}
-
-void SubsystemServices::cmdUpdateCompletedList_Click(frmMain& w) {
-    RunState& s = *runState_;
-    s.ListRefreshInProgress = true;
-    s.HaltCompletedRefresh = false;
-    w.cmdCompletedJobsRefreshHalt->setEnabled(true);
-    w.lblRefreshing2->setText(QStringLiteral("please wait"));
-    w.lblFileLengthHMS->setText(QStringLiteral("00:00:00"));
-    w.lblFilePositionHMS->setText(QStringLiteral("00:00:00"));
-    player->StopMedia();
-    s.Pausing = true;
-    busyState->DisableWorkListControls();
-    pause(0);
-    s.Pausing = false;
-    busyState->EnableWorkListControls();
-    player->ReleaseMediaFile();
-    player->MediaControl(QStringLiteral("Close"));
-    w.frameCompleted->show();
-    w.lblCompleted->show();
-    for (QWidget* other : {static_cast<QWidget*>(w.frameInQueue), static_cast<QWidget*>(w.frameFtp),
-                           static_cast<QWidget*>(w.frameImport)})
-        other->hide();
-    w.lblCompleted->setText(QStringLiteral("COMPLETED:"));
-    // While the list builds, only its progress and Cancel are in use.
-    w.listViewCompleted->hide();
-    const std::array<QPushButton*, 4> rowButtons = CompletedListControls::Of(w).rowButtons;
-    for (QPushButton* b : rowButtons)
-        b->setEnabled(false);
-    w.SetWorkMenusEnabled(false);
-    s.CompletedFileName.clear();
-    completedList->RefreshCompletedWorkList();
-    for (QPushButton* b : rowButtons)
-        b->setEnabled(s.CompletedRowCount != 0);
-    s.CurrentListView = QStringLiteral("Complete");
-    w.listViewCompleted->show();
-    w.lblCompleted->show();
-    w.SetWorkMenusEnabled(true);
-    s.ListRefreshInProgress = false;
-    w.FocusBox();
 }
 
 std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, frmMain& window,
@@ -124,6 +89,27 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
         state, context.workFilter, context.database, context.dialogs, window, clock,
         CompletedListControls::Of(window), std::move(completedHooks));
     s->busyState = std::make_unique<WorkListBusyState>(window);
+    CompletedPlayerHooks playerHooks;
+    playerHooks.stopMedia = [self] { self->player->StopMedia(); };
+    playerHooks.releaseMediaFile = [self] { self->player->ReleaseMediaFile(); };
+    playerHooks.mediaControl = [self](const QString& command) {
+        self->player->MediaControl(command);
+    };
+    playerHooks.playPrompt = [self](const QString& name) { self->player->PlayPrompt(name); };
+    playerHooks.pause = [self](double seconds) { self->pause(seconds); };
+    s->completedView = std::make_unique<CompletedView>(state, window, *s->completedList,
+                                                       *s->busyState, playerHooks);
+    s->completedActions = std::make_unique<CompletedWorkActions>(
+        state, window, context.dialogs, clock, *s->completedList, playerHooks);
+    s->workReports = std::make_unique<WorkReports>(context.programFolder, state, window,
+                                                   context.dialogs, context.shell, clock);
+    OldCompletedPurgeHooks purgeHooks;
+    purgeHooks.disableWorkListControls = [self] { self->busyState->DisableWorkListControls(); };
+    purgeHooks.enableWorkListControls = [self] { self->busyState->EnableWorkListControls(); };
+    purgeHooks.pause = [self](double seconds) { self->pause(seconds); };
+    s->oldCompletedPurge =
+        std::make_unique<OldCompletedPurge>(state, settings, context.database, clock, window,
+                                            *window.tmrDeleteOldCompleted, std::move(purgeHooks));
     ListSorting::Hooks sortHooks;
     sortHooks.tellNotStored = [main](const QString& text) { main->SetStatusPanelText(1, text); };
     sortHooks.focusBox = [main] { main->FocusBox(); };
@@ -143,7 +129,6 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->availableSort = std::make_unique<ListSorting>(SortedList::Available, window.listViewInQueue,
                                                      window.cmdResetAvailableWorkSort, state,
                                                      settings, context.database, sortHooks);
-    s->runState_ = &state;
     FtpViewHooks ftpHooks;
     ftpHooks.pause = [self](double seconds) { self->pause(seconds); };
     ftpHooks.closeChannel = [self] { self->ftpClient->fceClose(0); };
@@ -154,16 +139,6 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->jobs = std::make_unique<JobLifecycle>(state, window);
     s->pause = [&clock](double seconds) { PauseSeconds(clock, seconds); };
     s->endProgram = [] { QCoreApplication::exit(0); };
-
-    s->windowConnections_ << QObject::connect(
-        window.cmdUpdateCompletedList, &QPushButton::clicked, &window,
-        [self, main] { self->cmdUpdateCompletedList_Click(*main); });
-    s->windowConnections_ << QObject::connect(
-        window.mnuViewCompleted, &QAction::triggered, &window,
-        [self, main] { self->cmdUpdateCompletedList_Click(*main); });
-    s->windowConnections_ << QObject::connect(window.cmdCompletedJobsRefreshHalt,
-                                              &QPushButton::clicked, &window,
-                                              [&state] { state.HaltCompletedRefresh = true; });
 
     // About stops the dictation and silences a prompt still sounding before
     // the box shows; the window owns no player.

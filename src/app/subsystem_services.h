@@ -12,10 +12,13 @@ namespace velmora {
 
 class AppContext;
 class AvailableWorkList;
+class CompletedView;
+class CompletedWorkActions;
 class CompletedWorkList;
 class ListSorting;
+class OldCompletedPurge;
+class WorkReports;
 class WorkListBusyState;
-struct RunState;
 class FtpClient;
 class Pedalsense;
 class frmMain;
@@ -44,6 +47,12 @@ struct SubsystemServices {
     std::unique_ptr<ListSorting> completedSort;
     // The lock of the window's work-list controls around long work.
     std::unique_ptr<WorkListBusyState> busyState;
+    // The Completed view's refresh, its actions, the two reports and the
+    // daily purge of old completed dictations.
+    std::unique_ptr<CompletedView> completedView;
+    std::unique_ptr<CompletedWorkActions> completedActions;
+    std::unique_ptr<WorkReports> workReports;
+    std::unique_ptr<OldCompletedPurge> oldCompletedPurge;
     std::unique_ptr<FtpView> ftp;
     std::unique_ptr<ImportView> import;
     std::unique_ptr<JobLifecycle> jobs;
@@ -51,11 +60,6 @@ struct SubsystemServices {
     std::function<void(double)> pause;
     // Ends the program at once.
     std::function<void()> endProgram;
-
-    // The Completed view's Refresh List (and the Completed menu): shows the
-    // view and rebuilds its list with the window's work-list controls
-    // locked around the stop of the player.
-    void cmdUpdateCompletedList_Click(frmMain& window);
 
     // The hooks the work lists get from this owner.
     WorkListHooks WorkListHooksFor();
@@ -66,7 +70,6 @@ struct SubsystemServices {
                                                    MediaOutputs outputs = MediaOutputs());
 
   private:
-    RunState* runState_ = nullptr;
     // The window's signals these services follow; let go of when they go.
     QList<QMetaObject::Connection> windowConnections_;
 };

@@ -1,8 +1,10 @@
 // What the program's wiring adds to the main window's own events.
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
@@ -97,6 +99,36 @@ TEST_F(RefreshWithServicesTest, FirstRefreshListsWhatTheRecalledFilterSelects) {
     EXPECT_EQ(window->lblInQueue->text(), "AVAILABLE:     1     00:01:01");
     EXPECT_EQ(state().AvailableRowCount, 1);
     EXPECT_FALSE(state().ListRefreshInProgress);
+    // The first refresh arms the daily purge of old completed work.
+    EXPECT_TRUE(window->tmrDeleteOldCompleted->isActive());
+}
+
+// The Completed menu, Delete One and Open Report of the running program.
+TEST_F(RefreshWithServicesTest, CompletedViewActionsAndReportRunThroughTheServices) {
+    const QString source = drive.Path("InQueue/");
+    state().ActiveSourceFolder = source;
+    state().ReportFileExtension = QStringLiteral(".txt");
+    const QString name = "0001 0 Ann-Other 12 1 15 2024 9 30 0 1 0 1 R1 Completed 0_Mary 989 1 16 "
+                         "2024 10 0 0.wav";
+    WriteOldFile(source + "Completed/" + name, "x");
+    QDir().mkpath(programFolder + "/Reports/Completed");
+    window->show();
+    window->mnuViewCompleted->trigger();
+    QTreeWidget* list = window->listViewCompleted;
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(state().CurrentListView, "Complete");
+    EXPECT_TRUE(window->cmdDeleteOneCompleted->isEnabled());
+
+    window->cmdPrintAvailableCompletedList[1]->click();
+    EXPECT_EQ(shell.openedPaths, QStringList{programFolder + "/Reports/Completed/Completed.txt"});
+
+    emit list->itemClicked(list->topLevelItem(0), 0);
+    EXPECT_EQ(state().CompletedFileName, name);
+    dialogs.Answer(DialogAnswer::Yes);
+    window->cmdDeleteOneCompleted->click();
+    EXPECT_FALSE(Exists(source + "Completed/" + name));
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_FALSE(window->cmdDeleteOneCompleted->isEnabled());
 }
 
 // A click on the Available headings starts the announcement's countdown

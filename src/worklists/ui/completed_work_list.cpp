@@ -1,5 +1,6 @@
 #include "worklists/ui/completed_work_list.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -18,7 +19,8 @@ CompletedListControls CompletedListControls::Of(frmMain& window) {
              window.cmdPrintAvailableCompletedList[1]},
             window.lblRefreshing2,
             window.lblFileLengthHMS,
-            window.lblFilePositionHMS};
+            window.lblFilePositionHMS,
+            window.comboFilterChoiceCompleted};
 }
 
 CompletedWorkList::CompletedWorkList(RunState& state, const WorkFilterCriteria& filter,
@@ -33,9 +35,16 @@ CompletedWorkList::~CompletedWorkList() {
 }
 
 CompletedBuildEnd CompletedWorkList::RefreshCompletedWorkList() {
+    QComboBox* combo = controls_.comboFilterChoiceCompleted;
+    const bool comboWasEnabled = combo && combo->isEnabled();
+    if (combo) combo->setEnabled(false);
+    building_ = true;
     CompletedWorkListBuild build(state_, filter_, database_, dialogs_, feedback_, *this, clock_,
                                  hooks_.pause);
-    return build.RefreshCompletedWorkList();
+    const CompletedBuildEnd end = build.RefreshCompletedWorkList();
+    building_ = false;
+    if (combo) combo->setEnabled(comboWasEnabled);
+    return end;
 }
 
 void CompletedWorkList::DecrementCompletedListData() {

@@ -8,6 +8,7 @@
 #include "intake/work_list_services.h"
 #include "worklists/completed_work_list_build.h"
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
@@ -32,6 +33,8 @@ struct CompletedListControls {
     QLabel* lblRefreshing2 = nullptr;
     QLabel* lblFileLengthHMS = nullptr;
     QLabel* lblFilePositionHMS = nullptr;
+    // The Completed view's filter choice, out of use while the list builds.
+    QComboBox* comboFilterChoiceCompleted = nullptr;
 
     static CompletedListControls Of(frmMain& window);
 };
@@ -54,7 +57,10 @@ class CompletedWorkList : public WorkListServices, public CompletedListView {
                       CompletedListControls controls, CompletedListHooks hooks);
     ~CompletedWorkList() override;
 
+    // Builds the list; while it builds, the Completed filter choice is out
+    // of use, since a choice would start another build inside this one.
     CompletedBuildEnd RefreshCompletedWorkList();
+    bool Building() const { return building_; }
 
     // Takes the selected row (CompletedSelectedIndex, from 1) out of the
     // list and its length out of the total, and enables the four row
@@ -83,6 +89,7 @@ class CompletedWorkList : public WorkListServices, public CompletedListView {
     CompletedListHooks hooks_;
     // Rows found by the running build, shown at its end.
     QList<QTreeWidgetItem*> pending_;
+    bool building_ = false;
 };
 
 } // namespace velmora
