@@ -7,13 +7,16 @@
 #include <memory>
 
 #include "app/stand_in_services.h"
+#include "player/player_services.h"
 
 namespace velmora {
 
 class AppContext;
 class AvailableWorkList;
 class CompletedWorkList;
+class DictationOpening;
 class ListSorting;
+class PlaybackLevelControls;
 class WorkListBusyState;
 struct RunState;
 class FtpClient;
@@ -44,6 +47,12 @@ struct SubsystemServices {
     std::unique_ptr<ListSorting> completedSort;
     // The lock of the window's work-list controls around long work.
     std::unique_ptr<WorkListBusyState> busyState;
+    // Opening the selected dictation (GetSelectedJob), the previews and
+    // their timers.
+    std::unique_ptr<DictationOpening> opening;
+    // The speed, volume and balance controls (ApplyPlaybackSpeed,
+    // ApplyPlaybackVolume).
+    std::unique_ptr<PlaybackLevelControls> levels;
     std::unique_ptr<FtpView> ftp;
     std::unique_ptr<ImportView> import;
     std::unique_ptr<JobLifecycle> jobs;
