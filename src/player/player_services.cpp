@@ -60,13 +60,17 @@ void PlayerServices::PlayPrompt(const QString& name) {
     // The volume is the prompt player's own: the dictation's level and the
     // system's mixer stay as they are. Halves round to the even number.
     const double percent = std::nearbyint(LeadingNumber(settings_.PromptVolume));
-    if (prompts_ && percent >= 0 && percent <= 100) prompts_->SetVolume(int(percent));
+    SetPromptVolume(percent >= 0 && percent <= 100 ? int(percent) : -1);
     StopMedia();
     if (!prompts_) return;
     if (IsTonePrompt(name))
         prompts_->Play(PromptPath(name), kToneFromMs, kToneToMs);
     else
         prompts_->Play(PromptPath(name));
+}
+
+bool PlayerServices::SetPromptVolume(int percent) {
+    return prompts_ && prompts_->SetVolume(percent);
 }
 
 void PlayerServices::PromptMediaControl(const QString& command) {

@@ -34,6 +34,9 @@ class PlayerServices {
     // prompt volume, after stopping the dictation where it stands. The two
     // tone prompts sound only from 100 to 200 ms. A missing file is silent.
     virtual void PlayPrompt(const QString& name);
+    // The prompt player's loudness, 0 to 100 per cent; false (and no
+    // change) outside. The dictation player keeps its own.
+    virtual bool SetPromptVolume(int percent);
     // The prompt player's commands "Stop" and "Close": both silence it.
     virtual void PromptMediaControl(const QString& command);
     // The other wave-audio control's "Close": nothing is ever opened through

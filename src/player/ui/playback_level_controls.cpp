@@ -39,9 +39,10 @@ PlaybackLevelControls::~PlaybackLevelControls() {
 }
 
 bool PlaybackLevelControls::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonRelease) {
+    QSlider* slider = static_cast<QSlider*>(watched);
+    // A locked slider takes no mouse.
+    if (event->type() == QEvent::MouseButtonRelease && slider->isEnabled()) {
         // The slider takes the release first, so it stands where it was let go.
-        QSlider* slider = static_cast<QSlider*>(watched);
         slider->event(event);
         if (slider == window_.Slider1)
             Slider1_MouseUp();

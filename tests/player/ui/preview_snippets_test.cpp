@@ -1,6 +1,7 @@
 // The previews of the Completed and Import lists, the two timers that end a
 // preview and let go of its file, and the preview's Stop button.
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -20,6 +21,16 @@ class PreviewTest : public PlayerWindowTest {
         return source + "Completed/" + name;
     }
     bool Held(const QString& path) { return IsFileInUse(path, "Standard"); }
+    // Whether another process gets the file for writing at once.
+    static bool FreeForAnotherProcess(const QString& path) {
+        QProcess child;
+        child.start("/usr/bin/python3", {"-c",
+                                         "import fcntl,sys; f=open(sys.argv[1],'r+'); "
+                                         "fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB)",
+                                         path});
+        return child.waitForFinished(10000) && child.exitStatus() == QProcess::NormalExit &&
+               child.exitCode() == 0;
+    }
 };
 
 TEST_F(PreviewTest, CompletedPreviewPlaysThenKeepsThenLetsGo) {
@@ -88,7 +99,9 @@ TEST_F(PreviewTest, StopEndsThePreviewAndFreesTheFileAtOnce) {
         Click(name);
         if (kept) opening->tmrPlaySnipet_Timer();
         ASSERT_TRUE(Held(source + name));
+        ASSERT_FALSE(FreeForAnotherProcess(source + name));
         window->cmdImportCompleteSnipetStop->click();
+        EXPECT_TRUE(FreeForAnotherProcess(source + name)) << kept;
         EXPECT_FALSE(window->tmrPlaySnipet->isActive()) << kept;
         EXPECT_FALSE(window->tmrKeepFileInUseDelay->isActive()) << kept;
         EXPECT_FALSE(Held(source + name)) << kept;
