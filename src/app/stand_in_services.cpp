@@ -13,7 +13,6 @@
 
 #include "platform/core/dialogs.h"
 #include "platform/ftp/ftp_client.h"
-#include "platform/media/prompt_player.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
@@ -22,55 +21,6 @@
 #include "shell/main_window.h"
 
 namespace velmora {
-
-// --- Player -------------------------------------------------------------------
-
-PlayerServices::PlayerServices(const QString& programFolder, const RunState& state,
-                               const GeneralSettings& settings, MoviePlayer*& playerSlot,
-                               MediaOutputs outputs)
-    : programFolder_(programFolder), state_(state), settings_(settings), playerSlot_(playerSlot),
-      outputs_(std::move(outputs)) {}
-
-PlayerServices::~PlayerServices() {
-    if (playerSlot_ == player_.get()) playerSlot_ = nullptr;
-}
-
-void PlayerServices::OpenPlayerEngine() {
-    if (!player_) player_ = std::make_unique<MoviePlayer>(outputs_);
-    if (!prompts_) prompts_ = std::make_unique<PromptPlayer>(outputs_);
-    playerSlot_ = player_.get();
-}
-
-void PlayerServices::ClosePlayerEngine() {
-    if (playerSlot_ == player_.get()) playerSlot_ = nullptr;
-    player_.reset();
-}
-
-void PlayerServices::StopMedia() {
-    if (player_) player_->StopMedia();
-}
-
-void PlayerServices::ReleaseMediaFile() {
-    if (player_) player_->SetMediaFile(QString());
-}
-
-void PlayerServices::PlayPrompt(const QString& name) {
-    if (!state_.AudioPromptsOn) return;
-    StopMedia();
-    if (!prompts_) return;
-    const int volume = GeneralSettings::NumberOf(settings_.PromptVolume);
-    if (volume >= 0 && volume <= 100) prompts_->SetVolume(volume);
-    prompts_->Play(programFolder_ + QStringLiteral("/Prompts/") + name + QStringLiteral(".wav"));
-}
-
-void PlayerServices::PromptMediaControl(const QString& command) {
-    if (prompts_ && (command == QLatin1String("Stop") || command == QLatin1String("Close")))
-        prompts_->Stop();
-}
-
-void PlayerServices::MediaControl(const QString&) {
-    // No tone is played through a control of its own yet.
-}
 
 // --- Settings dialog ----------------------------------------------------------
 

@@ -17,7 +17,6 @@
 
 #include "intake/conversion_failure.h"
 #include "intake/routing.h"
-#include "platform/media/movie_player.h"
 
 class QComboBox;
 class QLineEdit;
@@ -28,47 +27,10 @@ class Clock;
 class Dialogs;
 class FtpClient;
 class GeneralSettings;
-class PromptPlayer;
 class SettingsDatabase;
 class frmMain;
 struct RunState;
 struct WorkFilterCriteria;
-
-// The player control and the prompt player.
-class PlayerServices {
-  public:
-    // playerSlot: where the rest of the program finds the dictation player
-    // while it is open (null otherwise).
-    PlayerServices(const QString& programFolder, const RunState& state,
-                   const GeneralSettings& settings, MoviePlayer*& playerSlot,
-                   MediaOutputs outputs = MediaOutputs());
-    virtual ~PlayerServices();
-    // Starts the player (the dictation player and the prompt player) and
-    // hands it to the rest of the program.
-    virtual void OpenPlayerEngine();
-    // Shuts the player down; nothing plays afterwards.
-    virtual void ClosePlayerEngine();
-    virtual void StopMedia();
-    // Releases the open file (MediaFile set to the empty text).
-    virtual void ReleaseMediaFile();
-    // Plays <program folder>/Prompts/<name>.wav when prompts are on.
-    virtual void PlayPrompt(const QString& name);
-    // The wave-audio controls' commands "Stop" and "Close".
-    virtual void PromptMediaControl(const QString& command);
-    virtual void MediaControl(const QString& command);
-
-    MoviePlayer* Player() const { return player_.get(); }
-    PromptPlayer* Prompts() const { return prompts_.get(); }
-
-  protected:
-    const QString programFolder_;
-    const RunState& state_;
-    const GeneralSettings& settings_;
-    MoviePlayer*& playerSlot_;
-    MediaOutputs outputs_;
-    std::unique_ptr<MoviePlayer> player_;
-    std::unique_ptr<PromptPlayer> prompts_;
-};
 
 // The settings dialog: loaded once, hidden, its bound controls are the live
 // settings object; here only the controls the main window's load step sets

@@ -17,6 +17,8 @@
 #include "platform/core/pause.h"
 #include "platform/ftp/ftp_client.h"
 #include "platform/pedal/pedalsense.h"
+#include "player/ui/dictation_opening.h"
+#include "player/ui/playback_level_controls.h"
 #include "shell/main_window.h"
 #include "worklists/old_completed_purge.h"
 #include "worklists/ui/available_work_list.h"
@@ -110,6 +112,23 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->oldCompletedPurge =
         std::make_unique<OldCompletedPurge>(state, settings, context.database, clock, window,
                                             *window.tmrDeleteOldCompleted, std::move(purgeHooks));
+    s->levels = std::make_unique<PlaybackLevelControls>(state, settings, *s->player, window);
+    DictationOpeningHooks openingHooks;
+    openingHooks.decrementQueueListData = [self] { self->availableList->DecrementQueueListData(); };
+    openingHooks.decrementCompletedListData = [self] {
+        self->completedList->DecrementCompletedListData();
+    };
+    openingHooks.refreshCompletedWorkList = [self] {
+        self->completedList->RefreshCompletedWorkList();
+    };
+    openingHooks.applyPlaybackLevels = [self] {
+        self->levels->ApplyPlaybackSpeed();
+        self->levels->ApplyPlaybackVolume();
+        self->levels->ApplyPlaybackBalance();
+    };
+    s->opening =
+        std::make_unique<DictationOpening>(state, settings, context.database, context.dialogs,
+                                           clock, *s->player, window, std::move(openingHooks));
     ListSorting::Hooks sortHooks;
     sortHooks.tellNotStored = [main](const QString& text) { main->SetStatusPanelText(1, text); };
     sortHooks.focusBox = [main] { main->FocusBox(); };

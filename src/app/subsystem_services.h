@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/stand_in_services.h"
+#include "player/player_services.h"
 
 namespace velmora {
 
@@ -15,9 +16,11 @@ class AvailableWorkList;
 class CompletedView;
 class CompletedWorkActions;
 class CompletedWorkList;
+class DictationOpening;
 class ListSorting;
 class OldCompletedPurge;
 class WorkReports;
+class PlaybackLevelControls;
 class WorkListBusyState;
 class FtpClient;
 class Pedalsense;
@@ -53,6 +56,12 @@ struct SubsystemServices {
     std::unique_ptr<CompletedWorkActions> completedActions;
     std::unique_ptr<WorkReports> workReports;
     std::unique_ptr<OldCompletedPurge> oldCompletedPurge;
+    // Opening the selected dictation (GetSelectedJob), the previews and
+    // their timers.
+    std::unique_ptr<DictationOpening> opening;
+    // The speed, volume and balance controls (ApplyPlaybackSpeed,
+    // ApplyPlaybackVolume).
+    std::unique_ptr<PlaybackLevelControls> levels;
     std::unique_ptr<FtpView> ftp;
     std::unique_ptr<ImportView> import;
     std::unique_ptr<JobLifecycle> jobs;

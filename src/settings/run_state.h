@@ -66,6 +66,8 @@ struct RunState {
     bool CompletedRefreshFailed = false;
     QString CurrentListView = QStringLiteral("Queue");
     QString CompletedFileName;
+    // Who saved the selected Available row (its "Saved" column).
+    QString SelectedSavedBy;
     bool InCompletedFilterClick = false;
     bool InAvailableFilterClick = false;
     bool OldCompletedDeletedToday = false;
@@ -178,6 +180,18 @@ struct RunState {
     bool VideoEnlarged = false;
     QString WindDirection; // "Forward", "Rewind" or empty
     int WindStep = 0;
+    // The open file: the last four characters of its path upper-cased, its
+    // length and its time text, where the player stands or resumes (seconds).
+    QString MediaExt;
+    double CurrentLengthMs = 0;
+    QString CurrentLengthText;
+    double PlayPosition = 0;
+    bool AutoBackspaceArmed = false;
+    // The open dictation's author as shown, and its department and work-type
+    // names.
+    QString AuthorDisplayName;
+    QString DeptName;
+    QString WorkName;
 
     // --- FTP -------------------------------------------------------------------
     bool FtpAttached = false;
@@ -191,6 +205,8 @@ struct RunState {
     // --- Import and streaming ---------------------------------------------------
     QString LastStreamFolder;
     QString LastImportFolder;
+    // The file selected in the Import list.
+    QString ImportFileName;
 };
 
 } // namespace velmora

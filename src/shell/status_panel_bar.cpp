@@ -1,10 +1,14 @@
 #include "shell/status_panel_bar.h"
 
+#include <QHelpEvent>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
+
+#include "shell/twips.h"
 
 namespace velmora {
 
@@ -40,13 +44,56 @@ void StatusPanelBar::Clear() {
         panel->clear();
 }
 
+void StatusPanelBar::SetPanelWidthTwips(int panel, int twips) {
+    if (!Panel(panel)) return;
+    widthsTwips_[size_t(panel - 1)] = qMax(0, twips);
+    LayOutPanels();
+}
+
+int StatusPanelBar::PanelWidthTwips(int panel) const {
+    if (!Panel(panel)) return 0;
+    const int set = widthsTwips_[size_t(panel - 1)];
+    return set > 0 ? set : PixelsToTwips(Panel(panel)->width());
+}
+
+void StatusPanelBar::SetPanelToolTip(int panel, const QString& text) {
+    if (Panel(panel)) toolTips_[size_t(panel - 1)] = text;
+}
+
+QString StatusPanelBar::PanelToolTip(int panel) const {
+    return Panel(panel) ? toolTips_[size_t(panel - 1)] : QString();
+}
+
+bool StatusPanelBar::event(QEvent* event) {
+    // The panels let the mouse through to the bar, so the bar shows their
+    // tool tips.
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int panel = PanelAt(help->pos());
+        const QString tip = panel ? toolTips_[size_t(panel - 1)] : QString();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
+    return QFrame::event(event);
+}
+
 void StatusPanelBar::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
+    LayOutPanels();
+}
+
+void StatusPanelBar::LayOutPanels() {
     const int w = width();
+    int left = 0;
     for (int i = 0; i < kPanels; ++i) {
-        const int left = w * i / kPanels;
-        const int right = w * (i + 1) / kPanels;
-        panels_[i]->setGeometry(left, 0, right - left, height());
+        const int set = widthsTwips_[size_t(i)];
+        const int share = w * (i + 1) / kPanels - w * i / kPanels;
+        const int width = set > 0 ? TwipsToPixels(set) : share;
+        panels_[i]->setGeometry(left, 0, width, height());
+        left += width;
     }
 }
 

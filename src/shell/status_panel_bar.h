@@ -21,22 +21,32 @@ class StatusPanelBar : public QFrame {
 
     QString PanelText(int panel) const;
     void SetPanelText(int panel, const QString& text);
-    // Clears all seven panels.
+    // Clears the texts of all seven panels.
     void Clear();
     QLabel* Panel(int panel) const;
+    // A panel's width in twips; until one is set the seven share the bar.
+    void SetPanelWidthTwips(int panel, int twips);
+    int PanelWidthTwips(int panel) const;
+    // Shown while the pointer rests on the panel.
+    void SetPanelToolTip(int panel, const QString& text);
+    QString PanelToolTip(int panel) const;
 
   signals:
     void PanelClick(int panel);
     void PanelDblClick(int panel);
 
   protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   private:
     int PanelAt(const QPoint& pos) const;
+    void LayOutPanels();
     std::array<QLabel*, kPanels> panels_{};
+    std::array<int, kPanels> widthsTwips_{}; // 0: not set
+    std::array<QString, kPanels> toolTips_;
 };
 
 // The player panel's wallpaper: a picture stretched over its area that

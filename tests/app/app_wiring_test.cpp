@@ -14,8 +14,10 @@
 #include "load_exit_fixture.h"
 #include "platform/media/movie_player.h"
 #include "platform/media/prompt_player.h"
+#include "shell/status_panel_bar.h"
 #include "support/temp_drive.h"
 #include "support/wav_fixture.h"
+#include "worklists/ui/available_work_list.h"
 
 namespace velmora::test {
 namespace {
@@ -129,6 +131,27 @@ TEST_F(RefreshWithServicesTest, CompletedViewActionsAndReportRunThroughTheServic
     EXPECT_FALSE(Exists(source + "Completed/" + name));
     EXPECT_EQ(list->topLevelItemCount(), 0);
     EXPECT_FALSE(window->cmdDeleteOneCompleted->isEnabled());
+}
+
+// A click on a row of the Available list opens its dictation in the
+// program's player and plays the preview.
+TEST_F(RefreshWithServicesTest, ClickOnAnAvailableRowOpensAndPlaysIt) {
+    services->player->OpenPlayerEngine();
+    settings().AutoPreview = QStringLiteral("5");
+    const QString source = drive.Path("InQueue/");
+    state().ActiveSourceFolder = source;
+    const QString name = "0001 0 Ann-Other 12 1 15 2024 9 30 0 1 0 1 R1 0 P_.wav";
+    WriteSineWav(source + name, 8000, 3000);
+    services->availableList->RefreshAvailableWorkList();
+    QTreeWidget* list = window->listViewInQueue;
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    emit list->itemClicked(list->topLevelItem(0), 0);
+    MoviePlayer* player = services->player->Player();
+    EXPECT_EQ(player->MediaFile(), source + name);
+    EXPECT_TRUE(player->IsPlaying());
+    EXPECT_TRUE(window->cmdPlay->isEnabled());
+    EXPECT_TRUE(window->tmrPlaySnipet->isActive());
+    EXPECT_EQ(window->StatusBar1->PanelText(3), "Ann Other");
 }
 
 // A click on the Available headings starts the announcement's countdown

@@ -56,10 +56,6 @@ CompletedView::CompletedView(RunState& state, frmMain& window, CompletedWorkList
                                      [this] { cmdUpdateCompletedList_Click(); });
     connections_ << QObject::connect(w->cmdCompletedJobsRefreshHalt, &QPushButton::clicked, w,
                                      [this] { cmdCompletedJobsRefreshHalt_Click(); });
-    connections_ << QObject::connect(
-        w->listViewCompleted, &QTreeWidget::itemClicked, w, [this, w](QTreeWidgetItem* item) {
-            listViewCompleted_ItemClick(w->listViewCompleted->indexOfTopLevelItem(item) + 1);
-        });
 }
 
 CompletedView::~CompletedView() {
@@ -79,13 +75,6 @@ void CompletedView::cmdCompletedJobsRefreshHalt_Click() {
     state_.HaltCompletedRefresh = true;
     window_.cmdCompletedJobsRefreshHalt->setEnabled(false);
     window_.lblRefreshing1->setText(QStringLiteral("Canceling file processing..."));
-}
-
-void CompletedView::listViewCompleted_ItemClick(int row) {
-    QTreeWidgetItem* item = window_.listViewCompleted->topLevelItem(row - 1);
-    if (!item) return;
-    state_.CompletedFileName = item->text(CompletedFileNameColumn);
-    state_.CompletedSelectedIndex = row;
 }
 
 void CompletedView::SetAdjustersEnabled(bool on, bool position) {

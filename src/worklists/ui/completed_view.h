@@ -47,8 +47,6 @@ class CompletedView {
     void cmdUpdateCompletedList_Click();
     // Asks the running build to stop.
     void cmdCompletedJobsRefreshHalt_Click();
-    // Names the clicked row (index from 1) as the selected dictation.
-    void listViewCompleted_ItemClick(int row);
 
   private:
     void Refresh(Entry entry);

@@ -83,12 +83,15 @@ class CompletedViewTest : public MainWindowTest {
         for (QPushButton* b : RowButtons())
             EXPECT_EQ(b->isEnabled(), on) << b->objectName().toStdString();
     }
-    // Refreshes and selects the row of the given name.
+    // Refreshes and selects the row of the given name as a row click does.
     void Select(const QString& name) {
         window->cmdUpdateCompletedList->click();
         QTreeWidget* rows = window->listViewCompleted;
         for (int i = 0; i < rows->topLevelItemCount(); ++i)
-            if (rows->topLevelItem(i)->text(15) == name) view->listViewCompleted_ItemClick(i + 1);
+            if (rows->topLevelItem(i)->text(15) == name) {
+                state().CompletedFileName = name;
+                state().CompletedSelectedIndex = i + 1;
+            }
         ASSERT_EQ(state().CompletedFileName, name);
         prompts.clear();
     }

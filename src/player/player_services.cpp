@@ -1,0 +1,83 @@
+#include "player/player_services.h"
+
+#include <cmath>
+
+#include "platform/core/number_text.h"
+#include "platform/core/paths.h"
+#include "platform/media/prompt_player.h"
+#include "settings/general_settings.h"
+#include "settings/run_state.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kToneFromMs = 100;
+constexpr int kToneToMs = 200;
+
+} // namespace
+
+bool IsTonePrompt(const QString& name) {
+    return name == QLatin1String("ForwardTone") || name == QLatin1String("RewindTone");
+}
+
+PlayerServices::PlayerServices(const QString& programFolder, const RunState& state,
+                               const GeneralSettings& settings, MoviePlayer*& playerSlot,
+                               MediaOutputs outputs)
+    : programFolder_(programFolder), state_(state), settings_(settings), playerSlot_(playerSlot),
+      outputs_(std::move(outputs)) {}
+
+PlayerServices::~PlayerServices() {
+    if (playerSlot_ == player_.get()) playerSlot_ = nullptr;
+}
+
+void PlayerServices::OpenPlayerEngine() {
+    if (!player_) player_ = std::make_unique<MoviePlayer>(outputs_);
+    if (!prompts_) prompts_ = std::make_unique<PromptPlayer>(outputs_);
+    playerSlot_ = player_.get();
+}
+
+void PlayerServices::ClosePlayerEngine() {
+    if (playerSlot_ == player_.get()) playerSlot_ = nullptr;
+    player_.reset();
+}
+
+void PlayerServices::StopMedia() {
+    if (player_) player_->StopMedia();
+}
+
+void PlayerServices::ReleaseMediaFile() {
+    if (player_) player_->SetMediaFile(QString());
+}
+
+QString PlayerServices::PromptPath(const QString& name) const {
+    return Paths::Join(programFolder_ + QStringLiteral("/Prompts"), name + QStringLiteral(".wav"));
+}
+
+void PlayerServices::PlayPrompt(const QString& name) {
+    if (!state_.AudioPromptsOn) return;
+    if (prompts_) prompts_->Stop();
+    // The volume is the prompt player's own: the dictation's level and the
+    // system's mixer stay as they are. Halves round to the even number.
+    const double percent = std::nearbyint(LeadingNumber(settings_.PromptVolume));
+    SetPromptVolume(percent >= 0 && percent <= 100 ? int(percent) : -1);
+    StopMedia();
+    if (!prompts_) return;
+    if (IsTonePrompt(name))
+        prompts_->Play(PromptPath(name), kToneFromMs, kToneToMs);
+    else
+        prompts_->Play(PromptPath(name));
+}
+
+bool PlayerServices::SetPromptVolume(int percent) {
+    return prompts_ && prompts_->SetVolume(percent);
+}
+
+void PlayerServices::PromptMediaControl(const QString& command) {
+    if (prompts_ && (command == QLatin1String("Stop") || command == QLatin1String("Close")))
+        prompts_->Stop();
+}
+
+void PlayerServices::MediaControl(const QString&) {}
+
+} // namespace velmora
