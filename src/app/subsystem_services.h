@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/stand_in_services.h"
+#include "import/import_view.h"
 
 namespace velmora {
 
@@ -17,6 +18,7 @@ class ListSorting;
 class WorkListBusyState;
 struct RunState;
 class FtpClient;
+class MainWindowImportSurroundings;
 class Pedalsense;
 class frmMain;
 
@@ -45,6 +47,10 @@ struct SubsystemServices {
     // The lock of the window's work-list controls around long work.
     std::unique_ptr<WorkListBusyState> busyState;
     std::unique_ptr<FtpView> ftp;
+    // The import of the DSS queue, its view of the main window and the end
+    // of the program a rejected recording brings (through the work lists).
+    std::unique_ptr<MainWindowImportSurroundings> importSurroundings;
+    std::unique_ptr<ConversionFailureHandler> importFailure;
     std::unique_ptr<ImportView> import;
     std::unique_ptr<JobLifecycle> jobs;
     // Pauses the given seconds letting the interface run (PauseSeconds).
