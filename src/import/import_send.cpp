@@ -66,8 +66,8 @@ void ImportView::cmdSendAllImportFilesToQueue_Click() {
     surroundings_.StopMedia();
     surroundings_.ReleaseMediaFile();
     surroundings_.CloseMediaControl();
-    // Without a source folder the names would land beside the program, and
-    // without a profile they would carry no author: nothing goes.
+    // Without a source folder the files would land in the working folder,
+    // and without a profile their names would carry no author: nothing goes.
     const QString target = s.ActiveSourceFolder;
     if (target.isEmpty() || !FileOps::IsFolder(target) || !panel_.HasProfile()) return;
 
@@ -85,10 +85,9 @@ void ImportView::cmdSendAllImportFilesToQueue_Click() {
     for (int k = 1;; ++k) {
         StepSendTime(time, k);
         const QString newName = buildImportName(subfolder, panel_.profile, date, time, name);
-        // A recorder may still be writing the file, and a dictation of the
-        // new name is never replaced: either way the file waits for a later
-        // import under a new time.
-        // The list build's own WAVs are whole however new they are.
+        // A recorder may still be writing the file (the list build's own WAVs
+        // are whole however new), and a dictation of the new name is never
+        // replaced: either way the file waits for a later import.
         const QString path = folder + name;
         const bool taken = converted_.contains(path) ? IsLockedForMove(path)
                                                      : IsQueueFileTaken(path, s.FileInUseTestMode);
