@@ -118,11 +118,7 @@ void MainWindowLoad::frmMain_Load() {
     // Every copy of a setting the run keeps, at once: none of the steps
     // between here and their old places reads them.
     CopySettingsAtLoad(g, context_.programFolder, s);
-    const bool synchronize = g.ImportWavSynchronizeFlag == QLatin1String("Y");
-    if (w.chkImportSynchronize->isChecked() != synchronize) {
-        w.chkImportSynchronize->setChecked(synchronize);
-        n.import->chkImportSynchronize_Click();
-    }
+    n.import->LoadPanel();
 
     StartPedalInput();
 

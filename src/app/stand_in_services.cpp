@@ -1,14 +1,12 @@
 #include "app/stand_in_services.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTimer>
 
 #include "platform/core/dialogs.h"
@@ -184,32 +182,6 @@ void FtpView::LoadSendToDestinations() {
     // The destinations are the transfer product's intake folders, which come
     // with the FTP subsystem; until then none is listed.
     window_.comboUploadTo->clear();
-}
-
-// --- Import view ----------------------------------------------------------------
-
-ImportView::ImportView(GeneralSettings& settings, frmMain& window)
-    : settings_(settings), window_(window) {}
-
-void ImportView::chkImportSynchronize_Click() {
-    // The hidden box shows the live setting.
-    const bool checked = window_.chkImportSynchronize->isChecked();
-    settings_.ImportWavSynchronizeFlag = checked ? QStringLiteral("Y") : QStringLiteral("N");
-    if (checked) {
-        window_.txtImportSynchronize->setText(QStringLiteral("Y"));
-        window_.comboAuthorLastName->setCurrentIndex(
-            window_.scrollImportWavSubDirectories->value() - 1);
-    } else {
-        window_.txtImportSynchronize->setText(QStringLiteral("N"));
-    }
-    if (window_.isVisible()) window_.FocusBox();
-}
-
-void ImportView::AutoImportDssQueue() {
-    const QString previous = window_.txtWavImportSubdirectory->text();
-    window_.txtWavImportSubdirectory->setText(QStringLiteral("0"));
-    // The Import view's refresh (its DSS conversion) comes with the import.
-    window_.txtWavImportSubdirectory->setText(previous);
 }
 
 // --- Job lifecycle ----------------------------------------------------------------

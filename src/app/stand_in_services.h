@@ -191,20 +191,6 @@ class FtpView {
     FtpViewHooks hooks_;
 };
 
-// The import view.
-class ImportView {
-  public:
-    ImportView(GeneralSettings& settings, frmMain& window);
-    virtual ~ImportView() = default;
-    virtual void chkImportSynchronize_Click();
-    // The automatic DSS import of the intake sweep.
-    virtual void AutoImportDssQueue();
-
-  protected:
-    GeneralSettings& settings_;
-    frmMain& window_;
-};
-
 // The job lifecycle: the Save of the open dictation.
 class JobLifecycle {
   public:

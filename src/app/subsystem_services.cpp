@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include "app/app_context.h"
+#include "import/ui/import_surroundings.h"
 #include "intake/parsed_status_reader.h"
 #include "intake/routing.h"
 #include "intake/source_housekeeping.h"
@@ -30,6 +31,29 @@
 #include "worklists/ui/work_reports.h"
 
 namespace velmora {
+
+namespace {
+
+// A recording the import cannot take out of the queue ends the program the
+// way the sweep's own steps do, so that the sweep stops with it.
+class WorkListsFailure : public ConversionFailureHandler {
+  public:
+    explicit WorkListsFailure(SubsystemServices& services) : services_(services) {}
+    void StopSweepTimers() override {
+        if (services_.workLists) services_.workLists->StopSweepTimers();
+    }
+    void RequestImmediateExit() override {
+        if (services_.workLists)
+            services_.workLists->RequestImmediateExit();
+        else
+            services_.endProgram();
+    }
+
+  private:
+    SubsystemServices& services_;
+};
+
+} // namespace
 
 SubsystemServices::SubsystemServices() = default;
 
@@ -154,7 +178,19 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     ftpHooks.releaseMediaFile = [self] { self->player->ReleaseMediaFile(); };
     s->ftp =
         std::make_unique<FtpView>(state, settings, context.database, window, std::move(ftpHooks));
-    s->import = std::make_unique<ImportView>(settings, window);
+    MainWindowImportSurroundings::Hooks importHooks;
+    importHooks.stopMedia = [self] { self->player->StopMedia(); };
+    importHooks.releaseMediaFile = [self] { self->player->ReleaseMediaFile(); };
+    importHooks.mediaControl = [self](const QString& command) {
+        self->player->MediaControl(command);
+    };
+    importHooks.pause = [self](double seconds) { self->pause(seconds); };
+    s->importSurroundings =
+        std::make_unique<MainWindowImportSurroundings>(window, std::move(importHooks));
+    s->importFailure = std::make_unique<WorkListsFailure>(*self);
+    s->import =
+        std::make_unique<ImportView>(state, settings, context.database, clock, context.dialogs,
+                                     window, *s->importSurroundings, *s->importFailure);
     s->jobs = std::make_unique<JobLifecycle>(state, window);
     s->pause = [&clock](double seconds) { PauseSeconds(clock, seconds); };
     s->endProgram = [] { QCoreApplication::exit(0); };

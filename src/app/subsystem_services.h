@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/stand_in_services.h"
+#include "import/import_view.h"
 #include "player/player_services.h"
 
 namespace velmora {
@@ -23,6 +24,7 @@ class WorkReports;
 class PlaybackLevelControls;
 class WorkListBusyState;
 class FtpClient;
+class MainWindowImportSurroundings;
 class Pedalsense;
 class frmMain;
 
@@ -63,6 +65,10 @@ struct SubsystemServices {
     // ApplyPlaybackVolume).
     std::unique_ptr<PlaybackLevelControls> levels;
     std::unique_ptr<FtpView> ftp;
+    // The import of the DSS queue, its view of the main window and the end
+    // of the program a rejected recording brings (through the work lists).
+    std::unique_ptr<MainWindowImportSurroundings> importSurroundings;
+    std::unique_ptr<ConversionFailureHandler> importFailure;
     std::unique_ptr<ImportView> import;
     std::unique_ptr<JobLifecycle> jobs;
     // Pauses the given seconds letting the interface run (PauseSeconds).

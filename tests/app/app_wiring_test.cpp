@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "app/main_window_load.h"
 #include "load_exit_fixture.h"
 #include "platform/media/movie_player.h"
 #include "platform/media/prompt_player.h"
@@ -152,6 +154,35 @@ TEST_F(RefreshWithServicesTest, ClickOnAnAvailableRowOpensAndPlaysIt) {
     EXPECT_TRUE(window->cmdPlay->isEnabled());
     EXPECT_TRUE(window->tmrPlaySnipet->isActive());
     EXPECT_EQ(window->StatusBar1->PanelText(3), "Ann Other");
+}
+
+// A recording dropped into the DSS queue of the loaded program arrives in
+// the source folder at the next refresh, as a WAV dictation of author
+// profile 1, and is listed once it has settled (a file changed in the last
+// 2 s counts as still being written); the import panel is never shown.
+TEST_F(RefreshWithServicesTest, RecordingInTheDssQueueArrivesInTheAvailableList) {
+    MainWindowLoad load(*context, *window, *services);
+    load.frmMain_Load();
+    ASSERT_FALSE(state().DssQueueFolder.isEmpty());
+    QDir().mkpath(state().Ds2QueueFolder);
+    QDir().mkpath(state().Eu2QueueFolder);
+    WriteSineWav(state().DssQueueFolder + "Memo.dss", 8000, 2000);
+
+    services->workLists->tmrGetAllJobs_Timer();
+
+    const QString name = "0000 0 Author1 1 1 15 2026 9 30 1 1 0 1 0 0 0_.wav";
+    EXPECT_TRUE(QDir(state().DssQueueFolder).entryList(QDir::Files).isEmpty());
+    ASSERT_EQ(QDir(state().ActiveSourceFolder).entryList(QDir::Files), QStringList{name});
+    EXPECT_EQ(services->import->Panel().txtWavImportSubdirectory, "0");
+    EXPECT_FALSE(window->frameImport->isVisible());
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+
+    MakeOld(state().ActiveSourceFolder + name);
+    window->cmdUpdateFileList->click();
+    QTreeWidget* list = window->listViewInQueue;
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(11), name);
+    EXPECT_EQ(window->lblInQueue->text(), "AVAILABLE:     1     00:00:02");
 }
 
 // A click on the Available headings starts the announcement's countdown

@@ -63,6 +63,9 @@ TEST_F(IntakeSweepTest, NothingOfTheSweepRunsAfterTheProgramEnds) {
              ASSERT_TRUE(QTest::qWaitFor([&] { return ends > 0; }, 10000));
          }},
     };
+    // The import's refresh enables the menus as it ends: off here, so that
+    // the menus tell whether the end of the first refresh ran.
+    settings().WavQueuePath.clear();
     for (const auto& r : refreshes) {
         SCOPED_TRACE(r.name);
         // A program of its own for each case: the end is for good.

@@ -30,6 +30,27 @@ qint64 AgeMs(const struct stat& st) {
            (qint64(now.tv_nsec) - st.st_mtim.tv_nsec) / 1000000;
 }
 
+bool HeldForMove(const QString& path, bool stillWritingCounts) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return true;
+    bool held = false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        (stillWritingCounts && AgeMs(st) < kStillWritingMs)) {
+        held = true;
+    } else {
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        // Any lock of another open file (this program's player included)
+        // would refuse a write lock.
+        held = ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
+    }
+    ::close(fd);
+    return held;
+}
+
 } // namespace
 
 bool IsFileInUse(const QString& path, const QString& fileInUseTestMode) {
@@ -57,23 +78,11 @@ bool IsHeldForMove(const QString& path) {
     // The in-use test's lock and age rules, but not its write-permission
     // rule: a read-only dictation can be renamed, only a held one cannot.
     // The "Bypass" setting is about opening files and does not apply.
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return true;
-    bool held = false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || AgeMs(st) < kStillWritingMs) {
-        held = true;
-    } else {
-        struct flock fl = {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        // Any lock of another open file (this program's player included)
-        // would refuse a write lock.
-        held = ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
-    }
-    ::close(fd);
-    return held;
+    return HeldForMove(path, true);
+}
+
+bool IsLockedForMove(const QString& path) {
+    return HeldForMove(path, false);
 }
 
 FileHold::FileHold(FileHold&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {

@@ -16,6 +16,11 @@ bool IsFileInUse(const QString& path, const QString& fileInUseTestMode);
 // workstation or this program's player holds it, or it is still being
 // written. A rename here would succeed where the shared folders refuse it.
 bool IsHeldForMove(const QString& path);
+// Only the holder part of IsHeldForMove: another open file (a workstation,
+// the player) holds a lock on it. For the program's own output that it
+// knows to be whole, however new it is. A file that cannot be opened counts
+// as held.
+bool IsLockedForMove(const QString& path);
 
 // Keeps a read lock on a file while this program has it open, so that other
 // workstations see it as taken. Releases it when destroyed or released.

@@ -100,3 +100,23 @@ TEST(FileInUse, FileStillBeingWrittenIsTaken) {
     velmora::test::MakeOld(f, 3);
     EXPECT_FALSE(IsFileInUse(f, kStandard));
 }
+
+// The lock test alone: a new file is free of holders, a held or missing one
+// is not.
+TEST(FileInUse, LockedForMoveIgnoresOnlyTheAge) {
+    TempDrive drive;
+    const QString fresh = drive.Path("fresh.wav");
+    QFile file(fresh);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("new");
+    file.close();
+    EXPECT_TRUE(velmora::IsHeldForMove(fresh));
+    EXPECT_FALSE(velmora::IsLockedForMove(fresh));
+    {
+        ChildHold other(fresh);
+        ASSERT_TRUE(other.IsHeld());
+        EXPECT_TRUE(velmora::IsLockedForMove(fresh));
+    }
+    EXPECT_FALSE(velmora::IsLockedForMove(fresh));
+    EXPECT_TRUE(velmora::IsLockedForMove(drive.Path("missing.wav")));
+}
