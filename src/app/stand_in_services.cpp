@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include "intake/routing.h"
 #include "platform/core/dialogs.h"
 #include "platform/ftp/ftp_client.h"
 #include "platform/media/prompt_player.h"
@@ -129,6 +130,8 @@ bool frmConfiguration::SelectFilterRecall(int index) {
 }
 
 void frmConfiguration::comboFilterRecall_Click() {
+    // The main window re-indexes the filter combos without recalling.
+    if (state_.SyncingFilterChoice) return;
     filterRecall_();
     settings_.FilterChoice = comboFilterRecall->currentText();
 }

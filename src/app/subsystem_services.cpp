@@ -18,10 +18,12 @@
 #include "platform/ftp/ftp_client.h"
 #include "platform/pedal/pedalsense.h"
 #include "shell/main_window.h"
+#include "worklists/ui/available_refresh.h"
 #include "worklists/ui/available_work_list.h"
 #include "worklists/ui/completed_work_list.h"
 #include "worklists/ui/list_sorting.h"
 #include "worklists/ui/work_list_busy_state.h"
+#include "worklists/ui/work_list_events.h"
 
 namespace velmora {
 
@@ -32,15 +34,34 @@ SubsystemServices::~SubsystemServices() {
         QObject::disconnect(c);
 }
 
-WorkListHooks SubsystemServices::WorkListHooksFor() {
-    WorkListHooks hooks;
+AvailableRefreshHooks SubsystemServices::AvailableRefreshHooksFor() {
+    AvailableRefreshHooks hooks;
     hooks.pause = [this](double seconds) { pause(seconds); };
-    hooks.endProgram = [this] { endProgram(); };
+    hooks.stopMedia = [this] { player->StopMedia(); };
+    hooks.releaseMediaFile = [this] { player->ReleaseMediaFile(); };
+    hooks.mediaControl = [this](const QString& command) { player->MediaControl(command); };
+    // The transport's StopPlayback comes with the player; stopping the media
+    // is what it does to a playing dictation.
+    hooks.stopPlayback = [this] { player->StopMedia(); };
+    hooks.playPrompt = [this](const QString& name) { player->PlayPrompt(name); };
+    // Opening the chosen dictation comes with the player.
+    hooks.getSelectedJob = [] {};
     hooks.autoImportDssQueue = [this] { import->AutoImportDssQueue(); };
-    hooks.showFilterInDialog = [this](int index) {
-        configuration->comboFilterRecall->setCurrentIndex(index);
+    // The purge of old completed work and its daily timer come with the
+    // Completed list's actions.
+    hooks.deleteOldCompletedFiles = [](const QString&) {};
+    hooks.armDailyPurge = [] {};
+    hooks.filterRecallNames = [this] {
+        QStringList names;
+        const QComboBox* combo = configuration->comboFilterRecall.get();
+        for (int i = 0; i < combo->count(); ++i)
+            names << combo->itemText(i);
+        return names;
     };
-    hooks.refreshAvailableWorkList = [this] { availableList->RefreshAvailableWorkList(); };
+    hooks.selectFilterRecall = [this](int index) { configuration->SelectFilterRecall(index); };
+    // The settings dialog is never shown before it is built.
+    hooks.settingsDialogVisible = [] { return false; };
+    hooks.endProgram = [this] { endProgram(); };
     return hooks;
 }
 
@@ -103,8 +124,6 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
         std::array<QLineEdit*, 2>{window.txtFilterPoolPathChoice, window.txtFilterPoolEqChoice},
         [self] { return self->configuration->comboFilterRecall->currentText(); },
         context.workFilter);
-    s->workLists = std::make_unique<WorkLists>(state, settings, context.clock, context.dialogs,
-                                               window, s->WorkListHooksFor());
     const Clock& clock = context.clock;
     AvailableListHooks listHooks;
     listHooks.releaseMediaFile = [self] { self->player->ReleaseMediaFile(); };
@@ -124,6 +143,17 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
         state, context.workFilter, context.database, context.dialogs, window, clock,
         CompletedListControls::Of(window), std::move(completedHooks));
     s->busyState = std::make_unique<WorkListBusyState>(window);
+    WorkListEventHooks eventHooks;
+    eventHooks.selectFilterRecall = [self](int index) {
+        self->configuration->SelectFilterRecall(index);
+    };
+    eventHooks.getSelectedJob = [] {};       // comes with the player
+    eventHooks.previewCompletedFile = [] {}; // comes with the player's previews
+    s->listEvents =
+        std::make_unique<WorkListEvents>(state, settings, window, std::move(eventHooks));
+    s->availableRefresh = std::make_unique<AvailableRefresh>(
+        state, settings, context.database, context.dialogs, window, *s->busyState,
+        *s->availableList, *s->listEvents, s->AvailableRefreshHooksFor());
     ListSorting::Hooks sortHooks;
     sortHooks.tellNotStored = [main](const QString& text) { main->SetStatusPanelText(1, text); };
     sortHooks.focusBox = [main] { main->FocusBox(); };
@@ -161,9 +191,6 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->windowConnections_ << QObject::connect(
         window.mnuViewCompleted, &QAction::triggered, &window,
         [self, main] { self->cmdUpdateCompletedList_Click(*main); });
-    s->windowConnections_ << QObject::connect(window.cmdCompletedJobsRefreshHalt,
-                                              &QPushButton::clicked, &window,
-                                              [&state] { state.HaltCompletedRefresh = true; });
 
     // About stops the dictation and silences a prompt still sounding before
     // the box shows; the window owns no player.
@@ -179,8 +206,8 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     frmMain* w = &window;
     s->windowConnections_ << QObject::connect(
         &window, &frmMain::MoveFtpQueueDocumentsRequested, &window, [self, &state, &dialogs, w] {
-            if (self->workLists)
-                QueueRouting(state, dialogs, *w, *self->workLists).MoveFtpQueueDocuments();
+            if (self->availableRefresh)
+                QueueRouting(state, dialogs, *w, *self->availableRefresh).MoveFtpQueueDocuments();
         });
     return s;
 }

@@ -11,10 +11,13 @@
 namespace velmora {
 
 class AppContext;
+class AvailableRefresh;
 class AvailableWorkList;
 class CompletedWorkList;
 class ListSorting;
 class WorkListBusyState;
+class WorkListEvents;
+struct AvailableRefreshHooks;
 struct RunState;
 class FtpClient;
 class Pedalsense;
@@ -35,7 +38,6 @@ struct SubsystemServices {
     std::unique_ptr<PlayerServices> player;
     std::unique_ptr<frmConfiguration> configuration;
     std::unique_ptr<WorkFilters> filters;
-    std::unique_ptr<WorkLists> workLists;
     // The work lists' own views of the main window.
     std::unique_ptr<AvailableWorkList> availableList;
     std::unique_ptr<CompletedWorkList> completedList;
@@ -44,6 +46,11 @@ struct SubsystemServices {
     std::unique_ptr<ListSorting> completedSort;
     // The lock of the window's work-list controls around long work.
     std::unique_ptr<WorkListBusyState> busyState;
+    // The filter combos, row events and Cancels of the two lists.
+    std::unique_ptr<WorkListEvents> listEvents;
+    // The intake sweep, the Available refreshes, the automatic selection
+    // and the new-work announcement.
+    std::unique_ptr<AvailableRefresh> availableRefresh;
     std::unique_ptr<FtpView> ftp;
     std::unique_ptr<ImportView> import;
     std::unique_ptr<JobLifecycle> jobs;
@@ -57,8 +64,8 @@ struct SubsystemServices {
     // locked around the stop of the player.
     void cmdUpdateCompletedList_Click(frmMain& window);
 
-    // The hooks the work lists get from this owner.
-    WorkListHooks WorkListHooksFor();
+    // The hooks the Available refreshes get from this owner.
+    AvailableRefreshHooks AvailableRefreshHooksFor();
     // Makes the program's services: the real FTP client, no USB pedal
     // watcher, the player on the given outputs, the work lists and the
     // stand-ins of the subsystems still to come, wired to the main window.

@@ -14,6 +14,7 @@
 #include "platform/media/prompt_player.h"
 #include "support/temp_drive.h"
 #include "support/wav_fixture.h"
+#include "worklists/ui/available_refresh.h"
 
 namespace velmora::test {
 namespace {
@@ -89,7 +90,7 @@ TEST_F(RefreshWithServicesTest, FirstRefreshListsWhatTheRecalledFilterSelects) {
     WriteOldFile(source + "0002 0 John-Smith 12 1 15 2024 9 30 0 1 0 1 R1 0 P_.wav", "x");
     WriteOldFile(source + "0003 0 Ann-Other 12 1 15 2024 9 30 0 1 0 1 R1 0 0_.wav", "x");
 
-    services->workLists->tmrGetAllJobs_Timer();
+    services->availableRefresh->tmrGetAllJobs_Timer();
     QTreeWidget* list = window->listViewInQueue;
     ASSERT_EQ(list->topLevelItemCount(), 1);
     EXPECT_EQ(list->topLevelItem(0)->text(11), ann);
