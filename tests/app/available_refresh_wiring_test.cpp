@@ -41,7 +41,9 @@ class AvailableRefreshTest : public LoadExitFixture {
         ASSERT_FALSE(state().Ds2QueueFolder.isEmpty());
         ASSERT_TRUE(QDir(state().ActiveSourceFolder).exists());
         state().Ew2QueueFolder = drive.Path("eW2Drop/");
-        QDir().mkpath(state().Ew2QueueFolder);
+        for (const QString& queue :
+             {state().Ds2QueueFolder, state().Eu2QueueFolder, state().Ew2QueueFolder})
+            QDir().mkpath(queue);
     }
     void TearDown() override {
         SetDeleteFault(nullptr);
@@ -278,6 +280,36 @@ TEST_F(AvailableRefreshTest, FirstRefreshPurgesOnlySourcesWithDaysAndKeepsTheBas
     EXPECT_FALSE(state().ListRefreshInProgress);
 }
 
+// The window's announcement timer: Yes on the question refreshes the list;
+// with a job open the box only informs.
+TEST_F(AvailableRefreshTest, AnnouncementTickAsksAndYesRefreshes) {
+    settings().WorkWaitingAlertMode = QStringLiteral("P");
+    settings().AlwaysOnTopFlag = QStringLiteral("N");
+    window->SetWorkMenusEnabled(true);
+    services->availableRefresh->RearmAnnouncement(true);
+    const QString source = state().ActiveSourceFolder;
+    WriteOldFile(source + Dictation("0005"));
+    const qsizetype boxes = dialogs.shown().size();
+    dialogs.Answer(DialogAnswer::Yes);
+    window->tmrWorkWaitingAlert->timeout({});
+    ASSERT_EQ(dialogs.shown().size(), boxes + 1);
+    EXPECT_EQ(dialogs.shown().last().title, "Velmora - New Dictation");
+    EXPECT_EQ(dialogs.shown().last().buttons, DialogButtons::YesNo);
+    EXPECT_EQ(ListedNames(), QStringList{Dictation("0005")});
+    EXPECT_TRUE(window->tmrWorkWaitingAlert->isActive());
+
+    state().JobStarted = true;
+    WriteOldFile(source + Dictation("0006"));
+    dialogs.Answer(DialogAnswer::Ok);
+    window->tmrWorkWaitingAlert->timeout({});
+    ASSERT_EQ(dialogs.shown().size(), boxes + 2);
+    EXPECT_EQ(dialogs.shown().last().buttons, DialogButtons::Ok);
+    EXPECT_EQ(ListedNames(), QStringList{Dictation("0005")}); // not refreshed
+    // Counted and announced once: the next tick is silent.
+    window->tmrWorkWaitingAlert->timeout({});
+    EXPECT_EQ(dialogs.shown().size(), boxes + 2);
+}
+
 class FilterChoiceTest : public AvailableRefreshTest {
   protected:
     void SetUp() override {
@@ -336,6 +368,10 @@ TEST_F(FilterChoiceTest, SuppressComboClickMeansNoRefresh) {
 
 TEST_F(FilterChoiceTest, AnOpenFtpConnectionKeepsTheAvailableFilterLocked) {
     WorkListEvents& events = *services->listEvents;
+    // Locked, a combo does not change by key.
+    window->comboFilterChoice->setCurrentIndex(0);
+    QTest::keyClick(window->comboFilterChoice, Qt::Key_Down);
+    EXPECT_EQ(window->comboFilterChoice->currentIndex(), 0);
     window->bConnect->setText("Disconnec&t");
     events.comboFilterChoice_DropDown();
     events.comboFilterChoiceCompleted_DropDown();
@@ -344,6 +380,11 @@ TEST_F(FilterChoiceTest, AnOpenFtpConnectionKeepsTheAvailableFilterLocked) {
     window->bConnect->setText("Connect");
     events.comboFilterChoice_DropDown();
     EXPECT_FALSE(events.IsLocked(window->comboFilterChoice));
+    // Unlocked, the key chooses; the choice locks the combo again.
+    QTest::keyClick(window->comboFilterChoice, Qt::Key_Down);
+    EXPECT_EQ(window->comboFilterChoice->currentIndex(), 1);
+    EXPECT_EQ(settings().FilterChoice, "Second");
+    EXPECT_TRUE(events.IsLocked(window->comboFilterChoice));
 }
 
 TEST_F(FilterChoiceTest, AvailableMenuReselectsTheFilterAndItsSource) {
