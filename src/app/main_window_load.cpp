@@ -35,6 +35,8 @@
 #include "startup/load_settings.h"
 #include "startup/session_settings.h"
 #include "startup/workstation_init.h"
+#include "worklists/ui/available_refresh.h"
+#include "worklists/ui/work_list_events.h"
 
 namespace velmora {
 
@@ -106,7 +108,7 @@ void MainWindowLoad::frmMain_Load() {
                           context_.dialogs, context_.shell, *view_);
     w.slPosition->setValue(0);
 
-    QueueRouting(s, context_.dialogs, w, *n.workLists).SortInQueueFiles();
+    QueueRouting(s, context_.dialogs, w, *n.availableRefresh).SortInQueueFiles();
     SourceHousekeeping relocation(s, w, context_.clock, ParsedStatusReader(s, context_.clock));
     for (const QString* source :
          {&s.SourceFolder1, &s.SourceFolder2, &s.SourceFolder3, &s.SourceFolder4})
@@ -130,7 +132,7 @@ void MainWindowLoad::frmMain_Load() {
     FillFtpFileTypes();
     RecallCurrentFilter();
 
-    n.workLists->CountAvailableFiles();
+    n.availableRefresh->CountAvailableFiles();
     s.LastAvailableCount = s.AvailableCount;
     s.LastExtraCount1 = s.ExtraCount1;
     s.LastExtraCount2 = s.ExtraCount2;
@@ -221,9 +223,9 @@ void MainWindowLoad::RecallCurrentFilter() {
     if (!dialog.SelectFilterRecall(context_.settings.FilterIndex)) dialog.SelectFilterRecall(0);
     const int index = dialog.comboFilterRecall->currentIndex();
     window_.comboFilterChoice->setCurrentIndex(index);
-    services_.workLists->comboFilterChoice_Click();
+    services_.listEvents->comboFilterChoice_Click();
     window_.comboFilterChoiceCompleted->setCurrentIndex(index);
-    services_.workLists->comboFilterChoiceCompleted_Click();
+    services_.listEvents->comboFilterChoiceCompleted_Click();
     services_.filters->FilterRecall();
 }
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "intake/routing.h"
 #include "platform/core/dialogs.h"
 #include "platform/ftp/ftp_client.h"
 #include "settings/general_settings.h"
@@ -77,6 +78,8 @@ bool frmConfiguration::SelectFilterRecall(int index) {
 }
 
 void frmConfiguration::comboFilterRecall_Click() {
+    // The main window re-indexes the filter combos without recalling.
+    if (state_.SyncingFilterChoice) return;
     filterRecall_();
     settings_.FilterChoice = comboFilterRecall->currentText();
 }

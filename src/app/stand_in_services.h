@@ -15,9 +15,6 @@
 #include <functional>
 #include <memory>
 
-#include "intake/conversion_failure.h"
-#include "intake/routing.h"
-
 class QComboBox;
 class QLineEdit;
 
@@ -99,64 +96,6 @@ class WorkFilters {
     std::array<QLineEdit*, 2> poolBoxes_;
     std::function<QString()> chosenName_;
     WorkFilterCriteria& criteria_;
-};
-
-// What the work lists reach in their neighbours.
-struct WorkListHooks {
-    std::function<void(double)> pause;
-    std::function<void()> endProgram;
-    // The import view's automatic DSS import (a sweep step).
-    std::function<void()> autoImportDssQueue;
-    // Selects the settings dialog's filter by position (no click handling).
-    std::function<void(int)> showFilterInDialog;
-    // The build of the Available list.
-    std::function<void()> refreshAvailableWorkList;
-    // Switches the daily purge of old completed dictations on.
-    std::function<void()> armOldCompletedPurge;
-};
-
-// The work lists: counts, the filter combos of the
-// main window, the intake sweep and the first refresh. Their widgets are
-// still the main window's.
-class WorkLists : public RoutingViewState, public ConversionFailureHandler {
-  public:
-    WorkLists(RunState& state, GeneralSettings& settings, const Clock& clock, Dialogs& dialogs,
-              frmMain& window, WorkListHooks hooks);
-    ~WorkLists() override;
-
-    // AvailableCount from the active source folder; the extra counts 0; a
-    // folder that cannot be listed gives back the last counts.
-    virtual void CountAvailableFiles();
-    virtual void comboFilterChoice_Click();
-    virtual void comboFilterChoiceCompleted_Click();
-    // The one-shot first refresh.
-    virtual void tmrGetAllJobs_Timer();
-    virtual void IntakeSweep();
-    // The Available list's build, which the sweep ends with.
-    virtual void RefreshAvailableWorkList();
-
-    // What the routing reads of the window.
-    QString ConnectCaption() const override;
-    QString FtpFolderName() const override;
-    QString WorkFilterName() const override;
-    // A rejected recording that cannot leave its queue ends the program.
-    void StopSweepTimers() override;
-    void RequestImmediateExit() override;
-
-  protected:
-    void FilterComboClick(bool completed);
-
-    RunState& state_;
-    GeneralSettings& settings_;
-    const Clock& clock_;
-    Dialogs& dialogs_;
-    frmMain& window_;
-    WorkListHooks hooks_;
-    // Taken back when a replacement takes over the window's signals.
-    QList<QMetaObject::Connection> connections_;
-    // Set once a failed conversion has ended the program: no sweep step runs
-    // any more.
-    bool exitRequested_ = false;
 };
 
 // What the FTP view reaches in its neighbours.

@@ -22,12 +22,14 @@
 #include "player/ui/playback_level_controls.h"
 #include "shell/main_window.h"
 #include "worklists/old_completed_purge.h"
+#include "worklists/ui/available_refresh.h"
 #include "worklists/ui/available_work_list.h"
 #include "worklists/ui/completed_view.h"
 #include "worklists/ui/completed_work_actions.h"
 #include "worklists/ui/completed_work_list.h"
 #include "worklists/ui/list_sorting.h"
 #include "worklists/ui/work_list_busy_state.h"
+#include "worklists/ui/work_list_events.h"
 #include "worklists/ui/work_reports.h"
 
 namespace velmora {
@@ -40,11 +42,11 @@ class WorkListsFailure : public ConversionFailureHandler {
   public:
     explicit WorkListsFailure(SubsystemServices& services) : services_(services) {}
     void StopSweepTimers() override {
-        if (services_.workLists) services_.workLists->StopSweepTimers();
+        if (services_.availableRefresh) services_.availableRefresh->StopSweepTimers();
     }
     void RequestImmediateExit() override {
-        if (services_.workLists)
-            services_.workLists->RequestImmediateExit();
+        if (services_.availableRefresh)
+            services_.availableRefresh->RequestImmediateExit();
         else
             services_.endProgram();
     }
@@ -62,16 +64,37 @@ SubsystemServices::~SubsystemServices() {
         QObject::disconnect(c);
 }
 
-WorkListHooks SubsystemServices::WorkListHooksFor() {
-    WorkListHooks hooks;
+AvailableRefreshHooks SubsystemServices::AvailableRefreshHooksFor() {
+    AvailableRefreshHooks hooks;
     hooks.pause = [this](double seconds) { pause(seconds); };
-    hooks.endProgram = [this] { endProgram(); };
+    hooks.stopMedia = [this] { player->StopMedia(); };
+    hooks.releaseMediaFile = [this] { player->ReleaseMediaFile(); };
+    hooks.mediaControl = [this](const QString& command) { player->MediaControl(command); };
+    // The transport's StopPlayback comes with the player; stopping the media
+    // is what it does to a playing dictation.
+    hooks.stopPlayback = [this] { player->StopMedia(); };
+    hooks.playPrompt = [this](const QString& name) { player->PlayPrompt(name); };
+    hooks.getSelectedJob = [this] { opening->GetSelectedJob(); };
     hooks.autoImportDssQueue = [this] { import->AutoImportDssQueue(); };
-    hooks.showFilterInDialog = [this](int index) {
-        configuration->comboFilterRecall->setCurrentIndex(index);
+    hooks.deleteOldCompletedFiles = [this](const QString& folder) {
+        // A source without a folder has nothing to purge; its Completed
+        // folder would be taken from the working folder.
+        if (folder.isEmpty()) return;
+        oldCompletedPurge->PurgeKeepDays = runState_->PurgeKeepDays;
+        oldCompletedPurge->DeleteOldCompletedFiles(folder);
     };
-    hooks.refreshAvailableWorkList = [this] { availableList->RefreshAvailableWorkList(); };
-    hooks.armOldCompletedPurge = [this] { oldCompletedPurge->Arm(); };
+    hooks.armDailyPurge = [this] { oldCompletedPurge->Arm(); };
+    hooks.filterRecallNames = [this] {
+        QStringList names;
+        const QComboBox* combo = configuration->comboFilterRecall.get();
+        for (int i = 0; i < combo->count(); ++i)
+            names << combo->itemText(i);
+        return names;
+    };
+    hooks.selectFilterRecall = [this](int index) { configuration->SelectFilterRecall(index); };
+    // The settings dialog is never shown before it is built.
+    hooks.settingsDialogVisible = [] { return false; };
+    hooks.endProgram = [this] { endProgram(); };
     return hooks;
 }
 
@@ -80,6 +103,7 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     auto s = std::make_unique<SubsystemServices>();
     SubsystemServices* self = s.get();
     RunState& state = context.runState;
+    s->runState_ = &state;
     GeneralSettings& settings = context.settings;
     s->ftpClient = std::make_unique<FtpClient>();
     s->pedalsense = std::make_unique<NullPedalsense>();
@@ -94,8 +118,6 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
         std::array<QLineEdit*, 2>{window.txtFilterPoolPathChoice, window.txtFilterPoolEqChoice},
         [self] { return self->configuration->comboFilterRecall->currentText(); },
         context.workFilter);
-    s->workLists = std::make_unique<WorkLists>(state, settings, context.clock, context.dialogs,
-                                               window, s->WorkListHooksFor());
     const Clock& clock = context.clock;
     AvailableListHooks listHooks;
     listHooks.releaseMediaFile = [self] { self->player->ReleaseMediaFile(); };
@@ -153,6 +175,17 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->opening =
         std::make_unique<DictationOpening>(state, settings, context.database, context.dialogs,
                                            clock, *s->player, window, std::move(openingHooks));
+    WorkListEventHooks eventHooks;
+    eventHooks.selectFilterRecall = [self](int index) {
+        self->configuration->SelectFilterRecall(index);
+    };
+    eventHooks.getSelectedJob = [self] { self->opening->GetSelectedJob(); };
+    eventHooks.previewCompletedFile = [self] { self->opening->PreviewCompletedFile(); };
+    s->listEvents =
+        std::make_unique<WorkListEvents>(state, settings, window, std::move(eventHooks));
+    s->availableRefresh = std::make_unique<AvailableRefresh>(
+        state, settings, context.database, context.dialogs, window, *s->busyState,
+        *s->availableList, *s->listEvents, s->AvailableRefreshHooksFor());
     ListSorting::Hooks sortHooks;
     sortHooks.tellNotStored = [main](const QString& text) { main->SetStatusPanelText(1, text); };
     sortHooks.focusBox = [main] { main->FocusBox(); };
@@ -209,8 +242,8 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     frmMain* w = &window;
     s->windowConnections_ << QObject::connect(
         &window, &frmMain::MoveFtpQueueDocumentsRequested, &window, [self, &state, &dialogs, w] {
-            if (self->workLists)
-                QueueRouting(state, dialogs, *w, *self->workLists).MoveFtpQueueDocuments();
+            if (self->availableRefresh)
+                QueueRouting(state, dialogs, *w, *self->availableRefresh).MoveFtpQueueDocuments();
         });
     return s;
 }

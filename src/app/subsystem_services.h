@@ -13,6 +13,7 @@
 namespace velmora {
 
 class AppContext;
+class AvailableRefresh;
 class AvailableWorkList;
 class CompletedView;
 class CompletedWorkActions;
@@ -23,6 +24,9 @@ class OldCompletedPurge;
 class WorkReports;
 class PlaybackLevelControls;
 class WorkListBusyState;
+class WorkListEvents;
+struct AvailableRefreshHooks;
+struct RunState;
 class FtpClient;
 class MainWindowImportSurroundings;
 class Pedalsense;
@@ -43,7 +47,6 @@ struct SubsystemServices {
     std::unique_ptr<PlayerServices> player;
     std::unique_ptr<frmConfiguration> configuration;
     std::unique_ptr<WorkFilters> filters;
-    std::unique_ptr<WorkLists> workLists;
     // The work lists' own views of the main window.
     std::unique_ptr<AvailableWorkList> availableList;
     std::unique_ptr<CompletedWorkList> completedList;
@@ -64,6 +67,11 @@ struct SubsystemServices {
     // The speed, volume and balance controls (ApplyPlaybackSpeed,
     // ApplyPlaybackVolume).
     std::unique_ptr<PlaybackLevelControls> levels;
+    // The filter combos, row events and Cancels of the two lists.
+    std::unique_ptr<WorkListEvents> listEvents;
+    // The intake sweep, the Available refreshes, the automatic selection
+    // and the new-work announcement.
+    std::unique_ptr<AvailableRefresh> availableRefresh;
     std::unique_ptr<FtpView> ftp;
     // The import of the DSS queue, its view of the main window and the end
     // of the program a rejected recording brings (through the work lists).
@@ -76,8 +84,8 @@ struct SubsystemServices {
     // Ends the program at once.
     std::function<void()> endProgram;
 
-    // The hooks the work lists get from this owner.
-    WorkListHooks WorkListHooksFor();
+    // The hooks the Available refreshes get from this owner.
+    AvailableRefreshHooks AvailableRefreshHooksFor();
     // Makes the program's services: the real FTP client, no USB pedal
     // watcher, the player on the given outputs, the work lists and the
     // stand-ins of the subsystems still to come, wired to the main window.
@@ -85,6 +93,7 @@ struct SubsystemServices {
                                                    MediaOutputs outputs = MediaOutputs());
 
   private:
+    RunState* runState_ = nullptr;
     // The window's signals these services follow; let go of when they go.
     QList<QMetaObject::Connection> windowConnections_;
 };

@@ -242,6 +242,9 @@ void QueueRouting::SortInQueueFiles() {
         return;
     }
     for (const QString& name : names) {
+        // A playable file stays where it is: only a file that may move is
+        // tested, as the test opens and locks it.
+        if (FindRoutingRow(name) == RoutingRow::AudioVideo) continue;
         const QString path = run_.ActiveSourceFolder + name;
         if (FileGone(path) || Taken(path)) continue;
         SortOneFile(name);

@@ -79,6 +79,8 @@ struct RunState {
     int CompletedRowCount = 0;
     double CompletedTotalMs = 0;
     int CompletedSelectedIndex = 0;
+    // Days the completed dictations of the source about to be purged stay.
+    int PurgeKeepDays = 0;
     // File counts behind the new-work announcement.
     int AvailableCount = 0;
     int LastAvailableCount = 0;
@@ -91,6 +93,9 @@ struct RunState {
 
     // --- Window and start-up --------------------------------------------------
     bool SuppressComboClick = false;
+    // Set while the three filter combos are re-indexed: the settings
+    // dialog's filter combo then recalls no filter.
+    bool SyncingFilterChoice = false;
     // Settings-dialog state and the mirrors its handlers set.
     bool ConfigurationLoaded = false;
     bool ReviewOnlyPlayback = false;

@@ -19,6 +19,7 @@
 #include "shell/status_panel_bar.h"
 #include "support/temp_drive.h"
 #include "support/wav_fixture.h"
+#include "worklists/ui/available_refresh.h"
 #include "worklists/ui/available_work_list.h"
 
 namespace velmora::test {
@@ -95,7 +96,7 @@ TEST_F(RefreshWithServicesTest, FirstRefreshListsWhatTheRecalledFilterSelects) {
     WriteOldFile(source + "0002 0 John-Smith 12 1 15 2024 9 30 0 1 0 1 R1 0 P_.wav", "x");
     WriteOldFile(source + "0003 0 Ann-Other 12 1 15 2024 9 30 0 1 0 1 R1 0 0_.wav", "x");
 
-    services->workLists->tmrGetAllJobs_Timer();
+    services->availableRefresh->tmrGetAllJobs_Timer();
     QTreeWidget* list = window->listViewInQueue;
     ASSERT_EQ(list->topLevelItemCount(), 1);
     EXPECT_EQ(list->topLevelItem(0)->text(11), ann);
@@ -168,7 +169,7 @@ TEST_F(RefreshWithServicesTest, RecordingInTheDssQueueArrivesInTheAvailableList)
     QDir().mkpath(state().Eu2QueueFolder);
     WriteSineWav(state().DssQueueFolder + "Memo.dss", 8000, 2000);
 
-    services->workLists->tmrGetAllJobs_Timer();
+    services->availableRefresh->tmrGetAllJobs_Timer();
 
     const QString name = "0000 0 Author1 1 1 15 2026 9 30 1 1 0 1 0 0 0_.wav";
     EXPECT_TRUE(QDir(state().DssQueueFolder).entryList(QDir::Files).isEmpty());

@@ -15,40 +15,33 @@
 #include "app/main_window_load.h"
 #include "load_exit_fixture.h"
 #include "settings/settings_view.h"
+#include "worklists/ui/available_refresh.h"
+#include "worklists/ui/work_list_events.h"
 
 namespace velmora::test {
 namespace {
-
-// Notes what the load step relies on at the moments the filter and FTP
-// combos are set, and counts the sweeps.
-class WatchedWorkLists : public WorkLists {
-  public:
-    WatchedWorkLists(AppContext& context, frmMain& window, SubsystemServices& services)
-        : WorkLists(context.runState, context.settings, context.clock, context.dialogs, window,
-                    services.WorkListHooksFor()),
-          services_(services) {}
-    void comboFilterChoice_Click() override {
-        suppressedAtClick << state_.SuppressComboClick;
-        dialogLoadedAtClick << services_.configuration->IsLoaded();
-        WorkLists::comboFilterChoice_Click();
-    }
-    void IntakeSweep() override { ++sweeps; }
-    QList<bool> suppressedAtClick;
-    QList<bool> dialogLoadedAtClick;
-    int sweeps = 0;
-
-  private:
-    SubsystemServices& services_;
-};
 
 class LoadStepTest : public LoadExitFixture {
   protected:
     void SetUp() override {
         LoadExitFixture::SetUp();
         if (HasFatalFailure()) return;
-        auto lists = std::make_unique<WatchedWorkLists>(*context, *window, *services);
-        workLists = lists.get();
-        services->workLists = std::move(lists);
+        // Notes what the load step relies on at the moments the filter
+        // combos are set.
+        services->availableRefresh.reset();
+        WorkListEventHooks hooks;
+        hooks.selectFilterRecall = [this](int index) {
+            suppressedAtClick << state().SuppressComboClick;
+            dialogLoadedAtClick << services->configuration->IsLoaded();
+            services->configuration->SelectFilterRecall(index);
+        };
+        hooks.getSelectedJob = [] {};
+        hooks.previewCompletedFile = [] {};
+        services->listEvents =
+            std::make_unique<WorkListEvents>(state(), settings(), *window, hooks);
+        services->availableRefresh = std::make_unique<AvailableRefresh>(
+            state(), settings(), context->database, dialogs, *window, *services->busyState,
+            *services->availableList, *services->listEvents, services->AvailableRefreshHooksFor());
     }
     void RunLoad() {
         load = std::make_unique<MainWindowLoad>(*context, *window, *services);
@@ -72,7 +65,8 @@ class LoadStepTest : public LoadExitFixture {
         LoadExitFixture::TearDown();
     }
     std::unique_ptr<MainWindowLoad> load;
-    WatchedWorkLists* workLists = nullptr;
+    QList<bool> suppressedAtClick;
+    QList<bool> dialogLoadedAtClick;
 };
 
 TEST_F(LoadStepTest, CombosAreSilentAndTheFirstRefreshComesAfterTheLoad) {
@@ -80,20 +74,22 @@ TEST_F(LoadStepTest, CombosAreSilentAndTheFirstRefreshComesAfterTheLoad) {
     ASSERT_TRUE(settings().WriteFtpFileTypePointer(context->database));
     RunLoad();
     // The filter combos were set with the dialog loaded and clicks held back.
-    ASSERT_FALSE(workLists->suppressedAtClick.isEmpty());
-    EXPECT_FALSE(workLists->suppressedAtClick.contains(false));
-    EXPECT_FALSE(workLists->dialogLoadedAtClick.contains(false));
+    ASSERT_FALSE(suppressedAtClick.isEmpty());
+    EXPECT_FALSE(suppressedAtClick.contains(false));
+    EXPECT_FALSE(dialogLoadedAtClick.contains(false));
     EXPECT_FALSE(state().SuppressComboClick);
     // Selecting the first FTP file type stored nothing.
     EXPECT_EQ(StoredField(QStringLiteral("FtpFileTypePointer")), QStringLiteral("2"));
     EXPECT_EQ(state().FtpFileTypeIndex, 2);
     EXPECT_EQ(window->comboFtpFileTypesToList->count(), 3);
 
-    EXPECT_EQ(workLists->sweeps, 0);
+    // No list build yet: its heading is still empty.
+    EXPECT_TRUE(window->lblInQueue->text().isEmpty());
     EXPECT_TRUE(window->tmrGetAllJobs->isActive());
     EXPECT_FALSE(window->mnuFile->isEnabled());
     EXPECT_EQ(pauses, QList<double>{1}); // the one pause, before the folders
-    ASSERT_TRUE(QTest::qWaitFor([&] { return workLists->sweeps == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pauses.contains(0.5); }, 5000));
+    EXPECT_TRUE(window->lblInQueue->text().startsWith("AVAILABLE:"));
     EXPECT_FALSE(window->tmrGetAllJobs->isActive());
     EXPECT_TRUE(window->mnuFile->isEnabled());
     EXPECT_TRUE(window->mnuDocuments->isEnabled());

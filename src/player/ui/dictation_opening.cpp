@@ -61,22 +61,8 @@ DictationOpening::DictationOpening(RunState& state, const GeneralSettings& setti
                                      [this] { tmrKeepFileInUseDelay_Timer(); });
     connections_ << QObject::connect(w->cmdImportCompleteSnipetStop, &QPushButton::clicked, w,
                                      [this] { cmdImportCompleteSnipetStop_Click(); });
-    // A row's click records the row, then opens or previews it.
-    connections_ << QObject::connect(
-        w->listViewInQueue, &QTreeWidget::itemClicked, w, [this, w](QTreeWidgetItem* item) {
-            state_.CurrentFileName = item->text(AvailableFileNameColumn);
-            state_.SelectedSavedBy = item->text(AvailableSavedColumn);
-            state_.AvailableSelectedIndex = w->listViewInQueue->indexOfTopLevelItem(item) + 1;
-            GetSelectedJob();
-        });
-    connections_ << QObject::connect(w->listViewInQueue, &QTreeWidget::itemDoubleClicked, w,
-                                     [this] { GetSelectedJob(); });
-    connections_ << QObject::connect(
-        w->listViewCompleted, &QTreeWidget::itemClicked, w, [this, w](QTreeWidgetItem* item) {
-            state_.CompletedFileName = item->text(CompletedFileNameColumn);
-            state_.CompletedSelectedIndex = w->listViewCompleted->indexOfTopLevelItem(item) + 1;
-            PreviewCompletedFile();
-        });
+    // The Import list's clicks preview; the work lists' own rows are
+    // handled with the list controls.
     for (auto signal : {&QTreeWidget::itemClicked, &QTreeWidget::itemDoubleClicked})
         connections_ << QObject::connect(w->listViewImport, signal, w, [this, w] {
             PreviewImportFile(w->txtWavImportSubdirectory->text());

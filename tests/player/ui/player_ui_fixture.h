@@ -16,6 +16,7 @@
 #include "support/wav_fixture.h"
 #include "worklists/ui/available_work_list.h"
 #include "worklists/ui/completed_work_list.h"
+#include "worklists/ui/work_list_events.h"
 #include "worklists/worklist_fixture.h"
 
 namespace velmora::test {
@@ -61,8 +62,16 @@ class PlayerWindowTest : public MainWindowTest {
         };
         opening = std::make_unique<DictationOpening>(state(), settings(), database(), dialogs,
                                                      clock, *player, *window, std::move(hooks));
+        // The lists' own row events lead to the opening and the preview.
+        WorkListEventHooks eventHooks;
+        eventHooks.selectFilterRecall = [](int) {};
+        eventHooks.getSelectedJob = [this] { opening->GetSelectedJob(); };
+        eventHooks.previewCompletedFile = [this] { opening->PreviewCompletedFile(); };
+        events =
+            std::make_unique<WorkListEvents>(state(), settings(), *window, std::move(eventHooks));
     }
     void TearDown() override {
+        events.reset();
         opening.reset();
         levels.reset();
         completed.reset();
@@ -106,6 +115,7 @@ class PlayerWindowTest : public MainWindowTest {
     std::unique_ptr<CompletedWorkList> completed;
     std::unique_ptr<PlaybackLevelControls> levels;
     std::unique_ptr<DictationOpening> opening;
+    std::unique_ptr<WorkListEvents> events;
 };
 
 } // namespace velmora::test

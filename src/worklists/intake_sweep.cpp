@@ -1,0 +1,43 @@
+#include "worklists/intake_sweep.h"
+
+#include "intake/intake_feedback.h"
+#include "settings/run_state.h"
+
+namespace velmora {
+
+void SwitchIntakeLightsOff(IntakeFeedback& feedback) {
+    for (IntakeLight light : {IntakeLight::Ftp, IntakeLight::Import, IntakeLight::Ds2,
+                              IntakeLight::UpdateFileList, IntakeLight::Eu2, IntakeLight::Ew2})
+        feedback.SetLight(light, LightColor::ButtonFace);
+}
+
+bool IntakeSweep::Ending() const {
+    return steps_.programEnding && steps_.programEnding();
+}
+
+bool IntakeSweep::GoOn() const {
+    return !state_.HaltAvailableRefresh && !Ending();
+}
+
+void IntakeSweep::Run(bool settle) {
+    // The end waits for the event loop to unwind; until then no step may
+    // touch a queue or the source folder again.
+    if (Ending()) return;
+    if (GoOn()) steps_.sortInQueueFiles();
+    // With the edition marker the FTP, DSS, DS2 and eU2 steps return at
+    // once; their lights stay off.
+    if (!state_.FerrovantEdition) feedback_.SetLight(IntakeLight::Ftp, LightColor::Yellow);
+    steps_.pause(0.1);
+    for (const std::function<void()>* step :
+         {&steps_.routeFtpQueueFiles, &steps_.autoImportDssQueue, &steps_.convertDs2QueueFiles,
+          &steps_.importEu2Files, &steps_.importEw2Files})
+        if (GoOn()) (*step)();
+    if (Ending()) return;
+    if (settle) steps_.pause(1);
+    feedback_.SetLight(IntakeLight::UpdateFileList, LightColor::Yellow);
+    steps_.pause(0.1);
+    steps_.pause(0.1);
+    steps_.refreshAvailableWorkList();
+}
+
+} // namespace velmora

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <QList>
+#include <QMetaObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+#include "intake/conversion_failure.h"
+#include "intake/routing.h"
+
+namespace velmora {
+
+class AvailableWorkList;
+class Clock;
+class Dialogs;
+class GeneralSettings;
+class SettingsDatabase;
+class WorkListBusyState;
+class WorkListEvents;
+class WorkWaitingAlert;
+class frmMain;
+struct RunState;
+
+// What the Available refreshes reach beyond the window and the lists: each
+// a step of another part of the program.
+struct AvailableRefreshHooks {
+    // Waits the given seconds letting the interface run.
+    std::function<void(double seconds)> pause;
+    // The player: stop, let go of the file, the hidden media control.
+    std::function<void()> stopMedia;
+    std::function<void()> releaseMediaFile;
+    std::function<void(const QString& command)> mediaControl;
+    // Stops a playing dictation where it stands (the transport's Stop).
+    std::function<void()> stopPlayback;
+    std::function<void(const QString& name)> playPrompt;
+    // Opens CurrentFileName of the source folder in the player.
+    std::function<void()> getSelectedJob;
+    // The import view's automatic DSS import (a sweep step).
+    std::function<void()> autoImportDssQueue;
+    // Deletes the old completed dictations of one source folder
+    // (PurgeKeepDays set), and arms the daily purge.
+    std::function<void(const QString& folder)> deleteOldCompletedFiles;
+    std::function<void()> armDailyPurge;
+    // The settings dialog: its filter names in order, the choice of one
+    // (which runs its click handling), and whether it is shown.
+    std::function<QStringList()> filterRecallNames;
+    std::function<void(int index)> selectFilterRecall;
+    std::function<bool()> settingsDialogVisible;
+    // Ends the program at once.
+    std::function<void()> endProgram;
+};
+
+// The Available view's refreshes: the intake sweep, Refresh List, the
+// first refresh after start-up and the Available menu, each closed by the
+// automatic selection of the next job; the new-work announcement that
+// presses Refresh List. The routing and the conversion read the window
+// through it, and a conversion that cannot recover ends the program
+// through it.
+class AvailableRefresh : public RoutingViewState, public ConversionFailureHandler {
+  public:
+    // Everything handed in must outlive it.
+    AvailableRefresh(RunState& state, GeneralSettings& settings, SettingsDatabase& database,
+                     Dialogs& dialogs, frmMain& window, WorkListBusyState& busyState,
+                     AvailableWorkList& list, WorkListEvents& events, AvailableRefreshHooks hooks);
+    ~AvailableRefresh() override;
+
+    // settle: the one-second pause before the build (the first refresh).
+    void IntakeSweep(bool settle);
+    void cmdUpdateFileList_Click();
+    void tmrGetAllJobs_Timer();
+    void mnuViewQueue_Click();
+    void AutoSelectNextJob();
+    void CountAvailableFiles();
+    void tmrWorkWaitingAlert_Timer();
+    // Takes the announcement's baseline anew and re-arms its timer.
+    void RearmAnnouncement(bool newBaseline);
+
+    // What the routing reads of the window.
+    QString ConnectCaption() const override;
+    QString FtpFolderName() const override;
+    QString WorkFilterName() const override;
+    // A rejected recording that cannot leave its queue ends the program.
+    void StopSweepTimers() override;
+    void RequestImmediateExit() override;
+    bool ProgramEnding() const { return ending_; }
+
+  private:
+    class Announcement;
+
+    void ResetPlayerPanel();
+    // The three control groups locked around the sweep.
+    void SetViewControlsShown(bool shown);
+    void SetMenusAndAdjustersEnabled(bool on);
+    void SetReportAndUploadEnabled(bool on);
+    void RefillFilterCombos();
+    void ChooseSourceFolder();
+    int AlertIntervalMs() const;
+
+    RunState& state_;
+    GeneralSettings& settings_;
+    SettingsDatabase& database_;
+    Dialogs& dialogs_;
+    frmMain& window_;
+    WorkListBusyState& busyState_;
+    AvailableWorkList& list_;
+    WorkListEvents& events_;
+    AvailableRefreshHooks hooks_;
+    std::unique_ptr<Announcement> announcementWindow_;
+    std::unique_ptr<WorkWaitingAlert> announcement_;
+    QList<QMetaObject::Connection> connections_;
+    // Set once a failed conversion has ended the program: nothing of a
+    // sweep runs any more.
+    bool ending_ = false;
+    // A refresh of this view runs (a pause inside it lets events in).
+    bool running_ = false;
+};
+
+} // namespace velmora

@@ -1,0 +1,114 @@
+#include "worklists/work_waiting_alert.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "platform/core/dialogs.h"
+#include "settings/general_settings.h"
+#include "settings/run_state.h"
+
+namespace velmora {
+
+namespace {
+
+// The count is a 16-bit number in the stored layout.
+constexpr int kMostCounted = 32767;
+
+// Ordinary files only: no dot-files, links or folders. The tick runs on
+// the interface thread, so the names are neither kept nor sorted, and a
+// file is looked at only when the listing does not tell its kind.
+bool CountFiles(const QString& folder, int& count) {
+    if (folder.isEmpty()) return false;
+    const QByteArray native = QFile::encodeName(folder);
+    DIR* dir = ::opendir(native.constData());
+    if (!dir) return false;
+    count = 0;
+    const int fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            regular =
+                ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        }
+        if (regular && ++count > kMostCounted) break;
+    }
+    ::closedir(dir);
+    return count <= kMostCounted;
+}
+
+} // namespace
+
+void CountAvailableFiles(RunState& s) {
+    int count = 0;
+    if (!CountFiles(s.ActiveSourceFolder, count)) {
+        s.AvailableCount = s.LastAvailableCount;
+        s.ExtraCount1 = s.LastExtraCount1;
+        s.ExtraCount2 = s.LastExtraCount2;
+        s.ExtraCount3 = s.LastExtraCount3;
+        return;
+    }
+    s.AvailableCount = count;
+    s.ExtraCount1 = s.ExtraCount2 = s.ExtraCount3 = 0;
+}
+
+const QString WorkWaitingAlert::kNewDictationText = QStringLiteral("New dictation has arrived.");
+
+WorkWaitingAlert::WorkWaitingAlert(RunState& state, const GeneralSettings& settings,
+                                   Dialogs& dialogs, AnnouncementWindow& window,
+                                   AnnouncementHooks hooks)
+    : state_(state), settings_(settings), dialogs_(dialogs), window_(window),
+      hooks_(std::move(hooks)) {}
+
+int WorkWaitingAlert::IntervalMs() const {
+    return GeneralSettings::NumberOf(
+               GeneralSettings::NormaliseAlertInterval(settings_.NewDictationAlertInterval)) *
+           1000;
+}
+
+void WorkWaitingAlert::tmrWorkWaitingAlert_Timer() {
+    const QString& mode = settings_.WorkWaitingAlertMode;
+    if (mode == QLatin1String("0") || mode == QLatin1String("1")) return;
+    const bool blocked =
+        state_.ListRefreshInProgress || window_.OtherViewShown() || window_.SettingsDialogVisible();
+    window_.StopTimer();
+    if (blocked) {
+        window_.StartTimer(IntervalMs());
+        return;
+    }
+    CountAvailableFiles(state_);
+    if (state_.AvailableCount > state_.LastAvailableCount) Announce();
+    window_.StartTimer(0);
+}
+
+void WorkWaitingAlert::Announce() {
+    RunState& s = state_;
+    s.LastAvailableCount = s.AvailableCount;
+    hooks_.stopPlayback();
+    window_.SetTopmost(true);
+    hooks_.pause(1);
+    hooks_.playPrompt(QStringLiteral("NewDocInQ"));
+    hooks_.pause(2);
+    const QString title = s.ProductTitle + QStringLiteral(" - New Dictation");
+    const bool keepOnTop = settings_.AlwaysOnTopFlag != QLatin1String("N");
+    if (s.JobStarted) {
+        if (window_.Minimised()) window_.RestoreNormal();
+        s.MsgAnswer =
+            dialogs_.Ask(title, kNewDictationText, DialogButtons::Ok, DialogIcon::Information);
+        if (!keepOnTop) window_.SetTopmost(false);
+        return;
+    }
+    s.MsgAnswer =
+        dialogs_.Ask(title, kNewDictationText + QStringLiteral("\n\n\rDo you want to see it now?"),
+                     DialogButtons::YesNo, DialogIcon::Information);
+    if (!keepOnTop) window_.SetTopmost(false);
+    if (s.MsgAnswer != DialogAnswer::Yes) return;
+    if (window_.Minimised()) window_.RestoreNormal();
+    hooks_.pressRefreshList();
+}
+
+} // namespace velmora

@@ -1,0 +1,458 @@
+// The Available refreshes in the running program's composition, with the
+// real intake steps, real folders and the real list build.
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "app/main_window_load.h"
+#include "intake/conversion_failure.h"
+#include "load_exit_fixture.h"
+#include "support/fault_injection.h"
+#include "support/temp_drive.h"
+#include "worklists/ui/available_refresh.h"
+#include "worklists/ui/work_list_busy_state.h"
+#include "worklists/ui/work_list_events.h"
+
+namespace velmora::test {
+namespace {
+
+QString Dictation(const char* number, const char* author = "Ann-Other") {
+    return QStringLiteral("%1 0 %2 12 1 15 2024 9 30 0 1 0 1 R1 0 0_.wav")
+        .arg(QLatin1String(number), QLatin1String(author));
+}
+
+class AvailableRefreshTest : public LoadExitFixture {
+  protected:
+    void SetUp() override {
+        LoadExitFixture::SetUp();
+        if (HasFatalFailure()) return;
+        settings().Ew2QueuePath = QStringLiteral("c:\\eW2Drop");
+        load = std::make_unique<MainWindowLoad>(*context, *window, *services);
+        load->frmMain_Load();
+        window->tmrGetAllJobs->stop();
+        ASSERT_FALSE(state().Ds2QueueFolder.isEmpty());
+        ASSERT_TRUE(QDir(state().ActiveSourceFolder).exists());
+        state().Ew2QueueFolder = drive.Path("eW2Drop/");
+        for (const QString& queue :
+             {state().Ds2QueueFolder, state().Eu2QueueFolder, state().Ew2QueueFolder})
+            QDir().mkpath(queue);
+    }
+    void TearDown() override {
+        SetDeleteFault(nullptr);
+        load.reset();
+        LoadExitFixture::TearDown();
+    }
+    void Exec(const QString& sql) {
+        QSqlQuery q(context->database.Connection());
+        ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
+    }
+    // A refresh of its own with the program's hooks, changed by `adjust`.
+    AvailableRefresh& Rebuild(const std::function<void(AvailableRefreshHooks&)>& adjust = {}) {
+        AvailableRefreshHooks hooks = services->AvailableRefreshHooksFor();
+        if (adjust) adjust(hooks);
+        services->availableRefresh = std::make_unique<AvailableRefresh>(
+            state(), settings(), context->database, dialogs, *window, *services->busyState,
+            *services->availableList, *services->listEvents, std::move(hooks));
+        return *services->availableRefresh;
+    }
+    QStringList SourceFiles() const {
+        return QDir(context->runState.ActiveSourceFolder).entryList(QDir::Files, QDir::Name);
+    }
+    QStringList ListedNames() const {
+        QStringList names;
+        for (int i = 0; i < window->listViewInQueue->topLevelItemCount(); ++i)
+            names << window->listViewInQueue->topLevelItem(i)->text(11);
+        return names;
+    }
+    std::unique_ptr<MainWindowLoad> load;
+};
+
+// A rejected recording that cannot leave its queue ends the program after
+// its message: nothing more of the sweep runs, whichever refresh started
+// it, and nothing the workstation held is left held.
+TEST_F(AvailableRefreshTest, NothingOfTheSweepRunsAfterTheProgramEnds) {
+    const struct {
+        const char* name;
+        std::function<void()> start;
+    } refreshes[] = {
+        {"Refresh List", [&] { window->cmdUpdateFileList->click(); }},
+        {"first refresh",
+         [&] {
+             window->tmrGetAllJobs->start(0);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return ends > 0; }, 10000));
+         }},
+        {"Available menu",
+         [&] {
+             window->mnuViewQueue->setEnabled(true);
+             window->mnuViewQueue->trigger();
+         }},
+    };
+    for (const auto& r : refreshes) {
+        SCOPED_TRACE(r.name);
+        // A program of its own for each case: the end is for good.
+        QStringList released;
+        Rebuild(
+            [&](AvailableRefreshHooks& h) { h.releaseMediaFile = [&] { released << "file"; }; });
+        // The import's refresh enables the menus as it ends: off here, so
+        // that the menus tell whether a step after the end ran.
+        settings().WavQueuePath.clear();
+        ends = 0;
+        const qsizetype boxes = dialogs.shown().size();
+        const QString ds2 = state().Ds2QueueFolder + "Memo.dS2";
+        const QString eu2 = state().Eu2QueueFolder + "Talk.eU2";
+        const QString ew2 = state().Ew2QueueFolder + "Note.eW2";
+        WriteOldFile(ds2, "not a recording"); // no converter reads DS2
+        WriteOldFile(eu2, QByteArray(800, char(0x80)));
+        WriteOldFile(ew2, "wav");
+        WriteOldFile(state().ActiveSourceFolder + "Waiting.wav", "dictation");
+        window->listViewInQueue->clear();
+        auto* earlier = new QTreeWidgetItem(window->listViewInQueue);
+        earlier->setText(11, "earlier");
+        window->SetWorkMenusEnabled(false);
+        SetDeleteFault([](const QString& path) { return path.endsWith(".dS2") ? EACCES : 0; });
+
+        r.start();
+
+        SetDeleteFault(nullptr);
+        EXPECT_EQ(ends, 1);
+        ASSERT_EQ(dialogs.shown().size(), boxes + 1);
+        EXPECT_EQ(dialogs.shown().last().title, "Velmora - DSS Conversion");
+        EXPECT_TRUE(Exists(ds2));
+        EXPECT_TRUE(Exists(ConversionErrorFolder("dS2Queue") + "/Memo.dS2"));
+        // The later steps and the list build did not run.
+        EXPECT_EQ(ReadAll(eu2).size(), 800);
+        EXPECT_EQ(ReadAll(ew2), "wav");
+        EXPECT_EQ(SourceFiles(), QStringList{"Waiting.wav"}); // not renamed by a list build
+        EXPECT_EQ(ListedNames(), QStringList{"earlier"});
+        EXPECT_FALSE(window->mnuFile->isEnabled());
+        // Released before the end: the player's file and the refresh flag.
+        EXPECT_FALSE(released.isEmpty());
+        EXPECT_FALSE(state().ListRefreshInProgress);
+        EXPECT_FALSE(window->tmrWorkWaitingAlert->isActive());
+
+        // Events handled before the loop ends start no sweep either.
+        window->cmdUpdateFileList->click();
+        window->mnuViewQueue->trigger();
+        window->tmrWorkWaitingAlert->timeout({});
+        EXPECT_EQ(ends, 1);
+        EXPECT_EQ(dialogs.shown().size(), boxes + 1);
+        EXPECT_TRUE(Exists(eu2));
+        EXPECT_EQ(ListedNames(), QStringList{"earlier"});
+
+        for (const QString& folder : {state().ActiveSourceFolder, state().Ds2QueueFolder,
+                                      state().Eu2QueueFolder, state().Ew2QueueFolder}) {
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+        }
+        QDir(ConversionErrorFolder("dS2Queue")).removeRecursively();
+    }
+}
+
+// A press of Refresh List or of the Available menu while a refresh runs
+// (from a pause inside it) nests no second sweep.
+TEST_F(AvailableRefreshTest, ASecondRefreshDuringABuildIsIgnored) {
+    WriteOldFile(state().ActiveSourceFolder + Dictation("0001"));
+    // The pauses of one refresh, with nothing pressed meanwhile.
+    pauses.clear();
+    window->cmdUpdateFileList->click();
+    const QList<double> single = pauses;
+    int presses = 0;
+    services->pause = [&](double seconds) {
+        pauses << seconds;
+        if (seconds == 0.1 && presses < 3) {
+            ++presses;
+            window->cmdUpdateFileList->click();
+            services->availableRefresh->mnuViewQueue_Click();
+        }
+    };
+    pauses.clear();
+    window->cmdUpdateFileList->click();
+    EXPECT_EQ(presses, 3); // during the sweep and during the build
+    EXPECT_EQ(pauses, single);
+    EXPECT_EQ(ListedNames(), QStringList{Dictation("0001")});
+    EXPECT_FALSE(state().ListRefreshInProgress);
+}
+
+TEST_F(AvailableRefreshTest, RefreshListEndsWithTheControlsBackAndANewBaseline) {
+    settings().NewDictationAlertInterval = QStringLiteral("9");
+    state().ReviewOnlySetting = true;
+    state().HaltAvailableRefresh = true;
+    state().LastAvailableCount = 0;
+    WriteOldFile(state().ActiveSourceFolder + Dictation("0001"));
+    WriteOldFile(state().ActiveSourceFolder + Dictation("0002"));
+    window->cmdUpdateFileList->click();
+    EXPECT_EQ(ListedNames().size(), 2); // the flag was cleared first
+    EXPECT_FALSE(state().HaltAvailableRefresh);
+    EXPECT_FALSE(state().ListRefreshInProgress);
+    EXPECT_TRUE(window->cmdQueueRefreshHalt->isEnabled());
+    EXPECT_EQ(state().LastAvailableCount, 2);
+    EXPECT_TRUE(window->tmrWorkWaitingAlert->isActive());
+    EXPECT_EQ(window->tmrWorkWaitingAlert->interval(), 9000);
+    EXPECT_FALSE(window->listViewInQueue->isHidden());
+    EXPECT_TRUE(window->cmdUploadTo[0]->isHidden()); // Send To, review only
+    EXPECT_FALSE(window->cmdUploadTo[1]->isHidden());
+    EXPECT_TRUE(window->cmdUploadTo[1]->isEnabled()); // rows are listed
+    EXPECT_TRUE(window->mnuFile->isEnabled());
+    EXPECT_FALSE(window->slPosition->isEnabled());
+    EXPECT_FALSE(window->cmdPlay->isEnabled());
+}
+
+// The edition marker: FTP routing, DSS import, DS2 and eU2 do nothing; the
+// eW2 step and the build still run.
+TEST_F(AvailableRefreshTest, EditionMarkerSkipsFtpDs2AndEu2) {
+    state().FerrovantEdition = true;
+    const QString ftp = state().FtpQueueFolder + "Fetched.wav";
+    const QString ds2 = state().Ds2QueueFolder + "Memo.dS2";
+    const QString eu2 = state().Eu2QueueFolder + "Talk.eU2";
+    WriteOldFile(ftp, "ftp");
+    WriteOldFile(ds2, "ds2");
+    WriteOldFile(eu2, QByteArray(800, char(0x80)));
+    WriteOldFile(state().Ew2QueueFolder + Dictation("0009").chopped(4) + ".eW2", "wav");
+    window->cmdUpdateFileList->click();
+    EXPECT_TRUE(Exists(ftp));
+    EXPECT_TRUE(Exists(ds2));
+    EXPECT_TRUE(Exists(eu2));
+    EXPECT_EQ(ListedNames(), QStringList{Dictation("0009")});
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+// With auto-queue on, a dictation another workstation holds leaves the list
+// and the next free one is opened.
+TEST_F(AvailableRefreshTest, AutoSelectionPassesOverAHeldDictation) {
+    QStringList opened;
+    Rebuild([&](AvailableRefreshHooks& h) {
+        h.getSelectedJob = [&] { opened << state().CurrentFileName; };
+    });
+    settings().AutoQueueDocumentFlag = QStringLiteral("Y");
+    state().AutoQueueNext = true;
+    for (const char* n : {"0001", "0002"})
+        WriteOldFile(state().ActiveSourceFolder + Dictation(n));
+    window->cmdUpdateFileList->click();
+    ASSERT_EQ(ListedNames().size(), 2);
+    const QString first = ListedNames().first();
+    const QString second = ListedNames().last();
+    opened.clear();
+    ChildHold hold(state().ActiveSourceFolder + first);
+    ASSERT_TRUE(hold.IsHeld());
+    services->availableRefresh->AutoSelectNextJob();
+    EXPECT_EQ(opened, QStringList{second});
+    EXPECT_EQ(ListedNames(), QStringList{second});
+    EXPECT_EQ(state().AvailableSelectedIndex, 1);
+    EXPECT_EQ(state().AvailableRowCount, 1);
+}
+
+TEST_F(AvailableRefreshTest, FirstRefreshPurgesOnlySourcesWithDaysAndKeepsTheBaseline) {
+    Exec("UPDATE GeneralSettings SET DeleteCompletedFilesPool1 = '', "
+         "DeleteCompletedFilesPool2 = '0', DeleteCompletedFilesPool3 = 'x', "
+         "DeleteCompletedFilesPool4 = '2'");
+    QStringList calls;
+    Rebuild([&](AvailableRefreshHooks& h) {
+        h.deleteOldCompletedFiles = [&](const QString& folder) {
+            calls << QStringLiteral("purge %1 %2").arg(folder).arg(state().PurgeKeepDays);
+            // The deletion's own Cancel is offered meanwhile.
+            EXPECT_FALSE(window->frameDeleteOldJobsHalt->isHidden());
+        };
+        h.armDailyPurge = [&] { calls << "arm"; };
+    });
+    state().SourceFolder4 = drive.Path("Four/");
+    state().LastAvailableCount = 0;
+    // The days are read as stored; the live settings keep what they hold.
+    settings().DeleteCompletedFilesPool4 = QStringLiteral("9");
+    settings().Speed = QStringLiteral("0");
+    WriteOldFile(state().ActiveSourceFolder + Dictation("0001"));
+    window->tmrGetAllJobs->start(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ListedNames().isEmpty(); }, 5000));
+    EXPECT_FALSE(window->tmrGetAllJobs->isActive());
+    EXPECT_EQ(calls, (QStringList{"purge " + drive.Path("Four/") + " 2", "arm"}));
+    EXPECT_EQ(settings().DeleteCompletedFilesPool4, "9");
+    EXPECT_EQ(settings().Speed, "0");
+    EXPECT_TRUE(window->frameDeleteOldJobsHalt->isHidden());
+    EXPECT_FALSE(window->frameQueueRefreshProgress->isHidden());
+    EXPECT_EQ(state().LastAvailableCount, 0); // the load's baseline stays
+    EXPECT_TRUE(pauses.contains(1));          // the settling pause
+    EXPECT_TRUE(window->cmdUpdateFileList->isEnabled());
+    EXPECT_TRUE(window->cmdPrintAvailableCompletedList[0]->isEnabled());
+    EXPECT_FALSE(state().ListRefreshInProgress);
+}
+
+// The window's announcement timer: Yes on the question refreshes the list;
+// with a job open the box only informs.
+TEST_F(AvailableRefreshTest, AnnouncementTickAsksAndYesRefreshes) {
+    settings().WorkWaitingAlertMode = QStringLiteral("P");
+    settings().AlwaysOnTopFlag = QStringLiteral("N");
+    window->SetWorkMenusEnabled(true);
+    services->availableRefresh->RearmAnnouncement(true);
+    const QString source = state().ActiveSourceFolder;
+    WriteOldFile(source + Dictation("0005"));
+    const qsizetype boxes = dialogs.shown().size();
+    dialogs.Answer(DialogAnswer::Yes);
+    window->tmrWorkWaitingAlert->timeout({});
+    ASSERT_EQ(dialogs.shown().size(), boxes + 1);
+    EXPECT_EQ(dialogs.shown().last().title, "Velmora - New Dictation");
+    EXPECT_EQ(dialogs.shown().last().buttons, DialogButtons::YesNo);
+    EXPECT_EQ(ListedNames(), QStringList{Dictation("0005")});
+    EXPECT_TRUE(window->tmrWorkWaitingAlert->isActive());
+
+    state().JobStarted = true;
+    WriteOldFile(source + Dictation("0006"));
+    dialogs.Answer(DialogAnswer::Ok);
+    window->tmrWorkWaitingAlert->timeout({});
+    ASSERT_EQ(dialogs.shown().size(), boxes + 2);
+    EXPECT_EQ(dialogs.shown().last().buttons, DialogButtons::Ok);
+    EXPECT_EQ(ListedNames(), QStringList{Dictation("0005")}); // not refreshed
+    // Counted and announced once: the next tick is silent.
+    window->tmrWorkWaitingAlert->timeout({});
+    EXPECT_EQ(dialogs.shown().size(), boxes + 2);
+}
+
+class FilterChoiceTest : public AvailableRefreshTest {
+  protected:
+    void SetUp() override {
+        AvailableRefreshTest::SetUp();
+        if (HasFatalFailure()) return;
+        // Three filters in the order the combos list them.
+        Exec("INSERT INTO FilterDefinitions (ForcedSort, FilterName, FilterPoolPathChoice) "
+             "VALUES ('1002', 'Second', '0')");
+        Exec("INSERT INTO FilterDefinitions (ForcedSort, FilterName, FilterPoolPathChoice) "
+             "VALUES ('1003', 'Third', '2')");
+        window->comboFilterChoice->clear();
+        window->comboFilterChoiceCompleted->clear();
+        services->configuration->comboFilterRecall->clear();
+        for (const char* name : {"All Work", "Second", "Third"}) {
+            window->comboFilterChoice->addItem(name);
+            window->comboFilterChoiceCompleted->addItem(name);
+            services->configuration->comboFilterRecall->addItem(name);
+        }
+    }
+};
+
+TEST_F(FilterChoiceTest, AChoiceRefreshesOnlyItsOwnList) {
+    QSignalSpy available(window->cmdUpdateFileList, &QPushButton::clicked);
+    QSignalSpy completed(window->cmdUpdateCompletedList, &QPushButton::clicked);
+    window->comboFilterChoiceCompleted->setCurrentIndex(1);
+    emit window->comboFilterChoiceCompleted->activated(1);
+    EXPECT_EQ(completed.count(), 1);
+    EXPECT_EQ(available.count(), 0);
+    EXPECT_EQ(window->comboFilterChoice->currentIndex(), 1);
+    EXPECT_EQ(services->configuration->comboFilterRecall->currentIndex(), 1);
+    EXPECT_EQ(settings().FilterChoice, "Second");
+
+    window->comboFilterChoice->setCurrentIndex(2);
+    emit window->comboFilterChoice->activated(2);
+    EXPECT_EQ(available.count(), 1);
+    EXPECT_EQ(completed.count(), 1);
+    EXPECT_EQ(window->comboFilterChoiceCompleted->currentIndex(), 2);
+    EXPECT_EQ(settings().FilterChoice, "Third");
+    EXPECT_FALSE(state().InAvailableFilterClick);
+    EXPECT_FALSE(state().InCompletedFilterClick);
+    EXPECT_TRUE(services->listEvents->IsLocked(window->comboFilterChoice));
+}
+
+TEST_F(FilterChoiceTest, SuppressComboClickMeansNoRefresh) {
+    QSignalSpy available(window->cmdUpdateFileList, &QPushButton::clicked);
+    QSignalSpy completed(window->cmdUpdateCompletedList, &QPushButton::clicked);
+    state().SuppressComboClick = true;
+    for (QComboBox* combo : {window->comboFilterChoice, window->comboFilterChoiceCompleted}) {
+        combo->setCurrentIndex(2);
+        emit combo->activated(2);
+    }
+    EXPECT_EQ(available.count() + completed.count(), 0);
+    EXPECT_EQ(settings().FilterChoice, "Third");
+    EXPECT_EQ(services->configuration->comboFilterRecall->currentIndex(), 2);
+}
+
+TEST_F(FilterChoiceTest, AnOpenFtpConnectionKeepsTheAvailableFilterLocked) {
+    WorkListEvents& events = *services->listEvents;
+    // Locked, a combo does not change by key.
+    window->comboFilterChoice->setCurrentIndex(0);
+    QTest::keyClick(window->comboFilterChoice, Qt::Key_Down);
+    EXPECT_EQ(window->comboFilterChoice->currentIndex(), 0);
+    window->bConnect->setText("Disconnec&t");
+    events.comboFilterChoice_DropDown();
+    events.comboFilterChoiceCompleted_DropDown();
+    EXPECT_TRUE(events.IsLocked(window->comboFilterChoice));
+    EXPECT_FALSE(events.IsLocked(window->comboFilterChoiceCompleted));
+    window->bConnect->setText("Connect");
+    events.comboFilterChoice_DropDown();
+    EXPECT_FALSE(events.IsLocked(window->comboFilterChoice));
+    // Unlocked, the key chooses; the choice locks the combo again.
+    QTest::keyClick(window->comboFilterChoice, Qt::Key_Down);
+    EXPECT_EQ(window->comboFilterChoice->currentIndex(), 1);
+    EXPECT_EQ(settings().FilterChoice, "Second");
+    EXPECT_TRUE(events.IsLocked(window->comboFilterChoice));
+}
+
+TEST_F(FilterChoiceTest, AvailableMenuReselectsTheFilterAndItsSource) {
+    state().SourceFolder3 = drive.Path("Three/");
+    WriteOldFile(state().SourceFolder3 + Dictation("0003"));
+    const QString before = state().ActiveSourceFolder;
+    const struct {
+        const char* stored;
+        const char* pool;
+        int index;
+        QString folder;
+    } cases[] = {
+        {"Third", "2", 2, drive.Path("Three/")},
+        {"Gone", "0", 0, state().SourceFolder1},
+        {"third", "7", 0, before}, // case counts; no source 8
+    };
+    window->frameCompleted->show();
+    window->SetWorkMenusEnabled(true); // as the first refresh leaves them
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        QSignalSpy available(window->cmdUpdateFileList, &QPushButton::clicked);
+        state().ActiveSourceFolder = before;
+        settings().FilterChoice = c.stored;
+        window->txtFilterPoolPathChoice->setText(c.pool);
+        window->mnuViewQueue->trigger();
+        EXPECT_EQ(available.count(), 0);
+        EXPECT_EQ(window->comboFilterChoice->currentIndex(), c.index);
+        EXPECT_EQ(window->comboFilterChoiceCompleted->currentIndex(), c.index);
+        EXPECT_EQ(services->configuration->comboFilterRecall->currentIndex(), c.index);
+        EXPECT_EQ(window->comboFilterChoice->count(), 3);
+        EXPECT_EQ(state().ActiveSourceFolder, c.folder);
+        EXPECT_EQ(window->txtFilterPoolPathChoice->text(), c.pool);
+        EXPECT_TRUE(window->frameCompleted->isHidden());
+        EXPECT_EQ(state().CurrentListView, "Queue");
+        EXPECT_FALSE(state().SuppressComboClick);
+        EXPECT_FALSE(state().SyncingFilterChoice);
+        EXPECT_FALSE(state().ListRefreshInProgress);
+    }
+    EXPECT_EQ(settings().FilterChoice, "All Work"); // the unknown name took the first
+}
+
+TEST_F(FilterChoiceTest, CancelButtonsSetTheirFlagAndDisableThemselves) {
+    const struct {
+        QPushButton* button;
+        bool RunState::*flag;
+        QLabel* label;
+        const char* text;
+    } cases[] = {
+        {window->cmdQueueRefreshHalt, &RunState::HaltAvailableRefresh,
+         window->lblAutoRefreshQueueList1, "Canceling file processing..."},
+        {window->cmdCompletedJobsRefreshHalt, &RunState::HaltCompletedRefresh,
+         window->lblRefreshing1, "Canceling file processing..."},
+        {window->cmdDeleteOldCompletedJobsHalt, &RunState::HaltOldCompletedDeletion,
+         window->lblAutoRefreshQueueList1, "Canceling deletion of old Completed files..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button->objectName().toStdString());
+        state().*c.flag = false;
+        c.button->setEnabled(true);
+        c.button->click();
+        EXPECT_TRUE(state().*c.flag);
+        EXPECT_FALSE(c.button->isEnabled());
+        EXPECT_EQ(c.label->text(), c.text);
+    }
+}
+
+} // namespace
+} // namespace velmora::test

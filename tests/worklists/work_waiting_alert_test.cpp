@@ -1,0 +1,240 @@
+// The file count behind the announcement on real folders, and the
+// announcement's tick over a recorded window and scripted boxes.
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include "settings/general_settings.h"
+#include "settings/run_state.h"
+#include "support/scripted_dialogs.h"
+#include "support/temp_drive.h"
+#include "worklists/work_waiting_alert.h"
+
+namespace velmora::test {
+namespace {
+
+TEST(CountAvailableFilesTest, CountsOrdinaryFilesOnly) {
+    TempDrive drive;
+    const QString folder = drive.Path("Source/");
+    for (const char* name : {"a.wav", "B.WAV", "notes.txt", "noext", ".hidden"})
+        WriteOldFile(folder + name);
+    WriteOldFile(folder + "Completed/done.wav");
+    ASSERT_TRUE(QFile::link(folder + "a.wav", folder + "link.wav"));
+    RunState s;
+    s.ActiveSourceFolder = folder;
+    s.ExtraCount1 = 4;
+    CountAvailableFiles(s);
+    EXPECT_EQ(s.AvailableCount, 4);
+    EXPECT_EQ(s.ExtraCount1, 0);
+}
+
+TEST(CountAvailableFilesTest, AFolderThatCannotBeListedReadsAsNoChange) {
+    TempDrive drive;
+    for (const QString& folder : {drive.Path("Offline/"), QString()}) {
+        RunState s;
+        s.ActiveSourceFolder = folder;
+        s.AvailableCount = 9;
+        s.LastAvailableCount = 5;
+        s.LastExtraCount2 = 2;
+        CountAvailableFiles(s);
+        EXPECT_EQ(s.AvailableCount, 5);
+        EXPECT_EQ(s.ExtraCount2, 2);
+    }
+}
+
+class RecordingWindow : public AnnouncementWindow {
+  public:
+    bool OtherViewShown() const override { return otherView; }
+    bool SettingsDialogVisible() const override { return dialogVisible; }
+    bool Minimised() const override { return minimised; }
+    void RestoreNormal() override {
+        calls << "restore";
+        minimised = false;
+    }
+    void SetTopmost(bool on) override { calls << (on ? "topmost on" : "topmost off"); }
+    void StopTimer() override { calls << "timer off"; }
+    void StartTimer(int intervalMs) override {
+        calls << QStringLiteral("timer on %1").arg(intervalMs);
+    }
+    bool otherView = false;
+    bool dialogVisible = false;
+    bool minimised = false;
+    QStringList calls;
+};
+
+class WorkWaitingAlertTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = drive.Path("Source/");
+        QDir().mkpath(folder);
+        state.ActiveSourceFolder = folder;
+        settings.WorkWaitingAlertMode = "A";
+        settings.NewDictationAlertInterval = "7";
+        settings.AlwaysOnTopFlag = "N";
+        dialogs.SetNoticesNeedNoAnswer(false);
+    }
+    void Tick() {
+        AnnouncementHooks hooks;
+        hooks.stopPlayback = [this] { window.calls << "stop playback"; };
+        hooks.playPrompt = [this](const QString& p) { window.calls << "prompt " + p; };
+        hooks.pause = [this](double s) { window.calls << QStringLiteral("pause %1").arg(s); };
+        hooks.pressRefreshList = [this] { window.calls << "refresh"; };
+        WorkWaitingAlert(state, settings, dialogs, window, hooks).tmrWorkWaitingAlert_Timer();
+    }
+    void Files(int n) {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        for (int i = 0; i < n; ++i)
+            WriteOldFile(folder + QStringLiteral("f%1.wav").arg(i));
+    }
+    TempDrive drive;
+    QString folder;
+    RunState state;
+    GeneralSettings settings;
+    ScriptedDialogs dialogs;
+    RecordingWindow window;
+};
+
+TEST_F(WorkWaitingAlertTest, Table) {
+    const QStringList yesNoAnnouncement = {"timer off",  "stop playback",    "topmost on",
+                                           "pause 1",    "prompt NewDocInQ", "pause 2",
+                                           "topmost off"};
+    const struct {
+        const char* what;
+        const char* mode;
+        int baseline, files;
+        bool jobStarted, otherView, dialogVisible, refreshing, minimised;
+        const char* topmost;
+        std::optional<DialogAnswer> answer;
+        QStringList calls;
+        int baselineAfter;
+    } cases[] = {
+        {"mode 1 counts nothing", "1", 2, 5, false, false, false, false, false, "N", {}, {}, 2},
+        {"mode 0 counts nothing", "0", 2, 5, false, false, false, false, false, "N", {}, {}, 2},
+        {"mode P announces any growth", "P", 2, 3, false, false, false, false, false, "N",
+         DialogAnswer::No, yesNoAnnouncement + QStringList{"timer on 0"}, 3},
+        {"Yes refreshes", "A", 2, 3, false, false, false, false, false, "N", DialogAnswer::Yes,
+         yesNoAnnouncement + QStringList{"refresh", "timer on 0"}, 3},
+        {"Yes while minimised restores first", "A", 2, 3, false, false, false, false, true, "N",
+         DialogAnswer::Yes, yesNoAnnouncement + QStringList{"restore", "refresh", "timer on 0"}, 3},
+        {"topmost kept with Y", "A", 2, 3, false, false, false, false, false, "Y", DialogAnswer::No,
+         QStringList{"timer off", "stop playback", "topmost on", "pause 1", "prompt NewDocInQ",
+                     "pause 2", "timer on 0"},
+         3},
+        {"job open gives OK only", "A", 2, 4, true, false, false, false, true, "N",
+         DialogAnswer::Ok,
+         QStringList{"timer off", "stop playback", "topmost on", "pause 1", "prompt NewDocInQ",
+                     "pause 2", "restore", "topmost off", "timer on 0"},
+         4},
+        {"Completed view blocks",
+         "A",
+         2,
+         5,
+         false,
+         true,
+         false,
+         false,
+         false,
+         "N",
+         {},
+         {"timer off", "timer on 7000"},
+         2},
+        {"settings dialog blocks",
+         "A",
+         2,
+         5,
+         false,
+         false,
+         true,
+         false,
+         false,
+         "N",
+         {},
+         {"timer off", "timer on 7000"},
+         2},
+        {"a refresh blocks",
+         "A",
+         2,
+         5,
+         false,
+         false,
+         false,
+         true,
+         false,
+         "N",
+         {},
+         {"timer off", "timer on 7000"},
+         2},
+        {"one out and one in is silent",
+         "A",
+         3,
+         3,
+         false,
+         false,
+         false,
+         false,
+         false,
+         "N",
+         {},
+         {"timer off", "timer on 0"},
+         3},
+        {"the baseline never falls",
+         "A",
+         6,
+         2,
+         false,
+         false,
+         false,
+         false,
+         false,
+         "N",
+         {},
+         {"timer off", "timer on 0"},
+         6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Files(c.files);
+        window = RecordingWindow();
+        window.otherView = c.otherView;
+        window.dialogVisible = c.dialogVisible;
+        window.minimised = c.minimised;
+        settings.WorkWaitingAlertMode = c.mode;
+        settings.AlwaysOnTopFlag = c.topmost;
+        state.JobStarted = c.jobStarted;
+        state.ListRefreshInProgress = c.refreshing;
+        state.LastAvailableCount = c.baseline;
+        const qsizetype shown = dialogs.shown().size();
+        if (c.answer) dialogs.Answer(*c.answer);
+        Tick();
+        EXPECT_EQ(window.calls, c.calls);
+        EXPECT_EQ(state.LastAvailableCount, c.baselineAfter);
+        ASSERT_EQ(dialogs.shown().size(), shown + (c.answer ? 1 : 0));
+        if (!c.answer) continue;
+        const ScriptedDialogs::Shown& box = dialogs.shown().last();
+        EXPECT_EQ(box.title, "Velmora - New Dictation");
+        EXPECT_EQ(box.icon, DialogIcon::Information);
+        if (c.jobStarted) {
+            EXPECT_EQ(box.buttons, DialogButtons::Ok);
+            EXPECT_EQ(box.text, "New dictation has arrived.");
+        } else {
+            EXPECT_EQ(box.buttons, DialogButtons::YesNo);
+            EXPECT_EQ(box.text, "New dictation has arrived.\n\n\rDo you want to see it now?");
+        }
+        EXPECT_EQ(state.MsgAnswer, *c.answer);
+    }
+}
+
+TEST_F(WorkWaitingAlertTest, OfflineFolderAnnouncesNothing) {
+    state.ActiveSourceFolder = drive.Path("Unplugged/");
+    state.LastAvailableCount = 0;
+    state.AvailableCount = 3;
+    Tick();
+    EXPECT_EQ(window.calls, (QStringList{"timer off", "timer on 0"}));
+    EXPECT_EQ(state.AvailableCount, 0);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+} // namespace
+} // namespace velmora::test
