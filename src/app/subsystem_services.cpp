@@ -16,6 +16,7 @@
 #include "intake/source_housekeeping.h"
 #include "platform/core/pause.h"
 #include "platform/ftp/ftp_client.h"
+#include "platform/pedal/hid_devices.h"
 #include "platform/pedal/pedalsense.h"
 #include "shell/main_window.h"
 #include "worklists/ui/available_work_list.h"
@@ -91,7 +92,7 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     RunState& state = context.runState;
     GeneralSettings& settings = context.settings;
     s->ftpClient = std::make_unique<FtpClient>();
-    s->pedalsense = std::make_unique<NullPedalsense>();
+    s->pedalsense = std::make_unique<HidPedalsense>(std::make_unique<HidapiDeviceSource>());
     s->player = std::make_unique<PlayerServices>(context.programFolder, state, settings,
                                                  context.player, std::move(outputs));
     s->configuration = std::make_unique<frmConfiguration>(

@@ -59,7 +59,7 @@ struct SubsystemServices {
 
     // The hooks the work lists get from this owner.
     WorkListHooks WorkListHooksFor();
-    // Makes the program's services: the real FTP client, no USB pedal
+    // Makes the program's services: the real FTP client, the USB pedal
     // watcher, the player on the given outputs, the work lists and the
     // stand-ins of the subsystems still to come, wired to the main window.
     static std::unique_ptr<SubsystemServices> Make(AppContext& context, frmMain& window,
