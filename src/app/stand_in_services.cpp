@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "platform/core/dialogs.h"
+#include "platform/core/number_text.h"
 #include "platform/ftp/ftp_client.h"
 #include "platform/media/prompt_player.h"
 #include "settings/general_settings.h"
@@ -72,15 +73,24 @@ void PlayerServices::MediaControl(const QString&) {
     // No tone is played through a control of its own yet.
 }
 
+void PlayerServices::HandleFootPedalState() {
+    if (!player_) return;
+    if (state_.PedalState == 2 && !player_->MediaFile().isEmpty())
+        player_->PlayMedia();
+    else if (state_.PedalState == 0)
+        player_->StopMedia();
+}
+
 // --- Settings dialog ----------------------------------------------------------
 
 frmConfiguration::frmConfiguration(RunState& state, GeneralSettings& settings,
                                    SettingsDatabase& database, Dialogs& dialogs,
                                    std::array<QComboBox*, 2> filterCombos,
-                                   std::function<void()> filterRecall)
+                                   std::function<void()> filterRecall,
+                                   std::function<bool(int)> openSerialFootPedal)
     : comboFilterRecall(std::make_unique<QComboBox>()), state_(state), settings_(settings),
       database_(database), dialogs_(dialogs), filterCombos_(filterCombos),
-      filterRecall_(std::move(filterRecall)) {
+      filterRecall_(std::move(filterRecall)), openSerialFootPedal_(std::move(openSerialFootPedal)) {
     comboFilterRecall->setObjectName(QStringLiteral("comboFilterRecall"));
 }
 
@@ -99,7 +109,28 @@ void frmConfiguration::EnsureLoaded() {
         }
     }
     filterRecall_();
+    txtSerialFootPedalComPort_Change();
     state_.ConfigurationLoaded = true;
+}
+
+void frmConfiguration::txtSerialFootPedalComPort_Change() {
+    if (settings_.USBorSerialFootPedal != QLatin1String("S")) return;
+    // The box holds one character: its number, no number giving 0.
+    const int number = LeadingWholeNumber(settings_.SerialFootPedalComPort);
+    settings_.SerialFootPedalComPort = QString::number(number);
+    if (openSerialFootPedal_(number)) return;
+    dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Serial Port"),
+                  QStringLiteral("Serial port ") + settings_.SerialFootPedalComPort +
+                      QStringLiteral(" is unavailable for the serial foot pedal."),
+                  DialogIcon::Warning);
+}
+
+void frmConfiguration::SetPedalLamp(Pedal pedal, bool held) {
+    pedalLampHeld[static_cast<std::size_t>(pedal)] = held;
+}
+
+void frmConfiguration::ShowTreadwireData(const QString& value) {
+    txtTreadwireData = value;
 }
 
 void frmConfiguration::SetUseTreadwire(bool checked) {

@@ -18,6 +18,8 @@
 #include "platform/ftp/ftp_client.h"
 #include "platform/pedal/hid_devices.h"
 #include "platform/pedal/pedalsense.h"
+#include "platform/pedal/serial_pedal_lines.h"
+#include "player/pedal_inputs.h"
 #include "shell/main_window.h"
 #include "worklists/ui/available_work_list.h"
 #include "worklists/ui/completed_work_list.h"
@@ -98,7 +100,20 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->configuration = std::make_unique<frmConfiguration>(
         state, settings, context.database, context.dialogs,
         std::array<QComboBox*, 2>{window.comboFilterChoice, window.comboFilterChoiceCompleted},
-        [self] { self->filters->FilterRecall(); });
+        [self] { self->filters->FilterRecall(); },
+        [self](int port) { return self->pedalInputs->OpenSerialFootPedal(port); });
+    PedalInputHooks pedalHooks;
+    // The one road to the dispatcher, whoever stands for it.
+    pedalHooks.handleFootPedalState = [self] { self->player->HandleFootPedalState(); };
+    frmMain* pedalWindow = &window;
+    pedalHooks.playEnabled = [pedalWindow] { return pedalWindow->cmdPlay->isEnabled(); };
+    pedalHooks.stopEnabled = [pedalWindow] { return pedalWindow->cmdStop->isEnabled(); };
+    pedalHooks.getWatcherData = [self, pedalWindow] {
+        return self->pedalsense->GetData(pedalWindow->MyMonitor);
+    };
+    s->pedalInputs = std::make_unique<PedalInputs>(
+        state, context.programFolder, window.TmrHIDRead, window.tmrSerialFootPedal,
+        *s->configuration, std::make_unique<QtSerialLineSource>(), std::move(pedalHooks));
     s->filters = std::make_unique<WorkFilters>(
         state, context.database, context.dialogs,
         std::array<QLineEdit*, 2>{window.txtFilterPoolPathChoice, window.txtFilterPoolEqChoice},

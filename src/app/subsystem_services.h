@@ -18,6 +18,7 @@ class WorkListBusyState;
 struct RunState;
 class FtpClient;
 class Pedalsense;
+class PedalInputs;
 class frmMain;
 
 // The one owner of the subsystem services. Each service is handed only what
@@ -34,6 +35,8 @@ struct SubsystemServices {
     std::unique_ptr<Pedalsense> pedalsense;
     std::unique_ptr<PlayerServices> player;
     std::unique_ptr<frmConfiguration> configuration;
+    // The serial pedal, Treadwire's state file and the USB watcher.
+    std::unique_ptr<PedalInputs> pedalInputs;
     std::unique_ptr<WorkFilters> filters;
     std::unique_ptr<WorkLists> workLists;
     // The work lists' own views of the main window.
@@ -60,7 +63,7 @@ struct SubsystemServices {
     // The hooks the work lists get from this owner.
     WorkListHooks WorkListHooksFor();
     // Makes the program's services: the real FTP client, the USB pedal
-    // watcher, the player on the given outputs, the work lists and the
+    // watcher and the pedal inputs, the player on the given outputs, the work lists and the
     // stand-ins of the subsystems still to come, wired to the main window.
     static std::unique_ptr<SubsystemServices> Make(AppContext& context, frmMain& window,
                                                    MediaOutputs outputs = MediaOutputs());
