@@ -49,7 +49,10 @@ bool IsShutdownRequest(const QByteArray& content) {
 }
 
 bool WritePedalState(const QString& programFolder, int bits) {
-    return FileOps::WriteFileAtomic(PedalStateFilePath(programFolder), PedalStateRecord(bits));
+    // Rewritten at every report: a sync per press would slow the pedal down
+    // and buys nothing, since the next start writes "0" anyway.
+    return FileOps::WriteFileAtomic(PedalStateFilePath(programFolder), PedalStateRecord(bits),
+                                    FileOps::Sync::Transient);
 }
 
 QString ReadPedalStateValue(const QString& programFolder) {
