@@ -14,6 +14,7 @@
 #include "app/app_context.h"
 #include "app/subsystem_services.h"
 #include "intake/routing.h"
+#include "pedalreader/pedal_exchange_files.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_ops.h"
 #include "platform/ftp/ftp_client.h"
@@ -104,8 +105,8 @@ void MainWindowExit::cmdExitYes_Click() {
     if (s.FtpAttached) services_.ftpClient->fceRelease();
 
     if (s.UsePedalReader)
-        FileOps::WriteFileAtomic(context_.programFolder + u'/' + PedalShutdownFileName(),
-                                 PedalShutdownLine());
+        FileOps::WriteFileAtomic(PedalShutdownFilePath(context_.programFolder),
+                                 PedalShutdownRecord());
     services_.pause(1);
     services_.endProgram();
 }

@@ -26,10 +26,6 @@ class MainWindowExit : public QObject {
     // Ends the program through the services' endProgram.
     void cmdExitYes_Click();
 
-    // PedalShutdownFile: its name in the program folder and its one line.
-    static QString PedalShutdownFileName() { return QStringLiteral("ShutdownTreadwire.txt"); }
-    static QByteArray PedalShutdownLine() { return QByteArrayLiteral("\"Shutdown\"\r\n"); }
-
   private:
     void StoreExitSettings();
 

@@ -11,7 +11,9 @@
 
 #include "intake/routing.h"
 #include "platform/core/dialogs.h"
+#include "platform/core/number_text.h"
 #include "platform/ftp/ftp_client.h"
+#include "platform/media/movie_player.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
@@ -21,15 +23,26 @@
 
 namespace velmora {
 
+// --- Pedal dispatch -------------------------------------------------------------
+
+void StandInHandleFootPedalState(const RunState& state, MoviePlayer* player) {
+    if (!player) return;
+    if (state.PedalState == 2 && !player->MediaFile().isEmpty())
+        player->PlayMedia();
+    else if (state.PedalState == 0)
+        player->StopMedia();
+}
+
 // --- Settings dialog ----------------------------------------------------------
 
 frmConfiguration::frmConfiguration(RunState& state, GeneralSettings& settings,
                                    SettingsDatabase& database, Dialogs& dialogs,
                                    std::array<QComboBox*, 2> filterCombos,
-                                   std::function<void()> filterRecall)
+                                   std::function<void()> filterRecall,
+                                   std::function<bool(int)> openSerialFootPedal)
     : comboFilterRecall(std::make_unique<QComboBox>()), state_(state), settings_(settings),
       database_(database), dialogs_(dialogs), filterCombos_(filterCombos),
-      filterRecall_(std::move(filterRecall)) {
+      filterRecall_(std::move(filterRecall)), openSerialFootPedal_(std::move(openSerialFootPedal)) {
     comboFilterRecall->setObjectName(QStringLiteral("comboFilterRecall"));
 }
 
@@ -48,7 +61,28 @@ void frmConfiguration::EnsureLoaded() {
         }
     }
     filterRecall_();
+    txtSerialFootPedalComPort_Change();
     state_.ConfigurationLoaded = true;
+}
+
+void frmConfiguration::txtSerialFootPedalComPort_Change() {
+    if (settings_.USBorSerialFootPedal != QLatin1String("S")) return;
+    // The box holds one character: its number, no number giving 0.
+    const int number = LeadingWholeNumber(settings_.SerialFootPedalComPort);
+    settings_.SerialFootPedalComPort = QString::number(number);
+    if (openSerialFootPedal_(number)) return;
+    dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Serial Port"),
+                  QStringLiteral("Serial port ") + settings_.SerialFootPedalComPort +
+                      QStringLiteral(" is unavailable for the serial foot pedal."),
+                  DialogIcon::Warning);
+}
+
+void frmConfiguration::SetPedalLamp(Pedal pedal, bool held) {
+    pedalLampHeld[static_cast<std::size_t>(pedal)] = held;
+}
+
+void frmConfiguration::ShowTreadwireData(const QString& value) {
+    txtTreadwireData = value;
 }
 
 void frmConfiguration::SetUseTreadwire(bool checked) {

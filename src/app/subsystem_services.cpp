@@ -17,7 +17,10 @@
 #include "intake/source_housekeeping.h"
 #include "platform/core/pause.h"
 #include "platform/ftp/ftp_client.h"
+#include "platform/pedal/hid_devices.h"
 #include "platform/pedal/pedalsense.h"
+#include "platform/pedal/serial_pedal_lines.h"
+#include "player/pedal_inputs.h"
 #include "player/ui/dictation_opening.h"
 #include "player/ui/playback_level_controls.h"
 #include "shell/main_window.h"
@@ -106,13 +109,28 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->runState_ = &state;
     GeneralSettings& settings = context.settings;
     s->ftpClient = std::make_unique<FtpClient>();
-    s->pedalsense = std::make_unique<NullPedalsense>();
+    s->pedalsense = std::make_unique<HidPedalsense>(std::make_unique<HidapiDeviceSource>());
     s->player = std::make_unique<PlayerServices>(context.programFolder, state, settings,
                                                  context.player, std::move(outputs));
     s->configuration = std::make_unique<frmConfiguration>(
         state, settings, context.database, context.dialogs,
         std::array<QComboBox*, 2>{window.comboFilterChoice, window.comboFilterChoiceCompleted},
-        [self] { self->filters->FilterRecall(); });
+        [self] { self->filters->FilterRecall(); },
+        [self](int port) { return self->pedalInputs->OpenSerialFootPedal(port); });
+    PedalInputHooks pedalHooks;
+    // The one road to the dispatcher, whoever stands for it.
+    pedalHooks.handleFootPedalState = [self, &state] {
+        StandInHandleFootPedalState(state, self->player->Player());
+    };
+    frmMain* pedalWindow = &window;
+    pedalHooks.playEnabled = [pedalWindow] { return pedalWindow->cmdPlay->isEnabled(); };
+    pedalHooks.stopEnabled = [pedalWindow] { return pedalWindow->cmdStop->isEnabled(); };
+    pedalHooks.getWatcherData = [self, pedalWindow] {
+        return self->pedalsense->GetData(pedalWindow->MyMonitor);
+    };
+    s->pedalInputs = std::make_unique<PedalInputs>(
+        state, context.programFolder, window.TmrHIDRead, window.tmrSerialFootPedal,
+        *s->configuration, std::make_unique<QtSerialLineSource>(), std::move(pedalHooks));
     s->filters = std::make_unique<WorkFilters>(
         state, context.database, context.dialogs,
         std::array<QLineEdit*, 2>{window.txtFilterPoolPathChoice, window.txtFilterPoolEqChoice},

@@ -30,6 +30,7 @@ struct RunState;
 class FtpClient;
 class MainWindowImportSurroundings;
 class Pedalsense;
+class PedalInputs;
 class frmMain;
 
 // The one owner of the subsystem services. Each service is handed only what
@@ -46,6 +47,8 @@ struct SubsystemServices {
     std::unique_ptr<Pedalsense> pedalsense;
     std::unique_ptr<PlayerServices> player;
     std::unique_ptr<frmConfiguration> configuration;
+    // The serial pedal, Treadwire's state file and the USB watcher.
+    std::unique_ptr<PedalInputs> pedalInputs;
     std::unique_ptr<WorkFilters> filters;
     // The work lists' own views of the main window.
     std::unique_ptr<AvailableWorkList> availableList;

@@ -216,6 +216,28 @@ TEST_F(LoadStepTest, UsbWatcherIsTriedFrom255Down) {
     EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("Foot Pedal Driver"));
 }
 
+TEST_F(LoadStepTest, SerialPedalPortOpensOnlyForTheSerialTypeAndAFailureIsTold) {
+    settings().USBorSerialFootPedal = QStringLiteral("U");
+    settings().SerialFootPedalComPort = QStringLiteral("x");
+    RunLoad();
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_EQ(settings().SerialFootPedalComPort, QStringLiteral("x"));
+
+    // Port 0 never opens: the poll stays off, the lamps grey.
+    services->configuration->pedalLampHeld = {true, true, true};
+    window->tmrSerialFootPedal->start();
+    settings().USBorSerialFootPedal = QStringLiteral("S");
+    dialogs.SetNoticesNeedNoAnswer(true);
+    services->configuration->txtSerialFootPedalComPort_Change();
+    EXPECT_EQ(settings().SerialFootPedalComPort, QStringLiteral("0"));
+    EXPECT_FALSE(window->tmrSerialFootPedal->isActive());
+    EXPECT_EQ(services->configuration->pedalLampHeld, (std::array<bool, 3>{}));
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].title, state().ProductTitle + QStringLiteral(" - Serial Port"));
+    EXPECT_EQ(dialogs.shown()[0].text,
+              QStringLiteral("Serial port 0 is unavailable for the serial foot pedal."));
+}
+
 TEST_F(LoadStepTest, WriteExeBecomesNotepadAndTheReportFormatFollowsTheText) {
     struct Case {
         const char* text;

@@ -382,13 +382,14 @@ bool FileOps::SameContent(const QString& a, const QString& b) {
     }
 }
 
-bool FileOps::WriteFileAtomic(const QString& path, const QByteArray& data) {
+bool FileOps::WriteFileAtomic(const QString& path, const QByteArray& data, Sync sync) {
     QByteArray tmpl = TempTemplate(path);
     int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0) return false;
     LockForWriting(fd);
     ::fchmod(fd, 0644);
-    bool ok = WriteAll(fd, data.constData(), data.size()) && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, data.constData(), data.size()) &&
+              (sync == Sync::Transient || ::fsync(fd) == 0);
     if (::close(fd) != 0) ok = false;
     if (ok && Rename(QFile::decodeName(tmpl), path, true) != 0) ok = false;
     if (!ok) ::unlink(tmpl.constData());

@@ -74,8 +74,13 @@ class FileOps {
     static QString NumberedName(const QString& name, int n);
     // True when both are readable files with the same bytes.
     static bool SameContent(const QString& a, const QString& b);
-    // Writes a whole file through a dot-temp file and one rename.
-    static bool WriteFileAtomic(const QString& path, const QByteArray& data);
+    // Writes a whole file through a dot-temp file and one rename. Durable
+    // syncs the content before the rename; Transient leaves that to the
+    // system, for a file that is rewritten many times a second and whose
+    // readers need only see it whole.
+    enum class Sync { Durable, Transient };
+    static bool WriteFileAtomic(const QString& path, const QByteArray& data,
+                                Sync sync = Sync::Durable);
     // Deletes a file; false when it was not there or could not go.
     static bool Remove(const QString& path);
     // Reads a whole file; no value and ok = false when it cannot be read.

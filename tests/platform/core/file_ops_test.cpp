@@ -232,6 +232,10 @@ TEST_F(FileOpsTest, AtomicWriteReplacesWholeAndLeavesNoTemp) {
     EXPECT_EQ(ReadAll(dir + "/x.aux"), "99\r\n");
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), (QStringList{"x.aux"}));
     EXPECT_FALSE(FileOps::WriteFileAtomic(drive.Path("missing/x.aux"), "1"));
+    // Without the sync the file is replaced whole all the same.
+    EXPECT_TRUE(FileOps::WriteFileAtomic(dir + "/x.aux", "\"3\"\r\n", FileOps::Sync::Transient));
+    EXPECT_EQ(ReadAll(dir + "/x.aux"), "\"3\"\r\n");
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), (QStringList{"x.aux"}));
 }
 
 TEST_F(FileOpsTest, CrossFileSystemMoveWhoseSourceCannotGoKeepsOneOrBothCopies) {
