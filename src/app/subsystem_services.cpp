@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include "app/app_context.h"
+#include "ftp/ftp_folder_names.h"
 #include "intake/parsed_status_reader.h"
 #include "intake/routing.h"
 #include "intake/source_housekeeping.h"
@@ -148,6 +149,14 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     ftpHooks.pause = [self](double seconds) { self->pause(seconds); };
     ftpHooks.closeChannel = [self] { self->ftpClient->fceClose(0); };
     ftpHooks.releaseMediaFile = [self] { self->player->ReleaseMediaFile(); };
+    ftpHooks.display = [self](const QString& text) { self->ftpStatus->Display(text); };
+    SettingsDatabase& database = context.database;
+    ftpHooks.loadFtpFolderNames = [&database, &state, &settings, main] {
+        ComboFtpFolderList list(main->comboFtpServerNames);
+        LoadFtpFolderNames(database, state, list, settings.FtpServerSelection);
+    };
+    s->ftpStatus = std::make_unique<FtpStatusLine>(
+        window.eMessage, [self]() -> FtpClient& { return *self->ftpClient; });
     s->ftp =
         std::make_unique<FtpView>(state, settings, context.database, window, std::move(ftpHooks));
     s->import = std::make_unique<ImportView>(settings, window);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/stand_in_services.h"
+#include "ftp/ui/ftp_window_parts.h"
 
 namespace velmora {
 
@@ -45,6 +46,8 @@ struct SubsystemServices {
     // The lock of the window's work-list controls around long work.
     std::unique_ptr<WorkListBusyState> busyState;
     std::unique_ptr<FtpView> ftp;
+    // Display and ShowError of the FTP status box.
+    std::unique_ptr<FtpStatusLine> ftpStatus;
     std::unique_ptr<ImportView> import;
     std::unique_ptr<JobLifecycle> jobs;
     // Pauses the given seconds letting the interface run (PauseSeconds).
