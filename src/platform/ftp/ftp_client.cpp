@@ -9,7 +9,9 @@
 #include <curl/curl.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <optional>
 #include <unistd.h>
 
 namespace velmora {
@@ -31,6 +33,11 @@ struct FtpClient::Channel {
     curl_off_t bytes = 0;
     int fd = -1;
     bool writeFailed = false;
+    // Until when one fceDriver step takes data; none while the library
+    // drives itself.
+    std::optional<std::chrono::steady_clock::time_point> stepEnd;
+    qint64 stepBytes = 0;
+    bool paused = false;     // the write waits for the next step
     QByteArray listing;      // the body of a listing request
     int lastResult = FCE_OK; // of the last finished transfer
 
@@ -47,6 +54,9 @@ namespace {
 // How long a silent server is waited for before the request fails.
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kResponseTimeoutSeconds = 60;
+// One fceDriver step takes data for about this long, so a timer tick of 25
+// steps stays short however fast the server sends.
+constexpr std::chrono::microseconds kStepTime{700};
 
 struct ErrorText {
     int code;
@@ -182,6 +192,10 @@ size_t DropBody(char*, size_t size, size_t count, void*) {
 
 size_t WriteFile(char* data, size_t size, size_t count, void* user) {
     auto* c = static_cast<FtpClient::Channel*>(user);
+    if (c->stepEnd && c->stepBytes > 0 && std::chrono::steady_clock::now() >= *c->stepEnd) {
+        c->paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
     size_t left = size * count;
     while (left > 0) {
         const ssize_t n = ::write(c->fd, data, left);
@@ -194,6 +208,7 @@ size_t WriteFile(char* data, size_t size, size_t count, void* user) {
         left -= size_t(n);
     }
     c->bytes += curl_off_t(size * count);
+    c->stepBytes += qint64(size * count);
     return size * count;
 }
 
@@ -270,7 +285,7 @@ void FtpClient::StartRequest(Channel& c, const QString& path) {
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
     curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, kResponseTimeoutSeconds);
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 512L * 1024L);
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 64L * 1024L);
     // Active mode lets the server connect back to our address.
     if (!c.passive) curl_easy_setopt(e, CURLOPT_FTPPORT, "-");
     curl_easy_setopt(e, CURLOPT_TRANSFERTEXT, c.binary ? 0L : 1L);
@@ -474,6 +489,8 @@ int FtpClient::fceGetFile(int channel, const QString& name) {
     if (c->fd < 0) return FCE_ERR_OPEN_FILE;
     c->bytes = 0;
     c->writeFailed = false;
+    c->paused = false;
+    c->stepEnd.reset();
     StartRequest(*c, c->serverPath + QString::fromLatin1(Escaped(name)));
     curl_easy_setopt(c->easy, CURLOPT_WRITEFUNCTION, WriteFile);
     curl_easy_setopt(c->easy, CURLOPT_WRITEDATA, c);
@@ -502,6 +519,13 @@ int FtpClient::fceDriver(int channel) {
     Channel* c = ChannelOf(channel, error);
     if (!c) return error;
     if (!c->transfer) return c->lastResult < 0 ? c->lastResult : 0;
+    c->stepBytes = 0;
+    c->stepEnd = std::chrono::steady_clock::now() + kStepTime;
+    if (c->paused) {
+        // Hands over what waited from the last step, then reads on.
+        c->paused = false;
+        curl_easy_pause(c->easy, CURLPAUSE_CONT);
+    }
     int running = 0;
     curl_multi_perform(c->multi, &running);
     int queued = 0;
