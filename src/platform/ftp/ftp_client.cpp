@@ -326,6 +326,9 @@ int FtpClient::fceConnect(int channel, const QString& host, const QString& user,
     QByteArray name;
     int port = 21;
     if (!SplitHost(host, name, port)) return FCE_ERR_BAD_HOST;
+    // A line break would end the USER or PASS command early.
+    for (const QString* text : {&user, &password})
+        if (text->contains(u'\r') || text->contains(u'\n')) return FCE_ERR_LOGIN;
     ResetConnection(*c);
     if (!c->multi || !c->easy) return FCE_ERR_INIT;
     c->base = "ftp://" + name + ':' + QByteArray::number(port);

@@ -77,6 +77,8 @@ TEST_F(FtpSession, LogInIsAcceptedOrRefused) {
         {host, user, pass, FCE_OK},
         {host, user, QStringLiteral("wrong"), FCE_ERR_LOGIN},
         {host, QStringLiteral("nobody"), pass, FCE_ERR_LOGIN},
+        {host, user + QStringLiteral("\r\nDELE x"), pass, FCE_ERR_LOGIN},
+        {host, user, pass + QStringLiteral("\nDELE x"), FCE_ERR_LOGIN},
         {QStringLiteral("127.0.0.1:%1").arg(ClosedPort()), user, pass, FCE_ERR_CONNECT},
         {QStringLiteral("no-such-host.invalid"), user, pass, FCE_ERR_NETWORK},
         // Anything that would bend the address is refused before any request.
