@@ -69,7 +69,7 @@ void MainWindowLoad::frmMain_Load() {
     s.FtpConnected = false;
     s.FtpListBuffer = QChar(0) + QString(64999, u' ');
     if (n.ftpClient->fceAttach(1) < 0)
-        n.ftp->Display(QStringLiteral(" CANNOT ATTACH: to FTP Client Module"));
+        n.ftpStatus->Display(QStringLiteral(" CANNOT ATTACH: to FTP Client Module"));
     else
         s.FtpAttached = true;
 

@@ -171,10 +171,6 @@ FtpView::FtpView(RunState& state, GeneralSettings& settings, SettingsDatabase& d
     : state_(state), settings_(settings), database_(database), window_(window),
       hooks_(std::move(hooks)) {}
 
-void FtpView::Display(const QString& text) {
-    window_.eMessage->setText(text);
-}
-
 void FtpView::bConnect_Click() {
     const QString caption = window_.bConnect->text();
     if (!IsFtpConnectionOpen(caption)) return; // connecting comes with the FTP view
@@ -186,7 +182,7 @@ void FtpView::bConnect_Click() {
     window_.frameFtpFilename->setTitle(QStringLiteral("Files in FTP Folder: 0"));
     window_.frameFtpDownloadList->setTitle(QStringLiteral("Files Queued for Download: 0"));
     window_.SetWorkMenusEnabled(true);
-    Display(QStringLiteral(" DISCONNECTED"));
+    hooks_.display(QStringLiteral(" DISCONNECTED"));
     hooks_.pause(1);
     hooks_.pause(1);
 }
@@ -204,15 +200,7 @@ void FtpView::ShowFtpDownloadView() {
     window_.frameCompleted->hide();
     window_.frameImport->hide();
     hooks_.releaseMediaFile();
-    window_.comboFtpServerNames->clear();
-    SettingsView profiles(database_, SettingsTable::FtpSettings);
-    if (profiles.Open())
-        for (profiles.MoveFirst(); profiles.HasRow(); profiles.MoveNext()) {
-            const QString name = profiles.Text(QStringLiteral("FtpServerName"));
-            if (!IsUnusedFtpProfileName(name)) window_.comboFtpServerNames->addItem(name);
-        }
-    const int stored = window_.comboFtpServerNames->findText(settings_.FtpServerSelection);
-    if (stored >= 0) window_.comboFtpServerNames->setCurrentIndex(stored);
+    hooks_.loadFtpFolderNames();
 }
 
 void FtpView::LoadSendToDestinations() {

@@ -127,6 +127,10 @@ struct FtpViewHooks {
     std::function<void()> closeChannel;
     // Releases the dictation the player holds.
     std::function<void()> releaseMediaFile;
+    // Display: a text into the FTP status box.
+    std::function<void(const QString&)> display;
+    // LoadFtpFolderNames: the folder list rebuilt from the profiles.
+    std::function<void()> loadFtpFolderNames;
 };
 
 // The FTP view.
@@ -135,8 +139,6 @@ class FtpView {
     FtpView(RunState& state, GeneralSettings& settings, SettingsDatabase& database, frmMain& window,
             FtpViewHooks hooks);
     virtual ~FtpView() = default;
-    // Shows a text in the FTP status line eMessage.
-    virtual void Display(const QString& text);
     // While connected: closes channel 0, back to "Connect", the Download
     // view reset, the work menus enabled, " DISCONNECTED", two 1 s pauses.
     virtual void bConnect_Click();

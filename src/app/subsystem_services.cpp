@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include "app/app_context.h"
+#include "ftp/ftp_folder_names.h"
 #include "import/ui/import_surroundings.h"
 #include "intake/parsed_status_reader.h"
 #include "intake/routing.h"
@@ -227,6 +228,14 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     ftpHooks.pause = [self](double seconds) { self->pause(seconds); };
     ftpHooks.closeChannel = [self] { self->ftpClient->fceClose(0); };
     ftpHooks.releaseMediaFile = [self] { self->player->ReleaseMediaFile(); };
+    ftpHooks.display = [self](const QString& text) { self->ftpStatus->Display(text); };
+    SettingsDatabase& database = context.database;
+    ftpHooks.loadFtpFolderNames = [&database, &state, &settings, main] {
+        ComboFtpFolderList list(main->comboFtpServerNames);
+        LoadFtpFolderNames(database, state, list, settings.FtpServerSelection);
+    };
+    s->ftpStatus = std::make_unique<FtpStatusLine>(
+        window.eMessage, [self]() -> FtpClient& { return *self->ftpClient; });
     s->ftp =
         std::make_unique<FtpView>(state, settings, context.database, window, std::move(ftpHooks));
     MainWindowImportSurroundings::Hooks importHooks;

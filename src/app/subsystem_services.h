@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/stand_in_services.h"
+#include "ftp/ui/ftp_window_parts.h"
 #include "import/import_view.h"
 #include "player/player_services.h"
 
@@ -80,6 +81,8 @@ struct SubsystemServices {
     // of the program a rejected recording brings (through the work lists).
     std::unique_ptr<MainWindowImportSurroundings> importSurroundings;
     std::unique_ptr<ConversionFailureHandler> importFailure;
+    // Display and ShowError of the FTP status box.
+    std::unique_ptr<FtpStatusLine> ftpStatus;
     std::unique_ptr<ImportView> import;
     std::unique_ptr<JobLifecycle> jobs;
     // Pauses the given seconds letting the interface run (PauseSeconds).

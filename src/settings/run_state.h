@@ -206,6 +206,8 @@ struct RunState {
     QString RefusedFtpFolderName;
     QString FtpListBuffer;
     int FtpFileTypeIndex = 0;
+    // Set while code changes the FTP folder list's selection.
+    bool SuppressFtpFolderClick = false;
 
     // --- Import and streaming ---------------------------------------------------
     QString LastStreamFolder;

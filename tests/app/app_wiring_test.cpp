@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -14,6 +15,7 @@
 
 #include "app/main_window_load.h"
 #include "load_exit_fixture.h"
+#include "platform/ftp/ftp_client.h"
 #include "platform/media/movie_player.h"
 #include "platform/media/prompt_player.h"
 #include "shell/status_panel_bar.h"
@@ -197,6 +199,31 @@ TEST_F(MenusWithServicesTest, AvailableHeadingClickRestartsTheAnnouncementCountd
     EXPECT_TRUE(window->tmrWorkWaitingAlert->isActive());
     EXPECT_EQ(window->tmrWorkWaitingAlert->interval(), 7000);
     EXPECT_TRUE(state().AvailableSortSetByUser);
+}
+
+class FtpWithServicesTest : public LoadExitFixture {};
+
+// The Download view lists the FTP folders in use and selects the saved
+// position; the status box is written through Display and ShowError.
+TEST_F(FtpWithServicesTest, DownloadViewListsTheProfilesAndTheStatusBoxShowsErrors) {
+    QSqlQuery edit(context->database.Connection());
+    ASSERT_TRUE(edit.exec("UPDATE FtpSettings SET FtpServerName = 'North' WHERE NumericSort = 2"));
+    ASSERT_TRUE(edit.exec("UPDATE FtpSettings SET FtpServerName = 'South' WHERE NumericSort = 5"));
+    settings().FtpServerSelection = QStringLiteral("1");
+    services->ftp->ShowFtpDownloadView();
+    ASSERT_EQ(window->comboFtpServerNames->count(), 2);
+    EXPECT_EQ(window->comboFtpServerNames->itemText(0), QStringLiteral("North"));
+    EXPECT_EQ(window->comboFtpServerNames->currentText(), QStringLiteral("South"));
+    EXPECT_FALSE(state().SuppressFtpFolderClick);
+
+    services->ftpStatus->Display(QStringLiteral(" CONNECTED"));
+    EXPECT_EQ(window->eMessage->text(), QStringLiteral(" CONNECTED"));
+    services->ftpStatus->ShowError(FCE_ERR_LOGIN);
+    EXPECT_EQ(window->eMessage->text(),
+              QStringLiteral(" Log-in refused: check user name and password."));
+    services->ftpStatus->ShowError(-99);
+    EXPECT_EQ(window->eMessage->text(),
+              QStringLiteral(" Log-in refused: check user name and password."));
 }
 
 } // namespace

@@ -1,8 +1,218 @@
 #include "platform/ftp/ftp_client.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QUrl>
+
 #include <curl/curl.h>
 
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
+
 namespace velmora {
+
+struct FtpClient::Channel {
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+    bool connected = false;
+    bool busy = false;     // a request waits for the server
+    bool transfer = false; // a download is attached to the multi handle
+    QByteArray base;       // "ftp://host:port"
+    QByteArray user;
+    QByteArray password;
+    QString localDir;
+    QString serverPath; // URL path of the server folder, ending in "/"
+    bool passive = false;
+    bool binary = true;
+    int autoDriver = 1;
+    curl_off_t bytes = 0;
+    int fd = -1;
+    bool writeFailed = false;
+    // Until when one fceDriver step takes data; none while the library
+    // drives itself.
+    std::optional<std::chrono::steady_clock::time_point> stepEnd;
+    qint64 stepBytes = 0;
+    bool paused = false;     // the write waits for the next step
+    QByteArray listing;      // the body of a listing request
+    int lastResult = FCE_OK; // of the last finished transfer
+
+    ~Channel() {
+        if (fd >= 0) ::close(fd);
+        if (multi && easy) curl_multi_remove_handle(multi, easy);
+        if (easy) curl_easy_cleanup(easy);
+        if (multi) curl_multi_cleanup(multi);
+    }
+};
+
+namespace {
+
+// How long a silent server is waited for before the request fails.
+constexpr long kConnectTimeoutSeconds = 30;
+constexpr long kResponseTimeoutSeconds = 60;
+// One fceDriver step takes data for about this long, so a timer tick of 25
+// steps stays short however fast the server sends.
+constexpr std::chrono::microseconds kStepTime{700};
+
+struct ErrorText {
+    int code;
+    const char* text;
+};
+
+const ErrorText kErrorTexts[] = {
+    {FCE_ERR_INIT, "Cannot start the FTP transfer library."},
+    {FCE_ERR_CHANNELS, "Channel count out of range."},
+    {FCE_ERR_NOT_ATTACHED, "FTP client not attached."},
+    {FCE_ERR_ATTACHED, "FTP client already attached."},
+    {FCE_ERR_CHANNEL, "No such channel."},
+    {FCE_ERR_NOT_CONNECTED, "Not connected."},
+    {FCE_ERR_BAD_HOST, "Server name not valid."},
+    {FCE_ERR_NETWORK, "Cannot reach network (unknown server)."},
+    {FCE_ERR_CONNECT, "Cannot connect to server."},
+    {FCE_ERR_LOGIN, "Log-in refused: check user name and password."},
+    {FCE_ERR_LOCAL_DIR, "Cannot find local folder."},
+    {FCE_ERR_SERVER_DIR, "Cannot change to server folder."},
+    {FCE_ERR_OPEN_FILE, "Cannot open file."},
+    {FCE_ERR_BAD_NAME, "File name not valid."},
+    {FCE_ERR_BUSY, "Channel busy."},
+    {FCE_ERR_NOT_FOUND, "File not found on server."},
+    {FCE_ERR_TIMEOUT, "Server not responding."},
+    {FCE_NO_FILES, "No files found."},
+    {FCE_ERR_LOST, "Connection lost."},
+    {FCE_ERR_WRITE, "Cannot write file."},
+    {FCE_ERR_DELETE, "Cannot delete file on server."},
+    {FCE_ERR_PARAM, "Parameter not valid."},
+    {FCE_ERR_PASV, "Cannot find PASV port."},
+    {FCE_ERR_SERVER, "Server refused the request."},
+};
+
+int FromCurl(CURLcode code) {
+    switch (code) {
+    case CURLE_OK:
+        return FCE_OK;
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return FCE_ERR_NETWORK;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_WEIRD_SERVER_REPLY:
+        return FCE_ERR_CONNECT;
+    case CURLE_LOGIN_DENIED:
+        return FCE_ERR_LOGIN;
+    case CURLE_REMOTE_ACCESS_DENIED:
+        return FCE_ERR_SERVER_DIR;
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+        return FCE_ERR_NOT_FOUND;
+    case CURLE_OPERATION_TIMEDOUT:
+        return FCE_ERR_TIMEOUT;
+    case CURLE_FTP_WEIRD_PASV_REPLY:
+    case CURLE_FTP_WEIRD_227_FORMAT:
+    case CURLE_FTP_CANT_GET_HOST:
+    case CURLE_FTP_PORT_FAILED:
+    case CURLE_FTP_ACCEPT_FAILED:
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+        return FCE_ERR_PASV;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+        return FCE_ERR_LOST;
+    case CURLE_WRITE_ERROR:
+        return FCE_ERR_WRITE;
+    case CURLE_QUOTE_ERROR:
+        return FCE_ERR_DELETE;
+    case CURLE_FAILED_INIT:
+    case CURLE_OUT_OF_MEMORY:
+        return FCE_ERR_INIT;
+    default:
+        return FCE_ERR_SERVER;
+    }
+}
+
+// A host the URL cannot be bent by: no path, user part, blanks or controls.
+bool SplitHost(const QString& text, QByteArray& host, int& port) {
+    if (text.isEmpty()) return false;
+    for (const QChar ch : text) {
+        if (ch == u'/' || ch == u'\\' || ch == u'@' || ch.isSpace() || ch.unicode() < 0x20 ||
+            ch.unicode() == 0x7f || ch == u'?' || ch == u'#')
+            return false;
+    }
+    QString name = text;
+    port = 21;
+    const int colon = text.lastIndexOf(u':');
+    if (colon >= 0 && text.count(u':') == 1) {
+        bool ok = false;
+        port = text.mid(colon + 1).toInt(&ok);
+        if (!ok || port < 1 || port > 65535) return false;
+        name = text.left(colon);
+    }
+    if (name.isEmpty() || name.contains(u':')) return false;
+    host = QUrl::toAce(name);
+    return !host.isEmpty();
+}
+
+// A name that, joined to a folder, stays in that folder.
+bool IsPlainName(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+    for (const QChar ch : name) {
+        if (ch == u'/' || ch == u'\\' || ch.unicode() < 0x20 || ch.unicode() == 0x7f) return false;
+    }
+    return true;
+}
+
+QByteArray Escaped(const QString& segment) {
+    return QUrl::toPercentEncoding(segment);
+}
+
+// The URL path of a server folder: a leading "/" starts at the root ("%2F"
+// as the first step), anything else at the log-in folder.
+QString ServerPath(const QString& folder) {
+    QString path = QStringLiteral("/");
+    QString rest = folder;
+    if (rest.startsWith(u'/')) {
+        path += QStringLiteral("%2F");
+        rest = rest.mid(1);
+    }
+    for (const QString& part : rest.split(u'/', Qt::SkipEmptyParts))
+        path += QString::fromLatin1(Escaped(part)) + u'/';
+    return path;
+}
+
+size_t KeepBody(char* data, size_t size, size_t count, void* user) {
+    auto* c = static_cast<FtpClient::Channel*>(user);
+    c->listing.append(data, qsizetype(size * count));
+    return size * count;
+}
+
+size_t DropBody(char*, size_t size, size_t count, void*) {
+    return size * count;
+}
+
+size_t WriteFile(char* data, size_t size, size_t count, void* user) {
+    auto* c = static_cast<FtpClient::Channel*>(user);
+    if (c->stepEnd && c->stepBytes > 0 && std::chrono::steady_clock::now() >= *c->stepEnd) {
+        c->paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    size_t left = size * count;
+    while (left > 0) {
+        const ssize_t n = ::write(c->fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            c->writeFailed = true;
+            return 0;
+        }
+        data += n;
+        left -= size_t(n);
+    }
+    c->bytes += curl_off_t(size * count);
+    c->stepBytes += qint64(size * count);
+    return size * count;
+}
+
+} // namespace
 
 FtpClient::~FtpClient() {
     // A library never released (the program ended another way) still gives
@@ -10,54 +220,379 @@ FtpClient::~FtpClient() {
     Cleanup();
 }
 
+FtpClient::Channel* FtpClient::ChannelOf(int channel, int& error) {
+    if (!attached_) {
+        error = FCE_ERR_NOT_ATTACHED;
+        return nullptr;
+    }
+    if (channel < 0 || channel >= int(channels_.size())) {
+        error = FCE_ERR_CHANNEL;
+        return nullptr;
+    }
+    error = FCE_OK;
+    return channels_[size_t(channel)];
+}
+
 int FtpClient::fceAttach(int channels) {
     if (IsAttached()) return FCE_ERR_ATTACHED;
     if (channels < 1 || channels > kFceMaxChannels) return FCE_ERR_CHANNELS;
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return FCE_ERR_INIT;
     globalInit_ = true;
-    multi_ = curl_multi_init();
-    if (!multi_) {
-        Cleanup();
-        return FCE_ERR_INIT;
-    }
+    attached_ = true;
     for (int i = 0; i < channels; ++i) {
-        CURL* easy = curl_easy_init();
-        if (!easy) {
+        auto* c = new Channel;
+        channels_.push_back(c);
+        c->multi = curl_multi_init();
+        c->easy = curl_easy_init();
+        if (!c->multi || !c->easy) {
             Cleanup();
             return FCE_ERR_INIT;
         }
-        channels_.push_back(easy);
     }
     return FCE_OK;
 }
 
-int FtpClient::fceClose(int channel) {
-    if (!IsAttached()) return FCE_ERR_NOT_ATTACHED;
-    if (channel < 0 || channel >= int(channels_.size())) return FCE_ERR_CHANNEL;
-    // A transfer handle keeps its connection open for reuse: only a new
-    // handle lets the old connection go.
-    CURL* fresh = curl_easy_init();
-    if (!fresh) return FCE_ERR_INIT;
-    curl_multi_remove_handle(multi_, channels_[size_t(channel)]);
-    curl_easy_cleanup(channels_[size_t(channel)]);
-    channels_[size_t(channel)] = fresh;
+void FtpClient::ResetConnection(Channel& c) {
+    // The connection lives in the multi handle's cache: only a new multi
+    // handle lets it go (with QUIT).
+    if (c.fd >= 0) ::close(c.fd);
+    c.fd = -1;
+    if (c.easy) {
+        curl_multi_remove_handle(c.multi, c.easy);
+        curl_easy_cleanup(c.easy);
+    }
+    if (c.multi) curl_multi_cleanup(c.multi);
+    c.multi = curl_multi_init();
+    c.easy = curl_easy_init();
+    c.connected = false;
+    c.transfer = false;
+    c.base.clear();
+    if (!c.password.isEmpty()) c.password.fill('\0');
+    c.user.clear();
+    c.password.clear();
+    c.serverPath.clear();
+    c.listing.clear();
+}
+
+void FtpClient::StartRequest(Channel& c, const QString& path) {
+    CURL* e = c.easy;
+    curl_easy_reset(e);
+    const QByteArray url = c.base + path.toLatin1();
+    curl_easy_setopt(e, CURLOPT_URL, url.constData());
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(e, CURLOPT_USERNAME, c.user.constData());
+    curl_easy_setopt(e, CURLOPT_PASSWORD, c.password.constData());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, kResponseTimeoutSeconds);
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 64L * 1024L);
+    // Active mode lets the server connect back to our address.
+    if (!c.passive) curl_easy_setopt(e, CURLOPT_FTPPORT, "-");
+    curl_easy_setopt(e, CURLOPT_TRANSFERTEXT, c.binary ? 0L : 1L);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, DropBody);
+    c.listing.clear();
+}
+
+int FtpClient::Perform(Channel& c) {
+    c.busy = true;
+    curl_multi_add_handle(c.multi, c.easy);
+    CURLcode result = CURLE_OK;
+    for (bool done = false; !done;) {
+        int running = 0;
+        curl_multi_perform(c.multi, &running);
+        int queued = 0;
+        while (CURLMsg* m = curl_multi_info_read(c.multi, &queued)) {
+            if (m->msg == CURLMSG_DONE) {
+                result = m->data.result;
+                done = true;
+            }
+        }
+        if (done) break;
+        curl_multi_poll(c.multi, nullptr, 0, 10, nullptr);
+        // The interface keeps running while the server is waited for.
+        if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    }
+    curl_multi_remove_handle(c.multi, c.easy);
+    c.busy = false;
+    return FromCurl(result);
+}
+
+int FtpClient::fceConnect(int channel, const QString& host, const QString& user,
+                          const QString& password) {
+    int error = FCE_OK;
+    Channel* c = ChannelOf(channel, error);
+    if (!c) return error;
+    if (c->busy || c->transfer) return FCE_ERR_BUSY;
+    QByteArray name;
+    int port = 21;
+    if (!SplitHost(host, name, port)) return FCE_ERR_BAD_HOST;
+    // A line break would end the USER or PASS command early.
+    for (const QString* text : {&user, &password})
+        if (text->contains(u'\r') || text->contains(u'\n')) return FCE_ERR_LOGIN;
+    ResetConnection(*c);
+    if (!c->multi || !c->easy) return FCE_ERR_INIT;
+    c->base = "ftp://" + name + ':' + QByteArray::number(port);
+    c->user = user.toUtf8();
+    c->password = password.toUtf8();
+    StartRequest(*c, QStringLiteral("/"));
+    curl_easy_setopt(c->easy, CURLOPT_NOBODY, 1L);
+    const int result = Perform(*c);
+    if (result < 0) {
+        ResetConnection(*c);
+        return result;
+    }
+    c->connected = true;
+    c->serverPath = QStringLiteral("/");
     return FCE_OK;
+}
+
+int FtpClient::fceSetLocalDir(int channel, const QString& folder) {
+    int error = FCE_OK;
+    Channel* c = ChannelOf(channel, error);
+    if (!c) return error;
+    if (c->transfer) return FCE_ERR_BUSY;
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.isDir()) return FCE_ERR_LOCAL_DIR;
+    // The effective user decides whether files can be made there.
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return FCE_ERR_OPEN_FILE;
+    c->localDir = folder;
+    return FCE_OK;
+}
+
+int FtpClient::fceSetServerDir(int channel, const QString& folder) {
+    int error = FCE_OK;
+    Channel* c = ChannelOf(channel, error);
+    if (!c) return error;
+    if (!c->connected) return FCE_ERR_NOT_CONNECTED;
+    if (c->busy || c->transfer) return FCE_ERR_BUSY;
+    for (const QChar ch : folder)
+        if (ch.unicode() < 0x20 || ch.unicode() == 0x7f) return FCE_ERR_SERVER_DIR;
+    const QString path = ServerPath(folder);
+    StartRequest(*c, path);
+    curl_easy_setopt(c->easy, CURLOPT_NOBODY, 1L);
+    const int result = Perform(*c);
+    if (result == FCE_ERR_NOT_FOUND || result == FCE_ERR_SERVER) return FCE_ERR_SERVER_DIR;
+    if (result < 0) return result;
+    c->serverPath = path;
+    return FCE_OK;
+}
+
+int FtpClient::fceSetMode(int channel, int mode) {
+    int error = FCE_OK;
+    Channel* c = ChannelOf(channel, error);
+    if (!c) return error;
+    if (mode != kFceBinaryMode && mode != kFceAsciiMode) return FCE_ERR_PARAM;
+    c->binary = mode == kFceBinaryMode;
+    return FCE_OK;
+}
+
+int FtpClient::fceSetInteger(int channel, int parameter, int value) {
+    int error = FCE_OK;
+    Channel* c = ChannelOf(channel, error);
+    if (!c) return error;
+    switch (parameter) {
+    case kFcePassiveMode:
+        c->passive = value != 0;
+        return FCE_OK;
+    case kFceAutoDriver:
+        c->autoDriver = value != 0 ? 1 : 0;
+        return FCE_OK;
+    default:
+        return FCE_ERR_PARAM;
+    }
+}
+
+qint64 FtpClient::fceGetInteger(int channel, int parameter) {
+    int error = FCE_OK;
+    Channel* c = ChannelOf(channel, error);
+    if (!c) return error;
+    switch (parameter) {
+    case kFceBytesSoFar:
+        return qint64(c->bytes);
+    case kFcePassiveMode:
+        return c->passive ? 1 : 0;
+    case kFceAutoDriver:
+        return c->autoDriver;
+    default:
+        return FCE_ERR_PARAM;
+    }
+}
+
+int FtpClient::fceGetList(int channel, int kind, QString& buffer) {
+    int error = FCE_OK;
+    Channel* c = ChannelOf(channel, error);
+    if (!c) return error;
+    if (!c->connected) return FCE_ERR_NOT_CONNECTED;
+    if (c->busy || c->transfer) return FCE_ERR_BUSY;
+    if (kind == 1) {
+        StartRequest(*c, c->serverPath);
+        curl_easy_setopt(c->easy, CURLOPT_DIRLISTONLY, 1L);
+        curl_easy_setopt(c->easy, CURLOPT_WRITEFUNCTION, KeepBody);
+        curl_easy_setopt(c->easy, CURLOPT_WRITEDATA, c);
+        const int result = Perform(*c);
+        buffer.clear();
+        if (result == FCE_ERR_NOT_FOUND) return FCE_NO_FILES;
+        if (result < 0) return result;
+        // Lines may end in CR LF or LF alone.
+        for (QString line : QString::fromUtf8(c->listing).split(u'\n')) {
+            if (line.endsWith(u'\r')) line.chop(1);
+            if (IsPlainName(line)) buffer += line + QStringLiteral("\r\n");
+        }
+        c->listing.clear();
+        return int(qMin<qsizetype>(buffer.size(), INT_MAX));
+    }
+    if (kind == 2) {
+        const QString name = buffer.section(QChar(0), 0, 0).trimmed();
+        if (!IsPlainName(name)) return FCE_ERR_BAD_NAME;
+        StartRequest(*c, c->serverPath + QString::fromLatin1(Escaped(name)));
+        curl_easy_setopt(c->easy, CURLOPT_NOBODY, 1L);
+        const int result = Perform(*c);
+        if (result < 0) return result;
+        curl_off_t size = -1;
+        curl_easy_getinfo(c->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+        if (size < 0) return FCE_ERR_NOT_FOUND;
+        buffer = name + u'\t' + QString::number(qint64(size));
+        return int(buffer.size());
+    }
+    return FCE_ERR_PARAM;
+}
+
+qint64 FtpClient::fceFileLength(const QString& entry, int, int) {
+    bool ok = false;
+    const qint64 size = entry.section(u'\t', -1).toLongLong(&ok);
+    return ok && entry.contains(u'\t') ? size : 0;
+}
+
+int FtpClient::fceMatchFile(const QString& list, int start, QString& match, const QString& name,
+                            int caseSensitive) {
+    match.clear();
+    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const QStringList lines = list.split(QStringLiteral("\r\n"));
+    for (int i = qMax(0, start); i < lines.size(); ++i) {
+        if (!lines[i].isEmpty() && lines[i].compare(name, cs) == 0) {
+            match = lines[i];
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+int FtpClient::fceGetFile(int channel, const QString& name) {
+    int error = FCE_OK;
+    Channel* c = ChannelOf(channel, error);
+    if (!c) return error;
+    if (!c->connected) return FCE_ERR_NOT_CONNECTED;
+    if (c->busy || c->transfer) return FCE_ERR_BUSY;
+    if (!IsPlainName(name)) return FCE_ERR_BAD_NAME;
+    if (c->localDir.isEmpty()) return FCE_ERR_LOCAL_DIR;
+    // A local file of that name is somebody's: it is never replaced.
+    const QByteArray local = QFile::encodeName(c->localDir + u'/' + name);
+    c->fd = ::open(local.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (c->fd < 0) return FCE_ERR_OPEN_FILE;
+    c->bytes = 0;
+    c->writeFailed = false;
+    c->paused = false;
+    c->stepEnd.reset();
+    StartRequest(*c, c->serverPath + QString::fromLatin1(Escaped(name)));
+    curl_easy_setopt(c->easy, CURLOPT_WRITEFUNCTION, WriteFile);
+    curl_easy_setopt(c->easy, CURLOPT_WRITEDATA, c);
+    if (c->autoDriver) {
+        const int result = Perform(*c);
+        return FinishTransfer(*c, result);
+    }
+    c->transfer = true;
+    c->lastResult = FCE_OK;
+    curl_multi_add_handle(c->multi, c->easy);
+    return FCE_OK;
+}
+
+int FtpClient::FinishTransfer(Channel& c, int result) {
+    if (c.fd >= 0) {
+        if (::close(c.fd) != 0 && result == FCE_OK) result = FCE_ERR_WRITE;
+        c.fd = -1;
+    }
+    if (c.writeFailed) result = FCE_ERR_WRITE;
+    c.lastResult = result;
+    return result;
+}
+
+int FtpClient::fceDriver(int channel) {
+    int error = FCE_OK;
+    Channel* c = ChannelOf(channel, error);
+    if (!c) return error;
+    if (!c->transfer) return c->lastResult < 0 ? c->lastResult : 0;
+    c->stepBytes = 0;
+    c->stepEnd = std::chrono::steady_clock::now() + kStepTime;
+    if (c->paused) {
+        // Hands over what waited from the last step, then reads on.
+        c->paused = false;
+        curl_easy_pause(c->easy, CURLPAUSE_CONT);
+    }
+    int running = 0;
+    curl_multi_perform(c->multi, &running);
+    int queued = 0;
+    while (CURLMsg* m = curl_multi_info_read(c->multi, &queued)) {
+        if (m->msg != CURLMSG_DONE) continue;
+        const int result = FromCurl(m->data.result);
+        curl_multi_remove_handle(c->multi, c->easy);
+        c->transfer = false;
+        return FinishTransfer(*c, result);
+    }
+    return 1;
+}
+
+int FtpClient::fceDelFile(int channel, const QString& name) {
+    int error = FCE_OK;
+    Channel* c = ChannelOf(channel, error);
+    if (!c) return error;
+    if (!c->connected) return FCE_ERR_NOT_CONNECTED;
+    if (c->busy || c->transfer) return FCE_ERR_BUSY;
+    if (!IsPlainName(name)) return FCE_ERR_BAD_NAME;
+    StartRequest(*c, c->serverPath);
+    curl_easy_setopt(c->easy, CURLOPT_NOBODY, 1L);
+    const QByteArray command = "DELE " + name.toUtf8();
+    curl_slist* commands = curl_slist_append(nullptr, command.constData());
+    curl_easy_setopt(c->easy, CURLOPT_QUOTE, commands);
+    const int result = Perform(*c);
+    curl_easy_setopt(c->easy, CURLOPT_QUOTE, nullptr);
+    curl_slist_free_all(commands);
+    return result == FCE_ERR_SERVER ? FCE_ERR_DELETE : result;
+}
+
+int FtpClient::fceClose(int channel) {
+    int error = FCE_OK;
+    Channel* c = ChannelOf(channel, error);
+    if (!c) return error;
+    if (c->busy) return FCE_ERR_BUSY;
+    ResetConnection(*c);
+    return c->multi && c->easy ? FCE_OK : FCE_ERR_INIT;
 }
 
 int FtpClient::fceRelease() {
     if (!IsAttached()) return FCE_ERR_NOT_ATTACHED;
+    for (const Channel* c : channels_)
+        if (c->busy) return FCE_ERR_BUSY;
     Cleanup();
     return FCE_OK;
 }
 
-void FtpClient::Cleanup() {
-    for (void* easy : channels_) {
-        if (multi_) curl_multi_remove_handle(multi_, easy);
-        curl_easy_cleanup(easy);
+int FtpClient::fceErrorText(int channel, int code, QString& text) {
+    int error = FCE_OK;
+    // The texts are the library's own: they are there even before attach.
+    if (!ChannelOf(channel, error) && error == FCE_ERR_CHANNEL) return error;
+    text.clear();
+    for (const ErrorText& e : kErrorTexts) {
+        if (e.code == code) text = QString::fromLatin1(e.text);
     }
+    return int(text.size());
+}
+
+void FtpClient::Cleanup() {
+    for (Channel* c : channels_)
+        delete c;
     channels_.clear();
-    if (multi_) curl_multi_cleanup(multi_);
-    multi_ = nullptr;
+    attached_ = false;
     if (globalInit_) curl_global_cleanup();
     globalInit_ = false;
 }

@@ -1,24 +1,59 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
 #include <vector>
 
 namespace velmora {
 
-// Result codes of the FTP client calls: 0 or more is success.
+// Result codes of the FTP client calls: 0 or more is success. Every code
+// below 0 has a text (fceErrorText).
 enum FceResult : int {
     FCE_OK = 0,
-    FCE_ERR_INIT = -1,         // the transfer library could not be started
-    FCE_ERR_CHANNELS = -2,     // channel count outside 1 to kFceMaxChannels
-    FCE_ERR_NOT_ATTACHED = -3, // no fceAttach before, or released since
-    FCE_ERR_ATTACHED = -4,     // attached already
-    FCE_ERR_CHANNEL = -5,      // no such channel
+    FCE_ERR_INIT = -1,          // the transfer library could not be started
+    FCE_ERR_CHANNELS = -2,      // channel count outside 1 to kFceMaxChannels
+    FCE_ERR_NOT_ATTACHED = -3,  // no fceAttach before, or released since
+    FCE_ERR_ATTACHED = -4,      // attached already
+    FCE_ERR_CHANNEL = -5,       // no such channel
+    FCE_ERR_NOT_CONNECTED = -6, // no fceConnect on the channel
+    FCE_ERR_BAD_HOST = -7,      // a server name with "/", "\", "@", blanks or controls
+    FCE_ERR_NETWORK = -8,       // the server name cannot be resolved
+    FCE_ERR_CONNECT = -9,       // the server refused or did not answer the connection
+    FCE_ERR_LOGIN = -10,        // user name or password refused
+    FCE_ERR_LOCAL_DIR = -11,    // no such local folder
+    FCE_ERR_SERVER_DIR = -12,   // the server has no such folder
+    FCE_ERR_OPEN_FILE = -13,    // the local file cannot be created
+    FCE_ERR_BAD_NAME = -14,     // a file name that is not a plain name
+    FCE_ERR_BUSY = -15,         // the channel is in the middle of a request
+    FCE_ERR_NOT_FOUND = -16,    // no such file on the server
+    FCE_ERR_TIMEOUT = -17,      // the server stopped answering
+    FCE_NO_FILES = -18,         // the server folder lists no files
+    FCE_ERR_LOST = -19,         // the connection broke off
+    FCE_ERR_WRITE = -20,        // the local file cannot be written
+    FCE_ERR_DELETE = -21,       // the server refused the delete
+    FCE_ERR_PARAM = -22,        // an unknown parameter or mode
+    FCE_ERR_PASV = -23,         // the data connection could not be set up
+    FCE_ERR_SERVER = -24,       // any other refusal or failure of the server
 };
 
 constexpr int kFceMaxChannels = 32;
 
-// The FTP client library over libcurl: one transfer handle per channel, all
-// driven from one multi handle on the interface thread. Here only the calls
-// made at start and exit; the transfers come with the FTP view.
+// fceSetInteger / fceGetInteger parameters.
+constexpr int kFceAutoDriver = 6;   // 1: fceGetFile returns when the file is done;
+                                    // 0: fceDriver carries the transfer step by step
+constexpr int kFceBytesSoFar = 10;  // bytes of the running or last transfer
+constexpr int kFcePassiveMode = 12; // 1: passive (the server names the data port)
+constexpr int kFceBinaryMode = 'B'; // fceSetMode
+constexpr int kFceAsciiMode = 'A';
+
+// The FTP client library over libcurl. Each channel has its own transfer
+// handle and multi handle, so one logged-in control connection is reused by
+// every request of a session and closed with the channel. Every call runs on
+// the interface thread: a request that has to wait for the server lets the
+// event loop run meanwhile, and a download can instead be advanced one
+// non-blocking step at a time with fceDriver. Credentials travel only in
+// libcurl's user name and password options, never in a URL or a text.
 class FtpClient {
   public:
     FtpClient() = default;
@@ -28,19 +63,65 @@ class FtpClient {
 
     // Starts the library with the given number of channels (0-based).
     virtual int fceAttach(int channels);
+    // Logs in; host is a name or address, optionally followed by ":port".
+    // An open connection of the channel is closed first.
+    virtual int fceConnect(int channel, const QString& host, const QString& user,
+                           const QString& password);
+    // The folder downloads are written to; it must exist and be writable.
+    virtual int fceSetLocalDir(int channel, const QString& folder);
+    // Changes to a folder on the server: "/" is the root, "/a/b" is taken
+    // from the root, "a/b" from the log-in folder.
+    virtual int fceSetServerDir(int channel, const QString& folder);
+    // kFceBinaryMode or kFceAsciiMode.
+    virtual int fceSetMode(int channel, int mode);
+    virtual int fceSetInteger(int channel, int parameter, int value);
+    virtual qint64 fceGetInteger(int channel, int parameter);
+    // kind 1: the names of the server folder, each ended by CR LF, into
+    // `buffer`; the result is the text's length, 0 or FCE_NO_FILES for none.
+    // Names that could not be local file names ("a/b", "..") are left out.
+    // kind 2: `buffer` holds a file name; it is replaced by the file's entry
+    // (name, tab, size in bytes); the result is the entry's length.
+    virtual int fceGetList(int channel, int kind, QString& buffer);
+    // The size in bytes from an entry of fceGetList kind 2; the two numbers
+    // choose fields of the original library's listing formats, and are
+    // accepted for its callers: the entry here has one size.
+    static qint64 fceFileLength(const QString& entry, int field, int width);
+    // Looks `name` up in a kind-1 listing from line `start` (0-based);
+    // caseSensitive 1 compares letter case, 0 not. `match` gets the name as
+    // listed, or is emptied when it is not listed. Result: the 1-based line,
+    // or 0.
+    static int fceMatchFile(const QString& list, int start, QString& match, const QString& name,
+                            int caseSensitive);
+    // Downloads `name` of the server folder into the local folder under the
+    // same name; an existing local file is never replaced (FCE_ERR_OPEN_FILE).
+    virtual int fceGetFile(int channel, const QString& name);
+    // One non-blocking step of the running transfer: above 0 busy, 0 done
+    // (also when none runs), below 0 failed (the error code).
+    virtual int fceDriver(int channel);
+    virtual int fceDelFile(int channel, const QString& name);
     // Closes the channel's connection; the channel stays usable.
     virtual int fceClose(int channel);
     // Closes every channel and releases the library.
     virtual int fceRelease();
+    // The text of an error code into `text`; the result is its length (0 for
+    // a code without a text).
+    virtual int fceErrorText(int channel, int code, QString& text);
 
-    bool IsAttached() const { return multi_ != nullptr; }
+    bool IsAttached() const { return attached_; }
+
+    // One channel's handles and state (inside the library only).
+    struct Channel;
 
   private:
+    Channel* ChannelOf(int channel, int& error);
+    int Perform(Channel& c);
+    void StartRequest(Channel& c, const QString& path);
+    void ResetConnection(Channel& c);
+    int FinishTransfer(Channel& c, int curlCode);
     void Cleanup();
 
-    // libcurl's multi and easy handles.
-    void* multi_ = nullptr;
-    std::vector<void*> channels_;
+    std::vector<Channel*> channels_;
+    bool attached_ = false;
     bool globalInit_ = false;
 };
 

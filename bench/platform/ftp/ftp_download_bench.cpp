@@ -1,0 +1,163 @@
+// A 200 MB download from a local FTP server (the tests' pyftpdlib server)
+// driven as the program drives it: fceDriver up to 25 times a tick of a 55 ms
+// timer on the interface thread. Beside it, curl's own command-line client
+// fetches the same file from the same server. Counters: bytes per second and
+// the interface thread's longest stall (the longest tick, and the longest
+// gap between ticks beyond the timer's interval) and how many ticks took
+// over 20 ms.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "platform/ftp/ftp_client.h"
+
+namespace velmora {
+namespace {
+
+constexpr qint64 kFileSize = 200LL * 1024 * 1024;
+const QString kUser = QStringLiteral("bench");
+const QString kPassword = QStringLiteral("bench pass");
+
+struct Server {
+    QTemporaryDir root;
+    QTemporaryDir local;
+    QProcess process;
+    int port = 0;
+
+    Server() {
+        QFile file(root.path() + QStringLiteral("/big.dss"));
+        if (!file.open(QIODevice::WriteOnly)) return;
+        QByteArray block(1024 * 1024, '\0');
+        for (int i = 0; i < block.size(); ++i)
+            block[i] = char((i * 31) & 0xff);
+        for (qint64 n = 0; n < kFileSize; n += block.size())
+            file.write(block);
+        file.close();
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral(VELMORA_SOURCE_DIR "/tests/support/ftp_server.py"),
+                       QStringLiteral("--root"), root.path(), QStringLiteral("--user"), kUser,
+                       QStringLiteral("--password"), kPassword});
+        process.waitForStarted(10000);
+        while (process.state() == QProcess::Running && !process.canReadLine())
+            process.waitForReadyRead(200);
+        const QByteArray line = process.readLine().trimmed();
+        if (line.startsWith("PORT ")) port = line.mid(5).toInt();
+    }
+    ~Server() {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+    QString Local() const { return local.path() + QStringLiteral("/big.dss"); }
+};
+
+Server& TheServer() {
+    static Server server;
+    return server;
+}
+
+void BM_FceDriverOnTheTimer(benchmark::State& state) {
+    Server& server = TheServer();
+    if (!server.port) {
+        state.SkipWithError("no FTP server");
+        return;
+    }
+    FtpClient ftp;
+    ftp.fceAttach(1);
+    if (ftp.fceConnect(0, QStringLiteral("127.0.0.1:%1").arg(server.port), kUser, kPassword) < 0 ||
+        ftp.fceSetLocalDir(0, server.local.path()) < 0) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    ftp.fceSetMode(0, kFceBinaryMode);
+    ftp.fceSetInteger(0, kFcePassiveMode, 1);
+    qint64 longestTick = 0;
+    qint64 longestGap = 0;
+    int slowTicks = 0;
+    int ticks = 0;
+    for (auto _ : state) {
+        QFile::remove(server.Local());
+        ftp.fceSetInteger(0, kFceAutoDriver, 0);
+        if (ftp.fceGetFile(0, QStringLiteral("big.dss")) < 0) {
+            state.SkipWithError("fceGetFile failed");
+            break;
+        }
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(55);
+        QElapsedTimer sinceLast;
+        sinceLast.start();
+        int result = 1;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            longestGap = qMax(longestGap, sinceLast.nsecsElapsed() - 55'000'000);
+            QElapsedTimer tick;
+            tick.start();
+            for (int step = 0; step < 25 && result > 0; ++step)
+                result = ftp.fceDriver(0);
+            const qint64 took = tick.nsecsElapsed();
+            if (took > 20'000'000) ++slowTicks;
+            ++ticks;
+            longestTick = qMax(longestTick, took);
+            if (result <= 0) QCoreApplication::exit(0);
+            sinceLast.restart();
+        });
+        timer.start();
+        QCoreApplication::exec();
+        timer.stop();
+        if (result < 0 || ftp.fceGetInteger(0, kFceBytesSoFar) != kFileSize) {
+            state.SkipWithError("download failed");
+            break;
+        }
+    }
+    ftp.fceClose(0);
+    state.SetBytesProcessed(state.iterations() * kFileSize);
+    state.counters["longest_tick_ms"] = double(longestTick) / 1e6;
+    state.counters["longest_gap_ms"] = double(longestGap) / 1e6;
+    state.counters["ticks_over_20ms"] = slowTicks;
+    state.counters["ticks"] = ticks;
+}
+BENCHMARK(BM_FceDriverOnTheTimer)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_CurlCommandLine(benchmark::State& state) {
+    Server& server = TheServer();
+    if (!server.port) {
+        state.SkipWithError("no FTP server");
+        return;
+    }
+    for (auto _ : state) {
+        QFile::remove(server.Local());
+        QProcess curl;
+        // The credentials go in through the configuration on standard input.
+        curl.start(QStringLiteral("curl"),
+                   {QStringLiteral("-s"), QStringLiteral("-K"), QStringLiteral("-"),
+                    QStringLiteral("-o"), server.Local(),
+                    QStringLiteral("ftp://127.0.0.1:%1/big.dss").arg(server.port)});
+        curl.write(QStringLiteral("user = \"%1:%2\"\n").arg(kUser, kPassword).toUtf8());
+        curl.closeWriteChannel();
+        curl.waitForFinished(-1);
+        if (curl.exitCode() != 0 || QFile(server.Local()).size() != kFileSize) {
+            state.SkipWithError("curl failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+BENCHMARK(BM_CurlCommandLine)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace velmora
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "platform/ftp/ftp_client.h"
+#include "support/ftp_server.h"
+#include "support/temp_drive.h"
+#include "support/unwritable_folder.h"
+
+namespace velmora::test {
+namespace {
+
+QByteArray Pattern(qint64 size) {
+    QByteArray data(size, '\0');
+    for (qint64 i = 0; i < size; ++i)
+        data[i] = char((i * 7 + i / 251) & 0xff);
+    return data;
+}
+
+void Put(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// A server on a fresh root and a client logged in to it on channel 0.
+class FtpSession : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(root_.isValid());
+        ASSERT_TRUE(local_.isValid());
+        QDir(root_.path()).mkpath(QStringLiteral("inbox/deep"));
+        QDir(root_.path()).mkpath(QStringLiteral("empty"));
+        server_ = std::make_unique<FtpServer>(root_.path(), options_);
+        ASSERT_TRUE(server_->IsRunning());
+        ASSERT_EQ(ftp_.fceAttach(1), FCE_OK);
+    }
+    void Connect() {
+        ASSERT_EQ(ftp_.fceConnect(0, server_->Host(), server_->Settings().user,
+                                  server_->Settings().password),
+                  FCE_OK);
+    }
+    QString Root(const QString& relative) const { return root_.path() + u'/' + relative; }
+    QString Local(const QString& name) const { return local_.path() + u'/' + name; }
+    // Drives a started transfer to its end; the steps are counted so a hung
+    // transfer fails the test instead of the run.
+    int DriveToEnd(qint64* lastBytes = nullptr) {
+        int result = 1;
+        for (int steps = 0; result > 0 && steps < 200000; ++steps) {
+            result = ftp_.fceDriver(0);
+            if (lastBytes) *lastBytes = ftp_.fceGetInteger(0, kFceBytesSoFar);
+            if (result > 0) QThread::msleep(1);
+        }
+        return result;
+    }
+
+    FtpServer::Options options_;
+    QTemporaryDir root_;
+    QTemporaryDir local_;
+    std::unique_ptr<FtpServer> server_;
+    FtpClient ftp_;
+};
+
+TEST_F(FtpSession, LogInIsAcceptedOrRefused) {
+    const QString host = server_->Host();
+    const QString user = server_->Settings().user;
+    const QString pass = server_->Settings().password;
+    struct Case {
+        QString host, user, password;
+        int result;
+    } cases[] = {
+        {host, user, pass, FCE_OK},
+        {host, user, QStringLiteral("wrong"), FCE_ERR_LOGIN},
+        {host, QStringLiteral("nobody"), pass, FCE_ERR_LOGIN},
+        {host, user + QStringLiteral("\r\nDELE x"), pass, FCE_ERR_LOGIN},
+        {host, user, pass + QStringLiteral("\nDELE x"), FCE_ERR_LOGIN},
+        {QStringLiteral("127.0.0.1:%1").arg(ClosedPort()), user, pass, FCE_ERR_CONNECT},
+        {QStringLiteral("no-such-host.invalid"), user, pass, FCE_ERR_NETWORK},
+        // Anything that would bend the address is refused before any request.
+        {QStringLiteral("evil@127.0.0.1"), user, pass, FCE_ERR_BAD_HOST},
+        {QStringLiteral("127.0.0.1/x"), user, pass, FCE_ERR_BAD_HOST},
+        {QStringLiteral("127.0.0.1\\x"), user, pass, FCE_ERR_BAD_HOST},
+        {QStringLiteral("127.0.0.1 x"), user, pass, FCE_ERR_BAD_HOST},
+        {QStringLiteral("127.0.0.1\nx"), user, pass, FCE_ERR_BAD_HOST},
+        {QStringLiteral("127.0.0.1:0"), user, pass, FCE_ERR_BAD_HOST},
+        {QStringLiteral("127.0.0.1:99999"), user, pass, FCE_ERR_BAD_HOST},
+        {QString(), user, pass, FCE_ERR_BAD_HOST},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ftp_.fceConnect(0, c.host, c.user, c.password), c.result) << c.host.toStdString();
+        // Only a log-in that worked leaves the channel connected.
+        EXPECT_EQ(ftp_.fceSetServerDir(0, QStringLiteral("/")),
+                  c.result == FCE_OK ? FCE_OK : FCE_ERR_NOT_CONNECTED);
+        EXPECT_EQ(ftp_.fceClose(0), FCE_OK);
+    }
+}
+
+TEST_F(FtpSession, ServerFoldersAbsoluteRelativeAndMissing) {
+    Connect();
+    struct Case {
+        const char* folder;
+        int result;
+    } cases[] = {
+        {"/", FCE_OK},
+        {"/inbox", FCE_OK},
+        {"inbox", FCE_OK},
+        {"/inbox/deep", FCE_OK},
+        {"inbox/deep/", FCE_OK},
+        {"/missing", FCE_ERR_SERVER_DIR},
+        {"inbox/missing", FCE_ERR_SERVER_DIR},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ftp_.fceSetServerDir(0, QString::fromLatin1(c.folder)), c.result) << c.folder;
+
+    // A relative folder is taken from the log-in folder, not from the last
+    // one: "deep" alone is not there.
+    ASSERT_EQ(ftp_.fceSetServerDir(0, QStringLiteral("inbox")), FCE_OK);
+    EXPECT_EQ(ftp_.fceSetServerDir(0, QStringLiteral("deep")), FCE_ERR_SERVER_DIR);
+    // A refused folder leaves the last good one in place.
+    Put(Root(QStringLiteral("inbox/a.dss")), "a");
+    QString list;
+    EXPECT_GT(ftp_.fceGetList(0, 1, list), 0);
+    EXPECT_EQ(list.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("a.dss"), QStringLiteral("deep")}));
+}
+
+TEST_F(FtpSession, LocalFolderMissingOrUnwritable) {
+    EXPECT_EQ(ftp_.fceSetLocalDir(0, Local(QStringLiteral("missing"))), FCE_ERR_LOCAL_DIR);
+    EXPECT_EQ(ftp_.fceSetLocalDir(0, QString()), FCE_ERR_LOCAL_DIR);
+    EXPECT_EQ(ftp_.fceSetLocalDir(0, local_.path()), FCE_OK);
+    const QString locked = Local(QStringLiteral("locked"));
+    QDir().mkpath(locked);
+    UnwritableFolder unwritable(local_.path(), locked);
+    if (unwritable.IsUnwritable()) {
+        EXPECT_EQ(ftp_.fceSetLocalDir(0, locked), FCE_ERR_OPEN_FILE);
+    }
+}
+
+TEST_F(FtpSession, NameListLengthMatchAndDelete) {
+    Put(Root(QStringLiteral("inbox/b file.dss")), Pattern(1234));
+    Put(Root(QStringLiteral("inbox/A.wav")), Pattern(10));
+    Connect();
+    QString list;
+    ASSERT_EQ(ftp_.fceSetServerDir(0, QStringLiteral("/empty")), FCE_OK);
+    EXPECT_EQ(ftp_.fceGetList(0, 1, list), 0);
+    EXPECT_TRUE(list.isEmpty());
+
+    ASSERT_EQ(ftp_.fceSetServerDir(0, QStringLiteral("/inbox")), FCE_OK);
+    const int n = ftp_.fceGetList(0, 1, list);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(n, list.size());
+    QStringList names = list.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("A.wav"), QStringLiteral("b file.dss"),
+                                  QStringLiteral("deep")}));
+    EXPECT_TRUE(list.endsWith(QStringLiteral("\r\n")));
+
+    QString match = QStringLiteral("old");
+    EXPECT_GT(FtpClient::fceMatchFile(list, 0, match, QStringLiteral("b file.dss"), 1), 0);
+    EXPECT_EQ(match, QStringLiteral("b file.dss"));
+    EXPECT_EQ(FtpClient::fceMatchFile(list, 0, match, QStringLiteral("a.wav"), 1), 0);
+    EXPECT_TRUE(match.isEmpty());
+    EXPECT_GT(FtpClient::fceMatchFile(list, 0, match, QStringLiteral("a.wav"), 0), 0);
+    EXPECT_EQ(match, QStringLiteral("A.wav"));
+    EXPECT_EQ(FtpClient::fceMatchFile(list, 0, match, QStringLiteral("b file"), 1), 0);
+
+    QString entry = QStringLiteral("b file.dss") + QChar(0) + QString(256, u' ');
+    ASSERT_GT(ftp_.fceGetList(0, 2, entry), 0);
+    EXPECT_EQ(FtpClient::fceFileLength(entry, 3, 7), 1234);
+    entry = QStringLiteral("gone.dss");
+    EXPECT_LT(ftp_.fceGetList(0, 2, entry), 1);
+
+    EXPECT_EQ(ftp_.fceDelFile(0, QStringLiteral("b file.dss")), FCE_OK);
+    EXPECT_FALSE(QFile::exists(Root(QStringLiteral("inbox/b file.dss"))));
+    EXPECT_EQ(ftp_.fceDelFile(0, QStringLiteral("b file.dss")), FCE_ERR_DELETE);
+    EXPECT_EQ(ftp_.fceDelFile(0, QStringLiteral("../A.wav")), FCE_ERR_BAD_NAME);
+    EXPECT_TRUE(QFile::exists(Root(QStringLiteral("inbox/A.wav"))));
+}
+
+TEST_F(FtpSession, DownloadDrivenCallByCallInActiveAndPassiveMode) {
+    const QByteArray data = Pattern(3 * 1024 * 1024 + 17);
+    Put(Root(QStringLiteral("inbox/big.dss")), data);
+    Connect();
+    ASSERT_EQ(ftp_.fceSetLocalDir(0, local_.path()), FCE_OK);
+    ASSERT_EQ(ftp_.fceSetServerDir(0, QStringLiteral("/inbox")), FCE_OK);
+    EXPECT_EQ(ftp_.fceSetMode(0, kFceBinaryMode), FCE_OK);
+    EXPECT_EQ(ftp_.fceSetMode(0, 'X'), FCE_ERR_PARAM);
+    for (const int passive : {1, 0}) {
+        SCOPED_TRACE(passive);
+        QFile::remove(Local(QStringLiteral("big.dss")));
+        ASSERT_EQ(ftp_.fceSetInteger(0, kFcePassiveMode, passive), FCE_OK);
+        EXPECT_EQ(ftp_.fceGetInteger(0, kFcePassiveMode), passive);
+        ASSERT_EQ(ftp_.fceSetInteger(0, kFceAutoDriver, 0), FCE_OK);
+        ASSERT_EQ(ftp_.fceGetFile(0, QStringLiteral("big.dss")), FCE_OK);
+        // The channel refuses other requests while the file comes in.
+        QString list;
+        EXPECT_EQ(ftp_.fceGetList(0, 1, list), FCE_ERR_BUSY);
+        qint64 bytes = -1;
+        EXPECT_EQ(DriveToEnd(&bytes), 0);
+        EXPECT_EQ(bytes, data.size());
+        EXPECT_EQ(ftp_.fceSetInteger(0, kFceAutoDriver, 1), FCE_OK);
+        QFile got(Local(QStringLiteral("big.dss")));
+        ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(got.readAll() == data);
+    }
+    // With the library driving itself the call returns with the file done.
+    QFile::remove(Local(QStringLiteral("big.dss")));
+    EXPECT_EQ(ftp_.fceGetFile(0, QStringLiteral("big.dss")), FCE_OK);
+    EXPECT_EQ(ftp_.fceGetInteger(0, kFceBytesSoFar), data.size());
+    EXPECT_EQ(ftp_.fceDriver(0), 0);
+}
+
+TEST_F(FtpSession, DownloadNeverReplacesALocalFileNorLeavesTheFolder) {
+    Put(Root(QStringLiteral("inbox/a.dss")), "server");
+    Put(Local(QStringLiteral("a.dss")), "mine");
+    Connect();
+    ASSERT_EQ(ftp_.fceSetLocalDir(0, local_.path()), FCE_OK);
+    ASSERT_EQ(ftp_.fceSetServerDir(0, QStringLiteral("inbox")), FCE_OK);
+    EXPECT_EQ(ftp_.fceGetFile(0, QStringLiteral("a.dss")), FCE_ERR_OPEN_FILE);
+    QFile mine(Local(QStringLiteral("a.dss")));
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), QByteArray("mine"));
+    for (const char* name : {"../a.dss", "x/a.dss", "..", ""})
+        EXPECT_EQ(ftp_.fceGetFile(0, QString::fromLatin1(name)), FCE_ERR_BAD_NAME) << name;
+    EXPECT_EQ(ftp_.fceGetFile(0, QStringLiteral("gone.dss")), FCE_ERR_NOT_FOUND);
+}
+
+TEST_F(FtpSession, ErrorTexts) {
+    QString text = QStringLiteral("left over");
+    EXPECT_EQ(ftp_.fceErrorText(0, FCE_ERR_OPEN_FILE, text), 17);
+    EXPECT_EQ(text, QStringLiteral("Cannot open file."));
+    const int codes[] = {
+        FCE_ERR_INIT,      FCE_ERR_CHANNELS,      FCE_ERR_NOT_ATTACHED, FCE_ERR_ATTACHED,
+        FCE_ERR_CHANNEL,   FCE_ERR_NOT_CONNECTED, FCE_ERR_BAD_HOST,     FCE_ERR_NETWORK,
+        FCE_ERR_CONNECT,   FCE_ERR_LOGIN,         FCE_ERR_LOCAL_DIR,    FCE_ERR_SERVER_DIR,
+        FCE_ERR_OPEN_FILE, FCE_ERR_BAD_NAME,      FCE_ERR_BUSY,         FCE_ERR_NOT_FOUND,
+        FCE_ERR_TIMEOUT,   FCE_NO_FILES,          FCE_ERR_LOST,         FCE_ERR_WRITE,
+        FCE_ERR_DELETE,    FCE_ERR_PARAM,         FCE_ERR_PASV,         FCE_ERR_SERVER};
+    QStringList seen;
+    for (const int code : codes) {
+        const int n = ftp_.fceErrorText(0, code, text);
+        EXPECT_GT(n, 0) << code;
+        EXPECT_EQ(n, text.size());
+        EXPECT_FALSE(seen.contains(text)) << text.toStdString();
+        seen << text;
+    }
+    // The texts the status box rewords begin as it expects.
+    ftp_.fceErrorText(0, FCE_ERR_PASV, text);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot find PASV port")));
+    ftp_.fceErrorText(0, FCE_ERR_NETWORK, text);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot reach network")));
+    for (const int unknown : {0, 5, -99})
+        EXPECT_EQ(ftp_.fceErrorText(0, unknown, text), 0) << unknown;
+    EXPECT_EQ(ftp_.fceErrorText(3, FCE_ERR_LOGIN, text), FCE_ERR_CHANNEL);
+}
+
+TEST_F(FtpSession, CallsOnAChannelNotConnected) {
+    QString buffer;
+    EXPECT_EQ(ftp_.fceSetServerDir(0, QStringLiteral("/")), FCE_ERR_NOT_CONNECTED);
+    EXPECT_EQ(ftp_.fceGetList(0, 1, buffer), FCE_ERR_NOT_CONNECTED);
+    EXPECT_EQ(ftp_.fceGetFile(0, QStringLiteral("a")), FCE_ERR_NOT_CONNECTED);
+    EXPECT_EQ(ftp_.fceDelFile(0, QStringLiteral("a")), FCE_ERR_NOT_CONNECTED);
+    EXPECT_EQ(ftp_.fceDriver(0), 0);
+    EXPECT_EQ(ftp_.fceSetInteger(0, 99, 1), FCE_ERR_PARAM);
+    EXPECT_EQ(ftp_.fceGetInteger(1, kFceBytesSoFar), FCE_ERR_CHANNEL);
+}
+
+TEST(FtpClientSessionsTest, ClosedConnectionIsGoneAtTheServer) {
+    QTemporaryDir root;
+    FtpServer server(root.path());
+    ASSERT_TRUE(server.IsRunning());
+    FtpClient ftp;
+    ASSERT_EQ(ftp.fceAttach(1), FCE_OK);
+    ASSERT_EQ(ftp.fceConnect(0, server.Host(), server.Settings().user, server.Settings().password),
+              FCE_OK);
+    ASSERT_EQ(ftp.fceClose(0), FCE_OK);
+    // The channel is usable again after a close, and a release ends all.
+    ASSERT_EQ(ftp.fceConnect(0, server.Host(), server.Settings().user, server.Settings().password),
+              FCE_OK);
+    EXPECT_EQ(ftp.fceRelease(), FCE_OK);
+    EXPECT_EQ(ftp.fceConnect(0, server.Host(), QString(), QString()), FCE_ERR_NOT_ATTACHED);
+}
+
+TEST(FtpCraftedListingTest, LineEndsAndNamesThatLeaveTheFolder) {
+    struct Case {
+        QByteArray served;
+        QString listed;
+    } cases[] = {
+        {"a.dss\nb.dss\n", QStringLiteral("a.dss\r\nb.dss\r\n")},
+        {"a.dss\r\nb.dss", QStringLiteral("a.dss\r\nb.dss\r\n")},
+        {"../up.dss\r\na/b.dss\r\nok.dss\r\n..\r\n.\r\nback\\slash\r\n\r\n",
+         QStringLiteral("ok.dss\r\n")},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir root;
+        FtpServer::Options options;
+        options.listing = c.served;
+        FtpServer server(root.path(), options);
+        ASSERT_TRUE(server.IsRunning());
+        FtpClient ftp;
+        ASSERT_EQ(ftp.fceAttach(1), FCE_OK);
+        ASSERT_EQ(ftp.fceConnect(0, server.Host(), options.user, options.password), FCE_OK);
+        QString list;
+        EXPECT_EQ(ftp.fceGetList(0, 1, list), c.listed.size());
+        EXPECT_EQ(list, c.listed);
+    }
+}
+
+TEST(FtpCraftedListingTest, TenThousandNamesAreListedWhole) {
+    QByteArray served;
+    QString expected;
+    for (int i = 0; i < 10000; ++i) {
+        const QByteArray name = "dictation_number_" + QByteArray::number(i) + ".dss";
+        served += name + "\r\n";
+        expected += QString::fromLatin1(name) + QStringLiteral("\r\n");
+    }
+    ASSERT_GT(expected.size(), 65000);
+    QTemporaryDir root;
+    FtpServer::Options options;
+    options.listing = served;
+    FtpServer server(root.path(), options);
+    ASSERT_TRUE(server.IsRunning());
+    FtpClient ftp;
+    ASSERT_EQ(ftp.fceAttach(1), FCE_OK);
+    ASSERT_EQ(ftp.fceConnect(0, server.Host(), options.user, options.password), FCE_OK);
+    QString list;
+    EXPECT_EQ(ftp.fceGetList(0, 1, list), expected.size());
+    EXPECT_EQ(list, expected);
+    QString match;
+    EXPECT_EQ(
+        FtpClient::fceMatchFile(list, 0, match, QStringLiteral("dictation_number_9999.dss"), 1),
+        10000);
+}
+
+TEST(FtpServerKilledTest, TransferFailsWhenTheServerDiesMidway) {
+    QTemporaryDir root, local;
+    Put(root.path() + QStringLiteral("/slow.dss"), Pattern(2 * 1024 * 1024));
+    FtpServer::Options options;
+    options.rate = 64 * 1024;
+    FtpServer server(root.path(), options);
+    ASSERT_TRUE(server.IsRunning());
+    FtpClient ftp;
+    ASSERT_EQ(ftp.fceAttach(1), FCE_OK);
+    ASSERT_EQ(ftp.fceConnect(0, server.Host(), options.user, options.password), FCE_OK);
+    ASSERT_EQ(ftp.fceSetLocalDir(0, local.path()), FCE_OK);
+    ASSERT_EQ(ftp.fceSetInteger(0, kFceAutoDriver, 0), FCE_OK);
+    ASSERT_EQ(ftp.fceGetFile(0, QStringLiteral("slow.dss")), FCE_OK);
+    int result = 1;
+    while (result > 0 && ftp.fceGetInteger(0, kFceBytesSoFar) == 0) {
+        result = ftp.fceDriver(0);
+        QThread::msleep(5);
+    }
+    ASSERT_GT(result, 0);
+    server.Kill();
+    for (int steps = 0; result > 0 && steps < 100000; ++steps) {
+        result = ftp.fceDriver(0);
+        QThread::msleep(1);
+    }
+    EXPECT_EQ(result, FCE_ERR_LOST);
+    EXPECT_LT(ftp.fceGetInteger(0, kFceBytesSoFar), 2 * 1024 * 1024);
+    // The failure stays the driver's answer, and the channel can be closed.
+    EXPECT_EQ(ftp.fceDriver(0), FCE_ERR_LOST);
+    EXPECT_EQ(ftp.fceClose(0), FCE_OK);
+}
+
+} // namespace
+} // namespace velmora::test

@@ -1,0 +1,74 @@
+#include "ftp_server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace velmora::test {
+
+FtpServer::FtpServer(const QString& root, Options options) : options_(std::move(options)) {
+    QStringList args{QStringLiteral(VELMORA_SOURCE_DIR "/tests/support/ftp_server.py"),
+                     QStringLiteral("--root"),
+                     root,
+                     QStringLiteral("--user"),
+                     options_.user,
+                     QStringLiteral("--password"),
+                     options_.password};
+    if (options_.rate > 0) args << QStringLiteral("--rate") << QString::number(options_.rate);
+    if (!options_.listing.isEmpty()) {
+        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/velmora-listing-XXXXXX"));
+        file.setAutoRemove(false);
+        if (file.open()) {
+            file.write(options_.listing);
+            listingFile_ = file.fileName();
+            args << QStringLiteral("--listing") << listingFile_;
+        }
+    }
+    process_ = std::make_unique<QProcess>();
+    process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The system interpreter carries pyftpdlib; the one first on PATH may not.
+    process_->start(QStringLiteral("/usr/bin/python3"), args);
+    if (!process_->waitForStarted(10000)) return;
+    while (process_->state() == QProcess::Running && !process_->canReadLine())
+        process_->waitForReadyRead(200);
+    const QByteArray line = process_->readLine().trimmed();
+    if (line.startsWith("PORT ")) port_ = line.mid(5).toInt();
+}
+
+FtpServer::~FtpServer() {
+    Kill();
+    if (!listingFile_.isEmpty()) QFile::remove(listingFile_);
+}
+
+QString FtpServer::Host() const {
+    return QStringLiteral("127.0.0.1:%1").arg(port_);
+}
+
+void FtpServer::Kill() {
+    if (process_ && process_->state() != QProcess::NotRunning) {
+        process_->kill();
+        process_->waitForFinished(10000);
+    }
+}
+
+int ClosedPort() {
+    // Bound and closed again: nothing listens there afterwards.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+} // namespace velmora::test
