@@ -72,67 +72,6 @@ void PlayerServices::MediaControl(const QString&) {
     // No tone is played through a control of its own yet.
 }
 
-// --- Settings dialog ----------------------------------------------------------
-
-frmConfiguration::frmConfiguration(RunState& state, GeneralSettings& settings,
-                                   SettingsDatabase& database, Dialogs& dialogs,
-                                   std::array<QComboBox*, 2> filterCombos,
-                                   std::function<void()> filterRecall)
-    : comboFilterRecall(std::make_unique<QComboBox>()), state_(state), settings_(settings),
-      database_(database), dialogs_(dialogs), filterCombos_(filterCombos),
-      filterRecall_(std::move(filterRecall)) {
-    comboFilterRecall->setObjectName(QStringLiteral("comboFilterRecall"));
-}
-
-frmConfiguration::~frmConfiguration() = default;
-
-void frmConfiguration::EnsureLoaded() {
-    if (loaded_) return;
-    loaded_ = true;
-    SettingsView filters(database_, SettingsTable::FilterDefinitions);
-    if (filters.Open()) {
-        for (filters.MoveFirst(); filters.HasRow(); filters.MoveNext()) {
-            const QString name = filters.Text(QStringLiteral("FilterName"));
-            comboFilterRecall->addItem(name);
-            for (QComboBox* combo : filterCombos_)
-                combo->addItem(name);
-        }
-    }
-    filterRecall_();
-    state_.ConfigurationLoaded = true;
-}
-
-void frmConfiguration::SetUseTreadwire(bool checked) {
-    if (settings_.UseTreadwire == checked) return;
-    settings_.UseTreadwire = checked;
-    chkUseTreadwire_Click();
-}
-
-void frmConfiguration::chkUseTreadwire_Click() {
-    // The click that follows the dialog's load is not the user's.
-    if (state_.ConfigurationLoaded) {
-        state_.ConfigurationLoaded = false;
-        return;
-    }
-    dialogs_.Tell(
-        QStringLiteral("Foot Pedal Driver"),
-        QStringLiteral(
-            "The foot pedal driver change will be applied after you exit and restart Velmora"),
-        DialogIcon::Information);
-}
-
-bool frmConfiguration::SelectFilterRecall(int index) {
-    if (index < 0 || index >= comboFilterRecall->count()) return false;
-    comboFilterRecall->setCurrentIndex(index);
-    comboFilterRecall_Click();
-    return true;
-}
-
-void frmConfiguration::comboFilterRecall_Click() {
-    filterRecall_();
-    settings_.FilterChoice = comboFilterRecall->currentText();
-}
-
 // --- Work filters -------------------------------------------------------------
 
 WorkFilters::WorkFilters(RunState& state, SettingsDatabase& database, Dialogs& dialogs,

@@ -19,7 +19,6 @@
 #include "intake/routing.h"
 #include "platform/media/movie_player.h"
 
-class QComboBox;
 class QLineEdit;
 
 namespace velmora {
@@ -68,51 +67,6 @@ class PlayerServices {
     MediaOutputs outputs_;
     std::unique_ptr<MoviePlayer> player_;
     std::unique_ptr<PromptPlayer> prompts_;
-};
-
-// The settings dialog: loaded once, hidden, its bound controls are the live
-// settings object; here only the controls the main window's load step sets
-// that are not bound to a field.
-class frmConfiguration {
-  public:
-    // filterCombos: the main window's two filter combos, filled at the load.
-    // filterRecall: the work filters' recall of the chosen filter.
-    frmConfiguration(RunState& state, GeneralSettings& settings, SettingsDatabase& database,
-                     Dialogs& dialogs, std::array<QComboBox*, 2> filterCombos,
-                     std::function<void()> filterRecall);
-    virtual ~frmConfiguration();
-    // The dialog's load, run by the first touch of one of its controls:
-    // fills the three filter combos with the work filters in their order,
-    // recalls the current filter and sets ConfigurationLoaded.
-    virtual void EnsureLoaded();
-    bool IsLoaded() const { return loaded_; }
-
-    // Checking or unchecking "use the pedal reader" (bound to UseTreadwire);
-    // a change runs the click handling.
-    void SetUseTreadwire(bool checked);
-    virtual void chkUseTreadwire_Click();
-    // Selecting a filter runs the combo's click handling. False when the
-    // index is outside the list (nothing changes then).
-    bool SelectFilterRecall(int index);
-    virtual void comboFilterRecall_Click();
-
-    // Controls not bound to a settings field.
-    std::unique_ptr<QComboBox> comboFilterRecall;
-    bool chkGeneralSettings8 = false; // "Show DOWNLOAD Menu Upon Startup"
-    bool chkGeneralSettings8Enabled = true;
-    std::array<bool, 2> chkCopyToClipboard{};
-    bool optReportAsTxt = true;
-    bool optReportAsDoc = false;
-    bool optReportAsWpd = false;
-
-  protected:
-    RunState& state_;
-    GeneralSettings& settings_;
-    SettingsDatabase& database_;
-    Dialogs& dialogs_;
-    std::array<QComboBox*, 2> filterCombos_;
-    std::function<void()> filterRecall_;
-    bool loaded_ = false;
 };
 
 // The work filters: the recall of the current filter into the main window.

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include "app/app_context.h"
+#include "config/ui/frm_configuration.h"
 #include "intake/parsed_status_reader.h"
 #include "intake/routing.h"
 #include "intake/source_housekeeping.h"
@@ -18,6 +19,8 @@
 #include "platform/ftp/ftp_client.h"
 #include "platform/pedal/pedalsense.h"
 #include "shell/main_window.h"
+#include "shell/main_window_workstation_view.h"
+#include "startup/session_settings.h"
 #include "worklists/ui/available_work_list.h"
 #include "worklists/ui/completed_work_list.h"
 #include "worklists/ui/list_sorting.h"
@@ -94,10 +97,29 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->pedalsense = std::make_unique<NullPedalsense>();
     s->player = std::make_unique<PlayerServices>(context.programFolder, state, settings,
                                                  context.player, std::move(outputs));
+    ConfigurationHooks configurationHooks;
+    configurationHooks.filterRecall = [self] { self->filters->FilterRecall(); };
+    configurationHooks.stopMedia = [self] { self->player->StopMedia(); };
+    configurationHooks.releaseMedia = [self] {
+        self->player->ReleaseMediaFile();
+        self->player->MediaControl(QStringLiteral("Close"));
+    };
+    configurationHooks.pause = [self](double seconds) { self->pause(seconds); };
+    configurationHooks.disableWorkListControls = [self] {
+        self->busyState->DisableWorkListControls();
+    };
+    configurationHooks.enableWorkListControls = [self] {
+        self->busyState->EnableWorkListControls();
+    };
+    AppContext* app = &context;
+    frmMain* mainWindow = &window;
+    configurationHooks.reloadSessionSettings = [app, mainWindow] {
+        MainWindowWorkstationView view(*mainWindow, app->player);
+        ReloadSessionSettings(app->programFolder, app->runState, app->settings, app->shell, view);
+    };
     s->configuration = std::make_unique<frmConfiguration>(
-        state, settings, context.database, context.dialogs,
-        std::array<QComboBox*, 2>{window.comboFilterChoice, window.comboFilterChoiceCompleted},
-        [self] { self->filters->FilterRecall(); });
+        context.programFolder, state, settings, context.workFilter, context.database,
+        context.dialogs, context.clock, window, std::move(configurationHooks));
     s->filters = std::make_unique<WorkFilters>(
         state, context.database, context.dialogs,
         std::array<QLineEdit*, 2>{window.txtFilterPoolPathChoice, window.txtFilterPoolEqChoice},
@@ -161,6 +183,8 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->windowConnections_ << QObject::connect(
         window.mnuViewCompleted, &QAction::triggered, &window,
         [self, main] { self->cmdUpdateCompletedList_Click(*main); });
+    s->windowConnections_ << QObject::connect(window.cmdToolbox, &QPushButton::clicked, &window,
+                                              [self] { self->configuration->cmdToolbox_Click(); });
     s->windowConnections_ << QObject::connect(window.cmdCompletedJobsRefreshHalt,
                                               &QPushButton::clicked, &window,
                                               [&state] { state.HaltCompletedRefresh = true; });

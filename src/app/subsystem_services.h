@@ -18,6 +18,7 @@ class WorkListBusyState;
 struct RunState;
 class FtpClient;
 class Pedalsense;
+class frmConfiguration;
 class frmMain;
 
 // The one owner of the subsystem services. Each service is handed only what
@@ -33,6 +34,8 @@ struct SubsystemServices {
     std::unique_ptr<FtpClient> ftpClient;
     std::unique_ptr<Pedalsense> pedalsense;
     std::unique_ptr<PlayerServices> player;
+    // The settings dialog, made hidden with the services; loaded by the
+    // main window's load step.
     std::unique_ptr<frmConfiguration> configuration;
     std::unique_ptr<WorkFilters> filters;
     std::unique_ptr<WorkLists> workLists;
