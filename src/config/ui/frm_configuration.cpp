@@ -48,6 +48,13 @@ constexpr int kHeightTwips = 6840;
 // The client area under the caption and the menu bar.
 constexpr int kClientHeightTwips = 6165;
 
+// Tahoma 8 as the form has it; Qt takes a close font where it is missing.
+const char* const kStyleSheet = R"(
+QWidget { font: 8pt "Tahoma", "DejaVu Sans Condensed"; }
+QGroupBox { font-weight: bold; }
+QTabBar::tab { font-weight: bold; }
+)";
+
 // Sets a check box from code; true when its state changed (its handler is
 // then due, as for a click).
 bool SetTicked(QCheckBox* box, bool ticked) {
@@ -77,6 +84,7 @@ frmConfiguration::frmConfiguration(const QString& programFolder, RunState& state
       hooks_(std::move(hooks)) {
     setObjectName(QStringLiteral("frmConfiguration"));
     setWindowTitle(QStringLiteral("Velmora - Toolbox"));
+    setStyleSheet(QString::fromLatin1(kStyleSheet));
     // Fixed single border: no minimise and no maximise box.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

@@ -91,7 +91,7 @@ void GeneralSettingsPage::BuildAdjustments() {
     chkAccelerateWindIncrement->setToolTip(QStringLiteral(
         "Check to accelerate the Rewind/F.Fwd increment the longer the pedal is pressed"));
     chkAudioPrompts = form::Check(framePromptVolume, "chkAudioPrompts",
-                                  QStringLiteral("Play Audio Prompts"), 200, 520, 1800, 255);
+                                  QStringLiteral("Play Audio Prompts"), 200, 520, 1935, 255);
 
     frameCenterMiniPlayer = form::Frame(this, "frameCenterMiniPlayer", 0, 3500, 2415, 1480);
     const char* captions[] = {"Default Column Widths", "Reset Mini-Player Position",
@@ -115,7 +115,7 @@ void GeneralSettingsPage::BuildAdjustments() {
 }
 
 void GeneralSettingsPage::BuildOptions() {
-    frameConfigOptions = form::Frame(this, "frameConfigOptions", 2520, 0, 4215, 5655);
+    frameConfigOptions = form::Frame(this, "frameConfigOptions", 2520, 0, 4290, 5655);
     struct Box {
         const char* caption;
         int top;
@@ -137,7 +137,7 @@ void GeneralSettingsPage::BuildOptions() {
          "File Length data"},
     };
     for (int i = 0; i < 5; ++i) {
-        const int width = i == 3 ? 2895 : 3855;
+        const int width = i == 3 ? 3060 : 3855;
         chkGeneralSettings[i] =
             form::Check(frameConfigOptions, "chkGeneralSettings", QLatin1String(boxes[i].caption),
                         240, boxes[i].top, width, 195);
@@ -148,7 +148,7 @@ void GeneralSettingsPage::BuildOptions() {
                     [this, i] { chkGeneralSettings_Click(i); });
     }
     txtNewDictationAlertInterval = form::Box(frameConfigOptions, "txtNewDictationAlertInterval",
-                                             QString(), 3160, 920, 320, 285);
+                                             QString(), 3300, 920, 285, 285);
     txtNewDictationAlertInterval->setAlignment(Qt::AlignCenter);
     txtNewDictationAlertInterval->setMaxLength(2);
     txtNewDictationAlertInterval->setToolTip(
@@ -156,7 +156,7 @@ void GeneralSettingsPage::BuildOptions() {
                        "in the current Work Filter path"));
     lblNewDictationAnnouncementSeconds =
         form::Label(frameConfigOptions, "lblNewDictationAnnouncementSeconds",
-                    QStringLiteral("Seconds"), 3520, 960, 640, 195);
+                    QStringLiteral("Seconds"), 3600, 960, 645, 195);
     const char* clipboard[] = {"Copy Reference to Clipboard Upon Initial Play",
                                "Copy Current Time to Clipboard Upon Stop"};
     for (int i = 0; i < 2; ++i) {
@@ -194,14 +194,14 @@ void GeneralSettingsPage::BuildOptions() {
     chkDateFormatMode->hide();
 
     lblShowDateAs = form::Label(frameConfigOptions, "lblShowDateAs", QStringLiteral("Show Date as"),
-                                240, 5210, 1200, 195);
+                                240, 5210, 1140, 195);
     frameOptShowDateAs =
-        form::Frame(frameConfigOptions, "frameOptShowDateAs", 1520, 5120, 2535, 375);
+        form::Frame(frameConfigOptions, "frameOptShowDateAs", 1400, 5120, 2775, 375);
     optMMDDYYYY =
-        Option(frameOptShowDateAs, "optMMDDYYYY", QStringLiteral("MM/DD/YYYY"), 0, 90, 1260, 195);
+        Option(frameOptShowDateAs, "optMMDDYYYY", QStringLiteral("MM/DD/YYYY"), 0, 90, 1380, 195);
     optMMDDYYYY->setToolTip(QStringLiteral("Show the date in MM/DD/YYYY format"));
-    optDDMMYYYY = Option(frameOptShowDateAs, "optDDMMYYYY", QStringLiteral("DD/MM/YYYY"), 1275, 90,
-                         1260, 195);
+    optDDMMYYYY = Option(frameOptShowDateAs, "optDDMMYYYY", QStringLiteral("DD/MM/YYYY"), 1395, 90,
+                         1380, 195);
     optDDMMYYYY->setToolTip(QStringLiteral("Show the date in DD/MM/YYYY format"));
     optMMDDYYYY->setChecked(true);
 

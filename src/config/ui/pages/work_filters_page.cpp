@@ -43,7 +43,7 @@ WorkFiltersPage::WorkFiltersPage(WorkFilterCriteria& criteria, QWidget* parent)
     UpDown1FilterRecall->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     form::Place(UpDown1FilterRecall, 5235, 120, 600, 315);
     cmdFilterButtons[4] =
-        form::Button(this, "cmdFilterButtons", QStringLiteral("Paste"), 6000, 120, 975, 315);
+        form::Button(this, "cmdFilterButtons", QStringLiteral("Paste"), 6000, 120, 1200, 315);
     cmdFilterButtons[4]->setProperty("index", 4);
 
     form::Label(this, "lblFilterPoolPath", QStringLiteral("Dictation Source"), 120, 660, 1500, 195);
