@@ -322,6 +322,9 @@ void frmConfiguration::FillCrossReferences() {
     p.comboDeptCrossRef->clear();
     p.comboWorkXRefNumericSorter->clear();
     p.crossReferenceRows.clear();
+    // No row shown until one is read.
+    for (QLineEdit* box : {p.txtWorkXRefNumericSorter, p.txtWorkXRef, p.txtDeptXRef})
+        box->clear();
     SettingsView rows(database_, SettingsTable::WorkXRef);
     rows.Open();
     // A short table leaves the names of the missing numbers out; the number

@@ -185,6 +185,30 @@ TEST_F(ToolboxTest, ActivationLeavesTheDateOrderAndSetsCaptionsAndButtons) {
     EXPECT_FALSE(dialog->general->cmdTooboxCommands[2]->isEnabled());
 }
 
+TEST_F(ToolboxTest, AnEmptyCrossReferenceTableShowsNoRowAndTheCloseStillStores) {
+    Exec("DELETE FROM WorkXRef");
+    settings().AutoPreview = "4";
+    OpenToolbox();
+    EXPECT_EQ(dialog->general->comboWorkCrossRef->count(), 0);
+    EXPECT_EQ(dialog->general->txtWorkXRefNumericSorter->text(), "");
+    dialog->mnuClose->trigger();
+    EXPECT_EQ(StoredField("AutoPreview"), "4");
+}
+
+// A settings row that cannot be read at the dialog's load is told once; the
+// dialog is made all the same.
+TEST_F(ToolboxTest, AnUnreadableRowAtLoadIsToldOnce) {
+    Exec("DELETE FROM GeneralSettings");
+    const qsizetype before = dialogs.shown().size();
+    frmConfiguration other(programFolder, runState, settings(), criteria, database(), dialogs,
+                           clock, *window, {});
+    other.EnsureLoaded();
+    other.EnsureLoaded();
+    ASSERT_EQ(dialogs.shown().size(), before + 1);
+    EXPECT_EQ(dialogs.shown().last().icon, DialogIcon::Warning);
+    EXPECT_TRUE(other.IsLoaded());
+}
+
 // Both ways out store the same row and refresh the same run-time state.
 TEST_F(ToolboxTest, CloseMenuAndCloseBoxStoreAndRefreshAlike) {
     for (const char* choice : {"2", "", "7"}) {
