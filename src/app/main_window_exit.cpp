@@ -13,6 +13,7 @@
 
 #include "app/app_context.h"
 #include "app/subsystem_services.h"
+#include "config/ui/frm_configuration.h"
 #include "intake/routing.h"
 #include "pedalreader/pedal_exchange_files.h"
 #include "platform/core/clock.h"

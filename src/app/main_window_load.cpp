@@ -17,6 +17,8 @@
 
 #include "app/app_context.h"
 #include "app/subsystem_services.h"
+#include "config/ui/frm_configuration.h"
+#include "config/ui/pages/general_settings_page.h"
 #include "intake/conversion_failure.h"
 #include "intake/parsed_status_reader.h"
 #include "intake/routing.h"
@@ -270,8 +272,8 @@ void MainWindowLoad::ApplySortAndClipboardSettings() {
     const RunState& s = context_.runState;
     if (context_.settings.PriorityWidthQ != QLatin1String("0")) window_.ResetListColumnWidths();
     frmConfiguration& dialog = *services_.configuration;
-    dialog.chkCopyToClipboard[0] = s.ClipReferenceOnPlay;
-    dialog.chkCopyToClipboard[1] = s.ClipTimeOnStop;
+    dialog.general->chkCopyToClipboard[0]->setChecked(s.ClipReferenceOnPlay);
+    dialog.general->chkCopyToClipboard[1]->setChecked(s.ClipTimeOnStop);
 }
 
 void MainWindowLoad::DeleteLeftoverFiles() {

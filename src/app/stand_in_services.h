@@ -17,7 +17,6 @@
 
 #include "player/pedal_test_frame.h"
 
-class QComboBox;
 class QLineEdit;
 
 namespace velmora {
@@ -36,65 +35,6 @@ class MoviePlayer;
 // STAND-IN for the transport's pedal dispatcher, until it lands: the centre
 // pedal plays the open file, a release stops it, the side pedals do nothing.
 void StandInHandleFootPedalState(const RunState& state, MoviePlayer* player);
-
-// The settings dialog: loaded once, hidden, its bound controls are the live
-// settings object; here only the controls the main window's load step sets
-// that are not bound to a field, and the pedal test frame.
-class frmConfiguration : public PedalTestFrame {
-  public:
-    // filterCombos: the main window's two filter combos, filled at the load.
-    // filterRecall: the work filters' recall of the chosen filter.
-    // openSerialFootPedal: opens the serial pedal's COM port and starts its
-    // poll; false when it cannot.
-    frmConfiguration(RunState& state, GeneralSettings& settings, SettingsDatabase& database,
-                     Dialogs& dialogs, std::array<QComboBox*, 2> filterCombos,
-                     std::function<void()> filterRecall,
-                     std::function<bool(int)> openSerialFootPedal);
-    ~frmConfiguration() override;
-    // The dialog's load, run by the first touch of one of its controls:
-    // fills the three filter combos with the work filters in their order,
-    // recalls the current filter and sets ConfigurationLoaded.
-    virtual void EnsureLoaded();
-    bool IsLoaded() const { return loaded_; }
-
-    // Checking or unchecking "use the pedal reader" (bound to UseTreadwire);
-    // a change runs the click handling.
-    void SetUseTreadwire(bool checked);
-    virtual void chkUseTreadwire_Click();
-    // Selecting a filter runs the combo's click handling. False when the
-    // index is outside the list (nothing changes then).
-    bool SelectFilterRecall(int index);
-    virtual void comboFilterRecall_Click();
-    // The serial pedal's port box, loaded with the stored row: with the
-    // serial pedal type, opens the port; a failure is told.
-    void txtSerialFootPedalComPort_Change();
-
-    // The pedal test frame: ShapeLeftPedal, ShapeCenterPedal and
-    // ShapeRightPedal lit while held, and the hidden txtTreadwireData.
-    void SetPedalLamp(Pedal pedal, bool held) override;
-    void ShowTreadwireData(const QString& value) override;
-    std::array<bool, 3> pedalLampHeld{};
-    QString txtTreadwireData;
-
-    // Controls not bound to a settings field.
-    std::unique_ptr<QComboBox> comboFilterRecall;
-    bool chkGeneralSettings8 = false; // "Show DOWNLOAD Menu Upon Startup"
-    bool chkGeneralSettings8Enabled = true;
-    std::array<bool, 2> chkCopyToClipboard{};
-    bool optReportAsTxt = true;
-    bool optReportAsDoc = false;
-    bool optReportAsWpd = false;
-
-  protected:
-    RunState& state_;
-    GeneralSettings& settings_;
-    SettingsDatabase& database_;
-    Dialogs& dialogs_;
-    std::array<QComboBox*, 2> filterCombos_;
-    std::function<void()> filterRecall_;
-    std::function<bool(int)> openSerialFootPedal_;
-    bool loaded_ = false;
-};
 
 // The work filters: the recall of the current filter into the main window.
 class WorkFilters {

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include "app/app_context.h"
+#include "config/ui/frm_configuration.h"
 #include "ftp/ftp_folder_names.h"
 #include "import/ui/import_surroundings.h"
 #include "intake/parsed_status_reader.h"
@@ -25,6 +26,8 @@
 #include "player/ui/dictation_opening.h"
 #include "player/ui/playback_level_controls.h"
 #include "shell/main_window.h"
+#include "shell/main_window_workstation_view.h"
+#include "startup/session_settings.h"
 #include "worklists/old_completed_purge.h"
 #include "worklists/ui/available_refresh.h"
 #include "worklists/ui/available_work_list.h"
@@ -90,14 +93,13 @@ AvailableRefreshHooks SubsystemServices::AvailableRefreshHooksFor() {
     hooks.armDailyPurge = [this] { oldCompletedPurge->Arm(); };
     hooks.filterRecallNames = [this] {
         QStringList names;
-        const QComboBox* combo = configuration->comboFilterRecall.get();
+        const QComboBox* combo = configuration->comboFilterRecall;
         for (int i = 0; i < combo->count(); ++i)
             names << combo->itemText(i);
         return names;
     };
     hooks.selectFilterRecall = [this](int index) { configuration->SelectFilterRecall(index); };
-    // The settings dialog is never shown before it is built.
-    hooks.settingsDialogVisible = [] { return false; };
+    hooks.settingsDialogVisible = [this] { return configuration->isVisible(); };
     hooks.endProgram = [this] { endProgram(); };
     return hooks;
 }
@@ -113,11 +115,32 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->pedalsense = std::make_unique<HidPedalsense>(std::make_unique<HidapiDeviceSource>());
     s->player = std::make_unique<PlayerServices>(context.programFolder, state, settings,
                                                  context.player, std::move(outputs));
+    ConfigurationHooks configurationHooks;
+    configurationHooks.filterRecall = [self] { self->filters->FilterRecall(); };
+    configurationHooks.stopMedia = [self] { self->player->StopMedia(); };
+    configurationHooks.releaseMedia = [self] {
+        self->player->ReleaseMediaFile();
+        self->player->MediaControl(QStringLiteral("Close"));
+    };
+    configurationHooks.pause = [self](double seconds) { self->pause(seconds); };
+    configurationHooks.disableWorkListControls = [self] {
+        self->busyState->DisableWorkListControls();
+    };
+    configurationHooks.enableWorkListControls = [self] {
+        self->busyState->EnableWorkListControls();
+    };
+    AppContext* app = &context;
+    frmMain* mainWindow = &window;
+    configurationHooks.reloadSessionSettings = [app, mainWindow] {
+        MainWindowWorkstationView view(*mainWindow, app->player);
+        ReloadSessionSettings(app->programFolder, app->runState, app->settings, app->shell, view);
+    };
+    configurationHooks.openSerialFootPedal = [self](int port) {
+        return self->pedalInputs->OpenSerialFootPedal(port);
+    };
     s->configuration = std::make_unique<frmConfiguration>(
-        state, settings, context.database, context.dialogs,
-        std::array<QComboBox*, 2>{window.comboFilterChoice, window.comboFilterChoiceCompleted},
-        [self] { self->filters->FilterRecall(); },
-        [self](int port) { return self->pedalInputs->OpenSerialFootPedal(port); });
+        context.programFolder, state, settings, context.workFilter, context.database,
+        context.dialogs, context.clock, window, std::move(configurationHooks));
     PedalInputHooks pedalHooks;
     // The one road to the dispatcher, whoever stands for it.
     pedalHooks.handleFootPedalState = [self, &state] {
@@ -254,6 +277,9 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->jobs = std::make_unique<JobLifecycle>(state, window);
     s->pause = [&clock](double seconds) { PauseSeconds(clock, seconds); };
     s->endProgram = [] { QCoreApplication::exit(0); };
+
+    s->windowConnections_ << QObject::connect(window.cmdToolbox, &QPushButton::clicked, &window,
+                                              [self] { self->configuration->cmdToolbox_Click(); });
 
     // About stops the dictation and silences a prompt still sounding before
     // the box shows; the window owns no player.

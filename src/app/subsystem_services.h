@@ -32,6 +32,7 @@ class FtpClient;
 class MainWindowImportSurroundings;
 class Pedalsense;
 class PedalInputs;
+class frmConfiguration;
 class frmMain;
 
 // The one owner of the subsystem services. Each service is handed only what
@@ -47,6 +48,8 @@ struct SubsystemServices {
     std::unique_ptr<FtpClient> ftpClient;
     std::unique_ptr<Pedalsense> pedalsense;
     std::unique_ptr<PlayerServices> player;
+    // The settings dialog, made hidden with the services; loaded by the
+    // main window's load step.
     std::unique_ptr<frmConfiguration> configuration;
     // The serial pedal, Treadwire's state file and the USB watcher.
     std::unique_ptr<PedalInputs> pedalInputs;

@@ -200,6 +200,11 @@ class GeneralSettings {
     bool WritePlayerPosition(SettingsDatabase& db); // PlayerTop, PlayerLeft, TitleBarHeight
     bool WriteWordProcessorPath(SettingsDatabase& db);
 
+    // After a write that a rolled-back transaction took back: what the row
+    // holds is no longer known, so the next write stores every field it
+    // covers.
+    void ForgetStored() { stored_.clear(); }
+
     static QStringList DialogFieldNames(DialogClose how);
     static QStringList ExitFieldNames();
     // Every field, in the order of the groups above.

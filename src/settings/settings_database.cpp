@@ -93,7 +93,35 @@ bool SettingsDatabase::Open(const QString& path) {
     return false;
 }
 
+bool SettingsDatabase::BeginTransaction() {
+    if (inTransaction_ || !IsOpen()) return false;
+    QSqlDatabase db = Connection();
+    if (!db.transaction()) {
+        lastError_ = db.lastError().text();
+        return false;
+    }
+    inTransaction_ = true;
+    return true;
+}
+
+bool SettingsDatabase::Commit() {
+    if (!inTransaction_) return false;
+    inTransaction_ = false;
+    QSqlDatabase db = Connection();
+    if (db.commit()) return true;
+    lastError_ = db.lastError().text();
+    db.rollback();
+    return false;
+}
+
+void SettingsDatabase::Rollback() {
+    if (!inTransaction_) return;
+    inTransaction_ = false;
+    Connection().rollback();
+}
+
 void SettingsDatabase::Close() {
+    Rollback();
     if (!QSqlDatabase::contains(connectionName_)) return;
     {
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);

@@ -65,6 +65,15 @@ class SettingsDatabase {
     QSqlDatabase Connection() const;
     SecretBox& Secrets() { return *secrets_; }
 
+    // Several row writes stored together: the views' writes between
+    // BeginTransaction and Commit join this one transaction instead of each
+    // having its own, and Rollback takes them all back. A failed Commit rolls
+    // back. False when the transaction cannot begin or commit.
+    bool BeginTransaction();
+    bool Commit();
+    void Rollback();
+    bool InTransaction() const { return inTransaction_; }
+
     // Column names of a table in their stored order; empty when unreadable.
     QStringList Columns(SettingsTable table) const;
 
@@ -76,6 +85,7 @@ class SettingsDatabase {
     QString connectionName_;
     QString path_;
     QString lastError_;
+    bool inTransaction_ = false;
 };
 
 } // namespace velmora

@@ -218,7 +218,10 @@ bool SettingsView::Update() {
                        marks.join(QStringLiteral(", ")));
     }
 
-    if (!conn.transaction()) return Fail(conn.lastError().text());
+    // Inside the database's own transaction the write joins it; whoever
+    // began that one commits or rolls back.
+    const bool own = !db_.InTransaction();
+    if (own && !conn.transaction()) return Fail(conn.lastError().text());
     bool ok = query.prepare(sql);
     if (ok) {
         for (const QVariant& v : values)
@@ -232,13 +235,13 @@ bool SettingsView::Update() {
     const qint64 newRowId = ok && mode == EditMode::Add ? query.lastInsertId().toLongLong() : 0;
     query.finish();
     if (ok) {
-        if (!conn.commit()) {
+        if (own && !conn.commit()) {
             const QString commitError = conn.lastError().text();
             conn.rollback();
             return Fail(commitError);
         }
     } else {
-        conn.rollback();
+        if (own) conn.rollback();
         return Fail(error);
     }
 

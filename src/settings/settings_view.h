@@ -18,7 +18,8 @@ namespace velmora {
 // Reading: Field(name) of the current row. FtpServerPassword reads as the
 // clear password; StoredField gives the stored form.
 //
-// Writing: every row write is one transaction: Edit() (or AddNew()),
+// Writing: every row write is one transaction (or joins the database's
+// own, see SettingsDatabase::BeginTransaction): Edit() (or AddNew()),
 // SetField(...), Update(). Only the fields set are written, so a write never
 // puts back values that another view changed meanwhile. Update() returns
 // false and leaves the row as it was when the write fails (a duplicate order

@@ -62,6 +62,24 @@ TEST_F(MenusWithServicesTest, AboutSilencesASoundingPromptBeforeTheBox) {
     EXPECT_FALSE(prompts->IsSounding());
 }
 
+// The Toolbox button reaches the settings dialog; its close brings the
+// main window back and reloads the session's settings.
+TEST_F(MenusWithServicesTest, ToolboxButtonOpensTheDialogAndItsCloseReloadsTheSession) {
+    services->configuration->EnsureLoaded();
+    window->show();
+    window->cmdToolbox->setEnabled(true);
+    window->cmdToolbox->click();
+    EXPECT_TRUE(services->configuration->isVisible());
+    EXPECT_FALSE(window->isVisible());
+    state().CurrentListView = QStringLiteral("Complete");
+    state().Eu2QueueFolder.clear();
+    services->configuration->mnuClose->trigger();
+    EXPECT_FALSE(services->configuration->isVisible());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(state().CurrentListView, QStringLiteral("Queue"));
+    EXPECT_TRUE(state().Eu2QueueFolder.startsWith(programFolder));
+}
+
 TEST_F(MenusWithServicesTest, DocumentsMovesTheFtpQueueDocumentsBeforeTheFolderOpens) {
     const QString queue = programFolder + "/Files/PendingProcessing/FtpQueue/";
     state().FtpQueueFolder = queue;

@@ -7,6 +7,7 @@
 #include "app/app_context.h"
 #include "app/main_window_exit.h"
 #include "app/subsystem_services.h"
+#include "config/ui/frm_configuration.h"
 #include "platform/ftp/ftp_client.h"
 #include "platform/pedal/pedalsense.h"
 #include "shell/main_window.h"

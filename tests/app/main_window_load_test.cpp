@@ -163,7 +163,7 @@ TEST_F(LoadStepTest, StoredFilterIndexBeyondTheFiltersSelectsTheFirstAndFiltersA
     Exec("INSERT INTO FilterDefinitions (ForcedSort, FilterName) VALUES ('1009', 'Z last')");
     settings().FilterIndex = 7;
     RunLoad();
-    QComboBox* recall = services->configuration->comboFilterRecall.get();
+    QComboBox* recall = services->configuration->comboFilterRecall;
     EXPECT_EQ(recall->count(), 3);
     EXPECT_EQ(recall->currentIndex(), 0);
     EXPECT_EQ(window->comboFilterChoice->currentIndex(), 0);

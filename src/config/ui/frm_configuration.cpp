@@ -1,0 +1,564 @@
+#include "config/ui/frm_configuration.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTimer>
+
+#include "config/date_format.h"
+#include "config/toolbox_close.h"
+#include "config/ui/pages/dictation_source_page.h"
+#include "config/ui/pages/email_alerts_page.h"
+#include "config/ui/pages/general_settings_page.h"
+#include "config/ui/pages/work_filters_page.h"
+#include "config/value_codes.h"
+#include "intake/routing.h"
+#include "platform/core/clock.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/number_text.h"
+#include "platform/ui/window_topmost.h"
+#include "settings/general_settings.h"
+#include "settings/run_state.h"
+#include "settings/settings_database.h"
+#include "settings/settings_view.h"
+#include "settings/work_filter_criteria.h"
+#include "shell/form_builder.h"
+#include "shell/main_window.h"
+#include "shell/twips.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kWidthTwips = 10180;
+constexpr int kHeightTwips = 6840;
+// The client area under the caption and the menu bar.
+constexpr int kClientHeightTwips = 6165;
+
+// Tahoma 8 as the form has it; Qt takes a close font where it is missing.
+const char* const kStyleSheet = R"(
+QWidget { font: 8pt "Tahoma", "DejaVu Sans Condensed"; }
+QGroupBox { font-weight: bold; }
+QTabBar::tab { font-weight: bold; }
+)";
+
+// Sets a check box from code; true when its state changed (its handler is
+// then due, as for a click).
+bool SetTicked(QCheckBox* box, bool ticked) {
+    if (box->isChecked() == ticked) return false;
+    box->setChecked(ticked);
+    return true;
+}
+
+// A slider set from a number held as text. The box takes the slider's value
+// back when the stored one lay outside the slider's range.
+void SetSliderFrom(QSlider* slider, QString& box) {
+    const int position = SliderPosition(box, slider->minimum(), slider->maximum());
+    slider->setValue(position);
+    const double stored = LeadingNumber(box);
+    if (!(stored >= slider->minimum() && stored <= slider->maximum()))
+        box = QString::number(position);
+}
+
+} // namespace
+
+frmConfiguration::frmConfiguration(const QString& programFolder, RunState& state,
+                                   GeneralSettings& settings, WorkFilterCriteria& criteria,
+                                   SettingsDatabase& database, Dialogs& dialogs, const Clock& clock,
+                                   frmMain& mainWindow, ConfigurationHooks hooks, QWidget* parent)
+    : QMainWindow(parent), programFolder_(programFolder), state_(state), settings_(settings),
+      criteria_(criteria), database_(database), dialogs_(dialogs), clock_(clock), main_(mainWindow),
+      hooks_(std::move(hooks)) {
+    setObjectName(QStringLiteral("frmConfiguration"));
+    setWindowTitle(QStringLiteral("Velmora - Toolbox"));
+    setStyleSheet(QString::fromLatin1(kStyleSheet));
+    // Fixed single border: no minimise and no maximise box.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    mnuClose = menuBar()->addAction(QStringLiteral("Close"));
+    mnuClose->setObjectName(QStringLiteral("mnuClose"));
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("frmConfigurationClient"));
+    client->setFixedSize(TwipsToPixels(kWidthTwips), TwipsToPixels(kClientHeightTwips));
+    setCentralWidget(client);
+
+    txtFocus = form::Box(client, "txtFocus", QString(), 9900, 60, 195, 195);
+    txtFocus->setFont(QFont(QStringLiteral("Small Fonts"), 2));
+    tabConfiguration = new QTabBar(client);
+    tabConfiguration->setObjectName(QStringLiteral("tabConfiguration"));
+    for (const char* caption :
+         {"GENERAL SETTINGS", "WORK FILTERS", "DICTATION SOURCE", "FTP SETTINGS", "EMAIL ALERTS"})
+        tabConfiguration->addTab(QLatin1String(caption));
+    tabConfiguration->setExpanding(true);
+    tabConfiguration->setDrawBase(true);
+    form::Place(tabConfiguration, 0, 0, 10080, 360);
+
+    general = new GeneralSettingsPage(settings_, state_, client);
+    workFilters = new WorkFiltersPage(criteria_, client);
+    dictationSource = new DictationSourcePage(client);
+    frameFtp = form::Frame(client, "frameFtp", 120, 360, 9855, 5700);
+    emailAlerts = new EmailAlertsPage(client);
+    comboFilterRecall = workFilters->comboFilterRecall;
+    txtFocus->lower();
+    ShowPage(ConfigPage::GeneralSettings);
+
+    general->focusBox = [this] { FocusBox(); };
+    general->setDialogTopmost = [this](bool topmost) { SetWindowTopmost(this, topmost); };
+    workFilters->focusBox = [this] { FocusBox(); };
+    workFilters->dictationSourceShown = [this] { return dictationSource->isVisible(); };
+
+    connect(mnuClose, &QAction::triggered, this, [this] { mnuClose_Click(); });
+    connect(tabConfiguration, &QTabBar::currentChanged, this, [this] { tabConfiguration_Click(); });
+    connect(general->optMMDDYYYY, &QRadioButton::clicked, this, [this] { optMMDDYYYY_Click(); });
+    connect(general->optDDMMYYYY, &QRadioButton::clicked, this, [this] { optDDMMYYYY_Click(); });
+    connect(general->chkUseTreadwire, &QCheckBox::clicked, this, [this](bool checked) {
+        settings_.UseTreadwire = checked;
+        chkUseTreadwire_Click();
+    });
+    connect(comboFilterRecall, &QComboBox::activated, this, [this] { comboFilterRecall_Click(); });
+}
+
+frmConfiguration::~frmConfiguration() = default;
+
+void frmConfiguration::FocusBox() {
+    if (isVisible()) txtFocus->setFocus();
+}
+
+// --- Load ------------------------------------------------------------------------
+
+void frmConfiguration::EnsureLoaded() {
+    if (loaded_) return;
+    loaded_ = true;
+    RunState& s = state_;
+
+    adjustSize();
+    setFixedSize(size());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + (area.width() - TwipsToPixels(kWidthTwips)) / 2,
+             area.y() + (area.height() - TwipsToPixels(kHeightTwips)) / 2);
+    }
+    s.ConfigurationLoaded = true;
+
+    // The settings object was read before the dialog: a row that cannot be
+    // read now leaves the values it holds (the defaults when it never was
+    // read) and is told once.
+    SettingsView row(database_, SettingsTable::GeneralSettings);
+    if (!row.Open() || !row.HasRow())
+        dialogs_.Tell(s.ProductTitle + QStringLiteral(" - Toolbox"),
+                      QStringLiteral("The stored settings could not be read. The Toolbox shows "
+                                     "the default settings until they can be stored again."),
+                      DialogIcon::Warning);
+
+    const QDate today = clock_.Now().date();
+    for (QDateEdit* picker : {workFilters->DTPickerDictatedFrom, workFilters->DTPickerDictatedTo}) {
+        picker->setMaximumDate(today);
+        picker->setDate(today);
+    }
+    // The date order and the source descriptions come from the row as read.
+    const QString order = DateOrderFor(settings_.DateFormatFlag);
+    s.DateOrder = order;
+    const FilterDateTexts texts = FilterDateTextsFor(order);
+    workFilters->txtInQueueFilterDateFrom->setToolTip(texts.fromTooltip);
+    workFilters->txtInQueueFilterDateTo->setToolTip(texts.toTooltip);
+    FillSourceDescriptions();
+    SelectFilterSource();
+
+    SettingsView filters(database_, SettingsTable::FilterDefinitions);
+    if (filters.Open()) {
+        for (filters.MoveFirst(); filters.HasRow(); filters.MoveNext()) {
+            const QString name = filters.Text(QStringLiteral("FilterName"));
+            comboFilterRecall->addItem(name);
+            main_.comboFilterChoice->addItem(name);
+            main_.comboFilterChoiceCompleted->addItem(name);
+        }
+    }
+    // The first filter is recalled; the main window's load then chooses the
+    // stored one.
+    if (comboFilterRecall->count() > 0) {
+        comboFilterRecall->setCurrentIndex(0);
+        comboFilterRecall_Click();
+        main_.comboFilterChoice->setCurrentIndex(0);
+        main_.comboFilterChoiceCompleted->setCurrentIndex(0);
+    }
+    // The box shows the stored choice; its click, which this runs, only
+    // clears ConfigurationLoaded.
+    if (settings_.UseTreadwire) {
+        general->chkUseTreadwire->setChecked(true);
+        chkUseTreadwire_Click();
+    }
+    txtSerialFootPedalComPort_Change();
+}
+
+void frmConfiguration::txtSerialFootPedalComPort_Change() {
+    if (settings_.USBorSerialFootPedal != QLatin1String("S")) return;
+    // The box holds one character: its number, no number giving 0.
+    const int number = LeadingWholeNumber(settings_.SerialFootPedalComPort);
+    settings_.SerialFootPedalComPort = QString::number(number);
+    if (hooks_.openSerialFootPedal && hooks_.openSerialFootPedal(number)) return;
+    dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Serial Port"),
+                  QStringLiteral("Serial port ") + settings_.SerialFootPedalComPort +
+                      QStringLiteral(" is unavailable for the serial foot pedal."),
+                  DialogIcon::Warning);
+}
+
+void frmConfiguration::SetPedalLamp(Pedal pedal, bool held) {
+    pedalLampHeld[static_cast<std::size_t>(pedal)] = held;
+}
+
+void frmConfiguration::ShowTreadwireData(const QString& value) {
+    txtTreadwireData = value;
+}
+
+void frmConfiguration::FillSourceDescriptions() {
+    QComboBox* combo = workFilters->comboFilterPoolPath;
+    combo->clear();
+    combo->addItems({settings_.InQueuePathName, settings_.InQueuePathPool1Name,
+                     settings_.InQueuePathPool2Name, settings_.InQueuePathPool3Name});
+}
+
+void frmConfiguration::SelectFilterSource() {
+    const int position = ApplyFilterSource(state_, main_.txtFilterPoolPathChoice->text());
+    if (position < 0 || position > 3) return;
+    workFilters->comboFilterPoolPath->setCurrentIndex(position);
+    workFilters->comboFilterPoolPath_Click();
+}
+
+// --- Toolbox button --------------------------------------------------------------
+
+void frmConfiguration::cmdToolbox_Click() {
+    RunState& s = state_;
+    if (s.JobActionBusy) {
+        main_.FocusBox();
+        return;
+    }
+    if (IsFtpConnectionOpen(main_.bConnect->text())) {
+        s.MsgAnswer = dialogs_.Ask(
+            s.ProductTitle + QStringLiteral(" - Toolbox"),
+            QStringLiteral("DISCONNECT the FTP connection before entering the Toolbox."),
+            DialogButtons::Ok, DialogIcon::Information);
+        main_.FocusBox();
+        return;
+    }
+    EnsureLoaded();
+    settings_.PlayerTop = QString::number(main_.TopTwips());
+    settings_.PlayerLeft = QString::number(main_.LeftTwips());
+    main_.hide();
+    show();
+    raise();
+    activateWindow();
+    Form_Activate();
+}
+
+// --- Activation --------------------------------------------------------------------
+
+void frmConfiguration::Form_Activate() {
+    ShowMirrors();
+    FillCrossReferences();
+    setWindowTitle(state_.ProductTitle + QStringLiteral(" - Toolbox"));
+    general->cmdTooboxCommands[2]->setEnabled(state_.CurrentListView != QLatin1String("Complete") &&
+                                              !state_.JobStarted);
+    general->chkCopyToClipboard[0]->setText(CopyReferenceCaption(settings_.SubjectHeading));
+    if (ftpPage_.showCurrentProfile) ftpPage_.showCurrentProfile();
+    FocusBox();
+}
+
+void frmConfiguration::ShowMirrors() {
+    GeneralSettings& g = settings_;
+    GeneralSettingsPage& p = *general;
+    const ShownSettings shown = ShowStoredSettings(g, state_.OmitFileLengths);
+
+    SetWindowTopmost(this, shown.alwaysOnTop);
+    if (SetTicked(p.chkGeneralSettings[4], shown.omitFileLengths)) p.chkGeneralSettings_Click(4);
+    SetSliderFrom(p.sliderAutoPreview, g.AutoPreview);
+    p.sliderABS->setValue(shown.autoBackspace);
+    g.AutoBackspace = QString::number(p.sliderABS->value());
+    p.txtAutoBackspaceDisplay->setText(g.AutoBackspace);
+    p.frameAutoBackspace->setTitle(QStringLiteral("Auto Backspace:  ") + g.AutoBackspace);
+    SetSliderFrom(p.sliderWindIncrement, g.WindIncrement);
+    SetSliderFrom(p.sldPromptVol, g.PromptVolume);
+    if (SetTicked(p.chkGeneralSettings[1], shown.minimizeOnPlay)) p.chkGeneralSettings_Click(1);
+    if (SetTicked(p.chkGeneralSettings[2], shown.autoQueue)) p.chkGeneralSettings_Click(2);
+    state_.AutoQueueNext = shown.autoQueue;
+    if (SetTicked(p.chkAutoImportMode, shown.autoImport)) p.chkAutoImportMode_Click();
+
+    SuppressDateOptionClick = true;
+    QRadioButton* date = shown.monthFirst ? p.optMMDDYYYY : p.optDDMMYYYY;
+    if (!date->isChecked()) {
+        date->setChecked(true);
+        shown.monthFirst ? optMMDDYYYY_Click() : optDDMMYYYY_Click();
+    }
+    SuppressDateOptionClick = false;
+
+    SuppressAlertOptionClick = true;
+    p.chkGeneralSettings[3]->setChecked(shown.announcement.ticked);
+    p.optNewWorkWaitingAllJobs->setEnabled(shown.announcement.optionsEnabled);
+    p.optNewWorkWaitingPriority->setEnabled(shown.announcement.optionsEnabled);
+    (shown.announcement.anySelected ? p.optNewWorkWaitingAllJobs : p.optNewWorkWaitingPriority)
+        ->setChecked(true);
+    SuppressAlertOptionClick = false;
+
+    p.chkAutoRefreshMode->setChecked(g.AutoRefreshMode);
+    if (g.AutoRefreshMode) {
+        p.chkGeneralSettings[3]->setEnabled(false);
+        p.txtAutoQueueRefreshInterval->setEnabled(true);
+    } else {
+        p.txtAutoQueueRefreshInterval->setEnabled(false);
+    }
+    const bool announcing = p.chkGeneralSettings[3]->isChecked();
+    if (announcing) p.chkAutoRefreshMode->setEnabled(false);
+    for (QWidget* w : {static_cast<QWidget*>(p.txtNewDictationAlertInterval),
+                       static_cast<QWidget*>(p.optNewWorkWaitingAllJobs),
+                       static_cast<QWidget*>(p.optNewWorkWaitingPriority)})
+        w->setEnabled(announcing);
+    p.txtNewDictationAlertInterval->setText(g.NewDictationAlertInterval);
+
+    if (SetTicked(p.chkSkipBegEnd, shown.skipBegEnd)) p.chkSkipBegEnd_Click();
+    if (SetTicked(p.chkSwapRewindForwardPedals, shown.transpose.ticked))
+        p.chkSwapRewindForwardPedals_Click();
+    p.SetPedalLabels(shown.transpose.leftLabel, shown.transpose.rightLabel);
+    if (SetTicked(p.chkAudioPrompts, shown.audioPrompts)) p.chkAudioPrompts_Click();
+    if (SetTicked(p.chkGeneralSettings[0], shown.alwaysOnTop)) p.chkGeneralSettings_Click(0);
+    if (SetTicked(p.chkAccelerateWindIncrement, shown.accelerateWind))
+        p.chkAccelerateWindIncrement_Click();
+}
+
+void frmConfiguration::FillCrossReferences() {
+    GeneralSettingsPage& p = *general;
+    p.comboWorkCrossRef->clear();
+    p.comboDeptCrossRef->clear();
+    p.comboWorkXRefNumericSorter->clear();
+    p.crossReferenceRows.clear();
+    // No row shown until one is read.
+    for (QLineEdit* box : {p.txtWorkXRefNumericSorter, p.txtWorkXRef, p.txtDeptXRef})
+        box->clear();
+    SettingsView rows(database_, SettingsTable::WorkXRef);
+    rows.Open();
+    // A short table leaves the names of the missing numbers out; the number
+    // list always holds 0 to 99.
+    for (int k = 0; k < 100; ++k) {
+        if (rows.HasRow()) {
+            const QString work = rows.Text(QStringLiteral("WorkXRef"));
+            const QString dept = rows.Text(QStringLiteral("DeptXRef"));
+            p.comboWorkCrossRef->addItem(work);
+            p.comboDeptCrossRef->addItem(dept);
+            p.crossReferenceRows.append({rows.Text(QStringLiteral("NumericSorter")), work, dept});
+            rows.MoveNext();
+        }
+        p.comboWorkXRefNumericSorter->addItem(QString::number(k));
+    }
+    if (p.comboDeptCrossRef->count() > 0) p.comboDeptCrossRef->setCurrentIndex(0);
+    p.ShowCrossReference(0);
+}
+
+// --- Pages -------------------------------------------------------------------------
+
+void frmConfiguration::ShowPage(ConfigPage page) {
+    general->setVisible(page == ConfigPage::GeneralSettings);
+    workFilters->setVisible(page == ConfigPage::WorkFilters);
+    dictationSource->setVisible(page == ConfigPage::DictationSource);
+    frameFtp->setVisible(page == ConfigPage::FtpSettings);
+    emailAlerts->setVisible(page == ConfigPage::EmailAlerts);
+    shownPage_ = page;
+}
+
+void frmConfiguration::tabConfiguration_Click() {
+    const auto page = static_cast<ConfigPage>(tabConfiguration->currentIndex() + 1);
+    if (const auto refusal = RefusalFor(page, state_.JobStarted, state_.ProductTitle)) {
+        state_.MsgAnswer =
+            dialogs_.Ask(refusal->title, refusal->text, DialogButtons::Ok, DialogIcon::Information);
+        return;
+    }
+    switch (page) {
+    case ConfigPage::WorkFilters:
+        EnterWorkFilters();
+        break;
+    case ConfigPage::DictationSource:
+        EnterDictationSource();
+        break;
+    case ConfigPage::EmailAlerts:
+        ShowPage(page);
+        if (!state_.AlertProgramPresent) emailAlerts->cmdEditUserInstallClarivost->show();
+        break;
+    default:
+        ShowPage(page);
+        break;
+    }
+}
+
+void frmConfiguration::EnterWorkFilters() {
+    RunState& s = state_;
+    ShowPage(ConfigPage::WorkFilters);
+    main_.tmrPlaySnipet->stop();
+    FillSourceDescriptions();
+    SelectFilterSource();
+    if (hooks_.stopMedia) hooks_.stopMedia();
+    s.Pausing = true;
+    if (hooks_.disableWorkListControls) hooks_.disableWorkListControls();
+    if (hooks_.pause) hooks_.pause(0);
+    s.Pausing = false;
+    if (hooks_.enableWorkListControls) hooks_.enableWorkListControls();
+    if (hooks_.releaseMedia) hooks_.releaseMedia();
+    if (hooks_.filterRecall) hooks_.filterRecall();
+    workFilters->cmdFilterButtons[4]->setEnabled(false);
+
+    QStringList work;
+    QStringList dept;
+    SettingsView rows(database_, SettingsTable::WorkXRef);
+    rows.Open();
+    for (int k = 0; k < 100 && rows.HasRow(); ++k, rows.MoveNext()) {
+        work << rows.Text(QStringLiteral("WorkXRef"));
+        dept << rows.Text(QStringLiteral("DeptXRef"));
+    }
+    workFilters->FillCrossReferences(work, dept);
+    workFilters->SelectFilterCrossReferences();
+    workFilters->SetPickerFormat(FilterDateTextsFor(s.DateOrder).pickerFormat, clock_.Now().date());
+    workFilters->UpDown1FilterRecall->setValue(0);
+    workFilters->txtInQueueFilterSecretary->setReadOnly(true);
+}
+
+void frmConfiguration::EnterDictationSource() {
+    ShowPage(ConfigPage::DictationSource);
+    dictationSource->ShowSourceRows();
+}
+
+// --- Date format ---------------------------------------------------------------------
+
+void frmConfiguration::ApplyDateOrder(const QString& dateOrder) {
+    state_.DateOrder = dateOrder;
+    const FilterDateTexts texts = FilterDateTextsFor(dateOrder);
+    workFilters->txtInQueueFilterDateFrom->setToolTip(texts.fromTooltip);
+    workFilters->txtInQueueFilterDateTo->setToolTip(texts.toTooltip);
+    workFilters->SetPickerFormat(texts.pickerFormat, clock_.Now().date());
+    const bool monthFirst = IsMonthFirst(dateOrder);
+    general->chkDateFormatMode->setChecked(monthFirst);
+    settings_.DateFormatFlag = monthFirst;
+}
+
+void frmConfiguration::optMMDDYYYY_Click() {
+    if (!SuppressDateOptionClick) ApplyDateOrder(DateOrderFor(true));
+    FocusBox();
+}
+
+void frmConfiguration::optDDMMYYYY_Click() {
+    if (!SuppressDateOptionClick) ApplyDateOrder(DateOrderFor(false));
+    FocusBox();
+}
+
+// --- Closing ---------------------------------------------------------------------------
+
+void frmConfiguration::mnuClose_Click() {
+    CloseAndSave();
+}
+
+void frmConfiguration::closeEvent(QCloseEvent* event) {
+    // The dialog is never unloaded: the close box closes as the menu does.
+    event->ignore();
+    CloseAndSave();
+}
+
+bool frmConfiguration::StoreCrossReference() {
+    const QString number = general->txtWorkXRefNumericSorter->text();
+    if (number.isEmpty()) return true; // no row shown
+    return WriteCrossReferenceName(database_, number, CrossReferenceName::Work,
+                                   general->txtWorkXRef->text());
+}
+
+void frmConfiguration::SaveWorkXRefConfigSettings() {
+    const int shown = general->comboWorkXRefNumericSorter->currentIndex();
+    StoreCrossReference();
+    FillCrossReferences();
+    general->ShowCrossReference(shown);
+}
+
+void frmConfiguration::CloseAndSave() {
+    RunState& s = state_;
+    if (ftpPage_.maskPassword) ftpPage_.maskPassword();
+    MendProgramFolderSources(settings_, programFolder_);
+    SetClosedFolders(s, settings_, programFolder_);
+    TakeUnboundSettings(settings_, s, chkGeneralSettings8);
+    QString error;
+    const bool saved = SaveToolboxSettings(
+        database_, settings_,
+        {[this] { return StoreCrossReference(); }, ftpPage_.saveFtpConfigSettings}, &error);
+    if (saved) {
+        const int shown = general->comboWorkXRefNumericSorter->currentIndex();
+        FillCrossReferences();
+        general->ShowCrossReference(shown);
+        if (ftpPage_.afterSave) ftpPage_.afterSave();
+    }
+    hide();
+    main_.show();
+    main_.Form_Activate();
+    if (hooks_.reloadSessionSettings) hooks_.reloadSessionSettings();
+    SelectFilterSource();
+    CopyAlertRecipients(s, settings_);
+    if (!saved)
+        s.MsgAnswer = dialogs_.Ask(
+            s.ProductTitle + QStringLiteral(" - Toolbox"),
+            QStringLiteral("The settings could not be saved; the stored settings are unchanged. "
+                           "The changes stay in effect until Velmora ends and are saved the next "
+                           "time the Toolbox closes.") +
+                (error.isEmpty() ? QString() : QStringLiteral("\n\n") + error),
+            DialogButtons::Ok, DialogIcon::Warning);
+}
+
+// --- Controls the rest of the program sets -------------------------------------------
+
+void frmConfiguration::SetUseTreadwire(bool checked) {
+    if (settings_.UseTreadwire == checked) return;
+    settings_.UseTreadwire = checked;
+    general->chkUseTreadwire->setChecked(checked);
+    chkUseTreadwire_Click();
+}
+
+void frmConfiguration::chkUseTreadwire_Click() {
+    // The click that follows the dialog's load is not the user's.
+    if (state_.ConfigurationLoaded) {
+        state_.ConfigurationLoaded = false;
+        return;
+    }
+    dialogs_.Tell(
+        QStringLiteral("Foot Pedal Driver"),
+        QStringLiteral(
+            "The foot pedal driver change will be applied after you exit and restart Velmora"),
+        DialogIcon::Information);
+}
+
+bool frmConfiguration::SelectFilterRecall(int index) {
+    if (index < 0 || index >= comboFilterRecall->count()) return false;
+    comboFilterRecall->setCurrentIndex(index);
+    comboFilterRecall_Click();
+    return true;
+}
+
+void frmConfiguration::comboFilterRecall_Click() {
+    // The main window re-indexes the filter combos without recalling.
+    if (state_.SyncingFilterChoice) return;
+    if (hooks_.filterRecall) hooks_.filterRecall();
+    settings_.FilterChoice = comboFilterRecall->currentText();
+}
+
+void frmConfiguration::SetFtpSettingsPage(QWidget* page, FtpSettingsPageHooks hooks) {
+    ftpPage_ = std::move(hooks);
+    if (!page) return;
+    page->setParent(frameFtp);
+    page->move(0, 0);
+    page->show();
+}
+
+} // namespace velmora

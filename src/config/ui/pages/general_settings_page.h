@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QFrame>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+
+namespace velmora {
+
+class GeneralSettings;
+struct RunState;
+
+// The GENERAL SETTINGS page (frameConfigSettings): the player adjustments,
+// the maintenance buttons, the option group with the date format, the pedal
+// group and the Work/Dept cross-reference frame. The mirror controls here
+// show the codes of the live settings; their handlers write the codes back.
+// Options whose handling comes with the general options and pedal settings
+// are not on the page yet.
+class GeneralSettingsPage : public QFrame {
+    Q_OBJECT
+  public:
+    GeneralSettingsPage(GeneralSettings& settings, RunState& state, QWidget* parent);
+
+    // What the handlers reach outside the page.
+    std::function<void()> focusBox;
+    std::function<void(bool)> setDialogTopmost;
+
+    // --- Handlers of the mirror controls (also run when code changes them)
+    void chkGeneralSettings_Click(int index); // 0, 1, 2, 4
+    void chkAutoImportMode_Click();
+    void chkSkipBegEnd_Click();
+    void chkSwapRewindForwardPedals_Click();
+    void chkAudioPrompts_Click();
+    void chkAccelerateWindIncrement_Click();
+    void sliderAutoPreview_Change();
+    void sliderWindIncrement_Change();
+    // The pedal labels for the transpose box's state.
+    void SetPedalLabels(QChar left, QChar right);
+
+    // --- Cross-reference frame ----------------------------------------------
+    // The rows of WorkXRef as the frame's lists were last filled (number k
+    // at position k); a short table leaves the later numbers without names.
+    struct CrossReferenceRow {
+        QString number;
+        QString work;
+        QString dept;
+    };
+    QList<CrossReferenceRow> crossReferenceRows;
+    // Shows cross-reference number k in the frame's boxes and number list.
+    void ShowCrossReference(int number);
+    void comboWorkCrossRef_Click();
+    void comboDeptCrossRef_Click();
+    void comboWorkXRefNumericSorter_Click();
+
+    // --- Player adjustments (frameConfigAdjustments) -------------------------
+    QFrame* frameConfigAdjustments = nullptr;
+    QGroupBox* frameAutoPreview = nullptr;
+    QSlider* sliderAutoPreview = nullptr;
+    QGroupBox* frameAutoBackspace = nullptr;
+    QSlider* sliderABS = nullptr;
+    QLineEdit* txtAutoBackspaceDisplay = nullptr; // hidden
+    QGroupBox* frameWindIncrement = nullptr;
+    QSlider* sliderWindIncrement = nullptr;
+    QCheckBox* chkAccelerateWindIncrement = nullptr;
+    QGroupBox* framePromptVolume = nullptr;
+    QSlider* sldPromptVol = nullptr;
+    QCheckBox* chkAudioPrompts = nullptr;
+    // --- Maintenance buttons (frameCenterMiniPlayer) --------------------------
+    QFrame* frameCenterMiniPlayer = nullptr;
+    std::array<QPushButton*, 4> cmdTooboxCommands{};
+    // --- Options (frameConfigOptions) -------------------------------------------
+    QFrame* frameConfigOptions = nullptr;
+    // Indexes 0 to 4; the others come with the general options.
+    std::array<QCheckBox*, 5> chkGeneralSettings{};
+    QLineEdit* txtNewDictationAlertInterval = nullptr;
+    QLabel* lblNewDictationAnnouncementSeconds = nullptr;
+    std::array<QCheckBox*, 2> chkCopyToClipboard{};
+    QRadioButton* optNewWorkWaitingAllJobs = nullptr;  // hidden
+    QRadioButton* optNewWorkWaitingPriority = nullptr; // hidden
+    QCheckBox* chkAutoImportMode = nullptr;            // hidden
+    QCheckBox* chkAutoRefreshMode = nullptr;           // hidden
+    QLineEdit* txtAutoQueueRefreshInterval = nullptr;  // hidden, carries nothing
+    QCheckBox* chkDateFormatMode = nullptr;            // hidden
+    QLabel* lblShowDateAs = nullptr;
+    QFrame* frameOptShowDateAs = nullptr;
+    QRadioButton* optMMDDYYYY = nullptr;
+    QRadioButton* optDDMMYYYY = nullptr;
+    // --- Foot pedal (frameConfigFootPedal) ---------------------------------------
+    QGroupBox* frameConfigFootPedal = nullptr;
+    QFrame* ShapeCenterPedal = nullptr;
+    QFrame* ShapeLeftPedal = nullptr;
+    QFrame* ShapeRightPedal = nullptr;
+    QLabel* lblLeftPedal = nullptr;
+    QLabel* lblRightPedal = nullptr;
+    QLabel* lblPlay = nullptr;
+    QCheckBox* chkSwapRewindForwardPedals = nullptr;
+    QCheckBox* chkSkipBegEnd = nullptr;
+    QCheckBox* chkUseTreadwire = nullptr;
+    QLineEdit* txtTreadwireData = nullptr; // hidden
+    // --- Cross references (frameWorkXRef) ----------------------------------------
+    QGroupBox* frameWorkXRef = nullptr;
+    QComboBox* comboWorkXRefNumericSorter = nullptr;
+    QComboBox* comboWorkCrossRef = nullptr;
+    QComboBox* comboDeptCrossRef = nullptr;
+    QLineEdit* txtWorkXRefNumericSorter = nullptr; // hidden
+    QLineEdit* txtWorkXRef = nullptr;              // hidden
+    QLineEdit* txtDeptXRef = nullptr;              // hidden
+
+  private:
+    void BuildAdjustments();
+    void BuildOptions();
+    void BuildFootPedal();
+    void BuildCrossReferences();
+    void Focus();
+
+    GeneralSettings& settings_;
+    RunState& state_;
+};
+
+} // namespace velmora
