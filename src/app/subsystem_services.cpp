@@ -13,6 +13,7 @@
 #include "app/app_context.h"
 #include "config/ui/frm_configuration.h"
 #include "ftp/ftp_folder_names.h"
+#include "ftp/ui/ftp_settings_page.h"
 #include "import/ui/import_surroundings.h"
 #include "intake/parsed_status_reader.h"
 #include "intake/routing.h"
@@ -141,6 +142,22 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->configuration = std::make_unique<frmConfiguration>(
         context.programFolder, state, settings, context.workFilter, context.database,
         context.dialogs, context.clock, window, std::move(configurationHooks));
+    // The FTP SETTINGS page goes into the dialog's slot; the dialog owns it.
+    FtpPageHooks ftpPageHooks;
+    SettingsDatabase* ftpDatabase = &context.database;
+    ftpPageHooks.loadFtpFolderNames = [ftpDatabase, &state, &settings, mainWindow] {
+        ComboFtpFolderList list(mainWindow->comboFtpServerNames);
+        LoadFtpFolderNames(*ftpDatabase, state, list, settings.FtpServerSelection);
+    };
+    ftpPageHooks.focusBox = [self] { self->configuration->FocusBox(); };
+    ftpPageHooks.pause = [self](double seconds) { self->pause(seconds); };
+    auto* ftpPage =
+        new FtpSettingsPage(state, context.database, context.dialogs, std::move(ftpPageHooks));
+    FtpSettingsPageHooks ftpSlot;
+    ftpSlot.showCurrentProfile = [ftpPage] { ftpPage->Activate(); };
+    ftpSlot.saveFtpConfigSettings = [ftpPage] { return ftpPage->SaveFtpConfigSettings(); };
+    ftpSlot.maskPassword = [ftpPage] { ftpPage->MaskPassword(); };
+    s->configuration->SetFtpSettingsPage(ftpPage, std::move(ftpSlot));
     PedalInputHooks pedalHooks;
     // The one road to the dispatcher, whoever stands for it.
     pedalHooks.handleFootPedalState = [self, &state] {

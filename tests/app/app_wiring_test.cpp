@@ -14,6 +14,8 @@
 #include <QTreeWidget>
 
 #include "app/main_window_load.h"
+#include "ftp/ftp_profiles.h"
+#include "ftp/ui/ftp_settings_page.h"
 #include "load_exit_fixture.h"
 #include "platform/ftp/ftp_client.h"
 #include "platform/media/movie_player.h"
@@ -78,6 +80,25 @@ TEST_F(MenusWithServicesTest, ToolboxButtonOpensTheDialogAndItsCloseReloadsTheSe
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(state().CurrentListView, QStringLiteral("Queue"));
     EXPECT_TRUE(state().Eu2QueueFolder.startsWith(programFolder));
+}
+
+// The FTP SETTINGS page sits in the Toolbox; its profile is stored by the
+// Toolbox's close and the main window's folder list follows.
+TEST_F(MenusWithServicesTest, ToolboxCloseStoresTheFtpPageProfile) {
+    services->configuration->EnsureLoaded();
+    auto* page = services->configuration->frameFtp->findChild<FtpSettingsPage*>();
+    ASSERT_NE(page, nullptr);
+    window->show();
+    window->cmdToolbox->setEnabled(true);
+    window->cmdToolbox->click();
+    ASSERT_TRUE(services->configuration->isVisible());
+    const int folder = page->CurrentFolder();
+    page->txtFtpName->setText(QStringLiteral("Clinic North"));
+    services->configuration->mnuClose->trigger();
+    const auto stored = FtpProfiles(context->database).Read(folder);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->profile.FtpServerName, QStringLiteral("Clinic North"));
+    EXPECT_NE(window->comboFtpServerNames->findText(QStringLiteral("Clinic North")), -1);
 }
 
 TEST_F(MenusWithServicesTest, DocumentsMovesTheFtpQueueDocumentsBeforeTheFolderOpens) {

@@ -46,7 +46,7 @@ QString FolderCaption(int folder) {
 } // namespace
 
 FtpSettingsPage::FtpSettingsPage(RunState& state, SettingsDatabase& database, Dialogs& dialogs,
-                                 FtpSettingsPageHooks hooks, std::unique_ptr<FtpClient> testSession,
+                                 FtpPageHooks hooks, std::unique_ptr<FtpClient> testSession,
                                  QWidget* parent)
     : QWidget(parent), state_(state), database_(database), dialogs_(dialogs),
       hooks_(std::move(hooks)), profiles_(database) {

@@ -27,7 +27,7 @@ class SettingsDatabase;
 struct RunState;
 
 // What the page reaches outside itself.
-struct FtpSettingsPageHooks {
+struct FtpPageHooks {
     // LoadFtpFolderNames: the rebuild of the main window's folder list.
     std::function<void()> loadFtpFolderNames;
     // Focus to the dialog's focus box (a failure is ignored).
@@ -44,7 +44,7 @@ class FtpSettingsPage : public QWidget, private ConnectionTestView {
   public:
     // testSession: the client of the connection test (a fresh one when null).
     FtpSettingsPage(RunState& state, SettingsDatabase& database, Dialogs& dialogs,
-                    FtpSettingsPageHooks hooks, std::unique_ptr<FtpClient> testSession = nullptr,
+                    FtpPageHooks hooks, std::unique_ptr<FtpClient> testSession = nullptr,
                     QWidget* parent = nullptr);
     ~FtpSettingsPage() override;
 
@@ -121,7 +121,7 @@ class FtpSettingsPage : public QWidget, private ConnectionTestView {
     RunState& state_;
     SettingsDatabase& database_;
     Dialogs& dialogs_;
-    FtpSettingsPageHooks hooks_;
+    FtpPageHooks hooks_;
     FtpProfiles profiles_;
     std::unique_ptr<FtpConnectionTest> test_;
     // FtpProfileClipboard: the copied profile, kept while the page lives.

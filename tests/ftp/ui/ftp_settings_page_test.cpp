@@ -28,7 +28,7 @@ class FtpSettingsPageTest : public SettingsFixture {
         if (HasFatalFailure()) return;
         QDir().mkpath(drive_.Path(QStringLiteral("Source")));
         state_.ActiveSourceFolder = drive_.Path(QStringLiteral("Source/"));
-        FtpSettingsPageHooks hooks;
+        FtpPageHooks hooks;
         hooks.loadFtpFolderNames = [this] { ++rebuilds_; };
         hooks.focusBox = [this] { ++focuses_; };
         hooks.pause = [this](double) {
