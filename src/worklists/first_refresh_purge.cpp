@@ -1,17 +1,14 @@
 #include "worklists/first_refresh_purge.h"
 
-#include <cmath>
-
-#include "platform/core/number_text.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
+#include "worklists/old_completed_purge.h"
 
 namespace velmora {
 
 int PurgeKeepDaysOf(const QString& stored) {
-    // The field holds at most three characters; halves go to the even day.
-    const double days = std::nearbyint(LeadingNumber(stored));
-    return days > 0 && days < 100000 ? int(days) : 0;
+    // The daily purge reads the stored count the same way.
+    return OldCompletedPurge::KeepDaysOf(stored);
 }
 
 void PurgeOldCompletedAtStart(RunState& state, const GeneralSettings& settings,
