@@ -64,6 +64,7 @@ void MainWindowLoad::frmMain_Load() {
     s.SuppressComboClick = true;
     s.FallbackCounter = 0;
     n.player->OpenPlayerEngine();
+    n.ConnectPlayerEvents();
     view_ = std::make_unique<MainWindowWorkstationView>(w, context_.player);
     view_->loadSettingsDialog = [&n] { n.configuration->EnsureLoaded(); };
 

@@ -13,7 +13,6 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/number_text.h"
 #include "platform/ftp/ftp_client.h"
-#include "platform/media/movie_player.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
@@ -22,16 +21,6 @@
 #include "shell/main_window.h"
 
 namespace velmora {
-
-// --- Pedal dispatch -------------------------------------------------------------
-
-void StandInHandleFootPedalState(const RunState& state, MoviePlayer* player) {
-    if (!player) return;
-    if (state.PedalState == 2 && !player->MediaFile().isEmpty())
-        player->PlayMedia();
-    else if (state.PedalState == 0)
-        player->StopMedia();
-}
 
 // --- Work filters -------------------------------------------------------------
 

@@ -30,12 +30,6 @@ class frmMain;
 struct RunState;
 struct WorkFilterCriteria;
 
-class MoviePlayer;
-
-// STAND-IN for the transport's pedal dispatcher, until it lands: the centre
-// pedal plays the open file, a release stops it, the side pedals do nothing.
-void StandInHandleFootPedalState(const RunState& state, MoviePlayer* player);
-
 // The work filters: the recall of the current filter into the main window.
 class WorkFilters {
   public:

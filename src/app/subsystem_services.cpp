@@ -1,14 +1,19 @@
 #include "app/subsystem_services.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 #include "app/app_context.h"
 #include "config/ui/frm_configuration.h"
@@ -20,12 +25,16 @@
 #include "intake/source_housekeeping.h"
 #include "platform/core/pause.h"
 #include "platform/ftp/ftp_client.h"
+#include "platform/media/movie_player.h"
 #include "platform/pedal/hid_devices.h"
 #include "platform/pedal/pedalsense.h"
 #include "platform/pedal/serial_pedal_lines.h"
 #include "player/pedal_inputs.h"
+#include "player/play_position.h"
+#include "player/transport.h"
 #include "player/ui/dictation_opening.h"
 #include "player/ui/playback_level_controls.h"
+#include "player/winding.h"
 #include "shell/main_window.h"
 #include "shell/main_window_workstation_view.h"
 #include "startup/session_settings.h"
@@ -41,6 +50,27 @@
 #include "worklists/ui/work_reports.h"
 
 namespace velmora {
+
+namespace {
+// A failing clipboard is ignored.
+void SetClipboardText(const QString& text) {
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        clipboard->clear();
+        clipboard->setText(text);
+    }
+}
+} // namespace
+
+void SubsystemServices::ConnectPlayerEvents() {
+    MoviePlayer* movie = player ? player->Player() : nullptr;
+    if (!movie) return;
+    PlayPosition* position = playPosition.get();
+    windowConnections_ << QObject::connect(
+        movie, &MoviePlayer::OnPlaying, movie,
+        [position](double seconds, const QString&) { position->OnPlaying(seconds); });
+    windowConnections_ << QObject::connect(movie, &MoviePlayer::OnCompleted, movie,
+                                           [position] { position->OnCompleted(); });
+}
 
 namespace {
 
@@ -160,10 +190,102 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->configuration->SetFtpSettingsPage(ftpPage, std::move(ftpSlot));
     PedalInputHooks pedalHooks;
     // The one road to the dispatcher, whoever stands for it.
-    pedalHooks.handleFootPedalState = [self, &state] {
-        StandInHandleFootPedalState(state, self->player->Player());
-    };
+    pedalHooks.handleFootPedalState = [self] { self->pedalDispatcher->HandleFootPedalState(); };
     frmMain* pedalWindow = &window;
+    TransportHooks transportHooks;
+    transportHooks.stopTimers = [pedalWindow] {
+        pedalWindow->tmrPlaySnipet->stop();
+        pedalWindow->tmrRewindForward->stop();
+    };
+    transportHooks.sliderValue = [pedalWindow] { return pedalWindow->slPosition->value(); };
+    transportHooks.setSlider = [pedalWindow](int v) { pedalWindow->slPosition->setValue(v); };
+    transportHooks.autoBackspaceSeconds = [&settings] {
+        return std::clamp(GeneralSettings::NumberOf(settings.AutoBackspace), 0, 9);
+    };
+    transportHooks.autoBackspaceHalfStep = [&settings] { return settings.AutoBackSpaceHalfStep; };
+    transportHooks.firstPlayOfDictation = [pedalWindow] {
+        return !pedalWindow->cmdSkip->isEnabled();
+    };
+    transportHooks.showLength = [pedalWindow](const QString& text) {
+        pedalWindow->lblFileLengthHMS->setText(text);
+    };
+    transportHooks.stopPrompt = [self] {
+        self->player->PromptMediaControl(QStringLiteral("Stop"));
+    };
+    transportHooks.applyLevels = [self] {
+        self->levels->ApplyPlaybackSpeed();
+        self->levels->ApplyPlaybackVolume();
+    };
+    transportHooks.positionCaption = [pedalWindow] {
+        return pedalWindow->lblFilePositionHMS->text();
+    };
+    transportHooks.setClipboard = SetClipboardText;
+    s->transport = std::make_unique<Transport>(state, context.player, std::move(transportHooks));
+    s->playAction = [self] { self->transport->StartPlayback(); };
+    PedalDispatchHooks dispatchHooks;
+    dispatchHooks.stopPlayback = [self] { self->transport->StopPlayback(); };
+    PlayPositionHooks positionHooks;
+    positionHooks.writeCurrentLabel = [pedalWindow](const QString& text) {
+        pedalWindow->lblFilePositionHMS->setText(text);
+    };
+    positionHooks.currentText = [pedalWindow] { return pedalWindow->lblFilePositionHMS->text(); };
+    positionHooks.totalText = [pedalWindow] { return pedalWindow->lblFileLengthHMS->text(); };
+    positionHooks.setRemaining = [pedalWindow](const QString& text) {
+        pedalWindow->lblFileRemainingHMS->setText(text);
+    };
+    positionHooks.setWindowCaption = [pedalWindow](const QString& text) {
+        pedalWindow->setWindowTitle(text);
+    };
+    positionHooks.setClipboard = SetClipboardText;
+    positionHooks.sliderValue = [pedalWindow] { return pedalWindow->slPosition->value(); };
+    positionHooks.setSlider = [pedalWindow](int v) { pedalWindow->slPosition->setValue(v); };
+    positionHooks.stopWindTimer = [pedalWindow] { pedalWindow->tmrRewindForward->stop(); };
+    positionHooks.focusBox = [pedalWindow] { pedalWindow->FocusBox(); };
+    positionHooks.enableComplete = [pedalWindow] { pedalWindow->cmdComplete->setEnabled(true); };
+    positionHooks.completedViewShown = [pedalWindow] {
+        return pedalWindow->frameCompleted->isVisible();
+    };
+    positionHooks.restoreMinimised = [pedalWindow] {
+        if (pedalWindow->isMinimized()) pedalWindow->showNormal();
+    };
+    positionHooks.playPrompt = [self](const QString& name) { self->player->PlayPrompt(name); };
+    positionHooks.startKeepFileInUseDelay = [pedalWindow] {
+        pedalWindow->tmrKeepFileInUseDelay->start();
+    };
+    s->playPosition =
+        std::make_unique<PlayPosition>(state, context.player, std::move(positionHooks));
+    WindingHooks windHooks;
+    windHooks.stopSnippetTimer = [pedalWindow] { pedalWindow->tmrPlaySnipet->stop(); };
+    windHooks.startTimer = [pedalWindow](int ms) {
+        pedalWindow->tmrRewindForward->setInterval(ms);
+        pedalWindow->tmrRewindForward->start();
+    };
+    windHooks.stopTimer = [pedalWindow] { pedalWindow->tmrRewindForward->stop(); };
+    windHooks.timerInterval = [pedalWindow] { return pedalWindow->tmrRewindForward->interval(); };
+    windHooks.setSlider = [pedalWindow](int v) { pedalWindow->slPosition->setValue(v); };
+    windHooks.setPositionLabel = [self](const QString& text) {
+        self->playPosition->SetCurrent(text);
+    };
+    windHooks.lengthCaption = [pedalWindow] { return pedalWindow->lblFileLengthHMS->text(); };
+    windHooks.playPrompt = [self](const QString& name) { self->player->PlayPrompt(name); };
+    windHooks.enableComplete = [pedalWindow] { pedalWindow->cmdComplete->setEnabled(true); };
+    windHooks.restoreMinimised = [pedalWindow] {
+        if (pedalWindow->isMinimized()) pedalWindow->showNormal();
+    };
+    windHooks.windIncrement = [&settings] { return settings.WindIncrement.toDouble(); };
+    windHooks.accelerate = [&settings] {
+        return settings.AccelerateWindIncrementFlag == QLatin1String("Y");
+    };
+    windHooks.beepWhileWinding = [&state] { return state.BeepWhileWinding; };
+    s->winding = std::make_unique<Winding>(state, context.player, std::move(windHooks));
+    dispatchHooks.windForward = [self] { self->winding->WindForward(); };
+    dispatchHooks.windRewind = [self] { self->winding->WindRewind(); };
+    dispatchHooks.skipToBeginning = [self] { self->winding->SkipToBeginning(); };
+    dispatchHooks.skipToEnd = [self] { self->winding->SkipToEnd(); };
+    dispatchHooks.pressPlay = [self] { self->playAction(); };
+    dispatchHooks.playEnabled = [pedalWindow] { return pedalWindow->cmdPlay->isEnabled(); };
+    s->pedalDispatcher =
+        std::make_unique<PedalDispatcher>(state, settings, context.clock, std::move(dispatchHooks));
     pedalHooks.playEnabled = [pedalWindow] { return pedalWindow->cmdPlay->isEnabled(); };
     pedalHooks.stopEnabled = [pedalWindow] { return pedalWindow->cmdStop->isEnabled(); };
     pedalHooks.getWatcherData = [self, pedalWindow] {
@@ -295,6 +417,45 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->pause = [&clock](double seconds) { PauseSeconds(clock, seconds); };
     s->endProgram = [] { QCoreApplication::exit(0); };
 
+    // Play while its button is disabled is refused, whatever the input.
+    s->windowConnections_ << QObject::connect(window.cmdPlay, &QPushButton::clicked, &window,
+                                              [self, main] {
+                                                  if (main->cmdPlay->isEnabled())
+                                                      self->playAction();
+                                              });
+    s->windowConnections_ << QObject::connect(window.cmdStop, &QPushButton::clicked, &window,
+                                              [self, main, &state] {
+                                                  main->tmrKeepFileInUseDelay->stop();
+                                                  if (!state.JobActionBusy)
+                                                      self->transport->StopPlayback();
+                                                  main->FocusBox();
+                                              });
+    // The wind and skip buttons do nothing but take the focus while a job
+    // action runs.
+    const std::pair<QPushButton*, void (Winding::*)()> windButtons[] = {
+        {window.cmdSkipBeg, &Winding::SkipToBeginning},
+        {window.cmdRewind, &Winding::WindRewind},
+        {window.cmdForward, &Winding::WindForward},
+        {window.cmdSkipEnd, &Winding::SkipToEnd},
+    };
+    for (const auto& [button, operation] : windButtons) {
+        s->windowConnections_ << QObject::connect(button, &QPushButton::clicked, &window,
+                                                  [self, main, &state, op = operation] {
+                                                      if (!state.JobActionBusy)
+                                                          (self->winding.get()->*op)();
+                                                      main->FocusBox();
+                                                  });
+    }
+    s->windowConnections_ << QObject::connect(
+        window.slPosition, &QSlider::sliderPressed, &window,
+        [self] { self->playPosition->slPosition_MouseDown(); });
+    s->windowConnections_ << QObject::connect(
+        window.slPosition, &QSlider::sliderMoved, &window,
+        [self] { self->playPosition->slPosition_MouseMove(); });
+    s->windowConnections_ << QObject::connect(window.slPosition, &QSlider::sliderReleased, &window,
+                                              [self] { self->playPosition->slPosition_MouseUp(); });
+    s->windowConnections_ << QObject::connect(window.tmrRewindForward, &QTimer::timeout, &window,
+                                              [self] { self->winding->tmrRewindForward_Timer(); });
     s->windowConnections_ << QObject::connect(window.cmdToolbox, &QPushButton::clicked, &window,
                                               [self] { self->configuration->cmdToolbox_Click(); });
 

@@ -32,6 +32,10 @@ class FtpClient;
 class MainWindowImportSurroundings;
 class Pedalsense;
 class PedalInputs;
+class PedalDispatcher;
+class Transport;
+class Winding;
+class PlayPosition;
 class frmConfiguration;
 class frmMain;
 
@@ -52,6 +56,13 @@ struct SubsystemServices {
     // main window's load step.
     std::unique_ptr<frmConfiguration> configuration;
     // The serial pedal, Treadwire's state file and the USB watcher.
+    // The transport outlives the pedal inputs, whose end may still dispatch.
+    std::unique_ptr<Transport> transport;
+    std::unique_ptr<Winding> winding;
+    std::unique_ptr<PlayPosition> playPosition;
+    std::unique_ptr<PedalDispatcher> pedalDispatcher;
+    // The Play action, until the job lifecycle owns it: plays the open file.
+    std::function<void()> playAction;
     std::unique_ptr<PedalInputs> pedalInputs;
     std::unique_ptr<WorkFilters> filters;
     // The work lists' own views of the main window.
@@ -98,6 +109,8 @@ struct SubsystemServices {
     // Makes the program's services: the real FTP client, no USB pedal
     // watcher, the player on the given outputs, the work lists and the
     // stand-ins of the subsystems still to come, wired to the main window.
+    // The player's position and end events, once the player exists.
+    void ConnectPlayerEvents();
     static std::unique_ptr<SubsystemServices> Make(AppContext& context, frmMain& window,
                                                    MediaOutputs outputs = MediaOutputs());
 

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QTimer>
 
 #include "app/main_window_load.h"
@@ -75,6 +76,9 @@ TEST_F(PedalEndToEndTest, ACentrePedalPressReachesPlayMediaAndTheExitEndsTheRead
     MoviePlayer* player = services->player->Player();
     ASSERT_NE(player, nullptr);
     ASSERT_TRUE(player->SetMediaFile(wav));
+    // Play takes the selected dictation, and only while its button is on.
+    state().CurrentFilePath = wav;
+    window->cmdPlay->setEnabled(true);
     ASSERT_TRUE(RunUntil([&] { return QFile::exists(PedalStateFilePath(programFolder)); }));
 
     Press("00 02 00");
