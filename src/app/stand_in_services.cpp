@@ -4,69 +4,18 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
 #include "intake/routing.h"
-#include "platform/core/dialogs.h"
-#include "platform/core/number_text.h"
 #include "platform/ftp/ftp_client.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
-#include "settings/settings_view.h"
-#include "settings/work_filter_criteria.h"
 #include "shell/main_window.h"
 
 namespace velmora {
-
-// --- Work filters -------------------------------------------------------------
-
-WorkFilters::WorkFilters(RunState& state, SettingsDatabase& database, Dialogs& dialogs,
-                         std::array<QLineEdit*, 2> poolBoxes, std::function<QString()> chosenName,
-                         WorkFilterCriteria& criteria)
-    : state_(state), database_(database), dialogs_(dialogs), poolBoxes_(poolBoxes),
-      chosenName_(std::move(chosenName)), criteria_(criteria) {}
-
-void WorkFilters::FilterRecall() {
-    const QString name = chosenName_();
-    SettingsView filters(database_, SettingsTable::FilterDefinitions);
-    if (!filters.Open() || !filters.FindFirst(QStringLiteral("FilterName"), name)) {
-        dialogs_.Tell(state_.ProductTitle,
-                      QStringLiteral("Database does not contain data for that filter name."),
-                      DialogIcon::Information);
-        return;
-    }
-    // The page's boxes are emptied, then filled from the row; a field with
-    // no value leaves its box empty. Plus Any is always set from the row.
-    const bool plusAny = criteria_.chkInQueueFilterExcAsgPlusAny;
-    WorkFilterCriteria& c = criteria_;
-    c = WorkFilterCriteria();
-    const QVariant excAsgAny = filters.Field(QStringLiteral("ExcAsgAny"));
-    c.chkInQueueFilterExcAsgPlusAny = excAsgAny.isNull() ? plusAny : excAsgAny.toBool();
-    c.chkInQueueFilterPriority = filters.Field(QStringLiteral("Priority")).toBool();
-    c.chkInQueueFilterSavedOnly = filters.Field(QStringLiteral("SavedOnly")).toBool();
-    const std::pair<QString*, const char*> boxes[] = {
-        {&c.txtInQueueFilterAuthor, "Author"},       {&c.txtInQueueFilterAuthorID, "AuthorID"},
-        {&c.txtInQueueFilterWork, "Work"},           {&c.txtInQueueFilterDepartment, "Department"},
-        {&c.txtInQueueFilterSubject, "Subject"},     {&c.txtInQueueFilterSaved, "Saved"},
-        {&c.txtInQueueFilterSecretary, "Secretary"}, {&c.txtInQueueFilterDateFrom, "RecordedFrom"},
-        {&c.txtInQueueFilterDateTo, "RecordedTo"},   {&c.txtInQueueFilterSystemID, "SystemID"},
-        {&c.txtInQueueFilterLength, "Length"},
-    };
-    for (const auto& [box, field] : boxes)
-        *box = filters.Text(QLatin1String(field));
-    const QString pool = filters.Text(QStringLiteral("FilterPoolPathChoice"));
-    poolBoxes_[0]->setText(pool);
-    poolBoxes_[1]->setText(filters.Text(QStringLiteral("FilterPoolEqChoice")));
-    RunState& s = state_;
-    const QString* sources[] = {&s.SourceFolder1, &s.SourceFolder2, &s.SourceFolder3,
-                                &s.SourceFolder4};
-    const int n = GeneralSettings::NumberOf(pool);
-    if (n >= 0 && n < 4 && !sources[n]->isEmpty()) s.ActiveSourceFolder = *sources[n];
-}
 
 // --- FTP view -----------------------------------------------------------------
 

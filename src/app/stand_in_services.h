@@ -11,48 +11,19 @@
 #include <QObject>
 #include <QString>
 
-#include <array>
 #include <functional>
 #include <memory>
 
 #include "player/pedal_test_frame.h"
 
-class QLineEdit;
-
 namespace velmora {
 
 class Clock;
-class Dialogs;
 class FtpClient;
 class GeneralSettings;
 class SettingsDatabase;
 class frmMain;
 struct RunState;
-struct WorkFilterCriteria;
-
-// The work filters: the recall of the current filter into the main window.
-class WorkFilters {
-  public:
-    // poolBoxes: the main window's hidden txtFilterPoolPathChoice and
-    // txtFilterPoolEqChoice. chosenName: the settings dialog's filter.
-    // criteria: the current work filter the lists apply.
-    WorkFilters(RunState& state, SettingsDatabase& database, Dialogs& dialogs,
-                std::array<QLineEdit*, 2> poolBoxes, std::function<QString()> chosenName,
-                WorkFilterCriteria& criteria);
-    virtual ~WorkFilters() = default;
-    // Loads the filter named in the settings dialog's filter combo into the
-    // current work filter and picks the source folder by its pool index; an
-    // unknown name is told.
-    virtual void FilterRecall();
-
-  protected:
-    RunState& state_;
-    SettingsDatabase& database_;
-    Dialogs& dialogs_;
-    std::array<QLineEdit*, 2> poolBoxes_;
-    std::function<QString()> chosenName_;
-    WorkFilterCriteria& criteria_;
-};
 
 // What the FTP view reaches in its neighbours.
 struct FtpViewHooks {

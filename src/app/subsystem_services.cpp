@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
@@ -17,6 +18,7 @@
 
 #include "app/app_context.h"
 #include "config/ui/frm_configuration.h"
+#include "config/ui/pages/work_filters_page.h"
 #include "ftp/ftp_folder_names.h"
 #include "ftp/ui/ftp_settings_page.h"
 #include "import/ui/import_surroundings.h"
@@ -294,11 +296,22 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->pedalInputs = std::make_unique<PedalInputs>(
         state, context.programFolder, window.TmrHIDRead, window.tmrSerialFootPedal,
         *s->configuration, std::make_unique<QtSerialLineSource>(), std::move(pedalHooks));
-    s->filters = std::make_unique<WorkFilters>(
-        state, context.database, context.dialogs,
-        std::array<QLineEdit*, 2>{window.txtFilterPoolPathChoice, window.txtFilterPoolEqChoice},
-        [self] { return self->configuration->comboFilterRecall->currentText(); },
-        context.workFilter);
+    FilterRecallHooks recallHooks;
+    recallHooks.chosenName = [self] {
+        return self->configuration->comboFilterRecall->currentText();
+    };
+    QLineEdit* poolChoice = window.txtFilterPoolPathChoice;
+    recallHooks.setPoolChoice = [poolChoice](const QString& text) { poolChoice->setText(text); };
+    recallHooks.sourcePosition = [self] {
+        return self->configuration->workFilters->comboFilterPoolPath->currentIndex();
+    };
+    recallHooks.selectSource = [self](int position) {
+        WorkFiltersPage& page = *self->configuration->workFilters;
+        page.comboFilterPoolPath->setCurrentIndex(position);
+        page.comboFilterPoolPath_Click();
+    };
+    s->filters = std::make_unique<WorkFilters>(state, context.database, context.dialogs,
+                                               context.workFilter, std::move(recallHooks));
     const Clock& clock = context.clock;
     AvailableListHooks listHooks;
     listHooks.releaseMediaFile = [self] { self->player->ReleaseMediaFile(); };

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/stand_in_services.h"
+#include "filters/filter_recall.h"
 #include "ftp/ui/ftp_window_parts.h"
 #include "import/import_view.h"
 #include "player/player_services.h"
