@@ -15,6 +15,7 @@ namespace velmora {
 
 class AppContext;
 class AvailableRefresh;
+class SendToControls;
 class AvailableWorkList;
 class CompletedView;
 class CompletedWorkActions;
@@ -80,6 +81,8 @@ struct SubsystemServices {
     // and the new-work announcement.
     std::unique_ptr<AvailableRefresh> availableRefresh;
     std::unique_ptr<FtpView> ftp;
+    // Send To and Copy To of the Available view.
+    std::unique_ptr<SendToControls> sendTo;
     // The import of the DSS queue, its view of the main window and the end
     // of the program a rejected recording brings (through the work lists).
     std::unique_ptr<MainWindowImportSurroundings> importSurroundings;
