@@ -14,6 +14,7 @@
 #include "config/ui/frm_configuration.h"
 #include "ftp/ftp_folder_names.h"
 #include "ftp/send_to.h"
+#include "ftp/ui/ftp_folder_order_controls.h"
 #include "ftp/ui/ftp_settings_page.h"
 #include "ftp/ui/send_to_controls.h"
 #include "import/ui/import_surroundings.h"
@@ -280,6 +281,19 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
         window.eMessage, [self]() -> FtpClient& { return *self->ftpClient; });
     s->ftp =
         std::make_unique<FtpView>(state, settings, context.database, window, std::move(ftpHooks));
+    FtpFolderOrderHooks orderHooks;
+    orderHooks.loadFtpFolderNames = [&database, &state, &settings, main] {
+        ComboFtpFolderList list(main->comboFtpServerNames);
+        LoadFtpFolderNames(database, state, list, settings.FtpServerSelection);
+    };
+    orderHooks.showFtpDownloadView = [self] { self->ftp->ShowFtpDownloadView(); };
+    orderHooks.focusBox = [main] { main->FocusBox(); };
+    s->ftpFolderOrder = std::make_unique<FtpFolderOrderControls>(
+        database, state, context.dialogs, window.comboFtpServerNames, window.UpDownFTPFolderRecall,
+        std::move(orderHooks));
+    s->windowConnections_ << QObject::connect(
+        window.cmdFTPFolderNameDefaultSort, &QPushButton::clicked, &window,
+        [self] { self->ftpFolderOrder->cmdFTPFolderNameDefaultSort_Click(); });
     SendToHooks sendToHooks;
     sendToHooks.stopPreview = [main, &state] {
         main->tmrPlaySnipet->stop();
