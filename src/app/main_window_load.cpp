@@ -19,6 +19,7 @@
 #include "app/subsystem_services.h"
 #include "config/ui/frm_configuration.h"
 #include "config/ui/pages/general_settings_page.h"
+#include "ftp/ui/send_to_controls.h"
 #include "intake/conversion_failure.h"
 #include "intake/parsed_status_reader.h"
 #include "intake/routing.h"
@@ -160,7 +161,7 @@ void MainWindowLoad::frmMain_Load() {
     DeleteLeftoverFiles();
     ApplyViewsAndModes();
     ApplyReportFormat();
-    n.ftp->LoadSendToDestinations();
+    n.sendTo->LoadSendToDestinations();
 }
 
 void MainWindowLoad::StartPedalInput() {

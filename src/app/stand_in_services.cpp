@@ -56,12 +56,6 @@ void FtpView::ShowFtpDownloadView() {
     hooks_.loadFtpFolderNames();
 }
 
-void FtpView::LoadSendToDestinations() {
-    // The destinations are the transfer product's intake folders, which come
-    // with the FTP subsystem; until then none is listed.
-    window_.comboUploadTo->clear();
-}
-
 // --- Job lifecycle ----------------------------------------------------------------
 
 JobLifecycle::JobLifecycle(RunState& state, frmMain& window) : state_(state), window_(window) {}

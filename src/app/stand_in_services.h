@@ -49,7 +49,6 @@ class FtpView {
     virtual void bConnect_Click();
     virtual void comboFtpFileTypesToList_Click();
     virtual void ShowFtpDownloadView();
-    virtual void LoadSendToDestinations();
 
   protected:
     RunState& state_;

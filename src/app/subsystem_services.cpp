@@ -20,7 +20,10 @@
 #include "config/ui/frm_configuration.h"
 #include "config/ui/pages/work_filters_page.h"
 #include "ftp/ftp_folder_names.h"
+#include "ftp/send_to.h"
+#include "ftp/ui/ftp_folder_order_controls.h"
 #include "ftp/ui/ftp_settings_page.h"
+#include "ftp/ui/send_to_controls.h"
 #include "import/ui/import_surroundings.h"
 #include "intake/parsed_status_reader.h"
 #include "intake/routing.h"
@@ -413,6 +416,42 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
         window.eMessage, [self]() -> FtpClient& { return *self->ftpClient; });
     s->ftp =
         std::make_unique<FtpView>(state, settings, context.database, window, std::move(ftpHooks));
+    FtpFolderOrderHooks orderHooks;
+    orderHooks.loadFtpFolderNames = [&database, &state, &settings, main] {
+        ComboFtpFolderList list(main->comboFtpServerNames);
+        LoadFtpFolderNames(database, state, list, settings.FtpServerSelection);
+    };
+    orderHooks.showFtpDownloadView = [self] { self->ftp->ShowFtpDownloadView(); };
+    orderHooks.focusBox = [main] { main->FocusBox(); };
+    s->ftpFolderOrder = std::make_unique<FtpFolderOrderControls>(
+        database, state, context.dialogs, window.comboFtpServerNames, window.UpDownFTPFolderRecall,
+        std::move(orderHooks));
+    s->windowConnections_ << QObject::connect(
+        window.cmdFTPFolderNameDefaultSort, &QPushButton::clicked, &window,
+        [self] { self->ftpFolderOrder->cmdFTPFolderNameDefaultSort_Click(); });
+    SendToHooks sendToHooks;
+    sendToHooks.stopPreview = [main, &state] {
+        main->tmrPlaySnipet->stop();
+        main->tmrRewindForward->stop();
+        state.WindDirection.clear();
+    };
+    sendToHooks.stopAndReleasePlayer = [self] {
+        self->player->StopMedia();
+        self->player->ReleaseMediaFile();
+        self->player->MediaControl(QStringLiteral("Close"));
+    };
+    sendToHooks.playPrompt = [self](const QString& name) { self->player->PlayPrompt(name); };
+    sendToHooks.refreshAvailableWorkList = [self] {
+        self->availableList->RefreshAvailableWorkList();
+    };
+    s->sendTo = std::make_unique<SendToControls>(state, settings, clock, context.dialogs, window,
+                                                 SendToRootFolder(), std::move(sendToHooks));
+    for (int i = 0; i < 2; ++i)
+        s->windowConnections_ << QObject::connect(
+            window.cmdUploadTo[i], &QPushButton::clicked, &window,
+            [self, i] { self->sendTo->cmdUploadTo_Click(i); });
+    s->windowConnections_ << QObject::connect(window.comboUploadTo, &QComboBox::activated, &window,
+                                              [self] { self->sendTo->comboUploadTo_Click(); });
     MainWindowImportSurroundings::Hooks importHooks;
     importHooks.stopMedia = [self] { self->player->StopMedia(); };
     importHooks.releaseMediaFile = [self] { self->player->ReleaseMediaFile(); };

@@ -16,6 +16,8 @@ namespace velmora {
 
 class AppContext;
 class AvailableRefresh;
+class SendToControls;
+class FtpFolderOrderControls;
 class AvailableWorkList;
 class CompletedView;
 class CompletedWorkActions;
@@ -92,6 +94,10 @@ struct SubsystemServices {
     // and the new-work announcement.
     std::unique_ptr<AvailableRefresh> availableRefresh;
     std::unique_ptr<FtpView> ftp;
+    // Send To and Copy To of the Available view.
+    std::unique_ptr<SendToControls> sendTo;
+    // Up, Down and Default Sort of the FTP folder list.
+    std::unique_ptr<FtpFolderOrderControls> ftpFolderOrder;
     // The import of the DSS queue, its view of the main window and the end
     // of the program a rejected recording brings (through the work lists).
     std::unique_ptr<MainWindowImportSurroundings> importSurroundings;

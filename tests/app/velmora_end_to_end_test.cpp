@@ -138,10 +138,11 @@ TEST_F(VelmoraRunTest, StartsLoadsRefreshesAndExitsThroughYes) {
     EXPECT_EQ(ReadAll(inQueue + renamed), QByteArray("three"));
     EXPECT_FALSE(Exists(program + "/dwaLeftover.tmp"));
 
-    // What the exit saved: the level reset, no Send To destination, the
-    // first filter, the column widths; no pedal reader was in use.
+    // What the exit saved: the level reset, the Send To placeholder (no
+    // intake folders), the first filter, the column widths; no pedal reader
+    // was in use.
     EXPECT_EQ(Field("Speed"), "0");
-    EXPECT_EQ(Field("SendCopyPointer"), "-1");
+    EXPECT_EQ(Field("SendCopyPointer"), "0");
     EXPECT_EQ(Field("FilterIndex"), "0");
     EXPECT_FALSE(Field("SavedWidthQ").isEmpty());
     EXPECT_FALSE(Exists(program + "/ShutdownTreadwire.txt"));

@@ -1,0 +1,142 @@
+#include "ftp/ui/send_to_controls.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QSlider>
+#include <QTreeWidget>
+
+#include "ftp/send_to.h"
+#include "intake/demographic_name.h"
+#include "jobs/status_record.h"
+#include "platform/core/clock.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/file_ops.h"
+#include "settings/general_settings.h"
+#include "settings/run_state.h"
+#include "shell/main_window.h"
+
+namespace velmora {
+
+SendToControls::SendToControls(RunState& state, const GeneralSettings& settings, const Clock& clock,
+                               Dialogs& dialogs, frmMain& window, QString root, SendToHooks hooks)
+    : state_(state), settings_(settings), clock_(clock), dialogs_(dialogs), window_(window),
+      root_(std::move(root)), hooks_(std::move(hooks)) {}
+
+void SendToControls::LoadSendToDestinations() {
+    QComboBox* combo = window_.comboUploadTo;
+    combo->clear();
+    const QStringList names = SendToDestinations(root_);
+    combo->addItems(names);
+    combo->setCurrentIndex(SendCopyIndex(settings_.SendCopyPointer, int(names.size())));
+}
+
+void SendToControls::CentreHorizontally() {
+    const QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const int twipsPerPixel = 15;
+    const int screenTwips = screen->geometry().width() * twipsPerPixel;
+    window_.MoveTwips((screenTwips - window_.WidthTwips()) / 2, window_.TopTwips());
+}
+
+void SendToControls::comboUploadTo_Click() {
+    CentreHorizontally();
+}
+
+void SendToControls::Done() {
+    if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    window_.FocusBox();
+}
+
+void SendToControls::cmdUploadTo_Click(int index) {
+    const bool send = index == 0;
+    window_.SetWidthTwips(9330);
+    CentreHorizontally();
+    hooks_.stopPreview();
+    hooks_.stopAndReleasePlayer();
+
+    const QString destination = window_.comboUploadTo->currentText();
+    // The placeholder is no destination.
+    if (destination.isEmpty() || destination == NoSendToDestinationText()) {
+        hooks_.playPrompt(send ? QStringLiteral("NoIntakePathsSend")
+                               : QStringLiteral("NoIntakePathsCopy"));
+        window_.FocusBox();
+        LoadSendToDestinations();
+        return;
+    }
+    const QString name = state_.CurrentFileName;
+    if (name.isEmpty()) {
+        hooks_.playPrompt(send ? QStringLiteral("MoveErrIntakeSend")
+                               : QStringLiteral("MoveErrIntakeCopy"));
+        window_.FocusBox();
+        return;
+    }
+    // The test, the copy and the delete all name the file the player had open.
+    const QString source = state_.CurrentFilePath;
+    if (source.isEmpty() || !FileOps::IsFile(source)) {
+        window_.lblFileLengthHMS->setText(QStringLiteral("00:00:00"));
+        dialogs_.Tell(
+            state_.ProductTitle + QStringLiteral(" - File Not Available"),
+            QStringLiteral("The selected file is in use or has been uploaded by another user."),
+            DialogIcon::Information);
+        QTreeWidget* list = window_.listViewInQueue;
+        const int row = state_.AvailableSelectedIndex;
+        if (row >= 0 && row < list->topLevelItemCount()) delete list->takeTopLevelItem(row);
+        state_.CurrentFileName.clear();
+        window_.slPosition->setValue(0);
+        hooks_.refreshAvailableWorkList();
+        window_.FocusBox();
+        return;
+    }
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int slash = int(source.lastIndexOf(u'/'));
+    // Only read for the question: the fallback rename would move the file
+    // away from the path the copy and the delete use.
+    const DemographicParse parsed = ParseDemographicName(source.mid(slash + 1), state_.DateOrder,
+                                                         state_.TranscriptionistName, clock_.Now());
+    const DemographicFields& fields = parsed.Fields;
+    const QString title = state_.ProductTitle + (send ? QStringLiteral(" - Send To FTP Folder")
+                                                      : QStringLiteral(" - Copy To FTP Folder"));
+    const QString text =
+        (send
+             ? QStringLiteral("Are you sure you want to SEND this dictation to this FTP Folder?")
+             : QStringLiteral("Are you sure you want to COPY this dictation to this FTP Folder?")) +
+        QStringLiteral("\n\nFile: ") + fields.FileNumber + QStringLiteral("\nAuthor: ") +
+        fields.AuthorName + (send ? QStringLiteral("\nSend To: ") : QStringLiteral("\nCopy To: ")) +
+        destination;
+    if (dialogs_.Ask(title, text, DialogButtons::YesNo, DialogIcon::Question) !=
+        DialogAnswer::Yes) {
+        Done();
+        return;
+    }
+
+    const TransferResult result =
+        TransferDictation(send ? SendCopyAction::Send : SendCopyAction::Copy, source, root_,
+                          destination, source.mid(slash + 1));
+    if (result == TransferResult::CopyFailed) {
+        if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+        hooks_.playPrompt(QStringLiteral("NoIntakePathAvailable"));
+        window_.FocusBox();
+        LoadSendToDestinations();
+        return;
+    }
+    const StatusRecords records(state_, clock_);
+    if (send) {
+        records.WriteTransferRecord(TransferEvent::SendTo, name, state_.CurrentLengthText,
+                                    destination);
+        state_.CurrentFileName.clear();
+        window_.slPosition->setValue(0);
+        hooks_.playPrompt(QStringLiteral("IntakeDictationSent"));
+        hooks_.refreshAvailableWorkList();
+    } else {
+        records.WriteTransferRecord(TransferEvent::CopyTo, name, state_.CurrentLengthText,
+                                    destination);
+        hooks_.playPrompt(QStringLiteral("IntakeDictationCopied"));
+    }
+    Done();
+}
+
+} // namespace velmora

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QTreeWidget>
+
+#include "ftp/ui/send_to_controls.h"
+#include "shell/main_window_fixture.h"
+
+namespace velmora::test {
+namespace {
+
+class SendToControlsTest : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        root_ = drive.Path(QStringLiteral("Intake"));
+        status_ = drive.Path(QStringLiteral("Status"));
+        QDir().mkpath(status_);
+        QDir().mkpath(root_ + QStringLiteral("/Office"));
+        state().StatusReportFolder1 = status_;
+        state().ActiveSourceFolder = drive.Path(QStringLiteral("Source/"));
+        source_ = drive.Path(QStringLiteral("Source/rec.DS2"));
+        aux_ = drive.Path(QStringLiteral("Source/AuxFileData/rec.txt"));
+        WriteOldFile(source_, QByteArray("dictation"));
+        WriteOldFile(aux_, QByteArray("12"));
+        state().CurrentFileName = QStringLiteral("rec.DS2");
+        state().CurrentFilePath = source_;
+        state().CurrentLengthText = QStringLiteral("00:01:05");
+        SendToHooks hooks;
+        hooks.stopPreview = [this] { calls_ << QStringLiteral("preview off"); };
+        hooks.stopAndReleasePlayer = [this] { calls_ << QStringLiteral("released"); };
+        hooks.playPrompt = [this](const QString& name) { prompts_ << name; };
+        hooks.refreshAvailableWorkList = [this] { ++refreshes_; };
+        controls_ = std::make_unique<SendToControls>(state(), settings(), clock, dialogs, *window,
+                                                     root_, hooks);
+        controls_->LoadSendToDestinations();
+    }
+    int StatusLines() const {
+        int lines = 0;
+        for (const QString& f : QDir(status_).entryList(QDir::Files))
+            lines += int(ReadAll(status_ + u'/' + f).count('\n'));
+        return lines;
+    }
+    QString StatusText() const {
+        QString all;
+        for (const QString& f : QDir(status_).entryList(QDir::Files))
+            all += QString::fromUtf8(ReadAll(status_ + u'/' + f));
+        return all;
+    }
+
+    QString root_, status_, source_, aux_;
+    QStringList calls_, prompts_;
+    int refreshes_ = 0;
+    std::unique_ptr<SendToControls> controls_;
+};
+
+TEST_F(SendToControlsTest, SendMovesTheDictationAndLeavesItsLengthFile) {
+    dialogs.Answer(DialogAnswer::Yes);
+    controls_->cmdUploadTo_Click(0);
+    EXPECT_EQ(calls_, (QStringList{QStringLiteral("preview off"), QStringLiteral("released")}));
+    EXPECT_FALSE(Exists(source_));
+    EXPECT_TRUE(Exists(aux_));
+    EXPECT_EQ(ReadAll(root_ + QStringLiteral("/Office/rec.DS2")), QByteArray("dictation"));
+    EXPECT_TRUE(StatusText().contains(QStringLiteral("SEND TO")));
+    EXPECT_TRUE(StatusText().contains(QStringLiteral("Office")));
+    EXPECT_EQ(prompts_, QStringList{QStringLiteral("IntakeDictationSent")});
+    EXPECT_EQ(refreshes_, 1);
+    EXPECT_TRUE(state().CurrentFileName.isEmpty());
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("Velmora - Send To FTP Folder"));
+    EXPECT_TRUE(dialogs.shown()[0].text.endsWith(QStringLiteral("\nSend To: Office")));
+}
+
+TEST_F(SendToControlsTest, CopyKeepsTheSource) {
+    dialogs.Answer(DialogAnswer::Yes);
+    controls_->cmdUploadTo_Click(1);
+    EXPECT_TRUE(Exists(source_));
+    EXPECT_TRUE(Exists(root_ + QStringLiteral("/Office/rec.DS2")));
+    EXPECT_TRUE(StatusText().contains(QStringLiteral("COPY TO")));
+    EXPECT_EQ(prompts_, QStringList{QStringLiteral("IntakeDictationCopied")});
+    EXPECT_EQ(refreshes_, 0);
+    EXPECT_EQ(state().CurrentFileName, QStringLiteral("rec.DS2"));
+}
+
+TEST_F(SendToControlsTest, RefusalsTellByPrompt) {
+    const struct {
+        bool placeholder;
+        bool noFile;
+        int index;
+        const char* prompt;
+    } cases[] = {{true, false, 0, "NoIntakePathsSend"},
+                 {true, false, 1, "NoIntakePathsCopy"},
+                 {false, true, 0, "MoveErrIntakeSend"},
+                 {false, true, 1, "MoveErrIntakeCopy"}};
+    for (const auto& c : cases) {
+        prompts_.clear();
+        QDir(root_ + QStringLiteral("/Office")).removeRecursively();
+        if (!c.placeholder) QDir().mkpath(root_ + QStringLiteral("/Office"));
+        controls_->LoadSendToDestinations();
+        state().CurrentFileName = c.noFile ? QString() : QStringLiteral("rec.DS2");
+        controls_->cmdUploadTo_Click(c.index);
+        EXPECT_EQ(prompts_, QStringList{QLatin1String(c.prompt)});
+        EXPECT_EQ(calls_.count(QStringLiteral("released")), int(&c - cases) + 1);
+    }
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_TRUE(Exists(source_));
+    EXPECT_EQ(StatusLines(), 0);
+}
+
+TEST_F(SendToControlsTest, StoredPointerBeyondTheListTakesTheFirst) {
+    QDir().mkpath(root_ + QStringLiteral("/West"));
+    settings().SendCopyPointer = 1;
+    controls_->LoadSendToDestinations();
+    EXPECT_EQ(window->comboUploadTo->currentText(), QStringLiteral("West"));
+    settings().SendCopyPointer = 5;
+    controls_->LoadSendToDestinations();
+    EXPECT_EQ(window->comboUploadTo->count(), 2);
+    EXPECT_EQ(window->comboUploadTo->currentIndex(), 0);
+}
+
+TEST_F(SendToControlsTest, AFailedCopyPromptsAndWritesNoRecord) {
+    // A target already there is kept, never replaced.
+    WriteOldFile(root_ + QStringLiteral("/Office/rec.DS2"), QByteArray("earlier"));
+    dialogs.Answer(DialogAnswer::Yes);
+    controls_->cmdUploadTo_Click(0);
+    EXPECT_EQ(prompts_, QStringList{QStringLiteral("NoIntakePathAvailable")});
+    EXPECT_EQ(ReadAll(source_), QByteArray("dictation"));
+    EXPECT_EQ(ReadAll(root_ + QStringLiteral("/Office/rec.DS2")), QByteArray("earlier"));
+    EXPECT_EQ(StatusLines(), 0);
+    EXPECT_EQ(refreshes_, 0);
+}
+
+TEST_F(SendToControlsTest, AMissingSourceIsToldAndItsRowRemoved) {
+    QFile::remove(source_);
+    auto* row = new QTreeWidgetItem(window->listViewInQueue, {QStringLiteral("rec.DS2")});
+    (void)row;
+    state().AvailableSelectedIndex = 0;
+    controls_->cmdUploadTo_Click(0);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("Velmora - File Not Available"));
+    EXPECT_EQ(dialogs.shown()[0].text,
+              QStringLiteral("The selected file is in use or has been uploaded by another user."));
+    EXPECT_EQ(window->listViewInQueue->topLevelItemCount(), 0);
+    EXPECT_EQ(window->lblFileLengthHMS->text(), QStringLiteral("00:00:00"));
+    EXPECT_TRUE(state().CurrentFileName.isEmpty());
+    EXPECT_EQ(refreshes_, 1);
+    EXPECT_TRUE(prompts_.isEmpty());
+}
+
+TEST_F(SendToControlsTest, NoAnswerChangesNothing) {
+    dialogs.Answer(DialogAnswer::No);
+    controls_->cmdUploadTo_Click(0);
+    EXPECT_TRUE(Exists(source_));
+    EXPECT_FALSE(Exists(root_ + QStringLiteral("/Office/rec.DS2")));
+    EXPECT_EQ(StatusLines(), 0);
+    EXPECT_TRUE(prompts_.isEmpty());
+}
+
+} // namespace
+} // namespace velmora::test
