@@ -110,28 +110,28 @@ FilterWrite FilterDefinitions::Move(const QString& name, FilterMove direction) {
 
 namespace {
 
+// Empty bound texts are stored as "" rather than null.
+QString Plain(const QString& s) {
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
 void BindCriteria(QSqlQuery& q, const FilterCriteriaFields& fields) {
     const WorkFilterCriteria& c = fields.criteria;
     q.addBindValue(c.chkInQueueFilterPriority);
     q.addBindValue(c.chkInQueueFilterSavedOnly);
     q.addBindValue(c.chkInQueueFilterExcAsgPlusAny);
-    q.addBindValue(c.txtInQueueFilterAuthor);
-    q.addBindValue(c.txtInQueueFilterAuthorID);
-    q.addBindValue(c.txtInQueueFilterWork);
-    q.addBindValue(c.txtInQueueFilterDepartment);
-    q.addBindValue(c.txtInQueueFilterSubject);
-    q.addBindValue(c.txtInQueueFilterSaved);
-    q.addBindValue(c.txtInQueueFilterSecretary);
+    q.addBindValue(Plain(c.txtInQueueFilterAuthor));
+    q.addBindValue(Plain(c.txtInQueueFilterAuthorID));
+    q.addBindValue(Plain(c.txtInQueueFilterWork));
+    q.addBindValue(Plain(c.txtInQueueFilterDepartment));
+    q.addBindValue(Plain(c.txtInQueueFilterSubject));
+    q.addBindValue(Plain(c.txtInQueueFilterSaved));
+    q.addBindValue(Plain(c.txtInQueueFilterSecretary));
     q.addBindValue(QString::number(fields.sourcePosition));
-    q.addBindValue(c.txtInQueueFilterDateFrom);
-    q.addBindValue(c.txtInQueueFilterDateTo);
-    q.addBindValue(c.txtInQueueFilterSystemID);
-    q.addBindValue(c.txtInQueueFilterLength);
-}
-
-// Empty bound texts are stored as "" rather than null.
-QString Plain(const QString& s) {
-    return s.isNull() ? QStringLiteral("") : s;
+    q.addBindValue(Plain(c.txtInQueueFilterDateFrom));
+    q.addBindValue(Plain(c.txtInQueueFilterDateTo));
+    q.addBindValue(Plain(c.txtInQueueFilterSystemID));
+    q.addBindValue(Plain(c.txtInQueueFilterLength));
 }
 
 } // namespace
@@ -153,15 +153,7 @@ FilterWrite FilterDefinitions::Add(const QString& name, const FilterCriteriaFiel
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '')"));
     q.addBindValue(Plain(name));
     q.addBindValue(QString::number(highest + 1));
-    FilterCriteriaFields plain = fields;
-    WorkFilterCriteria& c = plain.criteria;
-    for (QString* s :
-         {&c.txtInQueueFilterAuthor, &c.txtInQueueFilterAuthorID, &c.txtInQueueFilterWork,
-          &c.txtInQueueFilterDepartment, &c.txtInQueueFilterSubject, &c.txtInQueueFilterSaved,
-          &c.txtInQueueFilterSecretary, &c.txtInQueueFilterDateFrom, &c.txtInQueueFilterDateTo,
-          &c.txtInQueueFilterSystemID, &c.txtInQueueFilterLength})
-        *s = Plain(*s);
-    BindCriteria(q, plain);
+    BindCriteria(q, fields);
     return Finish(Exec(q) && q.numRowsAffected() == 1);
 }
 
@@ -174,15 +166,7 @@ FilterWrite FilterDefinitions::Save(const QString& name, const FilterCriteriaFie
         "AuthorID = ?, Work = ?, Department = ?, Subject = ?, Saved = ?, Secretary = ?, "
         "FilterPoolPathChoice = ?, RecordedFrom = ?, RecordedTo = ?, SystemID = ?, Length = ? "
         "WHERE FilterName = ? COLLATE NOCASE"));
-    FilterCriteriaFields plain = fields;
-    WorkFilterCriteria& c = plain.criteria;
-    for (QString* s :
-         {&c.txtInQueueFilterAuthor, &c.txtInQueueFilterAuthorID, &c.txtInQueueFilterWork,
-          &c.txtInQueueFilterDepartment, &c.txtInQueueFilterSubject, &c.txtInQueueFilterSaved,
-          &c.txtInQueueFilterSecretary, &c.txtInQueueFilterDateFrom, &c.txtInQueueFilterDateTo,
-          &c.txtInQueueFilterSystemID, &c.txtInQueueFilterLength})
-        *s = Plain(*s);
-    BindCriteria(q, plain);
+    BindCriteria(q, fields);
     q.addBindValue(name);
     return Finish(Exec(q) && q.numRowsAffected() == 1);
 }
