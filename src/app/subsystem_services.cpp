@@ -450,8 +450,6 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
         s->windowConnections_ << QObject::connect(
             window.cmdUploadTo[i], &QPushButton::clicked, &window,
             [self, i] { self->sendTo->cmdUploadTo_Click(i); });
-    s->windowConnections_ << QObject::connect(window.comboUploadTo, &QComboBox::activated, &window,
-                                              [self] { self->sendTo->comboUploadTo_Click(); });
     MainWindowImportSurroundings::Hooks importHooks;
     importHooks.stopMedia = [self] { self->player->StopMedia(); };
     importHooks.releaseMediaFile = [self] { self->player->ReleaseMediaFile(); };

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -59,6 +60,10 @@ void frmMain::BuildAvailableView() {
     cmdUploadTo[1] =
         form::Button(v, "cmdUploadTo(1)", QStringLiteral("Copy To"), 4740, 3510, 900, 345);
     comboUploadTo = form::Combo(v, "comboUploadTo", 5700, 3518, 1740, 330);
+    // A text field that is read-only except while the list is open.
+    comboUploadTo->setEditable(true);
+    comboUploadTo->setInsertPolicy(QComboBox::NoInsert);
+    comboUploadTo->lineEdit()->setReadOnly(true);
 
     // Intake lights under their captions; the Cancel button works only
     // while a refresh runs.

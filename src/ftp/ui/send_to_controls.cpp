@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSlider>
 #include <QTreeWidget>
@@ -23,7 +25,22 @@ namespace velmora {
 SendToControls::SendToControls(RunState& state, const GeneralSettings& settings, const Clock& clock,
                                Dialogs& dialogs, frmMain& window, QString root, SendToHooks hooks)
     : state_(state), settings_(settings), clock_(clock), dialogs_(dialogs), window_(window),
-      root_(std::move(root)), hooks_(std::move(hooks)) {}
+      root_(std::move(root)), hooks_(std::move(hooks)) {
+    QComboBox* combo = window_.comboUploadTo;
+    combo->installEventFilter(this);
+    connect(combo, &QComboBox::activated, this, [this] { comboUploadTo_Click(); });
+    if (QLineEdit* edit = combo->lineEdit())
+        connect(edit, &QLineEdit::textEdited, this, [this] { comboUploadTo_Change(); });
+    SetLocked(true);
+}
+
+// The window may go first: Qt drops a deleted filter by itself.
+SendToControls::~SendToControls() = default;
+
+void SendToControls::SetLocked(bool locked) {
+    locked_ = locked;
+    if (QLineEdit* edit = window_.comboUploadTo->lineEdit()) edit->setReadOnly(locked);
+}
 
 void SendToControls::LoadSendToDestinations() {
     QComboBox* combo = window_.comboUploadTo;
@@ -42,7 +59,35 @@ void SendToControls::CentreHorizontally() {
 }
 
 void SendToControls::comboUploadTo_Click() {
+    SetLocked(true);
     CentreHorizontally();
+}
+
+void SendToControls::comboUploadTo_DropDown() {
+    SetLocked(false);
+}
+
+void SendToControls::comboUploadTo_Change() {
+    if (locked_) return;
+    QComboBox* combo = window_.comboUploadTo;
+    if (combo->count() > 0) combo->setCurrentIndex(0);
+    window_.FocusBox();
+}
+
+bool SendToControls::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window_.comboUploadTo) {
+        // A press on the combo itself (not its text field) opens the list,
+        // as do F4 and Alt+Down.
+        bool opening = event->type() == QEvent::MouseButtonPress;
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            opening = key->key() == Qt::Key_F4 ||
+                      ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) &&
+                       key->modifiers().testFlag(Qt::AltModifier));
+        }
+        if (opening) comboUploadTo_DropDown();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void SendToControls::Done() {

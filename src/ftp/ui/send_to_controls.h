@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -23,22 +24,33 @@ struct SendToHooks {
 };
 
 // The Send To and Copy To buttons and the destination combo of the
-// Available view.
-class SendToControls {
+// Available view. The combo's text can be typed into only while its list is
+// open, so a destination is always one of the listed folders.
+class SendToControls : public QObject {
   public:
     // root: the intake folder whose sub-folders are the destinations.
     SendToControls(RunState& state, const GeneralSettings& settings, const Clock& clock,
                    Dialogs& dialogs, frmMain& window, QString root, SendToHooks hooks);
-    virtual ~SendToControls() = default;
+    ~SendToControls() override;
 
     virtual void LoadSendToDestinations();
     // index 0 Send To, 1 Copy To.
     virtual void cmdUploadTo_Click(int index);
+    // A destination picked: locked again, the window centred.
     void comboUploadTo_Click();
+    // The list opened: the text may be typed into.
+    void comboUploadTo_DropDown();
+    // Text typed while unlocked: back to the first destination.
+    void comboUploadTo_Change();
+    bool IsComboUploadToLocked() const { return locked_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void CentreHorizontally();
     void Done();
+    void SetLocked(bool locked);
 
     RunState& state_;
     const GeneralSettings& settings_;
@@ -47,6 +59,7 @@ class SendToControls {
     frmMain& window_;
     QString root_;
     SendToHooks hooks_;
+    bool locked_ = true;
 };
 
 } // namespace velmora

@@ -82,5 +82,23 @@ TEST_F(FtpFolderOrderControlsTest, DefaultSortStoresAndShowsTheViewAgain) {
     EXPECT_TRUE(dialogs_.shown().isEmpty());
 }
 
+TEST_F(FtpFolderOrderControlsTest, AFailedDefaultSortWarnsAndKeepsTheOrder) {
+    folders_.setCurrentIndex(4);
+    controls_->UpDownFTPFolderRecall_UpClick();
+    ASSERT_EQ(Shown(), Offices({1, 2, 3, 5, 4}));
+    // The database refuses the sort's last write: nothing of it stays.
+    Exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON FtpSettings "
+                        "WHEN NEW.NumericSort = 14 BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    dialogs_.Answer(DialogAnswer::Ok);
+    controls_->cmdFTPFolderNameDefaultSort_Click();
+    ASSERT_EQ(dialogs_.shown().size(), 1);
+    EXPECT_EQ(dialogs_.shown()[0].title, QStringLiteral("Velmora - FTP Default Sort"));
+    EXPECT_TRUE(dialogs_.shown()[0].text.startsWith(
+        QStringLiteral("Can not set the FTP Folder Name Sort to its Default")));
+    EXPECT_EQ(shows_, 0);
+    Load();
+    EXPECT_EQ(Shown(), Offices({1, 2, 3, 5, 4}));
+}
+
 } // namespace
 } // namespace velmora::test

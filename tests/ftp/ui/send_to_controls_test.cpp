@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "ftp/ui/send_to_controls.h"
@@ -119,6 +121,38 @@ TEST_F(SendToControlsTest, StoredPointerBeyondTheListTakesTheFirst) {
     controls_->LoadSendToDestinations();
     EXPECT_EQ(window->comboUploadTo->count(), 2);
     EXPECT_EQ(window->comboUploadTo->currentIndex(), 0);
+}
+
+TEST_F(SendToControlsTest, TheDestinationTakesTypingOnlyWithItsListOpen) {
+    QDir().mkpath(root_ + QStringLiteral("/West"));
+    settings().SendCopyPointer = 1;
+    controls_->LoadSendToDestinations();
+    QComboBox* combo = window->comboUploadTo;
+    QLineEdit* text = combo->lineEdit();
+    ASSERT_NE(text, nullptr);
+
+    // Locked: typing changes nothing.
+    QTest::keyClicks(text, QStringLiteral("zz"));
+    EXPECT_TRUE(controls_->IsComboUploadToLocked());
+    EXPECT_EQ(combo->currentText(), QStringLiteral("West"));
+
+    // The list opened: typing goes back to the first destination.
+    QTest::keyClick(combo, Qt::Key_F4);
+    combo->hidePopup();
+    EXPECT_FALSE(controls_->IsComboUploadToLocked());
+    QTest::keyClicks(text, QStringLiteral("x"));
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Office"));
+
+    // A pick locks it again.
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_FALSE(controls_->IsComboUploadToLocked());
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    combo->hidePopup();
+    EXPECT_TRUE(controls_->IsComboUploadToLocked());
+    QTest::keyClicks(text, QStringLiteral("q"));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("West"));
 }
 
 TEST_F(SendToControlsTest, AFailedCopyPromptsAndWritesNoRecord) {
