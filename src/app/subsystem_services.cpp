@@ -39,6 +39,8 @@
 #include "player/transport.h"
 #include "player/ui/dictation_opening.h"
 #include "player/ui/playback_level_controls.h"
+#include "player/ui/transport_window.h"
+#include "player/ui/video_controls.h"
 #include "player/winding.h"
 #include "shell/main_window.h"
 #include "shell/main_window_workstation_view.h"
@@ -225,6 +227,7 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
         return pedalWindow->lblFilePositionHMS->text();
     };
     transportHooks.setClipboard = SetClipboardText;
+    transportHooks.showPlayerLayout = [self] { self->transportWindow->ShowPlayerLayout(); };
     s->transport = std::make_unique<Transport>(state, context.player, std::move(transportHooks));
     s->playAction = [self] { self->transport->StartPlayback(); };
     PedalDispatchHooks dispatchHooks;
@@ -473,13 +476,30 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
                                                   if (main->cmdPlay->isEnabled())
                                                       self->playAction();
                                               });
+    const auto stopButton = [self, main, &state] {
+        main->tmrKeepFileInUseDelay->stop();
+        if (!state.JobActionBusy) self->transport->StopPlayback();
+        main->FocusBox();
+    };
     s->windowConnections_ << QObject::connect(window.cmdStop, &QPushButton::clicked, &window,
-                                              [self, main, &state] {
-                                                  main->tmrKeepFileInUseDelay->stop();
-                                                  if (!state.JobActionBusy)
-                                                      self->transport->StopPlayback();
-                                                  main->FocusBox();
-                                              });
+                                              stopButton);
+    TransportWindowHooks transportWindowHooks;
+    transportWindowHooks.setClipboard = SetClipboardText;
+    transportWindowHooks.currentLabelClick = [self] {
+        self->playPosition->lblFilePositionHMS_Click();
+    };
+    transportWindowHooks.playAction = [self] { self->playAction(); };
+    s->transportWindow =
+        std::make_unique<TransportWindow>(state, settings, window, std::move(transportWindowHooks));
+    VideoControlsHooks videoHooks;
+    videoHooks.pressStop = stopButton;
+    videoHooks.askSaveFileName = [main](const SaveFileRequest& request) {
+        return AskSaveFileName(main, request);
+    };
+    videoHooks.setClipboard = SetClipboardText;
+    s->video = std::make_unique<VideoControls>(context.programFolder, state, settings, clock,
+                                               context.dialogs, context.player, window,
+                                               std::move(videoHooks));
     // The wind and skip buttons do nothing but take the focus while a job
     // action runs.
     const std::pair<QPushButton*, void (Winding::*)()> windButtons[] = {

@@ -39,6 +39,8 @@ class PedalDispatcher;
 class Transport;
 class Winding;
 class PlayPosition;
+class TransportWindow;
+class VideoControls;
 class frmConfiguration;
 class frmMain;
 
@@ -63,6 +65,10 @@ struct SubsystemServices {
     std::unique_ptr<Transport> transport;
     std::unique_ptr<Winding> winding;
     std::unique_ptr<PlayPosition> playPosition;
+    // The window side of the transport (player layout, DisableTransportButtons,
+    // hot keys) and Enlarge, Snapshot and the status bar's clicks.
+    std::unique_ptr<TransportWindow> transportWindow;
+    std::unique_ptr<VideoControls> video;
     std::unique_ptr<PedalDispatcher> pedalDispatcher;
     // The Play action, until the job lifecycle owns it: plays the open file.
     std::function<void()> playAction;

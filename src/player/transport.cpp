@@ -110,6 +110,7 @@ bool Transport::StartPlayback() {
     if (!player_->IsReady() || player_->MediaFile().isEmpty()) return false;
     player_->SeekMediaMs(state_.PlayPosition * 1000.0);
     player_->PlayMedia();
+    if (hooks_.showPlayerLayout) hooks_.showPlayerLayout();
     return true;
 }
 

@@ -63,6 +63,9 @@ struct TransportHooks {
     // The position label's caption and the clipboard.
     std::function<QString()> positionCaption;
     std::function<void(const QString&)> setClipboard;
+    // The controls, menus and the mini-player layout of Play; only once the
+    // dictation plays, so that a failing start leaves the window as it was.
+    std::function<void()> showPlayerLayout;
 };
 
 // Starts and stops the dictation in the player.

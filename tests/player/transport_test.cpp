@@ -190,6 +190,7 @@ struct TransportRig {
     bool firstPlay = true;
     QString clipboard;
     QString length;
+    int layouts = 0;
     std::unique_ptr<Transport> transport;
 
     TransportRig() {
@@ -211,6 +212,7 @@ struct TransportRig {
         h.applyLevels = [] {};
         h.positionCaption = [] { return QStringLiteral("00:01:05"); };
         h.setClipboard = [this](const QString& t) { clipboard = t; };
+        h.showPlayerLayout = [this] { ++layouts; };
         transport = std::make_unique<Transport>(state, player, std::move(h));
     }
     bool Load() {
@@ -264,13 +266,16 @@ TEST(TransportTest, PlayWithoutALoadedDictationOpensItFirst) {
     EXPECT_EQ(rig.length, QStringLiteral("00:01:35"));
     EXPECT_DOUBLE_EQ(rig.state.PlayPosition, 30);
     EXPECT_EQ(rig.slider, 0);
+    EXPECT_EQ(rig.layouts, 1);
 }
 
+// A failing start leaves the window as it was: no player layout.
 TEST(TransportTest, PlayOfAMissingFileFails) {
     TransportRig rig;
     rig.state.CurrentFilePath = rig.drive.Path("gone.wav");
     EXPECT_FALSE(rig.transport->StartPlayback());
     EXPECT_FALSE(rig.state.AutoBackspaceArmed);
+    EXPECT_EQ(rig.layouts, 0);
 }
 
 TEST(TransportTest, StopStandsAtThePlayPositionAndCopiesOnlyInAJob) {

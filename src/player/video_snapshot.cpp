@@ -1,0 +1,41 @@
+#include "player/video_snapshot.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+QString SnapshotNamePart(const QString& text) {
+    static const QString kRefused = QStringLiteral(".:\\/*?\"<>|");
+    QString part = text;
+    for (QChar& c : part)
+        if (kRefused.contains(c) || c.unicode() < 0x20) c = u'-';
+    return part;
+}
+
+QString SnapshotFileName(const SnapshotNameParts& p) {
+    QString name = p.authorName;
+    if (p.reviewOnly) {
+        const int cut =
+            std::max(p.currentFilePath.lastIndexOf(u'/'), p.currentFilePath.lastIndexOf(u'\\'));
+        name = cut >= 0 ? p.currentFilePath.mid(cut + 1) : p.currentFilePath.left(20);
+    }
+    const QString& hms = p.positionLabel;
+    return SnapshotNamePart(name) + QStringLiteral(" Date ") +
+           p.now.toString(QStringLiteral("MM dd yyyy")) + QStringLiteral(" Time ") +
+           p.now.toString(QStringLiteral("HH mm ss")) + QStringLiteral(" File Position ") +
+           hms.mid(0, 2) + u' ' + hms.mid(3, 2) + u' ' + hms.mid(6, 2) + QStringLiteral(".bmp");
+}
+
+int NextTitleBarHeight(int v) {
+    // Up: multiples of 25; down: one below a multiple of 25, so the value
+    // alone tells the direction.
+    if (v >= 300 && v <= 575 && v % 25 == 0) return v + 25;
+    if (v == 600) return 574;
+    if (v == 574) return 549;
+    if (v == 549) return 499;
+    if (v == 324) return 300;
+    if (v >= 349 && v <= 499 && (v + 1) % 25 == 0) return v - 25;
+    return 500;
+}
+
+} // namespace velmora
