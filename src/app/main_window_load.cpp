@@ -18,6 +18,7 @@
 #include "app/app_context.h"
 #include "app/subsystem_services.h"
 #include "config/ui/frm_configuration.h"
+#include "config/ui/pages/general_options_group.h"
 #include "config/ui/pages/general_settings_page.h"
 #include "ftp/ui/send_to_controls.h"
 #include "intake/conversion_failure.h"
@@ -68,6 +69,9 @@ void MainWindowLoad::frmMain_Load() {
     n.ConnectPlayerEvents();
     view_ = std::make_unique<MainWindowWorkstationView>(w, context_.player);
     view_->loadSettingsDialog = [&n] { n.configuration->EnsureLoaded(); };
+    view_->setUserNameBoxEnabled = [&n](bool enabled) {
+        n.configuration->options->txtUserName->setEnabled(enabled);
+    };
 
     s.FtpAttached = false;
     s.FtpConnected = false;
@@ -248,26 +252,7 @@ void MainWindowLoad::RenumberWorkFilters() {
 }
 
 void MainWindowLoad::ApplyAltCaptions() {
-    frmMain& w = window_;
-    const std::pair<QPushButton*, const char*> buttons[] = {
-        {w.cmdComplete, "&Completed"},
-        {w.cmdSkip, "S&kip"},
-        {w.cmdSave, "S&ave"},
-        {w.cmdSpeedHigher, "&+"},
-        {w.cmdSpeedLower, "&-"},
-        {w.cmdNormalSpeed, "&^"},
-        {w.cmdMoveToQueue, "&Move to AVAILABLE"},
-        {w.cmdUpdateFileList, "&Refresh"},
-        {w.cmdUpdateCompletedList, "&Refresh"},
-        {w.bConnect, "C&onnect"},
-        {w.cmdPlay, "&Play"},
-        {w.cmdStop, "&Stop"},
-        {w.cmdRewind, "&<"},
-        {w.cmdForward, "&>"},
-    };
-    for (const auto& [button, caption] : buttons)
-        button->setText(QString::fromLatin1(caption));
-    w.mnuDocuments->setText(QStringLiteral("Docume&nts"));
+    SetAltCaptions(window_, true);
 }
 
 void MainWindowLoad::ApplySortAndClipboardSettings() {
@@ -286,37 +271,17 @@ void MainWindowLoad::DeleteLeftoverFiles() {
 }
 
 void MainWindowLoad::ApplyViewsAndModes() {
-    RunState& s = context_.runState;
     const GeneralSettings& g = context_.settings;
     frmConfiguration& dialog = *services_.configuration;
-    dialog.chkGeneralSettings8 = g.ShowDownloadMenuAtStartupFlag;
+    dialog.options->ApplyStoredModes();
+    QCheckBox* showDownload = dialog.general->chkGeneralSettings[8];
+    showDownload->setChecked(g.ShowDownloadMenuAtStartupFlag);
     if (g.ShowDownloadMenuAtStartupFlag) services_.ftp->ShowFtpDownloadView();
-    dialog.chkGeneralSettings8Enabled = !g.ShowDownloadAndDocumentMenuOnly;
-    if (s.ReviewOnlySetting) {
-        for (QAction* menu : {window_.mnuViewCompleted, window_.mnuDocuments, window_.mnuViewFtp,
-                              window_.mnuImportWork, window_.mnuStreamWork})
-            menu->setVisible(false);
-        window_.cmdUploadTo[0]->hide();
-    }
+    showDownload->setEnabled(!g.ShowDownloadAndDocumentMenuOnly);
 }
 
 void MainWindowLoad::ApplyReportFormat() {
-    RunState& s = context_.runState;
-    GeneralSettings& g = context_.settings;
-    frmConfiguration& dialog = *services_.configuration;
-    const QString& text = g.WordProcessorPath;
-    const char* extension = nullptr;
-    if (text == QLatin1String("Notepad.exe"))
-        extension = ".txt";
-    else if (text == QLatin1String("Word"))
-        extension = ".doc";
-    else if (text == QLatin1String("Word Perfect"))
-        extension = ".wpd";
-    if (!extension) return;
-    dialog.optReportAsTxt = text == QLatin1String("Notepad.exe");
-    dialog.optReportAsDoc = text == QLatin1String("Word");
-    dialog.optReportAsWpd = text == QLatin1String("Word Perfect");
-    s.ReportFileExtension = QLatin1String(extension);
+    services_.configuration->options->SelectStoredReportFormat();
 }
 
 } // namespace velmora

@@ -176,6 +176,11 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     configurationHooks.openSerialFootPedal = [self](int port) {
         return self->pedalInputs->OpenSerialFootPedal(port);
     };
+    configurationHooks.showFtpDownloadView = [self] { self->ftp->ShowFtpDownloadView(); };
+    configurationHooks.loadWindowsUserName = [app, mainWindow] {
+        MainWindowWorkstationView view(*mainWindow, app->player);
+        LoadWindowsUserName(app->runState, app->settings.PlayerUser, app->shell, view);
+    };
     s->configuration = std::make_unique<frmConfiguration>(
         context.programFolder, state, settings, context.workFilter, context.database,
         context.dialogs, context.clock, window, std::move(configurationHooks));

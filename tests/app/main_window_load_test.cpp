@@ -4,15 +4,19 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 
 #include "app/main_window_load.h"
+#include "config/ui/pages/general_options_group.h"
+#include "config/ui/pages/general_settings_page.h"
 #include "load_exit_fixture.h"
 #include "settings/settings_view.h"
 #include "worklists/ui/available_refresh.h"
@@ -224,14 +228,17 @@ TEST_F(LoadStepTest, SerialPedalPortOpensOnlyForTheSerialTypeAndAFailureIsTold) 
     EXPECT_EQ(settings().SerialFootPedalComPort, QStringLiteral("x"));
 
     // Port 0 never opens: the poll stays off, the lamps grey.
-    services->configuration->pedalLampHeld = {true, true, true};
+    for (Pedal p : {Pedal::Left, Pedal::Centre, Pedal::Right})
+        services->configuration->SetPedalLamp(p, true);
     window->tmrSerialFootPedal->start();
     settings().USBorSerialFootPedal = QStringLiteral("S");
     dialogs.SetNoticesNeedNoAnswer(true);
     services->configuration->txtSerialFootPedalComPort_Change();
     EXPECT_EQ(settings().SerialFootPedalComPort, QStringLiteral("0"));
     EXPECT_FALSE(window->tmrSerialFootPedal->isActive());
-    EXPECT_EQ(services->configuration->pedalLampHeld, (std::array<bool, 3>{}));
+    const GeneralSettingsPage& page = *services->configuration->general;
+    for (const QFrame* lamp : {page.ShapeLeftPedal, page.ShapeCenterPedal, page.ShapeRightPedal})
+        EXPECT_EQ(lamp->palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
     ASSERT_EQ(dialogs.shown().size(), 1);
     EXPECT_EQ(dialogs.shown()[0].title, state().ProductTitle + QStringLiteral(" - Serial Port"));
     EXPECT_EQ(dialogs.shown()[0].text,
@@ -256,8 +263,8 @@ TEST_F(LoadStepTest, WriteExeBecomesNotepadAndTheReportFormatFollowsTheText) {
         EXPECT_EQ(state().ReportFileExtension, c.extension) << c.text;
     }
     EXPECT_EQ(StoredField(QStringLiteral("WordProcessorPath")), QStringLiteral("Notepad.exe"));
-    EXPECT_TRUE(services->configuration->optReportAsWpd);
-    EXPECT_FALSE(services->configuration->optReportAsTxt);
+    EXPECT_TRUE(services->configuration->options->optReportAsWpd->isChecked());
+    EXPECT_FALSE(services->configuration->options->optReportAsTxt->isChecked());
 }
 
 // The word processor's write goes through the main window's view, so the

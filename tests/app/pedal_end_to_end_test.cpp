@@ -5,12 +5,14 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFrame>
+#include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTimer>
 
 #include "app/main_window_load.h"
+#include "config/ui/pages/general_settings_page.h"
 #include "load_exit_fixture.h"
 #include "pedalreader/pedal_exchange_files.h"
 #include "support/wav_fixture.h"
@@ -84,7 +86,7 @@ TEST_F(PedalEndToEndTest, ACentrePedalPressReachesPlayMediaAndTheExitEndsTheRead
     Press("00 02 00");
     ASSERT_TRUE(RunUntil([&] { return player->IsPlaying(); }));
     EXPECT_EQ(state().PedalState, 2);
-    EXPECT_EQ(services->configuration->txtTreadwireData, QStringLiteral("2"));
+    EXPECT_EQ(services->configuration->general->txtTreadwireData->text(), QStringLiteral("2"));
     Press("00 00 00");
     ASSERT_TRUE(RunUntil([&] { return !player->IsPlaying(); }));
     EXPECT_EQ(state().LastPedalState, 0);

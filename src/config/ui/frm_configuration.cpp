@@ -13,16 +13,20 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTimer>
 
 #include "config/date_format.h"
+#include "config/pedal_settings.h"
 #include "config/toolbox_close.h"
 #include "config/ui/pages/dictation_source_page.h"
 #include "config/ui/pages/email_alerts_page.h"
+#include "config/ui/pages/general_options_group.h"
 #include "config/ui/pages/general_settings_page.h"
+#include "config/ui/pages/player_pedal_group.h"
 #include "config/ui/pages/work_filters_page.h"
 #include "config/value_codes.h"
 #include "intake/routing.h"
@@ -117,7 +121,18 @@ frmConfiguration::frmConfiguration(const QString& programFolder, RunState& state
     ShowPage(ConfigPage::GeneralSettings);
 
     general->focusBox = [this] { FocusBox(); };
-    general->setDialogTopmost = [this](bool topmost) { SetWindowTopmost(this, topmost); };
+    GeneralOptionsHooks optionHooks;
+    optionHooks.alertOptionClickSuppressed = [this] { return SuppressAlertOptionClick; };
+    optionHooks.setDialogTopmost = [this](bool topmost) { SetWindowTopmost(this, topmost); };
+    optionHooks.focusBox = [this] { FocusBox(); };
+    optionHooks.showFtpDownloadView = [this] {
+        if (hooks_.showFtpDownloadView) hooks_.showFtpDownloadView();
+    };
+    optionHooks.loadWindowsUserName = [this] {
+        if (hooks_.loadWindowsUserName) hooks_.loadWindowsUserName();
+    };
+    options = new GeneralOptionsGroup(*general, settings_, state_, main_, std::move(optionHooks));
+    pedals = new PlayerPedalGroup(*general, settings_, [this] { FocusBox(); });
     workFilters->focusBox = [this] { FocusBox(); };
     workFilters->dictationSourceShown = [this] { return dictationSource->isVisible(); };
 
@@ -201,27 +216,30 @@ void frmConfiguration::EnsureLoaded() {
         general->chkUseTreadwire->setChecked(true);
         chkUseTreadwire_Click();
     }
+    options->LoadStoredOptions();
+    pedals->ShowStoredSettings();
+    // The port opens once the whole row is in, so the stored type always
+    // counts, whichever field was read first.
+    pedals->txtUSBorSerialFootPedal_Change();
     txtSerialFootPedalComPort_Change();
 }
 
 void frmConfiguration::txtSerialFootPedalComPort_Change() {
     if (settings_.USBorSerialFootPedal != QLatin1String("S")) return;
     // The box holds one character: its number, no number giving 0.
+    settings_.SerialFootPedalComPort = SerialPortText(settings_.SerialFootPedalComPort);
     const int number = LeadingWholeNumber(settings_.SerialFootPedalComPort);
-    settings_.SerialFootPedalComPort = QString::number(number);
     if (hooks_.openSerialFootPedal && hooks_.openSerialFootPedal(number)) return;
     dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Serial Port"),
-                  QStringLiteral("Serial port ") + settings_.SerialFootPedalComPort +
-                      QStringLiteral(" is unavailable for the serial foot pedal."),
-                  DialogIcon::Warning);
+                  SerialPortUnavailableText(settings_.SerialFootPedalComPort), DialogIcon::Warning);
 }
 
 void frmConfiguration::SetPedalLamp(Pedal pedal, bool held) {
-    pedalLampHeld[static_cast<std::size_t>(pedal)] = held;
+    pedals->SetPedalLamp(pedal, held);
 }
 
 void frmConfiguration::ShowTreadwireData(const QString& value) {
-    txtTreadwireData = value;
+    pedals->ShowTreadwireData(value);
 }
 
 void frmConfiguration::FillSourceDescriptions() {
@@ -267,6 +285,8 @@ void frmConfiguration::cmdToolbox_Click() {
 // --- Activation --------------------------------------------------------------------
 
 void frmConfiguration::Form_Activate() {
+    options->ShowStoredOptions();
+    pedals->ShowStoredSettings();
     ShowMirrors();
     FillCrossReferences();
     setWindowTitle(state_.ProductTitle + QStringLiteral(" - Toolbox"));
@@ -283,16 +303,22 @@ void frmConfiguration::ShowMirrors() {
     const ShownSettings shown = ShowStoredSettings(g, state_.OmitFileLengths);
 
     SetWindowTopmost(this, shown.alwaysOnTop);
-    if (SetTicked(p.chkGeneralSettings[4], shown.omitFileLengths)) p.chkGeneralSettings_Click(4);
+    if (SetTicked(p.chkGeneralSettings[4], shown.omitFileLengths))
+        options->chkGeneralSettings_Click(4);
     SetSliderFrom(p.sliderAutoPreview, g.AutoPreview);
     p.sliderABS->setValue(shown.autoBackspace);
     g.AutoBackspace = QString::number(p.sliderABS->value());
     p.txtAutoBackspaceDisplay->setText(g.AutoBackspace);
     p.frameAutoBackspace->setTitle(QStringLiteral("Auto Backspace:  ") + g.AutoBackspace);
     SetSliderFrom(p.sliderWindIncrement, g.WindIncrement);
-    SetSliderFrom(p.sldPromptVol, g.PromptVolume);
-    if (SetTicked(p.chkGeneralSettings[1], shown.minimizeOnPlay)) p.chkGeneralSettings_Click(1);
-    if (SetTicked(p.chkGeneralSettings[2], shown.autoQueue)) p.chkGeneralSettings_Click(2);
+    {
+        // Showing the stored volume is no change of it.
+        const QSignalBlocker quiet(p.sldPromptVol);
+        SetSliderFrom(p.sldPromptVol, g.PromptVolume);
+    }
+    if (SetTicked(p.chkGeneralSettings[1], shown.minimizeOnPlay))
+        options->chkGeneralSettings_Click(1);
+    if (SetTicked(p.chkGeneralSettings[2], shown.autoQueue)) options->chkGeneralSettings_Click(2);
     state_.AutoQueueNext = shown.autoQueue;
     if (SetTicked(p.chkAutoImportMode, shown.autoImport)) p.chkAutoImportMode_Click();
 
@@ -332,7 +358,7 @@ void frmConfiguration::ShowMirrors() {
         p.chkSwapRewindForwardPedals_Click();
     p.SetPedalLabels(shown.transpose.leftLabel, shown.transpose.rightLabel);
     if (SetTicked(p.chkAudioPrompts, shown.audioPrompts)) p.chkAudioPrompts_Click();
-    if (SetTicked(p.chkGeneralSettings[0], shown.alwaysOnTop)) p.chkGeneralSettings_Click(0);
+    if (SetTicked(p.chkGeneralSettings[0], shown.alwaysOnTop)) options->chkGeneralSettings_Click(0);
     if (SetTicked(p.chkAccelerateWindIncrement, shown.accelerateWind))
         p.chkAccelerateWindIncrement_Click();
 }
@@ -490,7 +516,7 @@ void frmConfiguration::CloseAndSave() {
     if (ftpPage_.maskPassword) ftpPage_.maskPassword();
     MendProgramFolderSources(settings_, programFolder_);
     SetClosedFolders(s, settings_, programFolder_);
-    TakeUnboundSettings(settings_, s, chkGeneralSettings8);
+    TakeUnboundSettings(settings_, s, general->chkGeneralSettings[8]->isChecked());
     QString error;
     const bool saved = SaveToolboxSettings(
         database_, settings_,

@@ -23,7 +23,9 @@ class SettingsDatabase;
 class frmMain;
 class DictationSourcePage;
 class EmailAlertsPage;
+class GeneralOptionsGroup;
 class GeneralSettingsPage;
+class PlayerPedalGroup;
 class WorkFiltersPage;
 struct RunState;
 struct WorkFilterCriteria;
@@ -44,6 +46,10 @@ struct ConfigurationHooks {
     // Opens the serial pedal's COM port and starts its poll; false when it
     // cannot.
     std::function<bool(int port)> openSerialFootPedal;
+    // The main window's FTP Download view.
+    std::function<void()> showFtpDownloadView;
+    // LoadWindowsUserName.
+    std::function<void()> loadWindowsUserName;
 };
 
 // The FTP SETTINGS page's content, which the FTP side builds and hands to
@@ -113,8 +119,6 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
     // ShapeRightPedal lit while held, and the hidden txtTreadwireData.
     void SetPedalLamp(Pedal pedal, bool held) override;
     void ShowTreadwireData(const QString& value) override;
-    std::array<bool, 3> pedalLampHeld{};
-    QString txtTreadwireData;
 
     // The FTP SETTINGS page's place: the FTP side's page goes in frameFtp.
     void SetFtpSettingsPage(QWidget* page, FtpSettingsPageHooks hooks);
@@ -126,20 +130,14 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
     QAction* mnuClose = nullptr;
     QLineEdit* txtFocus = nullptr;
     GeneralSettingsPage* general = nullptr;
+    GeneralOptionsGroup* options = nullptr;
+    PlayerPedalGroup* pedals = nullptr;
     WorkFiltersPage* workFilters = nullptr;
     DictationSourcePage* dictationSource = nullptr;
     QFrame* frameFtp = nullptr;
     EmailAlertsPage* emailAlerts = nullptr;
     // The WORK FILTERS page's filter combo: the current filter.
     QComboBox* comboFilterRecall = nullptr;
-
-    // Options set by the main window's load and stored at a close, whose
-    // controls come with the general options.
-    bool chkGeneralSettings8 = false; // "Show DOWNLOAD Menu Upon Startup"
-    bool chkGeneralSettings8Enabled = true;
-    bool optReportAsTxt = true;
-    bool optReportAsDoc = false;
-    bool optReportAsWpd = false;
 
     // While set, the activation is setting controls whose handlers must do
     // nothing.

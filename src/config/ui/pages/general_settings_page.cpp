@@ -86,6 +86,8 @@ void GeneralSettingsPage::BuildAdjustments() {
     }
     sldPromptVol->setToolTip(QStringLiteral("Prompt volume"));
     txtAutoBackspaceDisplay = HiddenBox(frameAutoBackspace, "txtAutoBackspaceDisplay");
+    chkAutoBackspaceHalfStep = form::Check(frameAutoBackspace, "chkAutoBackspaceHalfStep",
+                                           QStringLiteral("Plus 0.5 seconds"), 200, 480, 1800, 255);
     chkAccelerateWindIncrement = form::Check(frameWindIncrement, "chkAccelerateWindIncrement",
                                              QStringLiteral("Accelerate"), 200, 500, 1800, 255);
     chkAccelerateWindIncrement->setToolTip(QStringLiteral(
@@ -135,17 +137,26 @@ void GeneralSettingsPage::BuildOptions() {
         {"Accelerate List Refreshing (Omit File Lengths)", 1280,
          "Accelerate refreshing of the Available Work and Completed Work lists by omitting the "
          "File Length data"},
+        {"Delete Original File After Import", 1520,
+         "Delete the original file from the media after it has been imported"},
+        {"Enable Alt Hot-Keys", 1760, "Enable Alt Hot-Key control of certain functions"},
+        {"Bypass File Permissions", 2000,
+         "Bypass File Permissions when a file is not accessible across a network.  DO NOT Bypass "
+         "File Permissions if multiple transcriptionists access the same folder of work."},
+        {"Show DOWNLOAD Menu Upon Startup", 3080, nullptr},
+        {"Use Windows User as Transcriptionist's Name", 4880, nullptr},
+        {"Document Retrieval Only Mode", 3360, "For use by client that only downloads documents"},
+        {"Play Beep Tones in Rewind/F.Fwd Mode", 2240,
+         "Play beep tones instead of file audio during rewinding and fast forwarding"},
+        {"Review Only Mode", 3600, "For use by user that only reviews dictations"},
     };
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < int(chkGeneralSettings.size()); ++i) {
         const int width = i == 3 ? 3060 : 3855;
         chkGeneralSettings[i] =
             form::Check(frameConfigOptions, "chkGeneralSettings", QLatin1String(boxes[i].caption),
                         240, boxes[i].top, width, 195);
         chkGeneralSettings[i]->setProperty("index", i);
         if (boxes[i].tooltip) chkGeneralSettings[i]->setToolTip(QLatin1String(boxes[i].tooltip));
-        if (i != 3)
-            connect(chkGeneralSettings[i], &QCheckBox::clicked, this,
-                    [this, i] { chkGeneralSettings_Click(i); });
     }
     txtNewDictationAlertInterval = form::Box(frameConfigOptions, "txtNewDictationAlertInterval",
                                              QString(), 3300, 920, 285, 285);
@@ -274,30 +285,6 @@ void GeneralSettingsPage::BuildCrossReferences() {
 
 void GeneralSettingsPage::Focus() {
     if (focusBox) focusBox();
-}
-
-void GeneralSettingsPage::chkGeneralSettings_Click(int index) {
-    const bool ticked = chkGeneralSettings[index]->isChecked();
-    switch (index) {
-    case 0:
-        settings_.AlwaysOnTopFlag = Code(ticked);
-        if (setDialogTopmost) setDialogTopmost(ticked);
-        break;
-    case 1:
-        settings_.MinimizeMiniPlayerFlag = Code(ticked);
-        break;
-    case 2:
-        settings_.AutoQueueDocumentFlag = Code(ticked);
-        state_.AutoQueueNext = ticked;
-        break;
-    case 4:
-        settings_.VPNAccelerationMode = ticked;
-        state_.OmitFileLengths = ticked;
-        break;
-    default:
-        break;
-    }
-    Focus();
 }
 
 void GeneralSettingsPage::chkAutoImportMode_Click() {

@@ -25,8 +25,8 @@ struct RunState;
 // the maintenance buttons, the option group with the date format, the pedal
 // group and the Work/Dept cross-reference frame. The mirror controls here
 // show the codes of the live settings; their handlers write the codes back.
-// Options whose handling comes with the general options and pedal settings
-// are not on the page yet.
+// The option group's and the pedal group's own handling is in
+// GeneralOptionsGroup and PlayerPedalGroup.
 class GeneralSettingsPage : public QFrame {
     Q_OBJECT
   public:
@@ -34,10 +34,8 @@ class GeneralSettingsPage : public QFrame {
 
     // What the handlers reach outside the page.
     std::function<void()> focusBox;
-    std::function<void(bool)> setDialogTopmost;
 
     // --- Handlers of the mirror controls (also run when code changes them)
-    void chkGeneralSettings_Click(int index); // 0, 1, 2, 4
     void chkAutoImportMode_Click();
     void chkSkipBegEnd_Click();
     void chkSwapRewindForwardPedals_Click();
@@ -72,6 +70,7 @@ class GeneralSettingsPage : public QFrame {
     QLineEdit* txtAutoBackspaceDisplay = nullptr; // hidden
     QGroupBox* frameWindIncrement = nullptr;
     QSlider* sliderWindIncrement = nullptr;
+    QCheckBox* chkAutoBackspaceHalfStep = nullptr;
     QCheckBox* chkAccelerateWindIncrement = nullptr;
     QGroupBox* framePromptVolume = nullptr;
     QSlider* sldPromptVol = nullptr;
@@ -81,8 +80,7 @@ class GeneralSettingsPage : public QFrame {
     std::array<QPushButton*, 4> cmdTooboxCommands{};
     // --- Options (frameConfigOptions) -------------------------------------------
     QFrame* frameConfigOptions = nullptr;
-    // Indexes 0 to 4; the others come with the general options.
-    std::array<QCheckBox*, 5> chkGeneralSettings{};
+    std::array<QCheckBox*, 13> chkGeneralSettings{};
     QLineEdit* txtNewDictationAlertInterval = nullptr;
     QLabel* lblNewDictationAnnouncementSeconds = nullptr;
     std::array<QCheckBox*, 2> chkCopyToClipboard{};
