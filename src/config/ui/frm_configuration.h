@@ -24,6 +24,7 @@ class frmMain;
 class DictationSourcePage;
 class EmailAlertsPage;
 class GeneralSettingsPage;
+class MaintenanceCommands;
 class WorkFiltersPage;
 struct RunState;
 struct WorkFilterCriteria;
@@ -130,6 +131,8 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
     DictationSourcePage* dictationSource = nullptr;
     QFrame* frameFtp = nullptr;
     EmailAlertsPage* emailAlerts = nullptr;
+    // The maintenance buttons and the conversion rate of GENERAL SETTINGS.
+    MaintenanceCommands* maintenance = nullptr;
     // The WORK FILTERS page's filter combo: the current filter.
     QComboBox* comboFilterRecall = nullptr;
 
@@ -155,6 +158,9 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
     void EnterDictationSource();
     void ApplyDateOrder(const QString& dateOrder);
     void FillSourceDescriptions();
+    // The source combo after a description changed: the filter's source
+    // stays selected by its position.
+    void RebuildSourceCombo();
     void SelectFilterSource();
     void ShowMirrors();
     void FillCrossReferences();
