@@ -18,6 +18,9 @@
 
 #include "app/app_context.h"
 #include "config/ui/frm_configuration.h"
+#include "config/ui/pages/dictation_source_page.h"
+#include "config/ui/pages/email_alerts_page.h"
+#include "config/ui/pages/maintenance_commands.h"
 #include "config/ui/pages/work_filters_page.h"
 #include "ftp/ftp_folder_names.h"
 #include "ftp/send_to.h"
@@ -29,11 +32,13 @@
 #include "intake/routing.h"
 #include "intake/source_housekeeping.h"
 #include "platform/core/pause.h"
+#include "platform/core/shell.h"
 #include "platform/ftp/ftp_client.h"
 #include "platform/media/movie_player.h"
 #include "platform/pedal/hid_devices.h"
 #include "platform/pedal/pedalsense.h"
 #include "platform/pedal/serial_pedal_lines.h"
+#include "platform/ui/folder_dialog.h"
 #include "player/pedal_inputs.h"
 #include "player/play_position.h"
 #include "player/transport.h"
@@ -200,6 +205,14 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     ftpSlot.saveFtpConfigSettings = [ftpPage] { return ftpPage->SaveFtpConfigSettings(); };
     ftpSlot.maskPassword = [ftpPage] { ftpPage->MaskPassword(); };
     s->configuration->SetFtpSettingsPage(ftpPage, std::move(ftpSlot));
+    Shell& shell = context.shell;
+    s->configuration->emailAlerts->openUrl = [&shell](const QUrl& url) {
+        return shell.OpenUrl(url);
+    };
+    s->configuration->dictationSource->chooseFolder = ChooseFolderInDialog;
+    // TEMPORARY no-op until StreamWorkFromMedia lands with the media side;
+    // connect it here then (mode -1: the status-bar adjustment).
+    s->configuration->maintenance->streamWorkFromMedia = [](int) {};
     PedalInputHooks pedalHooks;
     // The one road to the dispatcher, whoever stands for it.
     pedalHooks.handleFootPedalState = [self] { self->pedalDispatcher->HandleFootPedalState(); };

@@ -1,9 +1,7 @@
 #include "config/toolbox_close.h"
 
-#include <QDir>
-
+#include "config/source_paths.h"
 #include "platform/core/number_text.h"
-#include "platform/core/paths.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
@@ -12,24 +10,13 @@
 
 namespace velmora {
 
-namespace {
-
-QString CleanFolder(const QString& path) {
-    return QDir::cleanPath(path);
-}
-
-} // namespace
-
 QList<int> MendProgramFolderSources(GeneralSettings& g, const QString& programFolder) {
     QString* sources[] = {&g.InQueuePath, &g.InQueuePathPool1, &g.InQueuePathPool2,
                           &g.InQueuePathPool3};
-    const QString program = CleanFolder(programFolder);
     QList<int> mended;
     for (int i = 0; i < 4; ++i) {
         QString& stored = *sources[i];
-        if (stored.trimmed().isEmpty()) continue;
-        if (CleanFolder(Paths::MapStoredPath(stored)).compare(program, Qt::CaseInsensitive) != 0)
-            continue;
+        if (!IsProgramFolder(stored, programFolder)) continue;
         // The stored form of the default source, as the shipped row has it.
         stored = QStringLiteral("c:\\Kelmor\\Velmora\\Files\\InQueue");
         mended << i + 1;

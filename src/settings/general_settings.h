@@ -231,7 +231,7 @@ class GeneralSettings {
     // A typed announcement interval kept to digits, 1 to 60.
     static QString NormaliseAlertInterval(const QString& typed);
     // The conversion rate after "8", "11", "12", "16", "22", "44" (wrapping);
-    // another text stays as it is.
+    // an empty or unknown rate steps to "8".
     static QString NextWavConvMode(const QString& mode);
 
   private:

@@ -19,7 +19,7 @@ void CopySettingsAtLoad(const GeneralSettings& g, const QString& programFolder, 
     s.StatusReportFolder2 = g.TallywrightDataPath2;
     s.StatusReportFolder3 = g.TallywrightDataPath3;
     s.StatusReportFolder4 = g.TallywrightDataPath4;
-    s.StatusReportTransName = g.TallywrightTransName;
+    s.StatusReportTransName = StatusReportName(g.TallywrightTransName);
     s.StatusReportTimeOffset = int(std::lround(LeadingNumber(g.TallywrightTimeOffset)));
     s.DocumentFolder = g.DocumentPath.trimmed().isEmpty()
                            ? ProgramFolderTree::DocumentsFolder(programFolder)
@@ -64,6 +64,17 @@ void CopySettingsAtLoad(const GeneralSettings& g, const QString& programFolder, 
 
     s.ReviewOnlyPlayback = s.ReviewOnlySetting = g.ReviewOnlyMode;
     s.BeepWhileWinding = g.PlayBeepTonesWhenWinding;
+}
+
+QString StatusReportName(const QString& name) {
+    qsizetype n = 0;
+    while (n < name.size()) {
+        const char16_t c = name.at(n).unicode();
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')))
+            break;
+        ++n;
+    }
+    return name.left(n);
 }
 
 } // namespace velmora

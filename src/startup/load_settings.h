@@ -14,4 +14,9 @@ struct RunState;
 void CopySettingsAtLoad(const GeneralSettings& settings, const QString& programFolder,
                         RunState& state);
 
+// A status-record transcriptionist name as the records use it: the letters
+// and digits (plain ASCII) before the first other character. The stored name
+// is not rewritten for it.
+QString StatusReportName(const QString& name);
+
 } // namespace velmora

@@ -303,7 +303,7 @@ TEST(GeneralSettingsCodes, ConversionRateCycle) {
     EXPECT_EQ(GeneralSettings::NextWavConvMode("44"), "8");
     EXPECT_EQ(GeneralSettings::NextWavConvMode("8"), "11");
     EXPECT_EQ(GeneralSettings::NextWavConvMode("22"), "44");
-    EXPECT_EQ(GeneralSettings::NextWavConvMode("9"), "9");
+    EXPECT_EQ(GeneralSettings::NextWavConvMode("9"), "8");
 }
 
 TEST(GeneralSettingsCodes, InvertedPedalFlagAndAlertMode) {

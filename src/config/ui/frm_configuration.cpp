@@ -19,6 +19,8 @@
 #include <QTabBar>
 #include <QTimer>
 
+#include <cmath>
+
 #include "config/date_format.h"
 #include "config/pedal_settings.h"
 #include "config/toolbox_close.h"
@@ -27,6 +29,7 @@
 #include "config/ui/pages/general_options_group.h"
 #include "config/ui/pages/general_settings_page.h"
 #include "config/ui/pages/player_pedal_group.h"
+#include "config/ui/pages/maintenance_commands.h"
 #include "config/ui/pages/work_filters_page.h"
 #include "config/value_codes.h"
 #include "intake/routing.h"
@@ -57,6 +60,12 @@ const char* const kStyleSheet = R"(
 QWidget { font: 8pt "Tahoma", "DejaVu Sans Condensed"; }
 QGroupBox { font-weight: bold; }
 QTabBar::tab { font-weight: bold; }
+QPushButton[face="yellow"], QPushButton[face="red"] {
+    background-color: rgb(255, 255, 192); border: 1px solid #808080; border-radius: 2px;
+    padding: 0px; }
+QPushButton[face="red"] { background-color: rgb(255, 192, 192); }
+QPushButton[face="yellow"]:pressed, QPushButton[face="red"]:pressed { background-color: #E6E6B4; }
+QPushButton[face="yellow"]:disabled, QPushButton[face="red"]:disabled { color: #A0A0A0; }
 )";
 
 // Sets a check box from code; true when its state changed (its handler is
@@ -113,9 +122,11 @@ frmConfiguration::frmConfiguration(const QString& programFolder, RunState& state
 
     general = new GeneralSettingsPage(settings_, state_, client);
     workFilters = new WorkFiltersPage(criteria_, client);
-    dictationSource = new DictationSourcePage(client);
+    dictationSource = new DictationSourcePage(programFolder_, settings_, state_, dialogs_, client);
     frameFtp = form::Frame(client, "frameFtp", 120, 360, 9855, 5700);
-    emailAlerts = new EmailAlertsPage(client);
+    emailAlerts = new EmailAlertsPage(settings_, state_, client);
+    maintenance = new MaintenanceCommands(programFolder_, *general, state_, settings_, dialogs_,
+                                          clock_, main_, *this);
     comboFilterRecall = workFilters->comboFilterRecall;
     txtFocus->lower();
     ShowPage(ConfigPage::GeneralSettings);
@@ -135,6 +146,10 @@ frmConfiguration::frmConfiguration(const QString& programFolder, RunState& state
     pedals = new PlayerPedalGroup(*general, settings_, [this] { FocusBox(); });
     workFilters->focusBox = [this] { FocusBox(); };
     workFilters->dictationSourceShown = [this] { return dictationSource->isVisible(); };
+    dictationSource->focusBox = [this] { FocusBox(); };
+    dictationSource->descriptionsChanged = [this] { RebuildSourceCombo(); };
+    emailAlerts->focusBox = [this] { FocusBox(); };
+    maintenance->focusBox = [this] { FocusBox(); };
 
     connect(mnuClose, &QAction::triggered, this, [this] { mnuClose_Click(); });
     connect(tabConfiguration, &QTabBar::currentChanged, this, [this] { tabConfiguration_Click(); });
@@ -222,6 +237,10 @@ void frmConfiguration::EnsureLoaded() {
     // counts, whichever field was read first.
     pedals->txtUSBorSerialFootPedal_Change();
     txtSerialFootPedalComPort_Change();
+    // The pages' boxes get the stored row last; their change handling runs.
+    dictationSource->ShowStored();
+    emailAlerts->ShowStored();
+    maintenance->ShowStored();
 }
 
 void frmConfiguration::txtSerialFootPedalComPort_Change() {
@@ -247,6 +266,14 @@ void frmConfiguration::FillSourceDescriptions() {
     combo->clear();
     combo->addItems({settings_.InQueuePathName, settings_.InQueuePathPool1Name,
                      settings_.InQueuePathPool2Name, settings_.InQueuePathPool3Name});
+}
+
+void frmConfiguration::RebuildSourceCombo() {
+    FillSourceDescriptions();
+    const int position = int(std::lround(LeadingNumber(main_.txtFilterPoolPathChoice->text())));
+    if (position < 0 || position > 3) return;
+    workFilters->comboFilterPoolPath->setCurrentIndex(position);
+    workFilters->comboFilterPoolPath_Click();
 }
 
 void frmConfiguration::SelectFilterSource() {
@@ -294,6 +321,7 @@ void frmConfiguration::Form_Activate() {
                                               !state_.JobStarted);
     general->chkCopyToClipboard[0]->setText(CopyReferenceCaption(settings_.SubjectHeading));
     if (ftpPage_.showCurrentProfile) ftpPage_.showCurrentProfile();
+    maintenance->ShowCurrentWallpaper();
     FocusBox();
 }
 
@@ -514,7 +542,9 @@ void frmConfiguration::SaveWorkXRefConfigSettings() {
 void frmConfiguration::CloseAndSave() {
     RunState& s = state_;
     if (ftpPage_.maskPassword) ftpPage_.maskPassword();
-    MendProgramFolderSources(settings_, programFolder_);
+    // A mended source box runs its check, which only recolours it.
+    for (const int source : MendProgramFolderSources(settings_, programFolder_))
+        dictationSource->ShowSourcePath(source);
     SetClosedFolders(s, settings_, programFolder_);
     TakeUnboundSettings(settings_, s, general->chkGeneralSettings[8]->isChecked());
     QString error;

@@ -26,6 +26,7 @@ class EmailAlertsPage;
 class GeneralOptionsGroup;
 class GeneralSettingsPage;
 class PlayerPedalGroup;
+class MaintenanceCommands;
 class WorkFiltersPage;
 struct RunState;
 struct WorkFilterCriteria;
@@ -136,6 +137,8 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
     DictationSourcePage* dictationSource = nullptr;
     QFrame* frameFtp = nullptr;
     EmailAlertsPage* emailAlerts = nullptr;
+    // The maintenance buttons and the conversion rate of GENERAL SETTINGS.
+    MaintenanceCommands* maintenance = nullptr;
     // The WORK FILTERS page's filter combo: the current filter.
     QComboBox* comboFilterRecall = nullptr;
 
@@ -153,6 +156,9 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
     void EnterDictationSource();
     void ApplyDateOrder(const QString& dateOrder);
     void FillSourceDescriptions();
+    // The source combo after a description changed: the filter's source
+    // stays selected by its position.
+    void RebuildSourceCombo();
     void SelectFilterSource();
     void ShowMirrors();
     void FillCrossReferences();

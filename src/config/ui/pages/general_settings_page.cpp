@@ -205,9 +205,9 @@ void GeneralSettingsPage::BuildOptions() {
     chkDateFormatMode->hide();
 
     lblShowDateAs = form::Label(frameConfigOptions, "lblShowDateAs", QStringLiteral("Show Date as"),
-                                240, 5210, 1140, 195);
+                                240, 5080, 1140, 195);
     frameOptShowDateAs =
-        form::Frame(frameConfigOptions, "frameOptShowDateAs", 1400, 5120, 2775, 375);
+        form::Frame(frameConfigOptions, "frameOptShowDateAs", 1400, 4990, 2775, 375);
     optMMDDYYYY =
         Option(frameOptShowDateAs, "optMMDDYYYY", QStringLiteral("MM/DD/YYYY"), 0, 90, 1380, 195);
     optMMDDYYYY->setToolTip(QStringLiteral("Show the date in MM/DD/YYYY format"));
