@@ -1,6 +1,7 @@
 // The main window's load step: its order, the settings it reads and
 // mends, the pedal input, and the first refresh after it returns.
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -320,6 +321,36 @@ TEST_F(LoadStepTest, ReviewOnlyModeHidesItsMenusAndSendTo) {
     EXPECT_FALSE(window->cmdUploadTo[1]->isHidden());
     EXPECT_TRUE(state().ReviewOnlyPlayback);
     EXPECT_TRUE(state().ReviewOnlySetting);
+}
+
+TEST_F(LoadStepTest, StoredModesApplyTheirMenusViewsAndBoxesAtTheStart) {
+    settings().ShowDownloadAndDocumentMenuOnly = true;
+    settings().ShowDownloadMenuAtStartupFlag = false;
+    settings().UseWindowsUserForTranName = true;
+    RunLoad();
+    const GeneralSettingsPage& page = *services->configuration->general;
+    for (QAction* m : {window->mnuViewQueue, window->mnuViewCompleted, window->mnuImportWork,
+                       window->mnuStreamWork})
+        EXPECT_FALSE(m->isVisible()) << m->objectName().toStdString();
+    EXPECT_TRUE(window->mnuDocuments->isVisible());
+    EXPECT_TRUE(window->mnuViewFtp->isVisible());
+    EXPECT_FALSE(window->frameFtp->isHidden());
+    EXPECT_TRUE(page.chkGeneralSettings[10]->isChecked());
+    EXPECT_FALSE(page.chkGeneralSettings[8]->isEnabled());
+    EXPECT_FALSE(services->configuration->options->txtUserName->isEnabled());
+}
+
+TEST_F(LoadStepTest, BothStoredModesHideTheMenusOfEither) {
+    settings().ShowDownloadAndDocumentMenuOnly = true;
+    settings().ReviewOnlyMode = true;
+    settings().BypassFileInUseTest = false;
+    RunLoad();
+    for (QAction* m : {window->mnuViewQueue, window->mnuViewCompleted, window->mnuViewFtp,
+                       window->mnuImportWork, window->mnuStreamWork, window->mnuDocuments})
+        EXPECT_FALSE(m->isVisible()) << m->objectName().toStdString();
+    EXPECT_TRUE(window->cmdUploadTo[0]->isHidden());
+    EXPECT_TRUE(services->configuration->general->chkGeneralSettings[7]->isChecked());
+    EXPECT_EQ(state().FileInUseTestMode, QStringLiteral("Bypass"));
 }
 
 TEST_F(LoadStepTest, AnnouncementBaselineAndTimerWhateverTheMode) {

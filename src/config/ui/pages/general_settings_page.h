@@ -25,8 +25,8 @@ struct RunState;
 // the maintenance buttons, the option group with the date format, the pedal
 // group and the Work/Dept cross-reference frame. The mirror controls here
 // show the codes of the live settings; their handlers write the codes back.
-// The option group's and the pedal group's own handling is in
-// GeneralOptionsGroup and PlayerPedalGroup.
+// The general options' handlers are GeneralOptionsGroup's; the rest of the
+// player and pedal handlers are PlayerPedalGroup's.
 class GeneralSettingsPage : public QFrame {
     Q_OBJECT
   public:
