@@ -124,7 +124,8 @@ TEST_F(PromptPlayerTest, MissingPromptIsSilent) {
     const QString text = drive_.Path("Prompts/Broken.wav");
     WriteOldFile(text, "not a recording");
     prompts.Play(text);
-    ASSERT_TRUE(prompts.IsSounding() == false || finished.wait(2000));
+    // A loaded machine can take seconds to give up on the file.
+    ASSERT_TRUE(prompts.IsSounding() == false || finished.wait(30000));
     EXPECT_FALSE(prompts.IsSounding());
 }
 
