@@ -15,6 +15,7 @@
 #include "app/main_window_load.h"
 #include "intake/conversion_failure.h"
 #include "load_exit_fixture.h"
+#include "shell/filter_name_list.h"
 #include "support/fault_injection.h"
 #include "support/temp_drive.h"
 #include "worklists/ui/available_refresh.h"
@@ -323,14 +324,8 @@ class FilterChoiceTest : public AvailableRefreshTest {
              "VALUES ('1002', 'Second', '0')");
         Exec("INSERT INTO FilterDefinitions (ForcedSort, FilterName, FilterPoolPathChoice) "
              "VALUES ('1003', 'Third', '2')");
-        window->comboFilterChoice->clear();
-        window->comboFilterChoiceCompleted->clear();
-        services->configuration->comboFilterRecall->clear();
-        for (const char* name : {"All Work", "Second", "Third"}) {
-            window->comboFilterChoice->addItem(name);
-            window->comboFilterChoiceCompleted->addItem(name);
-            services->configuration->comboFilterRecall->addItem(name);
-        }
+        // One list of names stands behind the three combos.
+        window->filterNames->Refill({"All Work", "Second", "Third"});
     }
 };
 
