@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTabBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -503,12 +504,21 @@ TEST_F(WorkFiltersPageTest, PickingAFilterRecallsItAndChoosesItsWorkAndDept) {
     EXPECT_TRUE(Page().IsLocked(dialog->comboFilterRecall));
 }
 
-TEST_F(WorkFiltersPageTest, CheckBoxesAreTheCriteria) {
+TEST_F(WorkFiltersPageTest, CheckBoxesAndNameBoxesAreTheCriteria) {
     Page().chkInQueueFilterSavedOnly->click();
     EXPECT_TRUE(criteria.chkInQueueFilterSavedOnly);
     Page().chkInQueueFilterPriority->click();
     EXPECT_FALSE(criteria.chkInQueueFilterPriority);
     EXPECT_FALSE(Page().chkInQueueFilterExcAsgPlusAny->isVisible());
+
+    EXPECT_EQ(Page().txtInQueueFilterAuthor->text(), "Smith");
+    EXPECT_EQ(Page().txtInQueueFilterSaved->text(), "Mary");
+    Page().txtInQueueFilterAuthor->clear();
+    QTest::keyClicks(Page().txtInQueueFilterAuthor, "Abcdefghijklmnopq");
+    EXPECT_EQ(criteria.txtInQueueFilterAuthor, "Abcdefghijklmn");
+    Pick("B");
+    EXPECT_EQ(Page().txtInQueueFilterAuthor->text(), "Jones");
+    EXPECT_EQ(Page().txtInQueueFilterSaved->text(), "");
 }
 
 TEST_F(WorkFiltersPageTest, TheCombosTakeKeysOnlyWhileTheirListIsOpen) {

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "config/date_format.h"
+#include "filters/filter_input_rules.h"
 #include "platform/core/number_text.h"
 #include "settings/work_filter_criteria.h"
 #include "shell/form_builder.h"
@@ -67,6 +68,7 @@ WorkFiltersPage::WorkFiltersPage(WorkFilterCriteria& criteria, QWidget* parent)
     txtInQueueFilterSecretary->hide();
 
     BuildCheckBoxes();
+    BuildNameBoxes();
 
     connect(comboFilterPoolPath, &QComboBox::activated, this,
             [this] { comboFilterPoolPath_Click(); });
@@ -181,6 +183,29 @@ void WorkFiltersPage::BuildCheckBoxes() {
         combo->installEventFilter(this);
 }
 
+void WorkFiltersPage::BuildNameBoxes() {
+    form::Label(this, "lblInQueueFilterAuthor", QStringLiteral("Author Name"), 120, 3060, 1500,
+                195);
+    txtInQueueFilterAuthor =
+        form::Box(this, "txtInQueueFilterAuthor", QString(), 1680, 3000, 1575, 315);
+    txtInQueueFilterAuthor->setToolTip(QStringLiteral("View dictations by this author"));
+    form::Label(this, "lblInQueueFilterSaved", QStringLiteral("Transcriptionist"), 120, 3540, 1500,
+                195);
+    txtInQueueFilterSaved =
+        form::Box(this, "txtInQueueFilterSaved", QString(), 1680, 3480, 1575, 315);
+    txtInQueueFilterSaved->setToolTip(
+        QStringLiteral("View dictations saved or completed by this transcriptionist"));
+    const std::pair<QLineEdit*, QString WorkFilterCriteria::*> boxes[] = {
+        {txtInQueueFilterAuthor, &WorkFilterCriteria::txtInQueueFilterAuthor},
+        {txtInQueueFilterSaved, &WorkFilterCriteria::txtInQueueFilterSaved}};
+    for (const auto& [box, member] : boxes) {
+        box->setMaxLength(kNameBoxLength);
+        // What is typed is the criterion at the next list build.
+        connect(box, &QLineEdit::textEdited, this,
+                [this, member](const QString& text) { criteria_.*member = text; });
+    }
+}
+
 void WorkFiltersPage::chkInQueueFilter_Click(QCheckBox* box) {
     // The box is the criterion: the next list build reads it.
     const bool checked = box->isChecked();
@@ -200,6 +225,10 @@ void WorkFiltersPage::ShowCriteria() {
     chkInQueueFilterPriority->setChecked(criteria_.chkInQueueFilterPriority);
     chkInQueueFilterSavedOnly->setChecked(criteria_.chkInQueueFilterSavedOnly);
     chkInQueueFilterExcAsgPlusAny->setChecked(criteria_.chkInQueueFilterExcAsgPlusAny);
+    if (txtInQueueFilterAuthor->text() != criteria_.txtInQueueFilterAuthor)
+        txtInQueueFilterAuthor->setText(criteria_.txtInQueueFilterAuthor);
+    if (txtInQueueFilterSaved->text() != criteria_.txtInQueueFilterSaved)
+        txtInQueueFilterSaved->setText(criteria_.txtInQueueFilterSaved);
 }
 
 bool WorkFiltersPage::IsLocked(const QComboBox* combo) const {

@@ -72,6 +72,9 @@ class WorkFiltersPage : public QFrame {
     QCheckBox* chkInQueueFilterPriority = nullptr;
     QCheckBox* chkInQueueFilterSavedOnly = nullptr;
     QCheckBox* chkInQueueFilterExcAsgPlusAny = nullptr; // hidden
+    // The two free-text criteria: no input rule, only their length.
+    QLineEdit* txtInQueueFilterAuthor = nullptr;
+    QLineEdit* txtInQueueFilterSaved = nullptr;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,6 +82,7 @@ class WorkFiltersPage : public QFrame {
   private:
     void BuildFilterButtons();
     void BuildCheckBoxes();
+    void BuildNameBoxes();
     bool filterRecallLocked_ = true;
     bool filterPoolPathLocked_ = true;
     bool SelectNumber(QComboBox* combo, const QString& number);
