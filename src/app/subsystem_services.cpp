@@ -160,6 +160,16 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
                                                  context.player, std::move(outputs));
     ConfigurationHooks configurationHooks;
     configurationHooks.filterRecall = [self] { self->filters->FilterRecall(); };
+    frmMain* filterWindow = &window;
+    configurationHooks.chooseFilterChoice = [self, filterWindow](int position) {
+        // The Available combo passes the choice on to the Completed one and
+        // builds its list anew.
+        filterWindow->comboFilterChoice->setCurrentIndex(position);
+        self->listEvents->comboFilterChoice_Click();
+        if (filterWindow->comboFilterChoiceCompleted->currentIndex() == position) return;
+        filterWindow->comboFilterChoiceCompleted->setCurrentIndex(position);
+        self->listEvents->comboFilterChoiceCompleted_Click();
+    };
     configurationHooks.stopMedia = [self] { self->player->StopMedia(); };
     configurationHooks.releaseMedia = [self] {
         self->player->ReleaseMediaFile();

@@ -27,6 +27,7 @@ namespace velmora {
 
 class Clock;
 class Dialogs;
+class FilterNameList;
 class GeneralSettings;
 class SettingsDatabase;
 class Shell;
@@ -144,6 +145,9 @@ class frmMain : public QMainWindow, public IntakeFeedback {
     QLabel* lblInQueue = nullptr;
     QTreeWidget* listViewInQueue = nullptr;
     QComboBox* comboFilterChoice = nullptr;
+    // The filter names behind comboFilterChoice, comboFilterChoiceCompleted
+    // and the settings dialog's comboFilterRecall.
+    FilterNameList* filterNames = nullptr;
     QLabel* lblPoolFilterDropdown = nullptr;
     QPushButton* cmdUpdateFileList = nullptr;
     QPushButton* cmdResetAvailableWorkSort = nullptr;

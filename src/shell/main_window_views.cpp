@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "shell/filter_name_list.h"
 #include "shell/form_builder.h"
 #include "shell/twips.h"
 #include "startup/list_columns.h"
@@ -44,6 +45,8 @@ void frmMain::BuildAvailableView() {
                                         5100, 90, 1440, 255);
     lblPoolFilterDropdown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     comboFilterChoice = form::Combo(v, "comboFilterChoice", 6600, 45, 2595, 330);
+    filterNames = new FilterNameList(this);
+    comboFilterChoice->setModel(filterNames);
 
     listViewInQueue = form::ListView(v, "listViewInQueue", 15, 60, 420, 9135, 3000);
     SetHeadings(listViewInQueue, AvailableListColumns());
@@ -107,6 +110,7 @@ void frmMain::BuildCompletedView() {
         v, "lblPoolFilterDropDownCompleted", QStringLiteral("Work Filters"), 5100, 90, 1440, 255);
     lblPoolFilterDropDownCompleted->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     comboFilterChoiceCompleted = form::Combo(v, "comboFilterChoiceCompleted", 6600, 45, 2595, 330);
+    comboFilterChoiceCompleted->setModel(filterNames);
 
     listViewCompleted = form::ListView(v, "listViewCompleted", 19, 60, 420, 9135, 3000);
     SetHeadings(listViewCompleted, CompletedListColumns());

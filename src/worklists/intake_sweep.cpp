@@ -16,7 +16,9 @@ bool IntakeSweep::Ending() const {
 }
 
 bool IntakeSweep::GoOn() const {
-    return !state_.HaltAvailableRefresh && !Ending();
+    // No source folder is no source: the intake would deliver into the
+    // working folder.
+    return !state_.HaltAvailableRefresh && !Ending() && !state_.ActiveSourceFolder.isEmpty();
 }
 
 void IntakeSweep::Run(bool settle) {

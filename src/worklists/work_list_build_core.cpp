@@ -78,6 +78,8 @@ WorkListWalkEnd WorkListBuildCore::Walk(WorkListKind& kind, const QString& folde
         entries = FileOps::ListFiles(folder, QStringLiteral("*.*"), &listed);
     walker.entryCount = int(qMin<qsizetype>(entries.size(), kMostEntriesCounted));
     if (pause_) pause_(0.1);
+    // No source folder is no source, and so an empty list; not a busy path.
+    if (sourceFolder.isEmpty()) return WorkListWalkEnd::Empty;
     if (!listed) return WorkListWalkEnd::PathBusy;
     if (entries.isEmpty()) return WorkListWalkEnd::Empty;
 

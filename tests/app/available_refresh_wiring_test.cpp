@@ -7,14 +7,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include "app/main_window_load.h"
+#include "config/ui/frm_configuration.h"
+#include "config/ui/pages/work_filters_page.h"
 #include "intake/conversion_failure.h"
 #include "load_exit_fixture.h"
+#include "shell/filter_name_list.h"
 #include "support/fault_injection.h"
 #include "support/temp_drive.h"
 #include "worklists/ui/available_refresh.h"
@@ -323,14 +327,8 @@ class FilterChoiceTest : public AvailableRefreshTest {
              "VALUES ('1002', 'Second', '0')");
         Exec("INSERT INTO FilterDefinitions (ForcedSort, FilterName, FilterPoolPathChoice) "
              "VALUES ('1003', 'Third', '2')");
-        window->comboFilterChoice->clear();
-        window->comboFilterChoiceCompleted->clear();
-        services->configuration->comboFilterRecall->clear();
-        for (const char* name : {"All Work", "Second", "Third"}) {
-            window->comboFilterChoice->addItem(name);
-            window->comboFilterChoiceCompleted->addItem(name);
-            services->configuration->comboFilterRecall->addItem(name);
-        }
+        // One list of names stands behind the three combos.
+        window->filterNames->Refill({"All Work", "Second", "Third"});
     }
 };
 
@@ -427,6 +425,22 @@ TEST_F(FilterChoiceTest, AvailableMenuReselectsTheFilterAndItsSource) {
         EXPECT_FALSE(state().ListRefreshInProgress);
     }
     EXPECT_EQ(settings().FilterChoice, "All Work"); // the unknown name took the first
+}
+
+// The page's arrows go through the program's wiring: the moved filter is
+// chosen in the main window's combos too and the Available list is built.
+TEST_F(FilterChoiceTest, AMoveOnTheWorkFiltersPageChoosesItInTheMainWindowAndRefreshes) {
+    frmConfiguration& dialog = *services->configuration;
+    dialog.comboFilterRecall->setCurrentIndex(0);
+    QSignalSpy available(window->cmdUpdateFileList, &QPushButton::clicked);
+    dialog.workFilters->UpDown1FilterRecall->stepDown();
+    EXPECT_EQ(window->filterNames->Names(), QStringList({"Second", "All Work", "Third"}));
+    EXPECT_EQ(dialog.comboFilterRecall->currentIndex(), 1);
+    EXPECT_EQ(window->comboFilterChoice->currentIndex(), 1);
+    EXPECT_EQ(window->comboFilterChoiceCompleted->currentIndex(), 1);
+    EXPECT_EQ(settings().FilterChoice, "All Work");
+    EXPECT_EQ(available.count(), 1);
+    EXPECT_FALSE(state().InAvailableFilterClick);
 }
 
 TEST_F(FilterChoiceTest, CancelButtonsSetTheirFlagAndDisableThemselves) {

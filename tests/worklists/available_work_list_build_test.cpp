@@ -42,7 +42,7 @@ TEST_F(AvailableBuildTest, EmptyFolderEndsWithTheZeroHeading) {
 }
 
 TEST_F(AvailableBuildTest, UnreachableFolderIsPathBusy) {
-    for (const QString& folder : {drive.Path("Gone/"), QString()}) {
+    for (const QString& folder : {drive.Path("Gone/")}) {
         SCOPED_TRACE(folder.toStdString());
         state.ActiveSourceFolder = folder;
         state.AvailableRowCount = 3;
@@ -61,6 +61,22 @@ TEST_F(AvailableBuildTest, UnreachableFolderIsPathBusy) {
         EXPECT_EQ(view.headings.last(), kZeroHeading);
         EXPECT_FALSE(state.ListRefreshInProgress);
     }
+}
+
+// No source folder is no source: an empty list, nothing is listed
+// (not the working folder) and no path is called busy.
+TEST_F(AvailableBuildTest, NoSourceFolderGivesEmptyListsWithoutAWord) {
+    const QString working = QDir::currentPath();
+    QDir::setCurrent(source);
+    Put(Named("0001"));
+    state.ActiveSourceFolder.clear();
+    view.rows << AvailableRow();
+    EXPECT_EQ(Build(), AvailableBuildEnd::Empty);
+    QDir::setCurrent(working);
+    EXPECT_TRUE(view.rows.isEmpty());
+    EXPECT_EQ(view.headings.last(), kZeroHeading);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_TRUE(Exists(source + Named("0001")));
 }
 
 TEST_F(AvailableBuildTest, EveryFileFilteredOutLeavesTheZeroHeading) {

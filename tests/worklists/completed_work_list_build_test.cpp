@@ -71,6 +71,19 @@ class CompletedBuildTest : public AvailableBuildTest {
     RecordingCompletedView cview;
 };
 
+// No source folder is no source: the working folder's Completed folder is
+// not listed, and no path is called busy.
+TEST_F(CompletedBuildTest, NoSourceFolderGivesAnEmptyListWithoutAWord) {
+    const QString working = QDir::currentPath();
+    QDir::setCurrent(source);
+    PutCompleted(Completed("0001").Name());
+    state.ActiveSourceFolder.clear();
+    EXPECT_EQ(BuildCompleted(), CompletedBuildEnd::Empty);
+    QDir::setCurrent(working);
+    EXPECT_TRUE(cview.rows.isEmpty());
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
 TEST_F(CompletedBuildTest, RepairTable) {
     const struct {
         const char* extension;

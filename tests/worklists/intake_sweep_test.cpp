@@ -44,6 +44,7 @@ class IntakeSweepTest : public ::testing::Test {
         s.programEnding = [this] { return ending; };
         return s;
     }
+    void SetUp() override { state.ActiveSourceFolder = QStringLiteral("/sources/one/"); }
     void Run(IntakeSweepSteps steps, bool settle) {
         IntakeSweep(state, feedback, std::move(steps)).Run(settle);
     }
@@ -90,6 +91,14 @@ TEST_F(IntakeSweepTest, CancelSkipsTheStepsNotYetBegunButTheBuildRuns) {
     Run(Steps(), false);
     EXPECT_FALSE(calls.contains("sort"));
     EXPECT_TRUE(calls.contains("build"));
+}
+
+TEST_F(IntakeSweepTest, NoSourceFolderSkipsTheIntakeButTheBuildRuns) {
+    // The intake would deliver into the working folder.
+    state.ActiveSourceFolder.clear();
+    Run(Steps(), false);
+    EXPECT_EQ(calls, (QStringList{"shapeFtp=yellow", "pause 0.1", "shapeUpdateFileList=yellow",
+                                  "pause 0.1", "pause 0.1", "build"}));
 }
 
 TEST_F(IntakeSweepTest, EditionMarkerLeavesTheFtpLightOff) {

@@ -30,6 +30,7 @@
 #include "config/ui/pages/general_settings_page.h"
 #include "config/ui/pages/maintenance_commands.h"
 #include "config/ui/pages/player_pedal_group.h"
+#include "config/ui/pages/work_filter_buttons.h"
 #include "config/ui/pages/work_filters_page.h"
 #include "config/value_codes.h"
 #include "intake/routing.h"
@@ -42,6 +43,7 @@
 #include "settings/settings_database.h"
 #include "settings/settings_view.h"
 #include "settings/work_filter_criteria.h"
+#include "shell/filter_name_list.h"
 #include "shell/form_builder.h"
 #include "shell/main_window.h"
 #include "shell/twips.h"
@@ -128,6 +130,8 @@ frmConfiguration::frmConfiguration(const QString& programFolder, RunState& state
     maintenance = new MaintenanceCommands(programFolder_, *general, state_, settings_, dialogs_,
                                           clock_, main_, *this);
     comboFilterRecall = workFilters->comboFilterRecall;
+    // The main window's filter combos and this one show one list.
+    comboFilterRecall->setModel(main_.filterNames);
     txtFocus->lower();
     ShowPage(ConfigPage::GeneralSettings);
 
@@ -160,6 +164,21 @@ frmConfiguration::frmConfiguration(const QString& programFolder, RunState& state
         chkUseTreadwire_Click();
     });
     connect(comboFilterRecall, &QComboBox::activated, this, [this] { comboFilterRecall_Click(); });
+
+    WorkFilterButtonsHooks buttonHooks;
+    buttonHooks.chooseFilter = [this](int position) { ChooseFilter(position); };
+    buttonHooks.focusBox = [this] { FocusBox(); };
+    filterButtons_ =
+        std::make_unique<WorkFilterButtons>(state_, database_, dialogs_, criteria_, *workFilters,
+                                            *main_.filterNames, std::move(buttonHooks));
+    for (int i = 0; i < int(workFilters->cmdFilterButtons.size()); ++i)
+        connect(workFilters->cmdFilterButtons[std::size_t(i)], &QPushButton::clicked, this,
+                [this, i] { filterButtons_->cmdFilterButtons_Click(i); });
+    // The arrows stand at 0 between presses; a press reads +1 or -1.
+    connect(workFilters->UpDown1FilterRecall, &QSpinBox::valueChanged, this, [this](int value) {
+        if (value > 0) filterButtons_->UpDown1FilterRecall_UpClick();
+        if (value < 0) filterButtons_->UpDown1FilterRecall_DownClick();
+    });
 }
 
 frmConfiguration::~frmConfiguration() = default;
@@ -208,15 +227,12 @@ void frmConfiguration::EnsureLoaded() {
     FillSourceDescriptions();
     SelectFilterSource();
 
+    QStringList names;
     SettingsView filters(database_, SettingsTable::FilterDefinitions);
-    if (filters.Open()) {
-        for (filters.MoveFirst(); filters.HasRow(); filters.MoveNext()) {
-            const QString name = filters.Text(QStringLiteral("FilterName"));
-            comboFilterRecall->addItem(name);
-            main_.comboFilterChoice->addItem(name);
-            main_.comboFilterChoiceCompleted->addItem(name);
-        }
-    }
+    if (filters.Open())
+        for (filters.MoveFirst(); filters.HasRow(); filters.MoveNext())
+            names << filters.Text(QStringLiteral("FilterName"));
+    main_.filterNames->Refill(names);
     // The first filter is recalled; the main window's load then chooses the
     // stored one.
     if (comboFilterRecall->count() > 0) {
@@ -468,18 +484,9 @@ void frmConfiguration::EnterWorkFilters() {
     if (hooks_.enableWorkListControls) hooks_.enableWorkListControls();
     if (hooks_.releaseMedia) hooks_.releaseMedia();
     if (hooks_.filterRecall) hooks_.filterRecall();
+    workFilters->ShowCriteria();
     workFilters->cmdFilterButtons[4]->setEnabled(false);
-
-    QStringList work;
-    QStringList dept;
-    SettingsView rows(database_, SettingsTable::WorkXRef);
-    rows.Open();
-    for (int k = 0; k < 100 && rows.HasRow(); ++k, rows.MoveNext()) {
-        work << rows.Text(QStringLiteral("WorkXRef"));
-        dept << rows.Text(QStringLiteral("DeptXRef"));
-    }
-    workFilters->FillCrossReferences(work, dept);
-    workFilters->SelectFilterCrossReferences();
+    FillFilterCrossReferences();
     workFilters->SetPickerFormat(FilterDateTextsFor(s.DateOrder).pickerFormat, clock_.Now().date());
     workFilters->UpDown1FilterRecall->setValue(0);
     workFilters->txtInQueueFilterSecretary->setReadOnly(true);
@@ -597,6 +604,8 @@ void frmConfiguration::chkUseTreadwire_Click() {
 
 bool frmConfiguration::SelectFilterRecall(int index) {
     if (index < 0 || index >= comboFilterRecall->count()) return false;
+    // Choosing the position already chosen is no choice: nothing recalled.
+    if (comboFilterRecall->currentIndex() == index) return true;
     comboFilterRecall->setCurrentIndex(index);
     comboFilterRecall_Click();
     return true;
@@ -607,6 +616,31 @@ void frmConfiguration::comboFilterRecall_Click() {
     if (state_.SyncingFilterChoice) return;
     if (hooks_.filterRecall) hooks_.filterRecall();
     settings_.FilterChoice = comboFilterRecall->currentText();
+    FillFilterCrossReferences();
+    workFilters->ShowCriteria();
+    workFilters->LockFilterRecall();
+    FocusBox();
+}
+
+void frmConfiguration::FillFilterCrossReferences() {
+    QStringList work;
+    QStringList dept;
+    SettingsView rows(database_, SettingsTable::WorkXRef);
+    rows.Open();
+    for (int k = 0; k < 100 && rows.HasRow(); ++k, rows.MoveNext()) {
+        work << rows.Text(QStringLiteral("WorkXRef"));
+        dept << rows.Text(QStringLiteral("DeptXRef"));
+    }
+    workFilters->FillCrossReferences(work, dept);
+    workFilters->SelectFilterCrossReferences();
+}
+
+void frmConfiguration::ChooseFilter(int position) {
+    if (position < 0 || position >= comboFilterRecall->count()) return;
+    // The lists were refilled: every selection is a new choice.
+    comboFilterRecall->setCurrentIndex(position);
+    comboFilterRecall_Click();
+    if (hooks_.chooseFilterChoice) hooks_.chooseFilterChoice(position);
 }
 
 void frmConfiguration::SetFtpSettingsPage(QWidget* page, FtpSettingsPageHooks hooks) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "config/toolbox_pages.h"
 #include "player/pedal_test_frame.h"
@@ -25,8 +26,9 @@ class DictationSourcePage;
 class EmailAlertsPage;
 class GeneralOptionsGroup;
 class GeneralSettingsPage;
-class PlayerPedalGroup;
 class MaintenanceCommands;
+class PlayerPedalGroup;
+class WorkFilterButtons;
 class WorkFiltersPage;
 struct RunState;
 struct WorkFilterCriteria;
@@ -35,6 +37,10 @@ struct WorkFilterCriteria;
 struct ConfigurationHooks {
     // The work filters' recall of the filter named in comboFilterRecall.
     std::function<void()> filterRecall;
+    // Selects a position in the main window's two filter combos, with their
+    // click handling: the filter becomes the current one and the Available
+    // list is built anew.
+    std::function<void(int)> chooseFilterChoice;
     // The player: stop (keeping the position), then release the open file
     // and the media device.
     std::function<void()> stopMedia;
@@ -111,6 +117,11 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
     // index is outside the list (nothing changes then).
     bool SelectFilterRecall(int index);
     virtual void comboFilterRecall_Click();
+    // After the filter lists were refilled or shortened: the position chosen
+    // in all three, its filter recalled and made the current work filter.
+    void ChooseFilter(int position);
+    // The WORK FILTERS page's buttons and up/down arrows.
+    WorkFilterButtons& FilterButtons() { return *filterButtons_; }
 
     // The serial pedal's port box, loaded with the stored row: with the
     // serial pedal type, opens the port; a failure is told.
@@ -162,6 +173,9 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
     void SelectFilterSource();
     void ShowMirrors();
     void FillCrossReferences();
+    // The WORK FILTERS page's Work and Dept lists from WorkXRef, each
+    // filter number chosen again.
+    void FillFilterCrossReferences();
     bool StoreCrossReference();
     void CloseAndSave();
 
@@ -175,6 +189,7 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
     frmMain& main_;
     ConfigurationHooks hooks_;
     FtpSettingsPageHooks ftpPage_;
+    std::unique_ptr<WorkFilterButtons> filterButtons_;
     bool loaded_ = false;
     ConfigPage shownPage_ = ConfigPage::GeneralSettings;
 };

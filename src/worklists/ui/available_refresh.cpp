@@ -17,6 +17,7 @@
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
 #include "settings/settings_view.h"
+#include "shell/filter_name_list.h"
 #include "shell/main_window.h"
 #include "shell/status_panel_bar.h"
 #include "worklists/auto_select.h"
@@ -312,15 +313,13 @@ void AvailableRefresh::RefillFilterCombos() {
     RunState& s = state_;
     frmMain& w = window_;
     s.SuppressComboClick = true;
-    w.comboFilterChoice->clear();
-    w.comboFilterChoiceCompleted->clear();
     QStringList names;
     SettingsView filters(database_, SettingsTable::FilterDefinitions);
     if (filters.Open())
         for (filters.MoveFirst(); filters.HasRow(); filters.MoveNext())
             names << filters.Text(QStringLiteral("FilterName"));
-    w.comboFilterChoice->addItems(names);
-    w.comboFilterChoiceCompleted->addItems(names);
+    // One list behind all three filter combos.
+    w.filterNames->Refill(names);
     s.SyncingFilterChoice = true;
     const QStringList dialogNames = hooks_.filterRecallNames();
     int chosen = dialogNames.isEmpty() ? -1 : 0;

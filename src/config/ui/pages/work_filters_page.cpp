@@ -1,7 +1,10 @@
 #include "config/ui/pages/work_filters_page.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +13,7 @@
 #include <cmath>
 
 #include "config/date_format.h"
+#include "filters/filter_input_rules.h"
 #include "platform/core/number_text.h"
 #include "settings/work_filter_criteria.h"
 #include "shell/form_builder.h"
@@ -42,9 +46,7 @@ WorkFiltersPage::WorkFiltersPage(WorkFilterCriteria& criteria, QWidget* parent)
     UpDown1FilterRecall->setRange(-1, 1);
     UpDown1FilterRecall->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     form::Place(UpDown1FilterRecall, 5235, 120, 600, 315);
-    cmdFilterButtons[4] =
-        form::Button(this, "cmdFilterButtons", QStringLiteral("Paste"), 6000, 120, 1200, 315);
-    cmdFilterButtons[4]->setProperty("index", 4);
+    BuildFilterButtons();
 
     form::Label(this, "lblFilterPoolPath", QStringLiteral("Dictation Source"), 120, 660, 1500, 195);
     comboFilterPoolPath = form::Combo(this, "comboFilterPoolPath", 1680, 600, 3495, 315);
@@ -65,6 +67,9 @@ WorkFiltersPage::WorkFiltersPage(WorkFilterCriteria& criteria, QWidget* parent)
         form::Box(this, "txtInQueueFilterSecretary", QString(), 0, 0, 255, 285);
     txtInQueueFilterSecretary->hide();
 
+    BuildCheckBoxes();
+    BuildNameBoxes();
+
     connect(comboFilterPoolPath, &QComboBox::activated, this,
             [this] { comboFilterPoolPath_Click(); });
     connect(comboWorkCrossRef1, &QComboBox::activated, this,
@@ -74,6 +79,7 @@ WorkFiltersPage::WorkFiltersPage(WorkFilterCriteria& criteria, QWidget* parent)
 }
 
 void WorkFiltersPage::comboFilterPoolPath_Click() {
+    filterPoolPathLocked_ = true;
     if (dictationSourceShown && dictationSourceShown()) return;
     if (focusBox) focusBox();
 }
@@ -121,6 +127,142 @@ void WorkFiltersPage::SetPickerFormat(const QString& format, const QDate& today)
     DTPickerDictatedFrom->setMaximumDate(today);
     DTPickerDictatedFrom->update();
     DTPickerDictatedTo->update();
+}
+
+// --- The name frame, the check boxes and the combos' locks ---------------------
+
+void WorkFiltersPage::BuildFilterButtons() {
+    frameWorkFilterName = form::Frame(this, "frameWorkFilterName", 60, 60, 9735, 795);
+    frameWorkFilterName->setAutoFillBackground(true);
+    frameWorkFilterName->setStyleSheet(QStringLiteral("background-color: #FFFFE1;"));
+    frameWorkFilterName->setMouseTracking(true);
+    frameWorkFilterName->installEventFilter(this);
+    frameWorkFilterName->lower();
+    const std::pair<const char*, const char*> buttons[] = {
+        {"Add New", "Add a New Filter"},
+        {"Save Changes", "Save changes to the Current Filter"},
+        {"Delete", "Delete the Current Filter"},
+        {"Copy", "Copy the Current Filter Data to Memory"},
+        {"Paste", "Paste the Current Filter Data from Memory"},
+        {"Defaults", "Set the Current Filter to Defaults"}};
+    for (int i = 0; i < 6; ++i) {
+        QPushButton* b =
+            form::Button(this, "cmdFilterButtons", QString::fromLatin1(buttons[i].first),
+                         6000 + (i % 3) * 1260, 120 + (i / 3) * 375, 1200, 315);
+        b->setProperty("index", i);
+        b->setToolTip(QString::fromLatin1(buttons[i].second));
+        cmdFilterButtons[std::size_t(i)] = b;
+    }
+    // Only a Copy gives Paste something to paste.
+    cmdFilterButtons[4]->setEnabled(false);
+    comboFilterRecall->setToolTip(QStringLiteral("Select Filter to Edit or Delete"));
+    UpDown1FilterRecall->setToolTip(QStringLiteral(
+        "Change the Position of the Current Work Filter (move it higher or lower in the Work "
+        "Filters list)"));
+}
+
+void WorkFiltersPage::BuildCheckBoxes() {
+    chkInQueueFilterPriority = form::Check(this, "chkInQueueFilterPriority",
+                                           QStringLiteral("Priority Only"), 6000, 1080, 2400, 315);
+    chkInQueueFilterPriority->setToolTip(QStringLiteral("View priority dictations only"));
+    chkInQueueFilterSavedOnly = form::Check(this, "chkInQueueFilterSavedOnly",
+                                            QStringLiteral("Saved Only"), 6000, 1560, 2400, 315);
+    chkInQueueFilterSavedOnly->setToolTip(QStringLiteral("View saved dictations only"));
+    chkInQueueFilterExcAsgPlusAny = form::Check(this, "chkInQueueFilterExcAsgPlusAny",
+                                                QStringLiteral("Plus Any"), 6000, 2040, 2400, 315);
+    chkInQueueFilterExcAsgPlusAny->setToolTip(
+        QStringLiteral("In addition to dictations assigned to the exclusively assigned "
+                       "transcriptionist, view dictations assigned to anyone"));
+    chkInQueueFilterExcAsgPlusAny->hide();
+    for (QCheckBox* box :
+         {chkInQueueFilterPriority, chkInQueueFilterSavedOnly, chkInQueueFilterExcAsgPlusAny})
+        connect(box, &QCheckBox::clicked, this, [this, box] { chkInQueueFilter_Click(box); });
+    comboFilterPoolPath->setToolTip(
+        QStringLiteral("The source of the dictation files for this filter"));
+    for (QComboBox* combo : {comboFilterRecall, comboFilterPoolPath})
+        combo->installEventFilter(this);
+}
+
+void WorkFiltersPage::BuildNameBoxes() {
+    form::Label(this, "lblInQueueFilterAuthor", QStringLiteral("Author Name"), 120, 3060, 1500,
+                195);
+    txtInQueueFilterAuthor =
+        form::Box(this, "txtInQueueFilterAuthor", QString(), 1680, 3000, 1575, 315);
+    txtInQueueFilterAuthor->setToolTip(QStringLiteral("View dictations by this author"));
+    form::Label(this, "lblInQueueFilterSaved", QStringLiteral("Transcriptionist"), 120, 3540, 1500,
+                195);
+    txtInQueueFilterSaved =
+        form::Box(this, "txtInQueueFilterSaved", QString(), 1680, 3480, 1575, 315);
+    txtInQueueFilterSaved->setToolTip(
+        QStringLiteral("View dictations saved or completed by this transcriptionist"));
+    const std::pair<QLineEdit*, QString WorkFilterCriteria::*> boxes[] = {
+        {txtInQueueFilterAuthor, &WorkFilterCriteria::txtInQueueFilterAuthor},
+        {txtInQueueFilterSaved, &WorkFilterCriteria::txtInQueueFilterSaved}};
+    for (const auto& [box, member] : boxes) {
+        box->setMaxLength(kNameBoxLength);
+        // What is typed is the criterion at the next list build.
+        connect(box, &QLineEdit::textEdited, this,
+                [this, member](const QString& text) { criteria_.*member = text; });
+    }
+}
+
+void WorkFiltersPage::chkInQueueFilter_Click(QCheckBox* box) {
+    // The box is the criterion: the next list build reads it.
+    const bool checked = box->isChecked();
+    if (box == chkInQueueFilterPriority) criteria_.chkInQueueFilterPriority = checked;
+    if (box == chkInQueueFilterSavedOnly) criteria_.chkInQueueFilterSavedOnly = checked;
+    if (box == chkInQueueFilterExcAsgPlusAny) criteria_.chkInQueueFilterExcAsgPlusAny = checked;
+    if (focusBox) focusBox();
+}
+
+void WorkFiltersPage::SetChecked(QCheckBox* box, bool checked) {
+    if (box->isChecked() == checked) return;
+    box->setChecked(checked);
+    chkInQueueFilter_Click(box);
+}
+
+void WorkFiltersPage::ShowCriteria() {
+    chkInQueueFilterPriority->setChecked(criteria_.chkInQueueFilterPriority);
+    chkInQueueFilterSavedOnly->setChecked(criteria_.chkInQueueFilterSavedOnly);
+    chkInQueueFilterExcAsgPlusAny->setChecked(criteria_.chkInQueueFilterExcAsgPlusAny);
+    if (txtInQueueFilterAuthor->text() != criteria_.txtInQueueFilterAuthor)
+        txtInQueueFilterAuthor->setText(criteria_.txtInQueueFilterAuthor);
+    if (txtInQueueFilterSaved->text() != criteria_.txtInQueueFilterSaved)
+        txtInQueueFilterSaved->setText(criteria_.txtInQueueFilterSaved);
+}
+
+bool WorkFiltersPage::IsLocked(const QComboBox* combo) const {
+    if (combo == comboFilterRecall) return filterRecallLocked_;
+    if (combo == comboFilterPoolPath) return filterPoolPathLocked_;
+    return false;
+}
+
+bool WorkFiltersPage::eventFilter(QObject* watched, QEvent* event) {
+    // A list opened and closed without a choice is locked again as soon as
+    // the pointer passes over the name frame.
+    if (watched == frameWorkFilterName) {
+        if (event->type() == QEvent::MouseMove) filterRecallLocked_ = true;
+        return QFrame::eventFilter(watched, event);
+    }
+    auto* combo = qobject_cast<QComboBox*>(watched);
+    if (combo != comboFilterRecall && combo != comboFilterPoolPath)
+        return QFrame::eventFilter(watched, event);
+    bool opening = event->type() == QEvent::MouseButtonPress;
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        opening = key->key() == Qt::Key_F4 ||
+                  (key->modifiers() & Qt::AltModifier && key->key() == Qt::Key_Down);
+    }
+    if (opening) (combo == comboFilterRecall ? filterRecallLocked_ : filterPoolPathLocked_) = false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+        if (IsLocked(combo)) return true;
+        break;
+    default:
+        break;
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 } // namespace velmora

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -52,10 +53,38 @@ class WorkFiltersPage : public QFrame {
     QDateEdit* DTPickerDictatedTo = nullptr;
     QLineEdit* txtInQueueFilterSecretary = nullptr; // hidden
     QSpinBox* UpDown1FilterRecall = nullptr;
-    // Index 4, Paste; the others come with the work filters.
-    std::array<QPushButton*, 5> cmdFilterButtons{};
+    // "Add New", "Save Changes", "Delete", "Copy", "Paste", "Defaults".
+    std::array<QPushButton*, 6> cmdFilterButtons{};
+
+    // --- The name frame, the check boxes and the combos' locks -------------
+    // Sets the three check boxes from the criteria (no click handling).
+    void ShowCriteria();
+    // Sets a check box from code; a change runs its click handling.
+    void SetChecked(QCheckBox* box, bool checked);
+    void chkInQueueFilter_Click(QCheckBox* box);
+    // The two combos take no keys or wheel except while their list is open.
+    void comboFilterRecall_DropDown() { filterRecallLocked_ = false; }
+    void comboFilterPoolPath_DropDown() { filterPoolPathLocked_ = false; }
+    void LockFilterRecall() { filterRecallLocked_ = true; }
+    bool IsLocked(const QComboBox* combo) const;
+
+    QFrame* frameWorkFilterName = nullptr;
+    QCheckBox* chkInQueueFilterPriority = nullptr;
+    QCheckBox* chkInQueueFilterSavedOnly = nullptr;
+    QCheckBox* chkInQueueFilterExcAsgPlusAny = nullptr; // hidden
+    // The two free-text criteria: no input rule, only their length.
+    QLineEdit* txtInQueueFilterAuthor = nullptr;
+    QLineEdit* txtInQueueFilterSaved = nullptr;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void BuildFilterButtons();
+    void BuildCheckBoxes();
+    void BuildNameBoxes();
+    bool filterRecallLocked_ = true;
+    bool filterPoolPathLocked_ = true;
     bool SelectNumber(QComboBox* combo, const QString& number);
     WorkFilterCriteria& criteria_;
 };
