@@ -296,17 +296,42 @@ TEST_F(FtpDownloadViewTest, ThreeFilesDownloadInOrderAndTheConnectionCloses) {
     EXPECT_TRUE(window->eMessage->toolTip().startsWith(QStringLiteral("Transfer Rate:  ")));
 }
 
-TEST_F(FtpDownloadViewTest, TheDeleteFlagRemovesVerifiedDownloadsFromTheServer) {
+TEST_F(FtpDownloadViewTest, TheDeleteFlagRemovesVerifiedDownloadsAndTheRecordsNameTheFiles) {
     StartServer();
     ServerFile(QStringLiteral("a.wav"), "first");
     ServerFile(QStringLiteral("b.wav"), "second");
+    const QString status = drive.Path(QStringLiteral("Status"));
+    ASSERT_TRUE(QDir().mkpath(status));
+    state().StatusReportFolder1 = status;
+    const QString alerts = drive.Path(QStringLiteral("Kelmor/Clarivost/Pending Email/Velmora"));
+    ASSERT_TRUE(QDir().mkpath(alerts));
+    state().AlertProgramPresent = true;
+    state().AlertOnDownload = true;
+    state().AlertToAddress = QStringLiteral("desk@example.org");
+    window->chkFtpIncludeBytesInFileList->setChecked(true);
     UseProfile({true, true, {}});
     window->bConnect->click();
     ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DOWNLOAD COMPLETE")); }));
     EXPECT_EQ(QueueEntries(), (QStringList{"a.wav", "b.wav"}));
     EXPECT_FALSE(OnServer("a.wav"));
     EXPECT_FALSE(OnServer("b.wav"));
+    EXPECT_EQ(client_->deleted, (QStringList{"a.wav", "b.wav"}));
     EXPECT_EQ(state().DownloadingFileName, QStringLiteral("b.wav"));
+
+    // One DOWNLOAD record and one alert per file, each naming the file
+    // without its size prefix.
+    QByteArray records;
+    for (const QString& f : QDir(status).entryList(QDir::Files))
+        records += ReadAll(status + u'/' + f);
+    EXPECT_EQ(records.count("DOWNLOAD"), 2) << records.constData();
+    EXPECT_TRUE(records.contains("\"a.wav\"")) << records.constData();
+    EXPECT_FALSE(records.contains("MB]")) << records.constData();
+    QByteArray alertLines;
+    for (const QString& f : QDir(alerts).entryList(QDir::Files))
+        alertLines += ReadAll(alerts + u'/' + f);
+    EXPECT_EQ(alertLines.count("\r\n"), 2) << alertLines.constData();
+    EXPECT_TRUE(alertLines.contains("b.wav")) << alertLines.constData();
+    EXPECT_FALSE(alertLines.contains("MB]")) << alertLines.constData();
 }
 
 TEST_F(FtpDownloadViewTest, HaltOnTheSecondOfThreeKeepsItOnTheServerAndOutOfTheQueueFolder) {
@@ -319,6 +344,13 @@ TEST_F(FtpDownloadViewTest, HaltOnTheSecondOfThreeKeepsItOnTheServerAndOutOfTheQ
     UseProfile({true, true, {}});
     window->bConnect->click();
     ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" FILE: 2.wav")); }));
+    // While it is written the file carries a hidden staging name, and the
+    // routing is told which file is on its way.
+    EXPECT_EQ(state().DownloadingFileName, QStringLiteral("2.wav"));
+    const QStringList during = QueueEntries();
+    ASSERT_EQ(during.size(), 2) << during.join(' ').toStdString();
+    EXPECT_EQ(during[1], QStringLiteral("1.wav"));
+    EXPECT_TRUE(during[0].startsWith(QStringLiteral(".2.wav.part-"))) << during[0].toStdString();
     window->bDownload->click();
     EXPECT_EQ(window->eMessage->text(), QStringLiteral(" DOWNLOAD HALTED: please wait"));
     EXPECT_FALSE(window->bDownload->isEnabled());
