@@ -24,6 +24,7 @@
 #include "config/ui/pages/work_filters_page.h"
 #include "ftp/ftp_folder_names.h"
 #include "ftp/send_to.h"
+#include "ftp/ui/ftp_download_view.h"
 #include "ftp/ui/ftp_folder_order_controls.h"
 #include "ftp/ui/ftp_settings_page.h"
 #include "ftp/ui/send_to_controls.h"
@@ -433,20 +434,23 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->availableSort = std::make_unique<ListSorting>(SortedList::Available, window.listViewInQueue,
                                                      window.cmdResetAvailableWorkSort, state,
                                                      settings, context.database, sortHooks);
-    FtpViewHooks ftpHooks;
-    ftpHooks.pause = [self](double seconds) { self->pause(seconds); };
-    ftpHooks.closeChannel = [self] { self->ftpClient->fceClose(0); };
-    ftpHooks.releaseMediaFile = [self] { self->player->ReleaseMediaFile(); };
-    ftpHooks.display = [self](const QString& text) { self->ftpStatus->Display(text); };
     SettingsDatabase& database = context.database;
-    ftpHooks.loadFtpFolderNames = [&database, &state, &settings, main] {
-        ComboFtpFolderList list(main->comboFtpServerNames);
-        LoadFtpFolderNames(database, state, list, settings.FtpServerSelection);
-    };
     s->ftpStatus = std::make_unique<FtpStatusLine>(
         window.eMessage, [self]() -> FtpClient& { return *self->ftpClient; });
-    s->ftp =
-        std::make_unique<FtpView>(state, settings, context.database, window, std::move(ftpHooks));
+    FtpDownloadHooks ftpHooks;
+    ftpHooks.pause = [self](double seconds) { self->pause(seconds); };
+    ftpHooks.stopMedia = [self] { self->player->StopMedia(); };
+    ftpHooks.releaseMedia = [self] {
+        self->player->ReleaseMediaFile();
+        self->player->MediaControl(QStringLiteral("Close"));
+    };
+    ftpHooks.disableWorkListControls = [self] { self->busyState->DisableWorkListControls(); };
+    ftpHooks.enableWorkListControls = [self] { self->busyState->EnableWorkListControls(); };
+    ftpHooks.endProgram = [self] { self->endProgram(); };
+    s->ftp = std::make_unique<FtpDownloadView>(
+        context.programFolder, state, settings, database, clock, context.dialogs, context.shell,
+        window, *s->ftpStatus, [self]() -> FtpClient& { return *self->ftpClient; },
+        std::move(ftpHooks));
     FtpFolderOrderHooks orderHooks;
     orderHooks.loadFtpFolderNames = [&database, &state, &settings, main] {
         ComboFtpFolderList list(main->comboFtpServerNames);

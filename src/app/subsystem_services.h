@@ -8,6 +8,7 @@
 
 #include "app/stand_in_services.h"
 #include "filters/filter_recall.h"
+#include "ftp/ui/ftp_download_view.h"
 #include "ftp/ui/ftp_window_parts.h"
 #include "import/import_view.h"
 #include "player/player_services.h"
@@ -99,7 +100,8 @@ struct SubsystemServices {
     // The intake sweep, the Available refreshes, the automatic selection
     // and the new-work announcement.
     std::unique_ptr<AvailableRefresh> availableRefresh;
-    std::unique_ptr<FtpView> ftp;
+    // The Download view: connection, file list, queue and transfer.
+    std::unique_ptr<FtpDownloadView> ftp;
     // Send To and Copy To of the Available view.
     std::unique_ptr<SendToControls> sendTo;
     // Up, Down and Default Sort of the FTP folder list.

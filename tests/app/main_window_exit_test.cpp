@@ -55,6 +55,8 @@ TEST_F(ExitRequestTest, MenuFormShowsTheQuestionAndNoGoesBack) {
 
 TEST_F(ExitRequestTest, ConnectedFtpFolderIsDisconnectedAndStaysSoAfterNo) {
     Exit();
+    // A connection is made to a folder picked in the folder combo.
+    window->comboFtpServerNames->addItem(QStringLiteral("Office"));
     window->bConnect->setText(QStringLiteral("Disconnec&t"));
     state().FtpConnected = true;
     window->mnuExit->trigger();
@@ -68,6 +70,7 @@ TEST_F(ExitRequestTest, ConnectedFtpFolderIsDisconnectedAndStaysSoAfterNo) {
 
 TEST_F(ExitRequestTest, HourglassDisconnectsButAsksNothing) {
     Exit();
+    window->comboFtpServerNames->addItem(QStringLiteral("Office"));
     window->bConnect->setText(QStringLiteral("Disconnect"));
     state().FtpConnected = true;
     window->cmdSkip->setEnabled(true);

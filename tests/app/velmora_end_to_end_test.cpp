@@ -3,22 +3,27 @@
 // answered with the window's own Yes; as a started program, a second start
 // while another holds the lock.
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include "app/velmora_program.h"
+#include "ftp/ftp_profiles.h"
 #include "platform/core/clock.h"
 #include "settings/settings_database.h"
 #include "shell/main_window.h"
 #include "startup/startup_steps.h"
+#include "support/ftp_server.h"
 #include "support/live_database.h"
 #include "support/scripted_dialogs.h"
 #include "support/shipped_database.h"
@@ -146,6 +151,102 @@ TEST_F(VelmoraRunTest, StartsLoadsRefreshesAndExitsThroughYes) {
     EXPECT_EQ(Field("FilterIndex"), "0");
     EXPECT_FALSE(Field("SavedWidthQ").isEmpty());
     EXPECT_FALSE(Exists(program + "/ShutdownTreadwire.txt"));
+}
+
+// The real program downloads two dictations from a local FTP server; the
+// next Available refresh routes them into the source and lists them.
+TEST_F(VelmoraRunTest, DownloadsFromAnFtpFolderAndListsTheDictations) {
+    ASSERT_TRUE(QDir().mkpath(program + "/Shipped"));
+    ASSERT_TRUE(
+        QFile::copy(velmora::test::ShippedDatabaseFile(), program + "/Shipped/Velmora.mdb"));
+    ASSERT_TRUE(SettingsDatabase::CreateFromShipped(program));
+    for (const char* queue :
+         {"/Files/PendingProcessing/dS2Queue", "/Files/PendingProcessing/eU2Queue"})
+        ASSERT_TRUE(QDir().mkpath(program + queue));
+    QTemporaryDir serverRoot;
+    const QStringList dictations{"0101 0 Author 4711 3 7 2026 9 5 7 12 0 3 R 0 0_.wav",
+                                 "0102 0 Author 4711 3 7 2026 9 6 7 12 0 3 R 0 P_.wav"};
+    for (const QString& name : dictations)
+        WriteOldFile(serverRoot.path() + u'/' + name, "dictation " + name.left(4).toUtf8());
+    FtpServer server(serverRoot.path());
+    ASSERT_TRUE(server.IsRunning());
+
+    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    int exitCode = -1;
+    QStringList shown, listed;
+    {
+        SystemClock clock;
+        ScriptedDialogs dialogs;
+        RecordingShell shell;
+        VelmoraProgram velmora(program, clock, dialogs, shell);
+        bool armed = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            frmMain* window = velmora.MainWindow();
+            if (armed || !window) return;
+            armed = true;
+            QObject::connect(window->eMessage, &QLineEdit::textChanged,
+                             [&](const QString& text) { shown << text; });
+            QObject::connect(window->tmrGetAllJobs, &QTimer::timeout, window, [&, window] {
+                QTimer::singleShot(0, window, [&, window] {
+                    FtpProfile profile;
+                    profile.FtpServerName = QStringLiteral("Office");
+                    profile.FtpServerID = server.Host();
+                    profile.FtpServerUserID = server.Settings().user;
+                    profile.FtpServerPassword = server.Settings().password;
+                    profile.FtpAutoListDownloadCheck = true;
+                    profile.FtpDeleteFileCheck = true;
+                    ASSERT_TRUE(FtpProfiles(velmora.Context().database).Write(1, profile));
+                    window->mnuViewFtp->trigger();
+                    ASSERT_EQ(window->comboFtpServerNames->currentText(), QStringLiteral("Office"));
+                    window->bConnect->click();
+                });
+            });
+        });
+        watch.start(10);
+        // Once the download is complete and the connection closed, the
+        // Available view is shown (its refresh runs the intake sweep), then
+        // the user exits.
+        QTimer done;
+        QObject::connect(&done, &QTimer::timeout, [&] {
+            frmMain* window = velmora.MainWindow();
+            if (!window || !shown.contains(QStringLiteral(" DOWNLOAD COMPLETE"))) return;
+            done.stop();
+            window->mnuViewQueue->trigger();
+            QTimer::singleShot(0, window, [&, window] {
+                QTreeWidget* list = window->listViewInQueue;
+                for (int i = 0; i < list->topLevelItemCount(); ++i)
+                    listed << list->topLevelItem(i)->text(0);
+                window->mnuExit->trigger();
+                window->cmdExitYes->click();
+            });
+        });
+        done.start(50);
+        QTimer::singleShot(90000, [] { QCoreApplication::exit(99); });
+        ASSERT_TRUE(velmora.Start());
+        exitCode = QCoreApplication::exec();
+        for (const auto& box : dialogs.shown())
+            ADD_FAILURE() << "unexpected box: " << box.title.toStdString() << ": "
+                          << box.text.toStdString();
+    }
+    if (hadConfig)
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+    ASSERT_EQ(exitCode, 0) << shown.join(" | ").toStdString();
+
+    EXPECT_EQ(listed.size(), 2) << listed.join(" | ").toStdString();
+    const QString inQueue = program + "/Files/InQueue/";
+    for (const QString& name : dictations) {
+        EXPECT_EQ(ReadAll(inQueue + name), "dictation " + name.left(4).toUtf8())
+            << name.toStdString();
+        EXPECT_FALSE(QFile::exists(serverRoot.path() + u'/' + name));
+    }
+    EXPECT_TRUE(QDir(program + "/Files/PendingProcessing/FtpQueue")
+                    .entryList(QDir::Files | QDir::Hidden)
+                    .isEmpty());
 }
 
 // A second start, while this process holds the instance lock, leaves its

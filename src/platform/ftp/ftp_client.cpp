@@ -478,16 +478,17 @@ int FtpClient::fceMatchFile(const QString& list, int start, QString& match, cons
     return 0;
 }
 
-int FtpClient::fceGetFile(int channel, const QString& name) {
+int FtpClient::fceGetFile(int channel, const QString& name, const QString& localName) {
     int error = FCE_OK;
     Channel* c = ChannelOf(channel, error);
     if (!c) return error;
     if (!c->connected) return FCE_ERR_NOT_CONNECTED;
     if (c->busy || c->transfer) return FCE_ERR_BUSY;
-    if (!IsPlainName(name)) return FCE_ERR_BAD_NAME;
+    const QString target = localName.isEmpty() ? name : localName;
+    if (!IsPlainName(name) || !IsPlainName(target)) return FCE_ERR_BAD_NAME;
     if (c->localDir.isEmpty()) return FCE_ERR_LOCAL_DIR;
     // A local file of that name is somebody's: it is never replaced.
-    const QByteArray local = QFile::encodeName(c->localDir + u'/' + name);
+    const QByteArray local = QFile::encodeName(c->localDir + u'/' + target);
     c->fd = ::open(local.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (c->fd < 0) return FCE_ERR_OPEN_FILE;
     c->bytes = 0;

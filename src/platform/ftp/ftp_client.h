@@ -93,8 +93,9 @@ class FtpClient {
     static int fceMatchFile(const QString& list, int start, QString& match, const QString& name,
                             int caseSensitive);
     // Downloads `name` of the server folder into the local folder under the
-    // same name; an existing local file is never replaced (FCE_ERR_OPEN_FILE).
-    virtual int fceGetFile(int channel, const QString& name);
+    // same name, or under `localName` (a plain name) when one is given; an
+    // existing local file is never replaced (FCE_ERR_OPEN_FILE).
+    virtual int fceGetFile(int channel, const QString& name, const QString& localName = QString());
     // One non-blocking step of the running transfer: above 0 busy, 0 done
     // (also when none runs), below 0 failed (the error code).
     virtual int fceDriver(int channel);

@@ -1,0 +1,88 @@
+#include "ftp/ftp_transfer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include "platform/core/file_ops.h"
+#include "platform/ftp/ftp_client.h"
+
+namespace velmora {
+
+QString FtpStagingName(const QString& name, const QString& unique) {
+    const QString tail = QStringLiteral(".part-") + unique;
+    QString kept = name;
+    while (!kept.isEmpty() && QFile::encodeName(u'.' + kept + tail).size() > 255)
+        kept.chop(1);
+    return u'.' + kept + tail;
+}
+
+namespace {
+
+QString UniqueLetters() {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString text;
+    for (int i = 0; i < 6; ++i)
+        text += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(36)]);
+    return text;
+}
+
+} // namespace
+
+FtpFileTransfer::FtpFileTransfer(FtpClient& client, const QString& queueFolder)
+    : client_(client), queueFolder_(queueFolder) {}
+
+FtpFileTransfer::~FtpFileTransfer() {
+    Discard();
+}
+
+int FtpFileTransfer::Start(const QString& name, std::optional<qint64> listedSize) {
+    Discard();
+    name_ = name;
+    listedSize_ = listedSize;
+    const QString staging = FtpStagingName(name, UniqueLetters());
+    client_.fceSetInteger(0, kFceAutoDriver, 0);
+    const int result = client_.fceGetFile(0, name, staging);
+    // Only a file this transfer made is ever deleted by it.
+    if (result >= 0) staging_ = queueFolder_ + staging;
+    return result;
+}
+
+FtpFileTransfer::Step FtpFileTransfer::Drive(int& error) {
+    for (int i = 0; i < kDriverCallsPerTick; ++i) {
+        const int result = client_.fceDriver(0);
+        if (result > 0) continue;
+        if (result == 0) return Step::Complete;
+        error = result;
+        return Step::Failed;
+    }
+    return Step::Busy;
+}
+
+qint64 FtpFileTransfer::BytesSoFar() const {
+    return client_.fceGetInteger(0, kFceBytesSoFar);
+}
+
+FtpPlacement FtpFileTransfer::Place() {
+    if (staging_.isEmpty()) return FtpPlacement::Failed;
+    const qint64 size = QFileInfo(staging_).size();
+    if (listedSize_ && size != *listedSize_) {
+        Discard();
+        return FtpPlacement::SizeDiffers;
+    }
+    const MoveResult moved = FileOps::MoveNoReplace(staging_, queueFolder_ + name_);
+    if (moved != MoveResult::Ok) {
+        Discard();
+        return moved == MoveResult::TargetExists ? FtpPlacement::NameTaken : FtpPlacement::Failed;
+    }
+    staging_.clear();
+    return listedSize_ ? FtpPlacement::Verified : FtpPlacement::Unverified;
+}
+
+void FtpFileTransfer::Discard() {
+    if (staging_.isEmpty()) return;
+    FileOps::Remove(staging_);
+    staging_.clear();
+}
+
+} // namespace velmora

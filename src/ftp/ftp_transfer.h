@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace velmora {
+
+class FtpClient;
+
+// The name a download is written under in the queue folder until it is
+// complete: hidden from the intake sweep by its leading dot, unique by the
+// six letters or digits given. A long name is cut so the whole fits 255
+// bytes.
+QString FtpStagingName(const QString& name, const QString& unique);
+
+// What the end of a download did with its file.
+enum class FtpPlacement {
+    Verified,   // renamed into place, of the listed size: the server copy may go
+    Unverified, // renamed into place; no size was listed to compare
+    SizeDiffers,
+    NameTaken, // a file of that name is in the queue folder: it stays
+    Failed     // the rename failed
+};
+// Only a verified download lets the server copy be deleted.
+inline bool MayDeleteServerCopy(FtpPlacement placement) {
+    return placement == FtpPlacement::Verified;
+}
+
+// One file downloaded step by step through channel 0 into a staging name in
+// the queue folder, and put into place under its server name only when
+// complete; a file of that name already in the folder is never replaced.
+class FtpFileTransfer {
+  public:
+    static constexpr int kDriverCallsPerTick = 25;
+
+    enum class Step { Busy, Complete, Failed };
+
+    // queueFolder: the library's local folder, ending in "/".
+    FtpFileTransfer(FtpClient& client, const QString& queueFolder);
+    ~FtpFileTransfer();
+    FtpFileTransfer(const FtpFileTransfer&) = delete;
+    FtpFileTransfer& operator=(const FtpFileTransfer&) = delete;
+
+    // Asks for the file; the result is fceGetFile's (negative: an error,
+    // nothing was made). listedSize: the size the server listed, if any.
+    int Start(const QString& name, std::optional<qint64> listedSize);
+    // At most kDriverCallsPerTick driver calls, stopping at the first that
+    // is not busy; error gets a failure's code.
+    Step Drive(int& error);
+    qint64 BytesSoFar() const;
+    // After Complete: compares the size and renames the staging file into
+    // place; anything not placed is deleted.
+    FtpPlacement Place();
+    // Deletes the staging file of a halted, failed or lost download.
+    void Discard();
+
+    QString Name() const { return name_; }
+    QString StagingPath() const { return staging_; }
+
+  private:
+    FtpClient& client_;
+    QString queueFolder_;
+    QString name_;
+    QString staging_;
+    std::optional<qint64> listedSize_;
+};
+
+} // namespace velmora

@@ -1,0 +1,293 @@
+// The download of the queued files: Download and Halt, the 55 ms driver
+// timer, the end of each file and the lost connection.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+#include "ftp/ftp_file_list.h"
+#include "ftp/ftp_profiles.h"
+#include "ftp/ui/ftp_download_view.h"
+#include "intake/routing.h"
+#include "jobs/email_alert.h"
+#include "jobs/status_record.h"
+#include "platform/core/clock.h"
+#include "platform/core/dialogs.h"
+#include "platform/core/file_ops.h"
+#include "platform/core/shell.h"
+#include "platform/core/time_text.h"
+#include "platform/ftp/ftp_client.h"
+#include "platform/media/media_length.h"
+#include "settings/run_state.h"
+#include "shell/main_window.h"
+#include "startup/upgrade_check.h"
+
+namespace velmora {
+
+void FtpDownloadView::bDownload_Click() {
+    frmMain& w = window_;
+    const bool accessKeys = AccessKeysInUse();
+    if (w.bDownload->text() == QLatin1String("Halt")) {
+        HaltFtpDownload = true;
+        w.bDownload->setEnabled(false);
+        Display(QStringLiteral(" DOWNLOAD HALTED: please wait"));
+        FocusBox();
+        return;
+    }
+    QListWidgetItem* first = w.listFtpDownloadList->item(0);
+    if (!first) return;
+    w.bDownload->setText(QStringLiteral("Halt"));
+    FocusBox();
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             w.bConnect, w.bList, w.cmdFtpDownloadToList, w.cmdFtpListToDownload,
+             w.listFtpDownloadList, w.listFtpList, w.comboFtpFileTypesToList, w.frameFtpFilename,
+             w.chkFtpIncludeBytesInFileList})
+        c->setEnabled(false);
+
+    const QString name = FtpItemFileName(first->text());
+    state_.DownloadingFileName = name;
+    // A server name is only ever a name inside the queue folder.
+    if (!IsPlainServerName(name)) {
+        GiveUpAndDisconnect(QStringLiteral(" FILE NAME REFUSED: the file stays on the server"));
+        return;
+    }
+    if (!ParseFtpNameList(state_.FtpListBuffer).contains(name)) {
+        GiveUpAndDisconnect(
+            QStringLiteral(" NO FILES AVAILABLE: that meet the selected file types"));
+        return;
+    }
+    FtpClient& ftp = client_();
+    std::optional<qint64> listedSize;
+    QString entry = name;
+    if (ftp.fceGetList(0, 2, entry) > 0) {
+        FtpFileLength = FtpClient::fceFileLength(entry, 3, 7);
+        listedSize = FtpFileLength;
+        Display(QStringLiteral(" FILE LENGTH: ") +
+                (FtpFileLength < 0 ? QString() : QStringLiteral(" ")) +
+                QString::number(FtpFileLength));
+    } else {
+        FtpFileLength = 0;
+    }
+    transferStartMs_ = clock_.MonotonicMs();
+    w.eByteCount->setText(QStringLiteral("0"));
+    w.eByteCount->show();
+    Display(QStringLiteral(" FILE: ") + name);
+    QString queue = state_.FtpQueueFolder;
+    if (!queue.endsWith(u'/')) queue += u'/';
+    transfer_ = std::make_unique<FtpFileTransfer>(ftp, queue);
+    const int result = transfer_->Start(name, listedSize);
+    if (result >= 0) {
+        w.tmrFtpDownload->start();
+        return;
+    }
+    ShowError(result);
+    RestoreFolderBar(ConnectCaption(accessKeys));
+    FocusBox();
+}
+
+void FtpDownloadView::GiveUpAndDisconnect(const QString& message) {
+    Display(message);
+    hooks_.pause(3);
+    window_.bDownload->setEnabled(false);
+    window_.bConnect->setEnabled(true);
+    bConnect_Click();
+}
+
+void FtpDownloadView::tmrFtpDownload_Timer() {
+    window_.tmrFtpDownload->stop();
+    if (!transfer_) return;
+    int error = 0;
+    switch (transfer_->Drive(error)) {
+    case FtpFileTransfer::Step::Busy:
+        QCoreApplication::processEvents();
+        ShowTransferProgress();
+        window_.tmrFtpDownload->start();
+        return;
+    case FtpFileTransfer::Step::Failed:
+        LostConnection();
+        return;
+    case FtpFileTransfer::Step::Complete:
+        EndOfFile();
+        return;
+    }
+}
+
+void FtpDownloadView::ShowTransferProgress() {
+    if (transfer_) bytesTransferred_ = transfer_->BytesSoFar();
+    window_.eByteCount->setText(
+        FtpByteCountText(bytesTransferred_, FtpFileLength, transferPercent_));
+    QCoreApplication::processEvents();
+}
+
+void FtpDownloadView::LostConnection() {
+    frmMain& w = window_;
+    // Nothing half-written stays in the queue folder.
+    transfer_.reset();
+    w.bConnect->setText(QStringLiteral("Connect"));
+    w.bConnect->setEnabled(false);
+    w.bDownload->setText(QStringLiteral("Download"));
+    w.bDownload->setEnabled(false);
+    const QString title = state_.ProductTitle;
+    Display(QStringLiteral(" FTP CONNECTION LOST: please restart ") + title);
+    const QString lineBreak = QStringLiteral("\n\n\r");
+    const QString text =
+        QStringLiteral("The FTP Connection was lost.") + lineBreak +
+        QStringLiteral("Please restart ") + title +
+        QStringLiteral(" and wait a few minutes before connecting to or downloading from the FTP "
+                       "Folder again.") +
+        lineBreak +
+        QStringLiteral("The FTP Connection can be lost if you are trying to download a file that "
+                       "is still in the process of being uploaded to the FTP Folder, or if the "
+                       "FTP Folder connection timed-out.") +
+        lineBreak + QStringLiteral("Click OK to automatically restart ") + title;
+    const DialogAnswer answer =
+        dialogs_.Ask(title + QStringLiteral(" - Try FTP Download again later"), text,
+                     DialogButtons::OkCancel, DialogIcon::Information);
+    if (answer != DialogAnswer::Ok) {
+        w.SetWorkMenusEnabled(true);
+        return;
+    }
+    FtpClient& ftp = client_();
+    if (state_.FtpConnected) ftp.fceClose(0);
+    state_.FtpConnected = false;
+    if (state_.FtpAttached) ftp.fceRelease();
+    state_.FtpAttached = false;
+    hooks_.pause(1);
+    // Started with its argument, never through a command line; a failure
+    // to start it does not keep the program.
+    shell_.StartProgram(programFolder_ + QStringLiteral("/VelmoraRestartBootstrap/") +
+                            ProgramFileName(QStringLiteral("Velmora Restart Bootstrap")),
+                        {QStringLiteral("1")});
+    hooks_.endProgram();
+}
+
+QString FtpDownloadView::DownloadedLengthText(const QString& path) const {
+    QString text = QStringLiteral("00:00:00");
+    if (const std::optional<double> seconds = MeasureMediaDuration(path))
+        FormatMsAsHms(*seconds * 1000.0, text);
+    return text;
+}
+
+void FtpDownloadView::EndOfFile() {
+    frmMain& w = window_;
+    FtpClient& ftp = client_();
+    const int result = ftp.fceSetInteger(0, kFceAutoDriver, 1);
+    if (result < 0) {
+        transfer_.reset();
+        ShowError(result);
+        RestoreFolderBar(QStringLiteral("Connect"));
+        FocusBox();
+        return;
+    }
+    const double elapsed = double(clock_.MonotonicMs() - transferStartMs_) / 1000.0;
+    if (elapsed > 0) {
+        const double rate = double(bytesTransferred_) / 1000.0 / elapsed;
+        w.eMessage->setToolTip(QStringLiteral("Transfer Rate:  ") +
+                               QString::number(qint64(rate + 0.5)) + QStringLiteral(" KB/S"));
+    }
+    ShowTransferProgress();
+    Display(QStringLiteral(" BYTES TRANSFERRED: ") + w.eByteCount->text());
+    w.eByteCount->clear();
+
+    const QString name = transfer_->Name();
+    // A halt pressed up to here keeps the file on the server and out of the
+    // queue folder.
+    const bool halted = HaltFtpDownload;
+    QString localPath = transfer_->StagingPath();
+    FtpPlacement placement = FtpPlacement::Failed;
+    if (!halted) {
+        placement = transfer_->Place();
+        switch (placement) {
+        case FtpPlacement::Verified:
+        case FtpPlacement::Unverified:
+            localPath = state_.FtpQueueFolder + name;
+            break;
+        case FtpPlacement::SizeDiffers:
+            transfer_.reset();
+            GiveUpAndDisconnect(
+                QStringLiteral(" DOWNLOAD INCOMPLETE: the file stays on the server"));
+            return;
+        case FtpPlacement::NameTaken:
+            transfer_.reset();
+            GiveUpAndDisconnect(
+                QStringLiteral(" FILE ALREADY IN QUEUE: the file stays on the server"));
+            return;
+        case FtpPlacement::Failed:
+            transfer_.reset();
+            GiveUpAndDisconnect(QStringLiteral(" DOWNLOAD FAILED: the file stays on the server"));
+            return;
+        }
+    }
+    if (!halted && MayDeleteServerCopy(placement)) {
+        FtpProfiles profiles(database_);
+        std::optional<FtpFolderRead> profile;
+        if (const std::optional<int> folder =
+                profiles.FolderNamed(w.comboFtpServerNames->currentText()))
+            profile = profiles.Read(*folder);
+        if (profile && profile->profile.FtpDeleteFileCheck) ftp.fceDelFile(0, name);
+    }
+    const QString length = DownloadedLengthText(localPath);
+    EmailAlerts(state_, clock_).QueueEventAlert(AlertEvent::Download, name, length);
+    StatusRecords(state_, clock_).WriteArrivalRecord(ArrivalEvent::Download, name, length);
+
+    delete w.listFtpDownloadList->takeItem(0);
+    SetListCaption(w.listFtpDownloadList);
+    const bool empty = w.listFtpDownloadList->count() == 0;
+
+    if (halted) {
+        Display(QString());
+        Display(QStringLiteral(" DOWNLOAD HALTED"));
+        for (QWidget* c : std::initializer_list<QWidget*>{w.bDownload, w.cmdFtpDownloadToList,
+                                                          w.cmdFtpListToDownload,
+                                                          w.listFtpDownloadList, w.listFtpList})
+            c->setEnabled(true);
+        if (empty)
+            for (QWidget* c :
+                 std::initializer_list<QWidget*>{w.cmdFtpDownloadToList, w.cmdFtpListToDownload,
+                                                 w.bDownload, w.listFtpDownloadList})
+                c->setEnabled(false);
+        w.eByteCount->setEnabled(false);
+        w.bDownload->setText(QStringLiteral("Download"));
+        for (QWidget* c : std::initializer_list<QWidget*>{
+                 w.bConnect, w.bList, w.chkFtpIncludeBytesInFileList, w.comboFtpFileTypesToList,
+                 w.frameFtpFilename, w.frameFtpDownloadList})
+            c->setEnabled(true);
+        HaltFtpDownload = false;
+        w.tmrFTPDisconnectDelay->start();
+        // The halted file leaves the queue folder.
+        transfer_.reset();
+        return;
+    }
+    transfer_.reset();
+    if (empty) {
+        w.listFtpDownloadList->clear();
+        w.eByteCount->setEnabled(false);
+        w.bDownload->setEnabled(false);
+        w.bDownload->setText(QStringLiteral("Download"));
+        w.bList->setEnabled(false);
+        w.chkFtpIncludeBytesInFileList->setEnabled(false);
+        w.bConnect->setEnabled(true);
+        bConnect_Click();
+        w.frameFtpDownloadList->setTitle(QStringLiteral("Files Queued for Download: 0"));
+        w.frameFtpFilename->setTitle(QStringLiteral("Files in FTP Folder: 0"));
+        Display(QStringLiteral(" DOWNLOAD COMPLETE"));
+        w.tmrFTPDisconnectDelay->start();
+        return;
+    }
+    w.bDownload->setText(QStringLiteral("Download"));
+    bDownload_Click();
+}
+
+void FtpDownloadView::tmrFTPDisconnectDelay_Timer() {
+    window_.tmrFTPDisconnectDelay->stop();
+    const QString caption = window_.bConnect->text();
+    if (caption != QLatin1String("Connect") && caption != QLatin1String("C&onnect"))
+        bConnect_Click();
+}
+
+} // namespace velmora

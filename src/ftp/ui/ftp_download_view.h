@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "ftp/ftp_transfer.h"
+
+class QListWidget;
+class QListWidgetItem;
+
+namespace velmora {
+
+class Clock;
+class Dialogs;
+class FtpClient;
+class FtpStatusLine;
+class GeneralSettings;
+class SettingsDatabase;
+class Shell;
+class frmMain;
+struct RunState;
+
+// What the Download view reaches in its neighbours.
+struct FtpDownloadHooks {
+    // Waits the given seconds letting the interface run.
+    std::function<void(double)> pause;
+    // Stops the player, then releases the file it holds and its media device.
+    std::function<void()> stopMedia;
+    std::function<void()> releaseMedia;
+    // The window-wide lock of the work-list controls.
+    std::function<void()> disableWorkListControls;
+    std::function<void()> enableWorkListControls;
+    // Ends the program at once, without the exit question and its saves.
+    std::function<void()> endProgram;
+};
+
+// The main window's Download view: the FTP folder and file-type picks, the
+// connection, the server file list, the download queue and the transfer
+// driven by tmrFtpDownload. The handlers are split over three files by
+// control group: the view and the connection (ftp_download_view.cpp), the
+// list and the queue (ftp_download_lists.cpp), the transfer
+// (ftp_download_transfer.cpp).
+class FtpDownloadView : public QObject {
+  public:
+    FtpDownloadView(const QString& programFolder, RunState& state, GeneralSettings& settings,
+                    SettingsDatabase& database, const Clock& clock, Dialogs& dialogs, Shell& shell,
+                    frmMain& window, FtpStatusLine& status, std::function<FtpClient&()> client,
+                    FtpDownloadHooks hooks);
+    ~FtpDownloadView() override;
+
+    // --- view, folder and type ---------------------------------------------
+    void ShowFtpDownloadView();
+    void comboFtpServerNames_Click();
+    void comboFtpFileTypesToList_Click();
+    // --- connection ------------------------------------------------------------
+    void bConnect_Click();
+    // --- file list and queue ------------------------------------------------
+    void bList_Click();
+    void chkFtpIncludeBytesInFileList_Click();
+    void cmdFtpListToDownload_Click();
+    void cmdFtpDownloadToList_Click();
+    void listFtpList_ItemClick(QListWidgetItem* item);
+    void listFtpDownloadList_ItemClick(QListWidgetItem* item);
+    void SortFtpListsPriorityFirst();
+    // --- transfer -------------------------------------------------------------
+    void bDownload_Click();
+    void tmrFtpDownload_Timer();
+    void tmrFTPDisconnectDelay_Timer();
+    void ShowTransferProgress();
+
+    bool HaltFtpDownload = false;
+    // The size the server listed for the file being downloaded; 0 when none.
+    qint64 FtpFileLength = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void Display(const QString& text);
+    void ShowError(int code);
+    void FocusBox();
+    void Connect(bool accessKeys);
+    void Disconnect();
+    // Connect and the folder bar usable again after a failure; the seven
+    // menus enabled.
+    void RestoreFolderBar(const QString& connectCaption);
+    bool AccessKeysInUse() const;
+    QString ConnectCaption(bool accessKeys) const;
+    void eMessage_Change();
+    void SetListCaption(QListWidget* list);
+    void ShowDownloadTarget(bool moveAll);
+    // A file that cannot be taken: the message, three seconds, then the
+    // disconnect; the file stays on the server.
+    void GiveUpAndDisconnect(const QString& message);
+    void LostConnection();
+    void EndOfFile();
+    QString DownloadedLengthText(const QString& path) const;
+
+    QString programFolder_;
+    RunState& state_;
+    GeneralSettings& settings_;
+    SettingsDatabase& database_;
+    const Clock& clock_;
+    Dialogs& dialogs_;
+    Shell& shell_;
+    frmMain& window_;
+    FtpStatusLine& status_;
+    std::function<FtpClient&()> client_;
+    FtpDownloadHooks hooks_;
+    std::unique_ptr<FtpFileTransfer> transfer_;
+    qint64 transferStartMs_ = 0;
+    qint64 bytesTransferred_ = 0;
+    qint64 transferPercent_ = 0;
+};
+
+} // namespace velmora

@@ -1,0 +1,511 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "ftp/ftp_profiles.h"
+#include "ftp/ui/ftp_download_view.h"
+#include "ftp/ui/ftp_window_parts.h"
+#include "platform/ftp/ftp_client.h"
+#include "shell/main_window_fixture.h"
+#include "support/ftp_server.h"
+
+namespace velmora::test {
+namespace {
+
+// The real client; a listing or an entry can be put in the server's place.
+class ShapedClient : public FtpClient {
+  public:
+    int fceGetList(int channel, int kind, QString& buffer) override {
+        if (kind == 1 && !listing.isEmpty()) {
+            buffer = listing;
+            return int(buffer.size());
+        }
+        if (kind == 2 && entrySize >= 0) {
+            buffer = buffer.section(QChar(0), 0, 0) + u'\t' + QString::number(entrySize);
+            return int(buffer.size());
+        }
+        return FtpClient::fceGetList(channel, kind, buffer);
+    }
+    int fceDelFile(int channel, const QString& name) override {
+        deleted << name;
+        return FtpClient::fceDelFile(channel, name);
+    }
+    QString listing;
+    qint64 entrySize = -1;
+    QStringList deleted;
+};
+
+struct ProfileOptions {
+    bool autoDownload = false;
+    bool deleteFiles = false;
+    QString password;
+};
+
+class FtpDownloadViewTest : public MainWindowTest {
+  protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        queue_ = programFolder + QStringLiteral("/Files/PendingProcessing/FtpQueue/");
+        ASSERT_TRUE(QDir().mkpath(queue_));
+        state().FtpQueueFolder = queue_;
+        client_ = std::make_unique<ShapedClient>();
+        ASSERT_EQ(client_->fceAttach(1), 0);
+        state().FtpAttached = true;
+        status_ = std::make_unique<FtpStatusLine>(window->eMessage,
+                                                  [this]() -> FtpClient& { return *client_; });
+        FtpDownloadHooks hooks;
+        hooks.pause = [this](double seconds) {
+            pauses_ << seconds;
+            QCoreApplication::processEvents();
+        };
+        hooks.stopMedia = [] {};
+        hooks.releaseMedia = [] {};
+        hooks.disableWorkListControls = [] {};
+        hooks.enableWorkListControls = [] {};
+        hooks.endProgram = [this] { ++ended_; };
+        view_ = std::make_unique<FtpDownloadView>(
+            programFolder, state(), settings(), database(), clock, dialogs, shell, *window,
+            *status_, [this]() -> FtpClient& { return *client_; }, hooks);
+        window->comboFtpFileTypesToList->addItems({QStringLiteral("ALL FILES"),
+                                                   QStringLiteral("PRIORITY FILES"),
+                                                   QStringLiteral("DOCUMENT FILES")});
+        // Every text the status box shows, in order.
+        QObject::connect(window->eMessage, &QLineEdit::textChanged, window.get(),
+                         [this](const QString& text) {
+                             shown_ << text;
+                             if (text.startsWith(QLatin1String(" FILE: ")))
+                                 queueCaptions_ << window->frameFtpDownloadList->title();
+                         });
+    }
+    void TearDown() override {
+        view_.reset();
+        status_.reset();
+        client_.reset();
+        server_.reset();
+        MainWindowTest::TearDown();
+    }
+
+    void StartServer(FtpServer::Options options = FtpServer::Options()) {
+        server_ = std::make_unique<FtpServer>(root_.path(), options);
+        ASSERT_TRUE(server_->IsRunning());
+    }
+    void ServerFile(const QString& name, const QByteArray& data) {
+        QFile f(root_.path() + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    bool OnServer(const QString& name) const { return QFile::exists(root_.path() + u'/' + name); }
+    // Folder 1 named "Office" on the running server, selected in the view.
+    void UseProfile(ProfileOptions options = ProfileOptions()) {
+        FtpProfile p;
+        p.FtpServerName = QStringLiteral("Office");
+        p.FtpServerID = server_->Host();
+        p.FtpServerUserID = server_->Settings().user;
+        p.FtpServerPassword =
+            options.password.isEmpty() ? server_->Settings().password : options.password;
+        p.FtpServerDir = QString();
+        p.FtpAutoListDownloadCheck = options.autoDownload;
+        p.FtpPassiveModeCheck = true;
+        p.FtpDeleteFileCheck = options.deleteFiles;
+        ASSERT_TRUE(FtpProfiles(database()).Write(1, p));
+        settings().FtpServerSelection = QStringLiteral("0");
+        view_->ShowFtpDownloadView();
+        ASSERT_EQ(window->comboFtpServerNames->currentText(), QStringLiteral("Office"));
+    }
+    QStringList Items(const QListWidget* list) const {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->text();
+        return texts;
+    }
+    // Every entry of the queue folder, dot-files included.
+    QStringList QueueEntries() const {
+        return QDir(queue_).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+    bool Shown(const QString& text) const { return shown_.contains(text); }
+
+    QTemporaryDir root_;
+    QString queue_;
+    std::unique_ptr<FtpServer> server_;
+    std::unique_ptr<ShapedClient> client_;
+    std::unique_ptr<FtpStatusLine> status_;
+    std::unique_ptr<FtpDownloadView> view_;
+    QList<double> pauses_;
+    QStringList shown_, queueCaptions_;
+    int ended_ = 0;
+};
+
+TEST_F(FtpDownloadViewTest, ConnectListsTheFolderWithSizesAndDisconnectEmptiesIt) {
+    StartServer();
+    ServerFile(QStringLiteral("b.wav"), QByteArray(500000, 'b'));
+    ServerFile(QStringLiteral("a.wav"), QByteArray(3000000, 'a'));
+    ServerFile(QStringLiteral("0001 0 A 1 1 1 2026 9 5 7 12 0 3 R 0 P_.wav"), "p");
+    UseProfile();
+    window->chkFtpIncludeBytesInFileList->click();
+    EXPECT_TRUE(settings().FtpIncludeMegabytesInList);
+    window->bConnect->click();
+    EXPECT_TRUE(state().FtpConnected);
+    EXPECT_EQ(window->bConnect->text(), QStringLiteral("Disconnect"));
+    EXPECT_TRUE(window->bConnect->isEnabled());
+    EXPECT_FALSE(window->comboFtpServerNames->isEnabled());
+    EXPECT_EQ(Items(window->listFtpList),
+              (QStringList{"[0 MB] 0001 0 A 1 1 1 2026 9 5 7 12 0 3 R 0 P_.wav", "[0.50 MB] b.wav",
+                           "[3 MB] a.wav"}));
+    EXPECT_EQ(window->listFtpList->item(0)->foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(window->frameFtpFilename->title(),
+              QStringLiteral("Files in FTP Folder: 3  [3.50 MB]"));
+    EXPECT_EQ(window->eMessage->text(), QStringLiteral(" FTP FILE LIST REFRESHED"));
+    EXPECT_TRUE(window->cmdFtpListToDownload->isEnabled());
+    EXPECT_FALSE(window->bDownload->isEnabled());
+
+    window->bConnect->click();
+    EXPECT_FALSE(state().FtpConnected);
+    EXPECT_EQ(window->bConnect->text(), QStringLiteral("Connect"));
+    EXPECT_EQ(window->listFtpList->count(), 0);
+    EXPECT_EQ(window->frameFtpFilename->title(), QStringLiteral("Files in FTP Folder: 0"));
+    EXPECT_EQ(window->eMessage->text(), QStringLiteral(" DISCONNECTED"));
+    EXPECT_EQ(pauses_, (QList<double>{0, 1, 1}));
+    EXPECT_TRUE(window->comboFtpServerNames->isEnabled());
+}
+
+TEST_F(FtpDownloadViewTest, ABadPasswordShowsTheTextAndLeavesTheProgramDisconnected) {
+    StartServer();
+    UseProfile({false, false, QStringLiteral("wrong")});
+    window->SetWorkMenusEnabled(false);
+    window->bConnect->setText(QStringLiteral("C&onnect"));
+    window->bConnect->click();
+    EXPECT_EQ(window->eMessage->text(),
+              QStringLiteral(" Log-in refused: check user name and password."));
+    EXPECT_FALSE(state().FtpConnected);
+    EXPECT_EQ(window->bConnect->text(), QStringLiteral("C&onnect"));
+    EXPECT_TRUE(window->bConnect->isEnabled());
+    EXPECT_TRUE(window->comboFtpServerNames->isEnabled());
+    for (QAction* menu : window->WorkMenus())
+        EXPECT_TRUE(menu->isEnabled()) << menu->objectName().toStdString();
+    for (const QString& text : shown_)
+        EXPECT_FALSE(text.contains(QStringLiteral("wrong"))) << text.toStdString();
+}
+
+TEST_F(FtpDownloadViewTest, AListingErrorDisconnectsFully) {
+    StartServer();
+    UseProfile();
+    window->bConnect->click();
+    ASSERT_TRUE(state().FtpConnected);
+    server_->Kill();
+    window->bList->click();
+    EXPECT_FALSE(state().FtpConnected);
+    EXPECT_EQ(window->bConnect->text(), QStringLiteral("Connect"));
+    EXPECT_FALSE(window->bList->isEnabled());
+    EXPECT_TRUE(window->comboFtpServerNames->isEnabled());
+}
+
+TEST_F(FtpDownloadViewTest, TheQueueMovesFilesBothWaysAndSetsWhatIsUsable) {
+    window->comboFilterChoice->addItem(QStringLiteral("Default"));
+    for (const char* text : {"[1.00 MB] a.wav", "[2.00 MB] b.wav", "[0.50 MB] c P_.wav"})
+        window->listFtpList->addItem(QString::fromLatin1(text));
+    view_->listFtpList_ItemClick(window->listFtpList->item(1));
+    EXPECT_EQ(Items(window->listFtpDownloadList), QStringList{"[2.00 MB] b.wav"});
+    EXPECT_EQ(window->frameFtpDownloadList->title(),
+              QStringLiteral("Files Queued for Download: 1  [2 MB]"));
+    EXPECT_EQ(window->frameFtpFilename->title(),
+              QStringLiteral("Files in FTP Folder: 2  [1.50 MB]"));
+    EXPECT_EQ(window->eMessage->text(), QStringLiteral(" DOWNLOAD TO: Default"));
+    EXPECT_TRUE(window->bDownload->isEnabled());
+    EXPECT_TRUE(window->cmdFtpDownloadToList->isEnabled());
+
+    view_->cmdFtpListToDownload_Click();
+    EXPECT_EQ(Items(window->listFtpDownloadList),
+              (QStringList{"[0.50 MB] c P_.wav", "[1.00 MB] a.wav", "[2.00 MB] b.wav"}));
+    EXPECT_FALSE(window->listFtpList->isEnabled());
+    EXPECT_FALSE(window->cmdFtpListToDownload->isEnabled());
+    EXPECT_EQ(window->eMessage->text(), QStringLiteral(" DOWNLOAD TO FILTER PATH: Default"));
+    EXPECT_EQ(window->frameFtpFilename->title(), QStringLiteral("Files in FTP Folder: 0"));
+
+    // While a download runs the queue refuses clicks.
+    window->bDownload->setText(QStringLiteral("Halt"));
+    view_->listFtpDownloadList_ItemClick(window->listFtpDownloadList->item(0));
+    EXPECT_EQ(window->listFtpDownloadList->count(), 3);
+    window->bDownload->setText(QStringLiteral("Download"));
+
+    for (int i = 0; i < 3; ++i)
+        view_->listFtpDownloadList_ItemClick(window->listFtpDownloadList->item(0));
+    EXPECT_EQ(window->listFtpDownloadList->count(), 0);
+    EXPECT_FALSE(window->bDownload->isEnabled());
+    EXPECT_FALSE(window->cmdFtpDownloadToList->isEnabled());
+    EXPECT_FALSE(window->frameFtpDownloadList->isEnabled());
+    EXPECT_EQ(window->eMessage->text(), QString());
+    EXPECT_EQ(window->frameFtpDownloadList->title(),
+              QStringLiteral("Files Queued for Download: 0"));
+
+    window->comboFtpFileTypesToList->setCurrentIndex(2);
+    window->comboFtpServerNames->addItem(QStringLiteral("Office"));
+    view_->cmdFtpListToDownload_Click();
+    EXPECT_EQ(window->eMessage->text(), QStringLiteral(" DOWNLOAD TO \\Documents\\Office"));
+    view_->cmdFtpDownloadToList_Click();
+    EXPECT_EQ(window->listFtpList->count(), 3);
+    EXPECT_FALSE(window->bDownload->isEnabled());
+    EXPECT_TRUE(window->cmdFtpListToDownload->isEnabled());
+    EXPECT_EQ(window->frameFtpFilename->title(),
+              QStringLiteral("Files in FTP Folder: 3  [3.50 MB]"));
+}
+
+TEST_F(FtpDownloadViewTest, ThreeFilesDownloadInOrderAndTheConnectionCloses) {
+    StartServer();
+    ServerFile(QStringLiteral("one.wav"), QByteArray(300000, '1'));
+    ServerFile(QStringLiteral("two.wav"), QByteArray(200000, '2'));
+    ServerFile(QStringLiteral("three.wav"), QByteArray(100000, '3'));
+    window->chkFtpIncludeBytesInFileList->setChecked(true);
+    UseProfile({true, false, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DOWNLOAD COMPLETE")); }));
+    // With sizes shown the rows go in the order of their texts.
+    EXPECT_EQ(queueCaptions_, (QStringList{"Files Queued for Download: 3  [0.60 MB]",
+                                           "Files Queued for Download: 2  [0.50 MB]",
+                                           "Files Queued for Download: 1  [0.30 MB]"}));
+    QStringList order;
+    for (const QString& text : shown_)
+        if (text.startsWith(QLatin1String(" FILE: "))) order << text.mid(7);
+    EXPECT_EQ(order, (QStringList{"three.wav", "two.wav", "one.wav"}));
+    EXPECT_EQ(QueueEntries(), (QStringList{"one.wav", "three.wav", "two.wav"}));
+    EXPECT_EQ(ReadAll(queue_ + "two.wav"), QByteArray(200000, '2'));
+    EXPECT_EQ(window->bConnect->text(), QStringLiteral("Connect"));
+    EXPECT_FALSE(state().FtpConnected);
+    EXPECT_EQ(window->frameFtpDownloadList->title(),
+              QStringLiteral("Files Queued for Download: 0"));
+    EXPECT_TRUE(OnServer("one.wav") && OnServer("two.wav") && OnServer("three.wav"));
+    EXPECT_TRUE(client_->deleted.isEmpty());
+    EXPECT_TRUE(window->eMessage->toolTip().startsWith(QStringLiteral("Transfer Rate:  ")));
+}
+
+TEST_F(FtpDownloadViewTest, TheDeleteFlagRemovesVerifiedDownloadsAndTheRecordsNameTheFiles) {
+    StartServer();
+    ServerFile(QStringLiteral("a.wav"), "first");
+    ServerFile(QStringLiteral("b.wav"), "second");
+    const QString status = drive.Path(QStringLiteral("Status"));
+    ASSERT_TRUE(QDir().mkpath(status));
+    state().StatusReportFolder1 = status;
+    const QString alerts = drive.Path(QStringLiteral("Kelmor/Clarivost/Pending Email/Velmora"));
+    ASSERT_TRUE(QDir().mkpath(alerts));
+    state().AlertProgramPresent = true;
+    state().AlertOnDownload = true;
+    state().AlertToAddress = QStringLiteral("desk@example.org");
+    window->chkFtpIncludeBytesInFileList->setChecked(true);
+    UseProfile({true, true, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DOWNLOAD COMPLETE")); }));
+    EXPECT_EQ(QueueEntries(), (QStringList{"a.wav", "b.wav"}));
+    EXPECT_FALSE(OnServer("a.wav"));
+    EXPECT_FALSE(OnServer("b.wav"));
+    EXPECT_EQ(client_->deleted, (QStringList{"a.wav", "b.wav"}));
+    EXPECT_EQ(state().DownloadingFileName, QStringLiteral("b.wav"));
+
+    // One DOWNLOAD record and one alert per file, each naming the file
+    // without its size prefix.
+    QByteArray records;
+    for (const QString& f : QDir(status).entryList(QDir::Files))
+        records += ReadAll(status + u'/' + f);
+    EXPECT_EQ(records.count("DOWNLOAD"), 2) << records.constData();
+    EXPECT_TRUE(records.contains("\"a.wav\"")) << records.constData();
+    EXPECT_FALSE(records.contains("MB]")) << records.constData();
+    QByteArray alertLines;
+    for (const QString& f : QDir(alerts).entryList(QDir::Files))
+        alertLines += ReadAll(alerts + u'/' + f);
+    EXPECT_EQ(alertLines.count("\r\n"), 2) << alertLines.constData();
+    EXPECT_TRUE(alertLines.contains("b.wav")) << alertLines.constData();
+    EXPECT_FALSE(alertLines.contains("MB]")) << alertLines.constData();
+}
+
+TEST_F(FtpDownloadViewTest, HaltOnTheSecondOfThreeKeepsItOnTheServerAndOutOfTheQueueFolder) {
+    FtpServer::Options slow;
+    slow.rate = 100000;
+    StartServer(slow);
+    ServerFile(QStringLiteral("1.wav"), QByteArray(150000, '1'));
+    ServerFile(QStringLiteral("2.wav"), QByteArray(300000, '2'));
+    ServerFile(QStringLiteral("3.wav"), QByteArray(150000, '3'));
+    UseProfile({true, true, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" FILE: 2.wav")); }));
+    // While it is written the file carries a hidden staging name, and the
+    // routing is told which file is on its way.
+    EXPECT_EQ(state().DownloadingFileName, QStringLiteral("2.wav"));
+    const QStringList during = QueueEntries();
+    ASSERT_EQ(during.size(), 2) << during.join(' ').toStdString();
+    EXPECT_EQ(during[1], QStringLiteral("1.wav"));
+    EXPECT_TRUE(during[0].startsWith(QStringLiteral(".2.wav.part-"))) << during[0].toStdString();
+    window->bDownload->click();
+    EXPECT_EQ(window->eMessage->text(), QStringLiteral(" DOWNLOAD HALTED: please wait"));
+    EXPECT_FALSE(window->bDownload->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DOWNLOAD HALTED")); }));
+    EXPECT_EQ(QueueEntries(), QStringList{"1.wav"});
+    EXPECT_FALSE(OnServer("1.wav"));
+    EXPECT_TRUE(OnServer("2.wav"));
+    EXPECT_TRUE(OnServer("3.wav"));
+    EXPECT_EQ(Items(window->listFtpDownloadList), QStringList{"3.wav"});
+    EXPECT_EQ(window->bDownload->text(), QStringLiteral("Download"));
+    EXPECT_FALSE(Shown(QStringLiteral(" FILE: 3.wav")));
+    // The connection closes a second later.
+    ASSERT_TRUE(WaitFor([&] { return window->bConnect->text() == QLatin1String("Connect"); }));
+    EXPECT_FALSE(state().FtpConnected);
+    EXPECT_EQ(QueueEntries(), QStringList{"1.wav"});
+}
+
+TEST_F(FtpDownloadViewTest, CraftedNamesAreRefusedAndNothingIsWritten) {
+    StartServer();
+    ServerFile(QStringLiteral("x"), "outside");
+    for (const char* crafted : {"../x", "a/b", "..", "a\\b"}) {
+        SCOPED_TRACE(crafted);
+        client_->listing = QString::fromLatin1(crafted) + QStringLiteral("\r\n");
+        shown_.clear();
+        UseProfile({true, true, {}});
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+        EXPECT_TRUE(Shown(QStringLiteral(" FILE NAME REFUSED: the file stays on the server")));
+        EXPECT_TRUE(QueueEntries().isEmpty());
+        EXPECT_TRUE(client_->deleted.isEmpty());
+        EXPECT_TRUE(OnServer("x"));
+    }
+    const QStringList outside =
+        QDir(programFolder + "/Files/PendingProcessing").entryList(QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(outside.isEmpty()) << outside.join(' ').toStdString();
+    EXPECT_FALSE(QFile::exists(programFolder + "/x"));
+}
+
+TEST_F(FtpDownloadViewTest, AFileThatIsNotWhatWasListedOrIsAlreadyQueuedStaysOnTheServer) {
+    StartServer();
+    ServerFile(QStringLiteral("a.wav"), "server copy");
+    struct Case {
+        const char* what;
+        qint64 listedSize;
+        bool alreadyQueued;
+        const char* message;
+    } cases[] = {
+        {"size differs", 999, false, " DOWNLOAD INCOMPLETE: the file stays on the server"},
+        {"name taken", -1, true, " FILE ALREADY IN QUEUE: the file stays on the server"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown_.clear();
+        client_->entrySize = c.listedSize;
+        if (c.alreadyQueued) WriteOldFile(queue_ + "A.WAV", "mine");
+        UseProfile({true, true, {}});
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+        EXPECT_TRUE(Shown(QLatin1String(c.message)));
+        EXPECT_TRUE(OnServer("a.wav"));
+        EXPECT_TRUE(client_->deleted.isEmpty());
+        EXPECT_EQ(QueueEntries(), c.alreadyQueued ? QStringList{"A.WAV"} : QStringList{});
+        if (c.alreadyQueued) {
+            EXPECT_EQ(ReadAll(queue_ + "A.WAV"), QByteArray("mine"));
+        }
+    }
+}
+
+TEST_F(FtpDownloadViewTest, AServerKilledMidTransferTakesTheLostPath) {
+    for (const DialogAnswer answer : {DialogAnswer::Cancel, DialogAnswer::Ok}) {
+        SCOPED_TRACE(answer == DialogAnswer::Ok ? "OK" : "Cancel");
+        FtpServer::Options slow;
+        slow.rate = 50000;
+        StartServer(slow);
+        ServerFile(QStringLiteral("big.wav"), QByteArray(2000000, 'b'));
+        shown_.clear();
+        state().FtpAttached = true;
+        dialogs.Answer(answer);
+        UseProfile({true, true, {}});
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] {
+            const QString count = window->eByteCount->text();
+            return !count.isEmpty() && count != QLatin1String("0");
+        }));
+        server_->Kill();
+        ASSERT_TRUE(WaitFor([&] { return dialogs.remainingAnswers() == 0; }));
+        EXPECT_TRUE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
+        ASSERT_FALSE(dialogs.shown().isEmpty());
+        EXPECT_EQ(dialogs.shown().last().title,
+                  QStringLiteral("Velmora - Try FTP Download again later"));
+        EXPECT_TRUE(dialogs.shown().last().text.startsWith(
+            QStringLiteral("The FTP Connection was lost.\n\n\rPlease restart Velmora")));
+        EXPECT_TRUE(QueueEntries().isEmpty()) << QueueEntries().join(' ').toStdString();
+        EXPECT_FALSE(window->bConnect->isEnabled());
+        EXPECT_FALSE(window->bDownload->isEnabled());
+        if (answer == DialogAnswer::Ok) {
+            EXPECT_EQ(ended_, 1);
+            ASSERT_EQ(shell.started.size(), 1);
+            EXPECT_EQ(shell.started[0].program,
+                      programFolder + "/VelmoraRestartBootstrap/Velmora Restart Bootstrap");
+            EXPECT_EQ(shell.started[0].args, QStringList{"1"});
+            EXPECT_FALSE(state().FtpAttached);
+        } else {
+            EXPECT_EQ(ended_, 0);
+            EXPECT_TRUE(shell.started.isEmpty());
+            for (QAction* menu : window->WorkMenus())
+                EXPECT_TRUE(menu->isEnabled());
+        }
+        server_.reset();
+        // The next round connects anew.
+        window->bConnect->setText(QStringLiteral("Connect"));
+        window->bConnect->setEnabled(true);
+        window->listFtpDownloadList->clear();
+    }
+}
+
+TEST_F(FtpDownloadViewTest, TheViewListsTheFoldersInUseAndTheStatusBoxRewords) {
+    const char* names[] = {"Ftp3", "FTP3", "ftp3", "Office"};
+    for (int k = 1; k <= 4; ++k) {
+        FtpProfile p;
+        p.FtpServerName = QString::fromLatin1(names[k - 1]);
+        ASSERT_TRUE(FtpProfiles(database()).Write(k, p));
+    }
+    settings().FtpServerSelection = QStringLiteral("7");
+    view_->ShowFtpDownloadView();
+    QStringList listed;
+    for (int i = 0; i < window->comboFtpServerNames->count(); ++i)
+        listed << window->comboFtpServerNames->itemText(i);
+    EXPECT_FALSE(listed.contains(QStringLiteral("Ftp3")));
+    EXPECT_TRUE(listed.contains(QStringLiteral("FTP3")));
+    EXPECT_TRUE(listed.contains(QStringLiteral("ftp3")));
+    EXPECT_EQ(window->comboFtpServerNames->currentIndex(), 0);
+    EXPECT_FALSE(window->frameFtp->isHidden());
+    EXPECT_TRUE(window->frameInQueue->isHidden());
+    EXPECT_EQ(window->eMessage->toolTip(), QStringLiteral("FTP Folder Status"));
+    EXPECT_FALSE(window->cmdPlay->isEnabled());
+    EXPECT_EQ(window->WidthTwips(), 9330);
+
+    window->eMessage->setText(QStringLiteral(" Cannot find PASV port, again"));
+    EXPECT_EQ(window->eMessage->text(),
+              QStringLiteral(" FTP CONNECTION TIMED-OUT: can not find PASV port"));
+
+    // A pick stores the folder and the file-type choice follows the stored
+    // pointer.
+    state().FtpFileTypeIndex = 2;
+    window->comboFtpServerNames->setCurrentIndex(1);
+    view_->comboFtpServerNames_Click();
+    EXPECT_EQ(settings().FtpServerSelection, QStringLiteral("1"));
+    EXPECT_EQ(window->comboFtpFileTypesToList->currentText(), QStringLiteral("DOCUMENT FILES"));
+    EXPECT_EQ(window->eMessage->text(), QString());
+    window->comboFtpFileTypesToList->setCurrentIndex(1);
+    view_->comboFtpFileTypesToList_Click();
+    EXPECT_EQ(state().FtpFileTypeIndex, 1);
+    EXPECT_EQ(StoredField(QStringLiteral("FtpFileTypePointer")), QStringLiteral("1"));
+}
+
+} // namespace
+} // namespace velmora::test
