@@ -28,7 +28,9 @@
 #include "ftp/ui/ftp_folder_order_controls.h"
 #include "ftp/ui/ftp_settings_page.h"
 #include "ftp/ui/send_to_controls.h"
+#include "import/media_import.h"
 #include "import/ui/import_surroundings.h"
+#include "import/ui/media_stream.h"
 #include "intake/parsed_status_reader.h"
 #include "intake/routing.h"
 #include "intake/source_housekeeping.h"
@@ -221,9 +223,9 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
         return shell.OpenUrl(url);
     };
     s->configuration->dictationSource->chooseFolder = ChooseFolderInDialog;
-    // TEMPORARY no-op until StreamWorkFromMedia lands with the media side;
-    // connect it here then (mode -1: the status-bar adjustment).
-    s->configuration->maintenance->streamWorkFromMedia = [](int) {};
+    s->configuration->maintenance->streamWorkFromMedia = [self](int mode) {
+        self->mediaStream->StreamWorkFromMedia(mode);
+    };
     PedalInputHooks pedalHooks;
     // The one road to the dispatcher, whoever stands for it.
     pedalHooks.handleFootPedalState = [self] { self->pedalDispatcher->HandleFootPedalState(); };
@@ -498,6 +500,25 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->import =
         std::make_unique<ImportView>(state, settings, context.database, clock, context.dialogs,
                                      window, *s->importSurroundings, *s->importFailure);
+    MediaImportHooks mediaImportHooks;
+    mediaImportHooks.showAvailableView = [main] { ShowAvailableView(*main); };
+    mediaImportHooks.pressRefreshList = [main] { main->cmdUpdateFileList->click(); };
+    s->mediaImport = std::make_unique<MediaImport>(state, settings, clock, context.dialogs,
+                                                   std::move(mediaImportHooks));
+    MediaStreamHooks streamHooks;
+    streamHooks.applyPlaybackLevels = [self] {
+        self->levels->ApplyPlaybackSpeed();
+        self->levels->ApplyPlaybackVolume();
+    };
+    streamHooks.pressPlay = [self] { self->playAction(); };
+    s->mediaStream =
+        std::make_unique<MediaStream>(context.programFolder, state, settings, clock,
+                                      context.dialogs, *s->player, window, std::move(streamHooks));
+    s->windowConnections_ << QObject::connect(window.mnuImportWork, &QAction::triggered, &window,
+                                              [self] { self->mediaImport->ImportWorkFromMedia(); });
+    s->windowConnections_ << QObject::connect(
+        window.mnuStreamWork, &QAction::triggered, &window,
+        [self] { self->mediaStream->StreamWorkFromMedia(MediaStream::kDialogMode); });
     s->jobs = std::make_unique<JobLifecycle>(state, window);
     s->pause = [&clock](double seconds) { PauseSeconds(clock, seconds); };
     s->endProgram = [] { QCoreApplication::exit(0); };

@@ -34,6 +34,8 @@ struct AvailableRefreshHooks;
 struct RunState;
 class FtpClient;
 class MainWindowImportSurroundings;
+class MediaImport;
+class MediaStream;
 class Pedalsense;
 class PedalInputs;
 class PedalDispatcher;
@@ -113,6 +115,10 @@ struct SubsystemServices {
     // Display and ShowError of the FTP status box.
     std::unique_ptr<FtpStatusLine> ftpStatus;
     std::unique_ptr<ImportView> import;
+    // The "Import" and "Stream" menus; the settings dialog's status-bar
+    // adjustment streams through mediaStream too.
+    std::unique_ptr<MediaImport> mediaImport;
+    std::unique_ptr<MediaStream> mediaStream;
     std::unique_ptr<JobLifecycle> jobs;
     // Pauses the given seconds letting the interface run (PauseSeconds).
     std::function<void(double)> pause;

@@ -33,6 +33,15 @@ std::optional<QString> ScriptedDialogs::Input(const QString& title, const QStrin
     return inputs_.takeFirst();
 }
 
+QString ScriptedDialogs::OpenFileName(const QString& title, const QString& startFolder) {
+    fileDialogs_.append({title, startFolder});
+    if (files_.isEmpty()) {
+        ADD_FAILURE() << "unexpected file dialog: " << title.toStdString();
+        return QString();
+    }
+    return files_.takeFirst();
+}
+
 bool RecordingShell::OpenUrl(const QUrl& url) {
     openedUrls.append(url);
     return true;

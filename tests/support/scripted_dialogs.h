@@ -25,6 +25,8 @@ class ScriptedDialogs : public Dialogs {
     void Answer(DialogAnswer answer) { answers_.append(answer); }
     // Queues the answer to the next input box (no value: Cancel).
     void AnswerInput(std::optional<QString> text) { inputs_.append(text); }
+    // Queues the answer to the next file dialog (empty: Cancel).
+    void AnswerFile(const QString& path) { files_.append(path); }
     // Plain notices (OK only) need no scripted answer.
     void SetNoticesNeedNoAnswer(bool on) { noticesFree_ = on; }
 
@@ -32,14 +34,23 @@ class ScriptedDialogs : public Dialogs {
                      DialogIcon icon) override;
     std::optional<QString> Input(const QString& title, const QString& prompt,
                                  const QString& defaultText) override;
+    QString OpenFileName(const QString& title, const QString& startFolder) override;
 
     const QList<Shown>& shown() const { return shown_; }
+    // The file dialogs shown: their titles and start folders.
+    struct FileDialog {
+        QString title;
+        QString startFolder;
+    };
+    const QList<FileDialog>& fileDialogs() const { return fileDialogs_; }
     int remainingAnswers() const { return int(answers_.size()); }
 
   private:
     QList<DialogAnswer> answers_;
     QList<std::optional<QString>> inputs_;
     QList<Shown> shown_;
+    QStringList files_;
+    QList<FileDialog> fileDialogs_;
     bool noticesFree_ = true;
 };
 

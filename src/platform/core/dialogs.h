@@ -19,6 +19,14 @@ class Dialogs {
     // An input box; no value when the user cancelled.
     virtual std::optional<QString> Input(const QString& title, const QString& prompt,
                                          const QString& defaultText) = 0;
+    // A file-open dialog offering every file, opening in the start folder:
+    // the chosen file's full path, or an empty text when the user cancelled.
+    // Where there is no such dialog the choice is cancelled.
+    virtual QString OpenFileName(const QString& title, const QString& startFolder) {
+        (void)title;
+        (void)startFolder;
+        return QString();
+    }
 
     // A notice with an OK button.
     void Tell(const QString& title, const QString& text,

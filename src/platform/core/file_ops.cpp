@@ -363,6 +363,20 @@ MoveResult FileOps::CopyNoReplace(const QString& from, const QString& to) {
     return MoveResult::Ok;
 }
 
+MoveResult FileOps::CopyReplacing(const QString& from, const QString& to) {
+    if (!IsFile(from)) return MoveResult::SourceMissing;
+    const QString variant = FindCaseVariant(FolderOf(to), NameOf(to));
+    if (!variant.isEmpty() && (variant != NameOf(to) || !IsFile(to)))
+        return MoveResult::TargetExists;
+    TempCopy copy;
+    if (!CopyToTemp(from, to, copy)) return MoveResult::Failed;
+    if (Rename(copy.path, to, true) != 0) {
+        ::unlink(Native(copy.path).constData());
+        return MoveResult::Failed;
+    }
+    return MoveResult::Ok;
+}
+
 QString FileOps::NumberedName(const QString& name, int n) {
     const int dot = int(name.lastIndexOf(QLatin1Char('.')));
     const int at = dot > 0 ? dot : int(name.size());

@@ -69,6 +69,10 @@ class FileOps {
     // Copies a file under a dot-temp name and renames it into place; never
     // replaces an existing file.
     static MoveResult CopyNoReplace(const QString& from, const QString& to);
+    // The same, but the rename replaces a file of exactly the target's name
+    // in one step; a name of another spelling is another file and is not
+    // replaced (TargetExists). Only where the user chose to replace it.
+    static MoveResult CopyReplacing(const QString& from, const QString& to);
     // The n-th name beside a file of the same name, the number before the
     // extension: "rec.DS2" gives "rec_1.DS2", "readme" gives "readme_1".
     static QString NumberedName(const QString& name, int n);

@@ -51,6 +51,10 @@ std::vector<MpvOption> MovieOptions(const MediaOutputs& outputs) {
         {"osc", "no"},
         {"load-scripts", "no"},
         {"ytdl", "no"},
+        // The chosen file is played as it is: a playlist, an edit list or
+        // a stream manifest inside it is not followed to other files or to
+        // the network.
+        {"access-references", "no"},
         {"resume-playback", "no"},
         {"sub-auto", "no"},
         {"audio-file-auto", "no"},

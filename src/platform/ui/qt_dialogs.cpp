@@ -1,6 +1,7 @@
 #include "platform/ui/qt_dialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -78,6 +79,11 @@ std::optional<QString> QtDialogs::Input(const QString& title, const QString& pro
                                          QLineEdit::Normal, defaultText, &ok);
     if (!ok) return std::nullopt;
     return text;
+}
+
+QString QtDialogs::OpenFileName(const QString& title, const QString& startFolder) {
+    // No filter: every file is offered.
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, startFolder);
 }
 
 } // namespace velmora

@@ -224,6 +224,30 @@ TEST_F(FileOpsTest, CopyNoReplaceKeepsTheSourceAndRefusesATarget) {
     EXPECT_EQ(ReadAll(dir + "/a.wav"), "a");
 }
 
+TEST_F(FileOpsTest, CopyReplacingReplacesOnlyTheExactNameAndKeepsTheSource) {
+    const QString dir = drive.Path("f");
+    WriteOldFile(dir + "/a.wav", "new");
+    WriteOldFile(dir + "/t.wav", "old");
+    WriteOldFile(dir + "/U.wav", "other spelling");
+    EXPECT_EQ(FileOps::CopyReplacing(dir + "/a.wav", dir + "/t.wav"), MoveResult::Ok);
+    EXPECT_EQ(ReadAll(dir + "/t.wav"), "new");
+    EXPECT_EQ(FileOps::CopyReplacing(dir + "/a.wav", dir + "/c.wav"), MoveResult::Ok);
+    EXPECT_EQ(ReadAll(dir + "/c.wav"), "new");
+    EXPECT_EQ(FileOps::CopyReplacing(dir + "/a.wav", dir + "/u.wav"), MoveResult::TargetExists);
+    EXPECT_EQ(ReadAll(dir + "/U.wav"), "other spelling");
+    EXPECT_EQ(FileOps::CopyReplacing(dir + "/gone.wav", dir + "/t.wav"), MoveResult::SourceMissing);
+    EXPECT_EQ(ReadAll(dir + "/a.wav"), "new");
+
+    // A failed rename into place leaves the old file and no temp.
+    WriteOldFile(dir + "/a.wav", "newer");
+    velmora::test::SetRenameFault([](const QString&, const QString&) { return EIO; });
+    EXPECT_EQ(FileOps::CopyReplacing(dir + "/a.wav", dir + "/t.wav"), MoveResult::Failed);
+    velmora::test::SetRenameFault(nullptr);
+    EXPECT_EQ(ReadAll(dir + "/t.wav"), "new");
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"a.wav", "c.wav", "t.wav", "U.wav"}));
+}
+
 TEST_F(FileOpsTest, AtomicWriteReplacesWholeAndLeavesNoTemp) {
     const QString dir = drive.Path("f");
     QDir().mkpath(dir);
