@@ -191,6 +191,22 @@ TEST_F(DictationSourcePageTest, AnEditedStatusNameKeepsItsValidPrefixInBoxAndCop
     }
 }
 
+TEST_F(DictationSourcePageTest, ARetentionBoxKeepsOnlyItsLeadingNumber) {
+    const struct {
+        const char* typed;
+        const char* kept;
+    } cases[] = {{"abc", "0"}, {"12x", "12"}, {"", "0"}, {" 7", "7"}, {"30", "30"}};
+    QString* fields[] = {
+        &settings().DeleteCompletedFilesPool1, &settings().DeleteCompletedFilesPool2,
+        &settings().DeleteCompletedFilesPool3, &settings().DeleteCompletedFilesPool4};
+    for (int k = 0; k < 4; ++k)
+        for (const auto& c : cases) {
+            Paste(page().txtDeleteCompletedFilesPool[k], QString::fromLatin1(c.typed));
+            EXPECT_EQ(page().txtDeleteCompletedFilesPool[k]->text(), c.kept) << k << c.typed;
+            EXPECT_EQ(*fields[k], c.kept) << k << c.typed;
+        }
+}
+
 TEST_F(DictationSourcePageTest, TheHiddenQueueBoxesCarryTheirSettingsThroughAClose) {
     OpenToolbox();
     EXPECT_FALSE(page().txtEw2QueuePath->isVisible());

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "config/general_options.h"
 #include "config/source_paths.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/paths.h"
@@ -129,7 +130,13 @@ void DictationSourcePage::BuildSources() {
         Bind(txtPath[k], PathField(source), [this, source] { txtInQueuePath_Change(source); });
         Bind(txtPathName[k], NameField(source),
              [this, source] { txtInQueuePathName_Change(source); });
-        Bind(txtDeleteCompletedFilesPool[k], *purgeFields[k]);
+        QLineEdit* days = txtDeleteCompletedFilesPool[k];
+        QString* daysField = purgeFields[k];
+        Bind(days, *daysField, [days, daysField] {
+            const QString cleaned = RetentionDaysText(days->text());
+            if (cleaned != days->text()) days->setText(cleaned);
+            *daysField = cleaned;
+        });
         connect(cmdSetPath[k], &QPushButton::clicked, this,
                 [this, source] { cmdSetInQueuePath_Click(source); });
         connect(cmdPathDefault[k], &QPushButton::clicked, this,
