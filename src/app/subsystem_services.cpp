@@ -85,6 +85,7 @@ void SubsystemServices::ConnectPlayerEvents() {
         [position](double seconds, const QString&) { position->OnPlaying(seconds); });
     windowConnections_ << QObject::connect(movie, &MoviePlayer::OnCompleted, movie,
                                            [position] { position->OnCompleted(); });
+    if (video) video->ShowPicture(*movie);
 }
 
 namespace {
@@ -123,9 +124,7 @@ AvailableRefreshHooks SubsystemServices::AvailableRefreshHooksFor() {
     hooks.stopMedia = [this] { player->StopMedia(); };
     hooks.releaseMediaFile = [this] { player->ReleaseMediaFile(); };
     hooks.mediaControl = [this](const QString& command) { player->MediaControl(command); };
-    // The transport's StopPlayback comes with the player; stopping the media
-    // is what it does to a playing dictation.
-    hooks.stopPlayback = [this] { player->StopMedia(); };
+    hooks.stopPlayback = [this] { transport->StopPlayback(); };
     hooks.playPrompt = [this](const QString& name) { player->PlayPrompt(name); };
     hooks.getSelectedJob = [this] { opening->GetSelectedJob(); };
     hooks.autoImportDssQueue = [this] { import->AutoImportDssQueue(); };

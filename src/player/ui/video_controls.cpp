@@ -9,6 +9,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/number_text.h"
 #include "platform/media/movie_player.h"
+#include "platform/ui/video_widget.h"
 #include "player/video_extension_set.h"
 #include "player/video_snapshot.h"
 #include "settings/general_settings.h"
@@ -55,6 +56,20 @@ VideoControls::VideoControls(const QString& programFolder, RunState& state,
 VideoControls::~VideoControls() {
     for (const QMetaObject::Connection& c : connections_)
         QObject::disconnect(c);
+}
+
+void VideoControls::ShowPicture(MoviePlayer& player) {
+    QWidget* area = window_.MoviePlayer1;
+    auto* picture = new VideoWidget(player, area);
+    picture->setObjectName(QStringLiteral("MoviePlayer1Picture"));
+    // The picture's size follows the video and its scale, within the area.
+    const auto fit = [picture, area] {
+        picture->setGeometry(QRect(QPoint(0, 0), picture->sizeHint().boundedTo(area->size())));
+    };
+    connections_ << QObject::connect(&player, &MoviePlayer::VideoScaleChanged, picture, fit);
+    connections_ << QObject::connect(&player, &MoviePlayer::FrameReady, picture, fit);
+    fit();
+    picture->show();
 }
 
 void VideoControls::cmdVideoSize_Click() {

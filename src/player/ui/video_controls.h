@@ -37,6 +37,10 @@ class VideoControls {
     VideoControls(const VideoControls&) = delete;
     VideoControls& operator=(const VideoControls&) = delete;
 
+    // Draws the player's picture in the window's video area, at the
+    // player's video scale; once the player is open.
+    void ShowPicture(MoviePlayer& player);
+
     void cmdVideoSize_Click();
     void cmdVideoSnapshot_Click();
     // Both take the clicked panel, which changes nothing.

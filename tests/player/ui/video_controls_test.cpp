@@ -111,6 +111,17 @@ TEST_F(VideoControlsTest, TwoPressesOfEnlargeRestoreTheLayout) {
     EXPECT_EQ(before.picture, QPoint(TwipsToPixels(9600), 0));
 }
 
+TEST_F(VideoControlsTest, ThePictureFollowsTheVideoScale) {
+    OpenClip("clip.avi");
+    video->ShowPicture(*player);
+    auto* picture =
+        window->MoviePlayer1->findChild<QWidget*>(QStringLiteral("MoviePlayer1Picture"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->size(), QSize(64 * 130 / 100, 48 * 130 / 100));
+    video->cmdVideoSize_Click();
+    EXPECT_EQ(picture->size(), QSize(64 * 330 / 100, 48 * 330 / 100));
+}
+
 TEST_F(VideoControlsTest, EnlargedDuringAJobIsLowerAndStaysWhereItIs) {
     state().JobStarted = true;
     window->SetWidthTwips(12000);
