@@ -56,17 +56,4 @@ void FtpView::ShowFtpDownloadView() {
     hooks_.loadFtpFolderNames();
 }
 
-// --- Job lifecycle ----------------------------------------------------------------
-
-JobLifecycle::JobLifecycle(RunState& state, frmMain& window) : state_(state), window_(window) {}
-
-void JobLifecycle::cmdSave_Click() {
-    RunState& s = state_;
-    s.JobStarted = false;
-    for (QPushButton* b : {window_.cmdSkip, window_.cmdSave, window_.cmdComplete})
-        b->setEnabled(false);
-    window_.SetHeightTwips(s.MainWindowHeight);
-    window_.tmrWorkWaitingAlert->start();
-}
-
 } // namespace velmora

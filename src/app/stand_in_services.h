@@ -58,17 +58,4 @@ class FtpView {
     FtpViewHooks hooks_;
 };
 
-// The job lifecycle: the Save of the open dictation.
-class JobLifecycle {
-  public:
-    JobLifecycle(RunState& state, frmMain& window);
-    virtual ~JobLifecycle() = default;
-    // Stand-in: ends the job and gives the window its full height back.
-    virtual void cmdSave_Click();
-
-  protected:
-    RunState& state_;
-    frmMain& window_;
-};
-
 } // namespace velmora

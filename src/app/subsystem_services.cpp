@@ -140,6 +140,35 @@ AvailableRefreshHooks SubsystemServices::AvailableRefreshHooksFor() {
     return hooks;
 }
 
+JobLifecycleHooks SubsystemServices::JobLifecycleHooksFor(frmMain& window) {
+    JobLifecycleHooks hooks;
+    frmMain* w = &window;
+    hooks.stopPlayback = [this] { transport->StopPlayback(); };
+    hooks.startPlayback = [this] { return transport->StartPlayback(); };
+    hooks.getSelectedJob = [this] { opening->GetSelectedJob(); };
+    hooks.decrementQueueListData = [this] { availableList->DecrementQueueListData(); };
+    hooks.stopMedia = [this] { player->StopMedia(); };
+    hooks.releaseMediaFile = [this] { player->ReleaseMediaFile(); };
+    hooks.playPrompt = [this](const QString& name) { player->PlayPrompt(name); };
+    hooks.disableTransportButtons = [w] {
+        for (QPushButton* b :
+             {w->cmdSkip, w->cmdSave, w->cmdComplete, w->cmdSkipBeg, w->cmdRewind, w->cmdPlay,
+              w->cmdForward, w->cmdSkipEnd, w->cmdToolbox, w->cmdNormalSpeed, w->cmdNormalBalance,
+              w->cmdSpeedHigher, w->cmdSpeedLower})
+            b->setEnabled(false);
+    };
+    // A press in code runs the button's handling whether or not it is on.
+    hooks.pressVideoSize = [w] { emit w->cmdVideoSize->clicked(); };
+    hooks.intakeSweep = [this](std::function<void()> beforeBuild) {
+        availableRefresh->IntakeSweep(false, std::move(beforeBuild));
+    };
+    hooks.autoSelectNextJob = [this] { availableRefresh->AutoSelectNextJob(); };
+    hooks.countAvailableFiles = [this] { availableRefresh->CountAvailableFiles(); };
+    hooks.programEnding = [this] { return availableRefresh->ProgramEnding(); };
+    hooks.pause = [this](double seconds) { pause(seconds); };
+    return hooks;
+}
+
 std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, frmMain& window,
                                                            MediaOutputs outputs) {
     auto s = std::make_unique<SubsystemServices>();
@@ -226,7 +255,6 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     };
     transportHooks.setClipboard = SetClipboardText;
     s->transport = std::make_unique<Transport>(state, context.player, std::move(transportHooks));
-    s->playAction = [self] { self->transport->StartPlayback(); };
     PedalDispatchHooks dispatchHooks;
     dispatchHooks.stopPlayback = [self] { self->transport->StopPlayback(); };
     PlayPositionHooks positionHooks;
@@ -287,7 +315,7 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     dispatchHooks.windRewind = [self] { self->winding->WindRewind(); };
     dispatchHooks.skipToBeginning = [self] { self->winding->SkipToBeginning(); };
     dispatchHooks.skipToEnd = [self] { self->winding->SkipToEnd(); };
-    dispatchHooks.pressPlay = [self] { self->playAction(); };
+    dispatchHooks.pressPlay = [self] { self->jobs->cmdPlay_Click(); };
     dispatchHooks.playEnabled = [pedalWindow] { return pedalWindow->cmdPlay->isEnabled(); };
     s->pedalDispatcher =
         std::make_unique<PedalDispatcher>(state, settings, context.clock, std::move(dispatchHooks));
@@ -465,16 +493,11 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->import =
         std::make_unique<ImportView>(state, settings, context.database, clock, context.dialogs,
                                      window, *s->importSurroundings, *s->importFailure);
-    s->jobs = std::make_unique<JobLifecycle>(state, window);
+    s->jobs = std::make_unique<JobLifecycle>(state, settings, context.dialogs, clock, window,
+                                             *s->completedList, s->JobLifecycleHooksFor(window));
     s->pause = [&clock](double seconds) { PauseSeconds(clock, seconds); };
     s->endProgram = [] { QCoreApplication::exit(0); };
 
-    // Play while its button is disabled is refused, whatever the input.
-    s->windowConnections_ << QObject::connect(window.cmdPlay, &QPushButton::clicked, &window,
-                                              [self, main] {
-                                                  if (main->cmdPlay->isEnabled())
-                                                      self->playAction();
-                                              });
     s->windowConnections_ << QObject::connect(window.cmdStop, &QPushButton::clicked, &window,
                                               [self, main, &state] {
                                                   main->tmrKeepFileInUseDelay->stop();

@@ -10,6 +10,7 @@
 #include "filters/filter_recall.h"
 #include "ftp/ui/ftp_window_parts.h"
 #include "import/import_view.h"
+#include "jobs/ui/job_lifecycle.h"
 #include "player/player_services.h"
 
 namespace velmora {
@@ -64,8 +65,6 @@ struct SubsystemServices {
     std::unique_ptr<Winding> winding;
     std::unique_ptr<PlayPosition> playPosition;
     std::unique_ptr<PedalDispatcher> pedalDispatcher;
-    // The Play action, until the job lifecycle owns it: plays the open file.
-    std::function<void()> playAction;
     std::unique_ptr<PedalInputs> pedalInputs;
     std::unique_ptr<WorkFilters> filters;
     // The work lists' own views of the main window.
@@ -105,6 +104,7 @@ struct SubsystemServices {
     // Display and ShowError of the FTP status box.
     std::unique_ptr<FtpStatusLine> ftpStatus;
     std::unique_ptr<ImportView> import;
+    // Play, the Reference edit, Complete, Save and Skip.
     std::unique_ptr<JobLifecycle> jobs;
     // Pauses the given seconds letting the interface run (PauseSeconds).
     std::function<void(double)> pause;
@@ -113,6 +113,8 @@ struct SubsystemServices {
 
     // The hooks the Available refreshes get from this owner.
     AvailableRefreshHooks AvailableRefreshHooksFor();
+    // The hooks the job lifecycle gets from this owner.
+    JobLifecycleHooks JobLifecycleHooksFor(frmMain& window);
     // Makes the program's services: the real FTP client, no USB pedal
     // watcher, the player on the given outputs, the work lists and the
     // stand-ins of the subsystems still to come, wired to the main window.
