@@ -12,8 +12,11 @@ TEST(JobActionsTest, TakeoverIsAskedOnlyForAnotherSaverBeforeTheJob) {
         const char* savedBy;
         bool started;
         bool asked;
-    } cases[] = {{"", false, false},    {"Tess", false, false}, {"tess", false, true},
-                 {"Other", false, true}, {"Other", true, false}};
+    } cases[] = {{"", false, false},
+                 {"Tess", false, false},
+                 {"tess", false, true},
+                 {"Other", false, true},
+                 {"Other", true, false}};
     for (const auto& c : cases)
         EXPECT_EQ(AsksTakeover(c.savedBy, "Tess", c.started), c.asked) << c.savedBy;
 }
@@ -47,8 +50,7 @@ TEST(JobActionsTest, AnAnswerIsCutCleanedAndMarked) {
         {"R1", "R1"},
     };
     for (const auto& c : cases) {
-        const JobReference r =
-            ApplyReferenceAnswer({"Old", false}, QString::fromUtf8(c.typed));
+        const JobReference r = ApplyReferenceAnswer({"Old", false}, QString::fromUtf8(c.typed));
         EXPECT_EQ(r.reference, c.reference) << c.typed;
         EXPECT_TRUE(r.edited) << c.typed;
     }

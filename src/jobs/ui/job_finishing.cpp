@@ -150,8 +150,8 @@ void JobLifecycle::RunFinishingSequence(JobAction action) {
     hooks_.intakeSweep([this] { hooks_.countAvailableFiles(); });
     if (hooks_.programEnding && hooks_.programEnding()) return;
     ShowLists(true, action);
-    for (QPushButton* b : {w.cmdToolbox, w.cmdNormalSpeed, w.cmdNormalBalance, w.cmdSpeedHigher,
-                           w.cmdSpeedLower})
+    for (QPushButton* b :
+         {w.cmdToolbox, w.cmdNormalSpeed, w.cmdNormalBalance, w.cmdSpeedHigher, w.cmdSpeedLower})
         b->setEnabled(true);
     w.slPosition->setEnabled(false);
     if (action == JobAction::Complete && !AutoQueueOn() && s.AvailableRowCount == 0)

@@ -127,10 +127,11 @@ void JobLifecycle::cmdEditReference_Click() {
     frmMain& w = window_;
     const QString heading = Heading();
     // The job's own Reference: an accepted edit, else the name's.
-    const JobReference before{s.ReferenceEdited ? s.CurrentReference : s.DemographicFields.Reference,
-                              s.ReferenceEdited};
-    const std::optional<QString> answer = dialogs_.Input(
-        ReferenceEditTitle(s.ProductTitle, heading), ReferenceEditPrompt(heading), before.reference);
+    const JobReference before{
+        s.ReferenceEdited ? s.CurrentReference : s.DemographicFields.Reference, s.ReferenceEdited};
+    const std::optional<QString> answer =
+        dialogs_.Input(ReferenceEditTitle(s.ProductTitle, heading), ReferenceEditPrompt(heading),
+                       before.reference);
     const JobReference after = ApplyReferenceAnswer(before, answer);
     s.CurrentReference = after.reference;
     s.DemographicFields.Reference = after.reference;

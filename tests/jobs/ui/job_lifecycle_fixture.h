@@ -10,9 +10,9 @@
 
 #include "jobs/email_alert.h"
 #include "jobs/ui/job_lifecycle.h"
+#include "platform/media/movie_player.h"
 #include "player/transport.h"
 #include "player/ui/player_ui_fixture.h"
-#include "platform/media/movie_player.h"
 #include "settings/run_state.h"
 #include "worklists/work_waiting_alert.h"
 
@@ -142,8 +142,8 @@ class JobWindowTest : public PlayerWindowTest {
         QStringList lines;
         const QString folder = EmailAlertFolder();
         for (const QString& f : QDir(folder).entryList(QDir::Files, QDir::Name))
-            lines << QString::fromLatin1(ReadAll(folder + "/" + f))
-                         .split("\r\n", Qt::SkipEmptyParts);
+            lines
+                << QString::fromLatin1(ReadAll(folder + "/" + f)).split("\r\n", Qt::SkipEmptyParts);
         return lines;
     }
     QStringList SourceFiles(const QString& sub = QString()) const {

@@ -68,8 +68,8 @@ TEST_F(JobPlayTest, TakeoverQuestionMatrix) {
     };
     int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.savedBy << " started " << c.jobStarted << " poll "
-                                        << c.polling);
+        SCOPED_TRACE(testing::Message()
+                     << c.savedBy << " started " << c.jobStarted << " poll " << c.polling);
         Dictation d;
         d.fileNumber = QStringLiteral("%1").arg(++n, 4, 10, QLatin1Char('0'));
         openedName = PutTone(d, 3000);
