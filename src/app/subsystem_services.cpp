@@ -149,6 +149,29 @@ AvailableRefreshHooks SubsystemServices::AvailableRefreshHooksFor() {
     return hooks;
 }
 
+JobLifecycleHooks SubsystemServices::JobLifecycleHooksFor(frmMain& window) {
+    JobLifecycleHooks hooks;
+    frmMain* w = &window;
+    hooks.stopPlayback = [this] { transport->StopPlayback(); };
+    hooks.startPlayback = [this] { return transport->StartPlayback(); };
+    hooks.getSelectedJob = [this] { opening->GetSelectedJob(); };
+    hooks.decrementQueueListData = [this] { availableList->DecrementQueueListData(); };
+    hooks.stopMedia = [this] { player->StopMedia(); };
+    hooks.releaseMediaFile = [this] { player->ReleaseMediaFile(); };
+    hooks.playPrompt = [this](const QString& name) { player->PlayPrompt(name); };
+    hooks.disableTransportButtons = [this] { transportWindow->DisableTransportButtons(); };
+    // A press in code runs the button's handling whether or not it is on.
+    hooks.pressVideoSize = [w] { emit w->cmdVideoSize->clicked(); };
+    hooks.intakeSweep = [this](std::function<void()> beforeBuild) {
+        availableRefresh->IntakeSweep(false, std::move(beforeBuild));
+    };
+    hooks.autoSelectNextJob = [this] { availableRefresh->AutoSelectNextJob(); };
+    hooks.countAvailableFiles = [this] { availableRefresh->CountAvailableFiles(); };
+    hooks.programEnding = [this] { return availableRefresh->ProgramEnding(); };
+    hooks.pause = [this](double seconds) { pause(seconds); };
+    return hooks;
+}
+
 std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, frmMain& window,
                                                            MediaOutputs outputs) {
     auto s = std::make_unique<SubsystemServices>();
@@ -259,7 +282,6 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     transportHooks.setClipboard = SetClipboardText;
     transportHooks.showPlayerLayout = [self] { self->transportWindow->ShowPlayerLayout(); };
     s->transport = std::make_unique<Transport>(state, context.player, std::move(transportHooks));
-    s->playAction = [self] { self->transport->StartPlayback(); };
     PedalDispatchHooks dispatchHooks;
     dispatchHooks.stopPlayback = [self] { self->transport->StopPlayback(); };
     PlayPositionHooks positionHooks;
@@ -320,7 +342,7 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     dispatchHooks.windRewind = [self] { self->winding->WindRewind(); };
     dispatchHooks.skipToBeginning = [self] { self->winding->SkipToBeginning(); };
     dispatchHooks.skipToEnd = [self] { self->winding->SkipToEnd(); };
-    dispatchHooks.pressPlay = [self] { self->playAction(); };
+    dispatchHooks.pressPlay = [self] { self->jobs->cmdPlay_Click(); };
     dispatchHooks.playEnabled = [pedalWindow] { return pedalWindow->cmdPlay->isEnabled(); };
     s->pedalDispatcher =
         std::make_unique<PedalDispatcher>(state, settings, context.clock, std::move(dispatchHooks));
@@ -509,7 +531,7 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
         self->levels->ApplyPlaybackSpeed();
         self->levels->ApplyPlaybackVolume();
     };
-    streamHooks.pressPlay = [self] { self->playAction(); };
+    streamHooks.pressPlay = [self] { self->jobs->cmdPlay_Click(); };
     s->mediaStream =
         std::make_unique<MediaStream>(context.programFolder, state, settings, clock,
                                       context.dialogs, *s->player, window, std::move(streamHooks));
@@ -518,16 +540,11 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->windowConnections_ << QObject::connect(
         window.mnuStreamWork, &QAction::triggered, &window,
         [self] { self->mediaStream->StreamWorkFromMedia(MediaStream::kDialogMode); });
-    s->jobs = std::make_unique<JobLifecycle>(state, window);
+    s->jobs = std::make_unique<JobLifecycle>(state, settings, context.dialogs, clock, window,
+                                             *s->completedList, s->JobLifecycleHooksFor(window));
     s->pause = [&clock](double seconds) { PauseSeconds(clock, seconds); };
     s->endProgram = [] { QCoreApplication::exit(0); };
 
-    // Play while its button is disabled is refused, whatever the input.
-    s->windowConnections_ << QObject::connect(window.cmdPlay, &QPushButton::clicked, &window,
-                                              [self, main] {
-                                                  if (main->cmdPlay->isEnabled())
-                                                      self->playAction();
-                                              });
     const auto stopButton = [self, main, &state] {
         main->tmrKeepFileInUseDelay->stop();
         if (!state.JobActionBusy) self->transport->StopPlayback();
@@ -540,7 +557,7 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     transportWindowHooks.currentLabelClick = [self] {
         self->playPosition->lblFilePositionHMS_Click();
     };
-    transportWindowHooks.playAction = [self] { self->playAction(); };
+    transportWindowHooks.playAction = [self] { self->jobs->cmdPlay_Click(); };
     s->transportWindow =
         std::make_unique<TransportWindow>(state, settings, window, std::move(transportWindowHooks));
     VideoControlsHooks videoHooks;

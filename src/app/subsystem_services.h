@@ -6,11 +6,11 @@
 #include <functional>
 #include <memory>
 
-#include "app/stand_in_services.h"
 #include "filters/filter_recall.h"
 #include "ftp/ui/ftp_download_view.h"
 #include "ftp/ui/ftp_window_parts.h"
 #include "import/import_view.h"
+#include "jobs/ui/job_lifecycle.h"
 #include "player/player_services.h"
 
 namespace velmora {
@@ -73,8 +73,6 @@ struct SubsystemServices {
     std::unique_ptr<TransportWindow> transportWindow;
     std::unique_ptr<VideoControls> video;
     std::unique_ptr<PedalDispatcher> pedalDispatcher;
-    // The Play action, until the job lifecycle owns it: plays the open file.
-    std::function<void()> playAction;
     std::unique_ptr<PedalInputs> pedalInputs;
     std::unique_ptr<WorkFilters> filters;
     // The work lists' own views of the main window.
@@ -119,6 +117,7 @@ struct SubsystemServices {
     // adjustment streams through mediaStream too.
     std::unique_ptr<MediaImport> mediaImport;
     std::unique_ptr<MediaStream> mediaStream;
+    // Play, the Reference edit, Complete, Save and Skip.
     std::unique_ptr<JobLifecycle> jobs;
     // Pauses the given seconds letting the interface run (PauseSeconds).
     std::function<void(double)> pause;
@@ -127,6 +126,8 @@ struct SubsystemServices {
 
     // The hooks the Available refreshes get from this owner.
     AvailableRefreshHooks AvailableRefreshHooksFor();
+    // The hooks the job lifecycle gets from this owner.
+    JobLifecycleHooks JobLifecycleHooksFor(frmMain& window);
     // Makes the program's services: the real FTP client, no USB pedal
     // watcher, the player on the given outputs, the work lists and the
     // stand-ins of the subsystems still to come, wired to the main window.

@@ -31,11 +31,11 @@ QString AsNameField(QString name) {
     return name;
 }
 
-// A Reference as one field of the name: its first 15 characters, each one
-// that is not an ASCII letter, a digit or "-" written as "-", as the
-// Reference edit cleans what is typed. A blank or "_" would cost the name
-// its shape, a "/" would fail the rename, a line feed would reach records.
-QString AsReferenceField(const QString& reference) {
+} // namespace
+
+// A blank or "_" would cost the name its shape, a "/" would fail the rename,
+// a line feed would reach records.
+QString CleanReference(const QString& reference) {
     constexpr qsizetype kReferenceLength = 15;
     QString field;
     for (const char32_t c : reference.toUcs4()) {
@@ -46,6 +46,8 @@ QString AsReferenceField(const QString& reference) {
     }
     return field;
 }
+
+namespace {
 
 // The old name's extension with its ".": the text from the last "." after
 // the "_", so that a four-letter extension (which the fallback rename keeps
@@ -85,14 +87,14 @@ JobRenames::JobRenames(RunState& state, Dialogs& dialogs, const Clock& clock,
                        WorkListServices& lists)
     : state_(state), dialogs_(dialogs), clock_(clock), lists_(lists) {}
 
-void JobRenames::SetJobStatus(const QString& statusArg) {
+RenameResult JobRenames::SetJobStatus(const QString& statusArg) {
     const bool returning = statusArg == kReturnToQueue;
     const QString status = returning ? QStringLiteral("0") : statusArg;
 
     state_.StatusRenameFailed = false;
     const QString oldName = state_.CurrentFileName;
     const auto fields = LocateJobNameFields(oldName);
-    if (!fields) return;
+    if (!fields) return RenameResult::Unchanged;
     const QString newName =
         oldName.left(fields->statusBlank + 1) + status + oldName.mid(fields->priorityBlank);
 
@@ -110,13 +112,13 @@ void JobRenames::SetJobStatus(const QString& statusArg) {
     }
     state_.OldFilePath = from;
     state_.NewFilePath = to;
-    if (from == to) return;
+    if (from == to) return RenameResult::Unchanged;
 
     if (returning) {
         // Held by another workstation: not offered again, the row goes.
         if (TryMove(from, to)) {
             Renamed(source, oldName, newName);
-            return;
+            return RenameResult::Renamed;
         }
         state_.StatusRenameFailed = true;
         state_.MsgAnswer =
@@ -124,7 +126,7 @@ void JobRenames::SetJobStatus(const QString& statusArg) {
                          QStringLiteral("The selected file is in use by another user."),
                          DialogButtons::Ok, DialogIcon::Information);
         lists_.DecrementCompletedListData();
-        return;
+        return RenameResult::Cancelled;
     }
 
     const QString title = state_.ProductTitle + QStringLiteral(" - Path Not Accessible");
@@ -139,14 +141,16 @@ void JobRenames::SetJobStatus(const QString& statusArg) {
                                QStringLiteral(" is not accessible."),
                            QStringLiteral("Click Retry to try again to Save this file, or click "
                                           "Cancel."));
-    if (MoveWithRetry(from, to, title, text, &state_.StatusRenameFailed) == Outcome::Renamed)
-        Renamed(source, oldName, newName);
+    if (MoveWithRetry(from, to, title, text, &state_.StatusRenameFailed) == Outcome::Cancelled)
+        return RenameResult::Cancelled;
+    Renamed(source, oldName, newName);
+    return RenameResult::Renamed;
 }
 
-void JobRenames::MarkJobFileCompleted() {
+RenameResult JobRenames::MarkJobFileCompleted() {
     const QString oldName = state_.CurrentFileName;
     const int underscore = int(oldName.indexOf(QLatin1Char('_')));
-    if (underscore < 0) return;
+    if (underscore < 0) return RenameResult::Unchanged;
     const QDateTime now = clock_.Now();
     const QDate d = now.date();
     const QTime t = now.time();
@@ -160,7 +164,7 @@ void JobRenames::MarkJobFileCompleted() {
                                 .arg(t.minute())
                                 .arg(t.second()) +
                             ExtensionOf(oldName, underscore);
-    if (newName == oldName) return;
+    if (newName == oldName) return RenameResult::Unchanged;
 
     const QString source = Paths::WithSlash(state_.ActiveSourceFolder);
     const QString from = source + oldName;
@@ -172,17 +176,19 @@ void JobRenames::MarkJobFileCompleted() {
         QStringLiteral("The path ") + source + QStringLiteral(" is busy."),
         QStringLiteral("Click RETRY to try again to mark this file COMPLETED, or click CANCEL to "
                        "skip marking this file COMPLETED."));
-    if (MoveWithRetry(from, to, title, text, nullptr) == Outcome::Renamed)
-        Renamed(source, oldName, newName);
+    if (MoveWithRetry(from, to, title, text, nullptr) == Outcome::Cancelled)
+        return RenameResult::Cancelled;
+    Renamed(source, oldName, newName);
+    return RenameResult::Renamed;
 }
 
-void JobRenames::UpdateReferenceInFileName(const QString& location) {
+RenameResult JobRenames::UpdateReferenceInFileName(const QString& location) {
     state_.ReferenceEdited = false;
     const QString oldName = state_.CurrentFileName;
     const auto fields = LocateJobNameFields(oldName);
-    if (!fields) return;
+    if (!fields) return RenameResult::Unchanged;
     const QString newName = oldName.left(fields->referenceBlank + 1) +
-                            AsReferenceField(state_.CurrentReference) +
+                            CleanReference(state_.CurrentReference) +
                             oldName.mid(fields->statusBlank);
 
     const QString source = Paths::WithSlash(state_.ActiveSourceFolder);
@@ -196,15 +202,17 @@ void JobRenames::UpdateReferenceInFileName(const QString& location) {
     const QString to = folder + newName;
     state_.OldFilePath = from;
     state_.NewFilePath = to;
-    if (newName == oldName) return;
+    if (newName == oldName) return RenameResult::Unchanged;
 
     const QString title = state_.ProductTitle + QStringLiteral(" - Path Busy");
     const QString text = TwoSentences(
         QStringLiteral("The path ") + folder + QStringLiteral(" is busy."),
         QStringLiteral("Click RETRY to try again to update the Reference, or click CANCEL to skip "
                        "updating the Reference."));
-    if (MoveWithRetry(from, to, title, text, nullptr) == Outcome::Renamed)
-        Renamed(source, oldName, newName);
+    if (MoveWithRetry(from, to, title, text, nullptr) == Outcome::Cancelled)
+        return RenameResult::Cancelled;
+    Renamed(source, oldName, newName);
+    return RenameResult::Renamed;
 }
 
 JobRenames::Outcome JobRenames::MoveWithRetry(const QString& from, const QString& to,

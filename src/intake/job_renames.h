@@ -19,6 +19,15 @@ struct JobNameFields {
     int priorityBlank = -1;
 };
 
+// What a rename of the current dictation came to: renamed, nothing to do
+// (the names are equal, or the name is not in the layout), or cancelled by
+// the user after a failure, with the file and CurrentFileName as they were.
+enum class RenameResult { Renamed, Unchanged, Cancelled };
+
+// A Reference as one field of a name: its first 15 characters, each one
+// that is not an ASCII letter, a digit or "-" written as "-".
+QString CleanReference(const QString& reference);
+
 // The fields of a name with exactly 15 blanks before its first "_" and none
 // or 7 after it, at most 255 characters; no value for any other name.
 std::optional<JobNameFields> LocateJobNameFields(const QString& name);
@@ -33,13 +42,13 @@ class JobRenames {
     JobRenames(RunState& state, Dialogs& dialogs, const Clock& clock, WorkListServices& lists);
 
     // status: "Completed", "ReturnToQueue0" or a play position in ms.
-    void SetJobStatus(const QString& status);
+    RenameResult SetJobStatus(const QString& status);
     // Writes the completion block for TranscriptionistName and now.
-    void MarkJobFileCompleted();
+    RenameResult MarkJobFileCompleted();
     // Writes CurrentReference, cleaned to letters, digits and "-", into the
     // Reference field; location "Completed" when the dictation lies in
     // Completed.
-    void UpdateReferenceInFileName(const QString& location);
+    RenameResult UpdateReferenceInFileName(const QString& location);
 
   private:
     enum class Outcome { Renamed, Cancelled };

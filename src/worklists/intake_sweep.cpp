@@ -39,6 +39,7 @@ void IntakeSweep::Run(bool settle) {
     feedback_.SetLight(IntakeLight::UpdateFileList, LightColor::Yellow);
     steps_.pause(0.1);
     steps_.pause(0.1);
+    if (steps_.beforeBuild) steps_.beforeBuild();
     steps_.refreshAvailableWorkList();
 }
 

@@ -17,6 +17,8 @@ struct IntakeSweepSteps {
     std::function<void()> importEu2Files;
     std::function<void()> importEw2Files;
     std::function<void()> refreshAvailableWorkList;
+    // Optional: runs right before the build (a job action's new-work count).
+    std::function<void()> beforeBuild;
     // Waits the given seconds letting the interface run.
     std::function<void(double seconds)> pause;
     // True once a failed conversion has ended the program: nothing more of

@@ -15,6 +15,7 @@
 #include "support/live_database.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_drive.h"
+#include "worklists/ui/completed_work_list.h"
 
 namespace velmora::test {
 
@@ -92,7 +93,10 @@ class ScriptedPedalsense : public Pedalsense {
 
 class RecordingJobLifecycle : public JobLifecycle {
   public:
-    using JobLifecycle::JobLifecycle;
+    RecordingJobLifecycle(AppContext& context, frmMain& window, SubsystemServices& services)
+        : JobLifecycle(context.runState, context.settings, context.dialogs, context.clock, window,
+                       *services.completedList, services.JobLifecycleHooksFor(window)),
+          window_(window) {}
     void cmdSave_Click() override {
         ++saves;
         frameVisibleAtSave = window_.frameExit->isVisible();
@@ -100,6 +104,9 @@ class RecordingJobLifecycle : public JobLifecycle {
     }
     int saves = 0;
     bool frameVisibleAtSave = false;
+
+  private:
+    frmMain& window_;
 };
 
 // The main window with the stand-in services on null player outputs,
@@ -119,7 +126,7 @@ class LoadExitFixture : public AppWindowTest {
         auto pedal = std::make_unique<ScriptedPedalsense>();
         pedalsense = pedal.get();
         services->pedalsense = std::move(pedal);
-        auto jobLifecycle = std::make_unique<RecordingJobLifecycle>(context->runState, *window);
+        auto jobLifecycle = std::make_unique<RecordingJobLifecycle>(*context, *window, *services);
         jobs = jobLifecycle.get();
         services->jobs = std::move(jobLifecycle);
         services->pause = [this](double seconds) { pauses << seconds; };

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -89,6 +90,9 @@ TEST_F(ExitRequestTest, HourglassDisconnectsButAsksNothing) {
 
 TEST_F(ExitRequestTest, OpenDictationIsSavedBeforeTheQuestionShows) {
     Exit();
+    // Save's sweep reads the source folder.
+    state().ActiveSourceFolder = drive.Path("InQueue/");
+    QDir().mkpath(state().ActiveSourceFolder);
     window->show();
     state().JobStarted = true;
     window->cmdSkip->setEnabled(true);

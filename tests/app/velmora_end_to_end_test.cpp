@@ -9,9 +9,11 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSlider>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -19,7 +21,9 @@
 
 #include "app/velmora_program.h"
 #include "ftp/ftp_profiles.h"
+#include "jobs/email_alert.h"
 #include "platform/core/clock.h"
+#include "platform/media/movie_player.h"
 #include "settings/settings_database.h"
 #include "shell/main_window.h"
 #include "startup/startup_steps.h"
@@ -28,6 +32,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/shipped_database.h"
 #include "support/temp_drive.h"
+#include "support/wav_fixture.h"
 
 namespace velmora::test {
 namespace {
@@ -271,6 +276,139 @@ TEST_F(VelmoraRunTest, SecondStartAppendsMarkerAndEnds) {
     EXPECT_TRUE(marker.startsWith("\"Velmora "));
     EXPECT_EQ(ReadAll(live.Path()), before);
     EXPECT_FALSE(QFile::exists(program + "/Backup_Velmora.mdb"));
+}
+
+// A dictation's whole road through the running program: the first row of
+// the Available list is opened and played, saved part-way, played again
+// from there and completed; the disk then holds the completed file, its
+// length file, the four status records and the alert.
+TEST_F(VelmoraRunTest, TakesTheFirstAvailableDictationThroughPlaySaveAndComplete) {
+    ASSERT_TRUE(QDir().mkpath(program + "/Shipped"));
+    ASSERT_TRUE(
+        QFile::copy(velmora::test::ShippedDatabaseFile(), program + "/Shipped/Velmora.mdb"));
+    ASSERT_TRUE(SettingsDatabase::CreateFromShipped(program));
+    // The alert program is installed and the completion alert is on.
+    WriteOldFile(AlertProgramPath());
+    ASSERT_TRUE(QDir().mkpath(EmailAlertFolder()));
+    Field(QStringLiteral("!UPDATE GeneralSettings SET EmailTo = 'office@example.org', "
+                         "EmailCompleted = 1, AudioPromptsFlag = 'N', PlayerUser = 'Tess'"));
+    for (const char* queue :
+         {"/Files/PendingProcessing/dS2Queue", "/Files/PendingProcessing/eU2Queue"})
+        ASSERT_TRUE(QDir().mkpath(program + queue));
+    const QString inQueue = program + "/Files/InQueue/";
+    const QString first = "0001 0 Author 4711 3 7 2026 9 5 7 12 0 3 R7 0 0_.wav";
+    const QString second = "0002 0 Author 4711 3 8 2026 9 5 7 12 0 3 R8 0 0_.wav";
+    WriteSineWav(inQueue + first, 8000, 20000);
+    WriteSineWav(inQueue + second, 8000, 20000);
+
+    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    int exitCode = -1;
+    QString opened;
+    QString savedName;
+    QString resumedStatus;
+    bool played = false;
+    bool replayed = false;
+    {
+        SystemClock clock;
+        ScriptedDialogs dialogs;
+        RecordingShell shell;
+        VelmoraProgram velmora(program, clock, dialogs, shell);
+        bool armed = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            frmMain* window = velmora.MainWindow();
+            if (armed || !window) return;
+            armed = true;
+            QObject::connect(window->tmrGetAllJobs, &QTimer::timeout, window, [&, window] {
+                QTimer::singleShot(0, window, [&, window] {
+                    RunState& s = velmora.Context().runState;
+                    MoviePlayer* player = velmora.Context().player;
+                    QTreeWidget* list = window->listViewInQueue;
+                    const auto openRow = [&](const QString& name) {
+                        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                            QTreeWidgetItem* row = list->topLevelItem(i);
+                            if (name.isEmpty() || row->text(11) == name) {
+                                emit list->itemClicked(row, 0);
+                                break;
+                            }
+                        }
+                        window->cmdPlay->click();
+                    };
+                    ASSERT_GE(list->topLevelItemCount(), 1);
+                    opened = list->topLevelItem(0)->text(11);
+                    openRow(QString());
+                    played = s.JobStarted && s.CurrentFileName == opened &&
+                             QTest::qWaitFor([&] { return player && player->IsPlaying(); });
+                    // Stopped seven seconds in, as the position slider shows.
+                    window->slPosition->setValue(7);
+                    emit window->cmdSave->clicked();
+                    savedName = s.CurrentFileName;
+                    openRow(savedName);
+                    replayed = s.JobStarted && s.CurrentFileName == savedName &&
+                               QTest::qWaitFor([&] { return player->IsPlaying(); });
+                    resumedStatus = s.DemographicFields.Status;
+                    emit window->cmdComplete->clicked();
+                    window->mnuExit->trigger();
+                    window->cmdExitYes->click();
+                });
+            });
+        });
+        watch.start(10);
+        QTimer::singleShot(120000, [] { QCoreApplication::exit(99); });
+        ASSERT_TRUE(velmora.Start());
+        exitCode = QCoreApplication::exec();
+        EXPECT_TRUE(armed);
+        for (const auto& box : dialogs.shown())
+            ADD_FAILURE() << "unexpected box: " << box.title.toStdString() << ": "
+                          << box.text.toStdString();
+    }
+    if (hadConfig)
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+    ASSERT_EQ(exitCode, 0) << "Velmora did not end through its exit";
+    EXPECT_TRUE(played);
+    EXPECT_TRUE(replayed);
+    // The second Play opened the saved dictation with the position Save left.
+    EXPECT_EQ(resumedStatus, "7000");
+    ASSERT_TRUE(opened == first || opened == second) << opened.toStdString();
+    const QString head = opened.left(opened.indexOf(" 0 0_"));
+    const QString waiting = opened == first ? second : first;
+    EXPECT_TRUE(savedName.startsWith(head + " 7000 0_Tess 989 ")) << savedName.toStdString();
+
+    // The completed file and its length file; the other dictation waits.
+    const QStringList completed = Files(inQueue + "Completed");
+    ASSERT_EQ(completed.size(), 1);
+    const QString done = completed[0];
+    EXPECT_TRUE(done.startsWith(head + " Completed 0_Tess 989 ")) << done.toStdString();
+    EXPECT_EQ(Files(inQueue), QStringList{waiting});
+    const QString aux = inQueue + "AuxFileData/" + done.left(done.size() - 4) + ".aux";
+    EXPECT_TRUE(ReadAll(aux).startsWith("20")) << ReadAll(aux).constData();
+    EXPECT_EQ(Files(inQueue + "AuxFileData").size(), 2);
+
+    // PLAY, SAVE, PLAY and COMPLETED, each naming the file as it then was.
+    const QString statusFolder =
+        drive.Root() + "/Kelmor/Parcelry/Intake Paths/Tallywright/File Status Data/1/";
+    QStringList events;
+    for (const QString& f : Files(statusFolder)) {
+        const QString text = QString::fromLatin1(ReadAll(statusFolder + f));
+        for (const QString& line : text.split("\r\n", Qt::SkipEmptyParts)) {
+            for (const char* e : {"PLAY", "SAVE", "COMPLETED"})
+                if (line.contains(QStringLiteral("\",\"%1\",\"").arg(e))) events << e;
+            if (line.contains("\"COMPLETED\"")) EXPECT_TRUE(line.contains("\"" + done + "\""));
+            if (line.contains("\"SAVE\"")) EXPECT_TRUE(line.contains("\"" + savedName + "\""));
+        }
+    }
+    events.sort();
+    EXPECT_EQ(events, (QStringList{"COMPLETED", "PLAY", "PLAY", "SAVE"}));
+    const QStringList alerts = Files(EmailAlertFolder());
+    ASSERT_EQ(alerts.size(), 1);
+    const QByteArray alert = ReadAll(EmailAlertFolder() + "/" + alerts[0]);
+    EXPECT_TRUE(alert.startsWith(("\"" + done + "\",\"\",\"office@example.org\"").toLatin1()))
+        << alert.constData();
+    EXPECT_TRUE(alert.contains("\"COMPLETED (Tess) "));
 }
 
 } // namespace

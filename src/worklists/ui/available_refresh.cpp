@@ -142,7 +142,7 @@ int AvailableRefresh::AlertIntervalMs() const {
            1000;
 }
 
-void AvailableRefresh::IntakeSweep(bool settle) {
+void AvailableRefresh::IntakeSweep(bool settle, std::function<void()> beforeBuild) {
     RunState& s = state_;
     QueueRouting routing(s, dialogs_, window_, *this);
     RecorderConversion conversion(s, ConversionSettings::From(settings_), dialogs_, window_, *this);
@@ -157,6 +157,7 @@ void AvailableRefresh::IntakeSweep(bool settle) {
     steps.refreshAvailableWorkList = [this] { list_.RefreshAvailableWorkList(); };
     steps.pause = [this](double seconds) { hooks_.pause(seconds); };
     steps.programEnding = [this] { return ending_; };
+    steps.beforeBuild = std::move(beforeBuild);
     velmora::IntakeSweep(s, window_, std::move(steps)).Run(settle);
 }
 

@@ -67,8 +67,9 @@ class AvailableRefresh : public RoutingViewState, public ConversionFailureHandle
                      AvailableWorkList& list, WorkListEvents& events, AvailableRefreshHooks hooks);
     ~AvailableRefresh() override;
 
-    // settle: the one-second pause before the build (the first refresh).
-    void IntakeSweep(bool settle);
+    // settle: the one-second pause before the build (the first refresh);
+    // beforeBuild, when given, runs right before the build.
+    void IntakeSweep(bool settle, std::function<void()> beforeBuild = {});
     void cmdUpdateFileList_Click();
     void tmrGetAllJobs_Timer();
     void mnuViewQueue_Click();

@@ -1,0 +1,279 @@
+// Complete, Save and Skip: one finishing sequence, each action's own file
+// steps at one point of it.
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "intake/intake_feedback.h"
+#include "intake/job_renames.h"
+#include "jobs/ui/job_lifecycle.h"
+#include "settings/general_settings.h"
+#include "settings/run_state.h"
+#include "shell/main_window.h"
+#include "shell/status_panel_bar.h"
+#include "shell/twips.h"
+#include "worklists/intake_sweep.h"
+
+namespace velmora {
+
+namespace {
+
+const QString kZeroTime = QStringLiteral("00:00:00");
+constexpr int kStandardWidthTwips = 9330;
+constexpr int kStatusPanel1Twips = 1300;
+
+// The hourglass from its step to the arrow's, whichever way the sequence
+// ends; the exit reads it as "a long operation runs".
+class Hourglass {
+  public:
+    void Show() {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        shown_ = true;
+    }
+    void Arrow() {
+        if (!shown_) return;
+        QGuiApplication::restoreOverrideCursor();
+        shown_ = false;
+    }
+    ~Hourglass() { Arrow(); }
+
+  private:
+    bool shown_ = false;
+};
+
+} // namespace
+
+bool JobLifecycle::AutoQueueOn() const {
+    return settings_.AutoQueueDocumentFlag == QLatin1String("Y");
+}
+
+QString JobLifecycle::PercentagePlayed() const {
+    return PlayedPercentage(window_.slPosition->value(), window_.slPosition->maximum());
+}
+
+void JobLifecycle::cmdComplete_Click() {
+    if (state_.ReviewOnlyPlayback) return cmdSkip_Click();
+    RunFinishingSequence(JobAction::Complete);
+}
+
+void JobLifecycle::cmdSave_Click() {
+    if (state_.ReviewOnlyPlayback) return cmdSkip_Click();
+    RunFinishingSequence(JobAction::Save);
+}
+
+void JobLifecycle::cmdSkip_Click() {
+    RunFinishingSequence(JobAction::Skip);
+}
+
+void JobLifecycle::WriteFinishRecord(JobAction action, const QString& percentage) {
+    records_.WriteStatusRecord(RecordedFile(), state_.CurrentLengthText, EventWord(action),
+                               QStringLiteral("SecondaryStatus"),
+                               window_.lblFilePositionHMS->text(), percentage);
+}
+
+void JobLifecycle::QueueFinishAlert(JobAction action) {
+    // No dictation open: nothing to tell anybody about.
+    if (RecordedFile().isEmpty()) return;
+    alerts_.QueueEventAlert(AlertEventOf(action), RecordedFile(), state_.CurrentLengthText);
+}
+
+void JobLifecycle::RunFinishingSequence(JobAction action) {
+    RunState& s = state_;
+    frmMain& w = window_;
+    // A press in code while an action runs would rename under it.
+    if (s.JobActionBusy) return;
+    // Step 1. A Cancel of an earlier refresh must not skip this sweep.
+    s.ListRefreshInProgress = true;
+    s.HaltAvailableRefresh = false;
+    if (action == JobAction::Skip) SkipOpeningSteps();
+    const QString poolChoice = w.txtFilterPoolPathChoice->text();
+    SwitchIntakeLightsOff(w);
+    w.SavePlayerPosition();
+    w.SetWidthTwips(kStandardWidthTwips);
+    s.JobStarted = false;
+    hooks_.disableTransportButtons();
+    StatusPanelBar* bar = w.StatusBar1;
+    for (int panel = 1; panel <= 7; ++panel)
+        bar->SetPanelText(panel, QString());
+    for (int panel = 1; panel <= 7; ++panel)
+        bar->SetPanelToolTip(panel, QString());
+    s.JobActionBusy = true;
+    if (w.isMinimized()) w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
+    s.AutoBackspaceArmed = false;
+    w.tmrPlaySnipet->stop();
+    w.tmrRewindForward->stop();
+    s.WindDirection.clear();
+    hooks_.stopMedia();
+    s.Pausing = true;
+    // Step 14: the player lets go of the file before any rename.
+    hooks_.releaseMediaFile();
+    switch (action) {
+    case JobAction::Complete:
+        CompleteFileSteps();
+        break;
+    case JobAction::Save:
+        SaveFileSteps();
+        break;
+    case JobAction::Skip:
+        SkipFileSteps();
+        break;
+    }
+    // An edit the renames did not reach ends with its job.
+    s.ReferenceEdited = false;
+    for (QPushButton* b : {w.cmdSkip, w.cmdComplete, w.cmdSave})
+        b->setEnabled(false);
+    RestoreFullWindow(action);
+    for (QPushButton* b :
+         {w.cmdSkipBeg, w.cmdRewind, w.cmdStop, w.cmdPlay, w.cmdForward, w.cmdSkipEnd})
+        b->setEnabled(false);
+    w.cmdImportCompleteSnipetStop->setVisible(true);
+    w.cmdStop->setVisible(false);
+    Hourglass hourglass;
+    hourglass.Show();
+    w.lblInQueue->setText(QStringLiteral("AVAILABLE:"));
+    if (!AutoQueueOn()) hooks_.playPrompt(PromptWord(action));
+    w.lblAutoRefreshQueueList1->setText(QStringLiteral("Refreshing list..."));
+    if (action == JobAction::Complete) w.lblAutoRefreshQueueList2->setText(QString());
+    ShowLists(false, action);
+    hooks_.pause(0.5);
+    w.txtFilterPoolPathChoice->setText(poolChoice);
+    // The new-work baseline counts the folder before the rebuild reads it:
+    // a dictation that arrives later is announced, never lost between the
+    // two.
+    hooks_.intakeSweep([this] { hooks_.countAvailableFiles(); });
+    if (hooks_.programEnding && hooks_.programEnding()) return;
+    ShowLists(true, action);
+    for (QPushButton* b :
+         {w.cmdToolbox, w.cmdNormalSpeed, w.cmdNormalBalance, w.cmdSpeedHigher, w.cmdSpeedLower})
+        b->setEnabled(true);
+    w.slPosition->setEnabled(false);
+    if (action == JobAction::Complete && !AutoQueueOn() && s.AvailableRowCount == 0)
+        hooks_.playPrompt(QStringLiteral("AllDone"));
+    hourglass.Arrow();
+    if (action == JobAction::Complete) s.CurrentFileName.clear();
+    hooks_.autoSelectNextJob();
+    s.JobActionBusy = false;
+    s.Pausing = false;
+    s.LastAvailableCount = s.AvailableCount;
+    w.tmrWorkWaitingAlert->start();
+    if (action == JobAction::Skip) s.ReviewOnlyPlayback = s.ReviewOnlySetting;
+    w.cmdEditReference->setEnabled(false);
+    s.ListRefreshInProgress = false;
+    bar->setToolTip(QString());
+    w.lblFilePositionHMS->setToolTip(QString());
+    if (action == JobAction::Skip)
+        s.FileInUseTestMode =
+            settings_.BypassFileInUseTest ? QStringLiteral("Bypass") : QStringLiteral("Standard");
+    w.FocusBox();
+}
+
+void JobLifecycle::SkipOpeningSteps() {
+    frmMain& w = window_;
+    // Written while the player still holds the file, under its old name.
+    if (state_.AlertOnSkip) QueueFinishAlert(JobAction::Skip);
+    const QString percentage = PercentagePlayed();
+    WriteFinishRecord(JobAction::Skip, percentage);
+    w.StatusBar1->SetPanelWidthTwips(1, kStatusPanel1Twips);
+    if (state_.VideoEnlarged) hooks_.pressVideoSize();
+}
+
+void JobLifecycle::CompleteFileSteps() {
+    RunState& s = state_;
+    frmMain& w = window_;
+    const QString percentage = PercentagePlayed();
+    w.slPosition->setValue(0);
+    JobRenames renames(s, dialogs_, clock_, lists_);
+    // The stamp renames inside the source folder, so it comes before the
+    // move; the Reference, inside Completed, after it. A Cancel leaves the
+    // dictation where and as it is, and no record claims otherwise.
+    bool cancelled = renames.MarkJobFileCompleted() == RenameResult::Cancelled ||
+                     renames.SetJobStatus(QStringLiteral("Completed")) == RenameResult::Cancelled;
+    if (!cancelled) WriteFinishRecord(JobAction::Complete, percentage);
+    if (!cancelled && s.ReferenceEdited)
+        cancelled = renames.UpdateReferenceInFileName(QStringLiteral("Completed")) ==
+                    RenameResult::Cancelled;
+    if (!cancelled && s.AlertOnCompleted) QueueFinishAlert(JobAction::Complete);
+    w.lblFilePositionHMS->setText(kZeroTime);
+    w.lblFileRemainingHMS->setText(kZeroTime);
+}
+
+void JobLifecycle::SaveFileSteps() {
+    RunState& s = state_;
+    frmMain& w = window_;
+    const int seconds = w.slPosition->value();
+    s.PlayPosition = seconds;
+    JobRenames renames(s, dialogs_, clock_, lists_);
+    bool cancelled =
+        renames.SetJobStatus(SavedPositionStatus(seconds)) == RenameResult::Cancelled ||
+        renames.MarkJobFileCompleted() == RenameResult::Cancelled;
+    if (!cancelled && s.ReferenceEdited)
+        cancelled =
+            renames.UpdateReferenceInFileName(QStringLiteral("Save")) == RenameResult::Cancelled;
+    if (!cancelled) {
+        if (s.AlertOnSave) QueueFinishAlert(JobAction::Save);
+        WriteFinishRecord(JobAction::Save, PercentagePlayed());
+    }
+    w.slPosition->setValue(0);
+    w.Slider1->setValue(0);
+}
+
+void JobLifecycle::SkipFileSteps() {
+    RunState& s = state_;
+    frmMain& w = window_;
+    w.slPosition->setValue(0);
+    // A streamed file is no dictation of the source folder.
+    if (s.ReferenceEdited && !StreamedFileOpen())
+        JobRenames(s, dialogs_, clock_, lists_).UpdateReferenceInFileName(QStringLiteral("Skip"));
+    w.lblFilePositionHMS->setText(kZeroTime);
+    w.lblFileRemainingHMS->setText(kZeroTime);
+}
+
+void JobLifecycle::RestoreFullWindow(JobAction action) {
+    RunState& s = state_;
+    frmMain& w = window_;
+    w.listViewInQueue->setEnabled(true);
+    w.cmdUpdateFileList->setEnabled(true);
+    for (QAction* menu : {w.mnuStreamWork, w.mnuDocuments, w.mnuImportWork})
+        menu->setEnabled(true);
+    w.comboFilterChoice->setEnabled(true);
+    w.frameFiles->setVisible(true);
+    w.SetHeightTwips(s.MainWindowHeight);
+    w.CentreOnScreen();
+    w.MoveTwips(w.LeftTwips(), s.MainWindowTop);
+    w.framePlayer->move(w.framePlayer->x(), TwipsToPixels(s.PlayerFrameTop));
+    for (QAction* menu : w.WorkMenus())
+        menu->setVisible(true);
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             w.cmdPrintAvailableCompletedList[0], w.cmdPrintAvailableCompletedList[1],
+             w.cmdUploadTo[1], w.comboUploadTo, w.cmdResetAvailableWorkSort,
+             w.cmdResetCompletedWorkSort})
+        c->setVisible(true);
+    w.cmdUploadTo[0]->setVisible(action != JobAction::Skip || !s.ReviewOnlySetting);
+}
+
+void JobLifecycle::ShowLists(bool shown, JobAction action) {
+    RunState& s = state_;
+    frmMain& w = window_;
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             w.listViewInQueue, w.lblInQueue, w.cmdUpdateFileList, w.comboFilterChoice,
+             w.lblPoolFilterDropdown, w.lblPoolFilterDropDownCompleted,
+             w.cmdPrintAvailableCompletedList[0], w.cmdPrintAvailableCompletedList[1],
+             w.cmdUploadTo[1], w.comboUploadTo, w.cmdResetAvailableWorkSort,
+             w.cmdResetCompletedWorkSort})
+        c->setVisible(shown);
+    const bool reviewOnly = action == JobAction::Skip && s.ReviewOnlySetting;
+    w.cmdUploadTo[0]->setVisible(shown && !reviewOnly);
+    for (QAction* menu : w.WorkMenus()) {
+        const bool always = menu == w.mnuFile || menu == w.mnuViewQueue;
+        menu->setEnabled(shown && (always || !reviewOnly));
+    }
+}
+
+} // namespace velmora
