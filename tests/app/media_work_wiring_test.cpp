@@ -125,6 +125,12 @@ TEST_F(MediaWorkWiringTest, StreamMenuPlaysForReviewThroughThePlayAction) {
     EXPECT_FALSE(window->cmdComplete->isEnabled());
     EXPECT_TRUE(dialogs.shown().isEmpty());
 
+    // Skip ends the review and leaves the streamed file as it was.
+    EXPECT_TRUE(state().JobStarted);
+    ASSERT_TRUE(window->cmdSkip->isEnabled());
+    window->cmdSkip->click();
+    EXPECT_FALSE(state().JobStarted);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
     services->player->StopMedia();
     services->player->ReleaseMediaFile();
     EXPECT_EQ(QDir(media).entryList(QDir::Files), QStringList{"memo.mp3.wav"});
