@@ -17,6 +17,7 @@ class QTabBar;
 namespace velmora {
 
 class Clock;
+class CrossReferenceFrame;
 class Dialogs;
 class GeneralSettings;
 class SettingsDatabase;
@@ -92,9 +93,16 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
     void optMMDDYYYY_Click();
     void optDDMMYYYY_Click();
 
-    // The Work name of the cross-reference row shown, stored in one
-    // transaction; then the frame's lists are refilled.
+    // The Work (Dept) name of the cross-reference row shown, stored in one
+    // transaction; then the name lists are refilled.
     void SaveWorkXRefConfigSettings();
+    void SaveDeptXRefConfigSettings();
+
+    // The Reference heading (txtSubjectHeading, the live SubjectHeading):
+    // every change of the box passes through here and then reaches every
+    // place that names the Reference through ReferenceHeadingChanged.
+    void txtSubjectHeading_Change();
+    QString ReferenceHeading() const;
 
     // Setting "use the pedal reader" (bound to UseTreadwire) from code; a
     // change runs the click handling.
@@ -126,6 +134,8 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
     QAction* mnuClose = nullptr;
     QLineEdit* txtFocus = nullptr;
     GeneralSettingsPage* general = nullptr;
+    // On the GENERAL SETTINGS page.
+    CrossReferenceFrame* crossReferences = nullptr;
     WorkFiltersPage* workFilters = nullptr;
     DictationSourcePage* dictationSource = nullptr;
     QFrame* frameFtp = nullptr;
@@ -146,6 +156,9 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
     bool SuppressDateOptionClick = false;
     bool SuppressAlertOptionClick = false;
 
+  signals:
+    void ReferenceHeadingChanged(const QString& heading);
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -157,8 +170,7 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
     void FillSourceDescriptions();
     void SelectFilterSource();
     void ShowMirrors();
-    void FillCrossReferences();
-    bool StoreCrossReference();
+    void ShowReferenceHeading(const QString& heading);
     void CloseAndSave();
 
     const QString programFolder_;

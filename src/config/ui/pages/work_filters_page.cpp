@@ -7,10 +7,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-#include <cmath>
-
 #include "config/date_format.h"
-#include "platform/core/number_text.h"
+#include "config/ui/pages/filter_criteria_controls.h"
 #include "settings/work_filter_criteria.h"
 #include "shell/form_builder.h"
 
@@ -48,9 +46,9 @@ WorkFiltersPage::WorkFiltersPage(WorkFilterCriteria& criteria, QWidget* parent)
 
     form::Label(this, "lblFilterPoolPath", QStringLiteral("Dictation Source"), 120, 660, 1500, 195);
     comboFilterPoolPath = form::Combo(this, "comboFilterPoolPath", 1680, 600, 3495, 315);
-    form::Label(this, "lblWorkCrossRef1", QStringLiteral("Work"), 120, 1140, 1500, 195);
+    form::Label(this, "lblWorkCrossRef1", QStringLiteral("Worktype"), 120, 1140, 1500, 195);
     comboWorkCrossRef1 = form::Combo(this, "comboWorkCrossRef1", 1680, 1080, 3495, 315);
-    form::Label(this, "lblDeptCrossRef1", QStringLiteral("Dept"), 120, 1620, 1500, 195);
+    form::Label(this, "lblDeptCrossRef1", QStringLiteral("Department"), 120, 1620, 1500, 195);
     comboDeptCrossRef1 = form::Combo(this, "comboDeptCrossRef1", 1680, 1560, 3495, 315);
 
     form::Label(this, "lblDictatedFrom", QStringLiteral("Dictated From"), 120, 2100, 1500, 195);
@@ -64,13 +62,13 @@ WorkFiltersPage::WorkFiltersPage(WorkFilterCriteria& criteria, QWidget* parent)
     txtInQueueFilterSecretary =
         form::Box(this, "txtInQueueFilterSecretary", QString(), 0, 0, 255, 285);
     txtInQueueFilterSecretary->hide();
+    criteriaControls = new FilterCriteriaControls(
+        criteria_, {this, comboWorkCrossRef1, comboDeptCrossRef1, txtInQueueFilterDateFrom,
+                    txtInQueueFilterDateTo, DTPickerDictatedFrom, DTPickerDictatedTo,
+                    txtInQueueFilterSecretary});
 
     connect(comboFilterPoolPath, &QComboBox::activated, this,
             [this] { comboFilterPoolPath_Click(); });
-    connect(comboWorkCrossRef1, &QComboBox::activated, this,
-            [this] { comboWorkCrossRef1_Click(); });
-    connect(comboDeptCrossRef1, &QComboBox::activated, this,
-            [this] { comboDeptCrossRef1_Click(); });
 }
 
 void WorkFiltersPage::comboFilterPoolPath_Click() {
@@ -79,38 +77,21 @@ void WorkFiltersPage::comboFilterPoolPath_Click() {
 }
 
 void WorkFiltersPage::comboWorkCrossRef1_Click() {
-    const int position = comboWorkCrossRef1->currentIndex();
-    criteria_.txtInQueueFilterWork = position <= 0 ? QString() : QString::number(position - 1);
+    criteriaControls->work->Click();
 }
 
 void WorkFiltersPage::comboDeptCrossRef1_Click() {
-    const int position = comboDeptCrossRef1->currentIndex();
-    criteria_.txtInQueueFilterDepartment =
-        position <= 0 ? QString() : QString::number(position - 1);
+    criteriaControls->dept->Click();
 }
 
 void WorkFiltersPage::FillCrossReferences(const QStringList& work, const QStringList& dept) {
-    for (QComboBox* combo : {comboWorkCrossRef1, comboDeptCrossRef1}) {
-        combo->clear();
-        combo->addItem(QString());
-    }
-    comboWorkCrossRef1->addItems(work);
-    comboDeptCrossRef1->addItems(dept);
-}
-
-bool WorkFiltersPage::SelectNumber(QComboBox* combo, const QString& number) {
-    // A number with no entry leaves the picker and the filter as they are.
-    const int entry = number.isEmpty() ? 0 : int(std::lround(LeadingNumber(number))) + 1;
-    if (entry < 0 || entry >= combo->count()) return false;
-    combo->setCurrentIndex(entry);
-    return true;
+    criteriaControls->work->Fill(work);
+    criteriaControls->dept->Fill(dept);
 }
 
 void WorkFiltersPage::SelectFilterCrossReferences() {
-    if (SelectNumber(comboWorkCrossRef1, criteria_.txtInQueueFilterWork))
-        comboWorkCrossRef1_Click();
-    if (SelectNumber(comboDeptCrossRef1, criteria_.txtInQueueFilterDepartment))
-        comboDeptCrossRef1_Click();
+    criteriaControls->work->SelectCriterion();
+    criteriaControls->dept->SelectCriterion();
 }
 
 void WorkFiltersPage::SetPickerFormat(const QString& format, const QDate& today) {

@@ -15,6 +15,7 @@ class QSpinBox;
 
 namespace velmora {
 
+class FilterCriteriaControls;
 struct WorkFilterCriteria;
 
 // The WORK FILTERS page (frameWorkFilters): the filter name, its source,
@@ -33,11 +34,11 @@ class WorkFiltersPage : public QFrame {
     void comboFilterPoolPath_Click();
     void comboWorkCrossRef1_Click();
     void comboDeptCrossRef1_Click();
-    // Refills the Work and Dept pickers: an empty entry, then the names of
-    // numbers 0 to 99 (a short list leaves the later numbers out).
+    // Refills the Worktype and Department combos: an empty item, then the
+    // names of numbers 0 to 99.
     void FillCrossReferences(const QStringList& work, const QStringList& dept);
-    // Selects the filter's work and department numbers in the pickers; the
-    // pickers' click handling writes them back.
+    // Chooses in both combos the position of the number their box holds;
+    // the combos' Click writes it back.
     void SelectFilterCrossReferences();
     // The pickers' display format, earliest date and, for From, latest date.
     void SetPickerFormat(const QString& format, const QDate& today);
@@ -52,11 +53,12 @@ class WorkFiltersPage : public QFrame {
     QDateEdit* DTPickerDictatedTo = nullptr;
     QLineEdit* txtInQueueFilterSecretary = nullptr; // hidden
     QSpinBox* UpDown1FilterRecall = nullptr;
+    // The criteria boxes, check boxes and the Worktype and Department pairs.
+    FilterCriteriaControls* criteriaControls = nullptr;
     // Index 4, Paste; the others come with the work filters.
     std::array<QPushButton*, 5> cmdFilterButtons{};
 
   private:
-    bool SelectNumber(QComboBox* combo, const QString& number);
     WorkFilterCriteria& criteria_;
 };
 
