@@ -18,11 +18,10 @@ TEST(FilterInputRules, ComboPositionsStandForNumbers) {
 // What the Worktype and Department combos keep of typed or pasted text.
 TEST(FilterInputRules, ChangeRuleKeepsAnEmptyTextOrANumberUpTo99) {
     const std::pair<const char*, const char*> cases[] = {
-        {"", ""},       {"1", "1"},     {"12", "12"},  {"123", ""},   {"05", "0"},
-        {"0x", "0"},    {"0", "0"},     {"12x", "12"}, {"99.5", ""},  {"12e5", ""},
-        {"12D5", ""},   {"100", ""},    {"a", ""},     {"a1", ""},    {"1a", ""},
-        {"99", "99"},   {" 7", ""},     {"1 2 3", ""}, {"9 9", ""},  {"1e999", ""},
-        {"Letter", ""}, {"Memo", ""},   {"-5", ""},    {"42", "42"},
+        {"", ""},    {"1", "1"},    {"12", "12"},   {"123", ""},  {"05", "0"},  {"0x", "0"},
+        {"0", "0"},  {"12x", "12"}, {"99.5", ""},   {"12e5", ""}, {"12D5", ""}, {"100", ""},
+        {"a", ""},   {"a1", ""},    {"1a", ""},     {"99", "99"}, {" 7", ""},   {"1 2 3", ""},
+        {"9 9", ""}, {"1e999", ""}, {"Letter", ""}, {"Memo", ""}, {"-5", ""},   {"42", "42"},
     };
     for (const auto& [typed, kept] : cases)
         EXPECT_EQ(CrossReferenceComboText(QString::fromLatin1(typed)), kept) << typed;
@@ -52,11 +51,12 @@ TEST(FilterInputRules, DigitRuleCutsAtTheFirstRefusedCharacter) {
 
 TEST(FilterInputRules, ExcAsgHoldsAtMost89) {
     const std::tuple<const char*, const char*, bool> cases[] = {
-        {"95", "89", true}, {"90", "89", true}, {"89", "89", false}, {"0", "0", false},
+        {"95", "89", true},  {"90", "89", true},   {"89", "89", false}, {"0", "0", false},
         {"9x5", "9", false}, {"123", "12", false}, {"", "", false},
     };
     for (const auto& [text, kept, told] : cases) {
-        const BoxRuleResult result = ApplyBoxRule(CriteriaBox::Secretary, QString::fromLatin1(text));
+        const BoxRuleResult result =
+            ApplyBoxRule(CriteriaBox::Secretary, QString::fromLatin1(text));
         EXPECT_EQ(result.text, kept) << text;
         EXPECT_EQ(result.overRange, told) << text;
     }

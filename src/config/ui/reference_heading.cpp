@@ -25,7 +25,8 @@ void ShowReferenceHeading(const ReferenceHeadingPlaces& places, const QString& h
                           const QString& reference) {
     if (places.lblImportSubject) places.lblImportSubject->setText(heading);
     if (places.filterCriteria) places.filterCriteria->ShowReferenceHeading(heading);
-    if (places.StatusBar1) places.StatusBar1->SetPanelText(6, heading + QStringLiteral(": ") + reference);
+    if (places.StatusBar1)
+        places.StatusBar1->SetPanelText(6, heading + QStringLiteral(": ") + reference);
     if (places.cmdEditReference) places.cmdEditReference->setText(form::LiteralCaption(heading));
     SetReferenceHeader(places.listViewInQueue, heading);
     SetReferenceHeader(places.listViewCompleted, heading);

@@ -15,13 +15,13 @@ class StatusPanelBar;
 // The controls of both windows that name the Reference, in the order they
 // are written.
 struct ReferenceHeadingPlaces {
-    QLabel* lblImportSubject = nullptr;                // frmMain, the Import panel
-    FilterCriteriaControls* filterCriteria = nullptr;  // lblFilterSubject, the Reference box's tip
-    StatusPanelBar* StatusBar1 = nullptr;              // panel 6
-    QPushButton* cmdEditReference = nullptr;           // frmMain
-    QTreeWidget* listViewInQueue = nullptr;            // the Reference column's header
-    QTreeWidget* listViewCompleted = nullptr;          // the Reference column's header
-    QCheckBox* chkCopyToClipboard0 = nullptr;          // frmConfiguration
+    QLabel* lblImportSubject = nullptr;               // frmMain, the Import panel
+    FilterCriteriaControls* filterCriteria = nullptr; // lblFilterSubject, the Reference box's tip
+    StatusPanelBar* StatusBar1 = nullptr;             // panel 6
+    QPushButton* cmdEditReference = nullptr;          // frmMain
+    QTreeWidget* listViewInQueue = nullptr;           // the Reference column's header
+    QTreeWidget* listViewCompleted = nullptr;         // the Reference column's header
+    QCheckBox* chkCopyToClipboard0 = nullptr;         // frmConfiguration
 };
 
 // The Reference column of both work lists.

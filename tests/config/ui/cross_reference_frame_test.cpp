@@ -3,10 +3,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QToolButton>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
 #include "config/ui/pages/cross_reference_frame.h"
 #include "config/ui/pages/filter_criteria_controls.h"

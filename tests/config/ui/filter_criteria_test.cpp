@@ -68,8 +68,8 @@ TEST_F(FilterCriteriaTest, TheEditFieldOpensOnlyWithTheListAndKeepsANumberUpTo99
     combo->hidePopup();
     EXPECT_FALSE(controls->work->IsLocked()); // closed without a choice
 
-    const std::pair<const char*, const char*> typing[] = {
-        {"1", "1"}, {"2", "12"}, {"3", ""}, {"0", "0"}, {"5", "0"}, {"x", "0"}};
+    const std::pair<const char*, const char*> typing[] = {{"1", "1"}, {"2", "12"}, {"3", ""},
+                                                          {"0", "0"}, {"5", "0"},  {"x", "0"}};
     edit->clear();
     for (const auto& [key, shown] : typing) {
         QTest::keyClicks(edit, QLatin1String(key));
@@ -108,11 +108,11 @@ TEST_F(FilterCriteriaTest, NumericBoxesKeepDigitsOnly) {
     EXPECT_EQ(criteria.txtInQueueFilterLength, "00");
     EXPECT_EQ(criteria.txtInQueueFilterSubject, "007");
     const std::pair<QLineEdit*, int> lengths[] = {
-        {controls->txtInQueueFilterAuthor, 14},   {controls->txtInQueueFilterAuthorID, 6},
-        {controls->txtInQueueFilterSystemID, 8},  {controls->txtInQueueFilterSaved, 14},
-        {controls->txtInQueueFilterLength, 2},    {controls->txtInQueueFilterWork, 2},
+        {controls->txtInQueueFilterAuthor, 14},    {controls->txtInQueueFilterAuthorID, 6},
+        {controls->txtInQueueFilterSystemID, 8},   {controls->txtInQueueFilterSaved, 14},
+        {controls->txtInQueueFilterLength, 2},     {controls->txtInQueueFilterWork, 2},
         {controls->txtInQueueFilterDepartment, 2}, {controls->txtInQueueFilterSubject, 14},
-        {controls->txtInQueueFilterSecretary, 2}, {controls->txtInQueueFilterDateFrom, 10},
+        {controls->txtInQueueFilterSecretary, 2},  {controls->txtInQueueFilterDateFrom, 10},
         {controls->txtInQueueFilterDateTo, 10}};
     for (const auto& [box, length] : lengths)
         EXPECT_EQ(box->maxLength(), length) << box->objectName().toStdString();

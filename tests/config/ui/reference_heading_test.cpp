@@ -64,6 +64,9 @@ TEST_F(ReferenceHeadingTest, EveryChangeReachesTheEightPlaces) {
     // "&" is shown as it is, never as an access key.
     Box()->setText("R&D");
     EXPECT_EQ(Places(), Expected("R&D", "R&&D", "AB12"));
+    for (const QLabel* label :
+         {window->lblImportSubject, dialog->workFilters->criteriaControls->lblFilterSubject})
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
 
     // Only the empty text is replaced; at most 10 characters.
     Box()->setText(" ");

@@ -73,14 +73,15 @@ void CrossReferenceFrame::Build() {
     const QString deptTip = QStringLiteral(
         "Enter a name to display in the Dept column of the Available and Completed Work lists "
         "instead of the Dept Number shown above");
-    lblWorkCrossReference = form::Label(this, "lblWorkCrossReference",
-                                        QStringLiteral("Work Cross Reference"), 120, 660, 1935, 195);
+    lblWorkCrossReference = form::Label(
+        this, "lblWorkCrossReference", QStringLiteral("Work Cross Reference"), 120, 660, 1935, 195);
     cmdWorkClear =
         ClearButton(this, "cmdWorkClear", 630, QStringLiteral("Clear all Work cross references"));
     comboWorkCrossRef = NameCombo(this, "comboWorkCrossRef", 900, workTip);
     txtWorkXRef = NameBox(this, "txtWorkXRef", 900, workTip);
-    lblDeptCrossReference = form::Label(this, "lblDeptCrossReference",
-                                        QStringLiteral("Dept Cross Reference"), 120, 1320, 1935, 195);
+    lblDeptCrossReference =
+        form::Label(this, "lblDeptCrossReference", QStringLiteral("Dept Cross Reference"), 120,
+                    1320, 1935, 195);
     cmdDeptClear =
         ClearButton(this, "cmdDeptClear", 1290, QStringLiteral("Clear all Dept cross references"));
     comboDeptCrossRef = NameCombo(this, "comboDeptCrossRef", 1560, deptTip);
@@ -94,8 +95,8 @@ void CrossReferenceFrame::Build() {
     line->setFrameShadow(QFrame::Sunken);
     form::Place(line, 120, 1965, 2655, 30);
 
-    lblSubjectHeading = form::Label(this, "lblSubjectHeading",
-                                    QStringLiteral("Replace Reference with:"), 120, 2055, 2655, 195);
+    lblSubjectHeading = form::Label(
+        this, "lblSubjectHeading", QStringLiteral("Replace Reference with:"), 120, 2055, 2655, 195);
     lblSubjectHeading->setAlignment(Qt::AlignCenter);
     txtSubjectHeading =
         form::Box(this, "txtSubjectHeading", QStringLiteral("Reference"), 720, 2280, 1455, 285);
@@ -276,8 +277,9 @@ void CrossReferenceFrame::SaveDeptXRefConfigSettings() {
 void CrossReferenceFrame::SaveName(CrossReferenceColumn column) {
     const int shown = comboWorkXRefNumericSorter->currentIndex();
     if (current_ >= 0)
-        table_.WriteName(current_, column,
-                         (column == CrossReferenceColumn::Work ? txtWorkXRef : txtDeptXRef)->text());
+        table_.WriteName(
+            current_, column,
+            (column == CrossReferenceColumn::Work ? txtWorkXRef : txtDeptXRef)->text());
     RefillNames(column, shown);
 }
 
@@ -326,9 +328,10 @@ void CrossReferenceFrame::ClearColumn(CrossReferenceColumn column) {
     const bool work = column == CrossReferenceColumn::Work;
     state_.MsgAnswer = dialogs_.Ask(
         state_.ProductTitle + (work ? QStringLiteral(" - Work Cross Reference")
-                                   : QStringLiteral(" - Department Cross Reference")),
-        work ? QStringLiteral("Are you sure you want to clear the Work cross reference list?")
-             : QStringLiteral("Are you sure you want to clear the Department cross reference list?"),
+                                    : QStringLiteral(" - Department Cross Reference")),
+        work
+            ? QStringLiteral("Are you sure you want to clear the Work cross reference list?")
+            : QStringLiteral("Are you sure you want to clear the Department cross reference list?"),
         DialogButtons::YesNo, DialogIcon::Question);
     if (state_.MsgAnswer != DialogAnswer::Yes) return;
     // One transaction: a failure leaves every name as it was.

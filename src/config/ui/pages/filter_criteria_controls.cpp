@@ -29,8 +29,7 @@ QLineEdit* LabelledBox(QWidget* page, const char* name, const char* label, const
 
 // --- One Worktype or Department pair -------------------------------------------
 
-CrossReferenceCriterion::CrossReferenceCriterion(QComboBox* combo, QLineEdit* box,
-                                                 QObject* parent)
+CrossReferenceCriterion::CrossReferenceCriterion(QComboBox* combo, QLineEdit* box, QObject* parent)
     : QObject(parent), combo_(combo), box_(box) {
     combo_->setEditable(true);
     combo_->setInsertPolicy(QComboBox::NoInsert);
@@ -91,13 +90,12 @@ bool CrossReferenceCriterion::eventFilter(QObject* watched, QEvent* event) {
 
 // --- The criteria controls ------------------------------------------------------------
 
-FilterCriteriaControls::FilterCriteriaControls(WorkFilterCriteria& criteria,
-                                               const PageControls& c)
+FilterCriteriaControls::FilterCriteriaControls(WorkFilterCriteria& criteria, const PageControls& c)
     : QObject(c.page), criteria_(criteria) {
     QWidget* page = c.page;
-    txtInQueueFilterAuthor = LabelledBox(page, "txtInQueueFilterAuthor", "Author Name",
-                                         "lblFilterAuthor", 600, 2055,
-                                         QStringLiteral("View dictations by this author"));
+    txtInQueueFilterAuthor =
+        LabelledBox(page, "txtInQueueFilterAuthor", "Author Name", "lblFilterAuthor", 600, 2055,
+                    QStringLiteral("View dictations by this author"));
     txtInQueueFilterAuthorID =
         LabelledBox(page, "txtInQueueFilterAuthorID", "Pin", "lblFilterAuthorID", 1080, 2055,
                     QStringLiteral("View dictations with this Auth PIN"));
@@ -105,15 +103,17 @@ FilterCriteriaControls::FilterCriteriaControls(WorkFilterCriteria& criteria,
         LabelledBox(page, "txtInQueueFilterSubject", "Reference", "lblFilterSubject", 1560, 2055,
                     QStringLiteral("View dictations with this Reference Number only"));
     lblFilterSubject = page->findChild<QLabel*>(QStringLiteral("lblFilterSubject"));
-    txtInQueueFilterSaved = LabelledBox(
-        page, "txtInQueueFilterSaved", "Transcriptionist", "lblFilterSaved", 2040, 2055,
-        QStringLiteral("View dictations saved or completed by this transcriptionist"));
+    // The heading it shows is any text the user typed.
+    lblFilterSubject->setTextFormat(Qt::PlainText);
+    txtInQueueFilterSaved =
+        LabelledBox(page, "txtInQueueFilterSaved", "Transcriptionist", "lblFilterSaved", 2040, 2055,
+                    QStringLiteral("View dictations saved or completed by this transcriptionist"));
     txtInQueueFilterSystemID =
         LabelledBox(page, "txtInQueueFilterSystemID", "File", "lblFilterSystemID", 2520, 2055,
                     QStringLiteral("View dictations with this File Number"));
-    txtInQueueFilterLength = LabelledBox(
-        page, "txtInQueueFilterLength", "Length", "lblFilterLength", 3000, 375,
-        QStringLiteral("View dictations less than or equal to this many minutes"));
+    txtInQueueFilterLength =
+        LabelledBox(page, "txtInQueueFilterLength", "Length", "lblFilterLength", 3000, 375,
+                    QStringLiteral("View dictations less than or equal to this many minutes"));
 
     txtInQueueFilterWork = form::Box(page, "txtInQueueFilterWork", QString(), 1680, 1080, 375, 315);
     txtInQueueFilterDepartment =
