@@ -20,6 +20,7 @@
 #include "config/ui/frm_configuration.h"
 #include "config/ui/pages/dictation_source_page.h"
 #include "config/ui/pages/email_alerts_page.h"
+#include "config/ui/pages/filter_criteria_controls.h"
 #include "config/ui/pages/maintenance_commands.h"
 #include "config/ui/pages/work_filters_page.h"
 #include "ftp/ftp_folder_names.h"
@@ -367,6 +368,9 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
         WorkFiltersPage& page = *self->configuration->workFilters;
         page.comboFilterPoolPath->setCurrentIndex(position);
         page.comboFilterPoolPath_Click();
+    };
+    recallHooks.showCriteria = [self] {
+        self->configuration->workFilters->criteriaControls->ShowCriteria();
     };
     s->filters = std::make_unique<WorkFilters>(state, context.database, context.dialogs,
                                                context.workFilter, std::move(recallHooks));

@@ -25,4 +25,10 @@ QDate EarliestFilterDate() {
     return QDate(1995, 1, 1);
 }
 
+QString FilterDateText(const QDate& date, const QString& dateOrder) {
+    const int first = IsMonthFirst(dateOrder) ? date.month() : date.day();
+    const int second = IsMonthFirst(dateOrder) ? date.day() : date.month();
+    return QStringLiteral("%1/%2/%3").arg(first).arg(second).arg(date.year(), 4, 10, QChar(u'0'));
+}
+
 } // namespace velmora

@@ -19,6 +19,10 @@ struct FilterDateTexts {
 };
 FilterDateTexts FilterDateTextsFor(const QString& dateOrder);
 
+// The text a date picker writes into its box: month, day and four-digit
+// year joined by "/" for "MMDDYY", else day, month, year; no leading zeros.
+QString FilterDateText(const QDate& date, const QString& dateOrder);
+
 // The earliest date either date picker offers.
 QDate EarliestFilterDate();
 

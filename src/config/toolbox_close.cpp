@@ -5,7 +5,6 @@
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
-#include "settings/settings_view.h"
 #include "startup/folder_variables.h"
 
 namespace velmora {
@@ -72,17 +71,6 @@ bool SaveToolboxSettings(SettingsDatabase& db, GeneralSettings& g, const Toolbox
     g.ForgetStored();
     if (error) *error = why;
     return false;
-}
-
-bool WriteCrossReferenceName(SettingsDatabase& db, const QString& number, CrossReferenceName which,
-                             const QString& name) {
-    SettingsView view(db, SettingsTable::WorkXRef);
-    if (!view.Open() || !view.FindFirst(QStringLiteral("NumericSorter"), number)) return false;
-    view.Edit();
-    view.SetField(which == CrossReferenceName::Work ? QStringLiteral("WorkXRef")
-                                                    : QStringLiteral("DeptXRef"),
-                  name);
-    return view.Update();
 }
 
 } // namespace velmora

@@ -49,9 +49,4 @@ struct ToolboxWrites {
 bool SaveToolboxSettings(SettingsDatabase& database, GeneralSettings& settings,
                          const ToolboxWrites& writes, QString* error);
 
-// The Work (or Dept) name of one cross-reference number, written in its row.
-enum class CrossReferenceName { Work, Dept };
-bool WriteCrossReferenceName(SettingsDatabase& database, const QString& number,
-                             CrossReferenceName which, const QString& name);
-
 } // namespace velmora

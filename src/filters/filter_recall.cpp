@@ -60,6 +60,7 @@ RecallOutcome WorkFilters::FilterRecall() {
         overRange = overRange || result.overRange;
     }
     criteria_ = c;
+    if (hooks_.showCriteria) hooks_.showCriteria();
     if (overRange)
         dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Exc/Asg"),
                       QStringLiteral("Exclusive Assignment range is 0 to 89."));

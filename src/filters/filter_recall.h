@@ -21,6 +21,9 @@ struct FilterRecallHooks {
     std::function<int()> sourcePosition;
     // Selects a position of comboFilterPoolPath (-1: none) and runs its Click.
     std::function<void(int)> selectSource;
+    // The page's criteria controls show the criteria just recalled; their
+    // input rules run on them.
+    std::function<void()> showCriteria;
 };
 
 enum class RecallOutcome { Recalled, Syncing, UnknownName, NoSourceFolder };

@@ -149,4 +149,9 @@ QColor ButtonFaceColour() {
     return QApplication::palette().color(QPalette::Button);
 }
 
+QString LiteralCaption(const QString& text) {
+    QString shown = text;
+    return shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
 } // namespace velmora::form

@@ -51,6 +51,9 @@ QListWidget* List(QWidget* parent, const char* name, int left, int top, int widt
 // A status light: a small filled square with a black border.
 QFrame* Light(QWidget* parent, const char* name, int left, int top, int width, int height);
 void FillLight(QFrame* light, const QColor& color);
+// A text a button or check box shows exactly as it is: "&" marks no
+// access key.
+QString LiteralCaption(const QString& text);
 // The window system's button-face colour, the lights' resting colour.
 QColor ButtonFaceColour();
 

@@ -230,6 +230,7 @@ class frmMain : public QMainWindow, public IntakeFeedback {
     QLineEdit* txtImportDepartment = nullptr;
     QLineEdit* txtImportWorktype = nullptr;
     QLineEdit* txtImportSubject = nullptr;
+    QLabel* lblImportSubject = nullptr; // shows the Reference heading
     QLineEdit* txtImportSystemID = nullptr;
     QLineEdit* txtImportPriority = nullptr;
     QLineEdit* txtImportAuthorCount = nullptr;

@@ -129,6 +129,9 @@ void frmMain::BuildImportView() {
     txtImportDepartment = form::Box(a, "txtImportDepartment", QString(), 120, 1455, 1860, 315);
     txtImportWorktype = form::Box(a, "txtImportWorktype", QString(), 2055, 1455, 1860, 315);
     txtImportSubject = form::Box(a, "txtImportSubject", QString(), 120, 1830, 3795, 315);
+    lblImportSubject =
+        form::Label(a, "lblImportSubject", QStringLiteral("Subject"), 2220, 2250, 1695, 255);
+    lblImportSubject->setTextFormat(Qt::PlainText);
     chkImportPriority =
         form::Check(a, "chkImportPriority", QStringLiteral("Priority"), 120, 2220, 1500, 300);
     txtImportPriority = form::Box(a, "txtImportPriority", QString(), 1680, 2220, 480, 300);

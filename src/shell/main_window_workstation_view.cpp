@@ -1,6 +1,7 @@
 #include "shell/main_window_workstation_view.h"
 
 #include "platform/media/movie_player.h"
+#include "shell/form_builder.h"
 #include "shell/main_window.h"
 #include "shell/twips.h"
 
@@ -58,7 +59,7 @@ void MainWindowWorkstationView::ApplyVideoLayout(const VideoLayout& layout) {
 }
 
 void MainWindowWorkstationView::SetEditReferenceCaption(const QString& caption) {
-    window_.cmdEditReference->setText(caption);
+    window_.cmdEditReference->setText(form::LiteralCaption(caption));
 }
 
 void MainWindowWorkstationView::SetOemBrandingVisible(bool visible) {

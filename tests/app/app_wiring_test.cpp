@@ -14,6 +14,9 @@
 #include <QTreeWidget>
 
 #include "app/main_window_load.h"
+#include "config/ui/frm_configuration.h"
+#include "config/ui/pages/filter_criteria_controls.h"
+#include "config/ui/pages/work_filters_page.h"
 #include "ftp/ftp_profiles.h"
 #include "ftp/ui/ftp_settings_page.h"
 #include "load_exit_fixture.h"
@@ -147,6 +150,29 @@ TEST_F(RefreshWithServicesTest, FirstRefreshListsWhatTheRecalledFilterSelects) {
     EXPECT_FALSE(state().ListRefreshInProgress);
     // The first refresh arms the daily purge of old completed work.
     EXPECT_TRUE(window->tmrDeleteOldCompleted->isActive());
+}
+
+// The running program's recall shows the stored criteria in the WORK
+// FILTERS page's boxes through their rules, and the stored Reference
+// heading reaches the main window.
+TEST_F(RefreshWithServicesTest, RecalledCriteriaAndTheHeadingReachTheControls) {
+    QSqlQuery edit(context->database.Connection());
+    ASSERT_TRUE(edit.exec("UPDATE FilterDefinitions SET Work = '3', Department = '12', "
+                          "Secretary = '95', Length = '1.5' WHERE FilterName = 'All Work'"));
+    context->settings.SubjectHeading = "MRN";
+    const qsizetype boxes = dialogs.shown().size();
+    services->configuration->EnsureLoaded();
+    const FilterCriteriaControls& c = *services->configuration->workFilters->criteriaControls;
+    EXPECT_EQ(c.txtInQueueFilterWork->text(), "3");
+    EXPECT_EQ(c.txtInQueueFilterDepartment->text(), "12");
+    EXPECT_EQ(c.txtInQueueFilterSecretary->text(), "89");
+    EXPECT_EQ(c.txtInQueueFilterLength->text(), "1");
+    EXPECT_EQ(context->workFilter.txtInQueueFilterSecretary, "89");
+    ASSERT_EQ(dialogs.shown().size(), boxes + 1);
+    EXPECT_EQ(dialogs.shown().last().title, "Velmora - Exc/Asg");
+    EXPECT_EQ(window->listViewInQueue->headerItem()->text(6), "MRN");
+    EXPECT_EQ(window->cmdEditReference->text(), "MRN");
+    EXPECT_EQ(services->configuration->ReferenceHeading(), "MRN");
 }
 
 // The Completed menu, Delete One and Open Report of the running program.

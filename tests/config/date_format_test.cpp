@@ -27,5 +27,18 @@ TEST(DateFormat, TooltipsAndPickerFormatFollowTheOrder) {
     EXPECT_EQ(EarliestFilterDate(), QDate(1995, 1, 1));
 }
 
+// The text a date picker writes, without leading zeros, in both orders.
+TEST(DateFormat, PickedDateTextFollowsTheOrder) {
+    const std::tuple<QDate, const char*, const char*> cases[] = {
+        {QDate(2015, 3, 7), "3/7/2015", "7/3/2015"},
+        {QDate(2014, 12, 25), "12/25/2014", "25/12/2014"},
+        {QDate(1995, 1, 1), "1/1/1995", "1/1/1995"},
+    };
+    for (const auto& [date, monthFirst, dayFirst] : cases) {
+        EXPECT_EQ(FilterDateText(date, "MMDDYY"), monthFirst);
+        EXPECT_EQ(FilterDateText(date, "DDMMYY"), dayFirst);
+    }
+}
+
 } // namespace
 } // namespace velmora

@@ -9,6 +9,7 @@
 #include "settings/settings_view.h"
 #include "support/live_database.h"
 #include "support/temp_drive.h"
+#include "worklists/cross_reference_names.h"
 
 namespace velmora::test {
 namespace {
@@ -113,14 +114,15 @@ TEST_F(ToolboxCloseTest, RowCrossReferenceAndProfileAreStoredTogether) {
     settings().AutoPreview = "9";
     settings().EmailTo = "new@x";
     int profileWrites = 0;
-    const ToolboxWrites writes{[&] {
-                                   return WriteCrossReferenceName(
-                                       live->database, "0", CrossReferenceName::Work, "Letters");
-                               },
-                               [&] {
-                                   ++profileWrites;
-                                   return true;
-                               }};
+    const ToolboxWrites writes{
+        [&] {
+            return WorkXRef(live->database).WriteName(0, CrossReferenceColumn::Work, "Letters") ==
+                   CrossReferenceWrite::Written;
+        },
+        [&] {
+            ++profileWrites;
+            return true;
+        }};
     QString error;
     ASSERT_TRUE(SaveToolboxSettings(live->database, settings(), writes, &error));
     EXPECT_EQ(live->StoredField("AutoPreview"), "9");
@@ -139,11 +141,12 @@ TEST_F(ToolboxCloseTest, AFailedWriteLeavesTheOldRowAndTheNextCloseStoresAll) {
          "END");
     settings().AutoPreview = oldPreview == "12" ? "11" : "12";
     settings().EmailTo = "changed@x";
-    const ToolboxWrites writes{[&] {
-                                   return WriteCrossReferenceName(
-                                       live->database, "0", CrossReferenceName::Work, "Letters");
-                               },
-                               nullptr};
+    const ToolboxWrites writes{
+        [&] {
+            return WorkXRef(live->database).WriteName(0, CrossReferenceColumn::Work, "Letters") ==
+                   CrossReferenceWrite::Written;
+        },
+        nullptr};
     QString error;
     EXPECT_FALSE(SaveToolboxSettings(live->database, settings(), writes, &error));
     EXPECT_EQ(live->StoredField("AutoPreview"), oldPreview);

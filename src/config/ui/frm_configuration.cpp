@@ -24,14 +24,17 @@
 #include "config/date_format.h"
 #include "config/pedal_settings.h"
 #include "config/toolbox_close.h"
+#include "config/ui/pages/cross_reference_frame.h"
 #include "config/ui/pages/dictation_source_page.h"
 #include "config/ui/pages/email_alerts_page.h"
+#include "config/ui/pages/filter_criteria_controls.h"
 #include "config/ui/pages/general_options_group.h"
 #include "config/ui/pages/general_settings_page.h"
 #include "config/ui/pages/maintenance_commands.h"
 #include "config/ui/pages/player_pedal_group.h"
 #include "config/ui/pages/work_filter_buttons.h"
 #include "config/ui/pages/work_filters_page.h"
+#include "config/ui/reference_heading.h"
 #include "config/value_codes.h"
 #include "intake/routing.h"
 #include "platform/core/clock.h"
@@ -47,6 +50,7 @@
 #include "shell/form_builder.h"
 #include "shell/main_window.h"
 #include "shell/twips.h"
+#include "worklists/cross_reference_names.h"
 
 namespace velmora {
 
@@ -135,6 +139,18 @@ frmConfiguration::frmConfiguration(const QString& programFolder, RunState& state
     txtFocus->lower();
     ShowPage(ConfigPage::GeneralSettings);
 
+    crossReferences = new CrossReferenceFrame(database_, dialogs_, state_, general);
+    crossReferences->focusBox = [this] { FocusBox(); };
+    FilterCriteriaControls& criteriaControls = *workFilters->criteriaControls;
+    crossReferences->workCriterion = criteriaControls.work;
+    crossReferences->deptCriterion = criteriaControls.dept;
+    criteriaControls.focusBox = [this] { FocusBox(); };
+    criteriaControls.dateOrder = [this] { return state_.DateOrder; };
+    criteriaControls.tellExcAsgRange = [this] {
+        state_.MsgAnswer = dialogs_.Ask(state_.ProductTitle + QStringLiteral(" - Exc/Asg"),
+                                        QStringLiteral("Exclusive Assignment range is 0 to 89."),
+                                        DialogButtons::Ok, DialogIcon::Information);
+    };
     general->focusBox = [this] { FocusBox(); };
     GeneralOptionsHooks optionHooks;
     optionHooks.alertOptionClickSuppressed = [this] { return SuppressAlertOptionClick; };
@@ -179,6 +195,10 @@ frmConfiguration::frmConfiguration(const QString& programFolder, RunState& state
         if (value > 0) filterButtons_->UpDown1FilterRecall_UpClick();
         if (value < 0) filterButtons_->UpDown1FilterRecall_DownClick();
     });
+    connect(crossReferences->txtSubjectHeading, &QLineEdit::textChanged, this,
+            [this] { txtSubjectHeading_Change(); });
+    connect(this, &frmConfiguration::ReferenceHeadingChanged, this,
+            [this](const QString& heading) { ShowReferenceHeading(heading); });
 }
 
 frmConfiguration::~frmConfiguration() = default;
@@ -213,8 +233,14 @@ void frmConfiguration::EnsureLoaded() {
                                      "the default settings until they can be stored again."),
                       DialogIcon::Warning);
 
+    // The stored heading arrives in its box, and from there in every place.
+    crossReferences->txtSubjectHeading->setText(settings_.SubjectHeading);
+    txtSubjectHeading_Change();
+
     const QDate today = clock_.Now().date();
     for (QDateEdit* picker : {workFilters->DTPickerDictatedFrom, workFilters->DTPickerDictatedTo}) {
+        // The pickers' own setting writes no date into the filter.
+        const QSignalBlocker quiet(picker);
         picker->setMaximumDate(today);
         picker->setDate(today);
     }
@@ -331,11 +357,12 @@ void frmConfiguration::Form_Activate() {
     options->ShowStoredOptions();
     pedals->ShowStoredSettings();
     ShowMirrors();
-    FillCrossReferences();
+    crossReferences->Activate();
     setWindowTitle(state_.ProductTitle + QStringLiteral(" - Toolbox"));
     general->cmdTooboxCommands[2]->setEnabled(state_.CurrentListView != QLatin1String("Complete") &&
                                               !state_.JobStarted);
-    general->chkCopyToClipboard[0]->setText(CopyReferenceCaption(settings_.SubjectHeading));
+    general->chkCopyToClipboard[0]->setText(
+        form::LiteralCaption(CopyReferenceCaption(settings_.SubjectHeading)));
     if (ftpPage_.showCurrentProfile) ftpPage_.showCurrentProfile();
     maintenance->ShowCurrentWallpaper();
     FocusBox();
@@ -407,34 +434,6 @@ void frmConfiguration::ShowMirrors() {
         p.chkAccelerateWindIncrement_Click();
 }
 
-void frmConfiguration::FillCrossReferences() {
-    GeneralSettingsPage& p = *general;
-    p.comboWorkCrossRef->clear();
-    p.comboDeptCrossRef->clear();
-    p.comboWorkXRefNumericSorter->clear();
-    p.crossReferenceRows.clear();
-    // No row shown until one is read.
-    for (QLineEdit* box : {p.txtWorkXRefNumericSorter, p.txtWorkXRef, p.txtDeptXRef})
-        box->clear();
-    SettingsView rows(database_, SettingsTable::WorkXRef);
-    rows.Open();
-    // A short table leaves the names of the missing numbers out; the number
-    // list always holds 0 to 99.
-    for (int k = 0; k < 100; ++k) {
-        if (rows.HasRow()) {
-            const QString work = rows.Text(QStringLiteral("WorkXRef"));
-            const QString dept = rows.Text(QStringLiteral("DeptXRef"));
-            p.comboWorkCrossRef->addItem(work);
-            p.comboDeptCrossRef->addItem(dept);
-            p.crossReferenceRows.append({rows.Text(QStringLiteral("NumericSorter")), work, dept});
-            rows.MoveNext();
-        }
-        p.comboWorkXRefNumericSorter->addItem(QString::number(k));
-    }
-    if (p.comboDeptCrossRef->count() > 0) p.comboDeptCrossRef->setCurrentIndex(0);
-    p.ShowCrossReference(0);
-}
-
 // --- Pages -------------------------------------------------------------------------
 
 void frmConfiguration::ShowPage(ConfigPage page) {
@@ -484,7 +483,6 @@ void frmConfiguration::EnterWorkFilters() {
     if (hooks_.enableWorkListControls) hooks_.enableWorkListControls();
     if (hooks_.releaseMedia) hooks_.releaseMedia();
     if (hooks_.filterRecall) hooks_.filterRecall();
-    workFilters->ShowCriteria();
     workFilters->cmdFilterButtons[4]->setEnabled(false);
     FillFilterCrossReferences();
     workFilters->SetPickerFormat(FilterDateTextsFor(s.DateOrder).pickerFormat, clock_.Now().date());
@@ -532,18 +530,41 @@ void frmConfiguration::closeEvent(QCloseEvent* event) {
     CloseAndSave();
 }
 
-bool frmConfiguration::StoreCrossReference() {
-    const QString number = general->txtWorkXRefNumericSorter->text();
-    if (number.isEmpty()) return true; // no row shown
-    return WriteCrossReferenceName(database_, number, CrossReferenceName::Work,
-                                   general->txtWorkXRef->text());
+void frmConfiguration::SaveWorkXRefConfigSettings() {
+    crossReferences->SaveWorkXRefConfigSettings();
 }
 
-void frmConfiguration::SaveWorkXRefConfigSettings() {
-    const int shown = general->comboWorkXRefNumericSorter->currentIndex();
-    StoreCrossReference();
-    FillCrossReferences();
-    general->ShowCrossReference(shown);
+void frmConfiguration::SaveDeptXRefConfigSettings() {
+    crossReferences->SaveDeptXRefConfigSettings();
+}
+
+// --- Reference heading -------------------------------------------------------------------
+
+void frmConfiguration::txtSubjectHeading_Change() {
+    QLineEdit* box = crossReferences->txtSubjectHeading;
+    // The refill is a change of its own, which writes every place.
+    if (box->text().isEmpty()) {
+        box->setText(QStringLiteral("Reference"));
+        return;
+    }
+    settings_.SubjectHeading = box->text();
+    emit ReferenceHeadingChanged(settings_.SubjectHeading);
+}
+
+QString frmConfiguration::ReferenceHeading() const {
+    return settings_.SubjectHeading;
+}
+
+void frmConfiguration::ShowReferenceHeading(const QString& heading) {
+    ReferenceHeadingPlaces places;
+    places.lblImportSubject = main_.lblImportSubject;
+    places.filterCriteria = workFilters->criteriaControls;
+    places.StatusBar1 = main_.StatusBar1;
+    places.cmdEditReference = main_.cmdEditReference;
+    places.listViewInQueue = main_.listViewInQueue;
+    places.listViewCompleted = main_.listViewCompleted;
+    places.chkCopyToClipboard0 = general->chkCopyToClipboard[0];
+    velmora::ShowReferenceHeading(places, heading, state_.DemographicFields.Reference);
 }
 
 void frmConfiguration::CloseAndSave() {
@@ -557,11 +578,10 @@ void frmConfiguration::CloseAndSave() {
     QString error;
     const bool saved = SaveToolboxSettings(
         database_, settings_,
-        {[this] { return StoreCrossReference(); }, ftpPage_.saveFtpConfigSettings}, &error);
+        {[this] { return crossReferences->WriteNamesForClose(); }, ftpPage_.saveFtpConfigSettings},
+        &error);
     if (saved) {
-        const int shown = general->comboWorkXRefNumericSorter->currentIndex();
-        FillCrossReferences();
-        general->ShowCrossReference(shown);
+        crossReferences->RefillAfterClose();
         if (ftpPage_.afterSave) ftpPage_.afterSave();
     }
     hide();
@@ -617,21 +637,14 @@ void frmConfiguration::comboFilterRecall_Click() {
     if (hooks_.filterRecall) hooks_.filterRecall();
     settings_.FilterChoice = comboFilterRecall->currentText();
     FillFilterCrossReferences();
-    workFilters->ShowCriteria();
     workFilters->LockFilterRecall();
     FocusBox();
 }
 
 void frmConfiguration::FillFilterCrossReferences() {
-    QStringList work;
-    QStringList dept;
-    SettingsView rows(database_, SettingsTable::WorkXRef);
-    rows.Open();
-    for (int k = 0; k < 100 && rows.HasRow(); ++k, rows.MoveNext()) {
-        work << rows.Text(QStringLiteral("WorkXRef"));
-        dept << rows.Text(QStringLiteral("DeptXRef"));
-    }
-    workFilters->FillCrossReferences(work, dept);
+    const QList<CrossReferenceRow> rows = WorkXRef(database_).Rows();
+    workFilters->FillCrossReferences(NamesOf(rows, CrossReferenceColumn::Work),
+                                     NamesOf(rows, CrossReferenceColumn::Dept));
     workFilters->SelectFilterCrossReferences();
 }
 

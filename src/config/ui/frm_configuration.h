@@ -18,6 +18,7 @@ class QTabBar;
 namespace velmora {
 
 class Clock;
+class CrossReferenceFrame;
 class Dialogs;
 class GeneralSettings;
 class SettingsDatabase;
@@ -105,9 +106,16 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
     void optMMDDYYYY_Click();
     void optDDMMYYYY_Click();
 
-    // The Work name of the cross-reference row shown, stored in one
-    // transaction; then the frame's lists are refilled.
+    // The Work (Dept) name of the cross-reference row shown, stored in one
+    // transaction; then the name lists are refilled.
     void SaveWorkXRefConfigSettings();
+    void SaveDeptXRefConfigSettings();
+
+    // The Reference heading (txtSubjectHeading, the live SubjectHeading):
+    // every change of the box passes through here and then reaches every
+    // place that names the Reference through ReferenceHeadingChanged.
+    void txtSubjectHeading_Change();
+    QString ReferenceHeading() const;
 
     // Setting "use the pedal reader" (bound to UseTreadwire) from code; a
     // change runs the click handling.
@@ -144,6 +152,8 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
     GeneralSettingsPage* general = nullptr;
     GeneralOptionsGroup* options = nullptr;
     PlayerPedalGroup* pedals = nullptr;
+    // On the GENERAL SETTINGS page.
+    CrossReferenceFrame* crossReferences = nullptr;
     WorkFiltersPage* workFilters = nullptr;
     DictationSourcePage* dictationSource = nullptr;
     QFrame* frameFtp = nullptr;
@@ -157,6 +167,9 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
     // nothing.
     bool SuppressDateOptionClick = false;
     bool SuppressAlertOptionClick = false;
+
+  signals:
+    void ReferenceHeadingChanged(const QString& heading);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -172,11 +185,10 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
     void RebuildSourceCombo();
     void SelectFilterSource();
     void ShowMirrors();
-    void FillCrossReferences();
     // The WORK FILTERS page's Work and Dept lists from WorkXRef, each
     // filter number chosen again.
     void FillFilterCrossReferences();
-    bool StoreCrossReference();
+    void ShowReferenceHeading(const QString& heading);
     void CloseAndSave();
 
     const QString programFolder_;

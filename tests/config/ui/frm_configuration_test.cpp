@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QSlider>
 
+#include "config/ui/pages/cross_reference_frame.h"
 #include "config/ui/pages/general_settings_page.h"
 #include "config/ui/pages/work_filters_page.h"
 #include "toolbox_fixture.h"
@@ -146,7 +147,7 @@ TEST_F(ToolboxTest, SlidersReadTheLeadingNumberAndOutOfRangeValuesAreHeld) {
 }
 
 TEST_F(ToolboxTest, CrossReferenceListsHoldOneEntryPerNumber) {
-    GeneralSettingsPage& page = *dialog->general;
+    CrossReferenceFrame& page = *dialog->crossReferences;
     for (int i = 0; i < 3; ++i)
         dialog->Form_Activate();
     EXPECT_EQ(page.comboWorkCrossRef->count(), 100);
@@ -154,10 +155,12 @@ TEST_F(ToolboxTest, CrossReferenceListsHoldOneEntryPerNumber) {
     EXPECT_EQ(page.comboWorkXRefNumericSorter->count(), 100);
     EXPECT_EQ(page.txtWorkXRefNumericSorter->text(), "0");
 
+    // The missing numbers read as names of their own.
     Exec("DELETE FROM WorkXRef WHERE CAST(NumericSorter AS INTEGER) >= 60");
     dialog->Form_Activate();
-    EXPECT_EQ(page.comboWorkCrossRef->count(), 60);
-    EXPECT_EQ(page.comboDeptCrossRef->count(), 60);
+    EXPECT_EQ(page.comboWorkCrossRef->count(), 100);
+    EXPECT_EQ(page.comboDeptCrossRef->count(), 100);
+    EXPECT_EQ(page.comboWorkCrossRef->itemText(60), "60");
     EXPECT_EQ(page.comboWorkXRefNumericSorter->count(), 100);
     EXPECT_EQ(page.comboWorkXRefNumericSorter->itemText(99), "99");
 }
@@ -189,8 +192,8 @@ TEST_F(ToolboxTest, AnEmptyCrossReferenceTableShowsNoRowAndTheCloseStillStores) 
     Exec("DELETE FROM WorkXRef");
     settings().AutoPreview = "4";
     OpenToolbox();
-    EXPECT_EQ(dialog->general->comboWorkCrossRef->count(), 0);
-    EXPECT_EQ(dialog->general->txtWorkXRefNumericSorter->text(), "");
+    EXPECT_EQ(dialog->crossReferences->comboWorkCrossRef->count(), 100);
+    EXPECT_EQ(dialog->crossReferences->txtWorkXRef->text(), "0");
     dialog->mnuClose->trigger();
     EXPECT_EQ(StoredField("AutoPreview"), "4");
 }

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "config/ui/frm_configuration.h"
+#include "config/ui/pages/filter_criteria_controls.h"
+#include "config/ui/pages/work_filters_page.h"
 #include "settings/work_filter_criteria.h"
 #include "shell/main_window_fixture.h"
 
@@ -27,6 +29,7 @@ class ToolboxTest : public MainWindowTest {
         hooks.filterRecall = [this] {
             calls << "FilterRecall";
             criteria = recalled;
+            dialog->workFilters->criteriaControls->ShowCriteria();
             window->txtFilterPoolPathChoice->setText(recalledSource);
         };
         hooks.stopMedia = [this] { calls << "StopMedia"; };

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "config/ui/frm_configuration.h"
+#include "config/ui/pages/filter_criteria_controls.h"
 #include "config/ui/pages/work_filter_buttons.h"
 #include "config/ui/pages/work_filters_page.h"
 #include "filters/filter_definitions.h"
@@ -72,6 +73,7 @@ class WorkFiltersPageTest : public MainWindowTest {
             Page().comboFilterPoolPath->setCurrentIndex(position);
             Page().comboFilterPoolPath_Click();
         };
+        recallHooks.showCriteria = [this] { Controls().ShowCriteria(); };
         recall = std::make_unique<WorkFilters>(runState, database(), dialogs, criteria,
                                                std::move(recallHooks));
         ConfigurationHooks hooks;
@@ -98,6 +100,7 @@ class WorkFiltersPageTest : public MainWindowTest {
         chosen.clear();
     }
     WorkFiltersPage& Page() { return *dialog->workFilters; }
+    FilterCriteriaControls& Controls() { return *Page().criteriaControls; }
     void Press(Button b) { Page().cmdFilterButtons[b]->click(); }
     // The user picks a filter in the page's list.
     void Pick(const QString& name) {
@@ -398,7 +401,10 @@ TEST_F(WorkFiltersPageTest, CopyRecallPasteSaveGivesTheSecondFilterTheFirstsCrit
     EXPECT_EQ(Page().comboFilterPoolPath->currentIndex(), 1);
     EXPECT_EQ(Page().comboWorkCrossRef1->currentIndex(), 13);
     EXPECT_EQ(Page().comboDeptCrossRef1->currentIndex(), 5);
-    EXPECT_TRUE(Page().chkInQueueFilterPriority->isChecked());
+    EXPECT_TRUE(Controls().chkInQueueFilterPriority->isChecked());
+    // The page's boxes show what was pasted.
+    EXPECT_EQ(Controls().txtInQueueFilterAuthor->text(), "Smith");
+    EXPECT_EQ(Controls().txtInQueueFilterWork->text(), "12");
     Press(SaveChanges);
     const auto a = FilterDefinitions(database()).Find("A");
     const auto b = FilterDefinitions(database()).Find("B");
@@ -457,7 +463,9 @@ TEST_F(WorkFiltersPageTest, DefaultsClearsPageAndRowOnlyAfterAYes) {
     EXPECT_EQ(criteria, WorkFilterCriteria());
     EXPECT_EQ(Page().comboFilterPoolPath->currentIndex(), 0);
     EXPECT_EQ(Page().comboWorkCrossRef1->currentIndex(), 0);
-    EXPECT_FALSE(Page().chkInQueueFilterPriority->isChecked());
+    EXPECT_FALSE(Controls().chkInQueueFilterPriority->isChecked());
+    EXPECT_EQ(Controls().txtInQueueFilterAuthor->text(), "");
+    EXPECT_EQ(Controls().txtInQueueFilterSubject->text(), "");
     const auto a = FilterDefinitions(database()).Find("A");
     ASSERT_TRUE(a);
     EXPECT_EQ(a->ForcedSort, "1001");
@@ -498,27 +506,27 @@ TEST_F(WorkFiltersPageTest, PickingAFilterRecallsItAndChoosesItsWorkAndDept) {
     EXPECT_EQ(Page().comboWorkCrossRef1->count(), 101);
     EXPECT_EQ(Page().comboDeptCrossRef1->currentIndex(), 5);
     EXPECT_EQ(criteria.txtInQueueFilterWork, "12");
-    EXPECT_TRUE(Page().chkInQueueFilterPriority->isChecked());
-    EXPECT_FALSE(Page().chkInQueueFilterSavedOnly->isChecked());
-    EXPECT_TRUE(Page().chkInQueueFilterExcAsgPlusAny->isChecked());
+    EXPECT_TRUE(Controls().chkInQueueFilterPriority->isChecked());
+    EXPECT_FALSE(Controls().chkInQueueFilterSavedOnly->isChecked());
+    EXPECT_TRUE(Controls().chkInQueueFilterExcAsgPlusAny->isChecked());
     EXPECT_TRUE(Page().IsLocked(dialog->comboFilterRecall));
 }
 
 TEST_F(WorkFiltersPageTest, CheckBoxesAndNameBoxesAreTheCriteria) {
-    Page().chkInQueueFilterSavedOnly->click();
+    Controls().chkInQueueFilterSavedOnly->click();
     EXPECT_TRUE(criteria.chkInQueueFilterSavedOnly);
-    Page().chkInQueueFilterPriority->click();
+    Controls().chkInQueueFilterPriority->click();
     EXPECT_FALSE(criteria.chkInQueueFilterPriority);
-    EXPECT_FALSE(Page().chkInQueueFilterExcAsgPlusAny->isVisible());
+    EXPECT_FALSE(Controls().chkInQueueFilterExcAsgPlusAny->isVisible());
 
-    EXPECT_EQ(Page().txtInQueueFilterAuthor->text(), "Smith");
-    EXPECT_EQ(Page().txtInQueueFilterSaved->text(), "Mary");
-    Page().txtInQueueFilterAuthor->clear();
-    QTest::keyClicks(Page().txtInQueueFilterAuthor, "Abcdefghijklmnopq");
+    EXPECT_EQ(Controls().txtInQueueFilterAuthor->text(), "Smith");
+    EXPECT_EQ(Controls().txtInQueueFilterSaved->text(), "Mary");
+    Controls().txtInQueueFilterAuthor->clear();
+    QTest::keyClicks(Controls().txtInQueueFilterAuthor, "Abcdefghijklmnopq");
     EXPECT_EQ(criteria.txtInQueueFilterAuthor, "Abcdefghijklmn");
     Pick("B");
-    EXPECT_EQ(Page().txtInQueueFilterAuthor->text(), "Jones");
-    EXPECT_EQ(Page().txtInQueueFilterSaved->text(), "");
+    EXPECT_EQ(Controls().txtInQueueFilterAuthor->text(), "Jones");
+    EXPECT_EQ(Controls().txtInQueueFilterSaved->text(), "");
 }
 
 TEST_F(WorkFiltersPageTest, TheCombosTakeKeysOnlyWhileTheirListIsOpen) {

@@ -48,7 +48,6 @@ GeneralSettingsPage::GeneralSettingsPage(GeneralSettings& settings, RunState& st
     BuildAdjustments();
     BuildOptions();
     BuildFootPedal();
-    BuildCrossReferences();
 }
 
 void GeneralSettingsPage::BuildAdjustments() {
@@ -262,27 +261,6 @@ void GeneralSettingsPage::BuildFootPedal() {
     connect(chkSkipBegEnd, &QCheckBox::clicked, this, [this] { chkSkipBegEnd_Click(); });
 }
 
-void GeneralSettingsPage::BuildCrossReferences() {
-    frameWorkXRef = form::Group(this, "frameWorkXRef", QStringLiteral("Work / Dept Names"), 6840,
-                                2280, 2895, 1455);
-    form::Label(frameWorkXRef, "lblWorkXRefNumericSorter", QStringLiteral("No."), 120, 300, 480,
-                195);
-    comboWorkXRefNumericSorter =
-        form::Combo(frameWorkXRef, "comboWorkXRefNumericSorter", 720, 240, 900, 315);
-    form::Label(frameWorkXRef, "lblWorkCrossRef", QStringLiteral("Work"), 120, 660, 480, 195);
-    comboWorkCrossRef = form::Combo(frameWorkXRef, "comboWorkCrossRef", 720, 600, 2055, 315);
-    form::Label(frameWorkXRef, "lblDeptCrossRef", QStringLiteral("Dept"), 120, 1020, 480, 195);
-    comboDeptCrossRef = form::Combo(frameWorkXRef, "comboDeptCrossRef", 720, 960, 2055, 315);
-    txtWorkXRefNumericSorter = HiddenBox(frameWorkXRef, "txtWorkXRefNumericSorter");
-    txtWorkXRef = HiddenBox(frameWorkXRef, "txtWorkXRef");
-    txtDeptXRef = HiddenBox(frameWorkXRef, "txtDeptXRef");
-
-    connect(comboWorkCrossRef, &QComboBox::activated, this, [this] { comboWorkCrossRef_Click(); });
-    connect(comboDeptCrossRef, &QComboBox::activated, this, [this] { comboDeptCrossRef_Click(); });
-    connect(comboWorkXRefNumericSorter, &QComboBox::activated, this,
-            [this] { comboWorkXRefNumericSorter_Click(); });
-}
-
 void GeneralSettingsPage::Focus() {
     if (focusBox) focusBox();
 }
@@ -330,34 +308,6 @@ void GeneralSettingsPage::sliderWindIncrement_Change() {
 void GeneralSettingsPage::SetPedalLabels(QChar left, QChar right) {
     lblLeftPedal->setText(QString(left));
     lblRightPedal->setText(QString(right));
-}
-
-void GeneralSettingsPage::ShowCrossReference(int number) {
-    if (number < 0 || number >= crossReferenceRows.size()) return;
-    const CrossReferenceRow& row = crossReferenceRows[number];
-    txtWorkXRefNumericSorter->setText(row.number);
-    txtWorkXRef->setText(row.work);
-    txtDeptXRef->setText(row.dept);
-    if (number < comboWorkXRefNumericSorter->count())
-        comboWorkXRefNumericSorter->setCurrentIndex(number);
-    if (number < comboWorkCrossRef->count()) comboWorkCrossRef->setCurrentIndex(number);
-}
-
-void GeneralSettingsPage::comboWorkCrossRef_Click() {
-    const QString name = comboWorkCrossRef->currentText();
-    for (int k = 0; k < crossReferenceRows.size(); ++k)
-        if (crossReferenceRows[k].work == name) return ShowCrossReference(k);
-}
-
-void GeneralSettingsPage::comboDeptCrossRef_Click() {
-    const QString name = comboDeptCrossRef->currentText();
-    for (int k = 0; k < crossReferenceRows.size(); ++k)
-        if (crossReferenceRows[k].dept == name) return ShowCrossReference(k);
-}
-
-void GeneralSettingsPage::comboWorkXRefNumericSorter_Click() {
-    ShowCrossReference(comboWorkXRefNumericSorter->currentIndex());
-    Focus();
 }
 
 } // namespace velmora

@@ -23,10 +23,11 @@ struct RunState;
 
 // The GENERAL SETTINGS page (frameConfigSettings): the player adjustments,
 // the maintenance buttons, the option group with the date format, the pedal
-// group and the Work/Dept cross-reference frame. The mirror controls here
-// show the codes of the live settings; their handlers write the codes back.
-// The general options' handlers are GeneralOptionsGroup's; the rest of the
-// player and pedal handlers are PlayerPedalGroup's.
+// group; the Work/Dept cross-reference frame is a class of its own. The
+// mirror controls here show the codes of the live settings; their handlers
+// write the codes back. The general options' handlers are
+// GeneralOptionsGroup's; the rest of the player and pedal handlers are
+// PlayerPedalGroup's.
 class GeneralSettingsPage : public QFrame {
     Q_OBJECT
   public:
@@ -45,21 +46,6 @@ class GeneralSettingsPage : public QFrame {
     void sliderWindIncrement_Change();
     // The pedal labels for the transpose box's state.
     void SetPedalLabels(QChar left, QChar right);
-
-    // --- Cross-reference frame ----------------------------------------------
-    // The rows of WorkXRef as the frame's lists were last filled (number k
-    // at position k); a short table leaves the later numbers without names.
-    struct CrossReferenceRow {
-        QString number;
-        QString work;
-        QString dept;
-    };
-    QList<CrossReferenceRow> crossReferenceRows;
-    // Shows cross-reference number k in the frame's boxes and number list.
-    void ShowCrossReference(int number);
-    void comboWorkCrossRef_Click();
-    void comboDeptCrossRef_Click();
-    void comboWorkXRefNumericSorter_Click();
 
     // --- Player adjustments (frameConfigAdjustments) -------------------------
     QFrame* frameConfigAdjustments = nullptr;
@@ -106,20 +92,10 @@ class GeneralSettingsPage : public QFrame {
     QCheckBox* chkSkipBegEnd = nullptr;
     QCheckBox* chkUseTreadwire = nullptr;
     QLineEdit* txtTreadwireData = nullptr; // hidden
-    // --- Cross references (frameWorkXRef) ----------------------------------------
-    QGroupBox* frameWorkXRef = nullptr;
-    QComboBox* comboWorkXRefNumericSorter = nullptr;
-    QComboBox* comboWorkCrossRef = nullptr;
-    QComboBox* comboDeptCrossRef = nullptr;
-    QLineEdit* txtWorkXRefNumericSorter = nullptr; // hidden
-    QLineEdit* txtWorkXRef = nullptr;              // hidden
-    QLineEdit* txtDeptXRef = nullptr;              // hidden
-
   private:
     void BuildAdjustments();
     void BuildOptions();
     void BuildFootPedal();
-    void BuildCrossReferences();
     void Focus();
 
     GeneralSettings& settings_;

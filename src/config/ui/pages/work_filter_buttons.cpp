@@ -1,10 +1,10 @@
 #include "config/ui/pages/work_filter_buttons.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "config/ui/pages/filter_criteria_controls.h"
 #include "config/ui/pages/work_filters_page.h"
 #include "filters/filter_definitions.h"
 #include "filters/filter_input_rules.h"
@@ -18,27 +18,20 @@ namespace {
 
 using Box = QString WorkFilterCriteria::*;
 
-// The text boxes in the order Paste and Defaults write them, each with its
-// input rule; the free-text boxes only keep their length.
-struct BoxRule {
-    Box box;
-    std::optional<CriteriaBox> rule;
-    int maxLength;
+// The text boxes in the order Paste and Defaults write them.
+const Box kBoxes[] = {
+    &WorkFilterCriteria::txtInQueueFilterAuthor,   &WorkFilterCriteria::txtInQueueFilterAuthorID,
+    &WorkFilterCriteria::txtInQueueFilterSubject,  &WorkFilterCriteria::txtInQueueFilterDepartment,
+    &WorkFilterCriteria::txtInQueueFilterSystemID, &WorkFilterCriteria::txtInQueueFilterSaved,
+    &WorkFilterCriteria::txtInQueueFilterWork,     &WorkFilterCriteria::txtInQueueFilterSecretary,
+    &WorkFilterCriteria::txtInQueueFilterDateFrom, &WorkFilterCriteria::txtInQueueFilterDateTo,
+    &WorkFilterCriteria::txtInQueueFilterLength,
 };
 
-const BoxRule kBoxes[] = {
-    {&WorkFilterCriteria::txtInQueueFilterAuthor, std::nullopt, kNameBoxLength},
-    {&WorkFilterCriteria::txtInQueueFilterAuthorID, CriteriaBox::AuthorID, 0},
-    {&WorkFilterCriteria::txtInQueueFilterSubject, CriteriaBox::Subject, 0},
-    {&WorkFilterCriteria::txtInQueueFilterDepartment, CriteriaBox::Department, 0},
-    {&WorkFilterCriteria::txtInQueueFilterSystemID, CriteriaBox::SystemID, 0},
-    {&WorkFilterCriteria::txtInQueueFilterSaved, std::nullopt, kNameBoxLength},
-    {&WorkFilterCriteria::txtInQueueFilterWork, CriteriaBox::Work, 0},
-    {&WorkFilterCriteria::txtInQueueFilterSecretary, CriteriaBox::Secretary, 0},
-    {&WorkFilterCriteria::txtInQueueFilterDateFrom, std::nullopt, kDateBoxLength},
-    {&WorkFilterCriteria::txtInQueueFilterDateTo, std::nullopt, kDateBoxLength},
-    {&WorkFilterCriteria::txtInQueueFilterLength, CriteriaBox::Length, 0},
-};
+using Check = bool WorkFilterCriteria::*;
+const Check kChecks[] = {&WorkFilterCriteria::chkInQueueFilterSavedOnly,
+                         &WorkFilterCriteria::chkInQueueFilterPriority,
+                         &WorkFilterCriteria::chkInQueueFilterExcAsgPlusAny};
 
 std::optional<int> Chosen(const QComboBox* combo) {
     const int position = combo->currentIndex();
@@ -219,22 +212,6 @@ void WorkFilterButtons::Copy() {
     clipboard_.departmentPosition = Chosen(page_.comboDeptCrossRef1);
 }
 
-void WorkFilterButtons::WriteBox(Box box, const QString& text) {
-    for (const BoxRule& b : kBoxes) {
-        if (b.box != box) continue;
-        if (!b.rule) {
-            criteria_.*box = CutToBox(text, b.maxLength);
-            return;
-        }
-        const BoxRuleResult result = ApplyBoxRule(*b.rule, text);
-        criteria_.*box = result.text;
-        if (result.overRange)
-            dialogs_.Tell(Title(" - Exc/Asg"),
-                          QStringLiteral("Exclusive Assignment range is 0 to 89."));
-        return;
-    }
-}
-
 void WorkFilterButtons::Paste() {
     const FilterClipboard kept = clipboard_;
     // A list that had no choice at the Copy keeps its own.
@@ -244,15 +221,14 @@ void WorkFilterButtons::Paste() {
         return true;
     };
     if (select(page_.comboFilterPoolPath, kept.sourcePosition)) page_.comboFilterPoolPath_Click();
-    for (const BoxRule& b : kBoxes)
-        WriteBox(b.box, kept.criteria.*(b.box));
-    page_.SetChecked(page_.chkInQueueFilterSavedOnly, kept.criteria.chkInQueueFilterSavedOnly);
-    page_.SetChecked(page_.chkInQueueFilterPriority, kept.criteria.chkInQueueFilterPriority);
-    page_.SetChecked(page_.chkInQueueFilterExcAsgPlusAny,
-                     kept.criteria.chkInQueueFilterExcAsgPlusAny);
+    FilterCriteriaControls& controls = *page_.criteriaControls;
+    for (Box box : kBoxes)
+        controls.WriteBox(box, kept.criteria.*box);
+    for (Check check : kChecks)
+        controls.WriteCheck(check, kept.criteria.*check);
     if (select(page_.comboWorkCrossRef1, kept.workPosition)) page_.comboWorkCrossRef1_Click();
     if (select(page_.comboDeptCrossRef1, kept.departmentPosition)) page_.comboDeptCrossRef1_Click();
-    page_.ShowCriteria();
+    controls.ShowCriteria();
 }
 
 void WorkFilterButtons::Defaults() {
@@ -266,16 +242,16 @@ void WorkFilterButtons::Defaults() {
         page_.comboFilterPoolPath->setCurrentIndex(0);
         page_.comboFilterPoolPath_Click();
     }
-    for (const BoxRule& b : kBoxes)
-        WriteBox(b.box, QString());
-    for (QCheckBox* box : {page_.chkInQueueFilterSavedOnly, page_.chkInQueueFilterPriority,
-                           page_.chkInQueueFilterExcAsgPlusAny})
-        page_.SetChecked(box, false);
+    FilterCriteriaControls& controls = *page_.criteriaControls;
+    for (Box box : kBoxes)
+        controls.WriteBox(box, QString());
+    for (Check check : kChecks)
+        controls.WriteCheck(check, false);
     for (QComboBox* combo : {page_.comboWorkCrossRef1, page_.comboDeptCrossRef1})
         if (combo->count() > 0) combo->setCurrentIndex(0);
     page_.comboWorkCrossRef1_Click();
     page_.comboDeptCrossRef1_Click();
-    page_.ShowCriteria();
+    controls.ShowCriteria();
 
     // The cleared page is what the row gets, whatever the source list holds.
     FilterCriteriaFields cleared = PageFields();

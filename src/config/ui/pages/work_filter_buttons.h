@@ -56,8 +56,6 @@ class WorkFilterButtons {
     void Defaults();
     void Move(bool up);
     FilterCriteriaFields PageFields() const;
-    // Writes a criterion through the input rule of its box.
-    void WriteBox(QString WorkFilterCriteria::*box, const QString& text);
     QString Title(const char* suffix) const;
 
     RunState& state_;

@@ -1,6 +1,5 @@
 #include "config/ui/pages/work_filters_page.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -10,11 +9,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-#include <cmath>
-
 #include "config/date_format.h"
-#include "filters/filter_input_rules.h"
-#include "platform/core/number_text.h"
+#include "config/ui/pages/filter_criteria_controls.h"
 #include "settings/work_filter_criteria.h"
 #include "shell/form_builder.h"
 
@@ -50,9 +46,9 @@ WorkFiltersPage::WorkFiltersPage(WorkFilterCriteria& criteria, QWidget* parent)
 
     form::Label(this, "lblFilterPoolPath", QStringLiteral("Dictation Source"), 120, 660, 1500, 195);
     comboFilterPoolPath = form::Combo(this, "comboFilterPoolPath", 1680, 600, 3495, 315);
-    form::Label(this, "lblWorkCrossRef1", QStringLiteral("Work"), 120, 1140, 1500, 195);
+    form::Label(this, "lblWorkCrossRef1", QStringLiteral("Worktype"), 120, 1140, 1500, 195);
     comboWorkCrossRef1 = form::Combo(this, "comboWorkCrossRef1", 1680, 1080, 3495, 315);
-    form::Label(this, "lblDeptCrossRef1", QStringLiteral("Dept"), 120, 1620, 1500, 195);
+    form::Label(this, "lblDeptCrossRef1", QStringLiteral("Department"), 120, 1620, 1500, 195);
     comboDeptCrossRef1 = form::Combo(this, "comboDeptCrossRef1", 1680, 1560, 3495, 315);
 
     form::Label(this, "lblDictatedFrom", QStringLiteral("Dictated From"), 120, 2100, 1500, 195);
@@ -66,16 +62,15 @@ WorkFiltersPage::WorkFiltersPage(WorkFilterCriteria& criteria, QWidget* parent)
     txtInQueueFilterSecretary =
         form::Box(this, "txtInQueueFilterSecretary", QString(), 0, 0, 255, 285);
     txtInQueueFilterSecretary->hide();
+    criteriaControls = new FilterCriteriaControls(
+        criteria_, {this, comboWorkCrossRef1, comboDeptCrossRef1, txtInQueueFilterDateFrom,
+                    txtInQueueFilterDateTo, DTPickerDictatedFrom, DTPickerDictatedTo,
+                    txtInQueueFilterSecretary});
 
-    BuildCheckBoxes();
-    BuildNameBoxes();
+    LockCombos();
 
     connect(comboFilterPoolPath, &QComboBox::activated, this,
             [this] { comboFilterPoolPath_Click(); });
-    connect(comboWorkCrossRef1, &QComboBox::activated, this,
-            [this] { comboWorkCrossRef1_Click(); });
-    connect(comboDeptCrossRef1, &QComboBox::activated, this,
-            [this] { comboDeptCrossRef1_Click(); });
 }
 
 void WorkFiltersPage::comboFilterPoolPath_Click() {
@@ -85,38 +80,21 @@ void WorkFiltersPage::comboFilterPoolPath_Click() {
 }
 
 void WorkFiltersPage::comboWorkCrossRef1_Click() {
-    const int position = comboWorkCrossRef1->currentIndex();
-    criteria_.txtInQueueFilterWork = position <= 0 ? QString() : QString::number(position - 1);
+    criteriaControls->work->Click();
 }
 
 void WorkFiltersPage::comboDeptCrossRef1_Click() {
-    const int position = comboDeptCrossRef1->currentIndex();
-    criteria_.txtInQueueFilterDepartment =
-        position <= 0 ? QString() : QString::number(position - 1);
+    criteriaControls->dept->Click();
 }
 
 void WorkFiltersPage::FillCrossReferences(const QStringList& work, const QStringList& dept) {
-    for (QComboBox* combo : {comboWorkCrossRef1, comboDeptCrossRef1}) {
-        combo->clear();
-        combo->addItem(QString());
-    }
-    comboWorkCrossRef1->addItems(work);
-    comboDeptCrossRef1->addItems(dept);
-}
-
-bool WorkFiltersPage::SelectNumber(QComboBox* combo, const QString& number) {
-    // A number with no entry leaves the picker and the filter as they are.
-    const int entry = number.isEmpty() ? 0 : int(std::lround(LeadingNumber(number))) + 1;
-    if (entry < 0 || entry >= combo->count()) return false;
-    combo->setCurrentIndex(entry);
-    return true;
+    criteriaControls->work->Fill(work);
+    criteriaControls->dept->Fill(dept);
 }
 
 void WorkFiltersPage::SelectFilterCrossReferences() {
-    if (SelectNumber(comboWorkCrossRef1, criteria_.txtInQueueFilterWork))
-        comboWorkCrossRef1_Click();
-    if (SelectNumber(comboDeptCrossRef1, criteria_.txtInQueueFilterDepartment))
-        comboDeptCrossRef1_Click();
+    criteriaControls->work->SelectCriterion();
+    criteriaControls->dept->SelectCriterion();
 }
 
 void WorkFiltersPage::SetPickerFormat(const QString& format, const QDate& today) {
@@ -129,7 +107,7 @@ void WorkFiltersPage::SetPickerFormat(const QString& format, const QDate& today)
     DTPickerDictatedTo->update();
 }
 
-// --- The name frame, the check boxes and the combos' locks ---------------------
+// --- The name frame and the combos' locks -----------------------------------------
 
 void WorkFiltersPage::BuildFilterButtons() {
     frameWorkFilterName = form::Frame(this, "frameWorkFilterName", 60, 60, 9735, 795);
@@ -161,74 +139,11 @@ void WorkFiltersPage::BuildFilterButtons() {
         "Filters list)"));
 }
 
-void WorkFiltersPage::BuildCheckBoxes() {
-    chkInQueueFilterPriority = form::Check(this, "chkInQueueFilterPriority",
-                                           QStringLiteral("Priority Only"), 6000, 1080, 2400, 315);
-    chkInQueueFilterPriority->setToolTip(QStringLiteral("View priority dictations only"));
-    chkInQueueFilterSavedOnly = form::Check(this, "chkInQueueFilterSavedOnly",
-                                            QStringLiteral("Saved Only"), 6000, 1560, 2400, 315);
-    chkInQueueFilterSavedOnly->setToolTip(QStringLiteral("View saved dictations only"));
-    chkInQueueFilterExcAsgPlusAny = form::Check(this, "chkInQueueFilterExcAsgPlusAny",
-                                                QStringLiteral("Plus Any"), 6000, 2040, 2400, 315);
-    chkInQueueFilterExcAsgPlusAny->setToolTip(
-        QStringLiteral("In addition to dictations assigned to the exclusively assigned "
-                       "transcriptionist, view dictations assigned to anyone"));
-    chkInQueueFilterExcAsgPlusAny->hide();
-    for (QCheckBox* box :
-         {chkInQueueFilterPriority, chkInQueueFilterSavedOnly, chkInQueueFilterExcAsgPlusAny})
-        connect(box, &QCheckBox::clicked, this, [this, box] { chkInQueueFilter_Click(box); });
+void WorkFiltersPage::LockCombos() {
     comboFilterPoolPath->setToolTip(
         QStringLiteral("The source of the dictation files for this filter"));
     for (QComboBox* combo : {comboFilterRecall, comboFilterPoolPath})
         combo->installEventFilter(this);
-}
-
-void WorkFiltersPage::BuildNameBoxes() {
-    form::Label(this, "lblInQueueFilterAuthor", QStringLiteral("Author Name"), 120, 3060, 1500,
-                195);
-    txtInQueueFilterAuthor =
-        form::Box(this, "txtInQueueFilterAuthor", QString(), 1680, 3000, 1575, 315);
-    txtInQueueFilterAuthor->setToolTip(QStringLiteral("View dictations by this author"));
-    form::Label(this, "lblInQueueFilterSaved", QStringLiteral("Transcriptionist"), 120, 3540, 1500,
-                195);
-    txtInQueueFilterSaved =
-        form::Box(this, "txtInQueueFilterSaved", QString(), 1680, 3480, 1575, 315);
-    txtInQueueFilterSaved->setToolTip(
-        QStringLiteral("View dictations saved or completed by this transcriptionist"));
-    const std::pair<QLineEdit*, QString WorkFilterCriteria::*> boxes[] = {
-        {txtInQueueFilterAuthor, &WorkFilterCriteria::txtInQueueFilterAuthor},
-        {txtInQueueFilterSaved, &WorkFilterCriteria::txtInQueueFilterSaved}};
-    for (const auto& [box, member] : boxes) {
-        box->setMaxLength(kNameBoxLength);
-        // What is typed is the criterion at the next list build.
-        connect(box, &QLineEdit::textEdited, this,
-                [this, member](const QString& text) { criteria_.*member = text; });
-    }
-}
-
-void WorkFiltersPage::chkInQueueFilter_Click(QCheckBox* box) {
-    // The box is the criterion: the next list build reads it.
-    const bool checked = box->isChecked();
-    if (box == chkInQueueFilterPriority) criteria_.chkInQueueFilterPriority = checked;
-    if (box == chkInQueueFilterSavedOnly) criteria_.chkInQueueFilterSavedOnly = checked;
-    if (box == chkInQueueFilterExcAsgPlusAny) criteria_.chkInQueueFilterExcAsgPlusAny = checked;
-    if (focusBox) focusBox();
-}
-
-void WorkFiltersPage::SetChecked(QCheckBox* box, bool checked) {
-    if (box->isChecked() == checked) return;
-    box->setChecked(checked);
-    chkInQueueFilter_Click(box);
-}
-
-void WorkFiltersPage::ShowCriteria() {
-    chkInQueueFilterPriority->setChecked(criteria_.chkInQueueFilterPriority);
-    chkInQueueFilterSavedOnly->setChecked(criteria_.chkInQueueFilterSavedOnly);
-    chkInQueueFilterExcAsgPlusAny->setChecked(criteria_.chkInQueueFilterExcAsgPlusAny);
-    if (txtInQueueFilterAuthor->text() != criteria_.txtInQueueFilterAuthor)
-        txtInQueueFilterAuthor->setText(criteria_.txtInQueueFilterAuthor);
-    if (txtInQueueFilterSaved->text() != criteria_.txtInQueueFilterSaved)
-        txtInQueueFilterSaved->setText(criteria_.txtInQueueFilterSaved);
 }
 
 bool WorkFiltersPage::IsLocked(const QComboBox* combo) const {

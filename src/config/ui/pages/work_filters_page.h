@@ -6,7 +6,6 @@
 #include <array>
 #include <functional>
 
-class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -16,11 +15,12 @@ class QSpinBox;
 
 namespace velmora {
 
+class FilterCriteriaControls;
 struct WorkFilterCriteria;
 
-// The WORK FILTERS page (frameWorkFilters): the filter name, its source,
-// the Work and Dept pickers and the recording dates. The filter's own boxes
-// and buttons come with the work filters.
+// The WORK FILTERS page (frameWorkFilters): the name frame with the filter
+// buttons, the filter's source, the Work and Dept pickers, the recording
+// dates and the criteria controls.
 class WorkFiltersPage : public QFrame {
     Q_OBJECT
   public:
@@ -34,11 +34,11 @@ class WorkFiltersPage : public QFrame {
     void comboFilterPoolPath_Click();
     void comboWorkCrossRef1_Click();
     void comboDeptCrossRef1_Click();
-    // Refills the Work and Dept pickers: an empty entry, then the names of
-    // numbers 0 to 99 (a short list leaves the later numbers out).
+    // Refills the Worktype and Department combos: an empty item, then the
+    // names of numbers 0 to 99.
     void FillCrossReferences(const QStringList& work, const QStringList& dept);
-    // Selects the filter's work and department numbers in the pickers; the
-    // pickers' click handling writes them back.
+    // Chooses in both combos the position of the number their box holds;
+    // the combos' Click writes it back.
     void SelectFilterCrossReferences();
     // The pickers' display format, earliest date and, for From, latest date.
     void SetPickerFormat(const QString& format, const QDate& today);
@@ -55,13 +55,10 @@ class WorkFiltersPage : public QFrame {
     QSpinBox* UpDown1FilterRecall = nullptr;
     // "Add New", "Save Changes", "Delete", "Copy", "Paste", "Defaults".
     std::array<QPushButton*, 6> cmdFilterButtons{};
+    // The criteria boxes, check boxes and the Worktype and Department pairs.
+    FilterCriteriaControls* criteriaControls = nullptr;
 
-    // --- The name frame, the check boxes and the combos' locks -------------
-    // Sets the three check boxes from the criteria (no click handling).
-    void ShowCriteria();
-    // Sets a check box from code; a change runs its click handling.
-    void SetChecked(QCheckBox* box, bool checked);
-    void chkInQueueFilter_Click(QCheckBox* box);
+    // --- The name frame and the combos' locks -------------------------------
     // The two combos take no keys or wheel except while their list is open.
     void comboFilterRecall_DropDown() { filterRecallLocked_ = false; }
     void comboFilterPoolPath_DropDown() { filterPoolPathLocked_ = false; }
@@ -69,23 +66,15 @@ class WorkFiltersPage : public QFrame {
     bool IsLocked(const QComboBox* combo) const;
 
     QFrame* frameWorkFilterName = nullptr;
-    QCheckBox* chkInQueueFilterPriority = nullptr;
-    QCheckBox* chkInQueueFilterSavedOnly = nullptr;
-    QCheckBox* chkInQueueFilterExcAsgPlusAny = nullptr; // hidden
-    // The two free-text criteria: no input rule, only their length.
-    QLineEdit* txtInQueueFilterAuthor = nullptr;
-    QLineEdit* txtInQueueFilterSaved = nullptr;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BuildFilterButtons();
-    void BuildCheckBoxes();
-    void BuildNameBoxes();
+    void LockCombos();
     bool filterRecallLocked_ = true;
     bool filterPoolPathLocked_ = true;
-    bool SelectNumber(QComboBox* combo, const QString& number);
     WorkFilterCriteria& criteria_;
 };
 
