@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/velmora_program.h"
 #include "ftp/ftp_profiles.h"
 #include "jobs/email_alert.h"
@@ -62,21 +64,74 @@ class VelmoraRunTest : public ::testing::Test {
         return QDir(folder).entryList(QDir::Files, QDir::Name);
     }
 
+    // The program folder as the install leaves it: the shipped database and
+    // the intake queues the installer makes.
+    void Install() {
+        ASSERT_TRUE(QDir().mkpath(program + "/Shipped"));
+        ASSERT_TRUE(QFile::copy(ShippedDatabaseFile(), program + "/Shipped/Velmora.mdb"));
+        ASSERT_TRUE(SettingsDatabase::CreateFromShipped(program));
+        for (const char* queue :
+             {"/Files/PendingProcessing/dS2Queue", "/Files/PendingProcessing/eU2Queue"})
+            ASSERT_TRUE(QDir().mkpath(program + queue));
+    }
+
+    using Step = std::function<void(VelmoraProgram&, frmMain&)>;
+    // Runs the program in this process until it ends and returns its exit
+    // code (99: not ended within limitMs). `started` runs once its window
+    // exists, `refreshed` once after the first refresh. The protected-settings
+    // key goes into the config folder. Any box shown fails the test.
+    int Run(int limitMs, const Step& refreshed, const Step& started = {}) {
+        const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        int exitCode = -1;
+        {
+            SystemClock clock;
+            ScriptedDialogs dialogs;
+            RecordingShell shell;
+            VelmoraProgram velmora(program, clock, dialogs, shell);
+            bool armed = false;
+            bool ran = false;
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                frmMain* window = velmora.MainWindow();
+                if (armed || !window) return;
+                armed = true;
+                if (started) started(velmora, *window);
+                QObject::connect(window->tmrGetAllJobs, &QTimer::timeout, window, [&, window] {
+                    QTimer::singleShot(0, window, [&, window] {
+                        if (ran) return;
+                        ran = true;
+                        refreshed(velmora, *window);
+                    });
+                });
+            });
+            watch.start(10);
+            QTimer::singleShot(limitMs, [] { QCoreApplication::exit(99); });
+            if (velmora.Start())
+                exitCode = QCoreApplication::exec();
+            else
+                ADD_FAILURE() << "Velmora did not start";
+            EXPECT_TRUE(armed);
+            for (const auto& box : dialogs.shown())
+                ADD_FAILURE() << "unexpected box: " << box.title.toStdString() << ": "
+                              << box.text.toStdString();
+        }
+        if (hadConfig)
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+        return exitCode;
+    }
+
     TempDrive drive;
     QTemporaryDir config;
     QString program = drive.ProgramFolder();
 };
 
 TEST_F(VelmoraRunTest, StartsLoadsRefreshesAndExitsThroughYes) {
-    // The program folder as the install leaves it: the shipped database and
-    // the intake queues the installer makes.
-    ASSERT_TRUE(QDir().mkpath(program + "/Shipped"));
-    ASSERT_TRUE(
-        QFile::copy(velmora::test::ShippedDatabaseFile(), program + "/Shipped/Velmora.mdb"));
-    ASSERT_TRUE(SettingsDatabase::CreateFromShipped(program));
-    for (const char* queue :
-         {"/Files/PendingProcessing/dS2Queue", "/Files/PendingProcessing/eU2Queue"})
-        ASSERT_TRUE(QDir().mkpath(program + queue));
+    Install();
+    if (HasFatalFailure()) return;
     WriteOldFile(program + "/Files/eW2Queue/keep.txt"); // an eW2 queue in use stays
     Field(QStringLiteral("!UPDATE GeneralSettings SET Speed = '25', SendCopyPointer = 3"));
 
@@ -88,43 +143,11 @@ TEST_F(VelmoraRunTest, StartsLoadsRefreshesAndExitsThroughYes) {
     WriteOldFile(inQueue + "Dictation_Author7_001.wav", "three");
     WriteOldFile(program + "/dwaLeftover.tmp");
 
-    // The protected-settings key goes into the config folder.
-    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    int exitCode = -1;
-    {
-        SystemClock clock;
-        ScriptedDialogs dialogs;
-        RecordingShell shell;
-        VelmoraProgram velmora(program, clock, dialogs, shell);
-        // Once the first refresh has run, the user asks to exit and says Yes.
-        bool armed = false;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            frmMain* window = velmora.MainWindow();
-            if (armed || !window) return;
-            armed = true;
-            QObject::connect(window->tmrGetAllJobs, &QTimer::timeout, window, [window] {
-                QTimer::singleShot(0, window, [window] {
-                    window->mnuExit->trigger();
-                    window->cmdExitYes->click();
-                });
-            });
-        });
-        watch.start(10);
-        QTimer::singleShot(60000, [] { QCoreApplication::exit(99); });
-        ASSERT_TRUE(velmora.Start());
-        exitCode = QCoreApplication::exec();
-        EXPECT_TRUE(armed);
-        for (const auto& box : dialogs.shown())
-            ADD_FAILURE() << "unexpected box: " << box.title.toStdString() << ": "
-                          << box.text.toStdString();
-    }
-    if (hadConfig)
-        qputenv("XDG_CONFIG_HOME", oldConfig);
-    else
-        qunsetenv("XDG_CONFIG_HOME");
+    // Once the first refresh has run, the user asks to exit and says Yes.
+    const int exitCode = Run(60000, [](VelmoraProgram&, frmMain& window) {
+        window.mnuExit->trigger();
+        window.cmdExitYes->click();
+    });
     ASSERT_EQ(exitCode, 0) << "Velmora did not end through its exit";
 
     // The folder tree of the start.
@@ -161,13 +184,8 @@ TEST_F(VelmoraRunTest, StartsLoadsRefreshesAndExitsThroughYes) {
 // The real program downloads two dictations from a local FTP server; the
 // next Available refresh routes them into the source and lists them.
 TEST_F(VelmoraRunTest, DownloadsFromAnFtpFolderAndListsTheDictations) {
-    ASSERT_TRUE(QDir().mkpath(program + "/Shipped"));
-    ASSERT_TRUE(
-        QFile::copy(velmora::test::ShippedDatabaseFile(), program + "/Shipped/Velmora.mdb"));
-    ASSERT_TRUE(SettingsDatabase::CreateFromShipped(program));
-    for (const char* queue :
-         {"/Files/PendingProcessing/dS2Queue", "/Files/PendingProcessing/eU2Queue"})
-        ASSERT_TRUE(QDir().mkpath(program + queue));
+    Install();
+    if (HasFatalFailure()) return;
     QTemporaryDir serverRoot;
     const QStringList dictations{"0101 0 Author 4711 3 7 2026 9 5 7 12 0 3 R 0 0_.wav",
                                  "0102 0 Author 4711 3 7 2026 9 6 7 12 0 3 R 0 P_.wav"};
@@ -176,70 +194,41 @@ TEST_F(VelmoraRunTest, DownloadsFromAnFtpFolderAndListsTheDictations) {
     FtpServer server(serverRoot.path());
     ASSERT_TRUE(server.IsRunning());
 
-    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    int exitCode = -1;
     QStringList shown, listed;
-    {
-        SystemClock clock;
-        ScriptedDialogs dialogs;
-        RecordingShell shell;
-        VelmoraProgram velmora(program, clock, dialogs, shell);
-        bool armed = false;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            frmMain* window = velmora.MainWindow();
-            if (armed || !window) return;
-            armed = true;
-            QObject::connect(window->eMessage, &QLineEdit::textChanged,
-                             [&](const QString& text) { shown << text; });
-            QObject::connect(window->tmrGetAllJobs, &QTimer::timeout, window, [&, window] {
-                QTimer::singleShot(0, window, [&, window] {
-                    FtpProfile profile;
-                    profile.FtpServerName = QStringLiteral("Office");
-                    profile.FtpServerID = server.Host();
-                    profile.FtpServerUserID = server.Settings().user;
-                    profile.FtpServerPassword = server.Settings().password;
-                    profile.FtpAutoListDownloadCheck = true;
-                    profile.FtpDeleteFileCheck = true;
-                    ASSERT_TRUE(FtpProfiles(velmora.Context().database).Write(1, profile));
-                    window->mnuViewFtp->trigger();
-                    ASSERT_EQ(window->comboFtpServerNames->currentText(), QStringLiteral("Office"));
-                    window->bConnect->click();
-                });
-            });
-        });
-        watch.start(10);
-        // Once the download is complete and the connection closed, the
-        // Available view is shown (its refresh runs the intake sweep), then
-        // the user exits.
-        QTimer done;
-        QObject::connect(&done, &QTimer::timeout, [&] {
-            frmMain* window = velmora.MainWindow();
-            if (!window || !shown.contains(QStringLiteral(" DOWNLOAD COMPLETE"))) return;
-            done.stop();
-            window->mnuViewQueue->trigger();
-            QTimer::singleShot(0, window, [&, window] {
-                QTreeWidget* list = window->listViewInQueue;
+    // Once the download is complete and the connection closed, the Available
+    // view is shown (its refresh runs the intake sweep), then the user exits.
+    const auto watchMessages = [&](VelmoraProgram&, frmMain& window) {
+        QObject::connect(window.eMessage, &QLineEdit::textChanged,
+                         [&](const QString& text) { shown << text; });
+        auto* done = new QTimer(&window);
+        QObject::connect(done, &QTimer::timeout, &window, [&, done, w = &window] {
+            if (!shown.contains(QStringLiteral(" DOWNLOAD COMPLETE"))) return;
+            done->stop();
+            w->mnuViewQueue->trigger();
+            QTimer::singleShot(0, w, [&, w] {
+                QTreeWidget* list = w->listViewInQueue;
                 for (int i = 0; i < list->topLevelItemCount(); ++i)
                     listed << list->topLevelItem(i)->text(0);
-                window->mnuExit->trigger();
-                window->cmdExitYes->click();
+                w->mnuExit->trigger();
+                w->cmdExitYes->click();
             });
         });
-        done.start(50);
-        QTimer::singleShot(90000, [] { QCoreApplication::exit(99); });
-        ASSERT_TRUE(velmora.Start());
-        exitCode = QCoreApplication::exec();
-        for (const auto& box : dialogs.shown())
-            ADD_FAILURE() << "unexpected box: " << box.title.toStdString() << ": "
-                          << box.text.toStdString();
-    }
-    if (hadConfig)
-        qputenv("XDG_CONFIG_HOME", oldConfig);
-    else
-        qunsetenv("XDG_CONFIG_HOME");
+        done->start(50);
+    };
+    const auto connect = [&](VelmoraProgram& velmora, frmMain& window) {
+        FtpProfile profile;
+        profile.FtpServerName = QStringLiteral("Office");
+        profile.FtpServerID = server.Host();
+        profile.FtpServerUserID = server.Settings().user;
+        profile.FtpServerPassword = server.Settings().password;
+        profile.FtpAutoListDownloadCheck = true;
+        profile.FtpDeleteFileCheck = true;
+        ASSERT_TRUE(FtpProfiles(velmora.Context().database).Write(1, profile));
+        window.mnuViewFtp->trigger();
+        ASSERT_EQ(window.comboFtpServerNames->currentText(), QStringLiteral("Office"));
+        window.bConnect->click();
+    };
+    const int exitCode = Run(90000, connect, watchMessages);
     ASSERT_EQ(exitCode, 0) << shown.join(" | ").toStdString();
 
     EXPECT_EQ(listed.size(), 2) << listed.join(" | ").toStdString();
@@ -283,91 +272,55 @@ TEST_F(VelmoraRunTest, SecondStartAppendsMarkerAndEnds) {
 // from there and completed; the disk then holds the completed file, its
 // length file, the four status records and the alert.
 TEST_F(VelmoraRunTest, TakesTheFirstAvailableDictationThroughPlaySaveAndComplete) {
-    ASSERT_TRUE(QDir().mkpath(program + "/Shipped"));
-    ASSERT_TRUE(
-        QFile::copy(velmora::test::ShippedDatabaseFile(), program + "/Shipped/Velmora.mdb"));
-    ASSERT_TRUE(SettingsDatabase::CreateFromShipped(program));
+    Install();
+    if (HasFatalFailure()) return;
     // The alert program is installed and the completion alert is on.
     WriteOldFile(AlertProgramPath());
     ASSERT_TRUE(QDir().mkpath(EmailAlertFolder()));
     Field(QStringLiteral("!UPDATE GeneralSettings SET EmailTo = 'office@example.org', "
                          "EmailCompleted = 1, AudioPromptsFlag = 'N', PlayerUser = 'Tess'"));
-    for (const char* queue :
-         {"/Files/PendingProcessing/dS2Queue", "/Files/PendingProcessing/eU2Queue"})
-        ASSERT_TRUE(QDir().mkpath(program + queue));
     const QString inQueue = program + "/Files/InQueue/";
     const QString first = "0001 0 Author 4711 3 7 2026 9 5 7 12 0 3 R7 0 0_.wav";
     const QString second = "0002 0 Author 4711 3 8 2026 9 5 7 12 0 3 R8 0 0_.wav";
     WriteSineWav(inQueue + first, 8000, 20000);
     WriteSineWav(inQueue + second, 8000, 20000);
 
-    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    int exitCode = -1;
     QString opened;
     QString savedName;
     QString resumedStatus;
     bool played = false;
     bool replayed = false;
-    {
-        SystemClock clock;
-        ScriptedDialogs dialogs;
-        RecordingShell shell;
-        VelmoraProgram velmora(program, clock, dialogs, shell);
-        bool armed = false;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            frmMain* window = velmora.MainWindow();
-            if (armed || !window) return;
-            armed = true;
-            QObject::connect(window->tmrGetAllJobs, &QTimer::timeout, window, [&, window] {
-                QTimer::singleShot(0, window, [&, window] {
-                    RunState& s = velmora.Context().runState;
-                    MoviePlayer* player = velmora.Context().player;
-                    QTreeWidget* list = window->listViewInQueue;
-                    const auto openRow = [&](const QString& name) {
-                        for (int i = 0; i < list->topLevelItemCount(); ++i) {
-                            QTreeWidgetItem* row = list->topLevelItem(i);
-                            if (name.isEmpty() || row->text(11) == name) {
-                                emit list->itemClicked(row, 0);
-                                break;
-                            }
-                        }
-                        window->cmdPlay->click();
-                    };
-                    ASSERT_GE(list->topLevelItemCount(), 1);
-                    opened = list->topLevelItem(0)->text(11);
-                    openRow(QString());
-                    played = s.JobStarted && s.CurrentFileName == opened &&
-                             QTest::qWaitFor([&] { return player && player->IsPlaying(); });
-                    // Stopped seven seconds in, as the position slider shows.
-                    window->slPosition->setValue(7);
-                    emit window->cmdSave->clicked();
-                    savedName = s.CurrentFileName;
-                    openRow(savedName);
-                    replayed = s.JobStarted && s.CurrentFileName == savedName &&
-                               QTest::qWaitFor([&] { return player->IsPlaying(); });
-                    resumedStatus = s.DemographicFields.Status;
-                    emit window->cmdComplete->clicked();
-                    window->mnuExit->trigger();
-                    window->cmdExitYes->click();
-                });
-            });
-        });
-        watch.start(10);
-        QTimer::singleShot(120000, [] { QCoreApplication::exit(99); });
-        ASSERT_TRUE(velmora.Start());
-        exitCode = QCoreApplication::exec();
-        EXPECT_TRUE(armed);
-        for (const auto& box : dialogs.shown())
-            ADD_FAILURE() << "unexpected box: " << box.title.toStdString() << ": "
-                          << box.text.toStdString();
-    }
-    if (hadConfig)
-        qputenv("XDG_CONFIG_HOME", oldConfig);
-    else
-        qunsetenv("XDG_CONFIG_HOME");
+    const int exitCode = Run(120000, [&](VelmoraProgram& velmora, frmMain& window) {
+        RunState& s = velmora.Context().runState;
+        MoviePlayer* player = velmora.Context().player;
+        QTreeWidget* list = window.listViewInQueue;
+        const auto openRow = [&](const QString& name) {
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* row = list->topLevelItem(i);
+                if (name.isEmpty() || row->text(11) == name) {
+                    emit list->itemClicked(row, 0);
+                    break;
+                }
+            }
+            window.cmdPlay->click();
+        };
+        ASSERT_GE(list->topLevelItemCount(), 1);
+        opened = list->topLevelItem(0)->text(11);
+        openRow(QString());
+        played = s.JobStarted && s.CurrentFileName == opened &&
+                 QTest::qWaitFor([&] { return player && player->IsPlaying(); });
+        // Stopped seven seconds in, as the position slider shows.
+        window.slPosition->setValue(7);
+        emit window.cmdSave->clicked();
+        savedName = s.CurrentFileName;
+        openRow(savedName);
+        replayed = s.JobStarted && s.CurrentFileName == savedName &&
+                   QTest::qWaitFor([&] { return player->IsPlaying(); });
+        resumedStatus = s.DemographicFields.Status;
+        emit window.cmdComplete->clicked();
+        window.mnuExit->trigger();
+        window.cmdExitYes->click();
+    });
     ASSERT_EQ(exitCode, 0) << "Velmora did not end through its exit";
     EXPECT_TRUE(played);
     EXPECT_TRUE(replayed);
@@ -397,8 +350,12 @@ TEST_F(VelmoraRunTest, TakesTheFirstAvailableDictationThroughPlaySaveAndComplete
         for (const QString& line : text.split("\r\n", Qt::SkipEmptyParts)) {
             for (const char* e : {"PLAY", "SAVE", "COMPLETED"})
                 if (line.contains(QStringLiteral("\",\"%1\",\"").arg(e))) events << e;
-            if (line.contains("\"COMPLETED\"")) EXPECT_TRUE(line.contains("\"" + done + "\""));
-            if (line.contains("\"SAVE\"")) EXPECT_TRUE(line.contains("\"" + savedName + "\""));
+            if (line.contains("\"COMPLETED\"")) {
+                EXPECT_TRUE(line.contains("\"" + done + "\""));
+            }
+            if (line.contains("\"SAVE\"")) {
+                EXPECT_TRUE(line.contains("\"" + savedName + "\""));
+            }
         }
     }
     events.sort();
