@@ -15,6 +15,7 @@
 #include <cmath>
 #include <utime.h>
 
+#include "bench/support/bench_support.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/shell.h"
@@ -30,59 +31,16 @@
 namespace velmora {
 namespace {
 
-QByteArray SineWav(int rate, int ms) {
-    const int frames = int(qint64(rate) * ms / 1000);
-    QByteArray b(44 + frames * 2, '\0');
-    char* p = b.data();
-    memcpy(p, "RIFF", 4);
-    qToLittleEndian<quint32>(36 + frames * 2, p + 4);
-    memcpy(p + 8, "WAVEfmt ", 8);
-    qToLittleEndian<quint32>(16, p + 16);
-    qToLittleEndian<quint16>(1, p + 20);
-    qToLittleEndian<quint16>(1, p + 22);
-    qToLittleEndian<quint32>(rate, p + 24);
-    qToLittleEndian<quint32>(rate * 2, p + 28);
-    qToLittleEndian<quint16>(2, p + 32);
-    qToLittleEndian<quint16>(16, p + 34);
-    memcpy(p + 36, "data", 4);
-    qToLittleEndian<quint32>(frames * 2, p + 40);
-    for (int i = 0; i < frames; ++i)
-        qToLittleEndian<qint16>(qint16(16000 * std::sin(2 * M_PI * 440 * i / rate)),
-                                p + 44 + 2 * i);
-    return b;
-}
-
-void WriteFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(data);
-    f.close();
-    struct utimbuf t = {::time(nullptr) - 60, ::time(nullptr) - 60};
-    ::utime(QFile::encodeName(path).constData(), &t);
-}
+using bench::NoShell;
+using bench::SilentDialogs;
+using bench::SineWav;
+using bench::WriteOldFile;
 
 MediaOutputs NullOutputs() {
     MediaOutputs o;
     o.audio = o.video = QStringLiteral("null");
     return o;
 }
-
-class SilentDialogs : public Dialogs {
-  public:
-    DialogAnswer Ask(const QString&, const QString&, DialogButtons, DialogIcon) override {
-        return DialogAnswer::Ok;
-    }
-    std::optional<QString> Input(const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-};
-
-class NoShell : public Shell {
-  public:
-    bool OpenUrl(const QUrl&) override { return false; }
-    bool OpenPath(const QString&) override { return false; }
-};
 
 // Waits, letting the interface run, until the condition holds; false after
 // 5 s.
@@ -102,7 +60,7 @@ void BM_GetSelectedJobToFirstAudio(benchmark::State& bench) {
     QTemporaryDir dir;
     const QString source = dir.path() + QStringLiteral("/InQueue/");
     const QString name = QStringLiteral("0012 0 John-Smith 12 1 15 2024 9 30 0 1 0 1 R1 0 0_.wav");
-    WriteFile(source + name, SineWav(11025, 10000));
+    WriteOldFile(source + name, SineWav(11025, 10000));
     RunState state;
     state.ActiveSourceFolder = source;
     state.CurrentFileName = name;
@@ -137,7 +95,7 @@ BENCHMARK(BM_GetSelectedJobToFirstAudio)->UseManualTime()->Unit(benchmark::kMill
 void BM_WarmPromptStart(benchmark::State& bench) {
     QTemporaryDir dir;
     const int lengthMs = 100;
-    WriteFile(dir.path() + QStringLiteral("/Prompts/Save.wav"), SineWav(11025, lengthMs));
+    WriteOldFile(dir.path() + QStringLiteral("/Prompts/Save.wav"), SineWav(11025, lengthMs));
     RunState state;
     state.AudioPromptsOn = true;
     GeneralSettings settings;

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/shell.h"
@@ -37,21 +38,8 @@
 namespace velmora {
 namespace {
 
-class SilentDialogs : public Dialogs {
-  public:
-    DialogAnswer Ask(const QString&, const QString&, DialogButtons, DialogIcon) override {
-        return DialogAnswer::Ok;
-    }
-    std::optional<QString> Input(const QString&, const QString&, const QString&) override {
-        return std::nullopt;
-    }
-};
-
-class NoShell : public Shell {
-  public:
-    bool OpenUrl(const QUrl&) override { return false; }
-    bool OpenPath(const QString&) override { return false; }
-};
+using bench::NoShell;
+using bench::SilentDialogs;
 
 // A silent 8 kHz mono WAV of the given length, written in pieces.
 void WriteSilentWav(const QString& path, int lengthMs) {
