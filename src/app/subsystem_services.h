@@ -128,11 +128,11 @@ struct SubsystemServices {
     AvailableRefreshHooks AvailableRefreshHooksFor();
     // The hooks the job lifecycle gets from this owner.
     JobLifecycleHooks JobLifecycleHooksFor(frmMain& window);
-    // Makes the program's services: the real FTP client, no USB pedal
-    // watcher, the player on the given outputs, the work lists and the
-    // stand-ins of the subsystems still to come, wired to the main window.
     // The player's position and end events, once the player exists.
     void ConnectPlayerEvents();
+    // Makes the program's services: the real FTP client, the USB pedal
+    // watcher, the player on the given outputs and every subsystem, wired
+    // to the main window.
     static std::unique_ptr<SubsystemServices> Make(AppContext& context, frmMain& window,
                                                    MediaOutputs outputs = MediaOutputs());
 

@@ -288,6 +288,7 @@ TEST_F(VelmoraRunTest, TakesTheFirstAvailableDictationThroughPlaySaveAndComplete
     QString opened;
     QString savedName;
     QString resumedStatus;
+    double resumedMs = -1;
     bool played = false;
     bool replayed = false;
     const int exitCode = Run(120000, [&](VelmoraProgram& velmora, frmMain& window) {
@@ -317,6 +318,7 @@ TEST_F(VelmoraRunTest, TakesTheFirstAvailableDictationThroughPlaySaveAndComplete
         replayed = s.JobStarted && s.CurrentFileName == savedName &&
                    QTest::qWaitFor([&] { return player->IsPlaying(); });
         resumedStatus = s.DemographicFields.Status;
+        resumedMs = player->MediaPositionMs();
         emit window.cmdComplete->clicked();
         window.mnuExit->trigger();
         window.cmdExitYes->click();
@@ -326,6 +328,9 @@ TEST_F(VelmoraRunTest, TakesTheFirstAvailableDictationThroughPlaySaveAndComplete
     EXPECT_TRUE(replayed);
     // The second Play opened the saved dictation with the position Save left.
     EXPECT_EQ(resumedStatus, "7000");
+    // and the player went on from there, not from the start.
+    EXPECT_GE(resumedMs, 7000.0);
+    EXPECT_LT(resumedMs, 20000.0);
     ASSERT_TRUE(opened == first || opened == second) << opened.toStdString();
     const QString head = opened.left(opened.indexOf(" 0 0_"));
     const QString waiting = opened == first ? second : first;

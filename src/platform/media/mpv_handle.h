@@ -17,7 +17,11 @@ namespace velmora {
 // program uses the defaults; tests use "null" for both, or audio "pcm" with
 // audioFile to capture the output as a WAV file.
 struct MediaOutputs {
-    QString audio = QStringLiteral("auto");
+    // mpv's own order of sound outputs, then the null output: a seat without
+    // a sound device still opens and plays a dictation (length, position,
+    // end) in silence. Without an output that opens, mpv drops the sound
+    // stream and an audio file has no length.
+    QString audio = QStringLiteral("pipewire,pulse,alsa,jack,sdl,null");
     // "libmpv" draws through VideoWidget; "null" decodes without a picture.
     QString video = QStringLiteral("libmpv");
     QString audioFile;

@@ -77,6 +77,20 @@ TEST_F(MoviePlayerTest, OpenGivesLengthAtOnceAndHoldsTheFileUntilTheEmptyText) {
     EXPECT_TRUE(ChildCanLock(f));
 }
 
+// The program's own outputs, whether or not this machine has a sound device
+// or a display: a dictation opened there has its length and plays on.
+TEST_F(MoviePlayerTest, TheProgramsOwnOutputsGiveTheLengthAndPlay) {
+    MoviePlayer player{MediaOutputs()};
+    ASSERT_TRUE(player.IsReady());
+    const QString f = Wav("a.wav", 3000);
+    ASSERT_TRUE(player.SetMediaFile(f));
+    EXPECT_NEAR(player.MediaDuration(), 3.0, 0.001);
+    player.SetMediaPosition(1.0);
+    player.PlayMedia();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.MediaPositionMs() >= 1500; }, 30000));
+    player.StopMedia();
+}
+
 TEST_F(MoviePlayerTest, OpeningAnotherFileReleasesTheFirst) {
     MoviePlayer player(NullOutputs());
     const QString a = Wav("a.wav", 1000);
