@@ -229,6 +229,17 @@ void GeneralSettingsPage::BuildFootPedal() {
     form::FillLight(ShapeLeftPedal, QColor(0xE0, 0xE0, 0xE0));
     ShapeRightPedal = form::Light(frameConfigFootPedal, "ShapeRightPedal", 1920, 480, 255, 615);
     form::FillLight(ShapeRightPedal, QColor(0xE0, 0xE0, 0xE0));
+    // The treads of the drawn pedal, over the centre lamp.
+    const struct {
+        QFrame** line;
+        const char* name;
+        int top;
+    } treads[] = {
+        {&linePedal1, "linePedal1", 600}, {&linePedal2, "linePedal2", 720}, {&Line6, "Line6", 840}};
+    for (const auto& t : treads) {
+        *t.line = form::Frame(frameConfigFootPedal, t.name, 720, t.top, 1080, 30);
+        (*t.line)->setStyleSheet(QStringLiteral("background: #808080;"));
+    }
     const QString look = QStringLiteral("color: blue; background: transparent; font-weight: bold;");
     lblLeftPedal =
         form::Label(frameConfigFootPedal, "lblLeftPedal", QStringLiteral("F"), 435, 720, 180, 240);

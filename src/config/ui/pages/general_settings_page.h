@@ -83,6 +83,9 @@ class GeneralSettingsPage : public QFrame {
     // --- Foot pedal (frameConfigFootPedal) ---------------------------------------
     QGroupBox* frameConfigFootPedal = nullptr;
     QFrame* ShapeCenterPedal = nullptr;
+    QFrame* linePedal1 = nullptr;
+    QFrame* linePedal2 = nullptr;
+    QFrame* Line6 = nullptr;
     QFrame* ShapeLeftPedal = nullptr;
     QFrame* ShapeRightPedal = nullptr;
     QLabel* lblLeftPedal = nullptr;
