@@ -14,6 +14,7 @@
 #include "ftp/ftp_profiles.h"
 #include "ftp/send_to.h"
 #include "jobs/email_alert.h"
+#include "one_day_expected.h"
 #include "platform/media/movie_player.h"
 #include "startup/startup_steps.h"
 #include "support/ftp_server.h"
@@ -24,15 +25,16 @@ namespace velmora::test {
 namespace {
 
 const QDateTime kMorning(QDate(2026, 3, 9), QTime(9, 30, 0));
+const QDateTime kLater = kMorning.addSecs(600);
 const QString kFtpName = QStringLiteral("0101 0 Ferris 4711 3 9 2026 8 5 7 12 0 3 R 0 0_.wav");
 const QString kOwnName = QStringLiteral("Dictation_Author7_001.wav");
 // What the day's steps make of them.
 const QString kImported = QStringLiteral("0000 0 Author1 1 3 9 2026 9 30 1 1 0 1 0 0 0_.wav");
-const QString kRenamed = QStringLiteral("0 0 Author7 0 3 9 2026 09 30 01 1 0 0 001 0 0_.wav");
+const QString kRenamed = QStringLiteral("0 0 Author7 0 3 9 2026 09 40 01 1 0 0 001 0 0_.wav");
 const QString kSaved = QStringLiteral(
-    "0101 0 Ferris 4711 3 9 2026 8 5 7 12 0 3 R 7000 0_Tess 989 3 9 2026 9 30 0.wav");
+    "0101 0 Ferris 4711 3 9 2026 8 5 7 12 0 3 R 7000 0_Tess 989 3 9 2026 9 40 0.wav");
 const QString kCompleted = QStringLiteral(
-    "0101 0 Ferris 4711 3 9 2026 8 5 7 12 0 3 R Completed 0_Tess 989 3 9 2026 9 30 0.wav");
+    "0101 0 Ferris 4711 3 9 2026 8 5 7 12 0 3 R Completed 0_Tess 989 3 9 2026 9 40 0.wav");
 // Completed on the 12th: kept by the purge on the 13th, gone by the 16th.
 const QString kCompletedLater = QStringLiteral(
     "0102 0 Ferris 4711 3 9 2026 8 6 7 12 0 3 R Completed 0_Tess 989 3 12 2026 16 0 0.wav");
@@ -46,14 +48,6 @@ class OneDayTest : public AcceptanceFixture {
     QString Aux(const QString& name) const {
         return inQueue() + "AuxFileData/" + name.left(name.size() - 4) + ".aux";
     }
-    // Every file of a folder as "== name\n" and its content, in name order.
-    static QString Contents(const QString& folder) {
-        QString all;
-        for (const QString& f : Files(folder))
-            all += "== " + f + "\n" + QString::fromLatin1(ReadAll(folder + u'/' + f));
-        return all;
-    }
-
     // The live settings as the first start makes them, set up for the day:
     // the pedal reader, alerts, completed work kept two days, a second
     // filter for one author, an alert program and one Send To destination.
@@ -96,14 +90,14 @@ class OneDayTest : public AcceptanceFixture {
         ASSERT_TRUE(RunUntil([&] { return messages.contains(" DOWNLOAD COMPLETE"); }, 60000))
             << messages.join(" | ").toStdString();
 
+        // A recording dropped into the DSS queue, and ten minutes later a
+        // dictation under a name of its own into the source folder.
         WriteSineWav(program + "/Files/PendingProcessing/dssQueue/Rec.dss", 8000, 12000);
-        WriteSineWav(inQueue() + kOwnName, 8000, 9000);
         w.mnuViewQueue->trigger();
-        ASSERT_TRUE(RunUntil([&] {
-            if (w.listViewInQueue->topLevelItemCount() < 3 && !s.ListRefreshInProgress)
-                w.cmdUpdateFileList->click();
-            return w.listViewInQueue->topLevelItemCount() == 3;
-        }));
+        ASSERT_TRUE(RefreshUntil(s, w, 2));
+        clock.SetNow(kLater);
+        WriteSineWav(inQueue() + kOwnName, 8000, 9000);
+        ASSERT_TRUE(RefreshUntil(s, w, 3));
         allWork = Column(w.listViewInQueue, kFileNameColumn);
 
         ASSERT_EQ(w.comboFilterChoice->count(), 2);
@@ -115,6 +109,15 @@ class OneDayTest : public AcceptanceFixture {
         emit w.comboFilterChoice->activated(0);
         ASSERT_TRUE(RunUntil([&] { return w.listViewInQueue->topLevelItemCount() == 3; }));
         w.cmdPrintAvailableCompletedList[0]->click();
+    }
+
+    // Refreshes the Available list until it shows the count of rows.
+    static bool RefreshUntil(RunState& s, frmMain& w, int rows) {
+        return RunUntil([&] {
+            if (w.listViewInQueue->topLevelItemCount() < rows && !s.ListRefreshInProgress)
+                w.cmdUpdateFileList->click();
+            return w.listViewInQueue->topLevelItemCount() == rows;
+        });
     }
 
     // The FTP dictation played by the pedal: play, rewind, fast forward;
@@ -193,7 +196,7 @@ class OneDayTest : public AcceptanceFixture {
     }
 
     // Four days later at 04:00 the daily purge runs over the source.
-    void NightlyPurge(VelmoraProgram& velmora, frmMain& w, FakeClock& clock) {
+    void NightlyPurge(VelmoraProgram& velmora, frmMain& w) {
         RunState& s = velmora.Context().runState;
         WriteOldFile(inQueue() + "Completed/" + kCompletedLater, "later");
         WriteOldFile(Aux(kCompletedLater), "9000");
@@ -210,6 +213,7 @@ class OneDayTest : public AcceptanceFixture {
     QStringList narrowed;
     double resumedAtMs = -1;
     QString savedAt; // the position label at Save
+    FakeClock clock{kMorning};
 };
 
 TEST_F(OneDayTest, ThreeDictationsFromArrivalToPurgeAndASecondStart) {
@@ -222,7 +226,6 @@ TEST_F(OneDayTest, ThreeDictationsFromArrivalToPurgeAndASecondStart) {
     FtpServer server(serverRoot.path());
     ASSERT_TRUE(server.IsRunning());
 
-    FakeClock clock(kMorning);
     ScriptedDialogs dialogs;
     RecordingShell shell;
     QStringList completedAfterTheDay;
@@ -236,7 +239,7 @@ TEST_F(OneDayTest, ThreeDictationsFromArrivalToPurgeAndASecondStart) {
         SecondAndThird(velmora, w, dialogs);
         if (HasFatalFailure()) return;
         completedAfterTheDay = Files(inQueue() + "Completed");
-        NightlyPurge(velmora, w, clock);
+        NightlyPurge(velmora, w);
         if (HasFatalFailure()) return;
         w.mnuExit->trigger();
         w.cmdExitYes->click();
@@ -271,10 +274,26 @@ TEST_F(OneDayTest, ThreeDictationsFromArrivalToPurgeAndASecondStart) {
     EXPECT_TRUE(Exists(Aux(kCompletedLater)));
     EXPECT_TRUE(Files(serverRoot.path()).isEmpty());
 
-    std::cout << Contents(statusFolder()).toStdString();
-    std::cout << Contents(EmailAlertFolder()).toStdString();
-    std::cout << Contents(program + "/Reports/Available").toStdString();
-    std::cout << Contents(program + "/Reports/Completed").toStdString();
+    // The day's records and reports, as written.
+    EXPECT_EQ(Files(statusFolder()),
+              (QStringList{"20260309093000 342000 VM.txt", "20260309094000 348000 VM.txt"}));
+    EXPECT_EQ(ReadAll(statusFolder() + "20260309093000 342000 VM.txt"), ExpectedDownloadRecords());
+    EXPECT_EQ(ReadAll(statusFolder() + "20260309094000 348000 VM.txt"),
+              ExpectedLaterRecords(savedAt.toLatin1()));
+    QStringList alertNames;
+    for (const auto& [name, text] : ExpectedAlerts()) {
+        alertNames << name;
+        EXPECT_EQ(ReadAll(EmailAlertFolder() + u'/' + name), text) << name.toStdString();
+    }
+    EXPECT_EQ(Files(EmailAlertFolder()), alertNames);
+    const QByteArray created = "Created on 3/9/2026 at " +
+                               ReportTimeText(kLater.time(), QLocale::system()).toLatin1() + "\r\n";
+    EXPECT_EQ(ReadAll(program + "/Reports/Available/Available.txt"),
+              ExpectedAvailableReport(created));
+    EXPECT_EQ(ReadAll(program + "/Reports/Completed/Completed.txt"),
+              ExpectedCompletedReport(created));
+    EXPECT_EQ(shell.openedPaths, (QStringList{program + "/Reports/Available/Available.txt",
+                                              program + "/Reports/Completed/Completed.txt"}));
 
     // A second start, three days on: the first refresh purges the dictation
     // completed on the 12th; every setting the first run left is kept.
