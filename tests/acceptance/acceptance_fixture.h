@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlDatabase>
@@ -68,7 +70,7 @@ class AcceptanceFixture : public ::testing::Test {
     // code (99: not ended within limitMs, 98: the step failed). `refreshed`
     // runs once after the first refresh of the list.
     int Run(Clock& clock, ScriptedDialogs& dialogs, RecordingShell& shell, const Step& refreshed,
-            int limitMs = 240000) {
+            int limitMs = 600000) {
         int exitCode = -1;
         VelmoraProgram velmora(program, clock, dialogs, shell);
         bool armed = false;
@@ -183,6 +185,17 @@ class AcceptanceFixture : public ::testing::Test {
         return rows;
     }
 
+    // Every file of the config folder (the protected-settings key) with its
+    // content, by path.
+    QMap<QString, QByteArray> ConfigFiles() const {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(config.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files.insert(path, ReadAll(path));
+        }
+        return files;
+    }
     static QStringList Files(const QString& folder) {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }

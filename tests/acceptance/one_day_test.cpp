@@ -273,6 +273,8 @@ TEST_F(OneDayTest, ThreeDictationsFromArrivalToPurgeAndASecondStart) {
     EXPECT_FALSE(Exists(Aux(kCompleted)));
     EXPECT_TRUE(Exists(Aux(kCompletedLater)));
     EXPECT_TRUE(Files(serverRoot.path()).isEmpty());
+    EXPECT_TRUE(Files(program + "/Files/PendingProcessing/FtpQueue").isEmpty());
+    EXPECT_TRUE(Files(program + "/Files/PendingProcessing/dssQueue").isEmpty());
 
     // The day's records and reports, as written.
     EXPECT_EQ(Files(statusFolder()),
@@ -302,6 +304,7 @@ TEST_F(OneDayTest, ThreeDictationsFromArrivalToPurgeAndASecondStart) {
     for (const char* kept : {"UseTreadwire=1", "PlayerUser=Tess", "DeleteCompletedFilesPool1=2",
                              "EmailTo=office@example.org"})
         EXPECT_TRUE(settingsBefore.contains(kept)) << kept;
+    const QMap<QString, QByteArray> configBefore = ConfigFiles();
     clock.SetNow(QDateTime(QDate(2026, 3, 16), QTime(9, 0, 0)));
     ScriptedDialogs secondDialogs;
     RecordingShell secondShell;
@@ -315,6 +318,9 @@ TEST_F(OneDayTest, ThreeDictationsFromArrivalToPurgeAndASecondStart) {
     EXPECT_EQ(Files(inQueue() + "Completed"), QStringList{"notes.txt"});
     EXPECT_EQ(Rows("GeneralSettings"), settingsBefore);
     EXPECT_EQ(Rows("FilterDefinitions"), filtersBefore);
+    EXPECT_EQ(ConfigFiles(), configBefore);
+    EXPECT_FALSE(configBefore.isEmpty());
+    EXPECT_FALSE(Exists(Aux(kCompletedLater)));
 }
 
 } // namespace
