@@ -53,7 +53,7 @@ class OneDayTest : public AcceptanceFixture {
     // filter for one author, an alert program and one Send To destination.
     void PrepareTheDay() {
         ASSERT_TRUE(SettingsDatabase::CreateFromShipped(program));
-        Sql("UPDATE GeneralSettings SET UseTreadwire = 1, AudioPromptsFlag = 'N', "
+        Sql("UPDATE GeneralSettings SET UseTreadwire = 1, "
             "PlayerUser = 'Tess', EmailTo = 'office@example.org', EmailCompleted = 1, "
             "EmailSave = 1, EmailSkip = 1, DeleteCompletedFilesPool1 = '2'");
         {
