@@ -101,10 +101,20 @@ FileHold& FileHold::operator=(FileHold&& other) noexcept {
 
 bool FileHold::Take(const QString& path) {
     Release();
-    int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    if (!LockWhole(fd, F_RDLCK)) {
-        ::close(fd);
+    const QByteArray native = QFile::encodeName(path);
+    // Test and take in one step: a write lock is granted only while nobody
+    // else holds the file, and turning it into a read lock never lets go.
+    // Two workstations that both found the file free cannot both hold it.
+    int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    bool locked = fd >= 0 && LockWhole(fd, F_WRLCK) && LockWhole(fd, F_RDLCK);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        // A file this user may only read (a disc, a read-only dictation)
+        // can only be shared.
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        locked = fd >= 0 && LockWhole(fd, F_RDLCK);
+    }
+    if (!locked) {
+        if (fd >= 0) ::close(fd);
         return false;
     }
     fd_ = fd;

@@ -35,7 +35,8 @@ class FileHold {
     FileHold& operator=(FileHold&& other) noexcept;
 
     // Releases any earlier hold, then locks the file; false when the file
-    // cannot be opened or another holder has it exclusively.
+    // cannot be opened or another holder has it. A file that can only be
+    // read is shared with other readers.
     bool Take(const QString& path);
     void Release();
     bool IsHeld() const { return fd_ >= 0; }

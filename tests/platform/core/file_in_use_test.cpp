@@ -55,6 +55,28 @@ TEST(FileInUse, HoldInThisProcessCountsAsTaken) {
     EXPECT_FALSE(IsFileInUse(f, kStandard));
 }
 
+// Two workstations that both found a dictation free: only the first hold
+// is granted, whether the other holder is this process or another.
+TEST(FileInUse, AHeldFileCannotBeTakenBySecondHolder) {
+    TempDrive drive;
+    const QString f = drive.Path("a.wav");
+    WriteOldFile(f);
+    {
+        ChildHold other(f);
+        ASSERT_TRUE(other.IsHeld());
+        FileHold hold;
+        EXPECT_FALSE(hold.Take(f));
+        EXPECT_FALSE(hold.IsHeld());
+    }
+    FileHold first(f);
+    ASSERT_TRUE(first.IsHeld());
+    FileHold second;
+    EXPECT_FALSE(second.Take(f));
+    EXPECT_FALSE(ChildHold(f).IsHeld());
+    first.Release();
+    EXPECT_TRUE(second.Take(f));
+}
+
 TEST(FileInUse, OnlyBypassInExactCaseSwitchesTheTestOff) {
     TempDrive drive;
     const QString f = drive.Path("a.wav");
