@@ -61,7 +61,8 @@ int CountDoubleTakes(const SoakTraces& traces, SoakFigures& figures) {
     }
     QHash<qint64, qint64> ends; // pid -> when it was killed or seen to end
     for (const Event& e : ReadEvents(traces.runnerLog))
-        if (e.what == QLatin1String("kill") || e.what == QLatin1String("ended"))
+        if (e.what == QLatin1String("kill") || e.what == QLatin1String("ended") ||
+            e.what == QLatin1String("stopped"))
             ends.insert(e.pid, e.ns);
     std::stable_sort(all.begin(), all.end(),
                      [](const Event& a, const Event& b) { return a.ns < b.ns; });

@@ -167,12 +167,12 @@ class Workstations {
     }
 
     // A workstation that ended by itself; its index, or -1.
-    int Reap(int* status) {
+    int Reap(int* status, bool stopping) {
         const pid_t pid = ::waitpid(-1, status, WNOHANG);
         if (pid <= 0) return -1;
         for (int i = 0; i < Count(); ++i)
             if (pids_[size_t(i)] == pid) {
-                log_.Write("ended", QString::number(i + 1), QString(), pid);
+                log_.Write(stopping ? "stopped" : "ended", QString::number(i + 1), QString(), pid);
                 pids_[size_t(i)] = -1;
                 return i;
             }
@@ -202,56 +202,64 @@ QPair<int, int> Progress(const QString& source) {
             int(QDir(source).entryList({QStringLiteral("*.wav")}, QDir::Files).size())};
 }
 
-} // namespace
+struct RunCounts {
+    int kills = 0;
+    int restarts = 0;
+    int endedAlone = 0;
+    int refused = 0;
+    int killedAtEnd = 0;
+    bool timedOut = false;
+    qint64 allDoneMs = 0;
+    qint64 wallMs = 0;
+};
 
-int RunnerMain(char* self, const RunnerOptions& o) {
-    int argc = 1;
-    char* argv[] = {self, nullptr};
-    QCoreApplication app(argc, argv);
-    const qint64 setupStart = Ms();
-    QTemporaryDir temp(QDir::tempPath() + "/velmora-soak-XXXXXX");
-    temp.setAutoRemove(!o.keep);
-    const QString root = o.root.isEmpty() ? temp.path() : o.root;
-    const QString source = root + "/shared/Dictations";
-    QDir().mkpath(root + "/logs");
-    QDir().mkpath(source);
-    QFile::remove(root + "/stop");
-    for (int i = 1; i <= o.workstations; ++i)
-        if (!Install(root, i, source)) {
-            std::fprintf(stderr, "soak: cannot install workstation %d under %s\n", i,
-                         qPrintable(root));
-            return 2;
-        }
-    MakeDictations(source, o.dictations);
-    std::printf("soak: %d dictations, %d workstations under %s (setup %.1f s)\n", o.dictations,
-                o.workstations, qPrintable(root), (Ms() - setupStart) / 1000.0);
-    std::fflush(stdout);
+// The counts of an earlier run, read back from the runner's log.
+RunCounts CountsFromLog(const QString& path, int workstations) {
+    RunCounts c;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return c;
+    qint64 first = 0, last = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() < 3) continue;
+        const qint64 ns = parts[0].toLongLong();
+        if (!first) first = ns;
+        last = ns;
+        if (parts[2] == "kill") ++c.kills;
+        if (parts[2] == "started") ++c.restarts;
+        if (parts[2] == "ended") ++c.endedAlone;
+    }
+    c.restarts = qMax(0, c.restarts - workstations);
+    c.wallMs = (last - first) / 1000000;
+    return c;
+}
 
+RunCounts RunAll(const QString& self, const QString& root, const QString& source,
+                 const RunnerOptions& o) {
+    RunCounts c;
     EventLog log(root + "/logs/runner.log");
     std::mt19937 random(o.seed);
     const auto uniform = [&](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random);
     };
-    Workstations ws(QString::fromLocal8Bit(self), root, o, log);
+    Workstations ws(self, root, o, log);
     const qint64 start = Ms();
     for (int i = 0; i < ws.Count(); ++i)
         ws.Start(i);
-    int kills = 0, restarts = 0, endedAlone = 0, refused = 0, killedAtEnd = 0;
     qint64 nextKill = start + uniform(o.killMinMs, o.killMaxMs);
     qint64 nextCheck = start, nextPrint = start + 15000, stopDeadline = 0;
-    bool stopping = false, timedOut = false;
-    qint64 allDoneMs = 0;
+    bool stopping = false;
     while (true) {
         const qint64 now = Ms();
         int status = 0;
-        for (int i; (i = ws.Reap(&status)) >= 0;) {
+        for (int i; (i = ws.Reap(&status, stopping)) >= 0;) {
             if (stopping) continue;
-            ++endedAlone;
-            if (WIFEXITED(status) && WEXITSTATUS(status) == kStartRefused) ++refused;
+            ++c.endedAlone;
+            if (WIFEXITED(status) && WEXITSTATUS(status) == kStartRefused) ++c.refused;
             std::printf("soak: workstation %d ended by itself (status %d), started again\n", i + 1,
                         status);
             ws.Start(i);
-            ++restarts;
+            ++c.restarts;
         }
         if (stopping) {
             if (!ws.AnyAlive()) break;
@@ -259,17 +267,17 @@ int RunnerMain(char* self, const RunnerOptions& o) {
                 for (int i = 0; i < ws.Count(); ++i)
                     if (ws.Pid(i) > 0) {
                         ws.Kill(i);
-                        ++killedAtEnd;
+                        ++c.killedAtEnd;
                     }
             }
         } else if (now >= nextKill) {
             const int i = uniform(0, ws.Count() - 1);
             if (ws.Pid(i) > 0) {
                 ws.Kill(i);
-                ++kills;
+                ++c.kills;
                 std::this_thread::sleep_for(std::chrono::milliseconds(o.restartDelayMs));
                 ws.Start(i);
-                ++restarts;
+                ++c.restarts;
             }
             nextKill = Ms() + uniform(o.killMinMs, o.killMaxMs);
         }
@@ -279,12 +287,12 @@ int RunnerMain(char* self, const RunnerOptions& o) {
             if (now >= nextPrint) {
                 nextPrint = now + 15000;
                 std::printf("soak: %5.0f s: %d completed, %d waiting, %d kills\n",
-                            (now - start) / 1000.0, done, waiting, kills);
+                            (now - start) / 1000.0, done, waiting, c.kills);
                 std::fflush(stdout);
             }
-            timedOut = now - start > qint64(o.timeLimitS) * 1000;
-            if ((done == o.dictations && waiting == 0) || timedOut) {
-                allDoneMs = now - start;
+            c.timedOut = now - start > qint64(o.timeLimitS) * 1000;
+            if ((done == o.dictations && waiting == 0) || c.timedOut) {
+                c.allDoneMs = now - start;
                 stopping = true;
                 stopDeadline = now + 90000;
                 QFile stop(root + "/stop");
@@ -293,8 +301,11 @@ int RunnerMain(char* self, const RunnerOptions& o) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    const qint64 wall = Ms() - start;
+    c.wallMs = Ms() - start;
+    return c;
+}
 
+int Report(const QString& root, const QString& source, const RunnerOptions& o, const RunCounts& c) {
     SoakTraces traces;
     traces.dictations = o.dictations;
     traces.sourceFolder = source;
@@ -315,11 +326,11 @@ int RunnerMain(char* self, const RunnerOptions& o) {
     std::printf("\n");
     std::printf("dictations           %d\n", o.dictations);
     std::printf("workstations         %d\n", o.workstations);
-    std::printf("kills (kill -9)      %d\n", kills);
-    std::printf("restarts             %d\n", restarts);
-    std::printf("ended by themselves  %d (turned away by the instance lock: %d)\n", endedAlone,
-                refused);
-    std::printf("killed at the end    %d\n", killedAtEnd);
+    std::printf("kills (kill -9)      %d\n", c.kills);
+    std::printf("restarts             %d\n", c.restarts);
+    std::printf("ended by themselves  %d (turned away by the instance lock: %d)\n", c.endedAlone,
+                c.refused);
+    std::printf("killed at the end    %d\n", c.killedAtEnd);
     std::printf("takes / completes / saves  %d / %d / %d\n", f.takes, f.completes, f.saves);
     std::printf("completed            %d\n", f.completed);
     std::printf("still available      %d\n", f.stillAvailable);
@@ -329,16 +340,45 @@ int RunnerMain(char* self, const RunnerOptions& o) {
     std::printf("in source and Completed %d\n", f.inBothPlaces);
     std::printf("leftover files       %d\n", f.leftovers);
     std::printf("files still held     %d\n", f.held);
-    std::printf("time to all completed %.1f s%s\n", allDoneMs / 1000.0,
-                timedOut ? " (time limit reached)" : "");
-    std::printf("wall time            %.1f s\n", wall / 1000.0);
+    std::printf("time to all completed %.1f s%s\n", c.allDoneMs / 1000.0,
+                c.timedOut ? " (time limit reached)" : "");
+    std::printf("wall time            %.1f s\n", c.wallMs / 1000.0);
     std::printf("folders              %s%s\n", qPrintable(root),
                 o.keep || !o.root.isEmpty() ? "" : " (removed)");
     std::fflush(stdout);
     if (f.lost > 0 || doubled > 0) return 1;
     const bool clean =
-        !timedOut && f.leftovers == 0 && f.held == 0 && f.inBothPlaces == 0 && refused == 0;
+        !c.timedOut && f.leftovers == 0 && f.held == 0 && f.inBothPlaces == 0 && c.refused == 0;
     return clean ? 0 : 2;
+}
+
+} // namespace
+
+int RunnerMain(char* self, const RunnerOptions& o) {
+    int argc = 1;
+    char* argv[] = {self, nullptr};
+    QCoreApplication app(argc, argv);
+    const qint64 setupStart = Ms();
+    QTemporaryDir temp(QDir::tempPath() + "/velmora-soak-XXXXXX");
+    temp.setAutoRemove(!o.keep && !o.checkOnly);
+    const QString root = o.root.isEmpty() ? temp.path() : o.root;
+    const QString source = root + "/shared/Dictations";
+    if (o.checkOnly)
+        return Report(root, source, o, CountsFromLog(root + "/logs/runner.log", o.workstations));
+    QDir().mkpath(root + "/logs");
+    QDir().mkpath(source);
+    QFile::remove(root + "/stop");
+    for (int i = 1; i <= o.workstations; ++i)
+        if (!Install(root, i, source)) {
+            std::fprintf(stderr, "soak: cannot install workstation %d under %s\n", i,
+                         qPrintable(root));
+            return 2;
+        }
+    MakeDictations(source, o.dictations);
+    std::printf("soak: %d dictations, %d workstations under %s (setup %.1f s)\n", o.dictations,
+                o.workstations, qPrintable(root), (Ms() - setupStart) / 1000.0);
+    std::fflush(stdout);
+    return Report(root, source, o, RunAll(QString::fromLocal8Bit(self), root, source, o));
 }
 
 } // namespace velmora::soak

@@ -20,6 +20,9 @@ struct RunnerOptions {
     int savePercent = 10;
     unsigned seed = 0;
     bool keep = false;
+    // Only the check and the figures, over the folders of an earlier run
+    // under root.
+    bool checkOnly = false;
 };
 
 // Makes the drives and the dictations, runs the workstations under random

@@ -29,8 +29,9 @@ namespace {
 
 constexpr int kFileNameColumn = 11;
 
-// Answers Yes to taking over someone else's saved dictation, the safe
-// answer to every other question, and notes each box in the log.
+// Answers Yes to taking over someone else's saved dictation, Retry a few
+// times where a rename can be tried again, the safe answer to every other
+// question, and notes each box in the log.
 class SoakDialogs : public Dialogs {
   public:
     explicit SoakDialogs(const EventLog& log) : log_(log) {}
@@ -49,8 +50,12 @@ class SoakDialogs : public Dialogs {
             return title.endsWith(QLatin1String("Transcribe Someone Else's Saved File"))
                        ? DialogAnswer::Yes
                        : DialogAnswer::No;
-        case DialogButtons::OkCancel:
         case DialogButtons::RetryCancel:
+            // As a user would: try again a few times, then give up.
+            if (++retries_ <= kRetries) return DialogAnswer::Retry;
+            retries_ = 0;
+            return DialogAnswer::Cancel;
+        case DialogButtons::OkCancel:
             return DialogAnswer::Cancel;
         }
         return DialogAnswer::Cancel;
@@ -58,15 +63,21 @@ class SoakDialogs : public Dialogs {
     std::optional<QString> Input(const QString&, const QString&, const QString&) override {
         return std::nullopt;
     }
+    // Each action has its own few tries.
+    void NewAction() { retries_ = 0; }
 
   private:
+    static constexpr int kRetries = 5;
     const EventLog& log_;
+    int retries_ = 0;
 };
 
 class Workstation {
   public:
-    Workstation(VelmoraProgram& program, const EventLog& log, const WorkerOptions& options)
-        : program_(program), log_(log), options_(options), random_(options.seed) {
+    Workstation(VelmoraProgram& program, SoakDialogs& dialogs, const EventLog& log,
+                const WorkerOptions& options)
+        : program_(program), dialogs_(dialogs), log_(log), options_(options),
+          random_(options.seed) {
         QObject::connect(&tick_, &QTimer::timeout, [this] { Tick(); });
         tick_.start(20);
     }
@@ -130,6 +141,7 @@ class Workstation {
             emit list->itemClicked(row, 0);
         }
         const QString chosen = s.CurrentFileName;
+        dialogs_.NewAction();
         if (w.cmdPlay->isEnabled()) w.cmdPlay->click();
         inAction_ = false;
         if (s.JobStarted && !s.CurrentFileName.isEmpty()) {
@@ -154,6 +166,7 @@ class Workstation {
         // The hold lasts until the action lets go of the file: logged before.
         log_.Write(save ? "finish-save" : "finish-complete", ReferenceOf(taken_), taken_);
         inAction_ = true;
+        dialogs_.NewAction();
         if (save) {
             w.slPosition->setValue(1);
             emit w.cmdSave->clicked();
@@ -174,6 +187,7 @@ class Workstation {
     }
 
     VelmoraProgram& program_;
+    SoakDialogs& dialogs_;
     const EventLog& log_;
     const WorkerOptions& options_;
     std::mt19937 random_;
@@ -204,7 +218,7 @@ int WorkerMain(int argc, char** argv, const WorkerOptions& options) {
     outputs.audio = QStringLiteral("null");
     outputs.video = QStringLiteral("null");
     VelmoraProgram program(Paths::ProgramFolder(), clock, dialogs, shell, outputs);
-    Workstation workstation(program, log, options);
+    Workstation workstation(program, dialogs, log, options);
     if (!program.Start()) {
         log.Write("refused");
         return kStartRefused;
