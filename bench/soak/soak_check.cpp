@@ -70,6 +70,8 @@ int CountDoubleTakes(const SoakTraces& traces, SoakFigures& figures) {
     QHash<qint64, QPair<QString, qint64>> open; // pid -> (reference, since)
     for (const Event& e : all) {
         if (e.what == QLatin1String("box")) figures.boxes[e.reference]++;
+        if (e.what == QLatin1String("start")) ++figures.starts;
+        if (e.what == QLatin1String("ready")) ++figures.ready;
         if (e.what == QLatin1String("take")) {
             ++figures.takes;
             open.insert(e.pid, {e.reference, e.ns});

@@ -28,6 +28,8 @@ struct SoakFigures {
     int stillAvailable = 0;   // waiting in the source folder
     int leftovers = 0;        // dot-temp or half-renamed files
     int held = 0;             // files still locked with every workstation gone
+    int starts = 0;           // workstation processes started
+    int ready = 0;            // of those, the ones that reached their first refresh
     int takes = 0;            // Plays that opened a job
     int completes = 0;        // Completes pressed
     int saves = 0;            // Saves pressed

@@ -331,6 +331,7 @@ int Report(const QString& root, const QString& source, const RunnerOptions& o, c
     std::printf("ended by themselves  %d (turned away by the instance lock: %d)\n", c.endedAlone,
                 c.refused);
     std::printf("killed at the end    %d\n", c.killedAtEnd);
+    std::printf("starts / reached the list  %d / %d\n", f.starts, f.ready);
     std::printf("takes / completes / saves  %d / %d / %d\n", f.takes, f.completes, f.saves);
     std::printf("completed            %d\n", f.completed);
     std::printf("still available      %d\n", f.stillAvailable);
