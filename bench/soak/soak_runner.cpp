@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <signal.h>
 #include <string>
@@ -360,9 +361,12 @@ int RunnerMain(char* self, const RunnerOptions& o) {
     char* argv[] = {self, nullptr};
     QCoreApplication app(argc, argv);
     const qint64 setupStart = Ms();
-    QTemporaryDir temp(QDir::tempPath() + "/velmora-soak-XXXXXX");
-    temp.setAutoRemove(!o.keep && !o.checkOnly);
-    const QString root = o.root.isEmpty() ? temp.path() : o.root;
+    std::optional<QTemporaryDir> temp;
+    if (o.root.isEmpty()) {
+        temp.emplace(QDir::tempPath() + "/velmora-soak-XXXXXX");
+        temp->setAutoRemove(!o.keep);
+    }
+    const QString root = temp ? temp->path() : o.root;
     const QString source = root + "/shared/Dictations";
     if (o.checkOnly)
         return Report(root, source, o, CountsFromLog(root + "/logs/runner.log", o.workstations));
