@@ -20,7 +20,7 @@ class frmMain;
 
 // One run of Velmora: the splash, and once it hands over, the main window
 // with its services, load and exit steps. main() runs it on the desktop's
-// boxes, shell and sound and picture outputs.
+// boxes and shell and the default sound and picture outputs.
 class VelmoraProgram {
   public:
     VelmoraProgram(const QString& programFolder, Clock& clock, Dialogs& dialogs, Shell& shell,
