@@ -10,8 +10,8 @@
 namespace velmora {
 
 VelmoraProgram::VelmoraProgram(const QString& programFolder, Clock& clock, Dialogs& dialogs,
-                               Shell& shell)
-    : context_(programFolder, clock, dialogs, shell) {
+                               Shell& shell, MediaOutputs outputs)
+    : context_(programFolder, clock, dialogs, shell), outputs_(std::move(outputs)) {
     // The splash makes, checks and compacts the database on the closed file;
     // the main window opens it when the splash hands over.
     splash_ = std::make_unique<InitSplashWindow>(context_.programFolder, context_.runState,
@@ -41,7 +41,7 @@ void VelmoraProgram::ShowMainWindow() {
                                       context_.database, context_.clock, context_.dialogs,
                                       context_.shell);
     frmMain& window = *main_;
-    services_ = SubsystemServices::Make(context_, window);
+    services_ = SubsystemServices::Make(context_, window, outputs_);
     exitStep_ = std::make_unique<MainWindowExit>(context_, window, *services_);
     loadStep_ = std::make_unique<MainWindowLoad>(context_, window, *services_);
     QObject::connect(&window, &frmMain::AboutBoxRequested, &window, [this, &window] {

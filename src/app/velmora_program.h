@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/app_context.h"
+#include "platform/media/mpv_handle.h"
 
 namespace velmora {
 
@@ -19,10 +20,11 @@ class frmMain;
 
 // One run of Velmora: the splash, and once it hands over, the main window
 // with its services, load and exit steps. main() runs it on the desktop's
-// boxes and shell.
+// boxes and shell and the default sound and picture outputs.
 class VelmoraProgram {
   public:
-    VelmoraProgram(const QString& programFolder, Clock& clock, Dialogs& dialogs, Shell& shell);
+    VelmoraProgram(const QString& programFolder, Clock& clock, Dialogs& dialogs, Shell& shell,
+                   MediaOutputs outputs = MediaOutputs());
     ~VelmoraProgram();
     VelmoraProgram(const VelmoraProgram&) = delete;
     VelmoraProgram& operator=(const VelmoraProgram&) = delete;
@@ -39,6 +41,7 @@ class VelmoraProgram {
     void ShowMainWindow();
 
     AppContext context_;
+    MediaOutputs outputs_;
     std::unique_ptr<InitSplashWindow> splash_;
     std::unique_ptr<frmMain> main_;
     std::unique_ptr<SubsystemServices> services_;
