@@ -27,6 +27,7 @@
 #include "settings/settings_database.h"
 #include "shell/main_window.h"
 #include "support/fake_clock.h"
+#include "support/program_run.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_drive.h"
 
@@ -65,50 +66,18 @@ class AcceptanceFixture : public ::testing::Test {
             QFile::copy(QStringLiteral(VELMORA_SCRIPTED_TREADWIRE), program + "/Treadwire"));
     }
 
-    using Step = std::function<void(VelmoraProgram&, frmMain&)>;
+    using Step = ProgramStep;
     // Runs the program in this process until it ends and returns its exit
     // code (99: not ended within limitMs, 98: the step failed). `refreshed`
     // runs once after the first refresh of the list.
     int Run(Clock& clock, ScriptedDialogs& dialogs, RecordingShell& shell, const Step& refreshed,
             int limitMs = 600000) {
-        int exitCode = -1;
         VelmoraProgram velmora(program, clock, dialogs, shell);
-        bool armed = false;
-        bool ran = false;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            frmMain* window = velmora.MainWindow();
-            if (armed || !window) return;
-            armed = true;
-            QObject::connect(window->tmrGetAllJobs, &QTimer::timeout, window, [&, window] {
-                QTimer::singleShot(0, window, [&, window] {
-                    if (ran) return;
-                    ran = true;
-                    const int failures = Failures();
-                    refreshed(velmora, *window);
-                    if (Failures() > failures) QCoreApplication::exit(98);
-                });
-            });
-        });
-        watch.start(10);
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-        limit.start(limitMs);
-        if (velmora.Start())
-            exitCode = QCoreApplication::exec();
-        else
-            ADD_FAILURE() << "Velmora did not start";
-        EXPECT_TRUE(ran);
-        return exitCode;
+        const ProgramRun run = RunProgram(velmora, limitMs, refreshed);
+        EXPECT_TRUE(run.refreshed);
+        return run.exitCode;
     }
 
-    static int Failures() {
-        return ::testing::UnitTest::GetInstance()
-            ->current_test_info()
-            ->result()
-            ->total_part_count();
-    }
     // Lets the program run until the condition holds or the limit is up.
     template <typename Condition> static bool RunUntil(Condition done, int ms = 30000) {
         QDeadlineTimer deadline(ms);

@@ -76,14 +76,7 @@ class OneDayTest : public AcceptanceFixture {
         RunState& s = velmora.Context().runState;
         QObject::connect(w.eMessage, &QLineEdit::textChanged,
                          [this](const QString& text) { messages << text; });
-        FtpProfile profile;
-        profile.FtpServerName = QStringLiteral("Office");
-        profile.FtpServerID = server.Host();
-        profile.FtpServerUserID = server.Settings().user;
-        profile.FtpServerPassword = server.Settings().password;
-        profile.FtpAutoListDownloadCheck = true;
-        profile.FtpDeleteFileCheck = true;
-        ASSERT_TRUE(FtpProfiles(velmora.Context().database).Write(1, profile));
+        ASSERT_TRUE(FtpProfiles(velmora.Context().database).Write(1, OfficeFtpProfile(server)));
         w.mnuViewFtp->trigger();
         ASSERT_EQ(w.comboFtpServerNames->currentText(), QStringLiteral("Office"));
         w.bConnect->click();

@@ -31,6 +31,7 @@
 #include "startup/startup_steps.h"
 #include "support/ftp_server.h"
 #include "support/live_database.h"
+#include "support/program_run.h"
 #include "support/scripted_dialogs.h"
 #include "support/shipped_database.h"
 #include "support/temp_drive.h"
@@ -75,11 +76,12 @@ class VelmoraRunTest : public ::testing::Test {
             ASSERT_TRUE(QDir().mkpath(program + queue));
     }
 
-    using Step = std::function<void(VelmoraProgram&, frmMain&)>;
+    using Step = ProgramStep;
     // Runs the program in this process until it ends and returns its exit
-    // code (99: not ended within limitMs). `started` runs once its window
-    // exists, `refreshed` once after the first refresh. The protected-settings
-    // key goes into the config folder. Any box shown fails the test.
+    // code (99: not ended within limitMs, 98: a step failed). `started` runs
+    // once its window exists, `refreshed` once after the first refresh. The
+    // protected-settings key goes into the config folder. Any box shown
+    // fails the test.
     int Run(int limitMs, const Step& refreshed, const Step& started = {}) {
         const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
         const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
@@ -90,29 +92,9 @@ class VelmoraRunTest : public ::testing::Test {
             ScriptedDialogs dialogs;
             RecordingShell shell;
             VelmoraProgram velmora(program, clock, dialogs, shell);
-            bool armed = false;
-            bool ran = false;
-            QTimer watch;
-            QObject::connect(&watch, &QTimer::timeout, [&] {
-                frmMain* window = velmora.MainWindow();
-                if (armed || !window) return;
-                armed = true;
-                if (started) started(velmora, *window);
-                QObject::connect(window->tmrGetAllJobs, &QTimer::timeout, window, [&, window] {
-                    QTimer::singleShot(0, window, [&, window] {
-                        if (ran) return;
-                        ran = true;
-                        refreshed(velmora, *window);
-                    });
-                });
-            });
-            watch.start(10);
-            QTimer::singleShot(limitMs, [] { QCoreApplication::exit(99); });
-            if (velmora.Start())
-                exitCode = QCoreApplication::exec();
-            else
-                ADD_FAILURE() << "Velmora did not start";
-            EXPECT_TRUE(armed);
+            const ProgramRun run = RunProgram(velmora, limitMs, refreshed, started);
+            exitCode = run.exitCode;
+            EXPECT_TRUE(run.windowShown);
             for (const auto& box : dialogs.shown())
                 ADD_FAILURE() << "unexpected box: " << box.title.toStdString() << ": "
                               << box.text.toStdString();
@@ -216,14 +198,7 @@ TEST_F(VelmoraRunTest, DownloadsFromAnFtpFolderAndListsTheDictations) {
         done->start(50);
     };
     const auto connect = [&](VelmoraProgram& velmora, frmMain& window) {
-        FtpProfile profile;
-        profile.FtpServerName = QStringLiteral("Office");
-        profile.FtpServerID = server.Host();
-        profile.FtpServerUserID = server.Settings().user;
-        profile.FtpServerPassword = server.Settings().password;
-        profile.FtpAutoListDownloadCheck = true;
-        profile.FtpDeleteFileCheck = true;
-        ASSERT_TRUE(FtpProfiles(velmora.Context().database).Write(1, profile));
+        ASSERT_TRUE(FtpProfiles(velmora.Context().database).Write(1, OfficeFtpProfile(server)));
         window.mnuViewFtp->trigger();
         ASSERT_EQ(window.comboFtpServerNames->currentText(), QStringLiteral("Office"));
         window.bConnect->click();
