@@ -1,7 +1,6 @@
 // From GetSelectedJob to the first audio the player reports for a local
 // WAV, and a warm prompt from PlayPrompt to its end less its own length,
 // both on the null outputs (real time, no device).
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -11,11 +10,11 @@
 #include <QtEndian>
 #include <benchmark/benchmark.h>
 
-#include <clocale>
 #include <cmath>
 #include <utime.h>
 
 #include "bench/support/bench_support.h"
+#include "bench/support/widget_bench_main.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/shell.h"
@@ -122,11 +121,5 @@ BENCHMARK(BM_WarmPromptStart)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace velmora
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velmora::bench::RunWidgetBenchmarks(argc, argv);
 }

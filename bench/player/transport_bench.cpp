@@ -4,7 +4,6 @@
 // them. Figures: the cost of one wind tick at the 0.1 s pace, the delay from
 // a seek to the first position the player reports there, and how far the
 // wind position and the player part after 30 s of winding.
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -18,12 +17,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "bench/support/bench_support.h"
+#include "bench/support/widget_bench_main.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/shell.h"
@@ -259,11 +258,5 @@ BENCHMARK(BM_PositionDriftOver30sWind)->Iterations(1)->UseManualTime()->Unit(ben
 } // namespace velmora
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velmora::bench::RunWidgetBenchmarks(argc, argv);
 }

@@ -1,17 +1,16 @@
 // Opening a dictation in the player and reading its length, against the
 // header probe that the work lists use for hundreds of files.
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <benchmark/benchmark.h>
 
-#include <clocale>
 #include <cmath>
 #include <utime.h>
 
 #include "bench/support/bench_support.h"
+#include "bench/support/widget_bench_main.h"
 #include "platform/media/media_length.h"
 #include "platform/media/movie_player.h"
 
@@ -64,11 +63,5 @@ BENCHMARK(BM_MeasureFolderOf1000Wavs)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return velmora::bench::RunWidgetBenchmarks(argc, argv);
 }
