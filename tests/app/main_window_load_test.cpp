@@ -114,6 +114,26 @@ TEST_F(LoadStepTest, FtpAttachFailureIsShownAndTheRestRuns) {
     }
 }
 
+// The load clears what an earlier run's conversion failure left: a marked
+// recording whose backup is whole goes from the queue with its marker, and a
+// DSS recording whose WAV came out empty is moved aside.
+TEST_F(LoadStepTest, ConversionLeftoversOfTheLastRunAreClearedAtLoad) {
+    const QString pending = programFolder + QStringLiteral("/Files/PendingProcessing/");
+    WriteOldFile(pending + "dS2Queue/ConvErr/Memo.dS2", "\"Do Not Delete This File!\"\r\n");
+    WriteOldFile(pending + "dS2Queue/Memo.dS2", "ds2");
+    WriteOldFile(pending + "dS2Queue/ConvErrBackupFiles/Memo.dS2", "ds2");
+    WriteOldFile(pending + "dssQueue/Rec.dss", "dss");
+    WriteOldFile(pending + "dssQueue/Rec.wav", QByteArray());
+    RunLoad();
+    EXPECT_FALSE(QFileInfo::exists(pending + "dS2Queue/ConvErr"));
+    EXPECT_FALSE(QFileInfo::exists(pending + "dS2Queue/Memo.dS2"));
+    EXPECT_TRUE(QFileInfo::exists(pending + "dS2Queue/ConvErrBackupFiles/Memo.dS2"));
+    EXPECT_FALSE(QFileInfo::exists(pending + "dssQueue/Rec.dss"));
+    EXPECT_TRUE(QFileInfo::exists(programFolder + "/Files/InQueue/UnplayableDSS/Rec.dss"));
+    ASSERT_FALSE(dialogs.shown().isEmpty());
+    EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("Velmora - Unconverted DSS File"));
+}
+
 TEST_F(LoadStepTest, EditionMarkerPresentOrAbsent) {
     RunLoad();
     EXPECT_FALSE(state().FerrovantEdition);

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "ftp/send_to.h"
+#include "support/fault_injection.h"
 #include "support/temp_drive.h"
 #include "support/unwritable_folder.h"
 
@@ -96,6 +97,22 @@ TEST_F(SendToTest, AFileStillBeingWrittenIsNotSent) {
               TransferResult::CopyFailed);
     EXPECT_TRUE(Exists(source_));
     EXPECT_FALSE(Exists(root_ + QStringLiteral("/Office/rec.DS2")));
+}
+
+// A copy that comes out short (the disk filled while it landed) leaves the
+// source where it was.
+TEST_F(SendToTest, ASendWhoseCopyComesOutShortKeepsTheSource) {
+    QDir().mkpath(root_ + QStringLiteral("/Office"));
+    const QString target = root_ + QStringLiteral("/Office/rec.DS2");
+    SetRenameFault([&](const QString& from, const QString& to) {
+        if (to == target) QFile::resize(from, 3);
+        return 0;
+    });
+    EXPECT_EQ(TransferDictation(SendCopyAction::Send, source_, root_, QStringLiteral("Office"),
+                                QStringLiteral("rec.DS2")),
+              TransferResult::SentSourceKept);
+    SetRenameFault(nullptr);
+    EXPECT_EQ(ReadAll(source_), QByteArray("dictation"));
 }
 
 } // namespace

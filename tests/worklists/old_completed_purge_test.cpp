@@ -20,11 +20,13 @@ namespace {
 
 const QDate kToday(2026, 3, 20);
 
-// A completed dictation named as completed on the given day.
-QString CompletedOn(const QDate& day, const QString& fileNumber = QStringLiteral("0012")) {
+// A completed dictation named as completed on the given day; with another
+// status, a dictation whose name carries a completion block all the same.
+QString CompletedOn(const QDate& day, const QString& fileNumber = QStringLiteral("0012"),
+                    const QString& status = QStringLiteral("Completed")) {
     Dictation d;
     d.fileNumber = fileNumber;
-    d.status = QStringLiteral("Completed");
+    d.status = status;
     QString name = d.Name();
     return name.replace(QStringLiteral("_."), QStringLiteral("_Mary 989 %1 %2 %3 10 0 0.")
                                                   .arg(day.month())
@@ -228,6 +230,7 @@ TEST_F(PurgeTest, WhatStaysAndWhatGoes) {
     QFile::setPermissions(readOnly, QFileDevice::ReadOwner);
     Dictation available; // status "0": no completed dictation
     const QString notCompleted = Put(1, available.Name());
+    const QString savedWithBlock = Put(1, CompletedOn(kToday.addDays(-30), "0006", "83000"));
     const QString stray = Put(1, "notes.txt");
     const QString held = Put(1, CompletedOn(kToday.addDays(-30), "0003"));
     const QString failing = Put(1, CompletedOn(kToday.addDays(-30), "0004"));
@@ -243,6 +246,7 @@ TEST_F(PurgeTest, WhatStaysAndWhatGoes) {
     EXPECT_FALSE(Exists(sources[0] + "Completed/" + old));
     EXPECT_FALSE(Exists(readOnly));
     EXPECT_TRUE(Exists(notCompleted));
+    EXPECT_TRUE(Exists(savedWithBlock));
     EXPECT_TRUE(Exists(stray));
     EXPECT_TRUE(Exists(held));
     EXPECT_TRUE(Exists(AuxOf(1, QFileInfo(held).fileName())));

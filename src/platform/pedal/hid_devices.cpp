@@ -69,6 +69,18 @@ InputReportLayout ParseInputReportLayout(const QByteArray& descriptor) {
     return layout;
 }
 
+HidReadResult ReadReportInLayout(const InputReportLayout& layout, QByteArray& report,
+                                 const HidRawRead& read) {
+    report = QByteArray(std::max(layout.byteLength, 1), '\0');
+    // hidraw hands reports of a device without IDs without the ID byte.
+    const int skip = layout.numbered ? 0 : 1;
+    auto* buffer = reinterpret_cast<unsigned char*>(report.data()) + skip;
+    const int got = read(buffer, size_t(report.size() - skip));
+    if (got < 0) return HidReadResult::Error;
+    if (got == 0) return HidReadResult::Timeout;
+    return HidReadResult::Report;
+}
+
 namespace {
 
 // The descriptor of a hidraw node, from sysfs.
@@ -87,14 +99,9 @@ class HidapiDevice : public HidDevice {
     int InputReportByteLength() const override { return layout_.byteLength; }
 
     HidReadResult ReadReport(int timeoutMs, QByteArray& report) override {
-        report = QByteArray(std::max(layout_.byteLength, 1), '\0');
-        // hidraw hands reports of a device without IDs without the ID byte.
-        const int skip = layout_.numbered ? 0 : 1;
-        auto* buffer = reinterpret_cast<unsigned char*>(report.data()) + skip;
-        const int got = hid_read_timeout(handle_, buffer, size_t(report.size() - skip), timeoutMs);
-        if (got < 0) return HidReadResult::Error;
-        if (got == 0) return HidReadResult::Timeout;
-        return HidReadResult::Report;
+        return ReadReportInLayout(layout_, report, [&](unsigned char* buffer, size_t size) {
+            return hid_read_timeout(handle_, buffer, size, timeoutMs);
+        });
     }
 
   private:

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 namespace velmora {
@@ -52,6 +53,14 @@ struct InputReportLayout {
     bool numbered = false;
 };
 InputReportLayout ParseInputReportLayout(const QByteArray& descriptor);
+
+// Reads one input report in the layout's shape, report-ID byte first. read
+// fills a buffer as hidraw does (a device without report IDs hands its
+// reports without the ID byte) and returns the bytes read, 0 on a time-out
+// or a negative number on an error.
+using HidRawRead = std::function<int(unsigned char* buffer, size_t size)>;
+HidReadResult ReadReportInLayout(const InputReportLayout& layout, QByteArray& report,
+                                 const HidRawRead& read);
 
 // hidapi over hidraw.
 class HidapiDeviceSource : public HidDeviceSource {

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "job_lifecycle_fixture.h"
+#include "shell/status_panel_bar.h"
 #include "support/fault_injection.h"
 
 namespace velmora::test {
@@ -186,7 +187,11 @@ TEST_F(JobFinishingTest, SaveWritesThePositionAndASecondSaveReplacesIt) {
         EXPECT_EQ(SourceFiles(), QStringList{saved});
         EXPECT_TRUE(Exists(Aux(saved)));
         EXPECT_EQ(state().CurrentFileName, saved);
-        EXPECT_TRUE(Last(StatusLines().filter("\"SAVE\"")).contains("\"" + saved + "\""));
+        const QString record = Last(StatusLines().filter("\"SAVE\""));
+        EXPECT_TRUE(record.contains("\"" + saved + "\""));
+        // The share played, taken before the position is set back.
+        EXPECT_TRUE(record.contains(QStringLiteral("\"%1%\"").arg(c.seconds)))
+            << record.toStdString();
         EXPECT_EQ(AlertLines().filter("\"" + saved + "\"").filter("SAVE (Tess)").size(), 1);
         // Save keeps the position label (the rebuild resets it later) and
         // sets normal speed.
@@ -232,6 +237,19 @@ TEST_F(JobFinishingTest, SkipKeepsTheNameOrWritesOnlyTheEditedReference) {
         EXPECT_EQ(window->lblFilePositionHMS->text(), "00:00:00");
         QFile::remove(source + expected);
     }
+}
+
+// Skip gives the first status-bar panel its narrow width back and shrinks an
+// enlarged video.
+TEST_F(JobFinishingTest, SkipNarrowsTheFirstPanelAndShrinksTheVideo) {
+    OpenJob();
+    StandAt(2);
+    window->StatusBar1->SetPanelWidthTwips(1, 4000);
+    state().VideoEnlarged = true;
+    log.clear();
+    window->cmdSkip->click();
+    EXPECT_EQ(window->StatusBar1->PanelWidthTwips(1), 1300);
+    EXPECT_GE(LogIndex("videoSize"), 0);
 }
 
 TEST_F(JobFinishingTest, ReviewOnlySaveAndCompleteRunSkip) {

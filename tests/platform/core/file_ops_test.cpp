@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "support/temp_drive.h"
 
@@ -218,10 +219,42 @@ TEST_F(FileOpsTest, CopyNoReplaceKeepsTheSourceAndRefusesATarget) {
     const QString dir = drive.Path("f");
     WriteOldFile(dir + "/a.wav", "a");
     WriteOldFile(dir + "/T.wav", "t");
-    EXPECT_EQ(FileOps::CopyNoReplace(dir + "/a.wav", dir + "/t.WAV"), MoveResult::TargetExists);
+    for (const char* target : {"T.wav", "t.WAV"}) {
+        EXPECT_EQ(FileOps::CopyNoReplace(dir + "/a.wav", dir + "/" + target),
+                  MoveResult::TargetExists)
+            << target;
+    }
+    EXPECT_EQ(ReadAll(dir + "/T.wav"), "t");
     EXPECT_EQ(FileOps::CopyNoReplace(dir + "/a.wav", dir + "/c.wav"), MoveResult::Ok);
     EXPECT_EQ(ReadAll(dir + "/c.wav"), "a");
     EXPECT_EQ(ReadAll(dir + "/a.wav"), "a");
+}
+
+// A target that another workstation writes after the check and before the
+// rename is still never replaced: the rename itself refuses it.
+TEST_F(FileOpsTest, ATargetThatAppearsJustBeforeTheRenameIsKept) {
+    const QString dir = drive.Path("f");
+    struct Case {
+        const char* what;
+        std::function<MoveResult()> call;
+    };
+    const Case cases[] = {
+        {"move", [&] { return FileOps::MoveNoReplace(dir + "/a.wav", dir + "/t.wav"); }},
+        {"copy", [&] { return FileOps::CopyNoReplace(dir + "/a.wav", dir + "/t.wav"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(dir + "/t.wav");
+        WriteOldFile(dir + "/a.wav", "source");
+        velmora::test::SetRenameFault([&](const QString&, const QString& to) {
+            if (to == dir + "/t.wav" && !QFile::exists(to)) WriteOldFile(to, "theirs");
+            return 0;
+        });
+        EXPECT_EQ(c.call(), MoveResult::TargetExists);
+        velmora::test::SetRenameFault(nullptr);
+        EXPECT_EQ(ReadAll(dir + "/t.wav"), "theirs");
+        EXPECT_EQ(ReadAll(dir + "/a.wav"), "source");
+    }
 }
 
 TEST_F(FileOpsTest, CopyReplacingReplacesOnlyTheExactNameAndKeepsTheSource) {

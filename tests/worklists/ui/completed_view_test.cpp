@@ -299,6 +299,11 @@ TEST_F(CompletedViewTest, DeleteAllDeletesOnlyTheCompletedAndFreeOnes) {
     Dictation saved;
     saved.status = QStringLiteral("83000");
     WriteOldFile(completed + saved.Name());
+    // A completion block alone does not make a dictation completed.
+    Dictation savedWithBlock = saved;
+    savedWithBlock.fileNumber = QStringLiteral("0004");
+    savedWithBlock.transcriptionist = QStringLiteral("Mary");
+    WriteOldFile(completed + savedWithBlock.Name());
     WriteOldFile(completed + "readme.txt");
     window->cmdUpdateCompletedList->click();
     prompts.clear();
@@ -312,6 +317,7 @@ TEST_F(CompletedViewTest, DeleteAllDeletesOnlyTheCompletedAndFreeOnes) {
     EXPECT_FALSE(Exists(AuxOf(CompletedDictation("0001").Name())));
     EXPECT_TRUE(Exists(held));
     EXPECT_TRUE(Exists(completed + saved.Name()));
+    EXPECT_TRUE(Exists(completed + savedWithBlock.Name()));
     EXPECT_TRUE(Exists(completed + "readme.txt"));
     EXPECT_EQ(Rows(), 0);
     EXPECT_EQ(window->lblCompleted->text(), "COMPLETED:     0     00:00:00");
