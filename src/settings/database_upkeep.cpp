@@ -1,5 +1,6 @@
 #include "settings/database_upkeep.h"
 
+#include "platform/core/clock.h"
 #include "platform/core/file_ops.h"
 #include "settings/settings_database.h"
 
@@ -75,7 +76,13 @@ bool HasJournal(const QString& path) {
 
 } // namespace
 
-DatabaseUpkeep::DatabaseUpkeep(const QString& programFolder) : folder_(programFolder) {}
+DatabaseUpkeep::DatabaseUpkeep(const QString& programFolder, const Clock& clock)
+    : folder_(programFolder), clock_(clock) {}
+
+QString DatabaseUpkeep::KeptDamagedName(const QDateTime& stamp) {
+    return QStringLiteral("Damaged_Velmora ") +
+           stamp.toString(QStringLiteral("MM dd yyyy HH mm ss")) + QStringLiteral(".mdb");
+}
 
 QString DatabaseUpkeep::LivePath() const {
     return folder_ + QLatin1Char('/') + LiveName();
@@ -95,6 +102,28 @@ bool DatabaseUpkeep::IsIntact(const QString& path) {
     const bool ok = q.value(0).toString() == QLatin1String("ok") && !q.next();
     q.finish();
     return ok;
+}
+
+DatabaseUpkeep::Health DatabaseUpkeep::Check(const QString& path) {
+    if (!FileOps::IsFile(path)) return Health::Unreadable;
+    {
+        Connection c(path, true);
+        if (!c.IsOpen()) return Health::Unreadable;
+        QSqlQuery q(c.Db());
+        if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next()) {
+            // Only the engine's own verdict counts as damage; a file that is
+            // busy or out of reach may be sound.
+            const int code = q.lastError().nativeErrorCode().toInt() & 0xFF;
+            constexpr int kCorrupt = 11;
+            constexpr int kNotADatabase = 26;
+            return code == kCorrupt || code == kNotADatabase ? Health::Damaged : Health::Unreadable;
+        }
+        const bool ok = q.value(0).toString() == QLatin1String("ok") && !q.next();
+        q.finish();
+        if (!ok) return Health::Damaged;
+    }
+    // An empty file passes the check, but holds none of the settings.
+    return TableCounts(path).isEmpty() ? Health::Damaged : Health::Sound;
 }
 
 bool DatabaseUpkeep::Compact() {
@@ -146,19 +175,40 @@ bool DatabaseUpkeep::RestoreFromBackup() {
     return false;
 }
 
-DatabaseUpkeep::LiveFile DatabaseUpkeep::ProvideLiveFile() {
-    if (FileOps::ExistsAnyCase(LivePath())) return LiveFile::Present;
+DatabaseUpkeep::LiveFile DatabaseUpkeep::ReplaceDamaged(QString& keptDamaged) {
+    // Kept beside the live file, never over another file: should the name be
+    // taken, the damaged file stays where it is.
+    const QString kept = folder_ + QLatin1Char('/') + KeptDamagedName(clock_.Now());
+    if (FileOps::MoveNoReplace(LivePath(), kept) != MoveResult::Ok) return LiveFile::Present;
+    if (RestoreFromBackup()) {
+        keptDamaged = kept;
+        return LiveFile::RestoredOverDamaged;
+    }
+    // The folder as it was, so that the start goes on as without a backup.
+    if (FileOps::MoveNoReplace(kept, LivePath()) == MoveResult::Ok) return LiveFile::Present;
+    keptDamaged = kept;
+    return LiveFile::NotRestored;
+}
+
+DatabaseUpkeep::LiveFile DatabaseUpkeep::ProvideLiveFile(QString& keptDamaged) {
     // The backup holds the office's settings: the shipped database would lose them.
-    if (FileOps::IsFile(BackupPath()) && IsIntact(BackupPath()) &&
-        !TableCounts(BackupPath()).isEmpty())
-        return RestoreFromBackup() ? LiveFile::RestoredFromBackup : LiveFile::NotRestored;
-    return SettingsDatabase::CreateFromShipped(folder_) ? LiveFile::MadeFromShipped
-                                                        : LiveFile::NotMade;
+    if (!FileOps::ExistsAnyCase(LivePath())) {
+        if (Check(BackupPath()) == Health::Sound)
+            return RestoreFromBackup() ? LiveFile::RestoredFromBackup : LiveFile::NotRestored;
+        return SettingsDatabase::CreateFromShipped(folder_) ? LiveFile::MadeFromShipped
+                                                            : LiveFile::NotMade;
+    }
+    // A journal means a write was cut short or is under way: rolled back, the
+    // file may well be sound, and the journal must not meet the backup's copy.
+    if (!HasJournal(LivePath()) && Check(LivePath()) == Health::Damaged &&
+        Check(BackupPath()) == Health::Sound)
+        return ReplaceDamaged(keptDamaged);
+    return LiveFile::Present;
 }
 
 DatabaseUpkeep::Result DatabaseUpkeep::Run() {
     Result result;
-    result.live = ProvideLiveFile();
+    result.live = ProvideLiveFile(result.keptDamaged);
     if (!FileOps::IsFile(LivePath())) return result;
     // SQLite cannot mend a file in place: the check tells whether the copy
     // below is worth making from it, and the copy is checked in its turn.

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
 
 namespace velmora {
+
+class Clock;
 
 // The start-up upkeep of the settings database, on the closed file: a live
 // file when there is none, an integrity check, a compacted copy made with
@@ -15,10 +18,13 @@ namespace velmora {
 // made beside it, and the checked copy replaces the live name in one rename.
 // Whatever fails, the live file (and the older backup, unless the new one is
 // complete) stays as it was. A backup is only ever replaced by a copy of a
-// live file that was there before this start.
+// live file that was there before this start. A damaged live file is never
+// deleted: it goes aside under a stamped name before the backup takes its
+// place.
 class DatabaseUpkeep {
   public:
-    explicit DatabaseUpkeep(const QString& programFolder);
+    // The clock stamps the name of a damaged live file kept aside.
+    DatabaseUpkeep(const QString& programFolder, const Clock& clock);
 
     static QString LiveName() { return QStringLiteral("Velmora.mdb"); }
     static QString CompactedName() { return QStringLiteral("Compacted_Velmora.mdb"); }
@@ -28,16 +34,24 @@ class DatabaseUpkeep {
     QString CompactedPath() const;
     QString BackupPath() const;
 
+    // The name a damaged live file is kept under: "Damaged_Velmora", then
+    // month, day, year, hours, minutes and seconds, then ".mdb".
+    static QString KeptDamagedName(const QDateTime& stamp);
+
     // Where the live file came from.
     enum class LiveFile {
-        Present,            // it was there
-        RestoredFromBackup, // it was missing: a checked copy of the intact backup
-        MadeFromShipped,    // missing, and no intact backup: the shipped database
-        NotRestored,        // missing, and the intact backup could not be copied
-        NotMade             // missing, no intact backup and no shipped database
+        Present,             // it was there (damaged, when there was no intact backup)
+        RestoredFromBackup,  // it was missing: a checked copy of the intact backup
+        RestoredOverDamaged, // it was damaged and is kept aside: a checked copy of
+                             // the intact backup
+        MadeFromShipped,     // missing, and no intact backup: the shipped database
+        NotRestored,         // missing (or damaged and kept aside), and the intact
+                             // backup could not be copied
+        NotMade              // missing, no intact backup and no shipped database
     };
     struct Result {
         LiveFile live = LiveFile::Present;
+        QString keptDamaged;    // where the damaged live file now is; empty: not moved
         bool intact = false;    // the live file passed its integrity check
         bool compacted = false; // a checked compacted copy was made
         bool swapped = false;   // it is now the live file, the old one the backup
@@ -48,17 +62,27 @@ class DatabaseUpkeep {
     // "ok" from SQLite's integrity check of a file (opened read-only).
     static bool IsIntact(const QString& path);
 
+    // What the check of a file found.
+    enum class Health {
+        Sound,     // intact, and it holds tables
+        Damaged,   // the engine finds it damaged, not a database, or without tables
+        Unreadable // it could not be checked: missing, out of reach or busy
+    };
+    static Health Check(const QString& path);
+
   protected:
     // Writes the compacted copy beside the live file; false when it cannot.
     virtual bool Compact();
 
   private:
-    LiveFile ProvideLiveFile();
+    LiveFile ProvideLiveFile(QString& keptDamaged);
+    LiveFile ReplaceDamaged(QString& keptDamaged);
     bool RestoreFromBackup();
     bool SameContent(const QString& a, const QString& b) const;
     bool Swap();
 
     QString folder_;
+    const Clock& clock_;
 };
 
 } // namespace velmora

@@ -197,24 +197,44 @@ void InitSplashWindow::SayDatabaseCannotBeRead() {
 
 bool InitSplashWindow::ProvideDatabase() {
     const QString live = QDir::toNativeSeparators(SettingsDatabase::LivePath(programFolder_));
-    DatabaseUpkeep upkeep(programFolder_);
+    DatabaseUpkeep upkeep(programFolder_, clock_);
     const QString backup = QDir::toNativeSeparators(upkeep.BackupPath());
-    switch (upkeep.Run().live) {
+    const DatabaseUpkeep::Result result = upkeep.Run();
+    const QString kept = QStringLiteral("The damaged file was kept as \"%1\".")
+                             .arg(QDir::toNativeSeparators(result.keptDamaged));
+    const QString restored =
+        QStringLiteral("The settings were restored from the backup \"%1\".").arg(backup);
+    switch (result.live) {
     case DatabaseUpkeep::LiveFile::Present:
     case DatabaseUpkeep::LiveFile::MadeFromShipped:
         return true;
     case DatabaseUpkeep::LiveFile::RestoredFromBackup:
-        dialogs_.Tell(
-            state_.ProductTitle + QStringLiteral(" - Settings Restored"),
-            QStringLiteral("The settings database \"%1\" was missing.").arg(live) +
-                QStringLiteral("\n\r") +
-                QStringLiteral("The settings were restored from the backup \"%1\".").arg(backup),
-            DialogIcon::Information);
+        dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Settings Restored"),
+                      QStringLiteral("The settings database \"%1\" was missing.").arg(live) +
+                          QStringLiteral("\n\r") + restored,
+                      DialogIcon::Information);
+        return true;
+    case DatabaseUpkeep::LiveFile::RestoredOverDamaged:
+        // The backup is the file as it was at the last start: what changed
+        // since then is not in it.
+        dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Settings Restored"),
+                      QStringLiteral("The settings database \"%1\" was damaged.").arg(live) +
+                          QStringLiteral("\n\r") + restored + QStringLiteral("\n\r") + kept +
+                          QStringLiteral("\n\r") +
+                          QStringLiteral("Settings changed since the last start may need to be "
+                                         "made again."),
+                      DialogIcon::Warning);
         return true;
     case DatabaseUpkeep::LiveFile::NotRestored:
-        CannotStart(QStringLiteral("The settings database \"%1\" is missing and cannot be "
-                                   "restored from the backup \"%2\".")
-                        .arg(live, backup));
+        if (result.keptDamaged.isEmpty())
+            CannotStart(QStringLiteral("The settings database \"%1\" is missing and cannot be "
+                                       "restored from the backup \"%2\".")
+                            .arg(live, backup));
+        else
+            CannotStart(QStringLiteral("The settings database \"%1\" is damaged and cannot be "
+                                       "restored from the backup \"%2\".")
+                            .arg(live, backup) +
+                        QStringLiteral("\n\r") + kept);
         return false;
     case DatabaseUpkeep::LiveFile::NotMade:
         break;

@@ -81,8 +81,9 @@ class VelmoraRunTest : public ::testing::Test {
     // code (99: not ended within limitMs, 98: a step failed). `started` runs
     // once its window exists, `refreshed` once after the first refresh. The
     // protected-settings key goes into the config folder. Any box shown
-    // fails the test.
-    int Run(int limitMs, const Step& refreshed, const Step& started = {}) {
+    // fails the test, unless `boxes` is given to receive them.
+    int Run(int limitMs, const Step& refreshed, const Step& started = {},
+            QList<ScriptedDialogs::Shown>* boxes = nullptr) {
         const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
         const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
@@ -95,9 +96,12 @@ class VelmoraRunTest : public ::testing::Test {
             const ProgramRun run = RunProgram(velmora, limitMs, refreshed, started);
             exitCode = run.exitCode;
             EXPECT_TRUE(run.windowShown);
-            for (const auto& box : dialogs.shown())
-                ADD_FAILURE() << "unexpected box: " << box.title.toStdString() << ": "
-                              << box.text.toStdString();
+            if (boxes)
+                *boxes = dialogs.shown();
+            else
+                for (const auto& box : dialogs.shown())
+                    ADD_FAILURE() << "unexpected box: " << box.title.toStdString() << ": "
+                                  << box.text.toStdString();
         }
         if (hadConfig)
             qputenv("XDG_CONFIG_HOME", oldConfig);
@@ -216,6 +220,48 @@ TEST_F(VelmoraRunTest, DownloadsFromAnFtpFolderAndListsTheDictations) {
     EXPECT_TRUE(QDir(program + "/Files/PendingProcessing/FtpQueue")
                     .entryList(QDir::Files | QDir::Hidden)
                     .isEmpty());
+}
+
+// A damaged settings database beside an intact backup: the program keeps the
+// damaged file, starts on the backup's settings and says so.
+TEST_F(VelmoraRunTest, DamagedDatabaseWithIntactBackupStarts) {
+    Install();
+    if (HasFatalFailure()) return;
+    Field(QStringLiteral("!UPDATE GeneralSettings SET Speed = '25'"));
+    const QString live = SettingsDatabase::LivePath(program);
+    const QString backup = program + "/Backup_Velmora.mdb";
+    ASSERT_TRUE(QFile::copy(live, backup));
+    const QByteArray backupBefore = ReadAll(backup);
+    {
+        QFile f(live);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_GT(f.size(), 4096);
+        f.seek(4096);
+        f.write(QByteArray(f.size() - 4096, '\xA5'));
+    }
+    const QByteArray damaged = ReadAll(live);
+
+    QString speedAtLoad;
+    QList<ScriptedDialogs::Shown> boxes;
+    const int exitCode = Run(
+        60000,
+        [&](VelmoraProgram&, frmMain& window) {
+            speedAtLoad = Field(QStringLiteral("Speed"));
+            window.mnuExit->trigger();
+            window.cmdExitYes->click();
+        },
+        {}, &boxes);
+    ASSERT_EQ(exitCode, 0) << "Velmora did not end through its exit";
+
+    EXPECT_EQ(speedAtLoad, "25");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].title, "Velmora - Settings Restored");
+    EXPECT_TRUE(boxes[0].text.contains("was damaged")) << boxes[0].text.toStdString();
+    const QStringList kept = QDir(program).entryList({"Damaged_Velmora *.mdb"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(ReadAll(program + "/" + kept[0]), damaged);
+    EXPECT_TRUE(boxes[0].text.contains(QDir::toNativeSeparators(program + "/" + kept[0])));
+    EXPECT_EQ(ReadAll(backup), backupBefore);
 }
 
 // A second start, while this process holds the instance lock, leaves its

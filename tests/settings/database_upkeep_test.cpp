@@ -1,6 +1,7 @@
 #include "platform/core/file_ops.h"
 #include "settings/database_upkeep.h"
 #include "settings/settings_database.h"
+#include "support/fake_clock.h"
 #include "support/fault_injection.h"
 
 #include "support/temp_drive.h"
@@ -79,6 +80,12 @@ class SpoilableUpkeep : public DatabaseUpkeep {
 };
 
 class DatabaseUpkeepTest : public ::testing::Test {
+  public:
+    // Where a damaged live file is kept at this test's time.
+    QString KeptPath() const {
+        return folder_ + QLatin1Char('/') + DatabaseUpkeep::KeptDamagedName(clock_.Now());
+    }
+
   protected:
     void SetUp() override {
         folder_ = drive_.ProgramFolder();
@@ -95,7 +102,8 @@ class DatabaseUpkeepTest : public ::testing::Test {
 
     test::TempDrive drive_;
     QString folder_ = drive_.ProgramFolder();
-    SpoilableUpkeep upkeep_{folder_};
+    FakeClock clock_;
+    SpoilableUpkeep upkeep_{folder_, clock_};
     QByteArray liveBefore_;
 };
 
@@ -406,6 +414,297 @@ INSTANTIATE_TEST_SUITE_P(Journals, UpkeepJournalTest,
                              JournalCase{"EmptiedJournalHeader", "-journal", QByteArray(512, '\0')},
                              JournalCase{"WriteAheadLog", "-wal", QByteArray(4096, '\x02')}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Spoils every page of a database file but the first: it still opens, and
+// the engine finds it damaged.
+void SpoilPagesAfterFirst(const QString& path) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_GT(f.size(), 4096);
+    f.seek(4096);
+    f.write(QByteArray(f.size() - 4096, '\xA5'));
+}
+
+// The files of the folder kept aside as damaged.
+QStringList KeptDamagedFiles(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("Damaged_*")}, QDir::Files | QDir::Hidden);
+}
+
+// What the live file and the backup are before the start.
+enum class Before { Intact, Damaged, Missing };
+// What the live file is afterwards.
+enum class LiveAfter {
+    OwnRows,     // its own settings (compacted)
+    BackupRows,  // a copy of the backup
+    ShippedRows, // the shipped database
+    LeftDamaged  // the damaged file, untouched: the start cannot go on
+};
+
+struct StartCase {
+    const char* name;
+    Before live;
+    Before backup;
+    DatabaseUpkeep::LiveFile outcome;
+    LiveAfter liveAfter;
+    bool damagedKept; // the damaged live file went aside under its stamped name
+};
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UpkeepStartTest : public DatabaseUpkeepTest,
+                        public ::testing::WithParamInterface<StartCase> {};
+
+// Every pairing of a live file and a backup that are intact, damaged or
+// missing. Nothing is ever deleted or written over: a damaged live file goes
+// aside before the intact backup's copy takes its name.
+TEST_P(UpkeepStartTest, LiveFileComesFromTheBestThereIs) {
+    const StartCase& c = GetParam();
+    const QString live = upkeep_.LivePath();
+    const QString backup = upkeep_.BackupPath();
+    QFile::remove(backup);
+    if (c.backup != Before::Missing) MakeDatabase(backup, 12);
+    if (c.backup == Before::Damaged) SpoilPagesAfterFirst(backup);
+    if (c.live == Before::Damaged) SpoilPagesAfterFirst(live);
+    if (c.live == Before::Missing) QFile::remove(live);
+    MakeShipped(upkeep_, 5);
+    const QByteArray liveBefore = ReadAll(live);
+    const QByteArray backupBefore = ReadAll(backup);
+
+    const DatabaseUpkeep::Result r = upkeep_.Run();
+
+    EXPECT_EQ(r.live, c.outcome);
+    switch (c.liveAfter) {
+    case LiveAfter::OwnRows:
+        EXPECT_EQ(FillerRows(live), 30);
+        break;
+    case LiveAfter::BackupRows:
+        EXPECT_EQ(FillerRows(live), 12);
+        break;
+    case LiveAfter::ShippedRows:
+        EXPECT_EQ(FillerRows(live), 5);
+        break;
+    case LiveAfter::LeftDamaged:
+        EXPECT_EQ(ReadAll(live), liveBefore);
+        break;
+    }
+    EXPECT_EQ(DatabaseUpkeep::IsIntact(live), c.liveAfter != LiveAfter::LeftDamaged);
+
+    const QString kept = KeptPath();
+    if (c.damagedKept) {
+        EXPECT_EQ(r.keptDamaged, kept);
+        EXPECT_EQ(ReadAll(kept), liveBefore);
+        EXPECT_EQ(KeptDamagedFiles(folder_), QStringList{QFileInfo(kept).fileName()});
+    } else {
+        EXPECT_TRUE(r.keptDamaged.isEmpty()) << r.keptDamaged.toStdString();
+        EXPECT_TRUE(KeptDamagedFiles(folder_).isEmpty());
+    }
+
+    // Only an intact live file's own swap replaces the backup; otherwise it
+    // is as it was, or still missing.
+    if (c.live == Before::Intact) {
+        EXPECT_EQ(ReadAll(backup), liveBefore);
+    } else if (c.backup == Before::Missing) {
+        EXPECT_FALSE(QFile::exists(backup));
+    } else {
+        EXPECT_EQ(ReadAll(backup), backupBefore);
+    }
+    EXPECT_FALSE(QFile::exists(upkeep_.CompactedPath()));
+    EXPECT_TRUE(DotFiles().isEmpty()) << DotFiles().join(' ').toStdString();
+}
+
+using LF = DatabaseUpkeep::LiveFile;
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, UpkeepStartTest,
+    ::testing::Values(StartCase{"IntactLiveIntactBackup", Before::Intact, Before::Intact,
+                                LF::Present, LiveAfter::OwnRows, false},
+                      StartCase{"IntactLiveDamagedBackup", Before::Intact, Before::Damaged,
+                                LF::Present, LiveAfter::OwnRows, false},
+                      StartCase{"IntactLiveNoBackup", Before::Intact, Before::Missing, LF::Present,
+                                LiveAfter::OwnRows, false},
+                      StartCase{"DamagedLiveIntactBackup", Before::Damaged, Before::Intact,
+                                LF::RestoredOverDamaged, LiveAfter::BackupRows, true},
+                      StartCase{"DamagedLiveDamagedBackup", Before::Damaged, Before::Damaged,
+                                LF::Present, LiveAfter::LeftDamaged, false},
+                      StartCase{"DamagedLiveNoBackup", Before::Damaged, Before::Missing,
+                                LF::Present, LiveAfter::LeftDamaged, false},
+                      StartCase{"NoLiveIntactBackup", Before::Missing, Before::Intact,
+                                LF::RestoredFromBackup, LiveAfter::BackupRows, false},
+                      StartCase{"NoLiveDamagedBackup", Before::Missing, Before::Damaged,
+                                LF::MadeFromShipped, LiveAfter::ShippedRows, false},
+                      StartCase{"NoLiveNoBackup", Before::Missing, Before::Missing,
+                                LF::MadeFromShipped, LiveAfter::ShippedRows, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct DamageCase {
+    const char* name;
+    std::function<void(const QString& path)> spoil;
+};
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UpkeepDamageTest : public DatabaseUpkeepTest,
+                         public ::testing::WithParamInterface<DamageCase> {};
+
+// Each way a live file comes out damaged gives way to the intact backup.
+TEST_P(UpkeepDamageTest, DamagedLiveFileGivesWayToIntactBackup) {
+    QFile::remove(upkeep_.BackupPath());
+    MakeDatabase(upkeep_.BackupPath(), 12);
+    GetParam().spoil(upkeep_.LivePath());
+    const QByteArray damaged = ReadAll(upkeep_.LivePath());
+
+    const DatabaseUpkeep::Result r = upkeep_.Run();
+
+    EXPECT_EQ(r.live, DatabaseUpkeep::LiveFile::RestoredOverDamaged);
+    EXPECT_EQ(FillerRows(upkeep_.LivePath()), 12);
+    EXPECT_EQ(ReadAll(r.keptDamaged), damaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, UpkeepDamageTest,
+    ::testing::Values(
+        DamageCase{"NotADatabase",
+                   [](const QString& path) { test::WriteOldFile(path, QByteArray(8192, '\x5A')); }},
+        DamageCase{"PagesAfterTheFirstSpoiled", SpoilPagesAfterFirst},
+        DamageCase{"CutShort",
+                   [](const QString& path) {
+                       QFile f(path);
+                       ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                       ASSERT_TRUE(f.resize(f.size() / 2));
+                   }},
+        DamageCase{"Emptied", [](const QString& path) { test::WriteOldFile(path, QByteArray()); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ReplaceFaultCase {
+    const char* name;
+    std::function<void(DatabaseUpkeepTest&, DatabaseUpkeep&)> inject;
+    DatabaseUpkeep::LiveFile outcome;
+    bool damagedKept; // false: the damaged file is still (or again) the live file
+};
+void PrintTo(const ReplaceFaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UpkeepReplaceFaultTest : public DatabaseUpkeepTest,
+                               public ::testing::WithParamInterface<ReplaceFaultCase> {};
+
+// Whatever stops the restore over a damaged live file, the damaged file and
+// the backup survive, and the damaged file is the live file again wherever
+// it can be.
+TEST_P(UpkeepReplaceFaultTest, DamagedFileAndBackupSurvive) {
+    const ReplaceFaultCase& c = GetParam();
+    QFile::remove(upkeep_.BackupPath());
+    MakeDatabase(upkeep_.BackupPath(), 12);
+    SpoilPagesAfterFirst(upkeep_.LivePath());
+    const QByteArray damaged = ReadAll(upkeep_.LivePath());
+    const QByteArray backup = ReadAll(upkeep_.BackupPath());
+    c.inject(*this, upkeep_);
+    const bool keptNameTaken = QFile::exists(KeptPath());
+    const QByteArray keptBefore = ReadAll(KeptPath());
+
+    const DatabaseUpkeep::Result r = upkeep_.Run();
+    velmora::test::SetRenameFault(nullptr);
+
+    EXPECT_EQ(r.live, c.outcome);
+    const QString kept = KeptPath();
+    if (keptNameTaken) {
+        // An earlier file under that name stays as it was.
+        EXPECT_EQ(ReadAll(kept), keptBefore);
+    }
+    if (c.damagedKept) {
+        EXPECT_EQ(r.keptDamaged, kept);
+        EXPECT_EQ(ReadAll(kept), damaged);
+        EXPECT_FALSE(QFile::exists(upkeep_.LivePath()));
+    } else {
+        EXPECT_TRUE(r.keptDamaged.isEmpty());
+        EXPECT_EQ(ReadAll(upkeep_.LivePath()), damaged);
+    }
+    EXPECT_EQ(ReadAll(upkeep_.BackupPath()), backup);
+    EXPECT_FALSE(QFile::exists(upkeep_.CompactedPath()));
+    EXPECT_TRUE(DotFiles().isEmpty()) << DotFiles().join(' ').toStdString();
+}
+
+bool IsCopyIntoLiveName(const QString& from, const QString& to) {
+    return EndsWith(to, "/Velmora.mdb") && FileOps::IsTempName(QFileInfo(from).fileName());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UpkeepReplaceFaultTest,
+    ::testing::Values(ReplaceFaultCase{"KeptNameTaken",
+                                       [](DatabaseUpkeepTest& t, DatabaseUpkeep&) {
+                                           test::WriteOldFile(t.KeptPath(), "kept earlier");
+                                       },
+                                       DatabaseUpkeep::LiveFile::Present, false},
+                      ReplaceFaultCase{"BackupCopyFails",
+                                       [](DatabaseUpkeepTest&, DatabaseUpkeep&) {
+                                           velmora::test::SetRenameFault(
+                                               [](const QString& from, const QString& to) {
+                                                   return IsCopyIntoLiveName(from, to) ? EIO : 0;
+                                               });
+                                       },
+                                       DatabaseUpkeep::LiveFile::Present, false},
+                      ReplaceFaultCase{"BackupCopyComesOutWrong",
+                                       [](DatabaseUpkeepTest&, DatabaseUpkeep&) {
+                                           velmora::test::SetRenameFault(
+                                               [](const QString& from, const QString& to) {
+                                                   if (IsCopyIntoLiveName(from, to)) {
+                                                       QFile f(from);
+                                                       if (f.open(QIODevice::ReadWrite)) {
+                                                           f.seek(f.size() - 100);
+                                                           f.write(QByteArray(100, '\x5A'));
+                                                       }
+                                                   }
+                                                   return 0;
+                                               });
+                                       },
+                                       DatabaseUpkeep::LiveFile::Present, false},
+                      ReplaceFaultCase{"NeitherCopyNorPutBack",
+                                       [](DatabaseUpkeepTest&, DatabaseUpkeep&) {
+                                           velmora::test::SetRenameFault(
+                                               [](const QString&, const QString& to) {
+                                                   return EndsWith(to, "/Velmora.mdb") ? EIO : 0;
+                                               });
+                                       },
+                                       DatabaseUpkeep::LiveFile::NotRestored, true},
+                      ReplaceFaultCase{"JournalBesideLiveFile",
+                                       [](DatabaseUpkeepTest&, DatabaseUpkeep& u) {
+                                           // Rolled back by the next writer, the file may be sound.
+                                           test::WriteOldFile(u.LivePath() +
+                                                                  QStringLiteral("-journal"),
+                                                              QByteArray(1024, '\x01'));
+                                       },
+                                       DatabaseUpkeep::LiveFile::Present, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A live file that another connection holds locked cannot be checked: it may
+// be sound, so it is not taken for damaged.
+TEST_F(DatabaseUpkeepTest, BusyLiveFileIsNotTakenForDamaged) {
+    QFile::remove(upkeep_.BackupPath());
+    MakeDatabase(upkeep_.BackupPath(), 12);
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lock"));
+        db.setDatabaseName(upkeep_.LivePath());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+        EXPECT_EQ(upkeep_.Run().live, DatabaseUpkeep::LiveFile::Present);
+
+        EXPECT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("lock"));
+    EXPECT_EQ(ReadAll(upkeep_.LivePath()), liveBefore_);
+    EXPECT_TRUE(KeptDamagedFiles(folder_).isEmpty());
+}
+
+TEST_F(DatabaseUpkeepTest, KeptDamagedNameCarriesTheStamp) {
+    EXPECT_EQ(DatabaseUpkeep::KeptDamagedName(QDateTime(QDate(2026, 7, 4), QTime(9, 5, 3))),
+              QStringLiteral("Damaged_Velmora 07 04 2026 09 05 03.mdb"));
+}
 
 } // namespace
 } // namespace velmora

@@ -4,6 +4,7 @@
 #include "shell/init_splash_window.h"
 #include "startup/startup_steps.h"
 #include "support/fake_clock.h"
+#include "support/fault_injection.h"
 
 #include "support/scripted_dialogs.h"
 #include "support/shipped_database.h"
@@ -22,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 namespace velmora {
 namespace {
@@ -182,6 +185,14 @@ TEST_F(InitSplashTest, NoUsableDatabaseEndsWithMessage) {
              DamageAllButFirstPage(folder + QStringLiteral("/Velmora.mdb"));
          },
          "cannot be read"},
+        {"damaged database and damaged backup",
+         [](const QString& folder) {
+             const QString backup = folder + QStringLiteral("/Backup_Velmora.mdb");
+             ASSERT_TRUE(QFile::copy(folder + QStringLiteral("/Velmora.mdb"), backup));
+             DamageAllButFirstPage(backup);
+             DamageAllButFirstPage(folder + QStringLiteral("/Velmora.mdb"));
+         },
+         "cannot be read"},
     };
     for (const Case& c : cases) {
         test::TempDrive drive;
@@ -249,6 +260,70 @@ TEST_F(InitSplashTest, MissingLiveIsRestoredFromIntactBackup) {
         << dialogs_.shown()[0].text.toStdString();
     EXPECT_EQ(dialogs_.shown()[0].icon, DialogIcon::Information);
     EXPECT_EQ(dialogs_.shown()[0].buttons, DialogButtons::Ok);
+}
+
+TEST_F(InitSplashTest, DamagedLiveIsKeptAndRestoredFromIntactBackup) {
+    // The office's settings are in the backup; the live file is damaged.
+    SetField(Live(), QStringLiteral("GeneralSettings"), QStringLiteral("OEMLogo"),
+             QStringLiteral("QRT"));
+    const QString backup = File(QStringLiteral("Backup_Velmora.mdb"));
+    ASSERT_TRUE(QFile::copy(Live(), backup));
+    const QByteArray backupBefore = ReadAll(backup);
+    DamageAllButFirstPage(Live());
+    const QByteArray damaged = ReadAll(Live());
+
+    ASSERT_EQ(splash_.Load(), InitSplashWindow::LoadResult::Show);
+
+    EXPECT_EQ(state_.OemLogoCode, QStringLiteral("QRT"));
+    EXPECT_FALSE(state_.VersionText.isEmpty());
+    EXPECT_TRUE(DatabaseUpkeep::IsIntact(Live()));
+    EXPECT_EQ(ReadAll(backup), backupBefore);
+    const QString kept = File(DatabaseUpkeep::KeptDamagedName(clock_.Now()));
+    EXPECT_EQ(ReadAll(kept), damaged);
+    ASSERT_EQ(dialogs_.shown().size(), 1);
+    const auto& box = dialogs_.shown()[0];
+    EXPECT_EQ(box.title, QStringLiteral("Velmora - Settings Restored"));
+    EXPECT_EQ(box.text,
+              QStringLiteral("The settings database \"%1\" was damaged.\n\r"
+                             "The settings were restored from the backup \"%2\".\n\r"
+                             "The damaged file was kept as \"%3\".\n\r"
+                             "Settings changed since the last start may need to be made again.")
+                  .arg(QDir::toNativeSeparators(Live()), QDir::toNativeSeparators(backup),
+                       QDir::toNativeSeparators(kept)));
+    EXPECT_EQ(box.icon, DialogIcon::Warning);
+    EXPECT_EQ(box.buttons, DialogButtons::Ok);
+
+    // And the start goes on to the main window.
+    splash_.StartupHandOver();
+    EXPECT_EQ(mainShown_, 1);
+    EXPECT_EQ(ended_, 0);
+}
+
+TEST_F(InitSplashTest, DamagedLiveThatCannotBeRestoredEndsWithMessage) {
+    const QString backup = File(QStringLiteral("Backup_Velmora.mdb"));
+    ASSERT_TRUE(QFile::copy(Live(), backup));
+    DamageAllButFirstPage(Live());
+    const QByteArray damaged = ReadAll(Live());
+    // Nothing can take the live name: neither the backup's copy nor the
+    // damaged file going back.
+    test::SetRenameFault([](const QString&, const QString& to) {
+        return to.endsWith(QLatin1String("/Velmora.mdb")) ? EIO : 0;
+    });
+
+    const InitSplashWindow::LoadResult result = splash_.Load();
+    test::SetRenameFault(nullptr);
+
+    EXPECT_EQ(result, InitSplashWindow::LoadResult::EndProgram);
+    const QString kept = File(DatabaseUpkeep::KeptDamagedName(clock_.Now()));
+    EXPECT_EQ(ReadAll(kept), damaged);
+    ASSERT_EQ(dialogs_.shown().size(), 1);
+    EXPECT_EQ(dialogs_.shown()[0].title, QStringLiteral("Velmora - Cannot Start"));
+    EXPECT_EQ(dialogs_.shown()[0].text,
+              QStringLiteral("The settings database \"%1\" is damaged and cannot be restored "
+                             "from the backup \"%2\".\n\rThe damaged file was kept as "
+                             "\"%3\".\n\rVelmora cannot start.")
+                  .arg(QDir::toNativeSeparators(Live()), QDir::toNativeSeparators(backup),
+                       QDir::toNativeSeparators(kept)));
 }
 
 TEST_F(InitSplashTest, DatabaseMadeFromShippedNeverReplacesBackup) {
