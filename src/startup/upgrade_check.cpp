@@ -5,7 +5,6 @@
 #include "platform/core/file_ops.h"
 #include "platform/core/shell.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -120,42 +119,6 @@ UpgradeCheck::UpgradeCheck(const QString& programFolder, const QString& productT
     : programFolder_(programFolder), productTitle_(productTitle), clock_(clock), dialogs_(dialogs),
       shell_(shell) {}
 
-QString UpgradeCheck::HandOverMemoryPath() const {
-    return programFolder_ + QStringLiteral("/UpgradeHandOver.txt");
-}
-
-QByteArray UpgradeCheck::DeliveryFingerprint(const QString& upgradeFolder) {
-    QStringList lines;
-    // The folder itself too: a delivery that the bootstrap swap leaves empty
-    // lists no entries, and must not pass for an earlier empty one.
-    struct stat self;
-    if (LStat(upgradeFolder, &self)) {
-        lines.append(QStringLiteral(".|%1|%2|%3.%4")
-                         .arg(quint64(self.st_dev))
-                         .arg(quint64(self.st_ino))
-                         .arg(qint64(self.st_mtim.tv_sec))
-                         .arg(qint64(self.st_mtim.tv_nsec)));
-    }
-    QDirIterator it(upgradeFolder,
-                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        struct stat st;
-        if (!LStat(path, &st)) continue;
-        lines.append(QStringLiteral("%1|%2|%3|%4.%5")
-                         .arg(QDir(upgradeFolder).relativeFilePath(path))
-                         .arg(st.st_mode)
-                         .arg(qint64(st.st_size))
-                         .arg(qint64(st.st_mtim.tv_sec))
-                         .arg(qint64(st.st_mtim.tv_nsec)));
-    }
-    lines.sort();
-    return QCryptographicHash::hash(lines.join(QLatin1Char('\n')).toUtf8(),
-                                    QCryptographicHash::Sha256)
-        .toHex();
-}
-
 void UpgradeCheck::SwapBootstrap(const QString& folderName, const QString& baseName,
                                  const QDateTime& stamp) {
     const QString upgradeFolder = programFolder_ + QLatin1Char('/') + kUpgrade;
@@ -177,10 +140,18 @@ void UpgradeCheck::SwapBootstrap(const QString& folderName, const QString& baseN
     QFile::remove(delivered);
 }
 
-UpgradeOutcome UpgradeCheck::HandOver(const QStringList& args, const QByteArray& fingerprint) {
+UpgradeOutcome UpgradeCheck::HandOver(const QStringList& args, const UpgradeRecord& before) {
     const QString bootstrap = programFolder_ + QLatin1Char('/') + kRestartBootstrapFolder +
                               QLatin1Char('/') + ProgramFileName(kRestartBootstrap);
+    // Recorded before the start: the bootstrap may be ended at any point from
+    // now on, and the next start must then finish what it began.
+    UpgradeRecord record = before;
+    if (record.state != UpgradeRecord::State::Unfinished) record = UpgradeRecord{};
+    record.state = UpgradeRecord::State::Unfinished;
+    ++record.handOvers;
+    record.Write(programFolder_);
     if (!shell_.StartProgram(bootstrap, args)) {
+        before.Write(programFolder_);
         dialogs_.Tell(productTitle_ + QStringLiteral(" - Upgrade Not Started"),
                       QStringLiteral("The upgrade could not be started: \"%1\" did not start.")
                               .arg(QDir::toNativeSeparators(bootstrap)) +
@@ -189,16 +160,31 @@ UpgradeOutcome UpgradeCheck::HandOver(const QStringList& args, const QByteArray&
                       DialogIcon::Warning);
         return UpgradeOutcome::GoOn;
     }
-    FileOps::WriteFileAtomic(HandOverMemoryPath(), fingerprint + '\n');
     return UpgradeOutcome::EndProgram;
+}
+
+bool UpgradeCheck::AskToUpgrade() {
+    const QString text = QStringLiteral("A Velmora upgrade is available.") +
+                         QStringLiteral("\n\n\r") +
+                         QStringLiteral("Click OK to upgrade and Velmora will restart in about "
+                                        "15 seconds,") +
+                         QStringLiteral("\n\r") +
+                         QStringLiteral("or click Cancel to start Velmora without upgrading.");
+    return dialogs_.Ask(productTitle_ + QStringLiteral(" - Upgrade Now?"), text,
+                        DialogButtons::OkCancel, DialogIcon::Information) == DialogAnswer::Ok;
 }
 
 UpgradeOutcome UpgradeCheck::CheckForUpgrade() {
     const QDateTime stamp = clock_.Now();
     const QString upgradeFolder = programFolder_ + QLatin1Char('/') + kUpgrade;
     struct stat st;
-    if (!LStat(upgradeFolder, &st) || !(S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)))
+    if (!LStat(upgradeFolder, &st) || !(S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))) {
+        // The last bootstrap removes the folder before the record: a record
+        // without a folder belongs to an upgrade that finished.
+        if (QFile::exists(UpgradeRecord::PathIn(programFolder_)))
+            UpgradeRecord{}.Write(programFolder_);
         return UpgradeOutcome::GoOn;
+    }
 
     // The delivery is installed and run with our rights: only take one that
     // nobody else could have placed or changed.
@@ -219,25 +205,26 @@ UpgradeOutcome UpgradeCheck::CheckForUpgrade() {
     const bool newProgram =
         !Delivered(upgradeFolder, ProgramFileName(QStringLiteral("Velmora"))).isEmpty();
     const bool newDatabase = !Delivered(upgradeFolder, QStringLiteral("Velmora.mdb")).isEmpty();
+    const QStringList args =
+        newProgram || newDatabase ? QStringList() : QStringList{QStringLiteral("2")};
 
-    // A delivery already handed over is still there: the bootstrap did not
-    // finish it, and handing it over again would only end every start.
-    const QByteArray fingerprint = DeliveryFingerprint(upgradeFolder);
-    if (FileOps::ReadFile(HandOverMemoryPath()).trimmed() == fingerprint)
+    const UpgradeRecord record = UpgradeRecord::Read(programFolder_);
+    if (record.state == UpgradeRecord::State::Unfinished) {
+        // A bootstrap ended half-way. The upgrade was accepted already, and
+        // the program may be the new one while the settings are not yet: it
+        // is finished before this start goes any further.
+        if (record.handOvers < kHandOversWithoutAsking || AskToUpgrade())
+            return HandOver(args, record);
+        return UpgradeOutcome::GoOn;
+    }
+    // What a finished run could not install is not handed over again until
+    // the delivery changes.
+    if (record.state == UpgradeRecord::State::LeftBehind &&
+        record.fingerprint == DeliveryFingerprint(upgradeFolder))
         return UpgradeOutcome::GoOn;
 
-    if (!newProgram && !newDatabase) return HandOver({QStringLiteral("2")}, fingerprint);
-
-    const QString text = QStringLiteral("A Velmora upgrade is available.") +
-                         QStringLiteral("\n\n\r") +
-                         QStringLiteral("Click OK to upgrade and Velmora will restart in about "
-                                        "15 seconds,") +
-                         QStringLiteral("\n\r") +
-                         QStringLiteral("or click Cancel to start Velmora without upgrading.");
-    if (dialogs_.Ask(productTitle_ + QStringLiteral(" - Upgrade Now?"), text,
-                     DialogButtons::OkCancel, DialogIcon::Information) != DialogAnswer::Ok)
-        return UpgradeOutcome::GoOn;
-    return HandOver({}, fingerprint);
+    if (!args.isEmpty() || AskToUpgrade()) return HandOver(args, record);
+    return UpgradeOutcome::GoOn;
 }
 
 } // namespace velmora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "startup/upgrade_record.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -45,15 +47,15 @@ class UpgradeCheck {
 
     UpgradeOutcome CheckForUpgrade();
 
-    // Where the last hand-over is remembered, so that a delivery the restart
-    // bootstrap left behind is not handed over at every start.
-    QString HandOverMemoryPath() const;
-    // A digest of the delivery folder and its entries' names, sizes and times.
-    static QByteArray DeliveryFingerprint(const QString& upgradeFolder);
+    // An upgrade that a bootstrap left unfinished is handed over again without
+    // a question this many times; after that the transcriptionist is asked, so
+    // that a bootstrap that cannot finish does not end every start.
+    static constexpr int kHandOversWithoutAsking = 3;
 
   private:
     void SwapBootstrap(const QString& folderName, const QString& baseName, const QDateTime& stamp);
-    UpgradeOutcome HandOver(const QStringList& args, const QByteArray& fingerprint);
+    bool AskToUpgrade();
+    UpgradeOutcome HandOver(const QStringList& args, const UpgradeRecord& before);
 
     QString programFolder_;
     QString productTitle_;

@@ -1,4 +1,5 @@
 #include "startup/upgrade_check.h"
+#include "startup/upgrade_record.h"
 #include "support/fake_clock.h"
 
 #include "support/scripted_dialogs.h"
@@ -355,13 +356,19 @@ TEST_F(UpgradeCheckTest, FailedStartGoesOnAndIsNotRemembered) {
     EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
 }
 
+// What a bootstrap run records when it ends with files it could not install.
+void BootstrapLeftItBehind(const QString& folder) {
+    ASSERT_TRUE(UpgradeRecord::AfterRun(folder).Write(folder));
+}
+
 TEST_F(UpgradeCheckTest, DeliveryLeftBehindIsNotHandedOverAgain) {
     MakeFolder(QStringLiteral("Upgrade"));
     Put(QStringLiteral("Upgrade/Readme.txt"), "support");
     EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
     ASSERT_EQ(shell_.started.size(), 1);
 
-    // The bootstrap never removed it: the start goes on.
+    // The bootstrap ended and left it: the start goes on.
+    BootstrapLeftItBehind(folder_);
     EXPECT_EQ(Check(), UpgradeOutcome::GoOn);
     EXPECT_EQ(shell_.started.size(), 1);
 
@@ -376,6 +383,7 @@ TEST_F(UpgradeCheckTest, LaterDeliveryEmptyAfterTheSwapIsStillHandedOver) {
     MakeFolder(QStringLiteral("Upgrade"));
     EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
     ASSERT_TRUE(QDir(P(QStringLiteral("Upgrade"))).removeRecursively());
+    BootstrapLeftItBehind(folder_);
 
     // A later delivery of a bootstrap alone is empty once the bootstrap is
     // installed: it is a new upgrade all the same.
@@ -386,6 +394,7 @@ TEST_F(UpgradeCheckTest, LaterDeliveryEmptyAfterTheSwapIsStillHandedOver) {
     EXPECT_EQ(ReadAll(RestartPath()), "newer restart");
 
     // Left behind in its turn, it is not handed over again.
+    BootstrapLeftItBehind(folder_);
     EXPECT_EQ(Check(), UpgradeOutcome::GoOn);
     EXPECT_EQ(shell_.started.size(), 2);
 }
@@ -394,8 +403,119 @@ TEST_F(UpgradeCheckTest, AcceptedUpgradeLeftBehindIsNotAskedAgain) {
     Deliver(QStringLiteral("Velmora.mdb"));
     dialogs_.Answer(DialogAnswer::Ok);
     EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
+    BootstrapLeftItBehind(folder_);
     EXPECT_EQ(Check(), UpgradeOutcome::GoOn);
     EXPECT_EQ(dialogs_.shown().size(), 1);
+}
+
+// A bootstrap that ended half-way (killed, or the machine went down) left the
+// record of the hand-over: the next start finishes the upgrade before anything
+// else, without asking again, the delivery changed by the bootstrap or not.
+TEST_F(UpgradeCheckTest, AnUnfinishedUpgradeIsHandedOverAgain) {
+    struct Case {
+        const char* name;
+        QStringList delivered;
+        QStringList args;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"program and settings", {kProgramName, QStringLiteral("Velmora.mdb")}, {}, true},
+        {"settings only", {QStringLiteral("Velmora.mdb")}, {}, true},
+        {"prompts only", {QStringLiteral("Intro.wav")}, {QStringLiteral("2")}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(P(QStringLiteral("Upgrade"))).removeRecursively();
+        QFile::remove(UpgradeRecord::PathIn(folder_));
+        shell_.started.clear();
+        dialogs_ = test::ScriptedDialogs();
+        for (const QString& name : c.delivered)
+            Deliver(name);
+        if (c.asked) dialogs_.Answer(DialogAnswer::Ok);
+        ASSERT_EQ(Check(), UpgradeOutcome::EndProgram);
+        EXPECT_EQ(UpgradeRecord::Read(folder_).state, UpgradeRecord::State::Unfinished);
+
+        // Ended before its first step, and again after a step that changed
+        // the delivery.
+        for (int handOver = 2; handOver <= UpgradeCheck::kHandOversWithoutAsking; ++handOver) {
+            if (handOver == 3) Put(QStringLiteral("Upgrade/") + c.delivered.back(), "changed");
+            EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
+            ASSERT_EQ(shell_.started.size(), handOver);
+            EXPECT_EQ(shell_.started.back().program, RestartPath());
+            EXPECT_EQ(shell_.started.back().args, c.args);
+            EXPECT_EQ(dialogs_.shown().size(), c.asked ? 1 : 0);
+            EXPECT_EQ(UpgradeRecord::Read(folder_).handOvers, handOver);
+        }
+    }
+}
+
+// A bootstrap that never finishes does not end every start: after a few
+// hand-overs the transcriptionist is asked, and may start without upgrading.
+TEST_F(UpgradeCheckTest, AnUpgradeThatNeverFinishesIsAskedAbout) {
+    Deliver(kProgramName);
+    UpgradeRecord record;
+    record.state = UpgradeRecord::State::Unfinished;
+    record.handOvers = UpgradeCheck::kHandOversWithoutAsking;
+    record.replacing = true;
+    ASSERT_TRUE(record.Write(folder_));
+    dialogs_.Answer(DialogAnswer::Cancel);
+    EXPECT_EQ(Check(), UpgradeOutcome::GoOn);
+    ASSERT_EQ(dialogs_.shown().size(), 1);
+    EXPECT_EQ(dialogs_.shown()[0].title, QStringLiteral("Velmora - Upgrade Now?"));
+    EXPECT_TRUE(shell_.started.isEmpty());
+    EXPECT_EQ(UpgradeRecord::Read(folder_).state, UpgradeRecord::State::Unfinished);
+
+    dialogs_.Answer(DialogAnswer::Ok);
+    EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
+    const UpgradeRecord after = UpgradeRecord::Read(folder_);
+    EXPECT_EQ(after.handOvers, UpgradeCheck::kHandOversWithoutAsking + 1);
+    EXPECT_TRUE(after.replacing);
+}
+
+// The last bootstrap removes the Upgrade folder before the record.
+TEST_F(UpgradeCheckTest, ARecordWithoutAnUpgradeFolderBelongsToAFinishedUpgrade) {
+    UpgradeRecord record;
+    record.state = UpgradeRecord::State::Unfinished;
+    record.handOvers = 1;
+    ASSERT_TRUE(record.Write(folder_));
+    EXPECT_EQ(Check(), UpgradeOutcome::GoOn);
+    EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder_)));
+
+    // A later delivery is asked about as any other.
+    Deliver(kProgramName);
+    dialogs_.Answer(DialogAnswer::Cancel);
+    EXPECT_EQ(Check(), UpgradeOutcome::GoOn);
+    EXPECT_EQ(dialogs_.shown().size(), 1);
+}
+
+TEST(UpgradeRecordTest, ReadsWhatItWrites) {
+    test::TempDrive drive;
+    const QString folder = drive.ProgramFolder();
+    EXPECT_EQ(UpgradeRecord::Read(folder).state, UpgradeRecord::State::None);
+    UpgradeRecord unfinished;
+    unfinished.state = UpgradeRecord::State::Unfinished;
+    unfinished.handOvers = 2;
+    unfinished.replacing = true;
+    ASSERT_TRUE(unfinished.Write(folder));
+    const UpgradeRecord read = UpgradeRecord::Read(folder);
+    EXPECT_EQ(read.state, UpgradeRecord::State::Unfinished);
+    EXPECT_EQ(read.handOvers, 2);
+    EXPECT_TRUE(read.replacing);
+
+    UpgradeRecord left;
+    left.state = UpgradeRecord::State::LeftBehind;
+    left.fingerprint = "abc123";
+    ASSERT_TRUE(left.Write(folder));
+    EXPECT_EQ(UpgradeRecord::Read(folder).fingerprint, "abc123");
+    EXPECT_EQ(UpgradeRecord::Read(folder).state, UpgradeRecord::State::LeftBehind);
+
+    // The fingerprint alone, as earlier versions wrote it.
+    test::WriteOldFile(UpgradeRecord::PathIn(folder), "def456\n");
+    EXPECT_EQ(UpgradeRecord::Read(folder).state, UpgradeRecord::State::LeftBehind);
+    EXPECT_EQ(UpgradeRecord::Read(folder).fingerprint, "def456");
+
+    ASSERT_TRUE(UpgradeRecord{}.Write(folder));
+    EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "platform/core/file_ops.h"
 #include "platform/core/paths.h"
+#include "settings/database_upkeep.h"
+#include "settings/settings_database.h"
 #include "startup/upgrade_check.h"
 
 #include <QDir>
@@ -11,6 +13,47 @@
 #include <QUuid>
 
 namespace velmora {
+
+namespace {
+
+QStringList TablesOf(const QString& path, bool* opened) {
+    QStringList tables;
+    const QString name = QStringLiteral("velmora-upgrade-") + QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        *opened = db.open();
+        if (*opened) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
+                while (q.next())
+                    tables << q.value(0).toString();
+            else
+                *opened = false;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return tables;
+}
+
+} // namespace
+
+QString SettingsDatabaseProblem(const QString& path) {
+    if (!FileOps::IsFile(path)) return QStringLiteral("is missing");
+    bool opened = false;
+    const QStringList tables = TablesOf(path, &opened);
+    if (!opened) return QStringLiteral("cannot be opened as a settings database");
+    if (!DatabaseUpkeep::IsIntact(path)) return QStringLiteral("is damaged");
+    for (SettingsTable t :
+         {SettingsTable::GeneralSettings, SettingsTable::FilterDefinitions, SettingsTable::WorkXRef,
+          SettingsTable::FtpSettings, SettingsTable::ImportAuthors, SettingsTable::RevisionInfo}) {
+        if (!tables.contains(TableName(t), Qt::CaseInsensitive))
+            return QStringLiteral("has no table %1").arg(TableName(t));
+    }
+    return QString();
+}
 
 QString KeepUpgradeBackup(const QString& file, const QString& backupFolder,
                           const QDateTime& stamp) {

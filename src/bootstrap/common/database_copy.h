@@ -5,6 +5,11 @@
 
 namespace velmora {
 
+// Why a settings database must not become the live one, nor receive the
+// live settings: it does not open, fails SQLite's integrity check or lacks
+// one of the program's tables; an empty text when it is fit.
+QString SettingsDatabaseProblem(const QString& path);
+
 // Copies a settings database through SQLite (a consistent copy, never the
 // bytes of an open file) to the target. A file already at the target is kept
 // in the backup folder under its upgrade backup name first. False when the

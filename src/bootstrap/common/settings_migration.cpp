@@ -1,5 +1,6 @@
 #include "bootstrap/common/settings_migration.h"
 
+#include "bootstrap/common/database_copy.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/number_text.h"
 #include "platform/core/paths.h"
@@ -126,45 +127,134 @@ class Connection {
     QSqlDatabase db_;
 };
 
-// Writes the staging copy; the first failure ends the work.
+// Writes the staging copy inside the one transaction. A value that the
+// delivered database refuses (a constraint, or a type or size it cannot take)
+// costs that value only and is listed; any other failure ends the work.
 class Writer {
   public:
     explicit Writer(QSqlDatabase& db) : db_(db) {}
 
-    bool Exec(const QString& sql, const QVariantList& values = {}) {
+    enum class Result { Ok, Refused, Failed };
+
+    // One field of a row: its value and, where the delivered database refuses
+    // it, the value to try in its place.
+    struct Field {
+        QString name;
+        QVariant value;
+        std::optional<QVariant> instead;
+    };
+
+    Result Try(const QString& sql, const QVariantList& values = {}) {
         QSqlQuery q(db_);
-        if (!q.prepare(sql)) return Fail(sql, q.lastError().text());
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        if (!q.exec()) return Fail(sql, q.lastError().text());
-        last_ = std::move(q);
-        return true;
+        bool ok = q.prepare(sql);
+        if (ok) {
+            for (const QVariant& v : values)
+                q.addBindValue(v);
+            ok = q.exec();
+        }
+        if (ok) {
+            last_ = std::move(q);
+            return Result::Ok;
+        }
+        const QSqlError e = q.lastError();
+        lastText_ = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+        if (IsRefusal(e)) return Result::Refused;
+        error = QStringLiteral("%1 (%2)").arg(lastText_, sql.simplified());
+        return Result::Failed;
+    }
+    // A statement the work cannot go on without.
+    bool Exec(const QString& sql, const QVariantList& values = {}) {
+        const Result r = Try(sql, values);
+        if (r == Result::Refused)
+            error = QStringLiteral("%1 (%2)").arg(lastText_, sql.simplified());
+        return r == Result::Ok;
     }
     QSqlQuery& Last() { return last_; }
 
-    // Sets the named fields of one row; an empty set writes nothing.
-    bool UpdateRow(const QString& table, qint64 rowId, const QStringList& fields,
-                   const QVariantList& values) {
+    // Sets the fields of one row in one statement or, when the row refuses
+    // that, one field at a time. False only when the work must end.
+    bool UpdateRow(const QString& table, qint64 rowId, const QString& row,
+                   const QVector<Field>& fields) {
         if (fields.isEmpty()) return true;
         QStringList sets;
-        for (const QString& f : fields)
-            sets << Quoted(f) + QStringLiteral(" = ?");
-        QVariantList bound = values;
-        bound << rowId;
-        return Exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                        .arg(Quoted(table), sets.join(QStringLiteral(", "))),
-                    bound);
+        QVariantList values;
+        for (const Field& f : fields) {
+            sets << Quoted(f.name) + QStringLiteral(" = ?");
+            values << f.value;
+        }
+        values << rowId;
+        const Result all = Try(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                   .arg(Quoted(table), sets.join(QStringLiteral(", "))),
+                               values);
+        if (all != Result::Refused) return all == Result::Ok;
+        for (const Field& f : fields)
+            if (!UpdateField(table, rowId, row, f)) return false;
+        return true;
     }
 
-    QString error;
+    // Adds a row with the fields in one statement or, when the row refuses
+    // that, with the fields it cannot be made without and then one field at
+    // a time; a field left out keeps the table's default.
+    bool InsertRow(const QString& table, const QString& row, const QVector<Field>& fields,
+                   const QStringList& required) {
+        QVector<Field> first, later;
+        for (const Field& f : fields)
+            (required.contains(f.name) ? first : later) << f;
+        const Result all = Insert(table, fields);
+        if (all != Result::Refused) return all == Result::Ok;
+        const Result made = Insert(table, first);
+        if (made == Result::Failed) return false;
+        if (made == Result::Refused) {
+            skipped << QStringLiteral("%1 was not carried over: %2").arg(row, lastText_);
+            return true;
+        }
+        if (!Exec(QStringLiteral("SELECT last_insert_rowid()")) || !last_.next()) return false;
+        const qint64 rowId = last_.value(0).toLongLong();
+        for (const Field& f : later)
+            if (!UpdateField(table, rowId, row, f)) return false;
+        return true;
+    }
+
+    QString error;       // the failure that ended the work
+    QStringList skipped; // the values refused, as sentences
 
   private:
-    bool Fail(const QString& sql, const QString& text) {
-        error = QStringLiteral("%1 (%2)").arg(text, sql.simplified());
-        return false;
+    static bool IsRefusal(const QSqlError& e) {
+        // SQLite's primary result codes: TOOBIG, CONSTRAINT, MISMATCH.
+        bool number = false;
+        const int code = e.nativeErrorCode().toInt(&number) & 0xff;
+        return number && (code == 18 || code == 19 || code == 20);
     }
+    Result Insert(const QString& table, const QVector<Field>& fields) {
+        QStringList names, marks;
+        QVariantList values;
+        for (const Field& f : fields) {
+            names << Quoted(f.name);
+            marks << QStringLiteral("?");
+            values << f.value;
+        }
+        if (fields.isEmpty())
+            return Try(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(Quoted(table)));
+        return Try(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(Quoted(table), names.join(QStringLiteral(", ")),
+                            marks.join(QStringLiteral(", "))),
+                   values);
+    }
+    bool UpdateField(const QString& table, qint64 rowId, const QString& row, const Field& f) {
+        const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
+                                .arg(Quoted(table), Quoted(f.name));
+        Result r = Try(sql, {f.value, rowId});
+        if (r != Result::Refused) return r == Result::Ok;
+        const QString why = lastText_;
+        if (f.instead) r = Try(sql, {*f.instead, rowId});
+        if (r == Result::Failed) return false;
+        skipped << QStringLiteral("%1 of %2 was not carried over: %3").arg(f.name, row, why);
+        return true;
+    }
+
     QSqlDatabase& db_;
     QSqlQuery last_;
+    QString lastText_;
 };
 
 QVariant ParseFirstValue(const QString& kind, const QString& value, const QString& install) {
@@ -185,14 +275,16 @@ bool MigrateGeneral(const Table& live, Writer& w, const QStringList& upgradeColu
     const QSqlRecord liveRow = hasLive ? live.rows.front() : QSqlRecord();
     const auto liveHas = [&](const QString& f) { return hasLive && live.columns.contains(f); };
 
-    QStringList fields;
-    QVariantList values;
+    QVector<Writer::Field> fields;
     for (const MigrationField& f : GeneralSettingsMigrationFields()) {
         if (!upgradeColumns.contains(f.name)) continue; // never added to the layout
-        std::optional<QVariant> value;
-        if (f.first == MigrationField::First::Value) value = f.firstValue;
+        // The value written first: where the live value is refused, the
+        // field keeps this one.
+        std::optional<QVariant> first;
+        if (f.first == MigrationField::First::Value) first = f.firstValue;
         if (f.first == MigrationField::First::LiveField && liveHas(f.firstField))
-            value = liveRow.value(f.firstField);
+            first = liveRow.value(f.firstField);
+        std::optional<QVariant> value = first;
         if (f.then != MigrationField::Then::NotCopied && liveHas(f.name))
             value = liveRow.value(f.name);
         if (f.then == MigrationField::Then::WavImportRule && value && !value->isNull() &&
@@ -213,10 +305,11 @@ bool MigrateGeneral(const Table& live, Writer& w, const QStringList& upgradeColu
             if (now.isNull() || LeadingNumber(now.toString()) > 60) value = QStringLiteral("60");
         }
         if (!value) continue;
-        fields << f.name;
-        values << (value->isNull() ? QVariant() : *value);
+        Writer::Field field{f.name, value->isNull() ? QVariant() : *value, std::nullopt};
+        if (first && *first != field.value) field.instead = first->isNull() ? QVariant() : *first;
+        fields << field;
     }
-    return w.UpdateRow(kGeneral, rowId, fields, values);
+    return w.UpdateRow(kGeneral, rowId, QStringLiteral("the general settings"), fields);
 }
 
 // The upgrade table's row ids in the order of its numbers.
@@ -232,19 +325,22 @@ bool UpgradeRowIds(Writer& w, const QString& table, const QStringList& columns,
 
 // The n-th live row into the n-th upgrade row, named fields only.
 bool MigrateByPosition(const Table& live, Writer& w, QSqlDatabase& db, const QString& table,
-                       const QStringList& named) {
+                       const QStringList& named, const QString& rowName) {
     const QStringList upgradeColumns = ColumnsOf(db, table);
     if (!live.present || upgradeColumns.isEmpty()) return true;
     QVector<qint64> ids;
     if (!UpgradeRowIds(w, table, upgradeColumns, ids)) return false;
-    QStringList fields;
+    QStringList names;
     for (const QString& f : named)
-        if (upgradeColumns.contains(f) && live.columns.contains(f)) fields << f;
+        if (upgradeColumns.contains(f) && live.columns.contains(f)) names << f;
     for (int n = 0; n < live.rows.size() && n < ids.size(); ++n) {
-        QVariantList values;
-        for (const QString& f : fields)
-            values << live.rows[n].value(f);
-        if (!w.UpdateRow(table, ids[n], fields, values)) return false;
+        QVector<Writer::Field> fields;
+        for (const QString& f : names)
+            fields << Writer::Field{f, live.rows[n].value(f), std::nullopt};
+        const QVariant number = live.rows[n].value(QStringLiteral("NumericSorter"));
+        const QString row =
+            rowName.arg(number.isNull() ? QString::number(n + 1) : number.toString());
+        if (!w.UpdateRow(table, ids[n], row, fields)) return false;
     }
     return true;
 }
@@ -271,24 +367,22 @@ bool MigrateFtp(const Table& live, Writer& w, QSqlDatabase& db) {
             return false;
         if (!w.Last().next()) continue;
         const qint64 rowId = w.Last().value(0).toLongLong();
-        QStringList fields;
-        QVariantList values;
+        QVector<Writer::Field> fields;
         for (const QString& f : kFtpTextFields) {
             if (!upgradeColumns.contains(f) || !live.columns.contains(f)) continue;
             // As the profile's boxes show it: Null is an empty text.
             QString text = from->isNull(f) ? QStringLiteral("") : from->value(f).toString();
             if (f == QLatin1String("FtpServerName") && text.startsWith(QLatin1String("Ftp")))
                 text = QStringLiteral("");
-            fields << f;
-            values << text;
+            fields << Writer::Field{f, text, std::nullopt};
         }
         for (const QString& f : kFtpCheckFields) {
             if (!upgradeColumns.contains(f) || !live.columns.contains(f)) continue;
             const QVariant value = from->value(f);
-            fields << f;
-            values << int(!value.isNull() && value.toInt() != 0);
+            fields << Writer::Field{f, int(!value.isNull() && value.toInt() != 0), std::nullopt};
         }
-        if (!w.UpdateRow(kFtp, rowId, fields, values)) return false;
+        if (!w.UpdateRow(kFtp, rowId, QStringLiteral("FTP folder %1").arg(v - 9), fields))
+            return false;
     }
     return true;
 }
@@ -311,22 +405,23 @@ bool MigrateFilters(const Table& live, Writer& w, QSqlDatabase& db) {
     for (const QString& name : names)
         if (!w.Exec(QStringLiteral("DROP TRIGGER %1").arg(Quoted(name)))) return false;
     if (!w.Exec(QStringLiteral("DELETE FROM FilterDefinitions"))) return false;
-    QStringList fields;
+    // The fields a row cannot be made without: added first when a value of
+    // the row is refused.
+    QStringList required;
+    if (!w.Exec(QStringLiteral("PRAGMA table_info(FilterDefinitions)"))) return false;
+    while (w.Last().next())
+        if (w.Last().value(3).toInt() != 0 && w.Last().value(4).isNull())
+            required << w.Last().value(1).toString();
+    QStringList carried;
     for (const QString& f : kFilterFields)
-        if (upgradeColumns.contains(f) && live.columns.contains(f)) fields << f;
-    QStringList quoted, marks;
-    for (const QString& f : fields) {
-        quoted << Quoted(f);
-        marks << QStringLiteral("?");
-    }
+        if (upgradeColumns.contains(f) && live.columns.contains(f)) carried << f;
     for (const QSqlRecord& r : live.rows) {
-        QVariantList values;
-        for (const QString& f : fields)
-            values << r.value(f);
-        if (!w.Exec(QStringLiteral("INSERT INTO FilterDefinitions (%1) VALUES (%2)")
-                        .arg(quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                    values))
-            return false;
+        QVector<Writer::Field> fields;
+        for (const QString& f : carried)
+            fields << Writer::Field{f, r.value(f), std::nullopt};
+        const QString row = QStringLiteral("the work filter \"%1\"")
+                                .arg(r.value(QStringLiteral("FilterName")).toString());
+        if (!w.InsertRow(kFilters, row, fields, required)) return false;
     }
     for (const QString& sql : definitions)
         if (!w.Exec(sql)) return false;
@@ -334,7 +429,13 @@ bool MigrateFilters(const Table& live, Writer& w, QSqlDatabase& db) {
 }
 
 MigrationResult Failed(const QString& text) {
-    return MigrationResult{false, text};
+    return MigrationResult{false, text, {}};
+}
+
+// The staging copy is ours, and so are the journal files beside it.
+void RemoveWithSideFiles(const QString& file) {
+    for (const char* side : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(file + QLatin1String(side));
 }
 
 } // namespace
@@ -392,6 +493,11 @@ MigrationResult MigrateSettingsDatabase(const QString& liveDatabase,
         return Failed(QStringLiteral("there is no live settings database to carry over"));
     if (!FileOps::IsFile(upgradeDatabase))
         return Failed(QStringLiteral("the delivered settings database is missing"));
+    // Unreadable, every table of it would count as absent and nothing would
+    // be carried over: a delivery that cannot take the settings is refused.
+    const QString problem = SettingsDatabaseProblem(upgradeDatabase);
+    if (!problem.isEmpty())
+        return Failed(QStringLiteral("the delivered settings database ") + problem);
 
     Table general, authors, ftp, xref, filters;
     {
@@ -416,11 +522,14 @@ MigrationResult MigrateSettingsDatabase(const QString& liveDatabase,
 
     const QString staging = Paths::Join(QFileInfo(upgradeDatabase).absolutePath(),
                                         QStringLiteral(".Velmora.mdb.migrating"));
-    QFile::remove(staging);
+    // A run ended half-way may have left the copy and its journal; the journal
+    // must not be applied to the next copy.
+    RemoveWithSideFiles(staging);
     if (FileOps::CopyNoReplace(upgradeDatabase, staging) != MoveResult::Ok)
         return Failed(QStringLiteral("no working copy of the delivered database can be made"));
 
     QString error;
+    QStringList skipped;
     {
         Connection upgrade(staging, false);
         if (!upgrade.db().open()) {
@@ -432,11 +541,14 @@ MigrationResult MigrateSettingsDatabase(const QString& liveDatabase,
             QSqlDatabase& db = upgrade.db();
             Writer w(db);
             const bool ok = MigrateGeneral(general, w, ColumnsOf(db, kGeneral)) &&
-                            MigrateByPosition(authors, w, db, kAuthors, kAuthorFields) &&
+                            MigrateByPosition(authors, w, db, kAuthors, kAuthorFields,
+                                              QStringLiteral("author profile %1")) &&
                             MigrateFtp(ftp, w, db) &&
-                            MigrateByPosition(xref, w, db, kXRef, kXRefFields) &&
+                            MigrateByPosition(xref, w, db, kXRef, kXRefFields,
+                                              QStringLiteral("cross reference %1")) &&
                             MigrateFilters(filters, w, db);
             w.Last().finish();
+            skipped = w.skipped;
             if (!ok) {
                 error = w.error;
                 db.rollback();
@@ -447,15 +559,15 @@ MigrationResult MigrateSettingsDatabase(const QString& liveDatabase,
         }
     }
     if (!error.isEmpty()) {
-        QFile::remove(staging);
+        RemoveWithSideFiles(staging);
         return Failed(error);
     }
     if (FileOps::MoveReplacing(staging, upgradeDatabase) != MoveResult::Ok) {
-        QFile::remove(staging);
+        RemoveWithSideFiles(staging);
         return Failed(
             QStringLiteral("the migrated database cannot take the delivered one's place"));
     }
-    return MigrationResult{true, QString()};
+    return MigrationResult{true, QString(), skipped};
 }
 
 } // namespace velmora

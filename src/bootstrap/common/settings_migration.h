@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -27,14 +28,20 @@ QString StoredInstallFolder();
 struct MigrationResult {
     bool ok = false;
     QString error; // what failed, for the report; empty when ok
+    // The values the delivered database refused, each as a sentence: the
+    // field kept the delivered value and everything else was written.
+    QStringList skipped;
 };
 
 // Carries the settings of the live database into the delivered one: the
 // GeneralSettings row by the table above, then ImportAuthors, FtpSettings,
-// WorkXRef and FilterDefinitions. The live file is only read. The work is
-// done on a staging copy beside the delivered file, in one transaction; only
-// when every statement succeeded does the copy take the delivered file's
-// place. On failure the delivered file is as it arrived.
+// WorkXRef and FilterDefinitions. The live file is only read, and a delivered
+// file that is not a readable settings database is refused. The work is done
+// on a staging copy beside the delivered file, in one transaction, one value
+// at a time where a row refuses a value: the refused value keeps what the
+// delivered database holds and is listed. Only when the work came through
+// does the copy take the delivered file's place; otherwise the delivered file
+// is as it arrived.
 MigrationResult MigrateSettingsDatabase(const QString& liveDatabase,
                                         const QString& upgradeDatabase);
 

@@ -27,11 +27,11 @@ int RestartBootstrap::Run(const QStringList& args) {
 
     QString next = paths_.MainProgram();
     if (arg != BootstrapArgument::One) {
-        if (arg == BootstrapArgument::Two)
-            CopySettingsDatabase(paths_.LiveDatabase(), paths_.UpgradeDatabase(),
-                                 paths_.TempFolder(), clock_.Now());
+        const bool copied = arg == BootstrapArgument::Two &&
+                            CopySettingsDatabase(paths_.LiveDatabase(), paths_.UpgradeDatabase(),
+                                                 paths_.TempFolder(), clock_.Now());
         const UpgradeRun run = UpgradeInstallation(paths_, clock_, dialogs_)
-                                   .ApplyUpgradeFiles(arg == BootstrapArgument::None);
+                                   .ApplyUpgradeFiles(arg == BootstrapArgument::None, copied);
         if (run.handOver) next = paths_.UpgradeBootstrap();
     }
     // The started program takes the lock itself.

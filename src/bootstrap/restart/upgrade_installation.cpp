@@ -85,6 +85,15 @@ bool UpgradeInstallation::Install(const QString& deliveredName, const QString& t
         run.failures << failed + QStringLiteral(": it could not be copied there.");
         return false;
     }
+    // Installed by a run that was ended before it removed the delivered copy.
+    if (FileOps::SameContent(delivered, target)) {
+        QFile::remove(staged);
+        run.installedAny = true;
+        if (!FileOps::Remove(delivered))
+            run.failures << QStringLiteral("\"%1\" was installed but could not be removed.")
+                                .arg(Shown(delivered));
+        return true;
+    }
     if (FileOps::IsFile(target) &&
         KeepUpgradeBackup(target, paths_.TempFolder(), stamp_).isEmpty()) {
         QFile::remove(staged);
@@ -92,6 +101,7 @@ bool UpgradeInstallation::Install(const QString& deliveredName, const QString& t
                                      .arg(Shown(paths_.TempFolder()));
         return false;
     }
+    MarkReplacing();
     if (FileOps::MoveReplacing(staged, target) != MoveResult::Ok) {
         QFile::remove(staged);
         run.failures << failed + QStringLiteral(": it could not take the installed one's place.");
@@ -111,17 +121,30 @@ void UpgradeInstallation::SetAside(const QString& entry, UpgradeRun& run) {
                                  Shown(UpgradeLeftoversFolder(paths_.TempFolder(), stamp_)));
 }
 
-void UpgradeInstallation::Report(const UpgradeRun& run) {
-    if (run.failures.isEmpty()) return;
-    dialogs_.Tell(kTitle + QStringLiteral(" - Upgrade Incomplete"),
-                  QStringLiteral("The upgrade did not complete:\n\n") +
-                      run.failures.join(QLatin1Char('\n')),
-                  DialogIcon::Warning);
+void UpgradeInstallation::MarkReplacing() {
+    if (record_.replacing) return;
+    record_.replacing = true;
+    record_.Write(paths_.InstallFolder());
 }
 
-UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool argumentEmpty) {
+void UpgradeInstallation::Report(const UpgradeRun& run) {
+    if (!run.failures.isEmpty()) {
+        dialogs_.Tell(kTitle + QStringLiteral(" - Upgrade Incomplete"),
+                      QStringLiteral("The upgrade did not complete:\n\n") +
+                          (run.failures + run.skipped).join(QLatin1Char('\n')),
+                      DialogIcon::Warning);
+    } else if (!run.skipped.isEmpty()) {
+        dialogs_.Tell(kTitle + QStringLiteral(" - Settings Not Carried Over"),
+                      QStringLiteral("These settings keep the upgrade's values:\n\n") +
+                          run.skipped.join(QLatin1Char('\n')),
+                      DialogIcon::Warning);
+    }
+}
+
+UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool argumentEmpty, bool databaseCopiedHere) {
     UpgradeRun run;
     stamp_ = clock_.Now();
+    const QString folder = paths_.InstallFolder();
     const QString upgrade = paths_.UpgradeFolder();
     const bool delivered = FileOps::IsFolder(upgrade);
 
@@ -136,55 +159,98 @@ UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool argumentEmpty) {
         }
     }
 
-    FileOps::Remove(Paths::Join(paths_.InstallFolder(), QStringLiteral("MoviePlayer.ocx")));
+    FileOps::Remove(Paths::Join(folder, QStringLiteral("MoviePlayer.ocx")));
     FileOps::Remove(Paths::Join(paths_.PromptsFolder(), QStringLiteral("NoDocs.wav")));
     QDir().mkpath(paths_.TempFolder());
 
     if (delivered) {
+        // Unfinished until everything is in place, also when this run was
+        // started by hand: a run ended half-way is finished at the next start.
+        record_ = UpgradeRecord::Read(folder);
+        if (record_.state != UpgradeRecord::State::Unfinished) {
+            record_ = UpgradeRecord{};
+            record_.state = UpgradeRecord::State::Unfinished;
+            record_.handOvers = 1;
+            record_.Write(folder);
+        }
+        // An earlier run of this upgrade replaced installed files: going back
+        // is no longer possible, only finishing.
+        const bool replacedBefore = record_.replacing;
+        const QString unfinished =
+            replacedBefore ? QStringLiteral("Velmora finishes the upgrade when it next starts.")
+                           : QStringLiteral("Nothing was installed: Velmora starts with the "
+                                            "program and settings it had, and offers the upgrade "
+                                            "again.");
+        const auto stop = [&] {
+            if (!replacedBefore) UpgradeRecord{}.Write(folder);
+            Report(run);
+            return run;
+        };
+
+        // The settings first: a delivery that cannot take them is not
+        // installed at all, so the new program never runs on the old ones.
+        QString database = paths_.DeliveredDatabase();
+        if (!database.isEmpty()) {
+            const MigrationResult migrated =
+                MigrateSettingsDatabase(paths_.LiveDatabase(), database);
+            run.skipped = migrated.skipped;
+            if (!migrated.ok && databaseCopiedHere) {
+                // Only our own copy of the settings in use: the delivered
+                // files are installed without it.
+                run.failures << QStringLiteral("The settings were not carried over (%1); the copy "
+                                               "of the settings database was set aside.")
+                                    .arg(migrated.error);
+                SetAside(database, run);
+                database.clear();
+            } else if (!migrated.ok) {
+                run.failures << QStringLiteral("The settings were not carried over: %1. ")
+                                        .arg(migrated.error) +
+                                    unfinished;
+                return stop();
+            }
+        }
+
         QSet<QString> kept; // delivered files that failed stay for another try
         const auto installIf = [&](const QString& name, const QString& target) {
             const QString found = FileOps::FindCaseVariant(upgrade, name);
-            if (found.isEmpty() || !FileOps::IsFile(Paths::Join(upgrade, found))) return;
-            if (!Install(found, target, run)) kept.insert(found);
+            if (found.isEmpty() || !FileOps::IsFile(Paths::Join(upgrade, found))) return true;
+            if (Install(found, target, run)) return true;
+            kept.insert(found);
+            return false;
         };
         const QString program = ProgramFileName(QStringLiteral("Velmora"));
-        installIf(program, paths_.MainProgram());
+        if (!installIf(program, paths_.MainProgram())) {
+            // The new settings must not go in place under the old program.
+            run.failures.last() += QLatin1Char(' ') + unfinished;
+            return stop();
+        }
         for (const QString& prompt : UpgradePromptList())
             installIf(prompt, Paths::Join(paths_.PromptsFolder(), prompt));
         const QString reader = ProgramFileName(QStringLiteral("Treadwire"));
-        installIf(reader, Paths::Join(paths_.InstallFolder(), reader));
+        installIf(reader, Paths::Join(folder, reader));
 
         // Whatever no step installs, sub-folders included, would keep the
         // folder and bring the delivery back at every start. A database named
         // in another letter case is the delivered one, as on Windows; next to
         // the exact name it is another file and is set aside.
-        const QString database = paths_.DeliveredDatabase();
         const QString databaseName = QFileInfo(database).fileName();
         const QStringList entries = QDir(upgrade).entryList(
             QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
             QDir::Name);
         for (const QString& name : entries)
-            if (!kept.contains(name) && name != databaseName)
+            if (!kept.contains(name) && (database.isEmpty() || name != databaseName))
                 SetAside(Paths::Join(upgrade, name), run);
 
         if (!database.isEmpty()) {
-            const MigrationResult migrated =
-                MigrateSettingsDatabase(paths_.LiveDatabase(), database);
-            if (migrated.ok) {
-                run.handOver = true;
-                Report(run);
-                return run;
-            }
-            run.failures << QStringLiteral("The settings were not carried over (%1); the "
-                                           "delivered settings database was set aside and the "
-                                           "settings in use stay as they are.")
-                                .arg(migrated.error);
-            SetAside(database, run);
+            run.handOver = true;
+            Report(run);
+            return run;
         }
         QDir().rmdir(upgrade);
+        UpgradeRecord::AfterRun(folder).Write(folder);
     }
 
-    if (!run.failures.isEmpty()) {
+    if (!run.failures.isEmpty() || !run.skipped.isEmpty()) {
         Report(run);
     } else if (argumentEmpty && run.installedAny) {
         dialogs_.Tell(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bootstrap/common/install_paths.h"
+#include "startup/upgrade_record.h"
 
 #include <QDateTime>
 #include <QString>
@@ -19,24 +20,33 @@ struct UpgradeRun {
     bool installedAny = false;
     bool handOver = false; // the settings were migrated: start the upgrade bootstrap
     QStringList failures;  // each step that did not succeed, as a sentence
+    QStringList skipped;   // each setting the delivered database refused, as a sentence
 };
 
-// Installs what the Upgrade folder delivers. Each file is copied beside its
-// target, synced, the old one kept in Temp under its upgrade backup name, and
-// renamed into place; the delivered copy goes only once that succeeded.
-// A delivered settings database receives the live settings; files that no
-// step installs are set aside in Temp, so they are not handed over again.
+// Installs what the Upgrade folder delivers. A delivered settings database
+// receives the live settings first: when that fails, nothing is installed and
+// the delivery stays to be offered again, so the program and its settings
+// never go apart. Then each file is copied beside its target, synced, the old
+// one kept in Temp under its upgrade backup name, and renamed into place; the
+// delivered copy goes only once that succeeded. Without the new program the
+// run stops there. Files that no step installs are set aside in Temp, so they
+// are not handed over again. The upgrade's record stays unfinished until
+// everything is in place (the upgrade bootstrap finishes a hand-over).
 // The caller holds the main program's instance lock.
 class UpgradeInstallation {
   public:
     UpgradeInstallation(const InstallPaths& paths, const Clock& clock, Dialogs& dialogs);
 
     // argumentEmpty: the bootstrap was started without an argument, the one
-    // case that ends with the success message.
-    UpgradeRun ApplyUpgradeFiles(bool argumentEmpty);
+    // case that ends with the success message. databaseCopiedHere: the
+    // delivered settings database is the copy of the live one that this run
+    // made, not part of the delivery.
+    UpgradeRun ApplyUpgradeFiles(bool argumentEmpty, bool databaseCopiedHere = false);
 
   private:
     bool Install(const QString& deliveredName, const QString& target, UpgradeRun& run);
+    // Notes in the record, once, that installed files are being replaced.
+    void MarkReplacing();
     void SetAside(const QString& entry, UpgradeRun& run);
     void Report(const UpgradeRun& run);
 
@@ -44,6 +54,7 @@ class UpgradeInstallation {
     const Clock& clock_;
     Dialogs& dialogs_;
     QDateTime stamp_;
+    UpgradeRecord record_;
 };
 
 } // namespace velmora

@@ -9,14 +9,10 @@
 #include "platform/core/file_ops.h"
 #include "platform/core/paths.h"
 #include "platform/core/shell.h"
-#include "settings/database_upkeep.h"
-#include "settings/settings_database.h"
+#include "startup/upgrade_record.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QUuid>
 
 namespace velmora {
 
@@ -46,44 +42,7 @@ void RemoveStaged(const QString& staged) {
         QFile::remove(staged + side);
 }
 
-QStringList TablesOf(const QString& path, bool* opened) {
-    QStringList tables;
-    const QString name = QStringLiteral("velmora-upgrade-") + QUuid::createUuid().toString();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        *opened = db.open();
-        if (*opened) {
-            QSqlQuery q(db);
-            if (q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")))
-                while (q.next())
-                    tables << q.value(0).toString();
-            else
-                *opened = false;
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return tables;
-}
-
 } // namespace
-
-QString SettingsDatabaseProblem(const QString& path) {
-    if (!FileOps::IsFile(path)) return QStringLiteral("is missing");
-    bool opened = false;
-    const QStringList tables = TablesOf(path, &opened);
-    if (!opened) return QStringLiteral("cannot be opened as a settings database");
-    if (!DatabaseUpkeep::IsIntact(path)) return QStringLiteral("is damaged");
-    for (SettingsTable t :
-         {SettingsTable::GeneralSettings, SettingsTable::FilterDefinitions, SettingsTable::WorkXRef,
-          SettingsTable::FtpSettings, SettingsTable::ImportAuthors, SettingsTable::RevisionInfo}) {
-        if (!tables.contains(TableName(t), Qt::CaseInsensitive))
-            return QStringLiteral("has no table %1").arg(TableName(t));
-    }
-    return QString();
-}
 
 UpgradeBootstrap::UpgradeBootstrap(const InstallPaths& paths, const Clock& clock, Dialogs& dialogs,
                                    Shell& shell, qint64 lockWaitMs)
@@ -101,6 +60,9 @@ int UpgradeBootstrap::Run(const QStringList& args) {
     const Swap swap = SwapDatabase(clock_.Now());
     // A folder still holding other files stays.
     QDir().rmdir(paths_.UpgradeFolder());
+    // Not swapped, the upgrade stays unfinished: the next start hands it over
+    // again rather than run the program installed for it on the old settings.
+    if (swap.swapped) UpgradeRecord::AfterRun(paths_.InstallFolder()).Write(paths_.InstallFolder());
     lock.reset();
 
     if (swap.failure.isEmpty()) {
@@ -111,13 +73,17 @@ int UpgradeBootstrap::Run(const QStringList& args) {
     } else if (swap.swapped) {
         dialogs_.Tell(kTitle + QStringLiteral(" - Upgrade Not Finished"),
                       QStringLiteral("The upgraded settings are in place, but ") + swap.failure +
-                          QStringLiteral("\n\nRemove it, or Velmora offers the upgrade again."),
+                          QStringLiteral("\n\nRemove it; Velmora does not offer it again."),
                       DialogIcon::Warning);
     } else {
         dialogs_.Tell(kTitle + QStringLiteral(" - Upgrade Not Finished"),
                       QStringLiteral("The upgraded settings were not put in place: ") +
                           swap.failure +
-                          QStringLiteral("\n\nVelmora restarts with the settings it had."),
+                          (UpgradeRecord::Read(paths_.InstallFolder()).state ==
+                                   UpgradeRecord::State::Unfinished
+                               ? QStringLiteral("\n\nVelmora finishes the upgrade when it "
+                                                "starts again.")
+                               : QStringLiteral("\n\nVelmora restarts with the settings it had.")),
                       DialogIcon::Warning);
     }
     shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, paths_.InstallFolder());

@@ -12,11 +12,6 @@ class Clock;
 class Dialogs;
 class Shell;
 
-// Why a settings database must not become the live one: it does not open,
-// fails SQLite's integrity check or lacks one of the program's tables; an
-// empty text when it is fit.
-QString SettingsDatabaseProblem(const QString& path);
-
 // The upgrade bootstrap's one run: with any argument it puts the delivered
 // settings database in the live one's place, keeping the old one in Temp,
 // removes the Upgrade folder and restarts the main program; without one it

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace velmora {
@@ -197,15 +199,134 @@ TEST_F(SettingsMigration, NoLiveDatabaseFailsAndLeavesTheDeliveryAsItArrived) {
     EXPECT_FALSE(QFile::exists(live));
 }
 
+// A failure that is not a refused value (here a trigger of the delivered
+// database that cannot run at all) ends the work.
 TEST_F(SettingsMigration, AFailureHalfWayRollsEverythingBack) {
     SetLive("Volume", "7");
     Sql(upgrade, "CREATE TRIGGER Refuse BEFORE UPDATE ON WorkXRef "
-                 "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+                 "BEGIN INSERT INTO refused VALUES (1); END");
     const QByteArray before = test::Digest(upgrade);
     const MigrationResult result = Migrate();
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.error.contains("refused")) << result.error.toStdString();
     EXPECT_EQ(test::Digest(upgrade), before);
+}
+
+// A value the delivered database refuses costs that value only: the field
+// keeps what the delivered database holds (for a general setting, the value
+// written first), everything else is carried over, and the value is listed.
+TEST_F(SettingsMigration, OneRefusedValueCostsThatValueOnly) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        QString check;    // a query on the delivered database after the migration
+        QString expected; // its answer
+        QString listed;   // the start of the one sentence that lists the value
+    };
+    // An older live layout, without the rules of today's filter table.
+    const auto looseFilters = [this] {
+        Sql(live, "DROP TRIGGER FilterDefinitionsKeepOne");
+        Sql(live, "ALTER TABLE FilterDefinitions RENAME TO OldFilters");
+        Sql(live, "CREATE TABLE FilterDefinitions (ForcedSort TEXT, FilterName TEXT, Priority "
+                  "INTEGER, SavedOnly INTEGER, ExcAsgAny INTEGER, Author TEXT, AuthorID TEXT, "
+                  "Work TEXT, Department TEXT, Subject TEXT, Saved TEXT, Secretary TEXT, "
+                  "FilterPoolPathChoice TEXT, RecordedFrom TEXT, RecordedTo TEXT, SystemID TEXT, "
+                  "FilterPoolEqChoice TEXT, Length TEXT)");
+        Sql(live, "INSERT INTO FilterDefinitions SELECT ForcedSort, FilterName, Priority, "
+                  "SavedOnly, ExcAsgAny, Author, AuthorID, Work, Department, Subject, Saved, "
+                  "Secretary, FilterPoolPathChoice, RecordedFrom, RecordedTo, SystemID, "
+                  "FilterPoolEqChoice, Length FROM OldFilters");
+        Sql(live, "DROP TABLE OldFilters");
+    };
+    const Case cases[] = {
+        {"a filter with no priority",
+         [&] {
+             looseFilters();
+             Sql(live, "INSERT INTO FilterDefinitions (ForcedSort, FilterName, Priority, "
+                       "SavedOnly, ExcAsgAny, Author, RecordedFrom) VALUES "
+                       "('1002', 'Smith', NULL, 1, 1, 'Smith', '01/02/2024')");
+         },
+         "SELECT FilterName || '/' || Priority || SavedOnly || ExcAsgAny || '/' || Author || '/' "
+         "|| RecordedFrom FROM FilterDefinitions WHERE ForcedSort = '1002'",
+         "Smith/011/Smith/01/02/2024", "Priority of the work filter \"Smith\""},
+        {"a filter with no name",
+         [&] {
+             looseFilters();
+             Sql(live, "INSERT INTO FilterDefinitions (ForcedSort, FilterName, Priority, "
+                       "SavedOnly, ExcAsgAny) VALUES ('1002', NULL, 0, 0, 0), "
+                       "('1003', 'Jones', 0, 0, 0)");
+         },
+         "SELECT group_concat(ForcedSort || FilterName, ',') FROM "
+         "(SELECT * FROM FilterDefinitions ORDER BY rowid)",
+         "1001All Work,1003Jones", "the work filter \"\" was not carried over"},
+        {"a general setting",
+         [&] {
+             SetLive("Volume", "7");
+             SetLive("Speed", "3");
+             Sql(upgrade, "CREATE TRIGGER Refuse BEFORE UPDATE OF Volume ON GeneralSettings "
+                          "WHEN NEW.Volume = '7' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+         },
+         "SELECT Volume || '/' || Speed FROM GeneralSettings", "50000/3",
+         "Volume of the general settings"},
+        {"an author profile field",
+         [&] {
+             Sql(live, "UPDATE ImportAuthors SET AuthorLastName = 'Live', Secretary = 'Ann' "
+                       "WHERE NumericSorter = 2");
+             Sql(upgrade, "CREATE TRIGGER Refuse BEFORE UPDATE OF Secretary ON ImportAuthors "
+                          "WHEN NEW.Secretary = 'Ann' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+         },
+         "SELECT AuthorLastName || '/' || Secretary FROM ImportAuthors WHERE NumericSorter = 2",
+         "Live/0", "Secretary of author profile 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        SetLive("EmailTo", "office@example.org");
+        c.make();
+        const MigrationResult result = Migrate();
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(Sql(upgrade, c.check).toString(), c.expected);
+        ASSERT_EQ(result.skipped.size(), 1) << result.skipped.join('\n').toStdString();
+        EXPECT_TRUE(result.skipped[0].startsWith(c.listed)) << result.skipped[0].toStdString();
+        // The rest went over.
+        EXPECT_EQ(Upgraded("EmailTo").toString(), "office@example.org");
+    }
+}
+
+// A delivered file that is not a readable settings database cannot take the
+// settings: refused, and left as it arrived.
+TEST_F(SettingsMigration, AnUnreadableDeliveredDatabaseIsRefused) {
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        QString told;
+    };
+    const Case cases[] = {
+        {"text", [&] { test::WriteOldFile(upgrade, "not a database"); },
+         "cannot be opened as a settings database"},
+        {"an empty file", [&] { test::WriteOldFile(upgrade, ""); }, "has no table"},
+        {"damaged pages",
+         [&] {
+             QFile f(upgrade);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.seek(4096);
+             f.write(QByteArray(f.size() - 4096, '\xA5'));
+         },
+         ""},
+        {"a table missing", [&] { Sql(upgrade, "DROP TABLE WorkXRef"); }, "has no table WorkXRef"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        c.spoil();
+        const QByteArray before = test::Digest(upgrade);
+        const MigrationResult result = Migrate();
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.error.startsWith("the delivered settings database "))
+            << result.error.toStdString();
+        EXPECT_TRUE(result.error.contains(c.told)) << result.error.toStdString();
+        EXPECT_EQ(test::Digest(upgrade), before);
+    }
 }
 
 // --- The other four tables ---------------------------------------------------

@@ -2,8 +2,12 @@
 
 #include "restart_fixture.h"
 #include "startup/startup_steps.h"
+#include "startup/upgrade_record.h"
+#include "support/fault_injection.h"
 
 #include <QDir>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -125,22 +129,166 @@ TEST_F(RestartBootstrapRun, TwoWithPromptsOnlyHandsOverTheLiveCopy) {
     EXPECT_EQ(shell.started[0].program, paths.UpgradeBootstrap());
 }
 
+// The settings go over before anything is installed: a migration that fails
+// as a whole leaves the old program on the old settings, and the delivery
+// where it was, to be offered again at the next start.
 TEST_F(RestartBootstrapRun, AFailedMigrationKeepsTheLiveDatabaseAndHandsNothingOn) {
-    Put("Upgrade/Intro.wav", "new intro");
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        QString told;
+    };
+    const Case cases[] = {
+        {"not a database", [this] { Put("Upgrade/Velmora.mdb", "not a database"); },
+         "the delivered settings database cannot be opened as a settings database"},
+        {"a table missing",
+         [this] { test::Sql(paths.UpgradeDatabase(), "DROP TABLE FtpSettings"); },
+         "the delivered settings database has no table FtpSettings"},
+        {"no live database", [this] { QFile::remove(paths.LiveDatabase()); },
+         "there is no live settings database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(Folder()).removeRecursively();
+        shell.started.clear();
+        dialogs = test::ScriptedDialogs();
+        Put("Velmora", "old program");
+        Put("Prompts/Intro.wav", "old intro");
+        Put("Upgrade/Velmora", "new program");
+        Put("Upgrade/Intro.wav", "new intro");
+        test::MakeSettingsFile(paths.LiveDatabase());
+        test::MakeSettingsFile(paths.UpgradeDatabase());
+        c.spoil();
+        const QByteArray live = test::Digest(paths.LiveDatabase());
+        const QByteArray delivered = test::Digest(paths.UpgradeDatabase());
+
+        EXPECT_EQ(Run({}), 0);
+
+        EXPECT_EQ(test::Digest(paths.LiveDatabase()), live);
+        EXPECT_EQ(Get("Velmora"), "old program");
+        EXPECT_EQ(Get("Prompts/Intro.wav"), "old intro");
+        EXPECT_EQ(Get("Upgrade/Velmora"), "new program");
+        EXPECT_EQ(Get("Upgrade/Intro.wav"), "new intro");
+        EXPECT_EQ(test::Digest(paths.UpgradeDatabase()), delivered);
+        EXPECT_FALSE(Has("Temp/Upgrade leftovers 03 08 2015 20 14 06"));
+        // Nothing recorded: the next start asks again.
+        EXPECT_EQ(UpgradeRecord::Read(Folder()).state, UpgradeRecord::State::None);
+        ASSERT_EQ(shell.started.size(), 1);
+        EXPECT_EQ(shell.started[0].program, paths.MainProgram());
+        ASSERT_EQ(Titles(), QStringList{"Velmora - Upgrade Incomplete"});
+        const QString text = dialogs.shown()[0].text;
+        EXPECT_TRUE(text.contains(c.told)) << text.toStdString();
+        EXPECT_TRUE(text.contains("offers the upgrade again")) << text.toStdString();
+    }
+}
+
+// A value the delivered database refuses costs that value only: the rest is
+// carried over and installed, and the value is listed.
+TEST_F(RestartBootstrapRun, ARefusedValueIsListedAndTheUpgradeGoesOn) {
+    Put("Velmora", "old program");
+    Put("Upgrade/Velmora", "new program");
     test::MakeSettingsFile(paths.LiveDatabase());
     test::MakeSettingsFile(paths.UpgradeDatabase());
-    test::Sql(paths.UpgradeDatabase(), "CREATE TRIGGER Refuse BEFORE UPDATE ON FtpSettings "
-                                       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    const QByteArray live = test::Digest(paths.LiveDatabase());
-    const QByteArray delivered = test::Digest(paths.UpgradeDatabase());
+    test::Sql(paths.LiveDatabase(), "UPDATE GeneralSettings SET Volume = '4'");
+    test::Sql(paths.LiveDatabase(),
+              "UPDATE FtpSettings SET FtpServerName = 'Clinic', FtpServerDir = 'in' "
+              "WHERE ForcedSort = '10'");
+    test::Sql(paths.UpgradeDatabase(),
+              "CREATE TRIGGER Refuse BEFORE UPDATE OF FtpServerDir ON FtpSettings "
+              "WHEN NEW.FtpServerDir = 'in' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const QString delivered = paths.UpgradeDatabase();
+    const QString dir = "SELECT FtpServerDir FROM FtpSettings WHERE ForcedSort = '10'";
+    const QString deliveredDir = test::Sql(delivered, dir).toString();
+    ASSERT_NE(deliveredDir, "in");
     EXPECT_EQ(Run({}), 0);
-    EXPECT_EQ(test::Digest(paths.LiveDatabase()), live);
+    EXPECT_EQ(Get("Velmora"), "new program");
+    EXPECT_EQ(test::Sql(delivered, "SELECT Volume FROM GeneralSettings").toString(), "4");
+    EXPECT_EQ(test::Sql(delivered, "SELECT FtpServerName FROM FtpSettings WHERE ForcedSort = '10'")
+                  .toString(),
+              "Clinic");
+    EXPECT_EQ(test::Sql(delivered, dir).toString(), deliveredDir);
     ASSERT_EQ(shell.started.size(), 1);
-    EXPECT_EQ(shell.started[0].program, paths.MainProgram());
-    EXPECT_EQ(Titles(), QStringList{"Velmora - Upgrade Incomplete"});
-    EXPECT_FALSE(Has("Upgrade"));
-    EXPECT_EQ(test::Digest(Folder("Temp/Upgrade leftovers 03 08 2015 20 14 06/Velmora.mdb")),
-              delivered);
+    EXPECT_EQ(shell.started[0].program, paths.UpgradeBootstrap());
+    ASSERT_EQ(Titles(), QStringList{"Velmora - Settings Not Carried Over"});
+    EXPECT_TRUE(dialogs.shown()[0].text.contains("FtpServerDir of FTP folder 1 was not carried "
+                                                 "over: refused"))
+        << dialogs.shown()[0].text.toStdString();
+}
+
+// The record of the upgrade: unfinished from the start of the run until all
+// is in place; the upgrade bootstrap finishes a hand-over.
+TEST_F(RestartBootstrapRun, TheRecordSaysUnfinishedUntilEverythingIsInPlace) {
+    Put("Velmora", "old program");
+    Put("Upgrade/Velmora", "new program");
+    test::MakeSettingsFile(paths.LiveDatabase());
+    test::MakeSettingsFile(paths.UpgradeDatabase());
+    EXPECT_EQ(Run({}), 0);
+    const UpgradeRecord handedOver = UpgradeRecord::Read(Folder());
+    EXPECT_EQ(handedOver.state, UpgradeRecord::State::Unfinished);
+    EXPECT_TRUE(handedOver.replacing);
+
+    // Without a settings database the run itself ends the upgrade.
+    QDir(Folder()).removeRecursively();
+    Put("Velmora", "old program");
+    Put("Upgrade/Velmora", "new program");
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(Folder())));
+
+    // What could not be installed stays, recorded as left behind.
+    QDir(Folder()).removeRecursively();
+    Put("Prompts/Intro.wav", "old intro");
+    Put("Upgrade/Intro.wav", "new intro");
+    const QString prompt = Folder("Prompts/Intro.wav");
+    test::SetRenameFault([&](const QString&, const QString& to) { return to == prompt ? EIO : 0; });
+    EXPECT_EQ(Run({}), 0);
+    test::SetRenameFault(nullptr);
+    EXPECT_EQ(Get("Prompts/Intro.wav"), "old intro");
+    EXPECT_EQ(UpgradeRecord::Read(Folder()).state, UpgradeRecord::State::LeftBehind);
+    EXPECT_EQ(UpgradeRecord::Read(Folder()).fingerprint,
+              DeliveryFingerprint(paths.UpgradeFolder()));
+}
+
+// A program that cannot be put in place stops the run before the settings
+// would go over to it. Nothing was replaced: the upgrade is offered again;
+// after an earlier run replaced files, it stays to be finished.
+TEST_F(RestartBootstrapRun, AProgramThatCannotBeInstalledStopsTheRun) {
+    for (const bool replacedBefore : {false, true}) {
+        SCOPED_TRACE(replacedBefore);
+        QDir(Folder()).removeRecursively();
+        shell.started.clear();
+        dialogs = test::ScriptedDialogs();
+        Put("Velmora", "old program");
+        Put("Prompts/Intro.wav", "old intro");
+        Put("Upgrade/Velmora", "new program");
+        Put("Upgrade/Intro.wav", "new intro");
+        test::MakeSettingsFile(paths.LiveDatabase());
+        test::MakeSettingsFile(paths.UpgradeDatabase());
+        UpgradeRecord record;
+        record.state = UpgradeRecord::State::Unfinished;
+        record.handOvers = 1;
+        record.replacing = replacedBefore;
+        ASSERT_TRUE(record.Write(Folder()));
+        const QByteArray live = test::Digest(paths.LiveDatabase());
+        test::SetRenameFault(
+            [&](const QString&, const QString& to) { return to == paths.MainProgram() ? EIO : 0; });
+        EXPECT_EQ(Run({}), 0);
+        test::SetRenameFault(nullptr);
+
+        EXPECT_EQ(Get("Velmora"), "old program");
+        EXPECT_EQ(Get("Prompts/Intro.wav"), "old intro");
+        EXPECT_EQ(Get("Upgrade/Intro.wav"), "new intro");
+        EXPECT_EQ(test::Digest(paths.LiveDatabase()), live);
+        EXPECT_TRUE(Has("Upgrade/Velmora.mdb"));
+        ASSERT_EQ(shell.started.size(), 1);
+        EXPECT_EQ(shell.started[0].program, paths.MainProgram());
+        ASSERT_EQ(Titles(), QStringList{"Velmora - Upgrade Incomplete"});
+        EXPECT_EQ(UpgradeRecord::Read(Folder()).state,
+                  replacedBefore ? UpgradeRecord::State::Unfinished : UpgradeRecord::State::None);
+        EXPECT_TRUE(dialogs.shown()[0].text.contains(
+            replacedBefore ? "finishes the upgrade when it next starts"
+                           : "offers the upgrade again"))
+            << dialogs.shown()[0].text.toStdString();
+    }
 }
 
 TEST_F(RestartBootstrapRun, UnknownFilesAreSetAside) {

@@ -14,11 +14,11 @@
 #include "support/scripted_dialogs.h"
 #include "support/sql_files.h"
 #include "support/temp_drive.h"
+#include "upgrade_run.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -30,35 +30,6 @@ namespace velmora::test {
 namespace {
 
 const QString kBuilt = QStringLiteral(VELMORA_BINARY_DIR "/src/bootstrap/");
-
-QByteArray NotingProgram(const QByteArray& version) {
-    return "#!/bin/sh\n# " + version + "\necho \"$@\" > \"$0.started\"\n";
-}
-
-// Starts programs for real, as the desktop would, but without a display and
-// with their output (and that of what they start in turn) in one file.
-class LaunchingShell : public RecordingShell {
-  public:
-    explicit LaunchingShell(const QString& output) : output_(output) {}
-    bool StartProgram(const QString& program, const QStringList& args,
-                      const QString& workingDir) override {
-        RecordingShell::StartProgram(program, args, workingDir);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(QString::fromLatin1(name));
-        QProcess p;
-        p.setProgram(program);
-        p.setArguments(args);
-        p.setWorkingDirectory(workingDir);
-        p.setProcessEnvironment(env);
-        p.setStandardOutputFile(output_, QIODevice::Append);
-        p.setStandardErrorFile(output_, QIODevice::Append);
-        return p.startDetached();
-    }
-
-  private:
-    QString output_;
-};
 
 class UpgradeEndToEnd : public ::testing::Test {
   protected:

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace velmora {
+
+// What the program folder remembers of the last upgrade handed to the
+// bootstraps, in "UpgradeHandOver.txt". From the hand-over until the last
+// bootstrap has put everything in place the record says the upgrade is
+// unfinished, so a start after a bootstrap that ended half-way finishes it
+// rather than running a new program on old settings. A run that ended and left
+// files in the Upgrade folder records their fingerprint instead, so that the
+// same files are not handed over at every start.
+struct UpgradeRecord {
+    enum class State {
+        None,       // nothing pending: no upgrade handed over, or it finished
+        Unfinished, // handed over and not finished
+        LeftBehind  // the last run ended and left the delivery `fingerprint`
+    };
+    State state = State::None;
+    int handOvers = 0;      // Unfinished: how often this upgrade was handed over
+    bool replacing = false; // Unfinished: a bootstrap has begun replacing installed files
+    QByteArray fingerprint; // LeftBehind
+
+    static QString PathIn(const QString& programFolder);
+    // An unreadable or unknown record reads as None.
+    static UpgradeRecord Read(const QString& programFolder);
+    // Writes the record in one rename; None removes the file.
+    bool Write(const QString& programFolder) const;
+
+    // The record once a bootstrap run ended with all it could do done: None
+    // when the Upgrade folder is gone, otherwise what it left behind.
+    static UpgradeRecord AfterRun(const QString& programFolder);
+};
+
+// A digest of the delivery folder and its entries' names, sizes and times.
+QByteArray DeliveryFingerprint(const QString& upgradeFolder);
+
+} // namespace velmora
