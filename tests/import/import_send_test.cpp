@@ -111,6 +111,8 @@ TEST_F(ImportSendTest, HeldOrFreshFilesWait) {
         fresh.close();
         ChildHold hold(state.DssQueueFolder + "held.wav");
         ASSERT_TRUE(hold.IsHeld());
+        // Fresh again after the slow start of the holder on a busy machine.
+        MakeOld(state.DssQueueFolder + "fresh.wav", 0);
         Send();
         EXPECT_EQ(Files(state.DssQueueFolder), (QStringList{"fresh.wav", "held.wav"}));
         EXPECT_EQ(Files(state.ActiveSourceFolder).size(), 1);
