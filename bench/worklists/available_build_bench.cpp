@@ -159,7 +159,9 @@ void BM_BuildIntoList(benchmark::State& state) {
     Report(state, folder);
 }
 
-BENCHMARK(BM_BareScan)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// The goal: the build into the list widget at most twice the bare scan of
+// the same folder, at a flat cost per file from 1,000 to 50,000.
+BENCHMARK(BM_BareScan)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 // mode 0: every length file there, 1: every tenth measured and written, 2:
 // OmitFileLengths. relocation 0 leaves out the relocation of completed
 // dictations, which lists the folder on its own.
@@ -169,7 +171,7 @@ BENCHMARK(BM_Build)
     ->Args({10000, LengthsPresent, 0})
     ->ArgNames({"files", "mode", "relocation"})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildIntoList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildIntoList)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace velmora

@@ -6,6 +6,8 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "worklists/completed_row.h"
 
@@ -38,30 +40,72 @@ QColor ColorOf(RowColor color) {
     return QColor(0, 0, 0);
 }
 
+namespace {
+// One brush of each colour, shared by every cell that shows it.
+const QBrush& BrushOf(RowColor color) {
+    static const QBrush black(ColorOf(RowColor::Black)), red(ColorOf(RowColor::Red)),
+        blue(ColorOf(RowColor::Blue));
+    return color == RowColor::Red ? red : color == RowColor::Blue ? blue : black;
+}
+} // namespace
+
+WorkListItem::WorkListItem(const QStringList& texts,
+                           const std::array<RowColor, kMostColumns>& colors, double lengthMs)
+    : QTreeWidgetItem(texts), colors_(colors), lengthMs_(lengthMs) {}
+
+QVariant WorkListItem::data(int column, int role) const {
+    if (column >= 0 && column < kMostColumns) {
+        if (role == Qt::ForegroundRole && colors_[column] != RowColor::ListDefault)
+            return BrushOf(colors_[column]);
+        if (role == kLengthRole && column == kLengthColumn) return lengthMs_;
+    }
+    return QTreeWidgetItem::data(column, role);
+}
+
+void WorkListItem::setData(int column, int role, const QVariant& value) {
+    if (column >= 0 && column < kMostColumns) {
+        if (role == Qt::ForegroundRole) colors_[column] = RowColor::ListDefault;
+        if (role == kLengthRole && column == kLengthColumn) {
+            lengthMs_ = value.toDouble();
+            return;
+        }
+    }
+    QTreeWidgetItem::setData(column, role, value);
+}
+
+QTreeWidgetItem* WorkListItem::clone() const {
+    return new WorkListItem(*this);
+}
+
 template <typename Row> QTreeWidgetItem* MakeListItem(const Row& row, int columnCount) {
     QStringList texts;
     texts.reserve(columnCount);
-    for (int column = 0; column < columnCount; ++column)
-        texts << row.CellText(column);
-    auto* item = new QTreeWidgetItem(texts);
+    std::array<RowColor, WorkListItem::kMostColumns> colors;
+    colors.fill(RowColor::ListDefault);
     for (int column = 0; column < columnCount; ++column) {
-        const RowColor color = row.CellColor(column);
-        if (color != RowColor::ListDefault) item->setForeground(column, ColorOf(color));
+        texts << row.CellText(column);
+        colors[column] = row.CellColor(column);
     }
-    SetRowLengthMs(item, row.LengthMs);
-    return item;
+    return new WorkListItem(texts, colors, row.LengthMs);
 }
 
 template QTreeWidgetItem* MakeListItem<AvailableRow>(const AvailableRow&, int);
 template QTreeWidgetItem* MakeListItem<CompletedRow>(const CompletedRow&, int);
 
 namespace {
-// One stable pass by a column's text.
+// One stable pass by a column's text. Each row's text is read once: reading
+// a cell costs more than comparing two.
 void StablePass(QList<QTreeWidgetItem*>& rows, int column, Qt::SortOrder order) {
-    std::stable_sort(rows.begin(), rows.end(), [=](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-        const int c = a->text(column).compare(b->text(column));
+    std::vector<std::pair<QString, QTreeWidgetItem*>> keyed;
+    keyed.reserve(size_t(rows.size()));
+    for (QTreeWidgetItem* row : rows)
+        keyed.emplace_back(row->text(column), row);
+    std::stable_sort(keyed.begin(), keyed.end(), [=](const auto& a, const auto& b) {
+        const int c = a.first.compare(b.first);
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
     });
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rows[i] = keyed[size_t(i)].second;
 }
 } // namespace
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QColor>
+#include <QTreeWidgetItem>
+
+#include <array>
 
 #include "worklists/available_row.h"
 #include "worklists/work_list_build_core.h"
 
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace velmora {
 
@@ -17,6 +19,28 @@ void SetRowLengthMs(QTreeWidgetItem* item, double lengthMs);
 
 // Black RGB(0,0,0), red RGB(255,0,0), blue RGB(0,0,255).
 QColor ColorOf(RowColor color);
+
+// A row of a work list. Its cell colours and its length are answered from
+// the row's own fields rather than stored per cell: a list of tens of
+// thousands of rows is built, sorted and cleared on every refresh, and each
+// stored value is an allocation of its own. A value set on the item later
+// takes the place of the row's own.
+class WorkListItem : public QTreeWidgetItem {
+  public:
+    // Enough for the widest list (the Completed list's 19 columns).
+    static constexpr int kMostColumns = 19;
+
+    WorkListItem(const QStringList& texts, const std::array<RowColor, kMostColumns>& colors,
+                 double lengthMs);
+
+    QVariant data(int column, int role) const override;
+    void setData(int column, int role, const QVariant& value) override;
+    QTreeWidgetItem* clone() const override;
+
+  private:
+    std::array<RowColor, kMostColumns> colors_;
+    double lengthMs_;
+};
 
 // A list item of a row's cell texts and colours.
 template <typename Row> QTreeWidgetItem* MakeListItem(const Row& row, int columnCount);
