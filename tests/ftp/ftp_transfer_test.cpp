@@ -75,8 +75,8 @@ TEST(FtpFileTransferTest, TheServerCopyMayGoOnlyWhenEverySizeAgrees) {
     const QByteArray data = Pattern(1024 * 1024);
     struct Case {
         const char* what;
-        const char* sizeReply;  // empty: the real size
-        bool growsAfterwards;   // an upload still under way
+        const char* sizeReply; // empty: the real size
+        bool growsAfterwards;  // an upload still under way
         FtpPlacement placement;
     } cases[] = {
         {"honest server", "", false, FtpPlacement::Verified},
@@ -94,8 +94,7 @@ TEST(FtpFileTransferTest, TheServerCopyMayGoOnlyWhenEverySizeAgrees) {
         FtpFileTransfer t(s.Client(), s.Queue());
         ASSERT_EQ(t.Start(QStringLiteral("a.dss"), listed), FCE_OK);
         int error = 0;
-        ASSERT_EQ(TransferSession::DriveToEnd(t, error), FtpFileTransfer::Step::Complete)
-            << error;
+        ASSERT_EQ(TransferSession::DriveToEnd(t, error), FtpFileTransfer::Step::Complete) << error;
         if (c.growsAfterwards) {
             QFile f(s.ServerPath(QStringLiteral("a.dss")));
             ASSERT_TRUE(f.open(QIODevice::Append));
@@ -165,11 +164,11 @@ TEST(FtpFileTransferTest, StaleStagingFilesGoAndHeldOrFreshOnesStay) {
         bool stays;
     } entries[] = {
         {".a.dss.part-abc123", twoHours, false},
-        {".b.dss.part-fresh1", 60, true},               // may still be written
-        {".c.dss.part-ABC123", twoHours, true},         // not a name we make
-        {"d.dss.part-abc123", twoHours, true},          // not a dot-file
-        {"e.dss", twoHours, true},                      // a downloaded file
-        {".f.dss.vtmp-abc123", twoHours, true},         // another clean-up's
+        {".b.dss.part-fresh1", 60, true},       // may still be written
+        {".c.dss.part-ABC123", twoHours, true}, // not a name we make
+        {"d.dss.part-abc123", twoHours, true},  // not a dot-file
+        {"e.dss", twoHours, true},              // a downloaded file
+        {".f.dss.vtmp-abc123", twoHours, true}, // another clean-up's
     };
     for (const Entry& e : entries) {
         WriteOldFile(queue + e.name);

@@ -378,7 +378,6 @@ TEST(FtpServerKilledTest, TransferFailsWhenTheServerDiesMidway) {
     EXPECT_EQ(ftp.fceClose(0), FCE_OK);
 }
 
-
 // A download of a server whose SIZE answer is short or refused, or that goes
 // silent: what libcurl reports at its end, and how much arrived.
 struct HostileDownload {
@@ -387,7 +386,8 @@ struct HostileDownload {
     std::unique_ptr<FtpServer> server;
     FtpClient ftp;
 
-    explicit HostileDownload(FtpServer::Options o, std::chrono::seconds stall = FtpClient::kStallLimit)
+    explicit HostileDownload(FtpServer::Options o,
+                             std::chrono::seconds stall = FtpClient::kStallLimit)
         : options(std::move(o)), ftp(stall) {}
     // Starts the download of `name` holding `data`, driven by fceDriver.
     bool Start(const QString& name, const QByteArray& data) {
