@@ -26,6 +26,7 @@
 #include "intake/parsed_status_reader.h"
 #include "intake/routing.h"
 #include "intake/source_housekeeping.h"
+#include "platform/core/clock.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/number_text.h"
 #include "platform/core/paths.h"
