@@ -20,11 +20,13 @@
 #include "config/ui/frm_configuration.h"
 #include "config/ui/pages/general_options_group.h"
 #include "config/ui/pages/general_settings_page.h"
+#include "ftp/ftp_transfer.h"
 #include "ftp/ui/send_to_controls.h"
 #include "intake/conversion_failure.h"
 #include "intake/parsed_status_reader.h"
 #include "intake/routing.h"
 #include "intake/source_housekeeping.h"
+#include "platform/core/clock.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/number_text.h"
 #include "platform/core/paths.h"
@@ -114,6 +116,8 @@ void MainWindowLoad::frmMain_Load() {
     QuarantineUnconvertedDss(context_.dialogs);
     InitializeWorkstation(context_.programFolder, s, g, context_.database, context_.clock,
                           context_.dialogs, context_.shell, *view_);
+    // A download the program did not live to finish left its staging file.
+    RemoveStaleFtpStagingFiles(s.FtpQueueFolder, context_.clock.Now().addSecs(-3600));
     w.slPosition->setValue(0);
 
     QueueRouting(s, context_.dialogs, w, *n.availableRefresh).SortInQueueFiles();

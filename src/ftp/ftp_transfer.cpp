@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include "platform/core/file_ops.h"
 #include "platform/ftp/ftp_client.h"
@@ -15,6 +16,17 @@ QString FtpStagingName(const QString& name, const QString& unique) {
     while (!kept.isEmpty() && QFile::encodeName(u'.' + kept + tail).size() > 255)
         kept.chop(1);
     return u'.' + kept + tail;
+}
+
+bool IsFtpStagingName(const QString& name) {
+    static const QRegularExpression rx(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\..*\\.part-[a-z0-9]{6}")),
+        QRegularExpression::DotMatchesEverythingOption);
+    return rx.match(name).hasMatch();
+}
+
+int RemoveStaleFtpStagingFiles(const QString& folder, const QDateTime& changedBefore) {
+    return FileOps::RemoveStaleFiles(folder, changedBefore, IsFtpStagingName);
 }
 
 namespace {
@@ -44,7 +56,11 @@ int FtpFileTransfer::Start(const QString& name, std::optional<qint64> listedSize
     client_.fceSetInteger(0, kFceAutoDriver, 0);
     const int result = client_.fceGetFile(0, name, staging);
     // Only a file this transfer made is ever deleted by it.
-    if (result >= 0) staging_ = queueFolder_ + staging;
+    if (result >= 0) {
+        staging_ = queueFolder_ + staging;
+        running_ = true;
+        hold_.Take(staging_);
+    }
     return result;
 }
 
@@ -52,6 +68,7 @@ FtpFileTransfer::Step FtpFileTransfer::Drive(int& error) {
     for (int i = 0; i < kDriverCallsPerTick; ++i) {
         const int result = client_.fceDriver(0);
         if (result > 0) continue;
+        running_ = false;
         if (result == 0) return Step::Complete;
         error = result;
         return Step::Failed;
@@ -63,23 +80,40 @@ qint64 FtpFileTransfer::BytesSoFar() const {
     return client_.fceGetInteger(0, kFceBytesSoFar);
 }
 
+void FtpFileTransfer::Halt() {
+    if (running_) client_.AbortTransfer(0);
+    running_ = false;
+}
+
 FtpPlacement FtpFileTransfer::Place() {
     if (staging_.isEmpty()) return FtpPlacement::Failed;
     const qint64 size = QFileInfo(staging_).size();
-    if (listedSize_ && size != *listedSize_) {
-        Discard();
-        return FtpPlacement::SizeDiffers;
+    bool verified = false;
+    if (listedSize_) {
+        // Asked again: a file still being uploaded, or a size answer that is
+        // not the file's, disagrees with what arrived.
+        QString entry = name_;
+        const bool askedAgain = client_.fceGetList(0, 2, entry) > 0;
+        const qint64 sizeNow = askedAgain ? FtpClient::fceFileLength(entry, 3, 7) : -1;
+        if (size != *listedSize_ || BytesSoFar() != size || (askedAgain && sizeNow != size)) {
+            Discard();
+            return FtpPlacement::SizeDiffers;
+        }
+        verified = askedAgain;
     }
+    hold_.Release();
     const MoveResult moved = FileOps::MoveNoReplace(staging_, queueFolder_ + name_);
     if (moved != MoveResult::Ok) {
         Discard();
         return moved == MoveResult::TargetExists ? FtpPlacement::NameTaken : FtpPlacement::Failed;
     }
     staging_.clear();
-    return listedSize_ ? FtpPlacement::Verified : FtpPlacement::Unverified;
+    return verified ? FtpPlacement::Verified : FtpPlacement::Unverified;
 }
 
 void FtpFileTransfer::Discard() {
+    Halt();
+    hold_.Release();
     if (staging_.isEmpty()) return;
     FileOps::Remove(staging_);
     staging_.clear();

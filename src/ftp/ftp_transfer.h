@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
+
+#include "platform/core/file_in_use.h"
 
 namespace velmora {
 
@@ -13,11 +16,19 @@ class FtpClient;
 // six letters or digits given. A long name is cut so the whole fits 255
 // bytes.
 QString FtpStagingName(const QString& name, const QString& unique);
+// True for names FtpStagingName makes.
+bool IsFtpStagingName(const QString& name);
+// Deletes the staging files of downloads that ended with the program (a
+// crash, a kill): those of the folder last changed before the time given
+// that no process holds. Returns how many went.
+int RemoveStaleFtpStagingFiles(const QString& folder, const QDateTime& changedBefore);
 
 // What the end of a download did with its file.
 enum class FtpPlacement {
-    Verified,   // renamed into place, of the listed size: the server copy may go
-    Unverified, // renamed into place; no size was listed to compare
+    Verified,   // renamed into place; the size listed before, the size asked
+                // again after, the bytes received and the file all agree:
+                // the server copy may go
+    Unverified, // renamed into place; no size to compare before or after
     SizeDiffers,
     NameTaken, // a file of that name is in the queue folder: it stays
     Failed     // the rename failed
@@ -27,9 +38,10 @@ inline bool MayDeleteServerCopy(FtpPlacement placement) {
     return placement == FtpPlacement::Verified;
 }
 
-// One file downloaded step by step through channel 0 into a staging name in
-// the queue folder, and put into place under its server name only when
-// complete; a file of that name already in the folder is never replaced.
+// One file downloaded through channel 0 into a staging name in the queue
+// folder (held while it is written, so that no clean-up takes it), and put
+// into place under its server name only when complete; a file of that name
+// already in the folder is never replaced.
 class FtpFileTransfer {
   public:
     static constexpr int kDriverCallsPerTick = 25;
@@ -49,10 +61,13 @@ class FtpFileTransfer {
     // is not busy; error gets a failure's code.
     Step Drive(int& error);
     qint64 BytesSoFar() const;
-    // After Complete: compares the size and renames the staging file into
-    // place; anything not placed is deleted.
+    // Ends the running download where it is; Discard then removes its file.
+    void Halt();
+    // After Complete: compares the sizes (asking the server's again) and
+    // renames the staging file into place; anything not placed is deleted.
     FtpPlacement Place();
-    // Deletes the staging file of a halted, failed or lost download.
+    // Ends a download still running and deletes the staging file of a
+    // halted, failed or lost download.
     void Discard();
 
     QString Name() const { return name_; }
@@ -63,6 +78,8 @@ class FtpFileTransfer {
     QString queueFolder_;
     QString name_;
     QString staging_;
+    FileHold hold_;
+    bool running_ = false;
     std::optional<qint64> listedSize_;
 };
 

@@ -20,6 +20,9 @@ FtpServer::FtpServer(const QString& root, Options options) : options_(std::move(
                      QStringLiteral("--password"),
                      options_.password};
     if (options_.rate > 0) args << QStringLiteral("--rate") << QString::number(options_.rate);
+    if (!options_.sizeReply.isEmpty()) args << QStringLiteral("--size-reply") << options_.sizeReply;
+    if (options_.stallAfter >= 0)
+        args << QStringLiteral("--stall-after") << QString::number(options_.stallAfter);
     if (!options_.listing.isEmpty()) {
         QTemporaryFile file(QDir::tempPath() + QStringLiteral("/velmora-listing-XXXXXX"));
         file.setAutoRemove(false);

@@ -21,6 +21,12 @@ class FtpServer {
         // Raw bytes every name list answers with, in place of the folder's
         // names; empty: the real names.
         QByteArray listing;
+        // The reply line every SIZE gets in place of the file's size; empty:
+        // the real size.
+        QString sizeReply;
+        // Bytes a download sends before the server goes silent, connections
+        // left open; below 0: the whole file.
+        qint64 stallAfter = -1;
     };
 
     FtpServer(const QString& root, Options options);

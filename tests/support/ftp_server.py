@@ -2,13 +2,15 @@
 
 Prints "PORT <n>" once it listens. --rate slows every data transfer to the
 given bytes per second; --listing answers every name list with the raw bytes
-of the given file instead of the folder's names.
+of the given file instead of the folder's names. --size-reply answers every
+SIZE with the given reply line; --stall-after sends that many bytes of a
+download and then nothing more, keeping the connections open.
 """
 import argparse
 import logging
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
 parser = argparse.ArgumentParser()
@@ -17,6 +19,8 @@ parser.add_argument("--user", required=True)
 parser.add_argument("--password", required=True)
 parser.add_argument("--rate", type=int, default=0)
 parser.add_argument("--listing")
+parser.add_argument("--size-reply")
+parser.add_argument("--stall-after", type=int, default=-1)
 args = parser.parse_args()
 
 authorizer = DummyAuthorizer()
@@ -35,10 +39,28 @@ class Handler(FTPHandler):
         self.push_dtp_data(crafted, cmd="NLST")
         return path
 
+    def ftp_SIZE(self, path):
+        if args.size_reply is None:
+            return FTPHandler.ftp_SIZE(self, path)
+        self.respond(args.size_reply)
+
+
+class StallingDTP(DTPHandler):
+    def send(self, data):
+        room = args.stall_after - self.tot_bytes_sent
+        if room <= 0:
+            # Silent from here on: no more write events, nothing closed.
+            self.modify_ioloop_events(self.ioloop.READ)
+            return 0
+        return DTPHandler.send(self, data[:room])
+
 
 Handler.authorizer = authorizer
 Handler.banner = "test server ready"
-if args.rate > 0:
+if args.stall_after >= 0:
+    Handler.use_sendfile = False
+    Handler.dtp_handler = StallingDTP
+elif args.rate > 0:
     class Throttled(ThrottledDTPHandler):
         read_limit = args.rate
         write_limit = args.rate

@@ -1,10 +1,11 @@
 // A 200 MB download from a local FTP server (the tests' pyftpdlib server)
-// driven as the program drives it: fceDriver up to 25 times a tick of a 55 ms
-// timer on the interface thread. Beside it, curl's own command-line client
-// fetches the same file from the same server. Counters: bytes per second and
-// the interface thread's longest stall (the longest tick, and the longest
-// gap between ticks beyond the timer's interval) and how many ticks took
-// over 20 ms.
+// driven as the program drives it: the bytes move on the client's worker
+// thread while a 55 ms single-shot timer on the interface thread calls
+// fceDriver up to 25 times, reads the byte count and starts itself again.
+// Beside it, curl's own command-line client fetches the same file from the
+// same server in the same run. Counters: bytes per second; the longest
+// driver tick; and a 10 ms heartbeat timer on the interface thread: its
+// longest gap and how many gaps were over 20 ms.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -63,7 +64,7 @@ Server& TheServer() {
     return server;
 }
 
-void BM_FceDriverOnTheTimer(benchmark::State& state) {
+void BM_WorkerDownloadReadOnTheTimer(benchmark::State& state) {
     Server& server = TheServer();
     if (!server.port) {
         state.SkipWithError("no FTP server");
@@ -79,8 +80,8 @@ void BM_FceDriverOnTheTimer(benchmark::State& state) {
     ftp.fceSetMode(0, kFceBinaryMode);
     ftp.fceSetInteger(0, kFcePassiveMode, 1);
     qint64 longestTick = 0;
-    qint64 longestGap = 0;
-    int slowTicks = 0;
+    qint64 longestBeat = 0;
+    int slowBeats = 0;
     int ticks = 0;
     for (auto _ : state) {
         QFile::remove(server.Local());
@@ -92,25 +93,36 @@ void BM_FceDriverOnTheTimer(benchmark::State& state) {
         QTimer timer;
         timer.setTimerType(Qt::PreciseTimer);
         timer.setInterval(55);
-        QElapsedTimer sinceLast;
-        sinceLast.start();
         int result = 1;
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            longestGap = qMax(longestGap, sinceLast.nsecsElapsed() - 55'000'000);
+            timer.stop();
             QElapsedTimer tick;
             tick.start();
             for (int step = 0; step < 25 && result > 0; ++step)
                 result = ftp.fceDriver(0);
-            const qint64 took = tick.nsecsElapsed();
-            if (took > 20'000'000) ++slowTicks;
+            benchmark::DoNotOptimize(ftp.fceGetInteger(0, kFceBytesSoFar));
+            longestTick = qMax(longestTick, tick.nsecsElapsed());
             ++ticks;
-            longestTick = qMax(longestTick, took);
-            if (result <= 0) QCoreApplication::exit(0);
-            sinceLast.restart();
+            if (result <= 0)
+                QCoreApplication::exit(0);
+            else
+                timer.start();
+        });
+        QTimer heartbeat;
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        heartbeat.setInterval(10);
+        QElapsedTimer sinceBeat;
+        sinceBeat.start();
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            const qint64 gap = sinceBeat.nsecsElapsed();
+            sinceBeat.restart();
+            longestBeat = qMax(longestBeat, gap);
+            if (gap > 20'000'000) ++slowBeats;
         });
         timer.start();
+        heartbeat.start();
         QCoreApplication::exec();
-        timer.stop();
+        heartbeat.stop();
         if (result < 0 || ftp.fceGetInteger(0, kFceBytesSoFar) != kFileSize) {
             state.SkipWithError("download failed");
             break;
@@ -119,11 +131,14 @@ void BM_FceDriverOnTheTimer(benchmark::State& state) {
     ftp.fceClose(0);
     state.SetBytesProcessed(state.iterations() * kFileSize);
     state.counters["longest_tick_ms"] = double(longestTick) / 1e6;
-    state.counters["longest_gap_ms"] = double(longestGap) / 1e6;
-    state.counters["ticks_over_20ms"] = slowTicks;
+    state.counters["heartbeat_longest_gap_ms"] = double(longestBeat) / 1e6;
+    state.counters["heartbeat_gaps_over_20ms"] = slowBeats;
     state.counters["ticks"] = ticks;
 }
-BENCHMARK(BM_FceDriverOnTheTimer)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkerDownloadReadOnTheTimer)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CurlCommandLine(benchmark::State& state) {
     Server& server = TheServer();

@@ -101,6 +101,12 @@ void FtpDownloadView::GiveUpAndDisconnect(const QString& message) {
 void FtpDownloadView::tmrFtpDownload_Timer() {
     window_.tmrFtpDownload->stop();
     if (!transfer_) return;
+    // A halt ends the file where it is: the rest would only be thrown away.
+    if (HaltFtpDownload) {
+        transfer_->Halt();
+        EndOfFile();
+        return;
+    }
     int error = 0;
     switch (transfer_->Drive(error)) {
     case FtpFileTransfer::Step::Busy:
@@ -239,7 +245,9 @@ void FtpDownloadView::EndOfFile() {
     SetListCaption(w.listFtpDownloadList);
     const bool empty = w.listFtpDownloadList->count() == 0;
 
-    if (halted) {
+    // A halt pressed while the server copy was deleted stops the queue
+    // before the next file; the file just placed stays.
+    if (halted || HaltFtpDownload) {
         Display(QString());
         Display(QStringLiteral(" DOWNLOAD HALTED"));
         for (QWidget* c : std::initializer_list<QWidget*>{w.bDownload, w.cmdFtpDownloadToList,

@@ -422,12 +422,17 @@ bool FileOps::IsTempName(const QString& name) {
 }
 
 int FileOps::RemoveStaleTemps(const QString& folder, const QDateTime& changedBefore) {
+    return RemoveStaleFiles(folder, changedBefore, IsTempName);
+}
+
+int FileOps::RemoveStaleFiles(const QString& folder, const QDateTime& changedBefore,
+                              const std::function<bool(const QString&)>& isOurs) {
     const qint64 before = changedBefore.toMSecsSinceEpoch();
     int removed = 0;
     const QStringList names =
         QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QString& name : names) {
-        if (!IsTempName(name)) continue;
+        if (!isOurs(name)) continue;
         const QString path = Paths::Join(folder, name);
         struct stat st;
         if (::lstat(Native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;

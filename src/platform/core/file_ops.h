@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace velmora {
 
 enum class MoveResult {
@@ -98,6 +100,9 @@ class FileOps {
     // process holds (a temp is locked while it is written). Returns how many
     // went.
     static int RemoveStaleTemps(const QString& folder, const QDateTime& changedBefore);
+    // The same for the files whose names `isOurs` accepts.
+    static int RemoveStaleFiles(const QString& folder, const QDateTime& changedBefore,
+                                const std::function<bool(const QString&)>& isOurs);
 };
 
 } // namespace velmora

@@ -8,10 +8,10 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
-#include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace velmora {
@@ -30,18 +30,26 @@ struct FtpClient::Channel {
     bool passive = false;
     bool binary = true;
     int autoDriver = 1;
-    curl_off_t bytes = 0;
     int fd = -1;
-    bool writeFailed = false;
-    // Until when one fceDriver step takes data; none while the library
-    // drives itself.
-    std::optional<std::chrono::steady_clock::time_point> stepEnd;
-    qint64 stepBytes = 0;
-    bool paused = false;     // the write waits for the next step
     QByteArray listing;      // the body of a listing request
     int lastResult = FCE_OK; // of the last finished transfer
 
+    // The worker of a download run by the driver. While it runs it alone
+    // uses the handles and the file; the interface thread only reads the
+    // atomics, and takes everything back after joining it.
+    std::thread worker;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> finished{false};
+    CURLcode workerResult = CURLE_OK; // read after the join
+    bool writeFailed = false;
+    std::atomic<qint64> bytes{0};
+
     ~Channel() {
+        if (worker.joinable()) {
+            stop = true;
+            curl_multi_wakeup(multi);
+            worker.join();
+        }
         if (fd >= 0) ::close(fd);
         if (multi && easy) curl_multi_remove_handle(multi, easy);
         if (easy) curl_easy_cleanup(easy);
@@ -54,9 +62,8 @@ namespace {
 // How long a silent server is waited for before the request fails.
 constexpr long kConnectTimeoutSeconds = 30;
 constexpr long kResponseTimeoutSeconds = 60;
-// One fceDriver step takes data for about this long, so a timer tick of 25
-// steps stays short however fast the server sends.
-constexpr std::chrono::microseconds kStepTime{700};
+// A download reads in large pieces: fewer calls per megabyte.
+constexpr long kDownloadBufferBytes = 512L * 1024L;
 
 struct ErrorText {
     int code;
@@ -88,6 +95,7 @@ const ErrorText kErrorTexts[] = {
     {FCE_ERR_PARAM, "Parameter not valid."},
     {FCE_ERR_PASV, "Cannot find PASV port."},
     {FCE_ERR_SERVER, "Server refused the request."},
+    {FCE_ERR_HALTED, "Transfer halted."},
 };
 
 int FromCurl(CURLcode code) {
@@ -192,11 +200,10 @@ size_t DropBody(char*, size_t size, size_t count, void*) {
 
 size_t WriteFile(char* data, size_t size, size_t count, void* user) {
     auto* c = static_cast<FtpClient::Channel*>(user);
-    if (c->stepEnd && c->stepBytes > 0 && std::chrono::steady_clock::now() >= *c->stepEnd) {
-        c->paused = true;
-        return CURL_WRITEFUNC_PAUSE;
-    }
-    size_t left = size * count;
+    // A halt ends the transfer at the next piece.
+    if (c->stop.load(std::memory_order_relaxed)) return 0;
+    const size_t total = size * count;
+    size_t left = total;
     while (left > 0) {
         const ssize_t n = ::write(c->fd, data, left);
         if (n < 0) {
@@ -207,9 +214,35 @@ size_t WriteFile(char* data, size_t size, size_t count, void* user) {
         data += n;
         left -= size_t(n);
     }
-    c->bytes += curl_off_t(size * count);
-    c->stepBytes += qint64(size * count);
-    return size * count;
+    c->bytes.fetch_add(qint64(total), std::memory_order_relaxed);
+    return total;
+}
+
+// The worker of one download: runs the multi handle until the transfer ends
+// or the interface thread asks it to stop.
+void RunDownload(FtpClient::Channel* c) {
+    CURLcode result = CURLE_OK;
+    bool done = false;
+    while (!done && !c->stop.load()) {
+        int running = 0;
+        if (curl_multi_perform(c->multi, &running) != CURLM_OK) {
+            result = CURLE_RECV_ERROR;
+            break;
+        }
+        int queued = 0;
+        while (CURLMsg* m = curl_multi_info_read(c->multi, &queued)) {
+            if (m->msg == CURLMSG_DONE) {
+                result = m->data.result;
+                done = true;
+            }
+        }
+        // curl_multi_wakeup ends the wait early for a stop.
+        if (!done) curl_multi_poll(c->multi, nullptr, 0, 1000, nullptr);
+    }
+    // Removing a transfer that is still under way ends it.
+    curl_multi_remove_handle(c->multi, c->easy);
+    c->workerResult = done ? result : CURLE_ABORTED_BY_CALLBACK;
+    c->finished.store(true, std::memory_order_release);
 }
 
 } // namespace
@@ -252,7 +285,18 @@ int FtpClient::fceAttach(int channels) {
     return FCE_OK;
 }
 
+void FtpClient::StopWorker(Channel& c) {
+    if (!c.worker.joinable()) return;
+    c.stop = true;
+    curl_multi_wakeup(c.multi);
+    c.worker.join();
+}
+
 void FtpClient::ResetConnection(Channel& c) {
+    // A download still running ends first (its worker owns the handles),
+    // and is never taken for a finished one.
+    StopWorker(c);
+    if (c.transfer) c.lastResult = FCE_ERR_HALTED;
     // The connection lives in the multi handle's cache: only a new multi
     // handle lets it go (with QUIT).
     if (c.fd >= 0) ::close(c.fd);
@@ -409,7 +453,7 @@ qint64 FtpClient::fceGetInteger(int channel, int parameter) {
     if (!c) return error;
     switch (parameter) {
     case kFceBytesSoFar:
-        return qint64(c->bytes);
+        return c->bytes.load(std::memory_order_relaxed);
     case kFcePassiveMode:
         return c->passive ? 1 : 0;
     case kFceAutoDriver:
@@ -487,24 +531,37 @@ int FtpClient::fceGetFile(int channel, const QString& name, const QString& local
     const QString target = localName.isEmpty() ? name : localName;
     if (!IsPlainName(name) || !IsPlainName(target)) return FCE_ERR_BAD_NAME;
     if (c->localDir.isEmpty()) return FCE_ERR_LOCAL_DIR;
-    // A local file of that name is somebody's: it is never replaced.
+    // A local file of that name is somebody's: it is never replaced. Opened
+    // for reading too, so that a read lock can mark it as being written.
     const QByteArray local = QFile::encodeName(c->localDir + u'/' + target);
-    c->fd = ::open(local.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    c->fd = ::open(local.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (c->fd < 0) return FCE_ERR_OPEN_FILE;
     c->bytes = 0;
     c->writeFailed = false;
-    c->paused = false;
-    c->stepEnd.reset();
+    c->stop = false;
+    c->finished = false;
     StartRequest(*c, c->serverPath + QString::fromLatin1(Escaped(name)));
     curl_easy_setopt(c->easy, CURLOPT_WRITEFUNCTION, WriteFile);
     curl_easy_setopt(c->easy, CURLOPT_WRITEDATA, c);
+    curl_easy_setopt(c->easy, CURLOPT_BUFFERSIZE, kDownloadBufferBytes);
+    // The file is read to the server's end of it: a SIZE answer that is
+    // short, refused or changing neither cuts nor fails the download. What
+    // arrived is compared with the size afterwards, by the caller.
+    curl_easy_setopt(c->easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    // A server that goes silent fails the transfer instead of holding it.
+    curl_easy_setopt(c->easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c->easy, CURLOPT_LOW_SPEED_TIME, long(stallLimit_.count()));
     if (c->autoDriver) {
         const int result = Perform(*c);
         return FinishTransfer(*c, result);
     }
     c->transfer = true;
     c->lastResult = FCE_OK;
-    curl_multi_add_handle(c->multi, c->easy);
+    if (curl_multi_add_handle(c->multi, c->easy) != CURLM_OK) {
+        c->transfer = false;
+        return FinishTransfer(*c, FCE_ERR_INIT);
+    }
+    c->worker = std::thread(RunDownload, c);
     return FCE_OK;
 }
 
@@ -523,24 +580,21 @@ int FtpClient::fceDriver(int channel) {
     Channel* c = ChannelOf(channel, error);
     if (!c) return error;
     if (!c->transfer) return c->lastResult < 0 ? c->lastResult : 0;
-    c->stepBytes = 0;
-    c->stepEnd = std::chrono::steady_clock::now() + kStepTime;
-    if (c->paused) {
-        // Hands over what waited from the last step, then reads on.
-        c->paused = false;
-        curl_easy_pause(c->easy, CURLPAUSE_CONT);
-    }
-    int running = 0;
-    curl_multi_perform(c->multi, &running);
-    int queued = 0;
-    while (CURLMsg* m = curl_multi_info_read(c->multi, &queued)) {
-        if (m->msg != CURLMSG_DONE) continue;
-        const int result = FromCurl(m->data.result);
-        curl_multi_remove_handle(c->multi, c->easy);
-        c->transfer = false;
-        return FinishTransfer(*c, result);
-    }
-    return 1;
+    if (!c->finished.load(std::memory_order_acquire)) return 1;
+    c->worker.join();
+    c->transfer = false;
+    return FinishTransfer(*c, FromCurl(c->workerResult));
+}
+
+int FtpClient::AbortTransfer(int channel) {
+    int error = FCE_OK;
+    Channel* c = ChannelOf(channel, error);
+    if (!c) return error;
+    if (!c->transfer) return FCE_OK;
+    StopWorker(*c);
+    c->transfer = false;
+    FinishTransfer(*c, FCE_ERR_HALTED);
+    return FCE_OK;
 }
 
 int FtpClient::fceDelFile(int channel, const QString& name) {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include <functional>
+#include <chrono>
 #include <vector>
 
 namespace velmora {
@@ -35,6 +35,7 @@ enum FceResult : int {
     FCE_ERR_PARAM = -22,        // an unknown parameter or mode
     FCE_ERR_PASV = -23,         // the data connection could not be set up
     FCE_ERR_SERVER = -24,       // any other refusal or failure of the server
+    FCE_ERR_HALTED = -25,       // the program ended the transfer before its end
 };
 
 constexpr int kFceMaxChannels = 32;
@@ -51,12 +52,18 @@ constexpr int kFceAsciiMode = 'A';
 // handle and multi handle, so one logged-in control connection is reused by
 // every request of a session and closed with the channel. Every call runs on
 // the interface thread: a request that has to wait for the server lets the
-// event loop run meanwhile, and a download can instead be advanced one
-// non-blocking step at a time with fceDriver. Credentials travel only in
-// libcurl's user name and password options, never in a URL or a text.
+// event loop run meanwhile. A download started with the automatic driver off
+// moves its bytes on a worker thread of its own, and fceDriver only reads
+// how it stands, so the interface never waits for the network. Credentials
+// travel only in libcurl's user name and password options, never in a URL or
+// a text.
 class FtpClient {
   public:
+    // How long a transfer may go without a byte before it fails as a timeout.
+    static constexpr std::chrono::seconds kStallLimit{30};
+
     FtpClient() = default;
+    explicit FtpClient(std::chrono::seconds stallLimit) : stallLimit_(stallLimit) {}
     virtual ~FtpClient();
     FtpClient(const FtpClient&) = delete;
     FtpClient& operator=(const FtpClient&) = delete;
@@ -96,9 +103,12 @@ class FtpClient {
     // same name, or under `localName` (a plain name) when one is given; an
     // existing local file is never replaced (FCE_ERR_OPEN_FILE).
     virtual int fceGetFile(int channel, const QString& name, const QString& localName = QString());
-    // One non-blocking step of the running transfer: above 0 busy, 0 done
+    // How the running transfer stands, without waiting: above 0 busy, 0 done
     // (also when none runs), below 0 failed (the error code).
     virtual int fceDriver(int channel);
+    // Ends the channel's running download at once; fceDriver then answers
+    // FCE_ERR_HALTED. The local file stays, closed, for the caller to remove.
+    virtual int AbortTransfer(int channel);
     virtual int fceDelFile(int channel, const QString& name);
     // Closes the channel's connection; the channel stays usable.
     virtual int fceClose(int channel);
@@ -117,10 +127,12 @@ class FtpClient {
     Channel* ChannelOf(int channel, int& error);
     int Perform(Channel& c);
     void StartRequest(Channel& c, const QString& path);
+    void StopWorker(Channel& c);
     void ResetConnection(Channel& c);
     int FinishTransfer(Channel& c, int curlCode);
     void Cleanup();
 
+    std::chrono::seconds stallLimit_ = kStallLimit;
     std::vector<Channel*> channels_;
     bool attached_ = false;
     bool globalInit_ = false;

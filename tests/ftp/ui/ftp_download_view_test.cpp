@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <utility>
+
 #include "ftp/ftp_profiles.h"
 #include "ftp/ui/ftp_download_view.h"
 #include "ftp/ui/ftp_window_parts.h"
@@ -26,6 +28,7 @@ namespace {
 // The real client; a listing or an entry can be put in the server's place.
 class ShapedClient : public FtpClient {
   public:
+    using FtpClient::FtpClient;
     int fceGetList(int channel, int kind, QString& buffer) override {
         if (kind == 1 && !listing.isEmpty()) {
             buffer = listing;
@@ -39,8 +42,11 @@ class ShapedClient : public FtpClient {
     }
     int fceDelFile(int channel, const QString& name) override {
         deleted << name;
+        // What the interface does while the delete waits for the server.
+        if (whileDeleting) std::exchange(whileDeleting, nullptr)();
         return FtpClient::fceDelFile(channel, name);
     }
+    std::function<void()> whileDeleting;
     QString listing;
     qint64 entrySize = -1;
     QStringList deleted;
@@ -465,6 +471,108 @@ TEST_F(FtpDownloadViewTest, AServerKilledMidTransferTakesTheLostPath) {
         window->bConnect->setEnabled(true);
         window->listFtpDownloadList->clear();
     }
+}
+
+TEST_F(FtpDownloadViewTest, HaltEndsTheFileUnderWayAndKeepsItOnTheServer) {
+    FtpServer::Options slow;
+    slow.rate = 50000;
+    StartServer(slow);
+    const qint64 size = 5000000;
+    ServerFile(QStringLiteral("long.wav"), QByteArray(size, 'l'));
+    UseProfile({true, true, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] {
+        const QString count = window->eByteCount->text();
+        return !count.isEmpty() && count != QLatin1String("0");
+    }));
+    window->bDownload->click();
+    // Well before the file could have come in whole.
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DOWNLOAD HALTED")); }, 30000));
+    QString bytes;
+    for (const QString& text : shown_)
+        if (text.startsWith(QLatin1String(" BYTES TRANSFERRED: "))) bytes = text.mid(20);
+    bytes.remove(u',');
+    EXPECT_LT(bytes.section(u' ', 0, 0).toLongLong(), size) << bytes.toStdString();
+    EXPECT_TRUE(QueueEntries().isEmpty()) << QueueEntries().join(' ').toStdString();
+    EXPECT_TRUE(OnServer("long.wav"));
+    EXPECT_TRUE(client_->deleted.isEmpty());
+    EXPECT_EQ(window->bDownload->text(), QStringLiteral("Download"));
+}
+
+TEST_F(FtpDownloadViewTest, AHaltPressedWhileTheServerCopyGoesStopsBeforeTheNextFile) {
+    StartServer();
+    ServerFile(QStringLiteral("a.wav"), QByteArray(100000, 'a'));
+    ServerFile(QStringLiteral("b.wav"), QByteArray(100000, 'b'));
+    client_->whileDeleting = [this] { window->bDownload->click(); };
+    UseProfile({true, true, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DOWNLOAD HALTED")); }));
+    // The first file is whole and in place, its server copy gone; the second
+    // was never asked for.
+    EXPECT_EQ(QueueEntries(), QStringList{"a.wav"});
+    EXPECT_EQ(ReadAll(queue_ + "a.wav"), QByteArray(100000, 'a'));
+    EXPECT_FALSE(OnServer("a.wav"));
+    EXPECT_TRUE(OnServer("b.wav"));
+    EXPECT_EQ(client_->deleted, QStringList{"a.wav"});
+    EXPECT_FALSE(Shown(QStringLiteral(" FILE: b.wav")));
+    EXPECT_EQ(Items(window->listFtpDownloadList), QStringList{"b.wav"});
+    EXPECT_TRUE(window->bDownload->isEnabled());
+    EXPECT_EQ(window->bDownload->text(), QStringLiteral("Download"));
+}
+
+// A server whose SIZE answer is short keeps its file; one that refuses SIZE
+// gets its files downloaded unchecked, kept on the server, and the session
+// goes on to the next file.
+TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServerCopy) {
+    struct Case {
+        const char* sizeReply;
+        const char* message;
+        QStringList queued;
+    } cases[] = {
+        {"213 10", " DOWNLOAD INCOMPLETE: the file stays on the server", {}},
+        {"550 SIZE not allowed.", " DOWNLOAD COMPLETE", {"a.wav", "b.wav"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sizeReply);
+        for (const QString& name : QueueEntries())
+            QFile::remove(queue_ + name);
+        shown_.clear();
+        FtpServer::Options options;
+        options.sizeReply = QString::fromLatin1(c.sizeReply);
+        StartServer(options);
+        ServerFile(QStringLiteral("a.wav"), QByteArray(300000, 'a'));
+        ServerFile(QStringLiteral("b.wav"), QByteArray(200000, 'b'));
+        UseProfile({true, true, {}});
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] { return Shown(QLatin1String(c.message)); }));
+        ASSERT_TRUE(WaitFor([&] { return !state().FtpConnected; }));
+        EXPECT_EQ(QueueEntries(), c.queued);
+        EXPECT_TRUE(OnServer("a.wav") && OnServer("b.wav"));
+        EXPECT_TRUE(client_->deleted.isEmpty()) << client_->deleted.join(' ').toStdString();
+        EXPECT_TRUE(dialogs.shown().isEmpty());
+        EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
+        server_.reset();
+    }
+}
+
+TEST_F(FtpDownloadViewTest, AServerThatGoesSilentTakesTheLostPathAndLeavesNoPartialFile) {
+    client_ = std::make_unique<ShapedClient>(std::chrono::seconds(2));
+    ASSERT_EQ(client_->fceAttach(1), 0);
+    FtpServer::Options silent;
+    silent.stallAfter = 100000;
+    StartServer(silent);
+    ServerFile(QStringLiteral("big.wav"), QByteArray(1000000, 'b'));
+    dialogs.Answer(DialogAnswer::Cancel);
+    UseProfile({true, true, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return dialogs.remainingAnswers() == 0; }));
+    EXPECT_TRUE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
+    ASSERT_FALSE(dialogs.shown().isEmpty());
+    EXPECT_EQ(dialogs.shown().last().title,
+              QStringLiteral("Velmora - Try FTP Download again later"));
+    EXPECT_TRUE(QueueEntries().isEmpty()) << QueueEntries().join(' ').toStdString();
+    EXPECT_TRUE(OnServer("big.wav"));
+    EXPECT_TRUE(client_->deleted.isEmpty());
 }
 
 TEST_F(FtpDownloadViewTest, TheViewListsTheFoldersInUseAndTheStatusBoxRewords) {

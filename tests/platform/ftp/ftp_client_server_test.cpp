@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -375,6 +376,142 @@ TEST(FtpServerKilledTest, TransferFailsWhenTheServerDiesMidway) {
     // The failure stays the driver's answer, and the channel can be closed.
     EXPECT_EQ(ftp.fceDriver(0), FCE_ERR_LOST);
     EXPECT_EQ(ftp.fceClose(0), FCE_OK);
+}
+
+// A download of a server whose SIZE answer is short or refused, or that goes
+// silent: what libcurl reports at its end, and how much arrived.
+struct HostileDownload {
+    FtpServer::Options options;
+    QTemporaryDir root, local;
+    std::unique_ptr<FtpServer> server;
+    FtpClient ftp;
+
+    explicit HostileDownload(FtpServer::Options o,
+                             std::chrono::seconds stall = FtpClient::kStallLimit)
+        : options(std::move(o)), ftp(stall) {}
+    // Starts the download of `name` holding `data`, driven by fceDriver.
+    bool Start(const QString& name, const QByteArray& data) {
+        Put(root.path() + u'/' + name, data);
+        server = std::make_unique<FtpServer>(root.path(), options);
+        return server->IsRunning() && ftp.fceAttach(1) == FCE_OK &&
+               ftp.fceConnect(0, server->Host(), options.user, options.password) == FCE_OK &&
+               ftp.fceSetLocalDir(0, local.path()) == FCE_OK &&
+               ftp.fceSetInteger(0, kFcePassiveMode, 1) == FCE_OK &&
+               ftp.fceSetInteger(0, kFceAutoDriver, 0) == FCE_OK &&
+               ftp.fceGetFile(0, name) == FCE_OK;
+    }
+    // The driver's answer once it is no longer busy, asked every 10 ms for
+    // at most two minutes (a hang fails the test, not the run).
+    int Finish() {
+        QElapsedTimer t;
+        t.start();
+        int result = 1;
+        while ((result = ftp.fceDriver(0)) > 0 && t.elapsed() < 120000)
+            QThread::msleep(10);
+        return result;
+    }
+    QByteArray Local(const QString& name) const {
+        QFile f(local.path() + u'/' + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST(FtpHostileServerTest, ASizeAnswerThatIsShortOrRefusedNeitherCutsNorEndsTheDownload) {
+    const QByteArray data = Pattern(1024 * 1024);
+    for (const char* reply : {"213 10", "550 SIZE not allowed."}) {
+        SCOPED_TRACE(reply);
+        FtpServer::Options options;
+        options.sizeReply = QString::fromLatin1(reply);
+        HostileDownload d(options);
+        ASSERT_TRUE(d.Start(QStringLiteral("a.dss"), data));
+        EXPECT_EQ(d.Finish(), 0);
+        EXPECT_EQ(d.ftp.fceGetInteger(0, kFceBytesSoFar), data.size());
+        EXPECT_TRUE(d.Local(QStringLiteral("a.dss")) == data);
+        // The size request itself answers as the server did; the session
+        // goes on.
+        QString entry = QStringLiteral("a.dss");
+        const int listed = d.ftp.fceGetList(0, 2, entry);
+        if (QByteArray(reply).startsWith("213")) {
+            EXPECT_GT(listed, 0);
+            EXPECT_EQ(FtpClient::fceFileLength(entry, 3, 7), 10);
+        } else {
+            EXPECT_LT(listed, 1);
+        }
+        QString list;
+        EXPECT_GT(d.ftp.fceGetList(0, 1, list), 0);
+    }
+}
+
+TEST(FtpHostileServerTest, AServerThatGoesSilentFailsTheTransferAsATimeout) {
+    FtpServer::Options options;
+    options.stallAfter = 64 * 1024;
+    HostileDownload d(options, std::chrono::seconds(2));
+    ASSERT_TRUE(d.Start(QStringLiteral("a.dss"), Pattern(1024 * 1024)));
+    EXPECT_EQ(d.Finish(), FCE_ERR_TIMEOUT);
+    EXPECT_EQ(d.ftp.fceGetInteger(0, kFceBytesSoFar), 64 * 1024);
+    EXPECT_EQ(d.ftp.fceDriver(0), FCE_ERR_TIMEOUT);
+    EXPECT_EQ(d.ftp.fceClose(0), FCE_OK);
+}
+
+TEST(FtpTransferThreadTest, TheBytesMoveWithoutTheDriverBeingCalled) {
+    const QByteArray data = Pattern(4 * 1024 * 1024 + 5);
+    HostileDownload d{FtpServer::Options()};
+    ASSERT_TRUE(d.Start(QStringLiteral("a.dss"), data));
+    // Nothing calls the driver: the count still reaches the whole file.
+    QElapsedTimer t;
+    t.start();
+    while (d.ftp.fceGetInteger(0, kFceBytesSoFar) < data.size() && t.elapsed() < 60000)
+        QThread::msleep(10);
+    EXPECT_EQ(d.ftp.fceGetInteger(0, kFceBytesSoFar), data.size());
+    EXPECT_EQ(d.Finish(), 0);
+    EXPECT_TRUE(d.Local(QStringLiteral("a.dss")) == data);
+}
+
+// A slow download ended from the interface thread in each way it can end
+// there: a halt, a close, a release, and the client destroyed.
+TEST(FtpTransferThreadTest, AHaltCloseReleaseOrDestructionEndsTheRunningTransfer) {
+    enum class End { Halt, Close, Release, Destroy };
+    for (const End end : {End::Halt, End::Close, End::Release, End::Destroy}) {
+        SCOPED_TRACE(int(end));
+        FtpServer::Options options;
+        options.rate = 64 * 1024;
+        auto d = std::make_unique<HostileDownload>(options);
+        ASSERT_TRUE(d->Start(QStringLiteral("slow.dss"), Pattern(4 * 1024 * 1024)));
+        QElapsedTimer t;
+        t.start();
+        while (d->ftp.fceGetInteger(0, kFceBytesSoFar) == 0 && t.elapsed() < 30000)
+            QThread::msleep(5);
+        ASSERT_GT(d->ftp.fceGetInteger(0, kFceBytesSoFar), 0);
+        const QString local = d->local.path() + QStringLiteral("/slow.dss");
+        switch (end) {
+        case End::Halt:
+            EXPECT_EQ(d->ftp.AbortTransfer(0), FCE_OK);
+            EXPECT_EQ(d->ftp.fceDriver(0), FCE_ERR_HALTED);
+            // The connection serves the next request.
+            {
+                QString list;
+                EXPECT_GT(d->ftp.fceGetList(0, 1, list), 0);
+            }
+            break;
+        case End::Close:
+            EXPECT_EQ(d->ftp.fceClose(0), FCE_OK);
+            // Never taken for a finished file.
+            EXPECT_EQ(d->ftp.fceDriver(0), FCE_ERR_HALTED);
+            break;
+        case End::Release:
+            EXPECT_EQ(d->ftp.fceRelease(), FCE_OK);
+            break;
+        case End::Destroy:
+            // Destroyed with the worker running: it is stopped and joined.
+            d.reset();
+            continue;
+        }
+        // Nothing writes the file any more.
+        const qint64 size = QFileInfo(local).size();
+        QThread::msleep(300);
+        EXPECT_EQ(QFileInfo(local).size(), size);
+        EXPECT_LT(size, 4 * 1024 * 1024);
+    }
 }
 
 } // namespace
