@@ -17,14 +17,6 @@ QStringList ParseFtpNameList(const QString& listing) {
     return names;
 }
 
-bool IsPlainServerName(const QString& name) {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
-    for (const QChar ch : name) {
-        if (ch == u'/' || ch == u'\\' || ch == u'\0' || ch == u'\r' || ch == u'\n') return false;
-    }
-    return true;
-}
-
 QString FtpSizeText(std::optional<qint64> bytes) {
     if (!bytes || *bytes <= 0) return QStringLiteral("0.00");
     // Hundredths of a megabyte, a half going to the even neighbour; counted

@@ -16,10 +16,6 @@ namespace velmora {
 // skipped. Any length.
 QStringList ParseFtpNameList(const QString& listing);
 
-// A server name that stays a plain file name when joined to the queue
-// folder: not empty, not "." or "..", no "/", "\", NUL, CR or LF.
-bool IsPlainServerName(const QString& name);
-
 // The size between the brackets: "0.00" for no size (none listed, or 0 or
 // less), else megabytes rounded to two decimals (a half to the even
 // neighbour), a whole number without decimals, otherwise two decimals.

@@ -19,8 +19,7 @@ enum class FtpPlacement {
     Verified,   // renamed into place, of the listed size: the server copy may go
     Unverified, // renamed into place; no size was listed to compare
     SizeDiffers,
-    NameTaken, // a file of that name is in the queue folder: it stays
-    Failed     // the rename failed
+    Failed // the rename failed
 };
 // Only a verified download lets the server copy be deleted.
 inline bool MayDeleteServerCopy(FtpPlacement placement) {
@@ -29,7 +28,8 @@ inline bool MayDeleteServerCopy(FtpPlacement placement) {
 
 // One file downloaded step by step through channel 0 into a staging name in
 // the queue folder, and put into place under its server name only when
-// complete; a file of that name already in the folder is never replaced.
+// complete; a file of that name already in the folder is never replaced: the
+// download takes a numbered name beside it.
 class FtpFileTransfer {
   public:
     static constexpr int kDriverCallsPerTick = 25;
@@ -50,8 +50,12 @@ class FtpFileTransfer {
     Step Drive(int& error);
     qint64 BytesSoFar() const;
     // After Complete: compares the size and renames the staging file into
-    // place; anything not placed is deleted.
+    // place, beside a file of the same name if there is one; anything not
+    // placed is deleted.
     FtpPlacement Place();
+    // Where Place put the file: the queue folder and the server name, or a
+    // numbered name beside a file of that name.
+    QString PlacedPath() const { return placed_; }
     // Deletes the staging file of a halted, failed or lost download.
     void Discard();
 
@@ -63,6 +67,7 @@ class FtpFileTransfer {
     QString queueFolder_;
     QString name_;
     QString staging_;
+    QString placed_;
     std::optional<qint64> listedSize_;
 };
 

@@ -30,16 +30,6 @@ TEST(FtpFileListTest, ListingsSplitIntoNames) {
     EXPECT_EQ(ParseFtpNameList(big).size(), 5000);
 }
 
-TEST(FtpFileListTest, OnlyPlainNamesAreServerNames) {
-    for (const char* name : {"a.wav", "x..y.wav", ".hidden", "a b.wav"})
-        EXPECT_TRUE(IsPlainServerName(QString::fromLatin1(name))) << name;
-    for (const QString& name :
-         {QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral(".."), QStringLiteral("."),
-          QStringLiteral("a\\b"), QStringLiteral("a\rb"), QStringLiteral("a\nb"),
-          QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QString()})
-        EXPECT_FALSE(IsPlainServerName(name)) << name.toStdString();
-}
-
 TEST(FtpFileListTest, SizeTexts) {
     struct Case {
         std::optional<qint64> bytes;

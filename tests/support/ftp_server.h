@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace velmora::test {
 
@@ -21,6 +23,12 @@ class FtpServer {
         // Raw bytes every name list answers with, in place of the folder's
         // names; empty: the real names.
         QByteArray listing;
+        // Names taken and given byte for byte as they are on disk, UTF-8 or
+        // not (the stock server turns bytes that are not UTF-8 into "?").
+        bool rawNames = false;
+        // Served names (raw bytes) that stand for a file on disk of another
+        // name, in listings and requests: a name longer than the disk holds.
+        std::vector<std::pair<QByteArray, QByteArray>> aliases;
     };
 
     FtpServer(const QString& root, Options options);
@@ -41,6 +49,7 @@ class FtpServer {
     Options options_;
     std::unique_ptr<QProcess> process_;
     QString listingFile_;
+    QString aliasFile_;
     int port_ = 0;
 };
 
