@@ -141,6 +141,9 @@ void BM_RefreshAndQueueAll(benchmark::State& bench) {
     FtpDownloadView view(
         program.path(), state, settings, database, clock, dialogs, shell, window, status,
         [&]() -> FtpClient& { return client; }, hooks);
+    // Shown, so that the lists are laid out as on a screen.
+    window.show();
+    window.frameFtp->show();
     window.comboFtpFileTypesToList->addItem(QStringLiteral("ALL FILES"));
     window.chkFtpIncludeBytesInFileList->setChecked(false);
     state.FtpConnected = true;

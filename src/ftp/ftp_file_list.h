@@ -34,6 +34,8 @@ bool IsPriorityFtpItem(const QString& itemText);
 // SortFtpListsPriorityFirst for one list: priority rows first, each group
 // in the order of the texts.
 QStringList SortedPriorityFirst(const QStringList& items);
+// True when the rows are in that order already (one pass, no sort).
+bool IsSortedPriorityFirst(const QStringList& items);
 
 // SumFtpListMegabytes: "  [" + total + " MB]" over the numbers in the
 // brackets of the rows, or "" when the total is 0 or a row cannot be read.

@@ -93,6 +93,9 @@ class FtpDownloadView : public QObject {
     QString ConnectCaption(bool accessKeys) const;
     void eMessage_Change();
     void SetListCaption(QListWidget* list);
+    // The list holds the texts in the order SortFtpListsPriorityFirst gives
+    // them, priority rows red.
+    void FillSorted(QListWidget* list, const QStringList& texts);
     void ShowDownloadTarget(bool moveAll);
     // A file that cannot be taken: the message, three seconds, then the
     // disconnect; the file stays on the server.

@@ -176,13 +176,17 @@ constexpr qsizetype kKeptExtension = 16;
 // The text of a listed name: its UTF-8 spelling when it is UTF-8
 // (faithful), else its Windows-1252 reading, the five unassigned bytes shown
 // as U+FFFD.
-QString DecodedName(const QByteArray& raw, bool& faithful) {
+QString DecodedName(QByteArrayView raw, bool& faithful) {
+    faithful = true;
+    // Most names are plain ASCII: no decoder needed.
+    if (std::all_of(raw.begin(), raw.end(), [](char b) { return uchar(b) < 0x80; }))
+        return QString::fromLatin1(raw);
     QStringDecoder utf8(QStringDecoder::Utf8,
                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8(raw);
     faithful = !utf8.hasError();
     if (faithful) return text;
-    text = FromCp1252(raw);
+    text = FromCp1252(raw.toByteArray());
     for (QChar& ch : text)
         if (ch.unicode() >= 0x80 && ch.unicode() <= 0x9f) ch = QChar(QChar::ReplacementCharacter);
     return text;
@@ -219,24 +223,33 @@ struct ListedName {
 // order the server lists in. Names that are not plain are left out.
 std::vector<ListedName> ReadableNames(const QByteArray& listing) {
     std::vector<ListedName> names;
-    QSet<QString> taken;
-    for (QByteArray line : listing.split('\n')) {
+    std::vector<ListedName*> others;
+    for (qsizetype start = 0; start < listing.size();) {
+        qsizetype end = listing.indexOf('\n', start);
+        if (end < 0) end = listing.size();
+        QByteArrayView line(listing.constData() + start, end - start);
+        start = end + 1;
         // Only a line end is taken off: a CR inside a name stays in it.
         if (line.endsWith('\r')) line.chop(1);
         if (line.isEmpty()) continue;
-        ListedName n{line, QString(), false};
+        ListedName n{QByteArray(), QString(), false};
         n.readable = DecodedName(line, n.faithful);
         if (!IsPlainFtpName(n.readable)) continue;
-        if (n.readable.toUtf8().size() > 255) {
+        if ((n.faithful ? line.size() : n.readable.toUtf8().size()) > 255) {
             n.readable = CutName(n.readable);
             n.faithful = false;
         }
-        if (n.faithful) taken.insert(n.readable);
-        names.push_back(n);
+        // Only a name shown otherwise than it is spelt needs its bytes kept.
+        if (!n.faithful) n.raw = line.toByteArray();
+        names.push_back(std::move(n));
     }
-    std::vector<ListedName*> others;
     for (ListedName& n : names)
         if (!n.faithful) others.push_back(&n);
+    if (others.empty()) return names;
+    QSet<QString> taken;
+    taken.reserve(qsizetype(names.size()));
+    for (const ListedName& n : names)
+        if (n.faithful) taken.insert(n.readable);
     std::sort(others.begin(), others.end(),
               [](const ListedName* a, const ListedName* b) { return a->raw < b->raw; });
     for (ListedName* n : others) {
@@ -547,8 +560,9 @@ int FtpClient::fceGetList(int channel, int kind, QString& buffer) {
         if (result == FCE_ERR_NOT_FOUND) return FCE_NO_FILES;
         if (result < 0) return result;
         // Lines may end in CR LF or LF alone.
+        buffer.reserve(c->listing.size() + c->listing.size() / 8);
         for (const ListedName& n : ReadableNames(c->listing)) {
-            if (n.readable.toUtf8() != n.raw) c->listedNames.insert(n.readable, n.raw);
+            if (!n.faithful) c->listedNames.insert(n.readable, n.raw);
             buffer += n.readable + QStringLiteral("\r\n");
         }
         c->listing.clear();
