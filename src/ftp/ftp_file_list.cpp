@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/core/number_text.h"
 
@@ -15,14 +16,6 @@ QStringList ParseFtpNameList(const QString& listing) {
         if (!line.isEmpty()) names << line;
     }
     return names;
-}
-
-bool IsPlainServerName(const QString& name) {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
-    for (const QChar ch : name) {
-        if (ch == u'/' || ch == u'\\' || ch == u'\0' || ch == u'\r' || ch == u'\n') return false;
-    }
-    return true;
 }
 
 QString FtpSizeText(std::optional<qint64> bytes) {
@@ -72,17 +65,64 @@ bool IsPriorityFtpItem(const QString& itemText) {
     return itemText.contains(QLatin1String(" P_"), Qt::CaseSensitive);
 }
 
+namespace {
+
+// The text folded as a comparison without regard to case folds it, code
+// point by code point, so that comparing keys orders as that comparison does.
+QString FoldedKey(const QString& text) {
+    QString key;
+    key.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t u = text.at(i).unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            u = QChar::surrogateToUcs4(char16_t(u), text.at(++i).unicode());
+        const char32_t folded = QChar::toCaseFolded(u);
+        if (QChar::requiresSurrogates(folded)) {
+            key += QChar(QChar::highSurrogate(folded));
+            key += QChar(QChar::lowSurrogate(folded));
+        } else {
+            key += QChar(char16_t(folded));
+        }
+    }
+    return key;
+}
+
+} // namespace
+
 QStringList SortedPriorityFirst(const QStringList& items) {
-    QStringList sorted = items;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
+    // Each text is folded once, not at every comparison: a listing may hold
+    // a hundred thousand names.
+    struct Row {
+        bool priority;
+        QString key;
+        qsizetype index;
+    };
+    std::vector<Row> rows;
+    rows.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        rows.push_back({IsPriorityFtpItem(items.at(i)), FoldedKey(items.at(i)), i});
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        if (a.priority != b.priority) return a.priority;
+        return a.key < b.key;
     });
     QStringList result;
-    for (const QString& text : sorted)
-        if (IsPriorityFtpItem(text)) result << text;
-    for (const QString& text : sorted)
-        if (!IsPriorityFtpItem(text)) result << text;
+    result.reserve(items.size());
+    for (const Row& row : rows)
+        result << items.at(row.index);
     return result;
+}
+
+bool IsSortedPriorityFirst(const QStringList& items) {
+    for (qsizetype i = 1; i < items.size(); ++i) {
+        const bool before = IsPriorityFtpItem(items.at(i - 1));
+        const bool after = IsPriorityFtpItem(items.at(i));
+        if (before != after) {
+            if (after) return false;
+            continue;
+        }
+        if (items.at(i - 1).compare(items.at(i), Qt::CaseInsensitive) > 0) return false;
+    }
+    return true;
 }
 
 QString SumFtpListMegabytes(const QStringList& items) {

@@ -16,10 +16,6 @@ namespace velmora {
 // skipped. Any length.
 QStringList ParseFtpNameList(const QString& listing);
 
-// A server name that stays a plain file name when joined to the queue
-// folder: not empty, not "." or "..", no "/", "\", NUL, CR or LF.
-bool IsPlainServerName(const QString& name);
-
 // The size between the brackets: "0.00" for no size (none listed, or 0 or
 // less), else megabytes rounded to two decimals (a half to the even
 // neighbour), a whole number without decimals, otherwise two decimals.
@@ -38,6 +34,8 @@ bool IsPriorityFtpItem(const QString& itemText);
 // SortFtpListsPriorityFirst for one list: priority rows first, each group
 // in the order of the texts.
 QStringList SortedPriorityFirst(const QStringList& items);
+// True when the rows are in that order already (one pass, no sort).
+bool IsSortedPriorityFirst(const QStringList& items);
 
 // SumFtpListMegabytes: "  [" + total + " MB]" over the numbers in the
 // brackets of the rows, or "" when the total is 0 or a row cannot be read.

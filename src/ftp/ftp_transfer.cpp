@@ -51,6 +51,7 @@ FtpFileTransfer::~FtpFileTransfer() {
 int FtpFileTransfer::Start(const QString& name, std::optional<qint64> listedSize) {
     Discard();
     name_ = name;
+    placed_.clear();
     listedSize_ = listedSize;
     const QString staging = FtpStagingName(name, UniqueLetters());
     client_.fceSetInteger(0, kFceAutoDriver, 0);
@@ -102,12 +103,14 @@ FtpPlacement FtpFileTransfer::Place() {
         verified = askedAgain;
     }
     hold_.Release();
-    const MoveResult moved = FileOps::MoveNoReplace(staging_, queueFolder_ + name_);
-    if (moved != MoveResult::Ok) {
+    // A file of that name in the queue is someone's: both are kept.
+    const MoveOutcome moved = FileOps::MoveKeepingBoth(staging_, queueFolder_ + name_);
+    if (moved.result != MoveResult::Ok) {
         Discard();
-        return moved == MoveResult::TargetExists ? FtpPlacement::NameTaken : FtpPlacement::Failed;
+        return FtpPlacement::Failed;
     }
     staging_.clear();
+    placed_ = moved.path;
     return verified ? FtpPlacement::Verified : FtpPlacement::Unverified;
 }
 

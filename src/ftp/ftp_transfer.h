@@ -30,8 +30,7 @@ enum class FtpPlacement {
                 // the server copy may go
     Unverified, // renamed into place; no size to compare before or after
     SizeDiffers,
-    NameTaken, // a file of that name is in the queue folder: it stays
-    Failed     // the rename failed
+    Failed // the rename failed
 };
 // Only a verified download lets the server copy be deleted.
 inline bool MayDeleteServerCopy(FtpPlacement placement) {
@@ -41,7 +40,8 @@ inline bool MayDeleteServerCopy(FtpPlacement placement) {
 // One file downloaded through channel 0 into a staging name in the queue
 // folder (held while it is written, so that no clean-up takes it), and put
 // into place under its server name only when complete; a file of that name
-// already in the folder is never replaced.
+// already in the folder is never replaced: the download takes a numbered
+// name beside it.
 class FtpFileTransfer {
   public:
     static constexpr int kDriverCallsPerTick = 25;
@@ -64,8 +64,12 @@ class FtpFileTransfer {
     // Ends the running download where it is; Discard then removes its file.
     void Halt();
     // After Complete: compares the sizes (asking the server's again) and
-    // renames the staging file into place; anything not placed is deleted.
+    // renames the staging file into place, beside a file of the same name if
+    // there is one; anything not placed is deleted.
     FtpPlacement Place();
+    // Where Place put the file: the queue folder and the server name, or a
+    // numbered name beside a file of that name.
+    QString PlacedPath() const { return placed_; }
     // Ends a download still running and deletes the staging file of a
     // halted, failed or lost download.
     void Discard();
@@ -80,6 +84,7 @@ class FtpFileTransfer {
     QString staging_;
     FileHold hold_;
     bool running_ = false;
+    QString placed_;
     std::optional<qint64> listedSize_;
 };
 

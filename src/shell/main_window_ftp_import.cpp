@@ -53,6 +53,9 @@ void frmMain::BuildDownloadView() {
     bList = form::Button(f, "bList", QStringLiteral("Refresh"), 3030, 293, 1020, 345);
     listFtpList = form::List(f, "listFtpList", 120, 720, 3930, 2430);
     listFtpList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // A folder of many thousand files is laid out a batch at a time, letting
+    // the window run between batches.
+    listFtpList->setLayoutMode(QListView::Batched);
 
     // Picture buttons between the two lists: to the download list and back.
     cmdFtpListToDownload = form::Button(v, "cmdFtpListToDownload", QString(), 4335, 2040, 585, 390);
@@ -69,6 +72,7 @@ void frmMain::BuildDownloadView() {
     eByteCount->setReadOnly(true);
     eByteCount->setFocusPolicy(Qt::NoFocus);
     listFtpDownloadList = form::List(d, "listFtpDownloadList", 120, 720, 3930, 2430);
+    listFtpDownloadList->setLayoutMode(QListView::Batched);
 
     listViewWorkarea = form::ListView(v, "listViewWorkarea", 15, 60, 900, 4170, 3255);
     listViewWorkarea->hide();

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 #include "ftp/ftp_file_list.h"
 #include "ftp/ftp_transfer.h"
 
@@ -28,16 +30,6 @@ TEST(FtpFileListTest, ListingsSplitIntoNames) {
         big += QStringLiteral("dictation number %1.wav\r\n").arg(i);
     ASSERT_GT(big.size(), 65000);
     EXPECT_EQ(ParseFtpNameList(big).size(), 5000);
-}
-
-TEST(FtpFileListTest, OnlyPlainNamesAreServerNames) {
-    for (const char* name : {"a.wav", "x..y.wav", ".hidden", "a b.wav"})
-        EXPECT_TRUE(IsPlainServerName(QString::fromLatin1(name))) << name;
-    for (const QString& name :
-         {QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral(".."), QStringLiteral("."),
-          QStringLiteral("a\\b"), QStringLiteral("a\rb"), QStringLiteral("a\nb"),
-          QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QString()})
-        EXPECT_FALSE(IsPlainServerName(name)) << name.toStdString();
 }
 
 TEST(FtpFileListTest, SizeTexts) {
@@ -100,6 +92,44 @@ TEST(FtpFileListTest, PriorityRowsComeFirst) {
         {QStringLiteral("b.wav"), QStringLiteral("z P_.wav"), QStringLiteral("a.wav"),
          QStringLiteral("c p_.wav"), QStringLiteral("m P_.wav")});
     EXPECT_EQ(sorted, (QStringList{"m P_.wav", "z P_.wav", "a.wav", "b.wav", "c p_.wav"}));
+}
+
+// The order is that of a comparison without regard to case, equal texts
+// keeping their order, whatever the letters: the sort folds each text once.
+TEST(FtpFileListTest, TheOrderIsTheCaseBlindComparisonsOrder) {
+    const QStringList texts = {QStringLiteral("B.wav"),
+                               QStringLiteral("a.wav"),
+                               QStringLiteral("A.wav"),
+                               QStringLiteral("\u00c9t\u00e9.wav"),
+                               QStringLiteral("\u00e9t\u00e9.wav"),
+                               QStringLiteral("stra\u00dfe.wav"),
+                               QStringLiteral("STRASSE.wav"),
+                               QStringLiteral("\u03a3\u03bf\u03c6.wav"),
+                               QStringLiteral("\u03c3\u03bf\u03c6.wav"),
+                               QStringLiteral("\U00010400.wav"),
+                               QStringLiteral("\U00010428.wav"),
+                               QStringLiteral("\uffff.wav"),
+                               QStringLiteral("[1 MB] x P_.wav"),
+                               QStringLiteral("[1 MB] X P_.wav"),
+                               QStringLiteral("x\u03c3.wav"),
+                               QStringLiteral("x\u03c2.wav"),
+                               QStringLiteral("a"),
+                               QStringLiteral("a.wav P_"),
+                               QStringLiteral(""),
+                               QStringLiteral("_a.wav")};
+    QStringList expected = texts;
+    std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    std::stable_partition(expected.begin(), expected.end(), IsPriorityFtpItem);
+    const QStringList sorted = SortedPriorityFirst(texts);
+    EXPECT_EQ(sorted.join(u'|').toStdString(), expected.join(u'|').toStdString());
+    EXPECT_TRUE(IsSortedPriorityFirst(sorted));
+    EXPECT_FALSE(IsSortedPriorityFirst(texts));
+    EXPECT_FALSE(IsSortedPriorityFirst({QStringLiteral("a.wav"), QStringLiteral("b P_.wav")}));
+    EXPECT_TRUE(IsSortedPriorityFirst(
+        {QStringLiteral("b P_.wav"), QStringLiteral("A.wav"), QStringLiteral("a.wav")}));
+    EXPECT_TRUE(IsSortedPriorityFirst({}));
 }
 
 TEST(FtpFileListTest, MegabyteTotals) {

@@ -32,6 +32,17 @@ FtpServer::FtpServer(const QString& root, Options options) : options_(std::move(
             args << QStringLiteral("--listing") << listingFile_;
         }
     }
+    if (options_.rawNames) args << QStringLiteral("--raw-names");
+    if (!options_.aliases.empty()) {
+        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/velmora-aliases-XXXXXX"));
+        file.setAutoRemove(false);
+        if (file.open()) {
+            for (const auto& [served, disk] : options_.aliases)
+                file.write(served + '\t' + disk + '\n');
+            aliasFile_ = file.fileName();
+            args << QStringLiteral("--aliases") << aliasFile_;
+        }
+    }
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // The system interpreter carries pyftpdlib; the one first on PATH may not.
@@ -46,6 +57,7 @@ FtpServer::FtpServer(const QString& root, Options options) : options_(std::move(
 FtpServer::~FtpServer() {
     Kill();
     if (!listingFile_.isEmpty()) QFile::remove(listingFile_);
+    if (!aliasFile_.isEmpty()) QFile::remove(aliasFile_);
 }
 
 QString FtpServer::Host() const {

@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace velmora::test {
 
@@ -27,6 +29,12 @@ class FtpServer {
         // Bytes a download sends before the server goes silent, connections
         // left open; below 0: the whole file.
         qint64 stallAfter = -1;
+        // Names taken and given byte for byte as they are on disk, UTF-8 or
+        // not (the stock server turns bytes that are not UTF-8 into "?").
+        bool rawNames = false;
+        // Served names (raw bytes) that stand for a file on disk of another
+        // name, in listings and requests: a name longer than the disk holds.
+        std::vector<std::pair<QByteArray, QByteArray>> aliases;
     };
 
     FtpServer(const QString& root, Options options);
@@ -47,6 +55,7 @@ class FtpServer {
     Options options_;
     std::unique_ptr<QProcess> process_;
     QString listingFile_;
+    QString aliasFile_;
     int port_ = 0;
 };
 

@@ -4,12 +4,18 @@ Prints "PORT <n>" once it listens. --rate slows every data transfer to the
 given bytes per second; --listing answers every name list with the raw bytes
 of the given file instead of the folder's names. --size-reply answers every
 SIZE with the given reply line; --stall-after sends that many bytes of a
-download and then nothing more, keeping the connections open.
+download and then nothing more, keeping the connections open. --raw-names
+takes and gives names byte for byte, as they are on disk, whether they are
+UTF-8 or not. --aliases names a file of lines "served name<TAB>name on disk"
+(raw bytes): the served name stands for the file on disk in listings and
+requests, so a name longer than the disk allows can be offered.
 """
 import argparse
 import logging
+import os
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import DTPHandler, FTPHandler, ThrottledDTPHandler
 from pyftpdlib.servers import FTPServer
 
@@ -21,6 +27,8 @@ parser.add_argument("--rate", type=int, default=0)
 parser.add_argument("--listing")
 parser.add_argument("--size-reply")
 parser.add_argument("--stall-after", type=int, default=-1)
+parser.add_argument("--raw-names", action="store_true")
+parser.add_argument("--aliases")
 args = parser.parse_args()
 
 authorizer = DummyAuthorizer()
@@ -54,6 +62,40 @@ class StallingDTP(DTPHandler):
             return 0
         return DTPHandler.send(self, data[:room])
 
+
+# The names as the file system gives them (undecodable bytes as surrogates).
+served = {}
+if args.aliases:
+    with open(args.aliases, "rb") as f:
+        for line in f.read().split(b"\n"):
+            if b"\t" in line:
+                name, disk = line.split(b"\t", 1)
+                served[os.fsdecode(name)] = os.fsdecode(disk)
+on_disk = {disk: name for name, disk in served.items()}
+
+
+class AliasFS(AbstractedFS):
+    def ftp2fs(self, ftppath):
+        head, tail = os.path.split(ftppath)
+        if tail in served:
+            ftppath = os.path.join(head, served[tail])
+        return AbstractedFS.ftp2fs(self, ftppath)
+
+    def listdir(self, path):
+        return [on_disk.get(n, n) for n in AbstractedFS.listdir(self, path)]
+
+
+if args.raw_names or served:
+    Handler.unicode_errors = "surrogateescape"
+if served:
+    Handler.abstracted_fs = AliasFS
+
+    def collect_incoming_data(self, data):
+        # A served name may be longer than the stock command line limit.
+        self._in_buffer.append(data)
+        self._in_buffer_len += len(data)
+
+    Handler.collect_incoming_data = collect_incoming_data
 
 Handler.authorizer = authorizer
 Handler.banner = "test server ready"

@@ -80,6 +80,9 @@ void FtpDownloadView::bList_Click() {
     } else {
         const bool withSize = w.chkFtpIncludeBytesInFileList->isChecked();
         const QString filter = w.comboFtpFileTypesToList->currentText();
+        // The items go into the list at once, in their sorted order: row by
+        // row, and again when sorted, a long listing held the window.
+        QStringList texts;
         for (const QString& name : ParseFtpNameList(listing)) {
             std::optional<qint64> size;
             if (withSize) {
@@ -87,8 +90,9 @@ void FtpDownloadView::bList_Click() {
                 if (ftp.fceGetList(0, 2, entry) >= 1) size = FtpClient::fceFileLength(entry, 3, 7);
             }
             const QString text = FtpListItemText(name, withSize, size);
-            if (PassesFtpFileTypeFilter(filter, text)) w.listFtpList->addItem(text);
+            if (PassesFtpFileTypeFilter(filter, text)) texts << text;
         }
+        FillSorted(w.listFtpList, texts);
         SetListCaption(w.listFtpList);
         Display(QStringLiteral(" FTP FILE LIST REFRESHED"));
         if (w.listFtpList->count() > 0) w.cmdFtpListToDownload->setEnabled(true);
@@ -107,14 +111,19 @@ void FtpDownloadView::chkFtpIncludeBytesInFileList_Click() {
 }
 
 void FtpDownloadView::SortFtpListsPriorityFirst() {
-    for (QListWidget* list : {window_.listFtpList, window_.listFtpDownloadList}) {
-        const QStringList sorted = SortedPriorityFirst(Texts(list));
-        list->clear();
-        for (const QString& text : sorted) {
-            auto* item = new QListWidgetItem(text, list);
-            if (IsPriorityFtpItem(text)) item->setForeground(Qt::red);
-        }
-    }
+    for (QListWidget* list : {window_.listFtpList, window_.listFtpDownloadList})
+        FillSorted(list, Texts(list));
+}
+
+void FtpDownloadView::FillSorted(QListWidget* list, const QStringList& texts) {
+    // A list already in order keeps its items (and their colours).
+    if (list->count() == texts.size() && IsSortedPriorityFirst(texts) && Texts(list) == texts)
+        return;
+    const QStringList sorted = SortedPriorityFirst(texts);
+    list->clear();
+    list->addItems(sorted);
+    for (int i = 0; i < list->count(); ++i)
+        if (IsPriorityFtpItem(sorted.at(i))) list->item(i)->setForeground(Qt::red);
 }
 
 void FtpDownloadView::ShowDownloadTarget(bool moveAll) {
@@ -134,8 +143,7 @@ void FtpDownloadView::ShowDownloadTarget(bool moveAll) {
 
 void FtpDownloadView::cmdFtpListToDownload_Click() {
     frmMain& w = window_;
-    for (const QString& text : Texts(w.listFtpList))
-        w.listFtpDownloadList->addItem(text);
+    w.listFtpDownloadList->addItems(Texts(w.listFtpList));
     w.listFtpList->clear();
     w.cmdFtpListToDownload->setEnabled(false);
     for (QWidget* c :
@@ -152,8 +160,7 @@ void FtpDownloadView::cmdFtpListToDownload_Click() {
 
 void FtpDownloadView::cmdFtpDownloadToList_Click() {
     frmMain& w = window_;
-    for (const QString& text : Texts(w.listFtpDownloadList))
-        w.listFtpList->addItem(text);
+    w.listFtpList->addItems(Texts(w.listFtpDownloadList));
     w.listFtpDownloadList->clear();
     w.cmdFtpDownloadToList->setEnabled(false);
     w.cmdFtpListToDownload->setEnabled(true);

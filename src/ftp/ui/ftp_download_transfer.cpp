@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +27,8 @@
 #include "settings/run_state.h"
 #include "shell/main_window.h"
 #include "startup/upgrade_check.h"
+
+#include <utility>
 
 namespace velmora {
 
@@ -52,7 +55,7 @@ void FtpDownloadView::bDownload_Click() {
     const QString name = FtpItemFileName(first->text());
     state_.DownloadingFileName = name;
     // A server name is only ever a name inside the queue folder.
-    if (!IsPlainServerName(name)) {
+    if (!IsPlainFtpName(name)) {
         GiveUpAndDisconnect(QStringLiteral(" FILE NAME REFUSED: the file stays on the server"));
         return;
     }
@@ -130,10 +133,22 @@ void FtpDownloadView::ShowTransferProgress() {
     QCoreApplication::processEvents();
 }
 
+void FtpDownloadView::TellKeptNames() {
+    if (keptUnderOtherNames_.isEmpty()) return;
+    const QStringList kept = std::exchange(keptUnderOtherNames_, QStringList());
+    dialogs_.Ask(state_.ProductTitle + QStringLiteral(" - Downloaded File Kept Beside Another"),
+                 QStringLiteral("A file of the same name was already in the FTP queue folder. "
+                                "Both files were kept; the downloaded file was saved as "
+                                "follows:\n\n\r") +
+                     kept.join(u'\n'),
+                 DialogButtons::Ok, DialogIcon::Information);
+}
+
 void FtpDownloadView::LostConnection() {
     frmMain& w = window_;
     // Nothing half-written stays in the queue folder.
     transfer_.reset();
+    TellKeptNames();
     w.bConnect->setText(QStringLiteral("Connect"));
     w.bConnect->setEnabled(false);
     w.bDownload->setText(QStringLiteral("Download"));
@@ -211,17 +226,15 @@ void FtpDownloadView::EndOfFile() {
         switch (placement) {
         case FtpPlacement::Verified:
         case FtpPlacement::Unverified:
-            localPath = state_.FtpQueueFolder + name;
+            localPath = transfer_->PlacedPath();
+            if (QFileInfo(localPath).fileName() != name)
+                keptUnderOtherNames_
+                    << name + QStringLiteral(" as ") + QFileInfo(localPath).fileName();
             break;
         case FtpPlacement::SizeDiffers:
             transfer_.reset();
             GiveUpAndDisconnect(
                 QStringLiteral(" DOWNLOAD INCOMPLETE: the file stays on the server"));
-            return;
-        case FtpPlacement::NameTaken:
-            transfer_.reset();
-            GiveUpAndDisconnect(
-                QStringLiteral(" FILE ALREADY IN QUEUE: the file stays on the server"));
             return;
         case FtpPlacement::Failed:
             transfer_.reset();

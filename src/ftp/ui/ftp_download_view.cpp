@@ -295,6 +295,7 @@ void FtpDownloadView::Disconnect() {
     w.chkFtpIncludeBytesInFileList->setEnabled(true);
     Display(QStringLiteral(" DISCONNECTED"));
     hooks_.pause(1);
+    TellKeptNames();
     FocusBox();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -92,11 +93,17 @@ class FtpDownloadView : public QObject {
     QString ConnectCaption(bool accessKeys) const;
     void eMessage_Change();
     void SetListCaption(QListWidget* list);
+    // The list holds the texts in the order SortFtpListsPriorityFirst gives
+    // them, priority rows red.
+    void FillSorted(QListWidget* list, const QStringList& texts);
     void ShowDownloadTarget(bool moveAll);
     // A file that cannot be taken: the message, three seconds, then the
     // disconnect; the file stays on the server.
     void GiveUpAndDisconnect(const QString& message);
     void LostConnection();
+    // The downloads of this session kept beside a file of the same name, in
+    // one box, once.
+    void TellKeptNames();
     void EndOfFile();
     QString DownloadedLengthText(const QString& path) const;
 
@@ -112,6 +119,7 @@ class FtpDownloadView : public QObject {
     std::function<FtpClient&()> client_;
     FtpDownloadHooks hooks_;
     std::unique_ptr<FtpFileTransfer> transfer_;
+    QStringList keptUnderOtherNames_; // "name as kept name"
     qint64 transferStartMs_ = 0;
     qint64 bytesTransferred_ = 0;
     qint64 transferPercent_ = 0;

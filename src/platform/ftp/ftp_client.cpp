@@ -3,16 +3,23 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QUrl>
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
+
+#include "platform/core/file_ops.h"
+#include "platform/core/text_codec.h"
 
 namespace velmora {
 
@@ -31,7 +38,10 @@ struct FtpClient::Channel {
     bool binary = true;
     int autoDriver = 1;
     int fd = -1;
-    QByteArray listing;      // the body of a listing request
+    QByteArray listing; // the body of a listing request, as the server sent it
+    // The names of the last listing whose readable form is not their UTF-8
+    // spelling, by that form, as the server sent them.
+    QHash<QString, QByteArray> listedNames;
     int lastResult = FCE_OK; // of the last finished transfer
 
     // The worker of a download run by the driver. While it runs it alone
@@ -161,17 +171,114 @@ bool SplitHost(const QString& text, QByteArray& host, int& port) {
     return !host.isEmpty();
 }
 
-// A name that, joined to a folder, stays in that folder.
-bool IsPlainName(const QString& name) {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
-    for (const QChar ch : name) {
-        if (ch == u'/' || ch == u'\\' || ch.unicode() < 0x20 || ch.unicode() == 0x7f) return false;
-    }
-    return true;
-}
-
 QByteArray Escaped(const QString& segment) {
     return QUrl::toPercentEncoding(segment);
+}
+
+// A readable form longer than this is cut, so that it and a numbered name
+// beside it fit a local file name (255 bytes).
+constexpr qsizetype kReadableNameBytes = 240;
+// An extension longer than this is not kept when a name is cut.
+constexpr qsizetype kKeptExtension = 16;
+
+// The text of a listed name: its UTF-8 spelling when it is UTF-8
+// (faithful), else its Windows-1252 reading, the five unassigned bytes shown
+// as U+FFFD.
+QString DecodedName(QByteArrayView raw, bool& faithful) {
+    faithful = true;
+    // Most names are plain ASCII: no decoder needed.
+    if (std::all_of(raw.begin(), raw.end(), [](char b) { return uchar(b) < 0x80; }))
+        return QString::fromLatin1(raw);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8(raw);
+    faithful = !utf8.hasError();
+    if (faithful) return text;
+    text = FromCp1252(raw.toByteArray());
+    for (QChar& ch : text)
+        if (ch.unicode() >= 0x80 && ch.unicode() <= 0x9f) ch = QChar(QChar::ReplacementCharacter);
+    return text;
+}
+
+// A name too long for a local file keeps its start and its extension, the
+// cut marked by "~".
+QString CutName(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension =
+        dot > 0 && name.size() - dot <= kKeptExtension ? name.mid(dot) : QString();
+    QString stem = name.left(name.size() - extension.size());
+    const qsizetype room = kReadableNameBytes - (extension + u'~').toUtf8().size();
+    while (!stem.isEmpty() && stem.toUtf8().size() > room) {
+        // Cut a tenth at a time, then by characters, never inside a pair.
+        qsizetype cut = qMax<qsizetype>(1, (stem.toUtf8().size() - room) / 4);
+        cut = qMin(cut, stem.size());
+        stem.chop(cut);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate()) stem.chop(1);
+    }
+    return stem + u'~' + extension;
+}
+
+// A listed name's bytes and the form it is shown and asked for under.
+struct ListedName {
+    QByteArray raw;
+    QString readable;
+    bool faithful;
+};
+
+// The readable forms of a listing, in its order: faithful names keep their
+// text; any other takes the first free numbered form when its own is taken,
+// numbered in the order of the bytes, so that the forms do not depend on the
+// order the server lists in. Names that are not plain are left out.
+std::vector<ListedName> ReadableNames(const QByteArray& listing) {
+    std::vector<ListedName> names;
+    std::vector<ListedName*> others;
+    for (qsizetype start = 0; start < listing.size();) {
+        qsizetype end = listing.indexOf('\n', start);
+        if (end < 0) end = listing.size();
+        QByteArrayView line(listing.constData() + start, end - start);
+        start = end + 1;
+        // Only a line end is taken off: a CR inside a name stays in it.
+        if (line.endsWith('\r')) line.chop(1);
+        if (line.isEmpty()) continue;
+        ListedName n{QByteArray(), QString(), false};
+        n.readable = DecodedName(line, n.faithful);
+        if (!IsPlainFtpName(n.readable)) continue;
+        if ((n.faithful ? line.size() : n.readable.toUtf8().size()) > 255) {
+            n.readable = CutName(n.readable);
+            n.faithful = false;
+        }
+        // Only a name shown otherwise than it is spelt needs its bytes kept.
+        if (!n.faithful) n.raw = line.toByteArray();
+        names.push_back(std::move(n));
+    }
+    for (ListedName& n : names)
+        if (!n.faithful) others.push_back(&n);
+    if (others.empty()) return names;
+    QSet<QString> taken;
+    taken.reserve(qsizetype(names.size()));
+    for (const ListedName& n : names)
+        if (n.faithful) taken.insert(n.readable);
+    std::sort(others.begin(), others.end(),
+              [](const ListedName* a, const ListedName* b) { return a->raw < b->raw; });
+    for (ListedName* n : others) {
+        QString readable = n->readable;
+        for (int k = 1; taken.contains(readable); ++k)
+            readable = FileOps::NumberedName(n->readable, k);
+        n->readable = readable;
+        taken.insert(readable);
+    }
+    return names;
+}
+
+// The bytes to ask the server for: those it listed under that name, else
+// the name's UTF-8 spelling.
+QByteArray ServerName(const FtpClient::Channel& c, const QString& name) {
+    const auto listed = c.listedNames.constFind(name);
+    return listed != c.listedNames.cend() ? *listed : name.toUtf8();
+}
+
+QString EscapedName(const QByteArray& raw) {
+    return QString::fromLatin1(raw.toPercentEncoding());
 }
 
 // The URL path of a server folder: a leading "/" starts at the root ("%2F"
@@ -188,10 +295,13 @@ QString ServerPath(const QString& folder) {
     return path;
 }
 
-size_t KeepBody(char* data, size_t size, size_t count, void* user) {
-    auto* c = static_cast<FtpClient::Channel*>(user);
-    c->listing.append(data, qsizetype(size * count));
-    return size * count;
+// A listing is kept as it came off the wire: libcurl reads listings in
+// ASCII mode and turns every CR into a line end before the write callback,
+// which would split a name holding a CR into two names.
+int KeepListing(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    if (type == CURLINFO_DATA_IN)
+        static_cast<FtpClient::Channel*>(user)->listing.append(data, qsizetype(size));
+    return 0;
 }
 
 size_t DropBody(char*, size_t size, size_t count, void*) {
@@ -246,6 +356,17 @@ void RunDownload(FtpClient::Channel* c) {
 }
 
 } // namespace
+
+bool IsPlainFtpName(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+    for (const QChar ch : name) {
+        const char16_t u = ch.unicode();
+        if (ch == u'/' || ch == u'\\' || u < 0x20 || (u >= 0x7f && u <= 0x9f)) return false;
+        // Overrides that show a name in another order than it is spelt.
+        if ((u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069)) return false;
+    }
+    return true;
+}
 
 FtpClient::~FtpClient() {
     // A library never released (the program ended another way) still gives
@@ -316,6 +437,7 @@ void FtpClient::ResetConnection(Channel& c) {
     c.password.clear();
     c.serverPath.clear();
     c.listing.clear();
+    c.listedNames.clear();
 }
 
 void FtpClient::StartRequest(Channel& c, const QString& path) {
@@ -419,6 +541,7 @@ int FtpClient::fceSetServerDir(int channel, const QString& folder) {
     if (result == FCE_ERR_NOT_FOUND || result == FCE_ERR_SERVER) return FCE_ERR_SERVER_DIR;
     if (result < 0) return result;
     c->serverPath = path;
+    c->listedNames.clear();
     return FCE_OK;
 }
 
@@ -472,24 +595,28 @@ int FtpClient::fceGetList(int channel, int kind, QString& buffer) {
     if (kind == 1) {
         StartRequest(*c, c->serverPath);
         curl_easy_setopt(c->easy, CURLOPT_DIRLISTONLY, 1L);
-        curl_easy_setopt(c->easy, CURLOPT_WRITEFUNCTION, KeepBody);
-        curl_easy_setopt(c->easy, CURLOPT_WRITEDATA, c);
+        curl_easy_setopt(c->easy, CURLOPT_DEBUGFUNCTION, KeepListing);
+        curl_easy_setopt(c->easy, CURLOPT_DEBUGDATA, c);
+        curl_easy_setopt(c->easy, CURLOPT_VERBOSE, 1L);
         const int result = Perform(*c);
         buffer.clear();
+        c->listedNames.clear();
         if (result == FCE_ERR_NOT_FOUND) return FCE_NO_FILES;
         if (result < 0) return result;
         // Lines may end in CR LF or LF alone.
-        for (QString line : QString::fromUtf8(c->listing).split(u'\n')) {
-            if (line.endsWith(u'\r')) line.chop(1);
-            if (IsPlainName(line)) buffer += line + QStringLiteral("\r\n");
+        buffer.reserve(c->listing.size() + c->listing.size() / 8);
+        for (const ListedName& n : ReadableNames(c->listing)) {
+            if (!n.faithful) c->listedNames.insert(n.readable, n.raw);
+            buffer += n.readable + QStringLiteral("\r\n");
         }
         c->listing.clear();
         return int(qMin<qsizetype>(buffer.size(), INT_MAX));
     }
     if (kind == 2) {
-        const QString name = buffer.section(QChar(0), 0, 0).trimmed();
-        if (!IsPlainName(name)) return FCE_ERR_BAD_NAME;
-        StartRequest(*c, c->serverPath + QString::fromLatin1(Escaped(name)));
+        // The name ends at its zero character; blanks before it are part of it.
+        const QString name = buffer.section(QChar(0), 0, 0);
+        if (!IsPlainFtpName(name)) return FCE_ERR_BAD_NAME;
+        StartRequest(*c, c->serverPath + EscapedName(ServerName(*c, name)));
         curl_easy_setopt(c->easy, CURLOPT_NOBODY, 1L);
         const int result = Perform(*c);
         if (result < 0) return result;
@@ -529,7 +656,7 @@ int FtpClient::fceGetFile(int channel, const QString& name, const QString& local
     if (!c->connected) return FCE_ERR_NOT_CONNECTED;
     if (c->busy || c->transfer) return FCE_ERR_BUSY;
     const QString target = localName.isEmpty() ? name : localName;
-    if (!IsPlainName(name) || !IsPlainName(target)) return FCE_ERR_BAD_NAME;
+    if (!IsPlainFtpName(name) || !IsPlainFtpName(target)) return FCE_ERR_BAD_NAME;
     if (c->localDir.isEmpty()) return FCE_ERR_LOCAL_DIR;
     // A local file of that name is somebody's: it is never replaced. Opened
     // for reading too, so that a read lock can mark it as being written.
@@ -540,7 +667,7 @@ int FtpClient::fceGetFile(int channel, const QString& name, const QString& local
     c->writeFailed = false;
     c->stop = false;
     c->finished = false;
-    StartRequest(*c, c->serverPath + QString::fromLatin1(Escaped(name)));
+    StartRequest(*c, c->serverPath + EscapedName(ServerName(*c, name)));
     curl_easy_setopt(c->easy, CURLOPT_WRITEFUNCTION, WriteFile);
     curl_easy_setopt(c->easy, CURLOPT_WRITEDATA, c);
     curl_easy_setopt(c->easy, CURLOPT_BUFFERSIZE, kDownloadBufferBytes);
@@ -603,10 +730,10 @@ int FtpClient::fceDelFile(int channel, const QString& name) {
     if (!c) return error;
     if (!c->connected) return FCE_ERR_NOT_CONNECTED;
     if (c->busy || c->transfer) return FCE_ERR_BUSY;
-    if (!IsPlainName(name)) return FCE_ERR_BAD_NAME;
+    if (!IsPlainFtpName(name)) return FCE_ERR_BAD_NAME;
     StartRequest(*c, c->serverPath);
     curl_easy_setopt(c->easy, CURLOPT_NOBODY, 1L);
-    const QByteArray command = "DELE " + name.toUtf8();
+    const QByteArray command = "DELE " + ServerName(*c, name);
     curl_slist* commands = curl_slist_append(nullptr, command.constData());
     curl_easy_setopt(c->easy, CURLOPT_QUOTE, commands);
     const int result = Perform(*c);

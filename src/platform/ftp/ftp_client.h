@@ -40,6 +40,11 @@ enum FceResult : int {
 
 constexpr int kFceMaxChannels = 32;
 
+// A name that, joined to a folder, stays in that folder and shows as it is
+// spelt: not empty, "." or "..", no "/" or "\", no control characters (C0,
+// DEL, C1) and no bidirectional overrides or isolates.
+bool IsPlainFtpName(const QString& name);
+
 // fceSetInteger / fceGetInteger parameters.
 constexpr int kFceAutoDriver = 6;   // 1: fceGetFile returns when the file is done;
                                     // 0: fceDriver carries the transfer step by step
@@ -85,9 +90,15 @@ class FtpClient {
     virtual qint64 fceGetInteger(int channel, int parameter);
     // kind 1: the names of the server folder, each ended by CR LF, into
     // `buffer`; the result is the text's length, 0 or FCE_NO_FILES for none.
-    // Names that could not be local file names ("a/b", "..") are left out.
-    // kind 2: `buffer` holds a file name; it is replaced by the file's entry
-    // (name, tab, size in bytes); the result is the entry's length.
+    // Names that are not plain (IsPlainFtpName) are left out. A name is
+    // given in a readable form: its text when it is UTF-8, else its
+    // Windows-1252 reading; one too long for a local file is cut (keeping
+    // its extension), and a form met before is numbered ("x_1.wav"). Until
+    // the next listing or change of folder, a request under a readable form
+    // asks for the name's bytes as the server sent them.
+    // kind 2: `buffer` holds a file name up to its zero character (blanks
+    // included); it is replaced by the file's entry (name, tab, size in
+    // bytes); the result is the entry's length.
     virtual int fceGetList(int channel, int kind, QString& buffer);
     // The size in bytes from an entry of fceGetList kind 2; the two numbers
     // choose fields of the original library's listing formats, and are

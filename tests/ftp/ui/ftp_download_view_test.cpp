@@ -22,6 +22,10 @@
 #include "shell/main_window_fixture.h"
 #include "support/ftp_server.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace velmora::test {
 namespace {
 
@@ -395,34 +399,101 @@ TEST_F(FtpDownloadViewTest, CraftedNamesAreRefusedAndNothingIsWritten) {
     EXPECT_FALSE(QFile::exists(programFolder + "/x"));
 }
 
-TEST_F(FtpDownloadViewTest, AFileThatIsNotWhatWasListedOrIsAlreadyQueuedStaysOnTheServer) {
+TEST_F(FtpDownloadViewTest, AFileThatIsNotWhatWasListedStaysOnTheServer) {
     StartServer();
     ServerFile(QStringLiteral("a.wav"), "server copy");
-    struct Case {
-        const char* what;
-        qint64 listedSize;
-        bool alreadyQueued;
-        const char* message;
-    } cases[] = {
-        {"size differs", 999, false, " DOWNLOAD INCOMPLETE: the file stays on the server"},
-        {"name taken", -1, true, " FILE ALREADY IN QUEUE: the file stays on the server"},
+    client_->entrySize = 999;
+    UseProfile({true, true, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+    EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD INCOMPLETE: the file stays on the server")));
+    EXPECT_TRUE(OnServer("a.wav"));
+    EXPECT_TRUE(client_->deleted.isEmpty());
+    EXPECT_EQ(QueueEntries(), QStringList{});
+}
+
+TEST_F(FtpDownloadViewTest, AFileOfTheSameNameInTheQueueFolderIsKeptAndTheQueueGoesOn) {
+    StartServer();
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"})
+        ServerFile(QString::fromLatin1(name), QByteArray("server ") + name);
+    // Another spelling, other bytes, and the very same bytes.
+    WriteOldFile(queue_ + "A.WAV", "mine");
+    WriteOldFile(queue_ + "b.wav", "mine too");
+    WriteOldFile(queue_ + "b_1.wav", "and mine");
+    WriteOldFile(queue_ + "d.wav", "server d.wav");
+    UseProfile({true, true, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DOWNLOAD COMPLETE")); }));
+    EXPECT_EQ(QueueEntries(),
+              (QStringList{"A.WAV", "a_1.wav", "b.wav", "b_1.wav", "b_2.wav", "c.wav", "d.wav"}));
+    EXPECT_EQ(ReadAll(queue_ + "A.WAV"), QByteArray("mine"));
+    EXPECT_EQ(ReadAll(queue_ + "a_1.wav"), QByteArray("server a.wav"));
+    EXPECT_EQ(ReadAll(queue_ + "b.wav"), QByteArray("mine too"));
+    EXPECT_EQ(ReadAll(queue_ + "b_1.wav"), QByteArray("and mine"));
+    EXPECT_EQ(ReadAll(queue_ + "b_2.wav"), QByteArray("server b.wav"));
+    EXPECT_EQ(ReadAll(queue_ + "d.wav"), QByteArray("server d.wav"));
+    // Every download is kept, so every server copy may go.
+    EXPECT_EQ(client_->deleted, (QStringList{"a.wav", "b.wav", "c.wav", "d.wav"}));
+    // One box, once, names the files kept under another name.
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].title,
+              QStringLiteral("Velmora - Downloaded File Kept Beside Another"));
+    EXPECT_TRUE(dialogs.shown()[0].text.endsWith(
+        QStringLiteral("\n\n\ra.wav as a_1.wav\nb.wav as b_2.wav")))
+        << dialogs.shown()[0].text.toStdString();
+    EXPECT_FALSE(state().FtpConnected);
+}
+
+TEST_F(FtpDownloadViewTest, ServerNamesAreShownReadableAndTakenAndDeletedAsListed) {
+    FtpServer::Options options;
+    options.rawNames = true;
+    const QByteArray longName = QByteArray(10000, 'n') + ".wav";
+    options.aliases.emplace_back(longName, "long.wav");
+    const QByteArray rawRoot = QFile::encodeName(root_.path()) + '/';
+    // Names of raw bytes, UTF-8 or not.
+    const auto put = [&](const QByteArray& name, const QByteArray& data) {
+        const int fd = ::open((rawRoot + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << name.toStdString();
+        EXPECT_EQ(::write(fd, data.constData(), size_t(data.size())), data.size());
+        ::close(fd);
     };
+    const auto onServer = [&](const QByteArray& name) {
+        struct stat st;
+        return ::lstat((rawRoot + name).constData(), &st) == 0;
+    };
+    struct Case {
+        QByteArray onServer;
+        QString shown;
+    } cases[] = {
+        {"caf\xe9.wav", QStringLiteral("caf\u00e9.wav")},
+        {"  lead.wav", QStringLiteral("  lead.wav")},
+        {"trail.wav  ", QStringLiteral("trail.wav  ")},
+        {"long.wav", QString(235, u'n') + QStringLiteral("~.wav")},
+    };
+    const QByteArray refused[] = {"rtl\xe2\x80\xaevaw.exe", "next\xc2\x85line.wav", "a.wav\rb.wav"};
+    for (const Case& c : cases)
+        put(c.onServer, "from " + c.onServer);
+    for (const QByteArray& name : refused)
+        put(name, "hidden");
+    StartServer(options);
+    window->chkFtpIncludeBytesInFileList->setChecked(true);
+    UseProfile({true, true, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DOWNLOAD COMPLETE")); }));
+    QStringList expected;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        shown_.clear();
-        client_->entrySize = c.listedSize;
-        if (c.alreadyQueued) WriteOldFile(queue_ + "A.WAV", "mine");
-        UseProfile({true, true, {}});
-        window->bConnect->click();
-        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
-        EXPECT_TRUE(Shown(QLatin1String(c.message)));
-        EXPECT_TRUE(OnServer("a.wav"));
-        EXPECT_TRUE(client_->deleted.isEmpty());
-        EXPECT_EQ(QueueEntries(), c.alreadyQueued ? QStringList{"A.WAV"} : QStringList{});
-        if (c.alreadyQueued) {
-            EXPECT_EQ(ReadAll(queue_ + "A.WAV"), QByteArray("mine"));
-        }
+        SCOPED_TRACE(c.shown.toStdString());
+        expected << c.shown;
+        EXPECT_TRUE(Shown(QStringLiteral(" FILE: ") + c.shown));
+        EXPECT_EQ(ReadAll(queue_ + c.shown), "from " + c.onServer);
+        EXPECT_FALSE(onServer(c.onServer));
+        EXPECT_TRUE(client_->deleted.contains(c.shown));
     }
+    expected.sort();
+    EXPECT_EQ(QueueEntries().join(u'|').toStdString(), expected.join(u'|').toStdString());
+    EXPECT_EQ(client_->deleted.size(), int(std::size(cases)));
+    for (const QByteArray& name : refused)
+        EXPECT_TRUE(onServer(name)) << name.toStdString();
 }
 
 TEST_F(FtpDownloadViewTest, AServerKilledMidTransferTakesTheLostPath) {

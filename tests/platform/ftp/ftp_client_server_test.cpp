@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/ftp/ftp_client.h"
 #include "support/ftp_server.h"
 #include "support/temp_drive.h"
@@ -345,6 +349,87 @@ TEST(FtpCraftedListingTest, TenThousandNamesAreListedWhole) {
     EXPECT_EQ(
         FtpClient::fceMatchFile(list, 0, match, QStringLiteral("dictation_number_9999.dss"), 1),
         10000);
+}
+
+// A file of a folder under a name of raw bytes, UTF-8 or not.
+void PutRaw(const QString& folder, const QByteArray& name, const QByteArray& data) {
+    const QByteArray path = QFile::encodeName(folder) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << name.toStdString();
+    EXPECT_EQ(::write(fd, data.constData(), size_t(data.size())), data.size());
+    ::close(fd);
+}
+
+bool ExistsRaw(const QString& folder, const QByteArray& name) {
+    struct stat st;
+    return ::lstat((QFile::encodeName(folder) + '/' + name).constData(), &st) == 0;
+}
+
+TEST(FtpServerNamesTest, EachListedNameIsAskedForInTheBytesTheServerSent) {
+    const QByteArray longName = QByteArray(10000, 'd') + ".wav";
+    const QString longShown = QString(235, u'd') + QStringLiteral("~.wav");
+    struct Case {
+        QByteArray served;
+        QByteArray onDisk; // when the disk cannot hold the served name
+        QString listed;
+    } cases[] = {
+        {"caf\xc3\xa9.wav", {}, QStringLiteral("caf\u00e9.wav")},
+        // The same text in another encoding is another file.
+        {"caf\xe9.wav", {}, QStringLiteral("caf\u00e9_1.wav")},
+        {"\x93memo\x94 \x85.wav", {}, QStringLiteral("\u201cmemo\u201d \u2026.wav")},
+        {"odd\x81.wav", {}, QStringLiteral("odd\ufffd.wav")},
+        {"  lead.wav", {}, QStringLiteral("  lead.wav")},
+        {"trail.wav  ", {}, QStringLiteral("trail.wav  ")},
+        {longName, "long.wav", longShown},
+        {QByteArray(10000, 'd') + "X.wav", "long2.wav", QString(235, u'd') + "~_1.wav"},
+    };
+    // Never listed, never asked for: names that hide what they are.
+    const QByteArray refused[] = {"rtl\xe2\x80\xaevaw.exe", "next\xc2\x85line.wav",
+                                  "iso\xe2\x81\xa6x.wav", "a.wav\rb.wav"};
+    QTemporaryDir root, local;
+    FtpServer::Options options;
+    options.rawNames = true;
+    QStringList expected;
+    int i = 0;
+    for (const Case& c : cases) {
+        PutRaw(root.path(), c.onDisk.isEmpty() ? c.served : c.onDisk,
+               "content " + QByteArray::number(++i));
+        if (!c.onDisk.isEmpty()) options.aliases.emplace_back(c.served, c.onDisk);
+        expected << c.listed;
+    }
+    for (const QByteArray& name : refused)
+        PutRaw(root.path(), name, "hidden");
+    FtpServer server(root.path(), options);
+    ASSERT_TRUE(server.IsRunning());
+    FtpClient ftp;
+    ASSERT_EQ(ftp.fceAttach(1), FCE_OK);
+    ASSERT_EQ(ftp.fceConnect(0, server.Host(), options.user, options.password), FCE_OK);
+    ASSERT_EQ(ftp.fceSetLocalDir(0, local.path()), FCE_OK);
+    QString list;
+    ASSERT_GT(ftp.fceGetList(0, 1, list), 0);
+    QStringList listed = list.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    listed.sort();
+    expected.sort();
+    EXPECT_EQ(listed.join(u'|').toStdString(), expected.join(u'|').toStdString());
+
+    i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.listed.toStdString());
+        const QByteArray data = "content " + QByteArray::number(++i);
+        QString entry = c.listed + QChar(0) + QString(256, u' ');
+        ASSERT_GT(ftp.fceGetList(0, 2, entry), 0);
+        EXPECT_EQ(FtpClient::fceFileLength(entry, 3, 7), data.size());
+        ASSERT_EQ(ftp.fceGetFile(0, c.listed), FCE_OK);
+        QFile got(local.path() + u'/' + c.listed);
+        ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+        EXPECT_EQ(got.readAll(), data);
+        EXPECT_EQ(ftp.fceDelFile(0, c.listed), FCE_OK);
+        EXPECT_FALSE(ExistsRaw(root.path(), c.onDisk.isEmpty() ? c.served : c.onDisk));
+    }
+    for (const QByteArray& name : refused)
+        EXPECT_TRUE(ExistsRaw(root.path(), name)) << name.toStdString();
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::Files | QDir::Hidden).size(),
+              int(std::size(cases)));
 }
 
 TEST(FtpServerKilledTest, TransferFailsWhenTheServerDiesMidway) {

@@ -39,5 +39,29 @@ TEST(FtpClientTest, ChannelCountOutsideItsRangeIsRefused) {
     // Destroyed attached: the handles are given back without a release.
 }
 
+TEST(FtpClientTest, OnlyPlainNamesAreServerNames) {
+    for (const QString& name :
+         {QStringLiteral("a.wav"), QStringLiteral("x..y.wav"), QStringLiteral(".hidden"),
+          QStringLiteral("a b.wav"), QStringLiteral("  lead.wav  "),
+          QStringLiteral("caf\u00e9.wav"), QStringLiteral("\u201cquoted\u201d \u2026.wav"),
+          QStringLiteral("\u05e9\u05dc\u05d5\u05dd.wav"), QStringLiteral("\u200f\u061c.wav")})
+        EXPECT_TRUE(IsPlainFtpName(name)) << name.toStdString();
+    for (const QString& name :
+         {QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral(".."), QStringLiteral("."),
+          QStringLiteral("a\\b"), QStringLiteral("a\rb"), QStringLiteral("a\nb"),
+          QStringLiteral("a\tb"), QStringLiteral("a\x7f"),
+          QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QString(),
+          // C1 controls, the next line among them
+          QStringLiteral("a\u0080b.wav"), QStringLiteral("a\u0085b.wav"),
+          QStringLiteral("a\u009fb.wav"),
+          // bidirectional overrides, embeddings and isolates
+          QStringLiteral("rtl\u202evaw.exe"), QStringLiteral("\u202aa.wav"),
+          QStringLiteral("\u202ba.wav"), QStringLiteral("\u202ca.wav"),
+          QStringLiteral("\u202da.wav"), QStringLiteral("\u2066a.wav"),
+          QStringLiteral("\u2067a.wav"), QStringLiteral("\u2068a.wav"),
+          QStringLiteral("a\u2069.wav")})
+        EXPECT_FALSE(IsPlainFtpName(name)) << name.toStdString();
+}
+
 } // namespace
 } // namespace velmora::test

@@ -1,0 +1,187 @@
+// A server folder of 1,000 to 100,000 dictations listed into the Download
+// view's file list (Refresh), then all of it moved into the queue, in the real
+// window on the offscreen platform, from the tests' pyftpdlib server. A 10 ms
+// heartbeat timer on the interface thread measures the longest stretch the
+// interface is held; the time of each step is the benchmark's figure.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+
+#include "bench/support/bench_support.h"
+#include "bench/support/widget_bench_main.h"
+#include "ftp/ui/ftp_download_view.h"
+#include "ftp/ui/ftp_window_parts.h"
+#include "platform/core/clock.h"
+#include "platform/ftp/ftp_client.h"
+#include "settings/general_settings.h"
+#include "settings/run_state.h"
+#include "settings/settings_database.h"
+#include "shell/main_window.h"
+
+namespace velmora {
+namespace {
+
+using bench::NoShell;
+using bench::SilentDialogs;
+
+const QString kUser = QStringLiteral("bench");
+const QString kPassword = QStringLiteral("bench pass");
+
+// Dictation names, every tenth a priority one.
+QByteArray Listing(int count) {
+    QByteArray listing;
+    for (int i = 0; i < count; ++i) {
+        listing += QStringLiteral("%1 0 Author-%2 %3 1 15 2026 9 %4 0 1 0 1 R1 0 %5_.wav\r\n")
+                       .arg(count - i, 6, 10, QLatin1Char('0'))
+                       .arg(i % 37)
+                       .arg(i % 100)
+                       .arg(i % 60)
+                       .arg(i % 10 == 0 ? QStringLiteral("P") : QStringLiteral("0"))
+                       .toLatin1();
+    }
+    return listing;
+}
+
+// The tests' server answering every name list with the listing given.
+struct Server {
+    QTemporaryDir root;
+    QProcess process;
+    QString listingFile;
+    int port = 0;
+
+    explicit Server(int count) {
+        // The listing stands in for the folder's names, so it may lie in it.
+        listingFile = root.path() + QStringLiteral("/listing");
+        QFile file(listingFile);
+        if (!file.open(QIODevice::WriteOnly)) return;
+        file.write(Listing(count));
+        file.close();
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral(VELMORA_SOURCE_DIR "/tests/support/ftp_server.py"),
+                       QStringLiteral("--root"), root.path(), QStringLiteral("--user"), kUser,
+                       QStringLiteral("--password"), kPassword, QStringLiteral("--listing"),
+                       listingFile});
+        process.waitForStarted(10000);
+        while (process.state() == QProcess::Running && !process.canReadLine())
+            process.waitForReadyRead(200);
+        const QByteArray line = process.readLine().trimmed();
+        if (line.startsWith("PORT ")) port = line.mid(5).toInt();
+    }
+    ~Server() {
+        process.kill();
+        process.waitForFinished(10000);
+    }
+};
+
+// The longest gap between the ticks of a 10 ms timer while `work` runs and
+// for the second after it, while the window lays out what it was given.
+// `seconds` gets the time of the work alone.
+qint64 LongestStallNs(const std::function<void()>& work, double& seconds) {
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    heartbeat.setInterval(10);
+    QElapsedTimer since;
+    qint64 longest = 0;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        longest = qMax(longest, since.nsecsElapsed());
+        since.restart();
+    });
+    heartbeat.start();
+    since.start();
+    QElapsedTimer took;
+    took.start();
+    work();
+    seconds += double(took.nsecsElapsed()) / 1e9;
+    QElapsedTimer after;
+    after.start();
+    while (after.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    longest = qMax(longest, since.nsecsElapsed());
+    heartbeat.stop();
+    return longest;
+}
+
+void BM_RefreshAndQueueAll(benchmark::State& bench) {
+    const int count = int(bench.range(0));
+    Server server(count);
+    if (!server.port) {
+        bench.SkipWithError("no FTP server");
+        return;
+    }
+    QTemporaryDir program;
+    RunState state;
+    GeneralSettings settings;
+    SettingsDatabase database;
+    SystemClock clock;
+    SilentDialogs dialogs;
+    NoShell shell;
+    frmMain window(program.path(), state, settings, database, clock, dialogs, shell);
+    FtpClient client;
+    client.fceAttach(1);
+    if (client.fceConnect(0, QStringLiteral("127.0.0.1:%1").arg(server.port), kUser, kPassword) <
+        0) {
+        bench.SkipWithError("cannot connect");
+        return;
+    }
+    client.fceSetInteger(0, kFcePassiveMode, 1);
+    FtpStatusLine status(window.eMessage, [&]() -> FtpClient& { return client; });
+    FtpDownloadHooks hooks{[](double) {}, [] {}, [] {}, [] {}, [] {}, [] {}};
+    FtpDownloadView view(
+        program.path(), state, settings, database, clock, dialogs, shell, window, status,
+        [&]() -> FtpClient& { return client; }, hooks);
+    // Shown, so that the lists are laid out as on a screen.
+    window.show();
+    window.frameFtp->show();
+    window.comboFtpFileTypesToList->addItem(QStringLiteral("ALL FILES"));
+    window.chkFtpIncludeBytesInFileList->setChecked(false);
+    state.FtpConnected = true;
+
+    qint64 refreshStall = 0, queueStall = 0;
+    double refreshSeconds = 0, queueSeconds = 0;
+    for (auto _ : bench) {
+        refreshStall =
+            qMax(refreshStall, LongestStallNs([&] { view.bList_Click(); }, refreshSeconds));
+        if (window.listFtpList->count() != count) {
+            bench.SkipWithError("the list is not whole");
+            break;
+        }
+        queueStall = qMax(queueStall,
+                          LongestStallNs([&] { view.cmdFtpListToDownload_Click(); }, queueSeconds));
+        if (window.listFtpDownloadList->count() != count) {
+            bench.SkipWithError("the queue is not whole");
+            break;
+        }
+    }
+    const double n = double(bench.iterations());
+    bench.counters["refresh_ms"] = refreshSeconds * 1000 / n;
+    bench.counters["queue_all_ms"] = queueSeconds * 1000 / n;
+    bench.counters["refresh_longest_stall_ms"] = double(refreshStall) / 1e6;
+    bench.counters["queue_all_longest_stall_ms"] = double(queueStall) / 1e6;
+    client.fceClose(0);
+}
+BENCHMARK(BM_RefreshAndQueueAll)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace velmora
+
+int main(int argc, char** argv) {
+    return velmora::bench::RunWidgetBenchmarks(argc, argv);
+}
