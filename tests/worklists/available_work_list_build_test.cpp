@@ -71,7 +71,8 @@ TEST_F(AvailableBuildTest, UnreachableFolderIsPathBusy) {
         view.rows << AvailableRow();
         const int shown = int(dialogs.shown().size());
         EXPECT_EQ(Build(), AvailableBuildEnd::PathBusy);
-        ASSERT_EQ(dialogs.shown().size(), shown + 1);
+        EXPECT_EQ(dialogs.shown().size(), shown + 1);
+        if (dialogs.shown().size() == shown) continue;
         const auto& box = dialogs.shown().last();
         EXPECT_EQ(box.title, "Velmora - Path Busy");
         EXPECT_EQ(box.text, "The path " + folder +

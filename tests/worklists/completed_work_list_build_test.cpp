@@ -259,7 +259,8 @@ TEST_F(CompletedBuildTest, UnreadableCompletedFolderIsPathBusy) {
         EXPECT_TRUE(cview.rows.isEmpty());
         EXPECT_EQ(state.CompletedRowCount, 0);
         EXPECT_FALSE(state.ListRefreshInProgress);
-        ASSERT_EQ(dialogs.shown().size(), 1);
+        EXPECT_EQ(dialogs.shown().size(), 1);
+        if (dialogs.shown().isEmpty()) continue;
         EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Path Busy");
         EXPECT_EQ(dialogs.shown()[0].text,
                   "The path " + completed +
