@@ -1,8 +1,8 @@
 // The FTP queue passes: stops, warnings, lights and labels, and moves that
 // must never lose a file.
-#include "routing_fixture.h"
 #include "intake/conversion_failure.h"
 #include "platform/core/file_in_use.h"
+#include "routing_fixture.h"
 #include "support/fault_injection.h"
 
 #include <QFile>

@@ -24,14 +24,14 @@
 using namespace velmora;
 using velmora::test::ChildHold;
 using velmora::test::DictationName;
+using velmora::test::Exists;
 using velmora::test::FolderCannotBeOpened;
 using velmora::test::kExampleName;
 using velmora::test::kExampleWithBlock;
 using velmora::test::ListingFault;
 using velmora::test::ListingStep;
-using velmora::test::ScopedListingFault;
-using velmora::test::Exists;
 using velmora::test::ReadAll;
+using velmora::test::ScopedListingFault;
 using velmora::test::SweepFeedback;
 using velmora::test::TempDrive;
 using velmora::test::WriteOldFile;

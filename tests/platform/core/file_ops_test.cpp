@@ -78,15 +78,21 @@ TEST_F(FileOpsTest, AListingThatFailsIsNotAnEmptyFolder) {
         {"empty", empty, nullptr, false, {}, true},
         {"missing", drive.Path("missing"), nullptr, false, {}, false},
         {"may not be read", dir, nullptr, true, {}, false},
-        {"cannot be opened", dir,
+        {"cannot be opened",
+         dir,
          [](const QString&, ListingStep step) { return step == ListingStep::Open ? EACCES : 0; },
-         false, {}, false},
+         false,
+         {},
+         false},
         // "." and ".." and at least one name come before the fault.
-        {"fails part way", dir,
+        {"fails part way",
+         dir,
          [reads = 0](const QString&, ListingStep step) mutable {
              return step == ListingStep::Read && ++reads == 4 ? EIO : 0;
          },
-         false, {}, false},
+         false,
+         {},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
