@@ -85,9 +85,12 @@ MediaImportResult MediaImport::CopyIntoSource(const QString& chosen) {
         return CopyFailed();
     const QString target = folder + name;
     const QString existing = FileOps::FindCaseVariant(folder, name);
+    // The copy keeps the original's time: a new time would have the
+    // refresh that follows take the whole copy for one still being
+    // written, and neither list nor name it.
     MoveResult copied = MoveResult::Failed;
     if (existing.isEmpty()) {
-        copied = FileOps::CopyNoReplace(chosen, target);
+        copied = FileOps::CopyNoReplace(chosen, target, CopyTime::Source);
     } else {
         const QString existingPath = folder + existing;
         if (QFileInfo(existingPath).canonicalFilePath() == QFileInfo(chosen).canonicalFilePath())
@@ -107,7 +110,7 @@ MediaImportResult MediaImport::CopyIntoSource(const QString& chosen) {
                                 "workstation. It was not replaced."));
             return MediaImportResult::TargetHeld;
         }
-        copied = FileOps::CopyReplacing(chosen, target);
+        copied = FileOps::CopyReplacing(chosen, target, CopyTime::Source);
     }
     return copied == MoveResult::Ok ? MediaImportResult::Copied : CopyFailed();
 }

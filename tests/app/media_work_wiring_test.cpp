@@ -11,6 +11,7 @@
 #include "platform/media/movie_player.h"
 #include "support/temp_drive.h"
 #include "support/wav_fixture.h"
+#include "worklists/available_row.h"
 #include "worklists/ui/available_refresh.h"
 
 namespace velmora::test {
@@ -54,7 +55,8 @@ class MediaWorkWiringTest : public LoadExitFixture {
 };
 
 // The copy arrives in the source folder and the refresh that follows lists
-// it under a dictation name.
+// it under a dictation name: the program's own copy is whole when it takes
+// its name, however new it is.
 TEST_F(MediaWorkWiringTest, ImportMenuCopiesIntoTheSourceAndRefreshesTheList) {
     const QString tone = Tone("memo.wav", 2000);
     const QByteArray bytes = ReadAll(tone);
@@ -69,11 +71,12 @@ TEST_F(MediaWorkWiringTest, ImportMenuCopiesIntoTheSourceAndRefreshesTheList) {
     EXPECT_EQ(ReadAll(tone), bytes);
     EXPECT_TRUE(window->frameCompleted->isHidden());
     EXPECT_FALSE(window->frameInQueue->isHidden());
-    // The list was built again; the new copy is listed once it has settled.
-    EXPECT_TRUE(window->lblInQueue->text().startsWith("AVAILABLE:"));
-    MakeOld(state().ActiveSourceFolder + arrived[0]);
-    window->cmdUpdateFileList->click();
-    EXPECT_EQ(window->listViewInQueue->topLevelItemCount(), 1);
+    // Listed and given a dictation name by the refresh of the import itself.
+    EXPECT_NE(arrived[0], "memo.wav");
+    ASSERT_EQ(window->listViewInQueue->topLevelItemCount(), 1);
+    EXPECT_EQ(window->listViewInQueue->topLevelItem(0)->text(AvailableFileNameColumn), arrived[0]);
+    EXPECT_TRUE(window->lblInQueue->text().startsWith("AVAILABLE:     1"))
+        << window->lblInQueue->text().toStdString();
 }
 
 // The folder of the last import is stored at exit, and the next run's dialog

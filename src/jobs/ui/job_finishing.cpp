@@ -89,6 +89,9 @@ void JobLifecycle::RunFinishingSequence(JobAction action) {
     frmMain& w = window_;
     // A press in code while an action runs would rename under it.
     if (s.JobActionBusy) return;
+    // The sequence lets the interface run (the pause, the sweep): an edit
+    // accepted then would reach the next dictation.
+    w.cmdEditReference->setEnabled(false);
     // Step 1. A Cancel of an earlier refresh must not skip this sweep.
     s.ListRefreshInProgress = true;
     s.HaltAvailableRefresh = false;
@@ -126,7 +129,7 @@ void JobLifecycle::RunFinishingSequence(JobAction action) {
         break;
     }
     // An edit the renames did not reach ends with its job.
-    s.ReferenceEdited = false;
+    ForgetReferenceEdit();
     for (QPushButton* b : {w.cmdSkip, w.cmdComplete, w.cmdSave})
         b->setEnabled(false);
     RestoreFullWindow(action);
@@ -165,6 +168,7 @@ void JobLifecycle::RunFinishingSequence(JobAction action) {
     w.tmrWorkWaitingAlert->start();
     if (action == JobAction::Skip) s.ReviewOnlyPlayback = s.ReviewOnlySetting;
     w.cmdEditReference->setEnabled(false);
+    ForgetReferenceEdit();
     s.ListRefreshInProgress = false;
     bar->setToolTip(QString());
     w.lblFilePositionHMS->setToolTip(QString());

@@ -101,6 +101,9 @@ void JobLifecycle::cmdPlay_Click() {
 
 void JobLifecycle::OpenJob() {
     RunState& s = state_;
+    // A job starts with its name's own Reference, whatever an earlier job
+    // left behind.
+    ForgetReferenceEdit();
     // The player lets go of the file so that only another workstation's
     // hold counts.
     hooks_.stopMedia();
@@ -140,6 +143,11 @@ void JobLifecycle::cmdEditReference_Click() {
     if (s.JobStarted && !w.StatusBar1->PanelText(1).startsWith(QLatin1String("DOUBLE-CLICK")))
         RenewCopyToolTip();
     w.FocusBox();
+}
+
+void JobLifecycle::ForgetReferenceEdit() {
+    state_.ReferenceEdited = false;
+    state_.CurrentReference.clear();
 }
 
 void JobLifecycle::RenewCopyToolTip() {

@@ -88,6 +88,8 @@ class JobLifecycle {
     void RestoreFullWindow(JobAction action);
     void ShowLists(bool shown, JobAction action);
     void RenewCopyToolTip();
+    // No edit waits for the file name any more.
+    void ForgetReferenceEdit();
     QString Heading() const;
     QString Title(const char* topic) const;
     bool AutoQueueOn() const;

@@ -116,7 +116,8 @@ struct TempCopy {
 
 // Copies the source into a new dot-temp file beside the target; false on
 // failure (nothing left behind).
-bool CopyToTemp(const QString& from, const QString& to, TempCopy& copy) {
+bool CopyToTemp(const QString& from, const QString& to, TempCopy& copy,
+                CopyTime time = CopyTime::Now) {
     int in = ::open(Native(from).constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     if (::fstat(in, &copy.source) != 0) {
@@ -146,6 +147,10 @@ bool CopyToTemp(const QString& from, const QString& to, TempCopy& copy) {
         }
     }
     if (ok) ::fchmod(out, copy.source.st_mode & 07777);
+    if (ok && time == CopyTime::Source) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, copy.source.st_mtim};
+        ok = ::futimens(out, times) == 0;
+    }
     if (ok && ::fsync(out) != 0) ok = false;
     ::close(in);
     if (::close(out) != 0) ok = false;
@@ -375,11 +380,11 @@ MoveOutcome FileOps::CopyKeepingBoth(const QString& from, const QString& to) {
     return outcome;
 }
 
-MoveResult FileOps::CopyNoReplace(const QString& from, const QString& to) {
+MoveResult FileOps::CopyNoReplace(const QString& from, const QString& to, CopyTime time) {
     if (!IsFile(from)) return MoveResult::SourceMissing;
     if (ExistsAnyCase(to)) return MoveResult::TargetExists;
     TempCopy copy;
-    if (!CopyToTemp(from, to, copy)) return MoveResult::Failed;
+    if (!CopyToTemp(from, to, copy, time)) return MoveResult::Failed;
     if (Rename(copy.path, to, false) != 0) {
         const int err = errno;
         ::unlink(Native(copy.path).constData());
@@ -388,13 +393,13 @@ MoveResult FileOps::CopyNoReplace(const QString& from, const QString& to) {
     return MoveResult::Ok;
 }
 
-MoveResult FileOps::CopyReplacing(const QString& from, const QString& to) {
+MoveResult FileOps::CopyReplacing(const QString& from, const QString& to, CopyTime time) {
     if (!IsFile(from)) return MoveResult::SourceMissing;
     const QString variant = FindCaseVariant(FolderOf(to), NameOf(to));
     if (!variant.isEmpty() && (variant != NameOf(to) || !IsFile(to)))
         return MoveResult::TargetExists;
     TempCopy copy;
-    if (!CopyToTemp(from, to, copy)) return MoveResult::Failed;
+    if (!CopyToTemp(from, to, copy, time)) return MoveResult::Failed;
     if (Rename(copy.path, to, true) != 0) {
         ::unlink(Native(copy.path).constData());
         return MoveResult::Failed;

@@ -16,6 +16,10 @@ enum class MoveResult {
     Failed         // the move could not be made: the source is where it was
 };
 
+// The modification time a copy gets: the time it was made, or its
+// source's, as a file copy on the shared folders' own system keeps it.
+enum class CopyTime { Now, Source };
+
 // Where a move that keeps both files put the arriving one.
 struct MoveOutcome {
     MoveResult result = MoveResult::Failed;
@@ -74,11 +78,13 @@ class FileOps {
     static MoveOutcome CopyKeepingBoth(const QString& from, const QString& to);
     // Copies a file under a dot-temp name and renames it into place; never
     // replaces an existing file.
-    static MoveResult CopyNoReplace(const QString& from, const QString& to);
+    static MoveResult CopyNoReplace(const QString& from, const QString& to,
+                                    CopyTime time = CopyTime::Now);
     // The same, but the rename replaces a file of exactly the target's name
     // in one step; a name of another spelling is another file and is not
     // replaced (TargetExists). Only where the user chose to replace it.
-    static MoveResult CopyReplacing(const QString& from, const QString& to);
+    static MoveResult CopyReplacing(const QString& from, const QString& to,
+                                    CopyTime time = CopyTime::Now);
     // The n-th name beside a file of the same name, the number before the
     // extension: "rec.DS2" gives "rec_1.DS2", "readme" gives "readme_1".
     static QString NumberedName(const QString& name, int n);

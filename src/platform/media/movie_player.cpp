@@ -196,13 +196,21 @@ void MoviePlayer::CheckEnd() {
 }
 
 bool MoviePlayer::SetMediaFile(const QString& path) {
+    return OpenMediaFile(path) == MediaOpen::Opened;
+}
+
+MediaOpen MoviePlayer::OpenMediaFile(const QString& path) {
     CloseFile();
-    if (path.isEmpty()) return true;
-    if (!mpv_) return false;
+    if (path.isEmpty()) return MediaOpen::Opened;
+    if (!mpv_) return MediaOpen::CannotPlay;
     const QFileInfo info(path);
     // An absolute path is never taken for a URL or a protocol.
     const QString absolute = info.absoluteFilePath();
-    if (!info.isFile() || !hold_.Take(absolute)) return false;
+    if (!info.isFile()) return MediaOpen::Missing;
+    // Another workstation may have taken or moved the file since this one
+    // last looked: neither makes it a file that cannot be played.
+    if (!hold_.Take(absolute))
+        return QFileInfo::exists(absolute) ? MediaOpen::Held : MediaOpen::Missing;
 
     const quint64 generation = ++openGeneration_;
     mpv_node result;
@@ -210,7 +218,7 @@ bool MoviePlayer::SetMediaFile(const QString& path) {
     const char* args[] = {"loadfile", native.constData(), "replace", nullptr};
     if (mpv_command_ret(mpv_.get(), args, &result) < 0) {
         hold_.Release();
-        return false;
+        return MediaOpen::CannotPlay;
     }
     loadingId_ = -1;
     if (result.format == MPV_FORMAT_NODE_MAP) {
@@ -224,10 +232,11 @@ bool MoviePlayer::SetMediaFile(const QString& path) {
     load_ = Load::Waiting;
 
     const bool loaded = WaitForLoad();
-    if (generation != openGeneration_) return false; // a later open or close took over meanwhile
+    // A later open or close took over meanwhile.
+    if (generation != openGeneration_) return MediaOpen::CannotPlay;
     if (!loaded) {
         CloseFile();
-        return false;
+        return MediaOpen::CannotPlay;
     }
     file_ = path;
     eof_ = false;
@@ -237,7 +246,7 @@ bool MoviePlayer::SetMediaFile(const QString& path) {
         duration = 0;
     duration_ = duration;
     ReadVideoSize();
-    return true;
+    return MediaOpen::Opened;
 }
 
 // Runs the event loop (without user input, which waits its turn) until the

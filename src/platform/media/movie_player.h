@@ -19,6 +19,15 @@ struct mpv_event;
 
 namespace velmora {
 
+// What became of an open: a failure tells a file another workstation took
+// or moved from one that cannot be played.
+enum class MediaOpen {
+    Opened,
+    Missing,   // no such file (any more)
+    Held,      // there, but another workstation holds it
+    CannotPlay // mpv could not load it
+};
+
 // The one player control that measures and plays every dictation, over one
 // mpv handle on the interface thread. Reads are answered from observed
 // values; events arrive as Qt signals on the interface thread.
@@ -38,6 +47,8 @@ class MoviePlayer : public QObject {
     // The empty text closes and releases. False when the file cannot be
     // played: then nothing is open and nothing is held.
     bool SetMediaFile(const QString& path);
+    // The same, with what kept a file from opening.
+    MediaOpen OpenMediaFile(const QString& path);
     QString MediaFile() const { return file_; }
 
     // Length of the open file in seconds; 0 with nothing open.

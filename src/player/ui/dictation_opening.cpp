@@ -126,15 +126,7 @@ void DictationOpening::OpenSelectedJob() {
         TellNotAvailable();
         return;
     }
-    if (IsFileInUse(s.CurrentFilePath, s.FileInUseTestMode)) {
-        player_.StopMedia();
-        player_.ReleaseMediaFile();
-        dialogs_.Tell(Title(" - File Unavailable"),
-                      QStringLiteral("The selected file is in use by another user."),
-                      DialogIcon::Information);
-        hooks_.decrementQueueListData();
-        return;
-    }
+    if (IsFileInUse(s.CurrentFilePath, s.FileInUseTestMode)) return TellInUse();
 
     s.MediaExt = MediaExtOf(s.CurrentFilePath);
     CentreForMedia(s.CurrentFilePath);
@@ -176,10 +168,17 @@ void DictationOpening::OpenSelectedJob() {
         player_.PromptMediaControl(QStringLiteral("Stop"));
         s.AutoBackspaceArmed = true;
         w.slPosition->setEnabled(false);
-        if (!LoadFile(s.CurrentFilePath)) {
+        const MediaOpen opened = LoadFile(s.CurrentFilePath);
+        // Another workstation took it since the in-use test: refused as
+        // that test refuses it, and no preview is left to end.
+        if (opened == MediaOpen::Held) {
+            w.tmrPlaySnipet->stop();
+            return TellInUse();
+        }
+        if (opened != MediaOpen::Opened) {
             w.lblFileLengthHMS->setText(QStringLiteral("00:00:00"));
             const QFileInfo file(s.CurrentFilePath);
-            if (!file.exists() || file.size() == 0) {
+            if (opened == MediaOpen::Missing || !file.exists() || file.size() == 0) {
                 TellNotAvailable();
             } else {
                 dialogs_.Tell(Title(" - Unsupported Audio Format"),
@@ -201,6 +200,15 @@ void DictationOpening::OpenSelectedJob() {
     for (QPushButton* b : {w.cmdSkip, w.cmdComplete, w.cmdSave})
         b->setEnabled(false);
     s.WindDirection.clear();
+}
+
+void DictationOpening::TellInUse() {
+    player_.StopMedia();
+    player_.ReleaseMediaFile();
+    dialogs_.Tell(Title(" - File Unavailable"),
+                  QStringLiteral("The selected file is in use by another user."),
+                  DialogIcon::Information);
+    hooks_.decrementQueueListData();
 }
 
 void DictationOpening::TellNotAvailable() {
@@ -234,17 +242,17 @@ void DictationOpening::AskToMoveIncompatible() {
 
 // --- Loading ------------------------------------------------------------------------
 
-bool DictationOpening::LoadFile(const QString& path) {
+MediaOpen DictationOpening::LoadFile(const QString& path) {
     MoviePlayer* player = player_.Player();
     player_.ReleaseMediaFile();
-    if (!player) return false;
+    if (!player) return MediaOpen::CannotPlay;
     loading_ = true;
-    const bool opened = player->SetMediaFile(path);
+    const MediaOpen opened = player->OpenMediaFile(path);
     loading_ = false;
-    if (!opened) return false;
+    if (opened != MediaOpen::Opened) return opened;
     window_.slPosition->setMinimum(0);
     ShowLength(player->MediaDuration());
-    return true;
+    return opened;
 }
 
 void DictationOpening::ShowLength(double seconds) {
@@ -266,7 +274,7 @@ bool DictationOpening::LoadPreview() {
     s.AutoBackspaceArmed = true;
     // A file the player cannot open leaves it empty; the timers end the
     // preview as usual.
-    if (!LoadFile(s.CurrentFilePath)) {
+    if (LoadFile(s.CurrentFilePath) != MediaOpen::Opened) {
         w.lblFileLengthHMS->setText(QStringLiteral("00:00:00"));
         return false;
     }

@@ -15,6 +15,7 @@ class PlayerServices;
 class SettingsDatabase;
 class frmMain;
 struct RunState;
+enum class MediaOpen;
 
 // What the opening and the previews reach beyond the window and the player.
 struct DictationOpeningHooks {
@@ -63,11 +64,13 @@ class DictationOpening {
     // The end of a preview that came while its file was loading runs once
     // the opening is done, as it would have after it.
     void RunDeferredSnippetTick();
-    bool LoadFile(const QString& path);
+    MediaOpen LoadFile(const QString& path);
     bool LoadPreview();
     void ShowLength(double seconds);
     void CentreForMedia(const QString& path);
     void AskToMoveIncompatible();
+    // Another workstation holds the file: told, and its row leaves.
+    void TellInUse();
     void TellNotAvailable();
     void ClearStatusBar();
     QString Title(const char* topic) const;

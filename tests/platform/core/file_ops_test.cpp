@@ -311,6 +311,39 @@ TEST_F(FileOpsTest, ATargetThatAppearsJustBeforeTheRenameIsKept) {
     }
 }
 
+// A copy asked to keep its source's time has it to the nanosecond, over a
+// new file and over one it replaces; otherwise it is dated when made.
+TEST_F(FileOpsTest, CopyKeepsTheSourceTimeOnlyWhenAsked) {
+    using velmora::CopyTime;
+    const QString dir = drive.Path("f");
+    WriteOldFile(dir + "/a.wav", "a");
+    MakeOld(dir + "/a.wav", 3600);
+    const QDateTime source = QFileInfo(dir + "/a.wav").lastModified();
+    WriteOldFile(dir + "/r.wav", "replaced");
+    const struct {
+        const char* target;
+        bool replacing;
+        CopyTime time;
+    } rows[] = {{"n.wav", false, CopyTime::Source},
+                {"r.wav", true, CopyTime::Source},
+                {"m.wav", false, CopyTime::Now},
+                {"q.wav", true, CopyTime::Now}};
+    for (const auto& row : rows) {
+        const QString target = dir + "/" + row.target;
+        const MoveResult r = row.replacing
+                                 ? FileOps::CopyReplacing(dir + "/a.wav", target, row.time)
+                                 : FileOps::CopyNoReplace(dir + "/a.wav", target, row.time);
+        ASSERT_EQ(r, MoveResult::Ok) << row.target;
+        EXPECT_EQ(ReadAll(target), "a") << row.target;
+        const QDateTime copied = QFileInfo(target).lastModified();
+        if (row.time == CopyTime::Source)
+            EXPECT_EQ(copied, source) << row.target;
+        else
+            EXPECT_GT(copied, source.addSecs(3000)) << row.target;
+    }
+    EXPECT_EQ(QFileInfo(dir + "/a.wav").lastModified(), source);
+}
+
 TEST_F(FileOpsTest, CopyReplacingReplacesOnlyTheExactNameAndKeepsTheSource) {
     const QString dir = drive.Path("f");
     WriteOldFile(dir + "/a.wav", "new");

@@ -184,6 +184,71 @@ TEST_F(OpeningTest, FileHeldElsewhereIsRefusedAndItsRowRemoved) {
     EXPECT_FALSE(IsFileInUse(source + name, "Standard"));
 }
 
+// Another workstation steps in between the in-use test and the load: the
+// file is no longer available, which says nothing about its format.
+struct Contention {
+    const char* what;
+    const char* title;
+    const char* text;
+};
+
+void PrintTo(const Contention& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class OpeningUnderContentionTest : public PlayerWindowTest,
+                                   public ::testing::WithParamInterface<Contention> {};
+
+TEST_P(OpeningUnderContentionTest, AValidDictationTakenOrMovedMeanwhileIsNotAFormatFault) {
+    const Contention c = GetParam();
+    const QString name = PutTone(Dictation(), 1000);
+    const QString path = source + name;
+    available->RefreshAvailableWorkList();
+    ASSERT_EQ(window->listViewInQueue->topLevelItemCount(), 1);
+    std::unique_ptr<ChildHold> other;
+    bool steppedIn = false;
+    player->beforeLoad = [&] {
+        steppedIn = true;
+        const QString what = c.what;
+        if (what == "taken") {
+            other = std::make_unique<ChildHold>(path);
+            ASSERT_TRUE(other->IsHeld());
+        } else if (what == "renamed") {
+            ASSERT_TRUE(QFile::rename(path, source + "saved elsewhere.wav"));
+        } else {
+            ASSERT_TRUE(QFile::remove(path));
+        }
+    };
+    window->cmdComplete->setEnabled(false);
+    Click(name);
+    ASSERT_TRUE(steppedIn);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].title.toStdString(), c.title);
+    EXPECT_EQ(dialogs.shown()[0].text.toStdString(), c.text);
+    EXPECT_EQ(window->listViewInQueue->topLevelItemCount(), 0);
+    EXPECT_TRUE(state().CurrentFileName.isEmpty());
+    EXPECT_FALSE(window->cmdPlay->isEnabled());
+    EXPECT_TRUE(Media()->MediaFile().isEmpty());
+    if (other) {
+        // Nothing is offered to move the other workstation's file away.
+        EXPECT_FALSE(window->cmdComplete->isEnabled());
+        other.reset();
+        EXPECT_FALSE(IsFileInUse(path, "Standard"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Between, OpeningUnderContentionTest,
+    ::testing::Values(Contention{"taken", "Velmora - File Unavailable",
+                                 "The selected file is in use by another user."},
+                      Contention{"renamed", "Velmora - File Not Available",
+                                 "The selected file has been saved or completed or deleted by "
+                                 "another user."},
+                      Contention{"deleted", "Velmora - File Not Available",
+                                 "The selected file has been saved or completed or deleted by "
+                                 "another user."}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 TEST_F(OpeningTest, VoxFileIsOfferedForTheIncompatibleFolder) {
     Dictation d;
     d.extension = "VOX";

@@ -4,7 +4,9 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "player/player_services.h"
 #include "player/ui/dictation_opening.h"
@@ -21,6 +23,20 @@
 
 namespace velmora::test {
 
+// The player services with a moment another workstation can step into:
+// the opening silences the prompt player after its in-use test and before
+// it loads the file.
+class SteppedPlayerServices : public PlayerServices {
+  public:
+    using PlayerServices::PlayerServices;
+    void PromptMediaControl(const QString& command) override {
+        if (beforeLoad) std::exchange(beforeLoad, nullptr)();
+        PlayerServices::PromptMediaControl(command);
+    }
+    // Runs once, at the next silencing.
+    std::function<void()> beforeLoad;
+};
+
 // The main window with the real player on null outputs, the two work
 // lists, the opening and the level controls, over a source folder of a
 // temporary drive.
@@ -36,7 +52,8 @@ class PlayerWindowTest : public MainWindowTest {
         settings().SubjectHeading = QStringLiteral("Reference");
         MediaOutputs null;
         null.audio = null.video = QStringLiteral("null");
-        player = std::make_unique<PlayerServices>(programFolder, state(), settings(), slot, null);
+        player =
+            std::make_unique<SteppedPlayerServices>(programFolder, state(), settings(), slot, null);
         player->OpenPlayerEngine();
         AvailableListHooks listHooks;
         listHooks.releaseMediaFile = [this] { player->ReleaseMediaFile(); };
@@ -110,7 +127,7 @@ class PlayerWindowTest : public MainWindowTest {
     QString source;
     WorkFilterCriteria filter;
     MoviePlayer* slot = nullptr;
-    std::unique_ptr<PlayerServices> player;
+    std::unique_ptr<SteppedPlayerServices> player;
     std::unique_ptr<AvailableWorkList> available;
     std::unique_ptr<CompletedWorkList> completed;
     std::unique_ptr<PlaybackLevelControls> levels;
