@@ -89,9 +89,9 @@ void JobLifecycle::RunFinishingSequence(JobAction action) {
     frmMain& w = window_;
     // A press in code while an action runs would rename under it.
     if (s.JobActionBusy) return;
-    // Step 1. A Cancel of an earlier refresh must not skip this sweep.
+    // Step 1. A Cancel of an earlier refresh stays in force here: only
+    // Refresh List and the Available view clear it.
     s.ListRefreshInProgress = true;
-    s.HaltAvailableRefresh = false;
     if (action == JobAction::Skip) SkipOpeningSteps();
     const QString poolChoice = w.txtFilterPoolPathChoice->text();
     SwitchIntakeLightsOff(w);
