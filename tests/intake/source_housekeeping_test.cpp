@@ -252,17 +252,25 @@ TEST_F(HousekeepingTest, PurgeEmptiesAuxFileDataInBatches) {
 // file (letter case counts), also when length files follow it.
 TEST_F(HousekeepingTest, PurgeStopsAtTheFirstEntryThatIsNotALengthFile) {
     const QString aux = AuxLengthFile::FolderPath(source);
-    QDir().mkpath(aux);
-    for (const char* name : {"notes.txt", "1200.AUX"}) {
-        const QString foreign = QString::fromLatin1(name);
-        SCOPED_TRACE(name);
+    for (const char* kind : {"%1.txt", "%1.AUX"}) {
+        SCOPED_TRACE(kind);
         QDir(aux).removeRecursively();
         QDir().mkpath(aux);
         for (int i = 0; i < 40; ++i)
             WriteOldFile(aux + QStringLiteral("%1.aux").arg(i, 4, 10, QLatin1Char('0')));
-        WriteOldFile(aux + foreign);
-        // What the purge meets before the foreign entry, in listing order.
-        const QStringList listed = QDir(aux).entryList(QDir::Files, QDir::NoSort);
+        // A foreign entry that the listing meets before some length file.
+        QString foreign;
+        QStringList listed;
+        for (int n = 0; n < 100 && foreign.isEmpty(); ++n) {
+            const QString name = QString::fromLatin1(kind).arg(n);
+            WriteOldFile(aux + name);
+            listed = QDir(aux).entryList(QDir::Files, QDir::NoSort);
+            if (listed.indexOf(name) < 40)
+                foreign = name;
+            else
+                QFile::remove(aux + name);
+        }
+        ASSERT_FALSE(foreign.isEmpty());
         const QStringList before = listed.mid(0, listed.indexOf(foreign));
 
         sweeps.PurgeAuxFileData();
