@@ -50,7 +50,7 @@ MainWindowExit::MainWindowExit(AppContext& context, frmMain& window, SubsystemSe
 void MainWindowExit::ExitRequest(frmMain::ExitRequestForm form) {
     const bool windowClose = form == frmMain::ExitRequestForm::WindowClose;
     window_.tmrKeepFileInUseDelay->stop();
-    if (windowClose) closePlayerAtYes_ = true;
+    if (windowClose) services_.player->ClosePlayerEngine();
     if (IsFtpConnectionOpen(window_.bConnect->text())) services_.ftp->bConnect_Click();
     // A long operation is running: it is not interrupted by the question.
     if (HourglassShown()) return;
@@ -73,7 +73,6 @@ void MainWindowExit::ExitRequest(frmMain::ExitRequestForm form) {
 void MainWindowExit::cmdExitNo_Click() {
     window_.frameExit->hide();
     window_.SetWorkMenusEnabled(true);
-    closePlayerAtYes_ = false;
     window_.FocusBox();
 }
 
@@ -97,7 +96,6 @@ void MainWindowExit::cmdExitYes_Click() {
     services_.player->ReleaseMediaFile();
     services_.player->MediaControl(QStringLiteral("Close"));
     services_.player->PromptMediaControl(QStringLiteral("Close"));
-    if (closePlayerAtYes_) services_.player->ClosePlayerEngine();
 
     // A row that cannot be stored does not keep the program from ending.
     StoreExitSettings();

@@ -32,9 +32,6 @@ class MainWindowExit : public QObject {
     AppContext& context_;
     frmMain& window_;
     SubsystemServices& services_;
-    // A close of the window asked to exit: the player is shut down once the
-    // answer is Yes (No keeps it working).
-    bool closePlayerAtYes_ = false;
 };
 
 } // namespace velmora

@@ -527,7 +527,10 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
                                      window, *s->importSurroundings, *s->importFailure);
     MediaImportHooks mediaImportHooks;
     mediaImportHooks.showAvailableView = [main] { ShowAvailableView(*main); };
-    mediaImportHooks.pressRefreshList = [main] { main->cmdUpdateFileList->click(); };
+    // The handler itself: a disabled button would ignore a click().
+    mediaImportHooks.pressRefreshList = [self] {
+        self->availableRefresh->cmdUpdateFileList_Click();
+    };
     s->mediaImport = std::make_unique<MediaImport>(state, settings, clock, context.dialogs,
                                                    std::move(mediaImportHooks));
     MediaStreamHooks streamHooks;

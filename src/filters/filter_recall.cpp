@@ -75,18 +75,8 @@ RecallOutcome WorkFilters::FilterRecall() {
     const QString* folders[] = {&state_.SourceFolder1, &state_.SourceFolder2, &state_.SourceFolder3,
                                 &state_.SourceFolder4};
     if (selected < 0 || selected > 3) return RecallOutcome::Recalled;
-    // A source without a folder would read as the drive's root: the lists
-    // keep the folder they show, and the user is told. With no folder in
-    // force either (a start-up without sources) there is nothing to keep.
-    if (folders[selected]->isEmpty()) {
-        if (!state_.ActiveSourceFolder.isEmpty())
-            dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Dictation Source"),
-                          QStringLiteral("Dictation Source %1 has no folder set; the work lists "
-                                         "still show the folder they showed.")
-                              .arg(selected + 1),
-                          DialogIcon::Warning);
-        return RecallOutcome::NoSourceFolder;
-    }
+    // Taken as it stands: a source without a folder gives empty lists, since
+    // the list builds list nothing for an empty folder.
     state_.ActiveSourceFolder = *folders[selected];
     return RecallOutcome::Recalled;
 }

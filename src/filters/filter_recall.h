@@ -26,7 +26,7 @@ struct FilterRecallHooks {
     std::function<void()> showCriteria;
 };
 
-enum class RecallOutcome { Recalled, Syncing, UnknownName, NoSourceFolder };
+enum class RecallOutcome { Recalled, Syncing, UnknownName };
 
 // The recall of the current work filter: the stored row into the criteria
 // the lists apply, through the boxes' input rules, and the source folder

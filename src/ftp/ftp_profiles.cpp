@@ -81,4 +81,10 @@ std::optional<int> FtpProfiles::FolderNamed(const QString& name) {
     return view.Field(QStringLiteral("NumericSort")).toInt();
 }
 
+QString FtpProfiles::ListFileDefinition(const QString& name) {
+    SettingsView view(database_, SettingsTable::FtpSettings);
+    if (!view.Open() || !view.FindFirst(QStringLiteral("FtpServerName"), name)) return QString();
+    return view.Text(QStringLiteral("FtpListFileDefinition"));
+}
+
 } // namespace velmora

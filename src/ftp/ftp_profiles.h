@@ -60,6 +60,9 @@ class FtpProfiles {
     // The first folder in the folder order with that name (letter case not
     // compared); none when there is none.
     std::optional<int> FolderNamed(const QString& name);
+    // The file-type text of the first folder with that name; empty when it
+    // holds none or there is no such folder.
+    QString ListFileDefinition(const QString& name);
 
   private:
     SettingsDatabase& database_;

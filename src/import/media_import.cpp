@@ -80,9 +80,14 @@ MediaImportResult MediaImport::CopyIntoSource(const QString& chosen) {
     const QString folder = state_.ActiveSourceFolder;
     const QString name = NameOf(chosen);
     // Without a source folder the copy would land in the working folder.
-    if (folder.isEmpty() || !FileOps::IsFolder(folder) || name.isEmpty() ||
-        !FileOps::IsFile(chosen))
-        return CopyFailed();
+    if (folder.isEmpty() || !FileOps::IsFolder(folder) || name.isEmpty()) return CopyFailed();
+    // Only an ordinary file is taken; a link is refused and said to be one.
+    if (QFileInfo(chosen).isSymLink()) {
+        Tell(QStringLiteral("The selected file is a link. Only the file itself can be imported: "
+                            "choose the file the link points to."));
+        return MediaImportResult::CopyFailed;
+    }
+    if (!FileOps::IsFile(chosen)) return CopyFailed();
     const QString target = folder + name;
     const QString existing = FileOps::FindCaseVariant(folder, name);
     // The copy keeps the original's time: a new time would have the
@@ -96,7 +101,13 @@ MediaImportResult MediaImport::CopyIntoSource(const QString& chosen) {
         if (QFileInfo(existingPath).canonicalFilePath() == QFileInfo(chosen).canonicalFilePath())
             return MediaImportResult::AlreadyInSource;
         // A name of another spelling is another file: it is never replaced.
-        if (existing != name) return CopyFailed();
+        if (existing != name) {
+            Tell(QStringLiteral("A file named ") + existing +
+                 QStringLiteral(" is already in the dictation source folder, a name that differs "
+                                "from the selected file's only in letter case. It was not "
+                                "replaced, and the selected file was not imported."));
+            return MediaImportResult::CopyFailed;
+        }
         const DialogAnswer answer = dialogs_.Ask(
             Title(),
             QStringLiteral("A file named ") + existing +

@@ -116,7 +116,7 @@ RenameResult JobRenames::SetJobStatus(const QString& statusArg) {
 
     if (returning) {
         // Held by another workstation: not offered again, the row goes.
-        if (TryMove(from, to)) {
+        if (TryMove(from, to) == MoveResult::Ok) {
             Renamed(source, oldName, newName);
             return RenameResult::Renamed;
         }
@@ -141,7 +141,17 @@ RenameResult JobRenames::SetJobStatus(const QString& statusArg) {
                                QStringLiteral(" is not accessible."),
                            QStringLiteral("Click Retry to try again to Save this file, or click "
                                           "Cancel."));
-    if (MoveWithRetry(from, to, title, text, &state_.StatusRenameFailed) == Outcome::Cancelled)
+    // The path is fine when the name is taken in Completed: say what is.
+    std::optional<TakenQuestion> taken;
+    if (status == kCompleted)
+        taken = TakenQuestion{
+            state_.ProductTitle + QStringLiteral(" - File Name Taken"),
+            TwoSentences(QStringLiteral("A file named ") + newName +
+                             QStringLiteral(" is already in ") + completed + QStringLiteral("."),
+                         QStringLiteral("Click Retry to try again to mark this file Completed, or "
+                                        "click Cancel."))};
+    if (MoveWithRetry(from, to, title, text, &state_.StatusRenameFailed, taken) ==
+        Outcome::Cancelled)
         return RenameResult::Cancelled;
     Renamed(source, oldName, newName);
     return RenameResult::Renamed;
@@ -217,18 +227,23 @@ RenameResult JobRenames::UpdateReferenceInFileName(const QString& location) {
 
 JobRenames::Outcome JobRenames::MoveWithRetry(const QString& from, const QString& to,
                                               const QString& title, const QString& text,
-                                              bool* failedOnce) {
+                                              bool* failedOnce,
+                                              const std::optional<TakenQuestion>& taken) {
     for (;;) {
-        if (TryMove(from, to)) return Outcome::Renamed;
+        const MoveResult moved = TryMove(from, to);
+        if (moved == MoveResult::Ok) return Outcome::Renamed;
         if (failedOnce) *failedOnce = true;
-        state_.MsgAnswer = dialogs_.Ask(title, text, DialogButtons::RetryCancel, DialogIcon::None);
+        const bool nameTaken = taken && moved == MoveResult::TargetExists;
+        state_.MsgAnswer =
+            dialogs_.Ask(nameTaken ? taken->title : title, nameTaken ? taken->text : text,
+                         DialogButtons::RetryCancel, DialogIcon::None);
         if (state_.MsgAnswer != DialogAnswer::Retry) return Outcome::Cancelled;
     }
 }
 
-bool JobRenames::TryMove(const QString& from, const QString& to) {
-    if (IsHeldForMove(from)) return false;
-    return FileOps::MoveNoReplace(from, to) == MoveResult::Ok;
+MoveResult JobRenames::TryMove(const QString& from, const QString& to) {
+    if (IsHeldForMove(from)) return MoveResult::Failed;
+    return FileOps::MoveNoReplace(from, to);
 }
 
 void JobRenames::Renamed(const QString& source, const QString& oldName, const QString& newName) {

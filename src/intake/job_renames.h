@@ -6,6 +6,8 @@
 
 namespace velmora {
 
+enum class MoveResult;
+
 class Clock;
 class Dialogs;
 class WorkListServices;
@@ -52,10 +54,17 @@ class JobRenames {
 
   private:
     enum class Outcome { Renamed, Cancelled };
-    // Moves the dictation, asking Retry or Cancel after each failure.
+    // The question of a move refused because the target name is taken.
+    struct TakenQuestion {
+        QString title;
+        QString text;
+    };
+    // Moves the dictation, asking Retry or Cancel after each failure; with
+    // `taken`, a name already at the target is told as such.
     Outcome MoveWithRetry(const QString& from, const QString& to, const QString& title,
-                          const QString& text, bool* failedOnce);
-    bool TryMove(const QString& from, const QString& to);
+                          const QString& text, bool* failedOnce,
+                          const std::optional<TakenQuestion>& taken = std::nullopt);
+    MoveResult TryMove(const QString& from, const QString& to);
     // The rename succeeded: the length file and CurrentFileName follow.
     void Renamed(const QString& source, const QString& oldName, const QString& newName);
 

@@ -21,19 +21,6 @@ namespace {
 // A temp changed within this long may still be another workstation's copy.
 constexpr qint64 kStaleTempSeconds = 3600;
 
-// Clears ListRefreshInProgress however the relocation ends: left set, it
-// would silence the new-work announcement until some later refresh.
-class RefreshFlag {
-  public:
-    explicit RefreshFlag(bool& flag) : flag_(flag) { flag_ = true; }
-    ~RefreshFlag() { flag_ = false; }
-    RefreshFlag(const RefreshFlag&) = delete;
-    RefreshFlag& operator=(const RefreshFlag&) = delete;
-
-  private:
-    bool& flag_;
-};
-
 } // namespace
 
 SourceHousekeeping::SourceHousekeeping(RunState& state, IntakeFeedback& feedback,
@@ -46,16 +33,19 @@ SourceHousekeeping::SourceHousekeeping(RunState& state, IntakeFeedback& feedback
 }
 
 void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder) {
-    RefreshFlag inProgress(state_.ListRefreshInProgress);
+    // A sweep ended by a failure or a halt leaves the flag set: every caller
+    // is followed by an Available build, which clears it at its end, so the
+    // lists are never locked by it.
+    bool& inProgress = state_.ListRefreshInProgress;
+    inProgress = true;
     if (sourceFolder.isEmpty()) return;
-    // The halt of the old-completed deletion is not read here: it stays set
-    // until restart and would leave completed files in the source meanwhile.
     const QString folder = Paths::WithSlash(sourceFolder);
     bool listed = false;
     const QStringList entries = FileOps::ListFiles(folder, QStringLiteral("*"), &listed);
     if (!listed) return;
     if (entries.isEmpty()) {
         ShowProgress(QStringLiteral("Refreshing list..."));
+        inProgress = false;
         return;
     }
     const QString completed = folder + QStringLiteral("Completed/");
@@ -81,11 +71,18 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder) {
             if (moved.result != MoveResult::Ok) return;
             state_.NewFilePath = moved.path;
         }
-        if (++counted >= kEntriesPerCall) return;
+        if (++counted >= kEntriesPerCall) {
+            inProgress = false;
+            return;
+        }
+        // A Cancel of the old-completed deletion holds every relocation to
+        // its first entry until the purge runs again.
+        if (state_.HaltOldCompletedDeletion) return;
         feedback_.ProcessEvents();
     }
     PauseWithEvents(500);
     ShowProgress(QStringLiteral("Refreshing list..."));
+    inProgress = false;
 }
 
 void SourceHousekeeping::PurgeAuxFileData() {
@@ -96,9 +93,8 @@ void SourceHousekeeping::PurgeAuxFileData() {
     if (!listed) return;
     int deleted = 0;
     for (const QString& entry : entries) {
-        // Not a length file: left alone, and the length files after it are
-        // still purged.
-        if (!entry.endsWith(QLatin1String(".aux"), Qt::CaseSensitive)) continue;
+        // Not a length file: the purge ends here, whatever follows.
+        if (!entry.endsWith(QLatin1String(".aux"), Qt::CaseSensitive)) return;
         const QString path = folder + entry;
         if (!FileOps::IsFile(path)) continue;
         SetAttributesNormal(path);

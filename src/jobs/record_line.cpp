@@ -13,10 +13,7 @@ namespace velmora {
 QString CleanRecordItem(const QString& item) {
     QString out = item;
     for (QChar& c : out) {
-        if (c == u'"')
-            c = u'\'';
-        else if (c == u'\r' || c == u'\n')
-            c = u' ';
+        if (c == u'\r' || c == u'\n') c = u' ';
     }
     return out;
 }

@@ -7,8 +7,8 @@
 namespace velmora {
 
 // The lines that the reporting and alert programs read: quoted items without
-// escaping, so an item must never carry a quote or a line end of its own.
-// A double quote becomes "'", CR and LF become a blank.
+// escaping, each written as it is, double quotes included. Only CR and LF
+// become a blank, since those programs read one record a line.
 QString CleanRecordItem(const QString& item);
 
 // The items cleaned, each in double quotes, joined by commas, in

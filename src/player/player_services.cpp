@@ -38,8 +38,11 @@ void PlayerServices::OpenPlayerEngine() {
 }
 
 void PlayerServices::ClosePlayerEngine() {
-    if (playerSlot_ == player_.get()) playerSlot_ = nullptr;
-    player_.reset();
+    // The engine stays until the program ends: the video area and the
+    // transport hold it, and the dictation that a Save opens next (or the
+    // one chosen after an exit answered No) is loaded into it.
+    StopMedia();
+    ReleaseMediaFile();
 }
 
 void PlayerServices::StopMedia() {

@@ -25,7 +25,8 @@ class PlayerServices {
     // Starts the dictation player and the prompt player and hands the
     // dictation player to the rest of the program.
     virtual void OpenPlayerEngine();
-    // Shuts the dictation player down; nothing plays afterwards.
+    // Shuts playback down: nothing plays and no file is held until a file is
+    // loaded again.
     virtual void ClosePlayerEngine();
     virtual void StopMedia();
     // Releases the open file (MediaFile set to the empty text).

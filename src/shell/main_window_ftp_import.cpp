@@ -48,6 +48,9 @@ void frmMain::BuildDownloadView() {
                                    60, 900, 4170, 3255);
     QWidget* f = frameFtpFilename;
     comboFtpFileTypesToList = form::Combo(f, "comboFtpFileTypesToList", 120, 300, 1740, 330);
+    // A text field: a folder's own file-type text can stand in it.
+    comboFtpFileTypesToList->setEditable(true);
+    comboFtpFileTypesToList->setInsertPolicy(QComboBox::NoInsert);
     chkFtpIncludeBytesInFileList = form::Check(f, "chkFtpIncludeBytesInFileList",
                                                QStringLiteral("File Size"), 1935, 315, 1050, 300);
     bList = form::Button(f, "bList", QStringLiteral("Refresh"), 3030, 293, 1020, 345);
@@ -89,6 +92,27 @@ void frmMain::BuildDownloadView() {
         form::Box(frameFtpSupport, "txtFtpParseImportDirPointer", QString(), 1080, 300, 900, 300);
     eTempFileList = form::Box(frameFtpSupport, "eTempFileList", QString(), 2040, 300, 900, 300);
     frameFtpSupport->hide();
+
+    const std::pair<QWidget*, const char*> tips[] = {
+        {comboFtpServerNames, "Select the FTP Folder to access"},
+        {UpDownFTPFolderRecall, "Change the position of the current FTP Folder Name (move it "
+                                "higher or lower in the FTP Folders list)"},
+        {bConnect, "Connect to log-in to the FTP Folder.  Disconect to log-out of the FTP Folder"},
+        {eMessage, "FTP Folder Status"},
+        {cmdFTPFolderNameDefaultSort, "Reset the FTP Folder list to the default sequence"},
+        {comboFtpFileTypesToList, "File type to show"},
+        {chkFtpIncludeBytesInFileList, "Uncheck for faster file listing and a chronological sort"},
+        {bList, "Refresh the list of files in the FTP Folder that meet the selected file type"},
+        {listFtpList, "Click one or more files to move them to the Files Queued for Download list"},
+        {cmdFtpListToDownload, "Move all files to the Files Queued for Download list"},
+        {cmdFtpDownloadToList, "Remove all files from the Files Queued for Download list"},
+        {bDownload, "Begin downloading the queued files.  Halt to stop downloading after the "
+                    "current file has downloaded"},
+        {listFtpDownloadList,
+         "Click one or more files to remove them from the Files Queued for Download list"},
+    };
+    for (const auto& [control, tip] : tips)
+        control->setToolTip(QString::fromLatin1(tip));
 }
 
 void frmMain::BuildImportView() {
@@ -148,6 +172,27 @@ void frmMain::BuildImportView() {
     cmdSendAllImportFilesToQueue =
         form::Button(a, "cmdSendAllImportFilesToQueue", QStringLiteral("Send All to Available"),
                      120, 3060, 3795, 345);
+
+    const std::pair<QWidget*, const char*> tips[] = {
+        {frameImport, "Import non-Ravelin Demographic formatted dictations from the "
+                      "\"c:\\Kelmor\\Velmora\\Files\\ImportQueue\" folders"},
+        {chkImportSynchronize,
+         "Check to link each of the 26 import directories with each of the corresponding 26 "
+         "author profiles, respectively.  Uncheck to link every import directory with the first "
+         "author profile only."},
+        {txtWavImportSubdirectory, "Select an import directory"},
+        {scrollImportWavSubDirectories, "Select an import directory"},
+        {cmdRefreshImportList, "Refresh the Import Work list"},
+        {cmdDeleteAllImportFile, "Delete all the displayed files"},
+        {comboAuthorLastName, "Select an author profile"},
+        {cmdSendAllImportFilesToQueue, "Apply the demographics to all of the displayed files and "
+                                       "send them to the Available Work list"},
+        {cmdSendImportFileToQueue,
+         "Apply the demographics to the selected file and send it to the Available Work list"},
+        {cmdDeleteOneImportFile, "Delete the selected file"},
+    };
+    for (const auto& [control, tip] : tips)
+        control->setToolTip(QString::fromLatin1(tip));
 }
 
 } // namespace velmora

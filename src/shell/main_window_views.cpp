@@ -53,16 +53,23 @@ void frmMain::BuildAvailableView() {
 
     cmdUpdateFileList =
         form::Button(v, "cmdUpdateFileList", QStringLiteral("Refresh List"), 60, 3510, 1140, 345);
-    cmdResetAvailableWorkSort = form::Button(v, "cmdResetAvailableWorkSort",
-                                             QStringLiteral("Default Sort"), 1260, 3510, 1140, 345);
-    cmdPrintAvailableCompletedList[0] =
-        form::Button(v, "cmdPrintAvailableCompletedList(0)", QStringLiteral(" Open Report"), 2460,
-                     3510, 1260, 345);
+    // Send To and Copy To with their destinations below them, wide enough
+    // for the longest destination text.
     cmdUploadTo[0] =
-        form::Button(v, "cmdUploadTo(0)", QStringLiteral("Send To"), 3780, 3510, 900, 345);
+        form::Button(v, "cmdUploadTo(0)", QStringLiteral("Send To"), 1200, 3480, 1005, 280);
     cmdUploadTo[1] =
-        form::Button(v, "cmdUploadTo(1)", QStringLiteral("Copy To"), 4740, 3510, 900, 345);
-    comboUploadTo = form::Combo(v, "comboUploadTo", 5700, 3518, 1740, 330);
+        form::Button(v, "cmdUploadTo(1)", QStringLiteral("Copy To"), 2300, 3480, 1005, 280);
+    comboUploadTo = form::Combo(v, "comboUploadTo", 1200, 3800, 2415, 315);
+    cmdUploadTo[0]->setToolTip(QStringLiteral("Send the selected file to the selected FTP Folder"));
+    cmdUploadTo[1]->setToolTip(QStringLiteral("Copy the selected file to the selected FTP Folder"));
+    comboUploadTo->setToolTip(
+        QStringLiteral("FTP Folder choices to Send or Copy dictations to.  These are "
+                       "\"Parcelry\\Intake Path\\Velmora\" subfolders"));
+    cmdResetAvailableWorkSort = form::Button(v, "cmdResetAvailableWorkSort",
+                                             QStringLiteral("Default Sort"), 3720, 3510, 1140, 345);
+    cmdPrintAvailableCompletedList[0] =
+        form::Button(v, "cmdPrintAvailableCompletedList(0)", QStringLiteral(" Open Report"), 4920,
+                     3510, 1260, 345);
     // A text field that is read-only except while the list is open.
     comboUploadTo->setEditable(true);
     comboUploadTo->setInsertPolicy(QComboBox::NoInsert);

@@ -136,10 +136,12 @@ void InitializeWorkstation(const QString& programFolder, RunState& s, GeneralSet
     {
         NullWorkListServices noList;
         JobRenames renames(s, dialogs, clock, noList);
-        // However the migration ends, the rest of the start still runs: a
-        // stuck file must not keep the FTP profiles unplaced.
-        MigrateOldCompletedFolder(s, renames, ProgramFolderTree::OldCompletedFolder(program),
-                                  s.SourceFolder1);
+        // A file that cannot move ends the initialisation here; the next start
+        // tries it again. What is skipped loses nothing: the flags below start
+        // false anyway, and a profile left at "99" is only listed last.
+        if (MigrateOldCompletedFolder(s, renames, ProgramFolderTree::OldCompletedFolder(program),
+                                      s.SourceFolder1) == MigrationResult::Stopped)
+            return;
     }
 
     s.OldCompletedDeletedToday = false;

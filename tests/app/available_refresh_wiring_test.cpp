@@ -297,6 +297,8 @@ TEST_F(AvailableRefreshTest, AnnouncementTickAsksAndYesRefreshes) {
     const QString source = state().ActiveSourceFolder;
     WriteOldFile(source + Dictation("0005"));
     const qsizetype boxes = dialogs.shown().size();
+    // A disabled button ignores a click: the Yes reaches the handler itself.
+    window->cmdUpdateFileList->setEnabled(false);
     dialogs.Answer(DialogAnswer::Yes);
     window->tmrWorkWaitingAlert->timeout({});
     ASSERT_EQ(dialogs.shown().size(), boxes + 1);

@@ -16,6 +16,7 @@
 #include "platform/media/movie_player.h"
 #include "shell/status_panel_bar.h"
 #include "shell/twips.h"
+#include "support/wav_fixture.h"
 
 namespace velmora::test {
 namespace {
@@ -107,29 +108,31 @@ TEST_F(ExitRequestTest, OpenDictationIsSavedBeforeTheQuestionShows) {
     EXPECT_TRUE(window->frameExit->isVisible());
 }
 
-TEST_F(ExitRequestTest, CloseFormShutsThePlayerOnlyAfterYes) {
+// Closing the window shuts the player down at once, before the question;
+// File, Exit only stops it. No reopens nothing, yet a file loads again.
+TEST_F(ExitRequestTest, CloseFormShutsThePlayerDownAtTheRequest) {
     Exit();
     services->player->OpenPlayerEngine();
     ASSERT_NE(context->player, nullptr);
-    window->close();
+    const QString wav = drive.Path("tone.wav");
+    WriteSineWav(wav, 8000, 2000);
+
+    ASSERT_TRUE(context->player->SetMediaFile(wav));
+    window->mnuExit->trigger();
+    EXPECT_EQ(context->player->MediaFile(), wav);
     window->cmdExitNo->click();
-    ASSERT_NE(context->player, nullptr); // No leaves a working player
+
+    window->close();
+    EXPECT_FALSE(window->frameExit->isHidden());
+    EXPECT_TRUE(context->player->MediaFile().isEmpty());
+    window->cmdExitNo->click();
+    ASSERT_NE(context->player, nullptr);
     EXPECT_TRUE(context->player->IsReady());
+    EXPECT_TRUE(context->player->SetMediaFile(wav));
 
     window->close();
     window->cmdExitYes->click();
-    EXPECT_EQ(context->player, nullptr);
     EXPECT_EQ(ends, 1);
-}
-
-TEST_F(ExitRequestTest, MenuFormKeepsThePlayerEngine) {
-    Exit();
-    services->player->OpenPlayerEngine();
-    window->close();
-    window->cmdExitNo->click();
-    window->mnuExit->trigger(); // No forgot the close form
-    window->cmdExitYes->click();
-    EXPECT_NE(context->player, nullptr);
 }
 
 class ExitYesTest : public LoadExitFixture {};

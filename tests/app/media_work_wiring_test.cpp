@@ -79,6 +79,16 @@ TEST_F(MediaWorkWiringTest, ImportMenuCopiesIntoTheSourceAndRefreshesTheList) {
         << window->lblInQueue->text().toStdString();
 }
 
+// A disabled Refresh List ignores a click; the import still refreshes.
+TEST_F(MediaWorkWiringTest, TheImportRefreshesEvenWhileRefreshListIsDisabled) {
+    const QString tone = Tone("memo.wav", 2000);
+    window->cmdUpdateFileList->setEnabled(false);
+    window->lblInQueue->setText("before");
+    dialogs.AnswerFile(tone);
+    window->mnuImportWork->trigger();
+    EXPECT_TRUE(window->lblInQueue->text().startsWith("AVAILABLE:"));
+}
+
 // The folder of the last import is stored at exit, and the next run's dialog
 // opens in it.
 TEST_F(MediaWorkWiringTest, RememberedImportFolderSurvivesARestart) {

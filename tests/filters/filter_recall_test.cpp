@@ -94,19 +94,14 @@ TEST_F(FilterRecallTest, TheSourceIsReadFromTheLeadingNumber) {
     }
 }
 
-TEST_F(FilterRecallTest, ASourceWithoutAFolderKeepsTheActiveFolderAndTells) {
+// No test is made that the source is set up: its folder is taken as it
+// stands, without a word (the list builds list nothing for no folder).
+TEST_F(FilterRecallTest, ASourceWithoutAFolderIsTakenAsItStandsWithoutAWord) {
     state.SourceFolder3.clear();
     Set("FilterPoolPathChoice", "2");
-    EXPECT_EQ(recall->FilterRecall(), RecallOutcome::NoSourceFolder);
-    EXPECT_EQ(state.ActiveSourceFolder, "/before/");
-    ASSERT_EQ(dialogs.shown().size(), 1);
-    EXPECT_EQ(dialogs.shown().first().title, "Velmora - Dictation Source");
-
-    // No folder in force either: nothing to keep and nothing to tell.
-    state.ActiveSourceFolder.clear();
-    EXPECT_EQ(recall->FilterRecall(), RecallOutcome::NoSourceFolder);
+    EXPECT_EQ(recall->FilterRecall(), RecallOutcome::Recalled);
     EXPECT_EQ(state.ActiveSourceFolder, "");
-    EXPECT_EQ(dialogs.shown().size(), 1);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
 TEST_F(FilterRecallTest, AnUnknownNameTellsOnceAndChangesNothing) {

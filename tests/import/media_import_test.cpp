@@ -279,7 +279,23 @@ TEST_F(MediaImportTest, NameOfAnotherSpellingIsNeverReplaced) {
     EXPECT_EQ(ReadAll(media + "a.wav"), "from the card");
     EXPECT_TRUE(StatusRecords().isEmpty());
     ASSERT_EQ(dialogs.shown().size(), 1);
-    EXPECT_TRUE(dialogs.shown()[0].text.contains("could not be copied"));
+    EXPECT_EQ(dialogs.shown()[0].text,
+              "A file named A.WAV is already in the dictation source folder, a name that differs "
+              "from the selected file's only in letter case. It was not replaced, and the "
+              "selected file was not imported.");
+}
+
+// A link is not imported, and the user is told it is a link.
+TEST_F(MediaImportTest, ALinkIsRefusedAndSaidToBeOne) {
+    WriteOldFile(media + "real.wav", "from the card");
+    ASSERT_TRUE(QFile::link(media + "real.wav", media + "link.wav"));
+    ImportChoosing(media + "link.wav");
+    EXPECT_TRUE(SourceFiles().isEmpty());
+    EXPECT_TRUE(StatusRecords().isEmpty());
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].text, "The selected file is a link. Only the file itself can be "
+                                       "imported: choose the file the link points to.");
+    EXPECT_TRUE(QFileInfo(media + "link.wav").isSymLink());
 }
 
 } // namespace

@@ -447,12 +447,20 @@ TEST_F(JobRenamesTest, CompleteAfterACancelledStampStillMovesTheDictation) {
     EXPECT_EQ(dialogs.shown().size(), 1);
 }
 
+// The question says the name is taken there, not that the path is out of
+// reach; a name differing only in letter case is taken too.
 TEST_F(JobRenamesTest, MoveIntoCompletedNeverReplacesADictationThere) {
     Dictation(kNew, false, "mine");
     WriteOldFile(source + "Completed/" + Named("Completed"), "theirs");
     dialogs.Answer(DialogAnswer::Cancel);
     renames.SetJobStatus("Completed");
-    EXPECT_EQ(dialogs.shown().size(), 1);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown().first().title, "Velmora - File Name Taken");
+    EXPECT_EQ(dialogs.shown().first().text,
+              "A file named " + Named("Completed") + " is already in " + source +
+                  "Completed/.\n\n\rClick Retry to try again to mark this file Completed, or "
+                  "click Cancel.");
+    EXPECT_EQ(dialogs.shown().first().buttons, DialogButtons::RetryCancel);
     EXPECT_TRUE(state.StatusRenameFailed);
     EXPECT_EQ(ReadAll(source + kNew), QByteArray("mine"));
     EXPECT_EQ(ReadAll(source + "Completed/" + Named("Completed")), QByteArray("theirs"));

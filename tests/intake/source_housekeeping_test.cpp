@@ -74,7 +74,6 @@ TEST_F(HousekeepingTest, RelocatesCompletedDictationsAndLeavesTheRest) {
     QFile::setPermissions(source + DictationName(4, "Completed"), QFile::ReadOwner);
     WriteOldFile(source + "memo.wav");
     ASSERT_TRUE(AuxLengthFile::Write(source, DictationName(2, "Completed"), 5000));
-    state.HaltOldCompletedDeletion = true; // one Cancel of the purge must not stop this
 
     sweeps.RelocateCompletedFiles(source);
 
@@ -90,7 +89,10 @@ TEST_F(HousekeepingTest, RelocatesCompletedDictationsAndLeavesTheRest) {
     EXPECT_EQ(feedback.labels, kRelocating + kRelocating + kRefreshing);
 }
 
-TEST_F(HousekeepingTest, FlagIsSetWhileRunningAndClearedHoweverItEnds) {
+// The flag is cleared when the sweep runs through, ends at its limit or
+// finds the folder empty; a failure leaves it set for the list build that
+// follows every sweep to clear.
+TEST_F(HousekeepingTest, FlagIsClearedOnlyWhenTheSweepRunsThrough) {
     bool seenSet = false;
     feedback.onTurn = [&] { seenSet = seenSet || state.ListRefreshInProgress; };
     WriteOldFile(source + DictationName(1, "0"));
@@ -98,23 +100,38 @@ TEST_F(HousekeepingTest, FlagIsSetWhileRunningAndClearedHoweverItEnds) {
     EXPECT_TRUE(seenSet);
     EXPECT_FALSE(state.ListRefreshInProgress);
 
-    // Empty folder, missing folder, and a move that fails.
     QDir().mkpath(drive.Path("Empty"));
     feedback.labels.clear();
     sweeps.RelocateCompletedFiles(drive.Path("Empty/"));
     EXPECT_FALSE(state.ListRefreshInProgress);
     EXPECT_EQ(feedback.labels, kRefreshing);
 
+    // A listing that fails, and a move that fails.
     feedback.labels.clear();
     sweeps.RelocateCompletedFiles(drive.Path("Missing/"));
-    EXPECT_FALSE(state.ListRefreshInProgress);
+    EXPECT_TRUE(state.ListRefreshInProgress);
     EXPECT_TRUE(feedback.labels.isEmpty());
 
+    state.ListRefreshInProgress = false;
     WriteOldFile(source + DictationName(2, "Completed"));
     ChildHold hold(source + DictationName(2, "Completed"));
     ASSERT_TRUE(hold.IsHeld());
     sweeps.RelocateCompletedFiles(source);
-    EXPECT_FALSE(state.ListRefreshInProgress);
+    EXPECT_TRUE(state.ListRefreshInProgress);
+}
+
+// After a Cancel of the old-completed deletion each relocation handles the
+// first entry of the listing only, and ends without clearing the flag.
+TEST_F(HousekeepingTest, AHaltedDeletionHoldsTheRelocationToItsFirstEntry) {
+    for (int i = 0; i < 3; ++i)
+        WriteOldFile(source + DictationName(i, "Completed"));
+    state.HaltOldCompletedDeletion = true;
+    sweeps.RelocateCompletedFiles(source);
+    EXPECT_EQ(examined, 1);
+    EXPECT_EQ(Files(source).size(), 2);
+    EXPECT_EQ(Files(source + "Completed").size(), 1);
+    EXPECT_TRUE(state.ListRefreshInProgress);
+    EXPECT_FALSE(feedback.labels.contains(kRefreshing[0]));
 }
 
 TEST_F(HousekeepingTest, ExaminesAtMostAThousandEntriesACall) {
@@ -317,11 +334,11 @@ TEST_F(HousekeepingTest, TheStatusComesFromTheParseItIsGiven) {
     EXPECT_EQ(seen, (QStringList{"a.wav", "b.wav", "c.wav"}));
     EXPECT_EQ(Files(source), (QStringList{DictationName(9, "0"), "c.wav"}));
     EXPECT_EQ(Files(source + "Completed"), QStringList{"b.wav"});
-    EXPECT_FALSE(state.ListRefreshInProgress);
+    EXPECT_TRUE(state.ListRefreshInProgress); // ended by the failed parse
     EXPECT_FALSE(feedback.labels.contains(kRefreshing[0]));
 }
 
-TEST_F(HousekeepingTest, PurgeEmptiesAuxFileDataInBatchesAndSkipsOtherFiles) {
+TEST_F(HousekeepingTest, PurgeEmptiesAuxFileDataInBatches) {
     const QString aux = AuxLengthFile::FolderPath(source);
     QDir().mkpath(aux);
     for (int i = 0; i < 2500; ++i) {
@@ -329,23 +346,54 @@ TEST_F(HousekeepingTest, PurgeEmptiesAuxFileDataInBatchesAndSkipsOtherFiles) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("1000\r\n");
     }
-    // Foreign entries sorted before, among and after the length files.
-    const QStringList foreign{"0000.txt", "1200.AUX", "notes.aux.bak", "zz"};
-    for (const QString& name : foreign)
-        WriteOldFile(aux + name);
     QFile::setPermissions(aux + "0001.aux", QFile::ReadOwner);
 
     const int expectedLeft[] = {1500, 500, 0};
     for (int left : expectedLeft) {
         sweeps.PurgeAuxFileData();
-        EXPECT_EQ(Files(aux).size(), left + foreign.size());
+        EXPECT_EQ(Files(aux).size(), left);
     }
-    EXPECT_EQ(Files(aux), foreign);
     EXPECT_GE(feedback.turns, 2497);
     EXPECT_TRUE(Exists(source)) << "only the AuxFileData files go";
 
     state.ActiveSourceFolder = drive.Path("NoSuchSource/");
     sweeps.PurgeAuxFileData(); // nothing to list: nothing happens
+}
+
+// The purge ends at the first entry of the listing that is not a length
+// file (letter case counts), also when length files follow it.
+TEST_F(HousekeepingTest, PurgeStopsAtTheFirstEntryThatIsNotALengthFile) {
+    const QString aux = AuxLengthFile::FolderPath(source);
+    for (const char* kind : {"%1.txt", "%1.AUX"}) {
+        SCOPED_TRACE(kind);
+        QDir(aux).removeRecursively();
+        QDir().mkpath(aux);
+        for (int i = 0; i < 40; ++i)
+            WriteOldFile(aux + QStringLiteral("%1.aux").arg(i, 4, 10, QLatin1Char('0')));
+        // A foreign entry that the listing meets before some length file.
+        QString foreign;
+        QStringList listed;
+        for (int n = 0; n < 100 && foreign.isEmpty(); ++n) {
+            const QString name = QString::fromLatin1(kind).arg(n);
+            WriteOldFile(aux + name);
+            listed = QDir(aux).entryList(QDir::Files, QDir::NoSort);
+            if (listed.indexOf(name) < 40)
+                foreign = name;
+            else
+                QFile::remove(aux + name);
+        }
+        ASSERT_FALSE(foreign.isEmpty());
+        const QStringList before = listed.mid(0, listed.indexOf(foreign));
+
+        sweeps.PurgeAuxFileData();
+
+        QStringList left = listed;
+        for (const QString& gone : before)
+            left.removeOne(gone);
+        left.sort();
+        EXPECT_EQ(Files(aux), left);
+        EXPECT_TRUE(Exists(aux + foreign));
+    }
 }
 
 // The start-up clean-up of dot-temp partials covers the folders the program

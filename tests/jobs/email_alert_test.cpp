@@ -214,13 +214,15 @@ TEST_F(EmailAlertTest, TwoAlertsInOneSecondShareOneFile) {
     EXPECT_TRUE(RecordItems(lines[1]).value(10).startsWith("COMPLETED "));
 }
 
-TEST_F(EmailAlertTest, QuotesAndLineEndsAreCleanedAndTextIsWindows1252) {
+// The alert program reads the item between its quotes as it stands; only a
+// line end would split the record.
+TEST_F(EmailAlertTest, QuotesStayLineEndsBecomeBlanksAndTextIsWindows1252) {
     state.AlertSubject = QStringLiteral("\"Urgent\"\r\nBcc: x@evil \u20ac");
     state.AlertToName = QStringLiteral("Zo\u00eb M\u00fcller");
     const QByteArray line = alerts.QueueEventAlert(AlertEvent::Skip, kPlain, "00:00:07");
     const QByteArrayList items = RecordItems(line);
     ASSERT_EQ(items.size(), 13) << line.constData();
-    EXPECT_EQ(items[7], QByteArray("'Urgent'  Bcc: x@evil \x80"));
+    EXPECT_EQ(items[7], QByteArray("\"Urgent\"  Bcc: x@evil \x80"));
     EXPECT_EQ(items[1], QByteArray("Zo\xeb M\xfc"
                                    "ller"));
 }
@@ -293,12 +295,13 @@ TEST_F(EmailAlertTest, HostileDownloadNameGivesOneCleanLineAndRenamesNothing) {
             }
             ASSERT_EQ(Queued(),
                       QStringList{"Velmora Alert for Typist1 File " + c.namePart + kTail});
+            // One line; the name stands unchanged between its quotes (the
+            // format has no escape), only its line ends become blanks.
             const QByteArrayList lines = RecordLines(Content(Queued().first()));
             ASSERT_EQ(lines.size(), 1) << c.file.toStdString();
-            const QByteArrayList items = RecordItems(lines[0]);
-            ASSERT_EQ(items.size(), 13) << lines[0].constData();
-            EXPECT_EQ(items[1], "Ann Lee");
-            EXPECT_EQ(items[2], "ann@example.com");
+            EXPECT_TRUE(lines[0].contains("\",\"Ann Lee\",\"ann@example.com\",\""))
+                << lines[0].constData();
+            EXPECT_TRUE(lines[0].endsWith("\"\"\r\n")) << lines[0].constData();
             ClearQueue();
             EXPECT_EQ(TreeOf(drive.Root()), before);
         }

@@ -9,7 +9,8 @@
 namespace velmora::test {
 
 // The items of one record line (quotes, commas and CR LF taken off); empty
-// when the bytes are not one line of quoted items without quotes inside.
+// when the bytes are not one line of quoted items. An item may hold a quote,
+// but not the separator "," between quotes.
 inline QByteArrayList RecordItems(const QByteArray& line) {
     if (line.size() < 4 || !line.startsWith('"') || !line.endsWith("\"\r\n")) return {};
     const QByteArray inner = line.mid(1, line.size() - 4);
@@ -21,9 +22,6 @@ inline QByteArrayList RecordItems(const QByteArray& line) {
         items.append(inner.mid(start, end < 0 ? -1 : end - start));
         if (end < 0) break;
         start = end + 3;
-    }
-    for (const QByteArray& item : items) {
-        if (item.contains('"')) return {};
     }
     return items;
 }

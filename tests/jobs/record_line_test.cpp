@@ -18,14 +18,14 @@ struct CleanCase {
     const char* cleaned;
 };
 
-TEST(RecordLineTest, ItemsLoseQuotesAndLineEnds) {
+TEST(RecordLineTest, ItemsKeepQuotesAndLoseLineEnds) {
     const CleanCase cases[] = {
         {"plain", "plain"},
         {"", ""},
-        {"say \"hi\"", "say 'hi'"},
+        {"say \"hi\"", "say \"hi\""},
         {"a\r\nb", "a  b"},
         {"a\nb\rc", "a b c"},
-        {"x\",\"x@evil", "x','x@evil"},
+        {"x\",\"x@evil", "x\",\"x@evil"},
         {"tab\tstays, comma too", "tab\tstays, comma too"},
     };
     for (const CleanCase& c : cases)
@@ -37,7 +37,7 @@ TEST(RecordLineTest, QuotedCommaSeparatedCp1252WithCrLf) {
     EXPECT_EQ(RecordLine({QStringLiteral("VM"), QString(), QStringLiteral("M\u00fcller \u20ac"),
                           QStringLiteral("\u65e5")}),
               QByteArray("\"VM\",\"\",\"M\xfcller \x80\",\"?\"\r\n"));
-    EXPECT_EQ(RecordLine({QStringLiteral("a\"b\r\nc")}), QByteArray("\"a'b  c\"\r\n"));
+    EXPECT_EQ(RecordLine({QStringLiteral("a\"b\r\nc")}), QByteArray("\"a\"b  c\"\r\n"));
 }
 
 TEST(RecordLineTest, BaseNameAfterEitherSeparator) {

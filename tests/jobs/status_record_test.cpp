@@ -281,12 +281,12 @@ TEST_F(StatusRecordTest, HostileDownloadNameGivesOneCleanLineAndRenamesNothing) 
         ASSERT_EQ(
             records.WriteArrivalRecord(ArrivalEvent::Download, name, QStringLiteral("00:00:05")),
             1);
+        // One line; the name stands unchanged between its quotes (the
+        // format has no escape), without its folders.
         const QByteArrayList lines = RecordLines(Record(1));
         ASSERT_EQ(lines.size(), 1) << Record(1).constData();
-        const QByteArrayList items = RecordItems(lines[0]);
-        ASSERT_EQ(items.size(), 13) << lines[0].constData();
-        EXPECT_FALSE(items[1].contains('/') || items[1].contains('\\')) << items[1].constData();
-        EXPECT_EQ(items[3], "DOWNLOAD");
+        EXPECT_FALSE(lines[0].contains('/') || lines[0].contains('\\')) << lines[0].constData();
+        EXPECT_TRUE(lines[0].contains("\",\"00:00:05\",\"DOWNLOAD\",\"")) << lines[0].constData();
     }
     EXPECT_EQ(RecordItems(Record(1)).value(1), "x.wav");
     QFile::remove(Folder(1) + "/" + kFileName);

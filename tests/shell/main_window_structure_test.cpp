@@ -2,6 +2,7 @@
 // look of the layout.
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
@@ -186,6 +187,9 @@ TEST_F(MainWindowTest, ContainersHaveTheirSizesAndPlaces) {
         {window->lblExit, 3240, 2280, 3075, 255},
         {window->cmdExitYes, 4200, 2760, 495, 330},
         {window->cmdExitNo, 4800, 2760, 495, 330},
+        {window->cmdUploadTo[0], 1200, 3480, 1005, 280},
+        {window->cmdUploadTo[1], 2300, 3480, 1005, 280},
+        {window->comboUploadTo, 1200, 3800, 2415, 315},
     };
     for (const Case& c : cases) {
         const QRect expected(TwipsToPixels(c.left), TwipsToPixels(c.top), TwipsToPixels(c.width),
@@ -201,6 +205,58 @@ TEST_F(MainWindowTest, ContainersHaveTheirSizesAndPlaces) {
     EXPECT_EQ(window->txtFocus->parentWidget(), window->frameMainPlayer);
     EXPECT_EQ(window->frameExit->parentWidget(), window->frameMainPlayer->parentWidget());
     EXPECT_EQ(window->imageFaciaB->parentWidget(), window->framePlayer);
+}
+
+TEST_F(MainWindowTest, TheDownloadSendToAndImportControlsCarryTheirTooltips) {
+    const struct {
+        const char* name;
+        const char* tip;
+    } cases[] = {
+        {"comboFtpServerNames", "Select the FTP Folder to access"},
+        {"UpDownFTPFolderRecall", "Change the position of the current FTP Folder Name (move it "
+                                  "higher or lower in the FTP Folders list)"},
+        {"bConnect",
+         "Connect to log-in to the FTP Folder.  Disconect to log-out of the FTP Folder"},
+        {"eMessage", "FTP Folder Status"},
+        {"cmdFTPFolderNameDefaultSort", "Reset the FTP Folder list to the default sequence"},
+        {"comboFtpFileTypesToList", "File type to show"},
+        {"chkFtpIncludeBytesInFileList",
+         "Uncheck for faster file listing and a chronological sort"},
+        {"bList", "Refresh the list of files in the FTP Folder that meet the selected file type"},
+        {"listFtpList",
+         "Click one or more files to move them to the Files Queued for Download list"},
+        {"cmdFtpListToDownload", "Move all files to the Files Queued for Download list"},
+        {"cmdFtpDownloadToList", "Remove all files from the Files Queued for Download list"},
+        {"bDownload", "Begin downloading the queued files.  Halt to stop downloading after the "
+                      "current file has downloaded"},
+        {"listFtpDownloadList",
+         "Click one or more files to remove them from the Files Queued for Download list"},
+        {"cmdUploadTo(0)", "Send the selected file to the selected FTP Folder"},
+        {"cmdUploadTo(1)", "Copy the selected file to the selected FTP Folder"},
+        {"comboUploadTo", "FTP Folder choices to Send or Copy dictations to.  These are "
+                          "\"Parcelry\\Intake Path\\Velmora\" subfolders"},
+        {"frameImport", "Import non-Ravelin Demographic formatted dictations from the "
+                        "\"c:\\Kelmor\\Velmora\\Files\\ImportQueue\" folders"},
+        {"chkImportSynchronize",
+         "Check to link each of the 26 import directories with each of the corresponding 26 "
+         "author profiles, respectively.  Uncheck to link every import directory with the first "
+         "author profile only."},
+        {"txtWavImportSubdirectory", "Select an import directory"},
+        {"scrollImportWavSubDirectories", "Select an import directory"},
+        {"cmdRefreshImportList", "Refresh the Import Work list"},
+        {"cmdDeleteAllImportFile", "Delete all the displayed files"},
+        {"comboAuthorLastName", "Select an author profile"},
+        {"cmdSendAllImportFilesToQueue", "Apply the demographics to all of the displayed files "
+                                         "and send them to the Available Work list"},
+        {"cmdSendImportFileToQueue",
+         "Apply the demographics to the selected file and send it to the Available Work list"},
+        {"cmdDeleteOneImportFile", "Delete the selected file"},
+    };
+    for (const auto& c : cases) {
+        QWidget* w = window->findChild<QWidget*>(QString::fromLatin1(c.name));
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_EQ(w->toolTip(), QString::fromLatin1(c.tip)) << c.name;
+    }
 }
 
 TEST_F(MainWindowTest, DesignVisibilityAndEnabledStates) {

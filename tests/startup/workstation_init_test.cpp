@@ -8,6 +8,7 @@
 #include "support/live_database.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -200,7 +201,9 @@ TEST_F(WorkstationInitTest, MigrationMovesOldCompletedWorkIntoSourceOne) {
     EXPECT_FALSE(Exists(old));
 }
 
-TEST_F(WorkstationInitTest, AStuckMigrationStillPlacesProfilesAndClearsHalts) {
+// A file that cannot move ends the start's initialisation: the profiles are
+// placed, and the halts cleared, only once the migration gets past it.
+TEST_F(WorkstationInitTest, AStuckMigrationEndsTheInitialisationUntilTheNextStart) {
     const QString old = ProgramFolderTree::OldCompletedFolder(program);
     WriteOldFile(old + Dictation(1), "old");
     WriteOldFile(program + "/Files/InQueue/" + Dictation(1), "in source");
@@ -211,6 +214,16 @@ TEST_F(WorkstationInitTest, AStuckMigrationStillPlacesProfilesAndClearsHalts) {
 
     EXPECT_EQ(ReadAll(old + Dictation(1)), "old");
     EXPECT_EQ(ReadAll(program + "/Files/InQueue/" + Dictation(1)), "in source");
+    EXPECT_EQ(Position(5), "99");
+    EXPECT_TRUE(runState.HaltCompletedRefresh);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+
+    // Once the name is free in the source, the next start goes all the way.
+    QFile::remove(program + "/Files/InQueue/" + Dictation(1));
+    runState = RunState();
+    runState.HaltCompletedRefresh = true;
+    Run();
+    EXPECT_TRUE(Exists(program + "/Files/InQueue/Completed/" + Dictation(1, "Completed")));
     EXPECT_EQ(Position(5), "14");
     EXPECT_FALSE(runState.HaltCompletedRefresh);
 }

@@ -86,7 +86,8 @@ TEST(WorkXRef, WriteAndClearTouchOnlyTheirColumn) {
     EXPECT_EQ(table.Row(12).work, "Doctor's Notes");
     EXPECT_EQ(table.Row(12).dept, before[12].dept);
     EXPECT_EQ(FirstNumberNamed(table.Rows(), CrossReferenceColumn::Work, "Doctor's Notes"), 12);
-    EXPECT_EQ(FirstNumberNamed(table.Rows(), CrossReferenceColumn::Work, "doctor's notes"), 12);
+    EXPECT_EQ(FirstNumberNamed(table.Rows(), CrossReferenceColumn::Work, "doctor's notes"),
+              std::nullopt); // letter case counts
     EXPECT_EQ(FirstNumberNamed(table.Rows(), CrossReferenceColumn::Work, "Doctor"), std::nullopt);
     EXPECT_FALSE(live.database.InTransaction());
 

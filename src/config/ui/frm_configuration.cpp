@@ -485,7 +485,7 @@ void frmConfiguration::EnterWorkFilters() {
     if (hooks_.filterRecall) hooks_.filterRecall();
     workFilters->cmdFilterButtons[4]->setEnabled(false);
     FillFilterCrossReferences();
-    workFilters->SetPickerFormat(FilterDateTextsFor(s.DateOrder).pickerFormat, clock_.Now().date());
+    workFilters->ResetPickers(FilterDateTextsFor(s.DateOrder).pickerFormat, clock_.Now().date());
     workFilters->UpDown1FilterRecall->setValue(0);
     workFilters->txtInQueueFilterSecretary->setReadOnly(true);
 }

@@ -251,7 +251,10 @@ void FtpDownloadView::EndOfFile() {
         if (profile && profile->profile.FtpDeleteFileCheck) ftp.fceDelFile(0, name);
     }
     const QString length = DownloadedLengthText(localPath);
-    EmailAlerts(state_, clock_).QueueEventAlert(AlertEvent::Download, name, length);
+    // The alert names the queue's row as listed, size prefix and all.
+    const QListWidgetItem* queued = w.listFtpDownloadList->item(0);
+    EmailAlerts(state_, clock_)
+        .QueueEventAlert(AlertEvent::Download, queued ? queued->text() : name, length);
     StatusRecords(state_, clock_).WriteArrivalRecord(ArrivalEvent::Download, name, length);
 
     delete w.listFtpDownloadList->takeItem(0);

@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -26,6 +27,7 @@
 #include "ftp/ftp_profiles.h"
 #include "ftp/ui/ftp_window_parts.h"
 #include "intake/routing.h"
+#include "platform/core/number_text.h"
 #include "platform/ftp/ftp_client.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
@@ -48,6 +50,9 @@ FtpDownloadView::FtpDownloadView(const QString& programFolder, RunState& state,
             [this] { comboFtpServerNames_Click(); });
     connect(w->comboFtpFileTypesToList, &QComboBox::activated, this,
             [this] { comboFtpFileTypesToList_Click(); });
+    if (QLineEdit* typed = w->comboFtpFileTypesToList->lineEdit())
+        connect(typed, &QLineEdit::textEdited, this, [this] { comboFtpFileTypesToList_Change(); });
+    w->comboFtpServerNames->installEventFilter(this);
     connect(w->bConnect, &QPushButton::clicked, this, [this] { bConnect_Click(); });
     connect(w->bList, &QPushButton::clicked, this, [this] { bList_Click(); });
     connect(w->chkFtpIncludeBytesInFileList, &QCheckBox::clicked, this,
@@ -71,12 +76,21 @@ FtpDownloadView::FtpDownloadView(const QString& programFolder, RunState& state,
 
 FtpDownloadView::~FtpDownloadView() {
     window_.eMessage->removeEventFilter(this);
+    window_.comboFtpServerNames->removeEventFilter(this);
 }
 
 bool FtpDownloadView::eventFilter(QObject* watched, QEvent* event) {
     // A double-click empties the status box.
     if (watched == window_.eMessage && event->type() == QEvent::MouseButtonDblClick)
         window_.eMessage->setText(QString());
+    // Letters typed into the folder combo pick no folder of their own.
+    if (watched == window_.comboFtpServerNames && event->type() == QEvent::KeyPress) {
+        const QString text = static_cast<const QKeyEvent*>(event)->text();
+        if (!text.isEmpty() && text.at(0).isPrint()) {
+            comboFtpServerNames_Change();
+            return true;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -158,13 +172,30 @@ void FtpDownloadView::comboFtpServerNames_Click() {
     if (!state_.SuppressFtpFolderClick) {
         settings_.FtpServerSelection = QString::number(window_.comboFtpServerNames->currentIndex());
         window_.txtFtpServerSelection->setText(settings_.FtpServerSelection);
-        // The profile is looked up by the combo's name when it is used; the
-        // file-type combo goes back to the current choice.
-        QComboBox* types = window_.comboFtpFileTypesToList;
-        if (state_.FtpFileTypeIndex >= 0 && state_.FtpFileTypeIndex < types->count())
-            types->setCurrentIndex(state_.FtpFileTypeIndex);
+        // The profile itself is looked up by the combo's name when it is used.
+        window_.comboFtpFileTypesToList->setEditText(
+            FtpProfiles(database_).ListFileDefinition(window_.comboFtpServerNames->currentText()));
+        comboFtpFileTypesToList_Change();
         Display(QString());
     }
+    FocusBox();
+}
+
+void FtpDownloadView::comboFtpServerNames_Change() {
+    QComboBox* folders = window_.comboFtpServerNames;
+    int saved = LeadingWholeNumber(window_.txtFtpServerSelection->text());
+    if (saved < 0 || saved >= folders->count()) saved = 0;
+    if (folders->count() > 0) {
+        folders->setCurrentIndex(saved);
+        comboFtpServerNames_Click();
+    }
+    FocusBox();
+}
+
+void FtpDownloadView::comboFtpFileTypesToList_Change() {
+    QComboBox* types = window_.comboFtpFileTypesToList;
+    if (state_.FtpFileTypeIndex >= 0 && state_.FtpFileTypeIndex < types->count())
+        types->setCurrentIndex(state_.FtpFileTypeIndex);
     FocusBox();
 }
 

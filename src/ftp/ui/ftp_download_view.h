@@ -56,7 +56,12 @@ class FtpDownloadView : public QObject {
     // --- view, folder and type ---------------------------------------------
     void ShowFtpDownloadView();
     void comboFtpServerNames_Click();
+    // Typed text is not kept: the saved folder is picked again.
+    void comboFtpServerNames_Change();
     void comboFtpFileTypesToList_Click();
+    // Typed or written text gives way to the current choice, unless that
+    // choice is none of the three entries.
+    void comboFtpFileTypesToList_Change();
     // --- connection ------------------------------------------------------------
     void bConnect_Click();
     // --- file list and queue ------------------------------------------------

@@ -48,6 +48,8 @@ void SendToControls::LoadSendToDestinations() {
     const QStringList names = SendToDestinations(root_);
     combo->addItems(names);
     combo->setCurrentIndex(SendCopyIndex(settings_.SendCopyPointer, int(names.size())));
+    // A name longer than the box shows its beginning, not its end.
+    if (QLineEdit* edit = combo->lineEdit()) edit->setCursorPosition(0);
 }
 
 void SendToControls::CentreHorizontally() {
@@ -102,9 +104,9 @@ void SendToControls::cmdUploadTo_Click(int index) {
     hooks_.stopPreview();
     hooks_.stopAndReleasePlayer();
 
+    // The placeholder goes on to the question; its copy then fails.
     const QString destination = window_.comboUploadTo->currentText();
-    // The placeholder is no destination.
-    if (destination.isEmpty() || destination == NoSendToDestinationText()) {
+    if (destination.isEmpty()) {
         hooks_.playPrompt(send ? QStringLiteral("NoIntakePathsSend")
                                : QStringLiteral("NoIntakePathsCopy"));
         window_.FocusBox();

@@ -92,9 +92,9 @@ void JobLifecycle::RunFinishingSequence(JobAction action) {
     // The sequence lets the interface run (the pause, the sweep): an edit
     // accepted then would reach the next dictation.
     w.cmdEditReference->setEnabled(false);
-    // Step 1. A Cancel of an earlier refresh must not skip this sweep.
+    // Step 1. A Cancel of an earlier refresh stays in force here: only
+    // Refresh List and the Available view clear it.
     s.ListRefreshInProgress = true;
-    s.HaltAvailableRefresh = false;
     if (action == JobAction::Skip) SkipOpeningSteps();
     const QString poolChoice = w.txtFilterPoolPathChoice->text();
     SwitchIntakeLightsOff(w);

@@ -77,15 +77,14 @@ void JobLifecycle::cmdPlay_Click() {
     }
     if (AsksTakeover(s.SelectedSavedBy, s.TranscriptionistName, s.JobStarted)) {
         hooks_.stopPlayback();
-        // The USB poll is held off only while the question is open; a poll
-        // that was not running stays off.
-        const bool polling = w.TmrHIDRead->isActive();
+        // The USB poll is held off while the question is open, and on after
+        // it whether or not it ran before.
         w.TmrHIDRead->stop();
         s.MsgAnswer = dialogs_.Ask(Title(" - Transcribe Someone Else's Saved File"),
                                    QStringLiteral("The selected file was saved by someone else.") +
                                        kBreak + QStringLiteral("Do you want to transcribe it?"),
                                    DialogButtons::YesNo, DialogIcon::Information);
-        if (polling) w.TmrHIDRead->start();
+        w.TmrHIDRead->start();
         if (s.MsgAnswer != DialogAnswer::Yes) return;
     }
     if (!s.Pausing) {

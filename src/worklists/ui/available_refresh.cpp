@@ -118,7 +118,8 @@ AvailableRefresh::AvailableRefresh(RunState& state, GeneralSettings& settings,
     alertHooks.stopPlayback = [this] { hooks_.stopPlayback(); };
     alertHooks.playPrompt = [this](const QString& name) { hooks_.playPrompt(name); };
     alertHooks.pause = [this](double seconds) { hooks_.pause(seconds); };
-    alertHooks.pressRefreshList = [this] { window_.cmdUpdateFileList->click(); };
+    // The handler itself: a disabled button would ignore a click().
+    alertHooks.pressRefreshList = [this] { cmdUpdateFileList_Click(); };
     announcement_ = std::make_unique<WorkWaitingAlert>(state, settings, dialogs,
                                                        *announcementWindow_, alertHooks);
     connections_ << QObject::connect(window.tmrGetAllJobs, &QTimer::timeout, &window,

@@ -49,6 +49,9 @@ void AvailableWorkList::DecrementQueueListData() {
         QTreeWidgetItem* row = list->takeTopLevelItem(index - 1);
         rowLengthMs = RowLengthMs(row);
         delete row;
+        // The row that moved into its place is not open: none stays marked.
+        list->setCurrentItem(nullptr);
+        list->clearSelection();
     }
     s.CurrentFileName.clear();
     if (controls_.StatusBar1) controls_.StatusBar1->Clear();

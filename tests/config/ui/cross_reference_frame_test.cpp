@@ -142,7 +142,11 @@ TEST_F(CrossReferenceFrameTest, PicksEndOnTheLowestNumberWithTheName) {
     Exec("UPDATE WorkXRef SET WorkXRef = 'Letters' WHERE NumericSorter IN ('3', '7')");
     Exec("UPDATE WorkXRef SET WorkXRef = 'Doctor''s Notes' WHERE NumericSorter = '20'");
     Exec("UPDATE WorkXRef SET DeptXRef = 'Same' WHERE NumericSorter IN ('4', '8')");
+    Exec("UPDATE WorkXRef SET WorkXRef = 'letters' WHERE NumericSorter = '9'");
     OpenToolbox();
+    // A name differing only in letter case is another name.
+    Choose(frame->comboWorkCrossRef, 9);
+    EXPECT_EQ(frame->txtWorkXRefNumericSorter->text(), "9");
     Choose(frame->comboWorkCrossRef, 7);
     EXPECT_EQ(frame->txtWorkXRefNumericSorter->text(), "3");
     Choose(frame->comboWorkXRefNumericSorter, 7);
@@ -226,6 +230,32 @@ TEST_F(CrossReferenceFrameTest, CloseStoresBothNamesOfTheShownNumber) {
     EXPECT_EQ(Column("DeptXRef")[12], "Ward 4");
     EXPECT_EQ(frame->txtDeptXRef->text(), "Ward 5");
     EXPECT_EQ(dialogs.shown().last().title, "Velmora - Toolbox");
+}
+
+// A name or a Clear that the store refuses is told, and the frame shows what
+// is stored.
+TEST_F(CrossReferenceFrameTest, ARefusedNameOrClearIsTold) {
+    dialogs.SetNoticesNeedNoAnswer(true);
+    OpenToolbox();
+    Choose(frame->comboWorkXRefNumericSorter, 12);
+    const QStringList work = Column("WorkXRef");
+    Exec("CREATE TRIGGER refuse BEFORE UPDATE ON WorkXRef BEGIN SELECT RAISE(ABORT, 'x'); END");
+
+    TypeAndLeave(frame->txtWorkXRef, "Neurology");
+    EXPECT_EQ(Column("WorkXRef"), work);
+    EXPECT_EQ(frame->txtWorkXRef->text(), work[12]);
+    ASSERT_FALSE(dialogs.shown().isEmpty());
+    EXPECT_EQ(dialogs.shown().last().title, "Velmora - Work Cross Reference");
+    EXPECT_EQ(dialogs.shown().last().text,
+              "The Work name of number 12 could not be stored; the stored name is unchanged.");
+
+    dialogs.Answer(DialogAnswer::Yes);
+    frame->cmdDeptClear->click();
+    EXPECT_EQ(dialogs.shown().last().title, "Velmora - Department Cross Reference");
+    EXPECT_EQ(dialogs.shown().last().text,
+              "The Department cross reference list could not be cleared; the stored names are "
+              "unchanged.");
+    EXPECT_EQ(dialogs.shown().last().icon, DialogIcon::Warning);
 }
 
 // A table short of rows reads the missing numbers as names of their own.

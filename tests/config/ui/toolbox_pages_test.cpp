@@ -114,11 +114,16 @@ TEST_F(ToolboxTest, DateFormatRoundTrip) {
     EXPECT_FALSE(general.chkDateFormatMode->isChecked());
     EXPECT_EQ(filters.txtInQueueFilterDateFrom->toolTip(),
               "Recorded no earlier than this date.  Format dd/mm/yy or dd/mm/yyyy");
+    // A day later (the dialog loaded yesterday): entering the page gives
+    // both pickers today as their latest date.
+    clock.Advance(qint64(24) * 3600 * 1000);
     ChooseTab(*dialog, ConfigPage::WorkFilters);
     EXPECT_EQ(filters.DTPickerDictatedFrom->displayFormat(), "dd/MM/yyyy");
     EXPECT_EQ(filters.DTPickerDictatedTo->displayFormat(), "dd/MM/yyyy");
-    EXPECT_EQ(filters.DTPickerDictatedFrom->minimumDate(), QDate(1995, 1, 1));
-    EXPECT_EQ(filters.DTPickerDictatedFrom->maximumDate(), clock.Now().date());
+    for (QDateEdit* picker : {filters.DTPickerDictatedFrom, filters.DTPickerDictatedTo}) {
+        EXPECT_EQ(picker->minimumDate(), QDate(1995, 1, 1));
+        EXPECT_EQ(picker->maximumDate(), clock.Now().date());
+    }
     dialog->mnuClose->trigger();
     EXPECT_EQ(StoredField("DateFormatFlag"), "0");
 

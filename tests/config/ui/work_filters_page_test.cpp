@@ -1,6 +1,7 @@
 // The WORK FILTERS page on the real dialog over a real settings database:
 // the filter buttons, the up/down arrows, the recall click and the one list
 // of filter names behind the three filter combos.
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -549,6 +550,31 @@ TEST_F(WorkFiltersPageTest, TheCombosTakeKeysOnlyWhileTheirListIsOpen) {
     Page().comboFilterPoolPath->setCurrentIndex(1);
     emit Page().comboFilterPoolPath->activated(1);
     EXPECT_TRUE(Page().IsLocked(Page().comboFilterPoolPath));
+}
+
+// Letters typed into the source combo while it is open pick the first
+// source, in the closed combo as in its open list.
+TEST_F(WorkFiltersPageTest, TypingIntoTheOpenSourceComboPicksTheFirstSource) {
+    QComboBox* combo = Page().comboFilterPoolPath;
+    ASSERT_GE(combo->count(), 3);
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_D, Qt::NoModifier, QStringLiteral("D"));
+
+    combo->setCurrentIndex(2);
+    QCoreApplication::sendEvent(combo, &typed); // locked: ignored
+    EXPECT_EQ(combo->currentIndex(), 2);
+
+    Page().comboFilterPoolPath_DropDown();
+    QCoreApplication::sendEvent(combo, &typed);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_TRUE(Page().IsLocked(combo));
+    EXPECT_EQ(dialog->focusWidget(), dialog->txtFocus);
+
+    combo->setCurrentIndex(2);
+    combo->showPopup();
+    Page().comboFilterPoolPath_DropDown();
+    QCoreApplication::sendEvent(combo->view(), &typed);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_TRUE(Page().IsLocked(combo));
 }
 
 } // namespace

@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -328,8 +330,8 @@ TEST_F(FtpDownloadViewTest, TheDeleteFlagRemovesVerifiedDownloadsAndTheRecordsNa
     EXPECT_EQ(client_->deleted, (QStringList{"a.wav", "b.wav"}));
     EXPECT_EQ(state().DownloadingFileName, QStringLiteral("b.wav"));
 
-    // One DOWNLOAD record and one alert per file, each naming the file
-    // without its size prefix.
+    // One DOWNLOAD record per file naming the file; one alert per file
+    // naming the queue's row as listed, its size prefix included.
     QByteArray records;
     for (const QString& f : QDir(status).entryList(QDir::Files))
         records += ReadAll(status + u'/' + f);
@@ -341,7 +343,8 @@ TEST_F(FtpDownloadViewTest, TheDeleteFlagRemovesVerifiedDownloadsAndTheRecordsNa
         alertLines += ReadAll(alerts + u'/' + f);
     EXPECT_EQ(alertLines.count("\r\n"), 2) << alertLines.constData();
     EXPECT_TRUE(alertLines.contains("b.wav")) << alertLines.constData();
-    EXPECT_FALSE(alertLines.contains("MB]")) << alertLines.constData();
+    EXPECT_EQ(alertLines.count(" MB] "), 2) << alertLines.constData();
+    EXPECT_TRUE(alertLines.startsWith("\"[")) << alertLines.constData();
 }
 
 TEST_F(FtpDownloadViewTest, HaltOnTheSecondOfThreeKeepsItOnTheServerAndOutOfTheQueueFolder) {
@@ -684,6 +687,50 @@ TEST_F(FtpDownloadViewTest, TheViewListsTheFoldersInUseAndTheStatusBoxRewords) {
     view_->comboFtpFileTypesToList_Click();
     EXPECT_EQ(state().FtpFileTypeIndex, 1);
     EXPECT_EQ(StoredField(QStringLiteral("FtpFileTypePointer")), QStringLiteral("1"));
+}
+
+// A folder pick writes the folder's own file-type text into the type combo;
+// it stays only while the stored choice is none of the three entries.
+TEST_F(FtpDownloadViewTest, AFolderPickBringsItsFileTypeTextAndTypedFolderTextIsNotKept) {
+    const char* names[] = {"Office", "Home"};
+    for (int k = 1; k <= 2; ++k) {
+        FtpProfile p;
+        p.FtpServerName = QString::fromLatin1(names[k - 1]);
+        ASSERT_TRUE(FtpProfiles(database()).Write(k, p));
+    }
+    QSqlQuery q(database().Connection());
+    ASSERT_TRUE(q.exec("UPDATE FtpSettings SET FtpListFileDefinition = 'P_' "
+                       "WHERE FtpServerName = 'Home'"));
+    settings().FtpServerSelection = QStringLiteral("0");
+    view_->ShowFtpDownloadView();
+    QComboBox* folders = window->comboFtpServerNames;
+    QComboBox* types = window->comboFtpFileTypesToList;
+    const int home = folders->findText(QStringLiteral("Home"));
+    const int office = folders->findText(QStringLiteral("Office"));
+    ASSERT_GE(home, 0);
+    ASSERT_GE(office, 0);
+
+    const struct {
+        int typeIndex;
+        int folder;
+        const char* shown;
+    } cases[] = {
+        {3, home, "P_"}, {3, office, ""}, {1, home, "PRIORITY FILES"}, {0, office, "ALL FILES"}};
+    for (const auto& c : cases) {
+        state().FtpFileTypeIndex = c.typeIndex;
+        folders->setCurrentIndex(c.folder);
+        view_->comboFtpServerNames_Click();
+        EXPECT_EQ(types->currentText(), QString::fromLatin1(c.shown)) << c.typeIndex << c.folder;
+    }
+
+    // Letters typed into the folder combo give the saved folder back.
+    folders->setCurrentIndex(home);
+    view_->comboFtpServerNames_Click();
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_O, Qt::NoModifier, QStringLiteral("O"));
+    QCoreApplication::sendEvent(folders, &typed);
+    EXPECT_EQ(folders->currentIndex(), home);
+    EXPECT_EQ(settings().FtpServerSelection, QString::number(home));
+    EXPECT_EQ(window->focusWidget(), window->txtFocus);
 }
 
 } // namespace

@@ -89,7 +89,7 @@ TEST_F(SendToControlsTest, CopyKeepsTheSource) {
 
 TEST_F(SendToControlsTest, RefusalsTellByPrompt) {
     const struct {
-        bool placeholder;
+        bool noDestination; // the combo's text is empty
         bool noFile;
         int index;
         const char* prompt;
@@ -99,9 +99,8 @@ TEST_F(SendToControlsTest, RefusalsTellByPrompt) {
                  {false, true, 1, "MoveErrIntakeCopy"}};
     for (const auto& c : cases) {
         prompts_.clear();
-        QDir(root_ + QStringLiteral("/Office")).removeRecursively();
-        if (!c.placeholder) QDir().mkpath(root_ + QStringLiteral("/Office"));
         controls_->LoadSendToDestinations();
+        if (c.noDestination) window->comboUploadTo->clear();
         state().CurrentFileName = c.noFile ? QString() : QStringLiteral("rec.DS2");
         controls_->cmdUploadTo_Click(c.index);
         EXPECT_EQ(prompts_, QStringList{QLatin1String(c.prompt)});
@@ -110,6 +109,29 @@ TEST_F(SendToControlsTest, RefusalsTellByPrompt) {
     EXPECT_TRUE(dialogs.shown().isEmpty());
     EXPECT_TRUE(Exists(source_));
     EXPECT_EQ(StatusLines(), 0);
+}
+
+// The placeholder is offered like a destination: the question is asked, and
+// the copy into it fails.
+TEST_F(SendToControlsTest, ThePlaceholderFailsTheCopyAfterTheQuestion) {
+    QDir(root_ + QStringLiteral("/Office")).removeRecursively();
+    controls_->LoadSendToDestinations();
+    ASSERT_EQ(window->comboUploadTo->currentText(), QStringLiteral("To use, setup PARCELRY"));
+    for (const int index : {0, 1}) {
+        prompts_.clear();
+        dialogs.Answer(DialogAnswer::Yes);
+        controls_->cmdUploadTo_Click(index);
+        EXPECT_EQ(prompts_, QStringList{QStringLiteral("NoIntakePathAvailable")});
+        EXPECT_EQ(dialogs.shown().last().title,
+                  index == 0 ? QStringLiteral("Velmora - Send To FTP Folder")
+                             : QStringLiteral("Velmora - Copy To FTP Folder"));
+        EXPECT_EQ(window->comboUploadTo->currentText(), QStringLiteral("To use, setup PARCELRY"));
+    }
+    EXPECT_EQ(dialogs.shown().size(), 2);
+    EXPECT_TRUE(Exists(source_));
+    EXPECT_EQ(state().CurrentFileName, QStringLiteral("rec.DS2"));
+    EXPECT_EQ(StatusLines(), 0);
+    EXPECT_TRUE(QDir(root_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST_F(SendToControlsTest, StoredPointerBeyondTheListTakesTheFirst) {

@@ -46,10 +46,11 @@ TEST_F(JobFinishingTest, CompleteReleasesRenamesMovesRecordsAndClearsTheFlags) {
     EXPECT_TRUE(Exists(Aux(done)));
     EXPECT_FALSE(Exists(Aux(name)));
     // The player let go before the first rename; the sweep ran with the job
-    // closed, busy and pausing, and with the halt cleared; the new-work count
-    // came before the build.
+    // closed, busy and pausing, and with the earlier Cancel still in force;
+    // the new-work count came before the build.
     const qsizetype release = LogIndex("release name kept=1");
-    const qsizetype sweep = LogIndex("sweep busy=1 pausing=1 halt=0 started=0");
+    const qsizetype sweep = LogIndex("sweep busy=1 pausing=1 halt=1 started=0");
+    EXPECT_TRUE(state().HaltAvailableRefresh);
     ASSERT_GE(release, 0) << log.join(" | ").toStdString();
     ASSERT_GT(sweep, release);
     EXPECT_LT(LogIndex("count"), LogIndex("build"));
@@ -109,7 +110,8 @@ TEST_F(JobFinishingTest, AFileInCompletedIsNeverReplaced) {
     const qsizetype boxes = dialogs.shown().size();
     window->cmdComplete->click();
     ASSERT_EQ(dialogs.shown().size() - boxes, 2);
-    EXPECT_EQ(dialogs.shown().back().title, "Velmora - Path Not Accessible");
+    // The question says the name is taken there.
+    EXPECT_EQ(dialogs.shown().back().title, "Velmora - File Name Taken");
     EXPECT_EQ(ReadAll(source + "Completed/" + done), QByteArray("earlier"));
     // The stamp went through; the dictation stays in the source folder under
     // the name the program holds, its length file beside it.

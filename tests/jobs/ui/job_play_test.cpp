@@ -96,7 +96,8 @@ TEST_F(JobPlayTest, TakeoverQuestionMatrix) {
         }
         EXPECT_EQ(state().JobStarted, c.started);
         EXPECT_EQ(StatusLines().size() - records, c.started ? 1 : 0);
-        EXPECT_EQ(window->TmrHIDRead->isActive(), c.polling);
+        // The question switches the poll on after it, whatever it was.
+        EXPECT_EQ(window->TmrHIDRead->isActive(), c.polling || c.asked);
         // Back to no job for the next case.
         state().JobStarted = false;
         player->StopMedia();

@@ -249,6 +249,36 @@ INSTANTIATE_TEST_SUITE_P(
                                  "another user."}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// The row that takes the removed row's place is not marked as if it were
+// the open one.
+TEST_F(OpeningTest, AfterAHeldRowLeavesNoOtherRowIsMarked) {
+    Dictation first;
+    first.fileNumber = QStringLiteral("0001");
+    Dictation second;
+    second.fileNumber = QStringLiteral("0002");
+    const QString held = PutTone(first, 1000);
+    PutTone(second, 1000);
+    available->RefreshAvailableWorkList();
+    QTreeWidget* list = window->listViewInQueue;
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(AvailableFileNameColumn) == held)
+            row = list->topLevelItem(i);
+    ASSERT_NE(row, nullptr);
+    {
+        ChildHold hold(source + held);
+        ASSERT_TRUE(hold.IsHeld());
+        // What a click does to the list before its handler runs.
+        list->setCurrentItem(row);
+        ASSERT_TRUE(row->isSelected());
+        emit list->itemClicked(row, 0);
+    }
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_EQ(list->currentItem(), nullptr);
+}
+
 TEST_F(OpeningTest, VoxFileIsOfferedForTheIncompatibleFolder) {
     Dictation d;
     d.extension = "VOX";

@@ -276,11 +276,24 @@ void CrossReferenceFrame::SaveDeptXRefConfigSettings() {
 
 void CrossReferenceFrame::SaveName(CrossReferenceColumn column) {
     const int shown = comboWorkXRefNumericSorter->currentIndex();
-    if (current_ >= 0)
+    const int number = current_;
+    const bool failed =
+        number >= 0 &&
         table_.WriteName(
-            current_, column,
-            (column == CrossReferenceColumn::Work ? txtWorkXRef : txtDeptXRef)->text());
+            number, column,
+            (column == CrossReferenceColumn::Work ? txtWorkXRef : txtDeptXRef)->text()) ==
+            CrossReferenceWrite::Failed;
     RefillNames(column, shown);
+    // The refill shows the stored name again: the typed one is gone, and the
+    // user must not take it for stored.
+    if (failed)
+        dialogs_.Tell(Title(column),
+                      QStringLiteral("The %1 name of number %2 could not be stored; the stored "
+                                     "name is unchanged.")
+                          .arg(column == CrossReferenceColumn::Work ? QStringLiteral("Work")
+                                                                    : QStringLiteral("Department"))
+                          .arg(number),
+                      DialogIcon::Warning);
 }
 
 void CrossReferenceFrame::RefillNames(CrossReferenceColumn column, int number) {
@@ -327,15 +340,14 @@ void CrossReferenceFrame::ClearColumn(CrossReferenceColumn column) {
     Focus();
     const bool work = column == CrossReferenceColumn::Work;
     state_.MsgAnswer = dialogs_.Ask(
-        state_.ProductTitle + (work ? QStringLiteral(" - Work Cross Reference")
-                                    : QStringLiteral(" - Department Cross Reference")),
+        Title(column),
         work
             ? QStringLiteral("Are you sure you want to clear the Work cross reference list?")
             : QStringLiteral("Are you sure you want to clear the Department cross reference list?"),
         DialogButtons::YesNo, DialogIcon::Question);
     if (state_.MsgAnswer != DialogAnswer::Yes) return;
     // One transaction: a failure leaves every name as it was.
-    table_.Clear(column);
+    const bool cleared = table_.Clear(column);
     rows_ = table_.Rows();
     FillNames(column);
     FillNumbers();
@@ -343,6 +355,19 @@ void CrossReferenceFrame::ClearColumn(CrossReferenceColumn column) {
     CrossReferenceCriterion* criterion = work ? workCriterion : deptCriterion;
     if (criterion) criterion->SelectCriterion();
     Choose(comboWorkXRefNumericSorter, 0);
+    if (!cleared)
+        dialogs_.Tell(Title(column),
+                      work ? QStringLiteral("The Work cross reference list could not be cleared; "
+                                            "the stored names are unchanged.")
+                           : QStringLiteral("The Department cross reference list could not be "
+                                            "cleared; the stored names are unchanged."),
+                      DialogIcon::Warning);
+}
+
+QString CrossReferenceFrame::Title(CrossReferenceColumn column) const {
+    return state_.ProductTitle + (column == CrossReferenceColumn::Work
+                                      ? QStringLiteral(" - Work Cross Reference")
+                                      : QStringLiteral(" - Department Cross Reference"));
 }
 
 } // namespace velmora

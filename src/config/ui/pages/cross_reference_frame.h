@@ -83,6 +83,7 @@ class CrossReferenceFrame : public QGroupBox {
     void SaveName(CrossReferenceColumn column);
     void RefillNames(CrossReferenceColumn column, int number);
     void ClearColumn(CrossReferenceColumn column);
+    QString Title(CrossReferenceColumn column) const;
     void FillNumbers();
     void FillNames(CrossReferenceColumn column);
     // Chooses an item; the combo's Click runs only when the choice changes.

@@ -145,7 +145,7 @@ void GeneralSettingsPage::BuildOptions() {
         {"Show DOWNLOAD Menu Upon Startup", 3080, nullptr},
         {"Use Windows User as Transcriptionist's Name", 4880, nullptr},
         {"Document Retrieval Only Mode", 3360, "For use by client that only downloads documents"},
-        {"Play Beep Tones in Rewind/F.Fwd Mode", 2240,
+        {"Play Beep Tones in Rewind/F.Forward Mode", 2240,
          "Play beep tones instead of file audio during rewinding and fast forwarding"},
         {"Review Only Mode", 3600, "For use by user that only reviews dictations"},
     };

@@ -1,5 +1,6 @@
 #include "config/ui/pages/work_filters_page.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -79,6 +80,15 @@ void WorkFiltersPage::comboFilterPoolPath_Click() {
     if (focusBox) focusBox();
 }
 
+void WorkFiltersPage::comboFilterPoolPath_Change() {
+    comboFilterPoolPath->hidePopup();
+    if (comboFilterPoolPath->count() > 0) {
+        comboFilterPoolPath->setCurrentIndex(0);
+        comboFilterPoolPath_Click();
+    }
+    if (focusBox) focusBox();
+}
+
 void WorkFiltersPage::comboWorkCrossRef1_Click() {
     criteriaControls->work->Click();
 }
@@ -104,6 +114,12 @@ void WorkFiltersPage::SetPickerFormat(const QString& format, const QDate& today)
     }
     DTPickerDictatedFrom->setMaximumDate(today);
     DTPickerDictatedFrom->update();
+    DTPickerDictatedTo->update();
+}
+
+void WorkFiltersPage::ResetPickers(const QString& format, const QDate& today) {
+    SetPickerFormat(format, today);
+    DTPickerDictatedTo->setMaximumDate(today);
     DTPickerDictatedTo->update();
 }
 
@@ -144,7 +160,20 @@ void WorkFiltersPage::LockCombos() {
         QStringLiteral("The source of the dictation files for this filter"));
     for (QComboBox* combo : {comboFilterRecall, comboFilterPoolPath})
         combo->installEventFilter(this);
+    // Text typed into the open list reaches its view, not the combo.
+    filterPoolPathView_ = comboFilterPoolPath->view();
+    filterPoolPathView_->installEventFilter(this);
 }
+
+namespace {
+
+bool TypesText(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const QString text = static_cast<const QKeyEvent*>(event)->text();
+    return !text.isEmpty() && text.at(0).isPrint();
+}
+
+} // namespace
 
 bool WorkFiltersPage::IsLocked(const QComboBox* combo) const {
     if (combo == comboFilterRecall) return filterRecallLocked_;
@@ -159,9 +188,20 @@ bool WorkFiltersPage::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::MouseMove) filterRecallLocked_ = true;
         return QFrame::eventFilter(watched, event);
     }
+    // Typing into the source combo while its list is open picks the first
+    // source, whatever the letters.
+    if (watched && watched == filterPoolPathView_) {
+        if (!TypesText(event)) return QFrame::eventFilter(watched, event);
+        comboFilterPoolPath_Change();
+        return true;
+    }
     auto* combo = qobject_cast<QComboBox*>(watched);
     if (combo != comboFilterRecall && combo != comboFilterPoolPath)
         return QFrame::eventFilter(watched, event);
+    if (combo == comboFilterPoolPath && !filterPoolPathLocked_ && TypesText(event)) {
+        comboFilterPoolPath_Change();
+        return true;
+    }
     bool opening = event->type() == QEvent::MouseButtonPress;
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

@@ -32,6 +32,8 @@ class WorkFiltersPage : public QFrame {
     std::function<bool()> dictationSourceShown;
 
     void comboFilterPoolPath_Click();
+    // Text typed while the list is open: the first source is chosen.
+    void comboFilterPoolPath_Change();
     void comboWorkCrossRef1_Click();
     void comboDeptCrossRef1_Click();
     // Refills the Worktype and Department combos: an empty item, then the
@@ -42,6 +44,9 @@ class WorkFiltersPage : public QFrame {
     void SelectFilterCrossReferences();
     // The pickers' display format, earliest date and, for From, latest date.
     void SetPickerFormat(const QString& format, const QDate& today);
+    // Entering the page: the format and earliest date, and for both pickers
+    // the latest date today.
+    void ResetPickers(const QString& format, const QDate& today);
 
     QComboBox* comboFilterRecall = nullptr;
     QComboBox* comboFilterPoolPath = nullptr;
@@ -75,6 +80,9 @@ class WorkFiltersPage : public QFrame {
     void LockCombos();
     bool filterRecallLocked_ = true;
     bool filterPoolPathLocked_ = true;
+    // The source combo's list, once made: asking the combo for it while the
+    // page is being built would make it inside its own construction.
+    QObject* filterPoolPathView_ = nullptr;
     WorkFilterCriteria& criteria_;
 };
 
