@@ -1,5 +1,8 @@
 #include "intake/dictation_moves.h"
 
+#include "intake/job_renames.h"
+#include "platform/core/file_ops.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -12,6 +15,15 @@ bool SetAttributesNormal(const QString& path) {
     if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     if (st.st_mode & S_IWUSR) return true;
     return ::chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+QString KeptDictationName(const QString& name, int n) {
+    // A number before the extension would end up in the completion block or
+    // the priority field, and the name would no longer parse.
+    if (!LocateJobNameFields(name)) return FileOps::NumberedName(name, n);
+    const int first = int(name.indexOf(QLatin1Char(' ')));
+    const int second = int(name.indexOf(QLatin1Char(' '), first + 1));
+    return name.left(first + 1) + QString::number(n) + name.mid(second);
 }
 
 } // namespace velmora

@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace velmora {
 
@@ -106,9 +105,7 @@ bool IsFtpConnectionOpen(const QString& connectCaption) {
 bool QueueRouting::ListFolder(const QString& folder, QStringList& names) {
     bool ok = false;
     names = FileOps::ListFiles(folder, QStringLiteral("*.*"), &ok);
-    // An existing folder that may not be read lists as empty: that is a
-    // failure too, not an empty folder.
-    return ok && ::access(QFile::encodeName(folder).constData(), R_OK | X_OK) == 0;
+    return ok;
 }
 
 void QueueRouting::ShowFtpLabels(bool shown) {

@@ -75,8 +75,9 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder) {
             state_.NewFilePath = completed + entry;
             // A file already in Completed is replaced only by the same
             // dictation (same name, same content); any other stays, and this
-            // one is numbered beside it.
-            const MoveOutcome moved = FileOps::MoveKeepingBoth(from, completed + entry);
+            // one is numbered beside it under a name that still parses.
+            const MoveOutcome moved =
+                FileOps::MoveKeepingBoth(from, completed + entry, &KeptDictationName);
             if (moved.result != MoveResult::Ok) return;
             state_.NewFilePath = moved.path;
         }

@@ -1,5 +1,7 @@
 // The FTP queue passes: stops, warnings, lights and labels, and moves that
 // must never lose a file.
+#include "intake/conversion_failure.h"
+#include "platform/core/file_in_use.h"
 #include "routing_fixture.h"
 #include "support/fault_injection.h"
 
@@ -145,15 +147,28 @@ TEST_F(RoutingTest, HaltFlagEndsTheFtpPassesAfterTheCurrentFile) {
     EXPECT_TRUE(Exists(run.FtpQueueFolder + "d.doc"));
 }
 
+// Missing or there but unreadable: either routine reports the queue and
+// moves nothing.
 TEST_F(RoutingTest, UnreadableFtpQueueIsReportedAndTurnsTheLightRed) {
-    QDir(run.FtpQueueFolder).removeRecursively();
-    for (int routine = 0; routine < 2; ++routine) {
+    for (int routine = 0; routine < 4; ++routine) {
+        const bool unreadable = routine >= 2;
+        SCOPED_TRACE(routine);
+        QDir(run.FtpQueueFolder).removeRecursively();
+        if (unreadable) {
+            Queue("a.wav");
+            Queue("b.doc");
+        }
+        ScopedListingFault fault(unreadable ? FolderCannotBeOpened(run.FtpQueueFolder) : nullptr);
         dialogs = ScriptedDialogs();
         feedback = RecordingFeedback();
-        if (routine == 0)
+        if (routine % 2 == 0)
             Routing().RouteFtpQueueFiles();
         else
             Routing().MoveFtpQueueDocuments();
+        if (unreadable) {
+            EXPECT_EQ(AllFiles().keys(), (QStringList{"Files/PendingProcessing/FtpQueue/a.wav",
+                                                      "Files/PendingProcessing/FtpQueue/b.doc"}));
+        }
         ASSERT_EQ(dialogs.shown().size(), 1);
         EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Ftp Queue Path");
         EXPECT_EQ(dialogs.shown()[0].text, "The path " + run.FtpQueueFolder +
@@ -500,4 +515,48 @@ TEST_F(RoutingTest, FileTakenAwaySinceTheListingIsNotCalledLocked) {
     EXPECT_TRUE(Exists(run.ActiveSourceFolder + "a.wav"));
     EXPECT_TRUE(dialogs.shown().isEmpty());
     EXPECT_EQ(feedback.lights.value("shapeFtp"), LightColor::Green);
+}
+
+// Only a change from 0 to 2 s ago is a file still being written. A time in
+// the future is a clock running ahead (a server's, a recorder's stamp kept
+// by a copy): the file is settled, in every holder test and in the routing
+// that asks them.
+TEST_F(RoutingTest, AFutureModificationTimeCountsAsSettled) {
+    const struct {
+        const char* holder;
+        std::function<bool(const QString&)> taken;
+    } holders[] = {
+        {"IsFileInUse", [&](const QString& p) { return IsFileInUse(p, run.FileInUseTestMode); }},
+        {"IsHeldForMove", [](const QString& p) { return IsHeldForMove(p); }},
+        {"IsQueueFileTaken",
+         [&](const QString& p) { return IsQueueFileTaken(p, run.FileInUseTestMode); }},
+        {"routing of the FTP queue",
+         [&](const QString& p) {
+             Routing().RouteFtpQueueFiles();
+             const bool stayed = Exists(p);
+             EXPECT_NE(stayed, Exists(run.ActiveSourceFolder + "talk.wav"));
+             return stayed;
+         }},
+    };
+    const struct {
+        const char* age;
+        qint64 ageMs;
+        bool taken;
+    } ages[] = {
+        {"2 h in the future", -2 * 3600 * 1000, false},
+        {"1 s in the future", -1000, false},
+        {"0.5 s ago", 500, true},
+        {"3 s ago", 3000, false},
+    };
+    for (const auto& h : holders) {
+        for (const auto& a : ages) {
+            SCOPED_TRACE(std::string(h.holder) + ", " + a.age);
+            QDir(run.ActiveSourceFolder).removeRecursively();
+            QDir().mkpath(run.ActiveSourceFolder);
+            const QString path = run.FtpQueueFolder + "talk.wav";
+            Queue("talk.wav");
+            DateFile(path, a.ageMs);
+            EXPECT_EQ(h.taken(path), a.taken);
+        }
+    }
 }

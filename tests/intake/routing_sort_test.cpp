@@ -16,17 +16,30 @@ TEST_F(RoutingTest, EmptySourceFolderChangesNothing) {
     EXPECT_TRUE(feedback.lights.isEmpty());
 }
 
-TEST_F(RoutingTest, MissingSourceFolderIsReportedBusy) {
-    QDir(run.ActiveSourceFolder).removeRecursively();
-    Routing().SortInQueueFiles();
-    ASSERT_EQ(dialogs.shown().size(), 1);
-    EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Path Busy");
-    EXPECT_EQ(dialogs.shown()[0].text,
-              "The path " + run.ActiveSourceFolder +
-                  " is busy.\n\n\rPlease wait a few seconds and then click Refresh.");
-    EXPECT_EQ(dialogs.shown()[0].icon, DialogIcon::Information);
-    EXPECT_EQ(feedback.lights.value("shapeUpdateFileList"), LightColor::Red);
-    EXPECT_FALSE(feedback.lights.contains("shapeFtp"));
+// A source folder that is missing or cannot be read is busy, not empty:
+// nothing in it is moved.
+TEST_F(RoutingTest, MissingOrUnreadableSourceFolderIsReportedBusy) {
+    for (const bool unreadable : {false, true}) {
+        SCOPED_TRACE(unreadable ? "cannot be opened" : "missing");
+        QDir(run.ActiveSourceFolder).removeRecursively();
+        if (unreadable) Source("a.doc");
+        dialogs = ScriptedDialogs();
+        feedback = RecordingFeedback();
+        ScopedListingFault fault(unreadable ? FolderCannotBeOpened(run.ActiveSourceFolder)
+                                            : nullptr);
+        Routing().SortInQueueFiles();
+        if (unreadable) {
+            EXPECT_EQ(AllFiles().keys(), QStringList{"Files/InQueue/a.doc"});
+        }
+        ASSERT_EQ(dialogs.shown().size(), 1);
+        EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Path Busy");
+        EXPECT_EQ(dialogs.shown()[0].text,
+                  "The path " + run.ActiveSourceFolder +
+                      " is busy.\n\n\rPlease wait a few seconds and then click Refresh.");
+        EXPECT_EQ(dialogs.shown()[0].icon, DialogIcon::Information);
+        EXPECT_EQ(feedback.lights.value("shapeUpdateFileList"), LightColor::Red);
+        EXPECT_FALSE(feedback.lights.contains("shapeFtp"));
+    }
 }
 
 TEST_F(RoutingTest, SortPassesOverHeldFilesWithoutAWord) {

@@ -1,6 +1,8 @@
 #include "intake/source_housekeeping.h"
 
 #include "intake/aux_length_file.h"
+#include "intake/demographic_name.h"
+#include "intake/dictation_moves.h"
 #include "intake/intake_feedback.h"
 #include "intake/job_renames.h"
 #include "settings/run_state.h"
@@ -8,17 +10,28 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
+#include <QSet>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "dictation_names.h"
+#include "support/fault_injection.h"
 #include "support/temp_drive.h"
 
 using namespace velmora;
 using velmora::test::ChildHold;
 using velmora::test::DictationName;
 using velmora::test::Exists;
+using velmora::test::FolderCannotBeOpened;
+using velmora::test::kExampleName;
+using velmora::test::kExampleWithBlock;
+using velmora::test::ListingFault;
+using velmora::test::ListingStep;
 using velmora::test::ReadAll;
+using velmora::test::ScopedListingFault;
 using velmora::test::SweepFeedback;
 using velmora::test::TempDrive;
 using velmora::test::WriteOldFile;
@@ -147,7 +160,7 @@ TEST_F(HousekeepingTest, RelocationNeverLosesAFileAlreadyInCompleted) {
     const QString name = DictationName(7, "Completed");
     QString lower = name;
     lower.replace("Author", "author");
-    const QString numbered = name.chopped(4) + "_1.wav";
+    const QString numbered = KeptDictationName(name, 1);
     struct Case {
         const char* what;
         QString existing;
@@ -181,6 +194,105 @@ TEST_F(HousekeepingTest, RelocationNeverLosesAFileAlreadyInCompleted) {
             completed.insert(f, ReadAll(source + "Completed/" + f));
         EXPECT_EQ(completed, c.expected) << "and no temporary copy left";
         EXPECT_EQ(state.NewFilePath, source + "Completed/" + c.landed);
+    }
+}
+
+// A kept copy's name parses to the fields of the name it stands beside,
+// with or without a completion block, whatever copy number it takes.
+TEST_F(HousekeepingTest, AKeptCopyInCompletedParsesToTheSameFields) {
+    const QDateTime now(QDate(2026, 3, 9), QTime(8, 0));
+    QString withBlock = kExampleWithBlock;
+    withBlock.replace(" 61250 ", " Completed ");
+    QString withoutBlock = kExampleName;
+    withoutBlock.replace(" 0 P_", " Completed P_");
+    for (const QString& name : {withBlock, withoutBlock}) {
+        SCOPED_TRACE(name.toStdString());
+        const DemographicParse original = ParseDemographicName(name, "MMDDYY", "Typist2", now);
+        ASSERT_EQ(original.Outcome, ParseOutcome::Ok);
+        QDir(source).removeRecursively();
+        WriteOldFile(source + "Completed/" + name, "first");
+        QStringList copies;
+        for (int copy = 1; copy <= 3; ++copy) {
+            const QByteArray content = "arriving " + QByteArray::number(copy);
+            WriteOldFile(source + name, content);
+            sweeps.RelocateCompletedFiles(source);
+            EXPECT_TRUE(Files(source).isEmpty());
+            const QString kept = QFileInfo(state.NewFilePath).fileName();
+            ASSERT_NE(kept, name);
+            EXPECT_EQ(ReadAll(state.NewFilePath), content);
+            const DemographicParse parsed = ParseDemographicName(kept, "MMDDYY", "Typist2", now);
+            EXPECT_EQ(parsed.Outcome, ParseOutcome::Ok) << kept.toStdString();
+            EXPECT_EQ(parsed.Fields, original.Fields) << kept.toStdString();
+            copies << kept;
+        }
+        EXPECT_EQ(QSet<QString>(copies.begin(), copies.end()).size(), 3);
+        EXPECT_EQ(ReadAll(source + "Completed/" + name), "first");
+        EXPECT_EQ(Files(source + "Completed").size(), 4);
+    }
+}
+
+// A name in the dictation layout carries the number in its second field;
+// without the layout there is no such field, and it goes before the
+// extension.
+TEST_F(HousekeepingTest, KeptCopyNameTakesTheNumberWhereTheLayoutAllows) {
+    const struct {
+        QString name;
+        int n;
+        QString kept;
+    } cases[] = {
+        {DictationName(7, "Completed"), 2,
+         "0007 2 Author 4711 3 7 2026 9 5 7 12 0 3 R Completed 0_.wav"},
+        {"0007 abc Author 4711 3 7 2026 9 5 7 12 0 3 R Completed 0_.wav", 1,
+         "0007 1 Author 4711 3 7 2026 9 5 7 12 0 3 R Completed 0_.wav"},
+        {"b.wav", 1, "b_1.wav"},
+        {"0007 0 Author_x 4711 3 7 2026 9 5 7 12 0 3 R Completed 0_.wav", 1,
+         "0007 0 Author_x 4711 3 7 2026 9 5 7 12 0 3 R Completed 0__1.wav"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeptDictationName(c.name, c.n), c.kept) << c.name.toStdString();
+}
+
+// A folder that cannot be opened, or whose listing fails part way, is not
+// taken for an empty or a short one: neither sweep moves or deletes a file.
+TEST_F(HousekeepingTest, AFolderThatCannotBeReadIsLeftAlone) {
+    const QString aux = AuxLengthFile::FolderPath(source);
+    auto partWay = [](const QString& folder) -> ListingFault {
+        return [folder = QDir::cleanPath(folder), reads = 0](const QString& listed,
+                                                             ListingStep step) mutable {
+            return step == ListingStep::Read && QDir::cleanPath(listed) == folder && ++reads == 4
+                       ? EIO
+                       : 0;
+        };
+    };
+    const struct {
+        const char* what;
+        ListingFault fault;
+        bool relocation;
+    } cases[] = {
+        {"relocation, folder cannot be opened", FolderCannotBeOpened(source), true},
+        {"relocation, listing fails part way", partWay(source), true},
+        {"length-file purge, folder cannot be opened", FolderCannotBeOpened(aux), false},
+        {"length-file purge, listing fails part way", partWay(aux), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(source).removeRecursively();
+        QStringList files;
+        for (int i = 1; i <= 4; ++i) {
+            files << source + DictationName(i, "Completed");
+            WriteOldFile(files.last());
+            files << aux + QStringLiteral("%1.aux").arg(i);
+            WriteOldFile(files.last());
+        }
+        ScopedListingFault fault(c.fault);
+        if (c.relocation)
+            sweeps.RelocateCompletedFiles(source);
+        else
+            sweeps.PurgeAuxFileData();
+        for (const QString& f : files)
+            EXPECT_TRUE(Exists(f)) << f.toStdString();
+        EXPECT_FALSE(QDir(source + "Completed").exists());
+        EXPECT_FALSE(state.ListRefreshInProgress);
     }
 }
 

@@ -1,14 +1,21 @@
 #include "support/fault_injection.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <QHash>
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 
 namespace velmora::test {
 
 RenameFault g_renameFault;
 DeleteFault g_deleteFault;
+ListingFault g_listingFault;
+// The folders of the listings opened while a listing fault was set.
+QHash<DIR*, QString> g_listings;
 
 int RenameFaultFor(const char* from, const char* to) {
     if (!g_renameFault) return 0;
@@ -23,12 +30,26 @@ void SetDeleteFault(DeleteFault fault) {
     g_deleteFault = std::move(fault);
 }
 
+void SetListingFault(ListingFault fault) {
+    g_listingFault = std::move(fault);
+    if (!g_listingFault) g_listings.clear();
+}
+
+ListingFault FolderCannotBeOpened(const QString& folder) {
+    return [unreadable = QDir::cleanPath(folder)](const QString& listed, ListingStep step) {
+        return step == ListingStep::Open && QDir::cleanPath(listed) == unreadable ? EACCES : 0;
+    };
+}
+
 } // namespace velmora::test
 
 extern "C" {
 int __real_rename(const char* from, const char* to);
 int __real_renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags);
 int __real_unlink(const char* path);
+DIR* __real_opendir(const char* path);
+struct dirent* __real_readdir(DIR* dir);
+int __real_closedir(DIR* dir);
 
 int __wrap_rename(const char* from, const char* to) {
     if (const int err = velmora::test::RenameFaultFor(from, to)) {
@@ -54,5 +75,37 @@ int __wrap_unlink(const char* path) {
         }
     }
     return __real_unlink(path);
+}
+
+DIR* __wrap_opendir(const char* path) {
+    using namespace velmora::test;
+    if (!g_listingFault) return __real_opendir(path);
+    const QString folder = QFile::decodeName(path);
+    if (const int err = g_listingFault(folder, ListingStep::Open)) {
+        errno = err;
+        return nullptr;
+    }
+    DIR* dir = __real_opendir(path);
+    if (dir) g_listings.insert(dir, folder);
+    return dir;
+}
+
+struct dirent* __wrap_readdir(DIR* dir) {
+    using namespace velmora::test;
+    if (g_listingFault) {
+        const auto it = g_listings.constFind(dir);
+        if (it != g_listings.cend()) {
+            if (const int err = g_listingFault(*it, ListingStep::Read)) {
+                errno = err;
+                return nullptr;
+            }
+        }
+    }
+    return __real_readdir(dir);
+}
+
+int __wrap_closedir(DIR* dir) {
+    velmora::test::g_listings.remove(dir);
+    return __real_closedir(dir);
 }
 }

@@ -6,8 +6,9 @@
 
 namespace velmora::test {
 
-// Failing renames and deletes on demand. Test programs are linked with the
-// C library's rename, renameat2 and unlink wrapped (see tests/CMakeLists.txt),
+// Failing renames, deletes and folder listings on demand. Test programs are
+// linked with the C library's rename, renameat2, unlink, opendir, readdir and
+// closedir wrapped (see tests/CMakeLists.txt),
 // so the program's own code runs unchanged and meets the failure where the
 // file system would give it.
 
@@ -20,5 +21,25 @@ void SetRenameFault(RenameFault fault);
 // errno of a failed delete. Null: deletes run as they are.
 using DeleteFault = std::function<int(const QString& path)>;
 void SetDeleteFault(DeleteFault fault);
+
+// Called with the folder when a listing opens it (Open) and before each of
+// its entries is read (Read); a non-zero return is taken as the errno of the
+// failed call, as a folder this user may not read or a share that drops
+// part way would give it. Null: listings run as they are.
+enum class ListingStep { Open, Read };
+using ListingFault = std::function<int(const QString& folder, ListingStep step)>;
+void SetListingFault(ListingFault fault);
+// The listing fault of one folder (given with or without its trailing "/")
+// that cannot be opened, as one this user may not read.
+ListingFault FolderCannotBeOpened(const QString& folder);
+
+// Sets a listing fault for the object's life.
+class ScopedListingFault {
+  public:
+    explicit ScopedListingFault(ListingFault fault) { SetListingFault(std::move(fault)); }
+    ~ScopedListingFault() { SetListingFault(nullptr); }
+    ScopedListingFault(const ScopedListingFault&) = delete;
+    ScopedListingFault& operator=(const ScopedListingFault&) = delete;
+};
 
 } // namespace velmora::test

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 
 namespace velmora::test {
@@ -42,6 +45,16 @@ void MakeOld(const QString& path, int secondsAgo) {
     times[0].tv_sec = times[1].tv_sec = time_t(t);
     times[0].tv_usec = times[1].tv_usec = 0;
     ::utimes(QFile::encodeName(path).constData(), times);
+}
+
+void DateFile(const QString& path, qint64 ageMs) {
+    struct timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    const qint64 ns = qint64(times[0].tv_sec) * 1000000000 + times[0].tv_nsec - ageMs * 1000000;
+    times[0].tv_sec = time_t(ns / 1000000000);
+    times[0].tv_nsec = long(ns % 1000000000);
+    times[1] = times[0];
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
 }
 
 void WriteOldFile(const QString& path, const QByteArray& data) {

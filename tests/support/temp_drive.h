@@ -34,6 +34,9 @@ class TempDrive {
 void WriteOldFile(const QString& path, const QByteArray& data = QByteArray("x"));
 // Sets a file's modification time the given seconds into the past.
 void MakeOld(const QString& path, int secondsAgo = 60);
+// Sets a file's modification time the given milliseconds into the past; a
+// negative age dates it into the future (a server clock running ahead).
+void DateFile(const QString& path, qint64 ageMs);
 QByteArray ReadAll(const QString& path);
 bool Exists(const QString& path);
 

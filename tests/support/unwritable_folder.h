@@ -16,7 +16,8 @@ namespace velmora::test {
 // passable for it. Everything is put back on destruction.
 class UnwritableFolder {
   public:
-    UnwritableFolder(const QString& root, const QString& folder) : folder_(folder) {
+    UnwritableFolder(const QString& root, const QString& folder, mode_t mode = 0555)
+        : folder_(folder) {
         folderMode_ = ModeOf(folder);
         if (::geteuid() == 0) {
             for (QString path = folder; path.startsWith(root); path = ParentOf(path)) {
@@ -25,7 +26,7 @@ class UnwritableFolder {
                 if (path == root) break;
             }
         }
-        ::chmod(Name(folder).constData(), 0555);
+        ::chmod(Name(folder).constData(), mode);
         if (::geteuid() == 0) dropped_ = ::seteuid(kNobody) == 0;
     }
     ~UnwritableFolder() {
@@ -56,6 +57,14 @@ class UnwritableFolder {
     mode_t folderMode_ = 0755;
     QList<QPair<QString, mode_t>> modes_;
     bool dropped_ = false;
+};
+
+// A folder this process can neither list nor write (mode 000) while the
+// object lives, root included, as above.
+class UnreadableFolder : public UnwritableFolder {
+  public:
+    UnreadableFolder(const QString& root, const QString& folder)
+        : UnwritableFolder(root, folder, 0) {}
 };
 
 } // namespace velmora::test

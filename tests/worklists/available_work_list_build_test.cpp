@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QSqlQuery>
 
+#include <optional>
+
 #include "intake/aux_length_file.h"
+#include "support/fault_injection.h"
+#include "support/unwritable_folder.h"
 #include "support/wav_fixture.h"
 #include "worklist_fixture.h"
 #include "worklists/list_counters.h"
@@ -41,15 +45,34 @@ TEST_F(AvailableBuildTest, EmptyFolderEndsWithTheZeroHeading) {
     EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
+// A folder that is missing, or that exists but cannot be read, is a busy
+// path and never an empty folder.
 TEST_F(AvailableBuildTest, UnreachableFolderIsPathBusy) {
-    for (const QString& folder : {drive.Path("Gone/")}) {
-        SCOPED_TRACE(folder.toStdString());
+    Put(Named("0001"));
+    const struct {
+        const char* what;
+        QString folder;
+        ListingFault fault;
+        bool unreadable;
+    } cases[] = {
+        {"missing", drive.Path("Gone/"), nullptr, false},
+        {"cannot be opened", source, FolderCannotBeOpened(source), false},
+        {"may not be read", source, nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString folder = c.folder;
+        ScopedListingFault fault(c.fault);
+        std::optional<UnreadableFolder> locked;
+        if (c.unreadable) locked.emplace(drive.Root(), source);
         state.ActiveSourceFolder = folder;
+        feedback.lights.clear();
         state.AvailableRowCount = 3;
         view.rows << AvailableRow();
         const int shown = int(dialogs.shown().size());
         EXPECT_EQ(Build(), AvailableBuildEnd::PathBusy);
-        ASSERT_EQ(dialogs.shown().size(), shown + 1);
+        EXPECT_EQ(dialogs.shown().size(), shown + 1);
+        if (dialogs.shown().size() == shown) continue;
         const auto& box = dialogs.shown().last();
         EXPECT_EQ(box.title, "Velmora - Path Busy");
         EXPECT_EQ(box.text, "The path " + folder +

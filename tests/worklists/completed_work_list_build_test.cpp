@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <optional>
+
 #include "intake/aux_length_file.h"
+#include "support/fault_injection.h"
+#include "support/unwritable_folder.h"
 #include "worklist_fixture.h"
 #include "worklists/completed_work_list_build.h"
 
@@ -228,6 +232,40 @@ TEST_F(CompletedBuildTest, FolderVanishingMidBuildIsPathBusy) {
     ASSERT_EQ(dialogs.shown().size(), 1);
     EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Path Busy");
     EXPECT_TRUE(dialogs.shown()[0].text.startsWith("The path " + completed + " is busy."));
+}
+
+// A Completed folder that exists but cannot be read is a busy path, not an
+// empty list.
+TEST_F(CompletedBuildTest, UnreadableCompletedFolderIsPathBusy) {
+    PutCompleted(Completed("0001").Name());
+    const struct {
+        const char* what;
+        ListingFault fault;
+        bool unreadable;
+    } cases[] = {
+        {"cannot be opened", FolderCannotBeOpened(completed), false},
+        {"may not be read", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedListingFault fault(c.fault);
+        std::optional<UnreadableFolder> locked;
+        if (c.unreadable) locked.emplace(drive.Root(), completed);
+        dialogs = ScriptedDialogs();
+        cview.rows << CompletedRow();
+        state.CompletedRowCount = 3;
+        EXPECT_EQ(BuildCompleted(), CompletedBuildEnd::PathBusy);
+        EXPECT_TRUE(state.CompletedRefreshFailed);
+        EXPECT_TRUE(cview.rows.isEmpty());
+        EXPECT_EQ(state.CompletedRowCount, 0);
+        EXPECT_FALSE(state.ListRefreshInProgress);
+        EXPECT_EQ(dialogs.shown().size(), 1);
+        if (dialogs.shown().isEmpty()) continue;
+        EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Path Busy");
+        EXPECT_EQ(dialogs.shown()[0].text,
+                  "The path " + completed +
+                      " is busy.\n\n\rPlease wait a few seconds and then click Refresh.");
+    }
 }
 
 TEST_F(CompletedBuildTest, NoCompletedFolderYetIsAnEmptyList) {

@@ -280,6 +280,42 @@ TEST_F(PurgeTest, AnEmptyOrMissingFolderEndsAtOnce) {
     EXPECT_FALSE(state.ListRefreshInProgress);
 }
 
+// A Completed folder that cannot be read, or whose listing fails part way,
+// ends its source's call with nothing deleted; the next source still runs.
+TEST_F(PurgeTest, AFolderThatCannotBeReadLosesNothing) {
+    StoreDays(1, "1");
+    StoreDays(2, "1");
+    const QString unreadable = sources[0] + "Completed";
+    const struct {
+        const char* what;
+        ListingFault fault;
+    } cases[] = {
+        {"cannot be opened", FolderCannotBeOpened(unreadable)},
+        {"fails part way",
+         [unreadable, reads = 0](const QString& folder, ListingStep step) mutable {
+             return step == ListingStep::Read && QDir::cleanPath(folder) == unreadable &&
+                            ++reads == 4
+                        ? EIO
+                        : 0;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList kept;
+        for (const char* n : {"0001", "0002", "0003"})
+            kept << Put(1, CompletedOn(kToday.addDays(-30), n));
+        const QString other = Put(2, CompletedOn(kToday.addDays(-30)));
+        ScopedListingFault fault(c.fault);
+        purge->PurgeSources();
+        for (const QString& path : kept) {
+            EXPECT_TRUE(Exists(path)) << path.toStdString();
+            EXPECT_TRUE(Exists(AuxOf(1, QFileInfo(path).fileName())));
+        }
+        EXPECT_FALSE(Exists(other));
+        EXPECT_FALSE(state.ListRefreshInProgress);
+    }
+}
+
 TEST_F(PurgeTest, ASourceWithoutAFolderIsLeftAlone) {
     StoreDays(2, "1");
     state.SourceFolder2.clear();

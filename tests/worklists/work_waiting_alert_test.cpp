@@ -7,6 +7,7 @@
 
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
+#include "support/fault_injection.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_drive.h"
 #include "worklists/work_waiting_alert.h"
@@ -31,7 +32,11 @@ TEST(CountAvailableFilesTest, CountsOrdinaryFilesOnly) {
 
 TEST(CountAvailableFilesTest, AFolderThatCannotBeListedReadsAsNoChange) {
     TempDrive drive;
-    for (const QString& folder : {drive.Path("Offline/"), QString()}) {
+    const QString unreadable = drive.Path("Unreadable/");
+    WriteOldFile(unreadable + "a.wav");
+    ScopedListingFault fault(FolderCannotBeOpened(unreadable));
+    for (const QString& folder : {drive.Path("Offline/"), QString(), unreadable}) {
+        SCOPED_TRACE(folder.toStdString());
         RunState s;
         s.ActiveSourceFolder = folder;
         s.AvailableCount = 9;

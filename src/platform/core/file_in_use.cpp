@@ -23,11 +23,16 @@ bool LockWhole(int fd, short type) {
     return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
-qint64 AgeMs(const struct stat& st) {
+// Changed in the last 2 seconds. A time in the future is no sign of a
+// writer (a server clock running ahead, a recorder's own stamp kept by a
+// copy): such a file counts as settled, or it would stay out of sight until
+// the local clock passed it.
+bool StillBeingWritten(const struct stat& st) {
     struct timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
-    return (qint64(now.tv_sec) - st.st_mtim.tv_sec) * 1000 +
-           (qint64(now.tv_nsec) - st.st_mtim.tv_nsec) / 1000000;
+    const qint64 ageMs = (qint64(now.tv_sec) - st.st_mtim.tv_sec) * 1000 +
+                         (qint64(now.tv_nsec) - st.st_mtim.tv_nsec) / 1000000;
+    return ageMs >= 0 && ageMs < kStillWritingMs;
 }
 
 bool HeldForMove(const QString& path, bool stillWritingCounts) {
@@ -37,7 +42,7 @@ bool HeldForMove(const QString& path, bool stillWritingCounts) {
     bool held = false;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        (stillWritingCounts && AgeMs(st) < kStillWritingMs)) {
+        (stillWritingCounts && StillBeingWritten(st))) {
         held = true;
     } else {
         struct flock fl = {};
@@ -64,7 +69,7 @@ bool IsFileInUse(const QString& path, const QString& fileInUseTestMode) {
         taken = true;
     else if ((st.st_mode & 0222) == 0)
         taken = true;
-    else if (AgeMs(st) < kStillWritingMs)
+    else if (StillBeingWritten(st))
         taken = true;
     else if (!LockWhole(fd, F_WRLCK))
         taken = true;

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -219,6 +220,35 @@ bool IsMatchAll(const QString& pattern) {
     return pattern.isEmpty() || pattern == QLatin1String("*") || pattern == QLatin1String("*.*");
 }
 
+// The ordinary files of a folder (no links, folders or dot-files), in the
+// listing's order. False when the folder cannot be opened or read to its
+// end: a folder this user may not read must not pass for an empty one.
+bool ReadFileNames(const QString& folder, QStringList& names) {
+    const QByteArray native = Native(folder.isEmpty() ? QStringLiteral(".") : folder);
+    DIR* dir = ::opendir(native.constData());
+    if (!dir) return false;
+    const int fd = ::dirfd(dir);
+    bool whole = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            whole = errno == 0;
+            break;
+        }
+        if (entry->d_name[0] == '.') continue;
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat st;
+            regular =
+                ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+        }
+        if (regular) names.append(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(dir);
+    return whole;
+}
+
 void SortNames(QStringList& names) {
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         int c = QString::compare(a, b, Qt::CaseInsensitive);
@@ -239,23 +269,17 @@ bool FileOps::HasExtension(const QString& name, const QString& ext) {
 }
 
 QStringList FileOps::ListFiles(const QString& folder, const QString& pattern, bool* ok) {
-    QDir dir(folder);
-    if (!dir.exists()) {
-        if (ok) *ok = false;
-        return {};
+    QStringList names;
+    const bool listed = ReadFileNames(folder, names);
+    if (ok) *ok = listed;
+    // Nothing of a listing that failed part way: it is not the folder.
+    if (!listed) return {};
+    if (!IsMatchAll(pattern)) {
+        const QRegularExpression rx = WildcardRegex(pattern);
+        names.removeIf([&](const QString& n) { return !rx.match(n).hasMatch(); });
     }
-    if (ok) *ok = true;
-    QStringList names = dir.entryList(QDir::Files | QDir::NoSymLinks, QDir::NoSort);
-    QStringList out;
-    out.reserve(names.size());
-    const bool all = IsMatchAll(pattern);
-    const QRegularExpression rx = all ? QRegularExpression() : WildcardRegex(pattern);
-    for (const QString& n : names) {
-        if (n.startsWith(QLatin1Char('.'))) continue;
-        if (all || rx.match(n).hasMatch()) out.append(n);
-    }
-    SortNames(out);
-    return out;
+    SortNames(names);
+    return names;
 }
 
 QStringList FileOps::ListFolders(const QString& folder) {
@@ -306,7 +330,8 @@ MoveResult FileOps::MoveReplacing(const QString& from, const QString& to) {
     return Move(from, to, true);
 }
 
-MoveOutcome FileOps::MoveKeepingBoth(const QString& from, const QString& to) {
+MoveOutcome FileOps::MoveKeepingBoth(const QString& from, const QString& to,
+                                     NumberedNamer numbered) {
     struct stat source;
     if (::lstat(Native(from).constData(), &source) != 0 || !S_ISREG(source.st_mode))
         return {MoveResult::SourceMissing, QString()};
@@ -333,10 +358,10 @@ MoveOutcome FileOps::MoveKeepingBoth(const QString& from, const QString& to) {
     if (result != MoveResult::TargetExists)
         return {result, result == MoveResult::Ok ? to : QString()};
     for (int n = 1; n <= kMaxNumberedName; ++n) {
-        const QString numbered = folder + QLatin1Char('/') + NumberedName(name, n);
-        result = Move(from, numbered, false);
+        const QString beside = folder + QLatin1Char('/') + numbered(name, n);
+        result = Move(from, beside, false);
         if (result != MoveResult::TargetExists)
-            return {result, result == MoveResult::Ok ? numbered : QString()};
+            return {result, result == MoveResult::Ok ? beside : QString()};
     }
     return {MoveResult::TargetExists, QString()};
 }

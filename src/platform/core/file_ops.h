@@ -26,8 +26,9 @@ class FileOps {
   public:
     // Names of the ordinary files in a folder (no links, folders or dot-files)
     // that match a wildcard pattern ("*", "?") without regard to case; "*.*"
-    // matches every name. Sorted without regard to case. A missing folder
-    // gives an empty list and ok = false.
+    // matches every name. Sorted without regard to case. A folder that is
+    // missing or cannot be opened or read to the end gives an empty list and
+    // ok = false, never a part of its names.
     static QStringList ListFiles(const QString& folder,
                                  const QString& pattern = QStringLiteral("*"), bool* ok = nullptr);
     // Names of the sub-folders of a folder (no links, no dot-folders), sorted.
@@ -62,8 +63,11 @@ class FileOps {
     // The move of the places that replace a file of the target's name. Only a
     // file of exactly that name and the same content is replaced; any other
     // file there (other content, or a name of another spelling) stays, and
-    // the arriving file takes the first free numbered name beside it.
-    static MoveOutcome MoveKeepingBoth(const QString& from, const QString& to);
+    // the arriving file takes the first free numbered name beside it, as
+    // `numbered` gives it (n = 1, 2, ...).
+    using NumberedNamer = QString (*)(const QString& name, int n);
+    static MoveOutcome MoveKeepingBoth(const QString& from, const QString& to,
+                                       NumberedNamer numbered = &FileOps::NumberedName);
     // The same for a copy: the source stays where it is.
     static MoveOutcome CopyKeepingBoth(const QString& from, const QString& to);
     // Copies a file under a dot-temp name and renames it into place; never

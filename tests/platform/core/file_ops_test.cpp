@@ -10,8 +10,10 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 
 #include "support/temp_drive.h"
+#include "support/unwritable_folder.h"
 
 using velmora::FileOps;
 using velmora::MoveOutcome;
@@ -29,6 +31,7 @@ class FileOpsTest : public ::testing::Test {
     void TearDown() override {
         velmora::test::SetRenameFault(nullptr);
         velmora::test::SetDeleteFault(nullptr);
+        velmora::test::SetListingFault(nullptr);
     }
     TempDrive drive;
 };
@@ -51,6 +54,57 @@ TEST_F(FileOpsTest, ListsOrdinaryFilesMatchingWithoutRegardToCase) {
     bool ok = true;
     EXPECT_TRUE(FileOps::ListFiles(drive.Path("missing"), "*", &ok).isEmpty());
     EXPECT_FALSE(ok);
+}
+
+// A folder that cannot be opened or read to its end is told apart from an
+// empty one: no names and ok = false, never the part read before the fault.
+TEST_F(FileOpsTest, AListingThatFailsIsNotAnEmptyFolder) {
+    const QString dir = drive.Path("src");
+    const QString empty = drive.Path("empty");
+    QDir().mkpath(empty);
+    const QStringList names{"a.wav", "b.wav", "c.wav", "d.wav"};
+    for (const QString& n : names)
+        WriteOldFile(dir + "/" + n);
+    using velmora::test::ListingStep;
+    const struct {
+        const char* what;
+        QString folder;
+        std::function<int(const QString&, ListingStep)> fault;
+        bool unreadable;
+        QStringList listed;
+        bool ok;
+    } cases[] = {
+        {"readable", dir, nullptr, false, names, true},
+        {"empty", empty, nullptr, false, {}, true},
+        {"missing", drive.Path("missing"), nullptr, false, {}, false},
+        {"may not be read", dir, nullptr, true, {}, false},
+        {"cannot be opened",
+         dir,
+         [](const QString&, ListingStep step) { return step == ListingStep::Open ? EACCES : 0; },
+         false,
+         {},
+         false},
+        // "." and ".." and at least one name come before the fault.
+        {"fails part way",
+         dir,
+         [reads = 0](const QString&, ListingStep step) mutable {
+             return step == ListingStep::Read && ++reads == 4 ? EIO : 0;
+         },
+         false,
+         {},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        velmora::test::SetListingFault(c.fault);
+        std::optional<velmora::test::UnreadableFolder> locked;
+        if (c.unreadable) locked.emplace(drive.Root(), dir);
+        bool ok = !c.ok;
+        EXPECT_EQ(FileOps::ListFiles(c.folder, "*.*", &ok), c.listed);
+        EXPECT_EQ(ok, c.ok);
+        locked.reset();
+        velmora::test::SetListingFault(nullptr);
+    }
 }
 
 TEST_F(FileOpsTest, ExtensionTestIgnoresCase) {
