@@ -3,7 +3,6 @@
 #include "intake/aux_length_file.h"
 #include "intake/demographic_name.h"
 #include "intake/intake_feedback.h"
-#include "platform/core/dialogs.h"
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
 #include "settings/run_state.h"
@@ -11,12 +10,21 @@
 
 namespace velmora {
 
+const WorkListFigures kAvailableListFigures{&RunState::AvailableRowCount,
+                                            &RunState::AvailableTotalMs,
+                                            &RunState::HaltAvailableRefresh,
+                                            &RunState::AvailableSortSetByUser,
+                                            &RunState::AvailableSortColumn,
+                                            &RunState::AvailableSortOrder,
+                                            &AvailableHeading};
+
 AvailableWorkListBuild::AvailableWorkListBuild(RunState& state, const WorkFilterCriteria& filter,
                                                SettingsDatabase& database, Dialogs& dialogs,
                                                IntakeFeedback& feedback, AvailableListView& view,
                                                const Clock& clock, AvailableBuildSteps steps)
-    : state_(state), filter_(filter), database_(database), dialogs_(dialogs), feedback_(feedback),
-      view_(view), clock_(clock), steps_(std::move(steps)) {}
+    : WorkListBuild({state, filter, database, dialogs, feedback, clock}, std::move(steps.pause),
+                    view, kAvailableListFigures),
+      view_(view), relocateCompletedFiles_(std::move(steps.relocateCompletedFiles)) {}
 
 AvailableBuildEnd AvailableWorkListBuild::RefreshAvailableWorkList() {
     RunState& s = state_;
@@ -26,21 +34,10 @@ AvailableBuildEnd AvailableWorkListBuild::RefreshAvailableWorkList() {
     // The folder of this build: a filter recalled while the interface runs
     // must not send the rest of the walk into another folder.
     const QString folder = s.ActiveSourceFolder;
-    if (steps_.relocateCompletedFiles) steps_.relocateCompletedFiles(folder);
+    if (relocateCompletedFiles_) relocateCompletedFiles_(folder);
     // The relocation clears the flag when it returns.
     s.ListRefreshInProgress = true;
-    WorkListBuildCore core(state_, filter_, database_, feedback_, clock_, steps_.pause);
-    switch (core.Walk(*this, folder, folder)) {
-    case WorkListWalkEnd::Empty:
-        return EmptyEnd();
-    case WorkListWalkEnd::Halt:
-        return HaltEnd();
-    case WorkListWalkEnd::PathBusy:
-        return PathBusyEnd(folder);
-    case WorkListWalkEnd::Normal:
-        break;
-    }
-    return NormalEnd();
+    return WalkAndEnd(folder, folder);
 }
 
 bool AvailableWorkListBuild::TidyName(const QString& folder, QString& name,
@@ -80,22 +77,6 @@ bool AvailableWorkListBuild::Keeps(const DemographicFields& fields) const {
     return fields.Status != QLatin1String("Completed");
 }
 
-bool AvailableWorkListBuild::Halted() const {
-    return state_.HaltAvailableRefresh;
-}
-
-int& AvailableWorkListBuild::RowCount() {
-    return state_.AvailableRowCount;
-}
-
-double& AvailableWorkListBuild::TotalMs() {
-    return state_.AvailableTotalMs;
-}
-
-void AvailableWorkListBuild::ClearRows() {
-    view_.ClearRows();
-}
-
 void AvailableWorkListBuild::AddRow(const DemographicFields& fields, const QString& name,
                                     double lengthMs, const QString& workName,
                                     const QString& deptName) {
@@ -106,52 +87,14 @@ void AvailableWorkListBuild::ShowProgress(const QString& text) {
     feedback_.SetLabel(IntakeLabel::AutoRefresh2, text);
 }
 
-AvailableBuildEnd AvailableWorkListBuild::NormalEnd() {
-    RunState& s = state_;
-    view_.EndRows();
-    if (steps_.pause) steps_.pause(0.5);
-    view_.ShowHeading(AvailableHeading(s.AvailableRowCount, s.AvailableTotalMs));
-    view_.SortRows(ListSort{s.AvailableSortSetByUser, s.AvailableSortColumn, s.AvailableSortOrder});
-    view_.ReleaseMediaFile();
+void AvailableWorkListBuild::ListShown() {
     feedback_.SetLight(IntakeLight::UpdateFileList, LightColor::Green);
-    if (steps_.pause) steps_.pause(0.1);
-    s.DirEntry.clear();
-    s.ListRefreshInProgress = false;
-    return AvailableBuildEnd::Normal;
+    Pause(0.1);
 }
 
-AvailableBuildEnd AvailableWorkListBuild::EmptyEnd() {
-    RunState& s = state_;
-    s.AvailableRowCount = 0;
-    s.AvailableTotalMs = 0;
-    view_.ClearRows();
-    view_.ShowHeading(AvailableHeading(0, 0));
-    feedback_.SetLight(IntakeLight::UpdateFileList, LightColor::Green);
-    if (steps_.pause) steps_.pause(0.1);
-    s.ListRefreshInProgress = false;
-    return AvailableBuildEnd::Empty;
-}
-
-AvailableBuildEnd AvailableWorkListBuild::HaltEnd() {
-    view_.EndRows();
-    state_.ListRefreshInProgress = false;
-    return AvailableBuildEnd::Halt;
-}
-
-AvailableBuildEnd AvailableWorkListBuild::PathBusyEnd(const QString& folder) {
-    RunState& s = state_;
-    dialogs_.Tell(
-        s.ProductTitle + QStringLiteral(" - Path Busy"),
-        QStringLiteral("The path ") + folder +
-            QStringLiteral(" is busy.\n\n\rPlease wait a few seconds and then click Refresh."),
-        DialogIcon::Information);
+void AvailableWorkListBuild::PathBusyCleared() {
     feedback_.SetLight(IntakeLight::UpdateFileList, LightColor::Red);
-    view_.ClearRows();
-    s.AvailableRowCount = 0;
-    s.AvailableTotalMs = 0;
     view_.ShowHeading(AvailableHeading(0, 0));
-    s.ListRefreshInProgress = false;
-    return AvailableBuildEnd::PathBusy;
 }
 
 } // namespace velmora

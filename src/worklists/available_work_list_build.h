@@ -9,32 +9,19 @@
 
 namespace velmora {
 
-class Clock;
-class Dialogs;
-class IntakeFeedback;
-class SettingsDatabase;
-struct RunState;
-struct WorkFilterCriteria;
-
 // What the Available build shows; the Available view implements it. Rows
-// are added in the order found; EndRows closes every batch of added rows
-// (at the normal and the halt end) before anything else is asked.
-class AvailableListView {
+// are added in the order found.
+class AvailableListView : public WorkListView {
   public:
-    virtual ~AvailableListView() = default;
-    virtual void ClearRows() = 0;
+    using Row = AvailableRow;
     virtual void AddRow(const AvailableRow& row) = 0;
-    virtual void EndRows() = 0;
-    virtual void SortRows(const ListSort& sort) = 0;
-    virtual void ShowHeading(const QString& text) = 0;
-    // The player's length and position labels read "00:00:00".
-    virtual void ResetTimeLabels() = 0;
-    // The player lets go of its file.
-    virtual void ReleaseMediaFile() = 0;
 };
 
 // The four ways a build ends.
 using AvailableBuildEnd = WorkListWalkEnd;
+
+// Where the Available list keeps its figures in the run state.
+extern const WorkListFigures kAvailableListFigures;
 
 // The build's neighbours that do their own waiting or moving.
 struct AvailableBuildSteps {
@@ -49,11 +36,8 @@ struct AvailableBuildSteps {
 // lists every dictation that is not completed, passes the work filter and
 // is not held by another workstation. Runs on the interface thread and lets
 // it run while it works.
-class AvailableWorkListBuild : private WorkListKind {
+class AvailableWorkListBuild : public WorkListBuild {
   public:
-    static constexpr qint64 kInterfaceSliceMs = WorkListBuildCore::kInterfaceSliceMs;
-    static constexpr qint64 kEmptyFileSettleMs = WorkListBuildCore::kEmptyFileSettleMs;
-
     // Everything handed in must outlive the build; `filter` is read for
     // every file, so a change made meanwhile applies to the files after it.
     AvailableWorkListBuild(RunState& state, const WorkFilterCriteria& filter,
@@ -68,29 +52,18 @@ class AvailableWorkListBuild : private WorkListKind {
     bool DropsEmptyFiles() const override { return true; }
     bool Parse(const Clock& now, const QString& folder, QString& name) override;
     bool Keeps(const DemographicFields& fields) const override;
-    bool Halted() const override;
-    int& RowCount() override;
-    double& TotalMs() override;
-    void ClearRows() override;
     void AddRow(const DemographicFields& fields, const QString& name, double lengthMs,
                 const QString& workName, const QString& deptName) override;
     void ShowProgress(const QString& text) override;
 
+    // The list light shows how the build ended.
+    void ListShown() override;
+    void PathBusyCleared() override;
+
     bool RenameEw2(const QString& folder, QString& name);
 
-    AvailableBuildEnd NormalEnd();
-    AvailableBuildEnd EmptyEnd();
-    AvailableBuildEnd HaltEnd();
-    AvailableBuildEnd PathBusyEnd(const QString& folder);
-
-    RunState& state_;
-    const WorkFilterCriteria& filter_;
-    SettingsDatabase& database_;
-    Dialogs& dialogs_;
-    IntakeFeedback& feedback_;
     AvailableListView& view_;
-    const Clock& clock_;
-    AvailableBuildSteps steps_;
+    std::function<void(const QString&)> relocateCompletedFiles_;
 };
 
 } // namespace velmora

@@ -14,23 +14,10 @@ CompletedRow MakeCompletedRow(const DemographicFields& f, const QString& fileNam
 }
 
 QString CompletedRow::CellText(int column) const {
-    const QString pri = Priority ? QStringLiteral("Pri") : QString();
     switch (column) {
-    case 0:
-        return pri;
     case 1:
         // Every completed dictation counts as saved.
         return QStringLiteral("Saved");
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-        return DictationCellText(column);
     case 11:
         return Transcriptionist;
     case 12:
@@ -39,22 +26,14 @@ QString CompletedRow::CellText(int column) const {
         return TranDate;
     case 14:
         return TranTime;
-    case 15:
-        return FileName;
-    case 16:
-        return pri;
-    case 17:
-        return DictDateTimeKey;
-    case 18:
-        return ExcAsg == 0 ? QStringLiteral("Any") : QString::number(ExcAsg);
     default:
-        return QString();
+        return DictationCellText(column, CompletedFileNameColumn);
     }
 }
 
 RowColor CompletedRow::CellColor(int column) const {
     if (column < 0 || column >= CompletedPriorityKeyColumn) return RowColor::ListDefault;
-    return Priority ? RowColor::Red : RowColor::Black;
+    return TextColor();
 }
 
 } // namespace velmora

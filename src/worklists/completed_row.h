@@ -4,7 +4,7 @@
 #include <QtGlobal>
 
 #include "settings/demographic_fields.h"
-#include "worklists/available_row.h"
+#include "worklists/dictation_cells.h"
 
 namespace velmora {
 

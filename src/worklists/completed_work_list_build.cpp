@@ -2,7 +2,6 @@
 
 #include "intake/demographic_name.h"
 #include "platform/core/clock.h"
-#include "platform/core/dialogs.h"
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
 #include "settings/run_state.h"
@@ -27,13 +26,22 @@ QString Repaired(const QString& folder, const QString& name, QLatin1String lower
 
 } // namespace
 
+const WorkListFigures kCompletedListFigures{&RunState::CompletedRowCount,
+                                            &RunState::CompletedTotalMs,
+                                            &RunState::HaltCompletedRefresh,
+                                            &RunState::CompletedSortSetByUser,
+                                            &RunState::CompletedSortColumn,
+                                            &RunState::CompletedSortOrder,
+                                            &CompletedHeading};
+
 CompletedWorkListBuild::CompletedWorkListBuild(RunState& state, const WorkFilterCriteria& filter,
                                                SettingsDatabase& database, Dialogs& dialogs,
                                                IntakeFeedback& feedback, CompletedListView& view,
                                                const Clock& clock,
                                                std::function<void(double)> pause)
-    : state_(state), filter_(filter), database_(database), dialogs_(dialogs), feedback_(feedback),
-      view_(view), clock_(clock), pause_(std::move(pause)) {}
+    : WorkListBuild({state, filter, database, dialogs, feedback, clock}, std::move(pause), view,
+                    kCompletedListFigures),
+      view_(view) {}
 
 QString CompletedWorkListBuild::RepairExtension(const QString& folder, const QString& name) {
     QString repaired =
@@ -53,21 +61,10 @@ CompletedBuildEnd CompletedWorkListBuild::RefreshCompletedWorkList() {
     // A source that never had a dictation completed has no Completed
     // folder yet: that is an empty list, not a busy path.
     if (!source.isEmpty() && FileOps::IsFolder(source) && !FileOps::IsFolder(folder)) {
-        if (pause_) pause_(0.1);
+        Pause(0.1);
         return EmptyEnd();
     }
-    WorkListBuildCore core(state_, filter_, database_, feedback_, clock_, pause_);
-    switch (core.Walk(*this, folder, source)) {
-    case WorkListWalkEnd::Empty:
-        return EmptyEnd();
-    case WorkListWalkEnd::Halt:
-        return HaltEnd();
-    case WorkListWalkEnd::PathBusy:
-        return PathBusyEnd(folder);
-    case WorkListWalkEnd::Normal:
-        break;
-    }
-    return NormalEnd();
+    return WalkAndEnd(folder, source);
 }
 
 bool CompletedWorkListBuild::TidyName(const QString& folder, QString& name,
@@ -91,22 +88,6 @@ bool CompletedWorkListBuild::Keeps(const DemographicFields& fields) const {
     return fields.Status == QLatin1String("Completed");
 }
 
-bool CompletedWorkListBuild::Halted() const {
-    return state_.HaltCompletedRefresh;
-}
-
-int& CompletedWorkListBuild::RowCount() {
-    return state_.CompletedRowCount;
-}
-
-double& CompletedWorkListBuild::TotalMs() {
-    return state_.CompletedTotalMs;
-}
-
-void CompletedWorkListBuild::ClearRows() {
-    view_.ClearRows();
-}
-
 void CompletedWorkListBuild::AddRow(const DemographicFields& fields, const QString& name,
                                     double lengthMs, const QString& workName,
                                     const QString& deptName) {
@@ -117,47 +98,8 @@ void CompletedWorkListBuild::ShowProgress(const QString& text) {
     view_.ShowProgress(text);
 }
 
-CompletedBuildEnd CompletedWorkListBuild::NormalEnd() {
-    RunState& s = state_;
-    view_.EndRows();
-    if (pause_) pause_(0.5);
-    view_.ShowHeading(CompletedHeading(s.CompletedRowCount, s.CompletedTotalMs));
-    view_.SortRows(ListSort{s.CompletedSortSetByUser, s.CompletedSortColumn, s.CompletedSortOrder});
-    view_.ReleaseMediaFile();
-    s.DirEntry.clear();
-    s.ListRefreshInProgress = false;
-    return CompletedBuildEnd::Normal;
-}
-
-CompletedBuildEnd CompletedWorkListBuild::EmptyEnd() {
-    RunState& s = state_;
-    view_.ClearRows();
-    s.CompletedRowCount = 0;
-    s.CompletedTotalMs = 0;
-    view_.ShowHeading(CompletedHeading(0, 0));
-    s.ListRefreshInProgress = false;
-    return CompletedBuildEnd::Empty;
-}
-
-CompletedBuildEnd CompletedWorkListBuild::HaltEnd() {
-    view_.EndRows();
-    state_.ListRefreshInProgress = false;
-    return CompletedBuildEnd::Halt;
-}
-
-CompletedBuildEnd CompletedWorkListBuild::PathBusyEnd(const QString& folder) {
-    RunState& s = state_;
-    s.CompletedRefreshFailed = true;
-    dialogs_.Tell(
-        s.ProductTitle + QStringLiteral(" - Path Busy"),
-        QStringLiteral("The path ") + folder +
-            QStringLiteral(" is busy.\n\n\rPlease wait a few seconds and then click Refresh."),
-        DialogIcon::Information);
-    view_.ClearRows();
-    s.CompletedRowCount = 0;
-    s.CompletedTotalMs = 0;
-    s.ListRefreshInProgress = false;
-    return CompletedBuildEnd::PathBusy;
+void CompletedWorkListBuild::PathBusyFound() {
+    state_.CompletedRefreshFailed = true;
 }
 
 } // namespace velmora

@@ -9,30 +9,19 @@
 
 namespace velmora {
 
-class Clock;
-class Dialogs;
-class IntakeFeedback;
-class SettingsDatabase;
-struct RunState;
-struct WorkFilterCriteria;
-
 // What the Completed build shows; the Completed view implements it.
-class CompletedListView {
+class CompletedListView : public WorkListView {
   public:
-    virtual ~CompletedListView() = default;
-    virtual void ClearRows() = 0;
+    using Row = CompletedRow;
     virtual void AddRow(const CompletedRow& row) = 0;
-    // Closes every batch of added rows (normal and halt end).
-    virtual void EndRows() = 0;
-    virtual void SortRows(const ListSort& sort) = 0;
-    virtual void ShowHeading(const QString& text) = 0;
     // The progress caption "12 of 40 files processed".
     virtual void ShowProgress(const QString& text) = 0;
-    virtual void ResetTimeLabels() = 0;
-    virtual void ReleaseMediaFile() = 0;
 };
 
 using CompletedBuildEnd = WorkListWalkEnd;
+
+// Where the Completed list keeps its figures in the run state.
+extern const WorkListFigures kCompletedListFigures;
 
 // The build of the Completed list from the Completed sub-folder of
 // ActiveSourceFolder, on the walk it shares with the Available build: it
@@ -40,7 +29,7 @@ using CompletedBuildEnd = WorkListWalkEnd;
 // lists every completed dictation that passes the work filter (its
 // transcriptionist box against who completed it) and is not held by
 // another workstation.
-class CompletedWorkListBuild : private WorkListKind {
+class CompletedWorkListBuild : public WorkListBuild {
   public:
     // Everything handed in must outlive the build. `pause` waits the given
     // seconds letting the interface run.
@@ -62,27 +51,13 @@ class CompletedWorkListBuild : private WorkListKind {
     bool DropsEmptyFiles() const override { return false; }
     bool Parse(const Clock& now, const QString& folder, QString& name) override;
     bool Keeps(const DemographicFields& fields) const override;
-    bool Halted() const override;
-    int& RowCount() override;
-    double& TotalMs() override;
-    void ClearRows() override;
     void AddRow(const DemographicFields& fields, const QString& name, double lengthMs,
                 const QString& workName, const QString& deptName) override;
     void ShowProgress(const QString& text) override;
 
-    CompletedBuildEnd NormalEnd();
-    CompletedBuildEnd EmptyEnd();
-    CompletedBuildEnd HaltEnd();
-    CompletedBuildEnd PathBusyEnd(const QString& folder);
+    void PathBusyFound() override;
 
-    RunState& state_;
-    const WorkFilterCriteria& filter_;
-    SettingsDatabase& database_;
-    Dialogs& dialogs_;
-    IntakeFeedback& feedback_;
     CompletedListView& view_;
-    const Clock& clock_;
-    std::function<void(double)> pause_;
 };
 
 } // namespace velmora

@@ -11,6 +11,7 @@
 #include "intake/aux_length_file.h"
 #include "intake/intake_feedback.h"
 #include "platform/core/clock.h"
+#include "platform/core/dialogs.h"
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
 #include "platform/media/media_length.h"
@@ -175,6 +176,99 @@ void WorkListBuildCore::ShowProgress(Walker& walker) {
     walker.entryCount = qMax(walker.entryCount, rows);
     walker.kind.ShowProgress(
         QStringLiteral("%1 of %2 files processed").arg(rows).arg(walker.entryCount));
+}
+
+QString WorkListFigures::HeadingOf(const RunState& state) const {
+    return Heading(state.*RowCount, state.*TotalMs);
+}
+
+ListSort WorkListFigures::SortOf(const RunState& state) const {
+    return ListSort{state.*SortSetByUser, state.*SortColumn, state.*SortOrder};
+}
+
+WorkListBuild::WorkListBuild(const WorkListBuildNeeds& needs, std::function<void(double)> pause,
+                             WorkListView& view, const WorkListFigures& figures)
+    : state_(needs.state), feedback_(needs.feedback), needs_(needs), pause_(std::move(pause)),
+      listView_(view), figures_(figures) {}
+
+WorkListWalkEnd WorkListBuild::WalkAndEnd(const QString& folder, const QString& sourceFolder) {
+    WorkListBuildCore core(state_, needs_.filter, needs_.database, feedback_, needs_.clock, pause_);
+    switch (core.Walk(*this, folder, sourceFolder)) {
+    case WorkListWalkEnd::Empty:
+        return EmptyEnd();
+    case WorkListWalkEnd::Halt:
+        return HaltEnd();
+    case WorkListWalkEnd::PathBusy:
+        return PathBusyEnd(folder);
+    case WorkListWalkEnd::Normal:
+        break;
+    }
+    return NormalEnd();
+}
+
+void WorkListBuild::Pause(double seconds) {
+    if (pause_) pause_(seconds);
+}
+
+bool WorkListBuild::Halted() const {
+    return state_.*figures_.Halt;
+}
+
+int& WorkListBuild::RowCount() {
+    return state_.*figures_.RowCount;
+}
+
+double& WorkListBuild::TotalMs() {
+    return state_.*figures_.TotalMs;
+}
+
+void WorkListBuild::ClearRows() {
+    listView_.ClearRows();
+}
+
+void WorkListBuild::ClearList() {
+    listView_.ClearRows();
+    RowCount() = 0;
+    TotalMs() = 0;
+}
+
+WorkListWalkEnd WorkListBuild::NormalEnd() {
+    listView_.EndRows();
+    Pause(0.5);
+    listView_.ShowHeading(figures_.HeadingOf(state_));
+    listView_.SortRows(figures_.SortOf(state_));
+    listView_.ReleaseMediaFile();
+    ListShown();
+    state_.DirEntry.clear();
+    state_.ListRefreshInProgress = false;
+    return WorkListWalkEnd::Normal;
+}
+
+WorkListWalkEnd WorkListBuild::EmptyEnd() {
+    ClearList();
+    listView_.ShowHeading(figures_.HeadingOf(state_));
+    ListShown();
+    state_.ListRefreshInProgress = false;
+    return WorkListWalkEnd::Empty;
+}
+
+WorkListWalkEnd WorkListBuild::HaltEnd() {
+    listView_.EndRows();
+    state_.ListRefreshInProgress = false;
+    return WorkListWalkEnd::Halt;
+}
+
+WorkListWalkEnd WorkListBuild::PathBusyEnd(const QString& folder) {
+    PathBusyFound();
+    needs_.dialogs.Tell(
+        state_.ProductTitle + QStringLiteral(" - Path Busy"),
+        QStringLiteral("The path ") + folder +
+            QStringLiteral(" is busy.\n\n\rPlease wait a few seconds and then click Refresh."),
+        DialogIcon::Information);
+    ClearList();
+    PathBusyCleared();
+    state_.ListRefreshInProgress = false;
+    return WorkListWalkEnd::PathBusy;
 }
 
 } // namespace velmora

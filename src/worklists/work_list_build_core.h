@@ -13,6 +13,7 @@ class QFileInfo;
 namespace velmora {
 
 class Clock;
+class Dialogs;
 class IntakeFeedback;
 class SettingsDatabase;
 struct RunState;
@@ -27,8 +28,49 @@ struct ListSort {
     int Order = 0; // 0 ascending, 1 descending
 };
 
-// How a walk over a folder ended; each build finishes its own ends.
+// How a walk over a folder ended, and so the build.
 enum class WorkListWalkEnd { Normal, Empty, Halt, PathBusy };
+
+// What every build of a list works with; all of it must outlive the build.
+struct WorkListBuildNeeds {
+    RunState& state;
+    const WorkFilterCriteria& filter;
+    SettingsDatabase& database;
+    Dialogs& dialogs;
+    IntakeFeedback& feedback;
+    const Clock& clock;
+};
+
+// What a build shows on; each list's view adds its own rows.
+class WorkListView {
+  public:
+    virtual ~WorkListView() = default;
+    virtual void ClearRows() = 0;
+    // Closes every batch of added rows (at the normal and the halt end)
+    // before anything else is asked.
+    virtual void EndRows() = 0;
+    virtual void SortRows(const ListSort& sort) = 0;
+    virtual void ShowHeading(const QString& text) = 0;
+    // The player's length and position labels read "00:00:00".
+    virtual void ResetTimeLabels() = 0;
+    // The player lets go of its file.
+    virtual void ReleaseMediaFile() = 0;
+};
+
+// Where a list keeps its own figures in the run state, and its heading.
+struct WorkListFigures {
+    int RunState::*RowCount;
+    double RunState::*TotalMs;
+    bool RunState::*Halt;
+    bool RunState::*SortSetByUser;
+    int RunState::*SortColumn;
+    int RunState::*SortOrder;
+    QString (*Heading)(int rowCount, double totalMs);
+
+    // The heading of the list's row count and total.
+    QString HeadingOf(const RunState& state) const;
+    ListSort SortOf(const RunState& state) const;
+};
 
 // What the Available and the Completed builds do differently on their walk.
 class WorkListKind {
@@ -93,6 +135,54 @@ class WorkListBuildCore {
     IntakeFeedback& feedback_;
     const Clock& clock_;
     std::function<void(double)> pause_;
+};
+
+// A build of one list on the shared walk, with the ends both lists share;
+// each list adds its own rules of the walk and its own steps at the ends.
+class WorkListBuild : private WorkListKind {
+  public:
+    static constexpr qint64 kInterfaceSliceMs = WorkListBuildCore::kInterfaceSliceMs;
+    static constexpr qint64 kEmptyFileSettleMs = WorkListBuildCore::kEmptyFileSettleMs;
+
+  protected:
+    // `needs.filter` is read for every file, so a change made meanwhile
+    // applies to the files after it. `pause` waits the given seconds letting
+    // the interface run.
+    WorkListBuild(const WorkListBuildNeeds& needs, std::function<void(double)> pause,
+                  WorkListView& view, const WorkListFigures& figures);
+
+    // Walks `folder`, whose length files live in `sourceFolder`'s
+    // AuxFileData, and ends the build as the walk ended.
+    WorkListWalkEnd WalkAndEnd(const QString& folder, const QString& sourceFolder);
+    // The end of a build that found nothing to list.
+    WorkListWalkEnd EmptyEnd();
+    void Pause(double seconds);
+
+    // The list's own steps: once its rows or its empty list are shown;
+    // before the box tells of a busy path; once the busy list is emptied.
+    virtual void ListShown() {}
+    virtual void PathBusyFound() {}
+    virtual void PathBusyCleared() {}
+
+    RunState& state_;
+    IntakeFeedback& feedback_;
+
+  private:
+    bool Halted() const final;
+    int& RowCount() final;
+    double& TotalMs() final;
+    void ClearRows() final;
+    // Empties the list and its figures.
+    void ClearList();
+
+    WorkListWalkEnd NormalEnd();
+    WorkListWalkEnd HaltEnd();
+    WorkListWalkEnd PathBusyEnd(const QString& folder);
+
+    WorkListBuildNeeds needs_;
+    std::function<void(double)> pause_;
+    WorkListView& listView_;
+    const WorkListFigures& figures_;
 };
 
 } // namespace velmora

@@ -1,25 +1,17 @@
 #pragma once
 
-#include <QList>
-
 #include <functional>
 
 #include "worklists/available_work_list_build.h"
+#include "worklists/ui/shown_work_list.h"
 
 class QLabel;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace velmora {
 
-class Clock;
-class Dialogs;
-class IntakeFeedback;
-class SettingsDatabase;
 class StatusPanelBar;
 class frmMain;
-struct RunState;
-struct WorkFilterCriteria;
 
 // The controls of the main window that the Available list uses.
 struct AvailableListControls {
@@ -42,13 +34,12 @@ struct AvailableListHooks {
 
 // The Available work list of the main window: its build, and the removal
 // of a row whose dictation turned out to be unavailable.
-class AvailableWorkList : public AvailableListView {
+class AvailableWorkList : public ShownWorkList<AvailableListView> {
   public:
     // Everything handed in must outlive it.
     AvailableWorkList(RunState& state, const WorkFilterCriteria& filter, SettingsDatabase& database,
                       Dialogs& dialogs, IntakeFeedback& feedback, const Clock& clock,
                       AvailableListControls controls, AvailableListHooks hooks);
-    ~AvailableWorkList() override;
 
     AvailableBuildEnd RefreshAvailableWorkList();
 
@@ -58,27 +49,9 @@ class AvailableWorkList : public AvailableListView {
     // names no row removes nothing.
     void DecrementQueueListData();
 
-    // The list view of the build.
-    void ClearRows() override;
-    void AddRow(const AvailableRow& row) override;
-    void EndRows() override;
-    void SortRows(const ListSort& sort) override;
-    void ShowHeading(const QString& text) override;
-    void ResetTimeLabels() override;
-    void ReleaseMediaFile() override;
-
   private:
-    RunState& state_;
-    const WorkFilterCriteria& filter_;
-    SettingsDatabase& database_;
-    Dialogs& dialogs_;
-    IntakeFeedback& feedback_;
-    const Clock& clock_;
     AvailableListControls controls_;
     AvailableListHooks hooks_;
-    // Rows found by the running build, shown at its end: a shown list would
-    // lay itself out anew each time the interface runs.
-    QList<QTreeWidgetItem*> pending_;
 };
 
 } // namespace velmora

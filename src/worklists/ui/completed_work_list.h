@@ -1,28 +1,20 @@
 #pragma once
 
-#include <QList>
-
 #include <array>
 #include <functional>
 
 #include "intake/work_list_services.h"
 #include "worklists/completed_work_list_build.h"
+#include "worklists/ui/shown_work_list.h"
 
 class QComboBox;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace velmora {
 
-class Clock;
-class Dialogs;
-class IntakeFeedback;
-class SettingsDatabase;
 class frmMain;
-struct RunState;
-struct WorkFilterCriteria;
 
 // The controls of the main window that the Completed list uses.
 struct CompletedListControls {
@@ -49,13 +41,12 @@ struct CompletedListHooks {
 
 // The Completed work list of the main window: its build, and the removal
 // of a row whose dictation left the list.
-class CompletedWorkList : public WorkListServices, public CompletedListView {
+class CompletedWorkList : public WorkListServices, public ShownWorkList<CompletedListView> {
   public:
     // Everything handed in must outlive it.
     CompletedWorkList(RunState& state, const WorkFilterCriteria& filter, SettingsDatabase& database,
                       Dialogs& dialogs, IntakeFeedback& feedback, const Clock& clock,
                       CompletedListControls controls, CompletedListHooks hooks);
-    ~CompletedWorkList() override;
 
     // Builds the list; while it builds, the Completed filter choice is out
     // of use, since a choice would start another build inside this one.
@@ -68,27 +59,12 @@ class CompletedWorkList : public WorkListServices, public CompletedListView {
     // nothing.
     void DecrementCompletedListData() override;
 
-    // The list view of the build.
-    void ClearRows() override;
-    void AddRow(const CompletedRow& row) override;
-    void EndRows() override;
-    void SortRows(const ListSort& sort) override;
-    void ShowHeading(const QString& text) override;
+    // The progress caption of the build.
     void ShowProgress(const QString& text) override;
-    void ResetTimeLabels() override;
-    void ReleaseMediaFile() override;
 
   private:
-    RunState& state_;
-    const WorkFilterCriteria& filter_;
-    SettingsDatabase& database_;
-    Dialogs& dialogs_;
-    IntakeFeedback& feedback_;
-    const Clock& clock_;
     CompletedListControls controls_;
     CompletedListHooks hooks_;
-    // Rows found by the running build, shown at its end.
-    QList<QTreeWidgetItem*> pending_;
     bool building_ = false;
 };
 

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+
+#include <functional>
+
+#include "worklists/work_list_build_core.h"
+
+class QLabel;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace velmora {
+
+// The controls a work list of the main window shows on, and its columns.
+struct ShownListParts {
+    QTreeWidget* list = nullptr;
+    QLabel* heading = nullptr;
+    // The player's length and position labels.
+    QLabel* lengthLabel = nullptr;
+    QLabel* positionLabel = nullptr;
+    int columnCount = 0;
+    int priorityKeyColumn = 0;
+    int dateTimeKeyColumn = 0;
+    // The player lets go of its file.
+    std::function<void()> releaseMediaFile;
+};
+
+// A work list of the main window as the view of its build: rows found by
+// the running build are shown at its end, since a shown list would lay
+// itself out anew each time the interface runs.
+template <typename View> class ShownWorkList : public View {
+  public:
+    using Row = typename View::Row;
+
+    ~ShownWorkList() override;
+
+    void ClearRows() override;
+    void AddRow(const Row& row) override;
+    void EndRows() override;
+    void SortRows(const ListSort& sort) override;
+    void ShowHeading(const QString& text) override;
+    void ResetTimeLabels() override;
+    void ReleaseMediaFile() override;
+
+  protected:
+    ShownWorkList(const WorkListBuildNeeds& needs, const WorkListFigures& figures,
+                  ShownListParts parts);
+
+    // Takes row `index` (from 1) out of the list and its own length out of
+    // the list's total. The player is not asked again: opening the file to
+    // measure it would hold it from the workstation that wants it. An index
+    // that names no row (nothing was selected, or the list was rebuilt
+    // meanwhile) removes nothing.
+    void RemoveRow(int index);
+    // The heading of the list's row count and total.
+    void ShowFigures();
+
+    WorkListBuildNeeds needs_;
+
+  private:
+    const WorkListFigures& figures_;
+    ShownListParts parts_;
+    QList<QTreeWidgetItem*> pending_;
+};
+
+} // namespace velmora
