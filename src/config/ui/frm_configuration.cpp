@@ -70,6 +70,7 @@ QPushButton[face="yellow"], QPushButton[face="red"] {
     background-color: rgb(255, 255, 192); border: 1px solid #808080; border-radius: 2px;
     padding: 0px; }
 QPushButton[face="red"] { background-color: rgb(255, 192, 192); }
+QPushButton[face="yellow"]:focus, QPushButton[face="red"]:focus { border: 1px dashed #000080; }
 QPushButton[face="yellow"]:pressed, QPushButton[face="red"]:pressed { background-color: #E6E6B4; }
 QPushButton[face="yellow"]:disabled, QPushButton[face="red"]:disabled { color: #A0A0A0; }
 )";
@@ -115,8 +116,7 @@ frmConfiguration::frmConfiguration(const QString& programFolder, RunState& state
     client->setFixedSize(TwipsToPixels(kWidthTwips), TwipsToPixels(kClientHeightTwips));
     setCentralWidget(client);
 
-    txtFocus = form::Box(client, "txtFocus", QString(), 9900, 60, 195, 195);
-    txtFocus->setFont(QFont(QStringLiteral("Small Fonts"), 2));
+    txtFocus = form::FocusBox(client, 9900, 60, 195, 195);
     tabConfiguration = new QTabBar(client);
     tabConfiguration->setObjectName(QStringLiteral("tabConfiguration"));
     for (const char* caption :
@@ -588,6 +588,11 @@ void frmConfiguration::CloseAndSave() {
     main_.show();
     main_.Form_Activate();
     if (hooks_.reloadSessionSettings) hooks_.reloadSessionSettings();
+    // The current work filter's source is the one its page shows, which the
+    // user may have changed since the filter was recalled.
+    const int shownSource = workFilters->comboFilterPoolPath->currentIndex();
+    if (shownSource >= 0 && shownSource <= 3)
+        main_.txtFilterPoolPathChoice->setText(QString::number(shownSource));
     SelectFilterSource();
     CopyAlertRecipients(s, settings_);
     if (!saved)
