@@ -194,6 +194,10 @@ TEST_F(KeyboardAndProgressTest, SettingsDialogTabStopsOnlyAtControlsThatCanBeSee
         }
         before = at;
     }
+    // Back from the first control the focus box is not the place before it.
+    dialog.tabConfiguration->setFocus(Qt::TabFocusReason);
+    Press(Qt::Key_Backtab);
+    EXPECT_NE(QApplication::focusWidget(), dialog.txtFocus);
     EXPECT_GE(reached.size(), 10) << Names(reached).toStdString();
 }
 
