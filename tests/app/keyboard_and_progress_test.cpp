@@ -295,6 +295,7 @@ TEST_F(KeyboardAndProgressTest, CloseMenuTakesTheShownFiltersSource) {
     dialog.tabConfiguration->setCurrentIndex(1);
     WorkFiltersPage& page = *dialog.workFilters;
     page.comboFilterPoolPath->setCurrentIndex(1);
+    emit page.comboFilterPoolPath->activated(1);
     page.comboFilterPoolPath_Click();
     dialog.mnuClose->trigger();
     EXPECT_EQ(state().ActiveSourceFolder, state().SourceFolder2);

@@ -172,6 +172,12 @@ frmConfiguration::frmConfiguration(const QString& programFolder, RunState& state
     maintenance->focusBox = [this] { FocusBox(); };
 
     connect(mnuClose, &QAction::triggered, this, [this] { mnuClose_Click(); });
+    connect(workFilters->comboFilterPoolPath, &QComboBox::activated, this,
+            [this](int index) { chosenSource_ = index; });
+    // A recall (or any other write of the choice) makes the stored source the
+    // current one again.
+    connect(main_.txtFilterPoolPathChoice, &QLineEdit::textChanged, this,
+            [this] { chosenSource_ = -1; });
     connect(tabConfiguration, &QTabBar::currentChanged, this, [this] { tabConfiguration_Click(); });
     connect(general->optMMDDYYYY, &QRadioButton::clicked, this, [this] { optMMDDYYYY_Click(); });
     connect(general->optDDMMYYYY, &QRadioButton::clicked, this, [this] { optDDMMYYYY_Click(); });
@@ -588,11 +594,11 @@ void frmConfiguration::CloseAndSave() {
     main_.show();
     main_.Form_Activate();
     if (hooks_.reloadSessionSettings) hooks_.reloadSessionSettings();
-    // The current work filter's source is the one its page shows, which the
-    // user may have changed since the filter was recalled.
-    const int shownSource = workFilters->comboFilterPoolPath->currentIndex();
-    if (shownSource >= 0 && shownSource <= 3)
-        main_.txtFilterPoolPathChoice->setText(QString::number(shownSource));
+    // A source the user chose on the page since the last recall is the
+    // current work filter's source.
+    if (chosenSource_ >= 0 && chosenSource_ <= 3)
+        main_.txtFilterPoolPathChoice->setText(QString::number(chosenSource_));
+    chosenSource_ = -1;
     SelectFilterSource();
     CopyAlertRecipients(s, settings_);
     if (!saved)
