@@ -160,6 +160,7 @@ JobLifecycleHooks SubsystemServices::JobLifecycleHooksFor(frmMain& window) {
     hooks.stopMedia = [this] { player->StopMedia(); };
     hooks.releaseMediaFile = [this] { player->ReleaseMediaFile(); };
     hooks.playPrompt = [this](const QString& name) { player->PlayPrompt(name); };
+    hooks.setCurrentLabel = [this](const QString& text) { playPosition->SetCurrent(text); };
     hooks.disableTransportButtons = [this] { transportWindow->DisableTransportButtons(); };
     // A press in code runs the button's handling whether or not it is on.
     hooks.pressVideoSize = [w] { emit w->cmdVideoSize->clicked(); };

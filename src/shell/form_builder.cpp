@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -47,7 +48,8 @@ QGroupBox* Group(QWidget* parent, const char* name, const QString& caption, int 
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int left, int top,
                     int width, int height, ButtonFace face) {
     auto* button = Named(new QPushButton(caption, parent), name);
-    button->setFocusPolicy(Qt::NoFocus); // the focus box keeps the keys
+    // Tab reaches it; a click leaves the keys with the focus box.
+    button->setFocusPolicy(Qt::TabFocus);
     if (face == ButtonFace::Delete) button->setProperty("face", QStringLiteral("delete"));
     Place(button, left, top, width, height);
     return button;
@@ -72,7 +74,9 @@ QLabel* ProgressText(QWidget* parent, const char* name, const QString& caption, 
     auto* label = Label(parent, name, caption, left, top, width, height);
     label->setProperty("look", QStringLiteral("progress"));
     label->setAlignment(Qt::AlignCenter);
-    label->hide();
+    // It lies behind the view's list: hiding the list during a refresh
+    // uncovers it.
+    label->lower();
     return label;
 }
 
@@ -83,9 +87,17 @@ QLineEdit* Box(QWidget* parent, const char* name, const QString& text, int left,
     return box;
 }
 
+QLineEdit* FocusBox(QWidget* parent, int left, int top, int width, int height) {
+    QLineEdit* box = Box(parent, "txtFocus", QString(), left, top, width, height);
+    box->setFont(QFont(QStringLiteral("Small Fonts"), 2));
+    // Code gives it the focus; a Tab never stops at a box nobody sees.
+    box->setFocusPolicy(Qt::ClickFocus);
+    return box;
+}
+
 QComboBox* Combo(QWidget* parent, const char* name, int left, int top, int width, int height) {
     auto* combo = Named(new QComboBox(parent), name);
-    combo->setFocusPolicy(Qt::NoFocus);
+    combo->setFocusPolicy(Qt::TabFocus);
     Place(combo, left, top, width, height);
     return combo;
 }
@@ -93,7 +105,7 @@ QComboBox* Combo(QWidget* parent, const char* name, int left, int top, int width
 QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, int left, int top,
                  int width, int height) {
     auto* check = Named(new QCheckBox(caption, parent), name);
-    check->setFocusPolicy(Qt::NoFocus);
+    check->setFocusPolicy(Qt::TabFocus);
     Place(check, left, top, width, height);
     return check;
 }
@@ -114,7 +126,7 @@ QTreeWidget* ListView(QWidget* parent, const char* name, int columns, int left, 
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);
     list->setAllColumnsShowFocus(true);
-    list->setFocusPolicy(Qt::NoFocus);
+    list->setFocusPolicy(Qt::TabFocus);
     list->header()->setMinimumSectionSize(0); // hidden columns are 0 wide
     list->header()->setStretchLastSection(false);
     list->header()->setSectionsMovable(false);
@@ -124,7 +136,7 @@ QTreeWidget* ListView(QWidget* parent, const char* name, int columns, int left, 
 
 QListWidget* List(QWidget* parent, const char* name, int left, int top, int width, int height) {
     auto* list = Named(new QListWidget(parent), name);
-    list->setFocusPolicy(Qt::NoFocus);
+    list->setFocusPolicy(Qt::TabFocus);
     Place(list, left, top, width, height);
     return list;
 }

@@ -34,9 +34,13 @@ QLabel* Label(QWidget* parent, const char* name, const QString& caption, int lef
 // A view heading: blue Tahoma 9.75 bold.
 QLabel* Heading(QWidget* parent, const char* name, const QString& caption, int left, int top,
                 int width, int height);
-// A progress text: blue Tahoma 18, centred, hidden until the work shows it.
+// A progress text: blue Tahoma 18, centred, behind the controls of its
+// parent, seen where the work hides what covers it.
 QLabel* ProgressText(QWidget* parent, const char* name, const QString& caption, int left, int top,
                      int width, int height);
+// The hidden focus box: it takes the keys of the pedal and the hot keys after
+// every action; Tab passes it by.
+QLineEdit* FocusBox(QWidget* parent, int left, int top, int width, int height);
 QLineEdit* Box(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
                int height);
 QComboBox* Combo(QWidget* parent, const char* name, int left, int top, int width, int height);

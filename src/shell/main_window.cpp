@@ -1,7 +1,9 @@
 #include "shell/main_window.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -31,6 +33,7 @@ constexpr int kDesignHeight = 6480;
 const char* const kStyleSheet = R"(
 QPushButton { background-color: #FFFFE1; color: black; border: 1px solid #808080;
               border-radius: 2px; padding: 0px; font: bold 8.25pt "Tahoma", "DejaVu Sans Condensed"; }
+QPushButton:focus { border: 1px dashed #000080; }
 QPushButton:pressed { background-color: #E6E6B4; }
 QPushButton:disabled { color: #A0A0A0; }
 QPushButton[face="delete"] { background-color: #FFC8C8; }
@@ -64,8 +67,7 @@ frmMain::frmMain(const QString& programFolder, RunState& state, GeneralSettings&
     frameMainPlayer = form::Frame(client_, "frameMainPlayer", 0, 0, 9255, 5775);
     // The focus box sits behind the views: it takes the keys without being
     // seen.
-    txtFocus = form::Box(frameMainPlayer, "txtFocus", QString(), 4560, 240, 375, 180);
-    txtFocus->setFont(QFont(QStringLiteral("Small Fonts"), 2));
+    txtFocus = form::FocusBox(frameMainPlayer, 4560, 240, 375, 180);
     frameFiles = form::Frame(frameMainPlayer, "frameFiles", 0, 0, 9255, 4215);
     framePlayer = form::Frame(frameMainPlayer, "framePlayer", 0, 4200, 9250, 1575);
 
@@ -96,6 +98,18 @@ frmMain::frmMain(const QString& programFolder, RunState& state, GeneralSettings&
 
     setFixedWidth(TwipsToPixels(kDesignWidth));
     SetHeightTwips(kDesignHeight);
+    ReturnFocusAfterActions();
+}
+
+void frmMain::ReturnFocusAfterActions() {
+    // Queued, so the action's own handlers have all run first; the pedal's
+    // and hot keys' keys then reach the focus box again.
+    for (QAbstractButton* button : client_->findChildren<QAbstractButton*>())
+        connect(
+            button, &QAbstractButton::clicked, this, [this] { FocusBox(); }, Qt::QueuedConnection);
+    for (QComboBox* combo : client_->findChildren<QComboBox*>())
+        connect(
+            combo, &QComboBox::activated, this, [this] { FocusBox(); }, Qt::QueuedConnection);
 }
 
 frmMain::~frmMain() = default;

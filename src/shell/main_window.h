@@ -327,6 +327,7 @@ class frmMain : public QMainWindow, public IntakeFeedback {
     void BuildSupportItems();
     void BuildTimers();
     void ApplyLook();
+    void ReturnFocusAfterActions();
     void LoadWallpaper();
 
     const QString programFolder_;

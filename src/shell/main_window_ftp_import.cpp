@@ -83,6 +83,9 @@ void frmMain::BuildDownloadView() {
         form::ProgressText(v, "lblFtpWait", QStringLiteral("please wait"), 60, 2400, 9135, 600);
     lblFtpParsing = form::ProgressText(v, "lblFtpParsing", QStringLiteral("Processing files..."),
                                        60, 1740, 9135, 600);
+    // Hidden at design: the download shows them while it parses.
+    lblFtpWait->hide();
+    lblFtpParsing->hide();
 
     frameFtpSupport =
         form::Group(v, "frameFtpSupport", QStringLiteral("Ftp Support Items"), 6000, 60, 3000, 900);

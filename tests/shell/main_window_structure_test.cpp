@@ -1,6 +1,7 @@
 // The window's structure: named controls, containers, menus, timers, the
 // look of the layout.
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -360,7 +361,8 @@ TEST_F(MainWindowTest, TimersHaveTheirNamesAndIntervals) {
 }
 
 // Every visible control lies inside its parent, no two visible siblings
-// overlap (the wallpaper, which lies behind the panel, aside), and captions
+// overlap (the wallpaper, which lies behind the panel, and the progress
+// texts behind the lists aside), and captions
 // fit their buttons. Run on each of the four views.
 void CheckNoOverlapOrClipping(QWidget* parent, const QWidget* ignore) {
     const QRect inside(QPoint(0, 0), parent->size());
@@ -374,9 +376,18 @@ void CheckNoOverlapOrClipping(QWidget* parent, const QWidget* ignore) {
         QWidget* a = visible[i];
         const std::string name = a->objectName().toStdString();
         EXPECT_TRUE(inside.contains(a->geometry())) << name << " clipped by its parent";
-        for (int j = i + 1; j < visible.size(); ++j)
-            EXPECT_FALSE(a->geometry().intersects(visible[j]->geometry()))
-                << name << " overlaps " << visible[j]->objectName().toStdString();
+        for (int j = i + 1; j < visible.size(); ++j) {
+            // A progress text lies behind its view's list, seen when the
+            // refresh hides the list.
+            const QWidget* b = visible[j];
+            const auto behindList = [](const QWidget* text, const QWidget* list) {
+                return text->property("look").toString() == QLatin1String("progress") &&
+                       qobject_cast<const QAbstractItemView*>(list) != nullptr;
+            };
+            if (behindList(a, b) || behindList(b, a)) continue;
+            EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                << name << " overlaps " << b->objectName().toStdString();
+        }
         if (auto* button = qobject_cast<QPushButton*>(a)) {
             const int textWidth = QFontMetrics(button->font()).horizontalAdvance(button->text());
             // A few pixels to spare: other font back ends measure a little wider.

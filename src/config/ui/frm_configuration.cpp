@@ -70,6 +70,7 @@ QPushButton[face="yellow"], QPushButton[face="red"] {
     background-color: rgb(255, 255, 192); border: 1px solid #808080; border-radius: 2px;
     padding: 0px; }
 QPushButton[face="red"] { background-color: rgb(255, 192, 192); }
+QPushButton[face="yellow"]:focus, QPushButton[face="red"]:focus { border: 1px dashed #000080; }
 QPushButton[face="yellow"]:pressed, QPushButton[face="red"]:pressed { background-color: #E6E6B4; }
 QPushButton[face="yellow"]:disabled, QPushButton[face="red"]:disabled { color: #A0A0A0; }
 )";
@@ -115,8 +116,7 @@ frmConfiguration::frmConfiguration(const QString& programFolder, RunState& state
     client->setFixedSize(TwipsToPixels(kWidthTwips), TwipsToPixels(kClientHeightTwips));
     setCentralWidget(client);
 
-    txtFocus = form::Box(client, "txtFocus", QString(), 9900, 60, 195, 195);
-    txtFocus->setFont(QFont(QStringLiteral("Small Fonts"), 2));
+    txtFocus = form::FocusBox(client, 9900, 60, 195, 195);
     tabConfiguration = new QTabBar(client);
     tabConfiguration->setObjectName(QStringLiteral("tabConfiguration"));
     for (const char* caption :
@@ -172,6 +172,12 @@ frmConfiguration::frmConfiguration(const QString& programFolder, RunState& state
     maintenance->focusBox = [this] { FocusBox(); };
 
     connect(mnuClose, &QAction::triggered, this, [this] { mnuClose_Click(); });
+    connect(workFilters->comboFilterPoolPath, &QComboBox::activated, this,
+            [this](int index) { chosenSource_ = index; });
+    // A recall (or any other write of the choice) makes the stored source the
+    // current one again.
+    connect(main_.txtFilterPoolPathChoice, &QLineEdit::textChanged, this,
+            [this] { chosenSource_ = -1; });
     connect(tabConfiguration, &QTabBar::currentChanged, this, [this] { tabConfiguration_Click(); });
     connect(general->optMMDDYYYY, &QRadioButton::clicked, this, [this] { optMMDDYYYY_Click(); });
     connect(general->optDDMMYYYY, &QRadioButton::clicked, this, [this] { optDDMMYYYY_Click(); });
@@ -588,6 +594,11 @@ void frmConfiguration::CloseAndSave() {
     main_.show();
     main_.Form_Activate();
     if (hooks_.reloadSessionSettings) hooks_.reloadSessionSettings();
+    // A source the user chose on the page since the last recall is the
+    // current work filter's source.
+    if (chosenSource_ >= 0 && chosenSource_ <= 3)
+        main_.txtFilterPoolPathChoice->setText(QString::number(chosenSource_));
+    chosenSource_ = -1;
     SelectFilterSource();
     CopyAlertRecipients(s, settings_);
     if (!saved)

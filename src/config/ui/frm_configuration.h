@@ -175,6 +175,9 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // The source chosen in the WORK FILTERS page's combo since the last
+    // recall; -1 for none.
+    int chosenSource_ = -1;
     void ShowPage(ConfigPage page);
     void EnterWorkFilters();
     void EnterDictationSource();

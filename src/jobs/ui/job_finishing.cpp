@@ -204,8 +204,15 @@ void JobLifecycle::CompleteFileSteps() {
         cancelled = renames.UpdateReferenceInFileName(QStringLiteral("Completed")) ==
                     RenameResult::Cancelled;
     if (!cancelled && s.AlertOnCompleted) QueueFinishAlert(JobAction::Complete);
-    w.lblFilePositionHMS->setText(kZeroTime);
+    SetCurrentLabel(kZeroTime);
     w.lblFileRemainingHMS->setText(kZeroTime);
+}
+
+void JobLifecycle::SetCurrentLabel(const QString& text) {
+    if (hooks_.setCurrentLabel)
+        hooks_.setCurrentLabel(text);
+    else
+        window_.lblFilePositionHMS->setText(text);
 }
 
 void JobLifecycle::SaveFileSteps() {
@@ -235,7 +242,7 @@ void JobLifecycle::SkipFileSteps() {
     // A streamed file is no dictation of the source folder.
     if (s.ReferenceEdited && !StreamedFileOpen())
         JobRenames(s, dialogs_, clock_, lists_).UpdateReferenceInFileName(QStringLiteral("Skip"));
-    w.lblFilePositionHMS->setText(kZeroTime);
+    SetCurrentLabel(kZeroTime);
     w.lblFileRemainingHMS->setText(kZeroTime);
 }
 

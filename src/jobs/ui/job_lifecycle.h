@@ -34,6 +34,9 @@ struct JobLifecycleHooks {
     std::function<void()> stopMedia;
     std::function<void()> releaseMediaFile;
     std::function<void(const QString& name)> playPrompt;
+    // Writes the Current label and runs its Change (window caption and
+    // Remaining follow).
+    std::function<void(const QString& text)> setCurrentLabel;
     std::function<void()> disableTransportButtons;
     // Presses the video-size button (shrinks an enlarged video).
     std::function<void()> pressVideoSize;
@@ -83,6 +86,8 @@ class JobLifecycle {
     void CompleteFileSteps();
     void SaveFileSteps();
     void SkipFileSteps();
+    // The Current label through its Change, as a write of its caption runs it.
+    void SetCurrentLabel(const QString& text);
     void WriteFinishRecord(JobAction action, const QString& percentage);
     void QueueFinishAlert(JobAction action);
     void RestoreFullWindow(JobAction action);

@@ -26,6 +26,10 @@ bool OpensList(const QKeyEvent* key) {
            (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier));
 }
 
+bool IsTabKey(const QKeyEvent* key) {
+    return key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+}
+
 } // namespace
 
 WorkListEvents::WorkListEvents(RunState& state, GeneralSettings& settings, frmMain& window,
@@ -64,6 +68,10 @@ WorkListEvents::WorkListEvents(RunState& state, GeneralSettings& settings, frmMa
     for (QPushButton* b : {w.cmdDeleteAllCompleted, w.cmdDeleteOneCompleted, w.cmdMoveToQueue,
                            w.cmdUpdateCompletedList, w.cmdUpdateFileList})
         connections_ << connect(b, &QPushButton::released, this, [this] { window_.FocusBox(); });
+    // Up, Down and Enter work in a list and, passed on, in the focus box.
+    for (QWidget* keys :
+         std::initializer_list<QWidget*>{w.listViewInQueue, w.listViewCompleted, w.txtFocus})
+        keys->installEventFilter(this);
     // The progress panels keep the arrow while the view shows the hourglass.
     for (QFrame* panel :
          {w.frameQueueRefreshProgress, w.frameCompletedJobsHalt, w.frameDeleteOldJobsHalt})
@@ -73,6 +81,9 @@ WorkListEvents::WorkListEvents(RunState& state, GeneralSettings& settings, frmMa
 WorkListEvents::~WorkListEvents() {
     for (QComboBox* combo : {window_.comboFilterChoice, window_.comboFilterChoiceCompleted})
         combo->removeEventFilter(this);
+    for (QWidget* keys : std::initializer_list<QWidget*>{
+             window_.listViewInQueue, window_.listViewCompleted, window_.txtFocus})
+        keys->removeEventFilter(this);
     for (const QMetaObject::Connection& c : connections_)
         disconnect(c);
 }
@@ -131,7 +142,60 @@ bool WorkListEvents::IsLocked(const QComboBox* combo) const {
     return false;
 }
 
+QTreeWidget* WorkListEvents::ShownList() const {
+    for (QTreeWidget* list : {window_.listViewInQueue, window_.listViewCompleted})
+        if (list->isVisible() && list->isEnabled()) return list;
+    return nullptr;
+}
+
+bool WorkListEvents::ListKey(QTreeWidget* list, const QKeyEvent* key) {
+    if (!list || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        ChooseRow(list, key->key() == Qt::Key_Up ? -1 : 1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The chosen row plays as Play plays it.
+        if (window_.cmdPlay->isVisible() && window_.cmdPlay->isEnabled()) window_.cmdPlay->click();
+        window_.FocusBox();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void WorkListEvents::ChooseRow(QTreeWidget* list, int step) {
+    const int count = list->topLevelItemCount();
+    if (count == 0) return window_.FocusBox();
+    QTreeWidgetItem* current = list->currentItem();
+    const int from = current && current->isSelected() ? list->indexOfTopLevelItem(current) : -1;
+    const int row = from < 0 ? 0 : qBound(0, from + step, count - 1);
+    if (row == from) return window_.FocusBox();
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    list->setCurrentItem(item);
+    list->scrollToItem(item);
+    // As a click on the row: its item first, then the list's own Click.
+    if (list == window_.listViewInQueue) {
+        listViewInQueue_ItemClick(row + 1);
+        listViewInQueue_Click();
+    } else {
+        listViewCompleted_ItemClick(row + 1);
+        listViewCompleted_Click();
+    }
+    window_.FocusBox();
+}
+
 bool WorkListEvents::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress &&
+        (watched == window_.listViewInQueue || watched == window_.listViewCompleted ||
+         watched == window_.txtFocus)) {
+        QTreeWidget* list =
+            watched == window_.txtFocus ? ShownList() : static_cast<QTreeWidget*>(watched);
+        if (ListKey(list, static_cast<QKeyEvent*>(event))) return true;
+        return QObject::eventFilter(watched, event);
+    }
     const bool available = watched == window_.comboFilterChoice;
     if (!available && watched != window_.comboFilterChoiceCompleted)
         return QObject::eventFilter(watched, event);
@@ -150,6 +214,9 @@ bool WorkListEvents::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::KeyPress:
+        // Tab still moves on from a locked combo.
+        if (locked && !IsTabKey(static_cast<QKeyEvent*>(event))) return true;
+        break;
     case QEvent::Wheel:
         if (locked) return true;
         break;

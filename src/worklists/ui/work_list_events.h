@@ -7,6 +7,8 @@
 #include <functional>
 
 class QComboBox;
+class QKeyEvent;
+class QTreeWidget;
 
 namespace velmora {
 
@@ -25,7 +27,7 @@ struct WorkListEventHooks {
 
 // The Available and Completed views' handlers that are no list builds:
 // the two work filter combos, the lists' row events, the three Cancels and
-// the focus returns. A filter combo is locked except while its list is
+// the focus returns, and the lists' keys. A filter combo is locked except while its list is
 // dropped down, so a choice is made only with the list open.
 class WorkListEvents : public QObject {
   public:
@@ -55,6 +57,12 @@ class WorkListEvents : public QObject {
 
   private:
     void FilterComboClick(bool completed);
+    // The list of the view shown, when it can be used.
+    QTreeWidget* ShownList() const;
+    // Up and Down choose a row as a click does; Enter presses Play. True
+    // when the key was one of them.
+    bool ListKey(QTreeWidget* list, const QKeyEvent* key);
+    void ChooseRow(QTreeWidget* list, int step);
 
     RunState& state_;
     GeneralSettings& settings_;

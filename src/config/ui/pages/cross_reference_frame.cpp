@@ -30,7 +30,7 @@ QToolButton* ClearButton(QWidget* parent, const char* name, int top, const QStri
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setText(QStringLiteral("Clear"));
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     button->setToolTip(tip);
     form::Place(button, 2115, top, 660, 255);
     return button;

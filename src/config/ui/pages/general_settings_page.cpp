@@ -26,7 +26,7 @@ QRadioButton* Option(QWidget* parent, const char* name, const QString& caption, 
                      int width, int height) {
     auto* option = new QRadioButton(caption, parent);
     option->setObjectName(QString::fromLatin1(name));
-    option->setFocusPolicy(Qt::NoFocus);
+    option->setFocusPolicy(Qt::TabFocus);
     form::Place(option, left, top, width, height);
     return option;
 }
