@@ -1,5 +1,7 @@
 #include "worklists/ui/available_work_list.h"
 
+#include <QTreeWidget>
+
 #include "settings/run_state.h"
 #include "shell/main_window.h"
 #include "shell/status_panel_bar.h"
