@@ -301,6 +301,7 @@ TEST_F(HousekeepingTest, AFolderThatCannotBeReadIsLeftAlone) {
             files << aux + QStringLiteral("%1.aux").arg(i);
             WriteOldFile(files.last());
         }
+        state.ListRefreshInProgress = false;
         ScopedListingFault fault(c.fault);
         if (c.relocation)
             sweeps.RelocateCompletedFiles(source);
@@ -309,7 +310,9 @@ TEST_F(HousekeepingTest, AFolderThatCannotBeReadIsLeftAlone) {
         for (const QString& f : files)
             EXPECT_TRUE(Exists(f)) << f.toStdString();
         EXPECT_FALSE(QDir(source + "Completed").exists());
-        EXPECT_FALSE(state.ListRefreshInProgress);
+        // A relocation that cannot run through leaves the flag to the list
+        // build that follows it; the length-file purge never sets it.
+        EXPECT_EQ(state.ListRefreshInProgress, c.relocation);
     }
 }
 
