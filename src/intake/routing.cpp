@@ -103,6 +103,9 @@ bool IsFtpConnectionOpen(const QString& connectCaption) {
 // --- shared steps ---------------------------------------------------------------
 
 bool QueueRouting::ListFolder(const QString& folder, QStringList& names) {
+    names.clear();
+    // An unset folder is no folder: never the working folder.
+    if (folder.isEmpty()) return false;
     bool ok = false;
     names = FileOps::ListFiles(folder, QStringLiteral("*.*"), &ok);
     return ok;

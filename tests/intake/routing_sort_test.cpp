@@ -2,6 +2,7 @@
 #include "routing_fixture.h"
 #include "support/fault_injection.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -40,6 +41,19 @@ TEST_F(RoutingTest, MissingOrUnreadableSourceFolderIsReportedBusy) {
         EXPECT_EQ(feedback.lights.value("shapeUpdateFileList"), LightColor::Red);
         EXPECT_FALSE(feedback.lights.contains("shapeFtp"));
     }
+}
+
+// An unset source folder is no folder at all: the sort never takes the
+// files of the program's working folder for queue files.
+TEST_F(RoutingTest, AnUnsetSourceFolderLeavesTheWorkingFolderAlone) {
+    const QString here = drive.Path("Here");
+    WriteOldFile(here + "/notes.doc", "mine");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(here));
+    run.ActiveSourceFolder.clear();
+    Routing().SortInQueueFiles();
+    QDir::setCurrent(before);
+    EXPECT_EQ(ReadAll(here + "/notes.doc"), "mine");
 }
 
 TEST_F(RoutingTest, SortPassesOverHeldFilesWithoutAWord) {
