@@ -19,26 +19,8 @@
 namespace velmora::test {
 namespace {
 
-class JobLifecycleWiringTest : public LoadExitFixture {
+class JobLifecycleWiringTest : public LoadedJobWindowTest {
   protected:
-    void SetUp() override {
-        LoadExitFixture::SetUp();
-        if (HasFatalFailure()) return;
-        load = std::make_unique<MainWindowLoad>(*context, *window, *services);
-        load->frmMain_Load();
-        window->tmrGetAllJobs->stop();
-        for (const QString& queue : {state().Ds2QueueFolder, state().Eu2QueueFolder})
-            QDir().mkpath(queue);
-        // The real Save, not the recording one.
-        services->jobs = std::make_unique<JobLifecycle>(state(), settings(), dialogs, clock,
-                                                        *window, *services->completedList,
-                                                        services->JobLifecycleHooksFor(*window));
-        state().TranscriptionistName = QStringLiteral("Tess");
-    }
-    void TearDown() override {
-        load.reset();
-        LoadExitFixture::TearDown();
-    }
     void SelectRow(const QString& name) {
         QTreeWidget* list = window->listViewInQueue;
         for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -48,7 +30,6 @@ class JobLifecycleWiringTest : public LoadExitFixture {
             }
         ADD_FAILURE() << "no row " << name.toStdString();
     }
-    std::unique_ptr<MainWindowLoad> load;
 };
 
 TEST_F(JobLifecycleWiringTest, ASavedDictationPlaysAgainFromItsPosition) {

@@ -52,26 +52,13 @@ QString Names(const QList<QWidget*>& widgets) {
     return names.join(u' ');
 }
 
-class KeyboardAndProgressTest : public LoadExitFixture {
+class KeyboardAndProgressTest : public LoadedJobWindowTest {
   protected:
     void SetUp() override {
-        LoadExitFixture::SetUp();
+        LoadedJobWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        load = std::make_unique<MainWindowLoad>(*context, *window, *services);
-        load->frmMain_Load();
-        window->tmrGetAllJobs->stop();
-        for (const QString& queue : {state().Ds2QueueFolder, state().Eu2QueueFolder})
-            QDir().mkpath(queue);
-        services->jobs = std::make_unique<JobLifecycle>(state(), settings(), dialogs, clock,
-                                                        *window, *services->completedList,
-                                                        services->JobLifecycleHooksFor(*window));
-        state().TranscriptionistName = QStringLiteral("Tess");
         settings().AutoPreview = QStringLiteral("5");
         services->player->OpenPlayerEngine();
-    }
-    void TearDown() override {
-        load.reset();
-        LoadExitFixture::TearDown();
     }
     // Three settled dictations listed, the window shown and active, the keys
     // with the focus box.
@@ -99,7 +86,6 @@ class KeyboardAndProgressTest : public LoadExitFixture {
         QTest::keyClick(target, key);
         QCoreApplication::processEvents();
     }
-    std::unique_ptr<MainWindowLoad> load;
 };
 
 // Up and Down choose a row as a click does (the dictation opens in the

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QDir>
 #include <QList>
 
 #include <gtest/gtest.h>
 
 #include "app/app_context.h"
 #include "app/main_window_exit.h"
+#include "app/main_window_load.h"
 #include "app/subsystem_services.h"
 #include "config/ui/frm_configuration.h"
 #include "platform/ftp/ftp_client.h"
@@ -149,6 +151,31 @@ class LoadExitFixture : public AppWindowTest {
     RecordingJobLifecycle* jobs = nullptr;
     QList<double> pauses;
     int ends = 0;
+};
+
+// The main window after its load step with the real job lifecycle (not the
+// recording one), the first refresh's timer stopped and the recorder queues
+// in place.
+class LoadedJobWindowTest : public LoadExitFixture {
+  protected:
+    void SetUp() override {
+        LoadExitFixture::SetUp();
+        if (HasFatalFailure()) return;
+        load = std::make_unique<MainWindowLoad>(*context, *window, *services);
+        load->frmMain_Load();
+        window->tmrGetAllJobs->stop();
+        for (const QString& queue : {state().Ds2QueueFolder, state().Eu2QueueFolder})
+            QDir().mkpath(queue);
+        services->jobs = std::make_unique<JobLifecycle>(state(), settings(), dialogs, clock,
+                                                        *window, *services->completedList,
+                                                        services->JobLifecycleHooksFor(*window));
+        state().TranscriptionistName = QStringLiteral("Tess");
+    }
+    void TearDown() override {
+        load.reset();
+        LoadExitFixture::TearDown();
+    }
+    std::unique_ptr<MainWindowLoad> load;
 };
 
 } // namespace velmora::test
