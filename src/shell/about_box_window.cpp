@@ -5,6 +5,7 @@
 #include "platform/ui/window_topmost.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
+#include "shell/form_builder.h"
 #include "shell/twips.h"
 
 #include <QApplication>
@@ -41,9 +42,7 @@ AboutBoxWindow::AboutBoxWindow(const GeneralSettings& settings, const RunState& 
     setObjectName(QStringLiteral("frmAbout"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Velmora - About"));
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(8.25);
-    setFont(font);
+    setFont(form::NamedFont(QStringLiteral("Arial"), 8.25));
 
     auto* close = menuBar()->addAction(QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("mnuClose"));
@@ -58,8 +57,8 @@ AboutBoxWindow::AboutBoxWindow(const GeneralSettings& settings, const RunState& 
 
     auto* logo = MakeLabel(body, "picVelmora", 120, 120, 2087, 615, QStringLiteral("Velmora"));
     logo->setAutoFillBackground(true);
-    logo->setStyleSheet(
-        QStringLiteral("background: white; color: #1c3f94; font: bold 20pt 'Arial';"));
+    logo->setStyleSheet(QStringLiteral(
+        "background: white; color: #1c3f94; font: bold 20pt 'Arial', 'DejaVu Sans Condensed';"));
     logo->setAlignment(Qt::AlignCenter);
 
     auto* credit = MakeLabel(body, "lblByKelmorCorporation", 0, 780, 1815, 255,
@@ -69,13 +68,11 @@ AboutBoxWindow::AboutBoxWindow(const GeneralSettings& settings, const RunState& 
 
     auto* tagline = MakeLabel(body, "lblAudioVideoTranscriber", 2760, 720, 3735, 375,
                               QStringLiteral("AUDIO VIDEO TRANSCRIBER "));
-    QFont tagFont(QStringLiteral("Arial"), 12, QFont::Bold, true);
-    tagline->setFont(tagFont);
+    tagline->setFont(form::NamedFont(QStringLiteral("Arial"), 12, true, true));
     tagline->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     tagline->setForegroundRole(QPalette::WindowText);
 
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPointSizeF(8.25);
+    const QFont tahoma = form::NamedFont(QStringLiteral("Tahoma"), 8.25);
     auto* eula = MakeLabel(body, "lblEULA", 120, 1200, 6255, 975,
                            QStringLiteral("This program is licensed, not sold, to the "
                                           "workstation it is installed on. Use, copying and "
@@ -89,7 +86,7 @@ AboutBoxWindow::AboutBoxWindow(const GeneralSettings& settings, const RunState& 
     lblVersion_->setAlignment(Qt::AlignRight | Qt::AlignTop);
 
     // As wide as the space left of the version: the font that stands in for
-    // Tahoma is wider than Tahoma.
+    // the stand-in font is wider than Tahoma.
     lblCopyright_ = MakeLabel(body, "lblCopyright", 120, 2400, 3480, 825);
     lblCopyright_->setFont(tahoma);
     lblCopyright_->setStyleSheet(QStringLiteral("color: black;"));

@@ -161,6 +161,15 @@ QColor ButtonFaceColour() {
     return QApplication::palette().color(QPalette::Button);
 }
 
+QFont NamedFont(const QString& family, double points, bool bold, bool italic) {
+    QFont font;
+    font.setFamilies({family, QLatin1String(kStandInFamily)});
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
 QString LiteralCaption(const QString& text) {
     QString shown = text;
     return shown.replace(QLatin1Char('&'), QLatin1String("&&"));

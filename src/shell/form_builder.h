@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 
 class QCheckBox;
@@ -58,6 +59,12 @@ void FillLight(QFrame* light, const QColor& color);
 // A text a button or check box shows exactly as it is: "&" marks no
 // access key.
 QString LiteralCaption(const QString& text);
+// A font the windows name (Tahoma, Arial), with DejaVu Sans Condensed in
+// its place where it is missing: of the open fonts it comes closest to their
+// widths, so the fixed places hold their texts.
+QFont NamedFont(const QString& family, double points, bool bold = false, bool italic = false);
+// The stand-in that style sheets name after the named font.
+inline constexpr char kStandInFamily[] = "DejaVu Sans Condensed";
 // The window system's button-face colour, the lights' resting colour.
 QColor ButtonFaceColour();
 

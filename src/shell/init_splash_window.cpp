@@ -6,6 +6,7 @@
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
 #include "settings/settings_view.h"
+#include "shell/form_builder.h"
 #include "shell/twips.h"
 #include "startup/startup_steps.h"
 #include "startup/upgrade_check.h"
@@ -65,6 +66,7 @@ InitSplashWindow::InitSplashWindow(const QString& programFolder, RunState& state
     setObjectName(QStringLiteral("frmInitSplash"));
     setWindowTitle(QStringLiteral("Velmora "));
     setFixedSize(TwipsToPixels(6615), TwipsToPixels(4680));
+    setFont(form::NamedFont(QStringLiteral("Tahoma"), 8.25));
     setMouseTracking(true);
     BuildControls();
     endProgram = [] { QCoreApplication::exit(0); };
@@ -78,8 +80,8 @@ void InitSplashWindow::BuildControls() {
     picVelmora_ =
         MakeLabel(this, "picVelmora", TwipsRect(120, 120, 2100, 660), QStringLiteral("Velmora"));
     picVelmora_->setAlignment(Qt::AlignCenter);
-    picVelmora_->setStyleSheet(
-        QStringLiteral("background: #C0C0C0; color: #1C3F94; font: bold italic 22pt 'Arial';"));
+    picVelmora_->setStyleSheet(QStringLiteral("background: #C0C0C0; color: #1C3F94; font: bold "
+                                              "italic 22pt 'Arial', 'DejaVu Sans Condensed';"));
     picVelmora_->installEventFilter(this);
 
     // Drawn first, so that the frame lies on top of its outline.
@@ -101,14 +103,12 @@ void InitSplashWindow::BuildControls() {
 
     auto* tagline = MakeLabel(this, "lblAudioVideoTranscriber", TwipsRect(2520, 720, 3975, 375),
                               QStringLiteral("AUDIO VIDEO TRANSCRIBER "));
-    tagline->setFont(QFont(QStringLiteral("Arial"), 12, QFont::Bold, true));
+    tagline->setFont(form::NamedFont(QStringLiteral("Arial"), 12, true, true));
     tagline->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     auto* credit = MakeLabel(this, "lblByKelmorCorporation", TwipsRect(0, 840, 1815, 255),
                              QStringLiteral("by Kelmor Corporation"));
-    QFont arial(QStringLiteral("Arial"));
-    arial.setPointSizeF(8.25);
-    credit->setFont(arial);
+    credit->setFont(form::NamedFont(QStringLiteral("Arial"), 8.25));
     credit->setAlignment(Qt::AlignCenter);
     credit->setStyleSheet(QStringLiteral("color: blue;"));
 
@@ -130,9 +130,7 @@ void InitSplashWindow::BuildControls() {
 
     auto* message = MakeLabel(frame, "lblStartupMessage", TwipsRect(720, 550, 3015, 255),
                               QStringLiteral("Loading data..."));
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPointSizeF(8.25);
-    message->setFont(tahoma);
+    message->setFont(form::NamedFont(QStringLiteral("Tahoma"), 8.25));
     message->setAlignment(Qt::AlignCenter);
     message->setStyleSheet(QStringLiteral("color: blue;"));
 

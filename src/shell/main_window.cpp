@@ -30,7 +30,9 @@ namespace {
 constexpr int kDesignWidth = 14250;
 constexpr int kDesignHeight = 6480;
 
+// Texts are Tahoma 8.25 where no other font is named.
 const char* const kStyleSheet = R"(
+QWidget { font: 8.25pt "Tahoma", "DejaVu Sans Condensed"; }
 QPushButton { background-color: #FFFFE1; color: black; border: 1px solid #808080;
               border-radius: 2px; padding: 0px; font: bold 8.25pt "Tahoma", "DejaVu Sans Condensed"; }
 QPushButton:focus { border: 1px dashed #000080; }
@@ -81,7 +83,8 @@ frmMain::frmMain(const QString& programFolder, RunState& state, GeneralSettings&
     lblOrrisaneName =
         form::Label(frameFiles, "lblOrrisaneName", QStringLiteral("Velmora"), 6540, 60, 2640, 480);
     lblOrrisaneName->setStyleSheet(
-        QStringLiteral("color: blue; background: transparent; font: italic 14.25pt \"Tahoma\";"));
+        QStringLiteral("color: blue; background: transparent; font: italic 14.25pt \"Tahoma\", "
+                       "\"DejaVu Sans Condensed\";"));
     lblOrrisaneName->hide();
     BuildPlayerPanel();
     BuildVideoArea();

@@ -66,11 +66,14 @@ void frmMain::BuildPlayerPanel() {
 
     cmdSkipBeg = Transport(p, "cmdSkipBeg", QStringLiteral("|<"), 60, 435);
     cmdRewind = Transport(p, "cmdRewind", QStringLiteral("<"), 540, 435);
-    cmdStop = form::Button(p, "cmdStop", QStringLiteral("Stop"), 1020, 900, 720, 330);
+    // The preview's Stop lies exactly over the transport Stop (the load step
+    // puts its top at 940) and above it, so one Stop is seen where both are
+    // shown; the row ends above the status bar.
+    cmdStop = form::Button(p, "cmdStop", QStringLiteral("Stop"), 1020, 940, 720, 315);
     cmdImportCompleteSnipetStop =
-        form::Button(p, "cmdImportCompleteSnipetStop", QStringLiteral("Stop"), 1020, 900, 720, 330);
+        form::Button(p, "cmdImportCompleteSnipetStop", QStringLiteral("Stop"), 1020, 940, 720, 315);
     cmdImportCompleteSnipetStop->hide();
-    cmdPlay = form::Button(p, "cmdPlay", QStringLiteral("Play"), 1785, 900, 720, 330);
+    cmdPlay = form::Button(p, "cmdPlay", QStringLiteral("Play"), 1785, 940, 720, 315);
     cmdForward = Transport(p, "cmdForward", QStringLiteral(">"), 2550, 435);
     cmdSkipEnd = Transport(p, "cmdSkipEnd", QStringLiteral(">|"), 3030, 435);
 

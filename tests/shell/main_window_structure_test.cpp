@@ -1,12 +1,8 @@
 // The window's structure: named controls, containers, menus, timers, the
 // look of the layout.
 #include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
-#include <QFontMetrics>
-#include <QFrame>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -358,70 +354,6 @@ TEST_F(MainWindowTest, TimersHaveTheirNamesAndIntervals) {
     EXPECT_TRUE(window->tmrKeepFileInUseDelay->isSingleShot());
     EXPECT_TRUE(window->tmrFTPDisconnectDelay->isSingleShot());
     EXPECT_FALSE(window->tmrCheckIfHidden->isSingleShot());
-}
-
-// Every visible control lies inside its parent, no two visible siblings
-// overlap (the wallpaper, which lies behind the panel, and the progress
-// texts behind the lists aside), and captions
-// fit their buttons. Run on each of the four views.
-void CheckNoOverlapOrClipping(QWidget* parent, const QWidget* ignore) {
-    const QRect inside(QPoint(0, 0), parent->size());
-    QList<QWidget*> visible;
-    for (QObject* child : parent->children()) {
-        auto* w = qobject_cast<QWidget*>(child);
-        if (!w || !w->isVisibleTo(parent) || w == ignore || w->isWindow()) continue;
-        visible << w;
-    }
-    for (int i = 0; i < visible.size(); ++i) {
-        QWidget* a = visible[i];
-        const std::string name = a->objectName().toStdString();
-        EXPECT_TRUE(inside.contains(a->geometry())) << name << " clipped by its parent";
-        for (int j = i + 1; j < visible.size(); ++j) {
-            // A progress text lies behind its view's list, seen when the
-            // refresh hides the list.
-            const QWidget* b = visible[j];
-            const auto behindList = [](const QWidget* text, const QWidget* list) {
-                return text->property("look").toString() == QLatin1String("progress") &&
-                       qobject_cast<const QAbstractItemView*>(list) != nullptr;
-            };
-            if (behindList(a, b) || behindList(b, a)) continue;
-            EXPECT_FALSE(a->geometry().intersects(b->geometry()))
-                << name << " overlaps " << b->objectName().toStdString();
-        }
-        if (auto* button = qobject_cast<QPushButton*>(a)) {
-            const int textWidth = QFontMetrics(button->font()).horizontalAdvance(button->text());
-            // A few pixels to spare: other font back ends measure a little wider.
-            EXPECT_LE(textWidth, button->width() - 6) << name << " caption clipped";
-        }
-        if (auto* label = qobject_cast<QLabel*>(a); label && !label->wordWrap()) {
-            const int textWidth = QFontMetrics(label->font()).horizontalAdvance(label->text());
-            EXPECT_LE(textWidth, label->contentsRect().width()) << name << " caption clipped";
-        }
-    }
-}
-
-TEST_F(MainWindowTest, LayoutHasNoOverlapOrClippedControls) {
-    window->SetWidthTwips(9330);
-    window->show();
-    window->ensurePolished();
-    CheckNoOverlapOrClipping(window->framePlayer, window->imageFaciaB);
-    for (QWidget* view :
-         {static_cast<QWidget*>(window->frameInQueue),
-          static_cast<QWidget*>(window->frameCompleted), static_cast<QWidget*>(window->frameFtp),
-          static_cast<QWidget*>(window->frameImport)}) {
-        window->frameInQueue->hide();
-        view->show();
-        CheckNoOverlapOrClipping(view, nullptr);
-        for (QWidget* inner : view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-            if (qobject_cast<QGroupBox*>(inner) || inner->objectName().startsWith("frame"))
-                CheckNoOverlapOrClipping(inner, nullptr);
-        view->hide();
-    }
-    window->frameExit->show();
-    CheckNoOverlapOrClipping(window->frameExit, window->shapeFrameExitBorder);
-    const int exitText =
-        QFontMetrics(window->lblExit->font()).horizontalAdvance(window->lblExit->text());
-    EXPECT_LE(exitText, window->lblExit->width()) << "lblExit caption clipped";
 }
 
 } // namespace

@@ -102,7 +102,7 @@ void FtpSettingsPage::Build() {
     chkFtpPassiveMode =
         form::Check(f, "chkFtpPassiveMode",
                     QStringLiteral("Server specifies \"data port\" to enable firewall access"), 120,
-                    2280, 4200, 240);
+                    2280, 4320, 240);
     chkFtpPassiveMode->setToolTip(
         QStringLiteral("Passive mode: the server names the data port, so the connection passes "
                        "a firewall (on by default)"));

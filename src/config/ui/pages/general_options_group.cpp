@@ -102,7 +102,7 @@ GeneralOptionsGroup::GeneralOptionsGroup(GeneralSettingsPage& page, GeneralSetti
                                        QStringLiteral("Save Reports As"), 240, 4200, 1260, 195);
     frameSaveReportsAs = form::Frame(group, "frameSaveReportsAs", 1520, 4100, 2175, 375);
     optReportAsTxt =
-        ReportOption(frameSaveReportsAs, "optReportAsTxt", ".txt", 0, 720, "Text document");
+        ReportOption(frameSaveReportsAs, "optReportAsTxt", ".txt", 0, 680, "Text document");
     optReportAsDoc =
         ReportOption(frameSaveReportsAs, "optReportAsDoc", ".doc", 680, 720, "Word document");
     optReportAsWpd = ReportOption(frameSaveReportsAs, "optReportAsWpd", ".wpd", 1400, 775,

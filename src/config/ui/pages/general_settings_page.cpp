@@ -205,13 +205,15 @@ void GeneralSettingsPage::BuildOptions() {
 
     lblShowDateAs = form::Label(frameConfigOptions, "lblShowDateAs", QStringLiteral("Show Date as"),
                                 240, 5080, 1140, 195);
+    // On the label's line, between the check box above and the conversion
+    // rate below.
     frameOptShowDateAs =
-        form::Frame(frameConfigOptions, "frameOptShowDateAs", 1400, 4990, 2775, 375);
+        form::Frame(frameConfigOptions, "frameOptShowDateAs", 1400, 5080, 2775, 195);
     optMMDDYYYY =
-        Option(frameOptShowDateAs, "optMMDDYYYY", QStringLiteral("MM/DD/YYYY"), 0, 90, 1380, 195);
+        Option(frameOptShowDateAs, "optMMDDYYYY", QStringLiteral("MM/DD/YYYY"), 0, 0, 1380, 195);
     optMMDDYYYY->setToolTip(QStringLiteral("Show the date in MM/DD/YYYY format"));
-    optDDMMYYYY = Option(frameOptShowDateAs, "optDDMMYYYY", QStringLiteral("DD/MM/YYYY"), 1395, 90,
-                         1380, 195);
+    optDDMMYYYY =
+        Option(frameOptShowDateAs, "optDDMMYYYY", QStringLiteral("DD/MM/YYYY"), 1395, 0, 1380, 195);
     optDDMMYYYY->setToolTip(QStringLiteral("Show the date in DD/MM/YYYY format"));
     optMMDDYYYY->setChecked(true);
 
