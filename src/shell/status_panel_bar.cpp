@@ -1,5 +1,7 @@
 #include "shell/status_panel_bar.h"
 
+#include <algorithm>
+
 #include <QHelpEvent>
 #include <QImage>
 #include <QImageReader>
@@ -36,12 +38,16 @@ QString StatusPanelBar::PanelText(int panel) const {
 }
 
 void StatusPanelBar::SetPanelText(int panel, const QString& text) {
-    if (QLabel* label = Panel(panel)) label->setText(text);
+    QLabel* label = Panel(panel);
+    if (!label) return;
+    label->setText(text);
+    LayOutPanels();
 }
 
 void StatusPanelBar::Clear() {
     for (QLabel* panel : panels_)
         panel->clear();
+    LayOutPanels();
 }
 
 void StatusPanelBar::SetPanelWidthTwips(int panel, int twips) {
@@ -85,16 +91,68 @@ void StatusPanelBar::resizeEvent(QResizeEvent* event) {
     LayOutPanels();
 }
 
+// The widths were made for a narrower font than this machine may have: a
+// panel whose text is cut borrows the room its neighbours' texts leave
+// unused (and the bar's own room past the last panel), so "Dept: " and
+// "WT: " keep their names. The widths set stay as they were.
 void StatusPanelBar::LayOutPanels() {
     const int w = width();
-    int left = 0;
+    std::array<int, kPanels> widths{};
+    std::array<int, kPanels> needs{};
+    int onBar = 0; // the panels that lie wholly on the bar
+    int used = 0;
     for (int i = 0; i < kPanels; ++i) {
         const int set = widthsTwips_[size_t(i)];
         const int share = w * (i + 1) / kPanels - w * i / kPanels;
-        const int width = set > 0 ? TwipsToPixels(set) : share;
-        panels_[i]->setGeometry(left, 0, width, height());
-        left += width;
+        widths[size_t(i)] = set > 0 ? TwipsToPixels(set) : share;
+        if (used + widths[size_t(i)] <= w) {
+            used += widths[size_t(i)];
+            onBar = i + 1;
+        }
+        needs[size_t(i)] = TextWidth(*panels_[size_t(i)]);
     }
+    int spare = w - used;
+    int missing = 0;
+    for (int i = 0; i < onBar; ++i)
+        missing += qMax(0, needs[size_t(i)] - widths[size_t(i)]);
+    if (missing > 0) {
+        // Lenders with the most room to spare give first.
+        std::array<int, kPanels> order{};
+        for (int i = 0; i < kPanels; ++i)
+            order[size_t(i)] = i;
+        std::stable_sort(order.begin(), order.begin() + onBar, [&](int a, int b) {
+            return widths[size_t(a)] - needs[size_t(a)] > widths[size_t(b)] - needs[size_t(b)];
+        });
+        int lent = qMin(missing, spare);
+        spare -= lent;
+        for (int k = 0; k < onBar && lent < missing; ++k) {
+            const int i = order[size_t(k)];
+            const int room = qMax(0, widths[size_t(i)] - needs[size_t(i)]);
+            const int give = qMin(room, missing - lent);
+            widths[size_t(i)] -= give;
+            lent += give;
+        }
+        for (int i = 0; i < onBar && lent > 0; ++i) {
+            const int take = qMin(lent, qMax(0, needs[size_t(i)] - widths[size_t(i)]));
+            widths[size_t(i)] += take;
+            lent -= take;
+        }
+    }
+    int left = 0;
+    for (int i = 0; i < kPanels; ++i) {
+        panels_[size_t(i)]->setGeometry(left, 0, widths[size_t(i)], height());
+        left += widths[size_t(i)];
+    }
+}
+
+int StatusPanelBar::TextWidth(const QLabel& panel) {
+    if (panel.text().isEmpty()) return 0;
+    // The frame, and the indent a framed label keeps from its edge.
+    const int frame = panel.frameWidth();
+    const int indent =
+        panel.indent() >= 0 ? panel.indent() : panel.fontMetrics().horizontalAdvance(u'x') / 2;
+    return panel.fontMetrics().size(0, panel.text()).width() + 2 * (frame + panel.margin()) +
+           indent;
 }
 
 int StatusPanelBar::PanelAt(const QPoint& pos) const {

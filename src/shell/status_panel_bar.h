@@ -44,6 +44,7 @@ class StatusPanelBar : public QFrame {
   private:
     int PanelAt(const QPoint& pos) const;
     void LayOutPanels();
+    static int TextWidth(const QLabel& panel);
     std::array<QLabel*, kPanels> panels_{};
     std::array<int, kPanels> widthsTwips_{}; // 0: not set
     std::array<QString, kPanels> toolTips_;

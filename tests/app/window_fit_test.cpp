@@ -244,6 +244,9 @@ class FitChecker {
             if (header->isVisible() && !heading.isEmpty())
                 Wider(tree, column + QStringLiteral(" heading ") + heading,
                       headingFont.horizontalAdvance(heading) + 2 * headingMargin, width);
+            // The cross-reference names are the user's, of any length: the
+            // user widens those columns and the exit keeps their widths.
+            if (heading == QLatin1String("Dept") || heading == QLatin1String("Work")) continue;
             for (int r = 0; r < tree->topLevelItemCount(); ++r) {
                 const QString cell = tree->topLevelItem(r)->text(c);
                 if (cell.isEmpty()) continue;
@@ -295,15 +298,6 @@ class WindowFitTest : public LoadedJobWindowTest {
 // question, every page of the settings dialog and the About box.
 TEST_F(WindowFitTest, EveryWindowHoldsItsTextsAndKeepsItsControlsApart) {
     QStringList findings;
-    {
-        InitSplashWindow splash(programFolder, state(), context->database, clock, dialogs, shell);
-        splash.showMainWindow = [] {};
-        splash.endProgram = [] {};
-        ASSERT_EQ(splash.Load(), InitSplashWindow::LoadResult::Show);
-        splash.show();
-        findings << Findings(&splash, QStringLiteral("splash"));
-    }
-
     // The program as it stands after its first refresh.
     window->show();
     window->tmrGetAllJobs->start();
@@ -364,6 +358,16 @@ TEST_F(WindowFitTest, EveryWindowHoldsItsTextsAndKeepsItsControlsApart) {
     about->OnActivate();
     findings << Findings(about, QStringLiteral("About"));
     about->close();
+
+    // Last: the splash's load closes the settings database the window reads.
+    {
+        InitSplashWindow splash(programFolder, state(), context->database, clock, dialogs, shell);
+        splash.showMainWindow = [] {};
+        splash.endProgram = [] {};
+        ASSERT_EQ(splash.Load(), InitSplashWindow::LoadResult::Show);
+        splash.show();
+        findings << Findings(&splash, QStringLiteral("splash"));
+    }
 
     EXPECT_TRUE(findings.isEmpty()) << findings.join(u'\n').toStdString();
 }

@@ -10,6 +10,8 @@
 #include <QTimer>
 
 #include "main_window_fixture.h"
+#include "shell/status_panel_bar.h"
+#include "shell/twips.h"
 #include "support/wav_fixture.h"
 #include <QTest>
 
@@ -137,6 +139,50 @@ TEST_F(MainWindowTest, EachIntakeLightAndLabelReachesItsControl) {
         window->SetLabel(which, QStringLiteral("Canceling file processing..."));
         EXPECT_EQ(label->text(), QStringLiteral("Canceling file processing..."));
     }
+}
+
+// The status bar's panels keep the widths they are given; only a panel whose
+// text is cut borrows what its neighbours' texts leave unused.
+TEST_F(MainWindowTest, AStatusPanelWhoseTextIsCutBorrowsItsNeighboursUnusedRoom) {
+    window->show();
+    StatusPanelBar* bar = window->StatusBar1;
+    const int twips[7] = {1300, 500, 1800, 900, 700, 2950, 990};
+    struct Case {
+        const char* dept;
+        const char* work;
+        bool borrows;
+    };
+    for (const Case& c : {Case{"5", "6", false}, Case{"Information Technology", "Letter", true},
+                          Case{"Sales", "Meeting Notes", true}}) {
+        SCOPED_TRACE(c.dept);
+        const QStringList texts = {"File: 0002",
+                                   "Pri",
+                                   "Ann Other",
+                                   QString("Dept: ") + c.dept,
+                                   QString("WT: ") + c.work,
+                                   "Reference: R1",
+                                   "01/15/24"};
+        for (int p = 1; p <= 7; ++p) {
+            bar->SetPanelWidthTwips(p, twips[p - 1]);
+            bar->SetPanelText(p, texts[p - 1]);
+        }
+        int left = 0;
+        bool moved = false;
+        for (int p = 1; p <= 7; ++p) {
+            QLabel* panel = bar->Panel(p);
+            EXPECT_EQ(bar->PanelWidthTwips(p), twips[p - 1]);
+            EXPECT_EQ(panel->x(), left);
+            left += panel->width();
+            moved = moved || panel->width() != TwipsToPixels(twips[p - 1]);
+            // Every text is whole.
+            EXPECT_LE(panel->fontMetrics().horizontalAdvance(texts[p - 1]),
+                      panel->contentsRect().width())
+                << texts[p - 1].toStdString();
+        }
+        EXPECT_EQ(moved, c.borrows);
+        EXPECT_LE(left, bar->width());
+    }
+    bar->Clear();
 }
 
 } // namespace
