@@ -1,12 +1,7 @@
 #include "worklists/work_waiting_alert.h"
 
-#include <QFile>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include "platform/core/dialogs.h"
+#include "platform/core/file_ops.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
 
@@ -17,28 +12,14 @@ namespace {
 // The count is a 16-bit number in the stored layout.
 constexpr int kMostCounted = 32767;
 
-// Ordinary files only: no dot-files, links or folders. The tick runs on
-// the interface thread, so the names are neither kept nor sorted, and a
-// file is looked at only when the listing does not tell its kind.
+// Ordinary files only, as the list shows them. The tick runs on the
+// interface thread, so the names are neither kept nor sorted.
 bool CountFiles(const QString& folder, int& count) {
     if (folder.isEmpty()) return false;
-    const QByteArray native = QFile::encodeName(folder);
-    DIR* dir = ::opendir(native.constData());
-    if (!dir) return false;
     count = 0;
-    const int fd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        bool regular = entry->d_type == DT_REG;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat st;
-            regular =
-                ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
-        }
-        if (regular && ++count > kMostCounted) break;
-    }
-    ::closedir(dir);
-    return count <= kMostCounted;
+    const bool listed =
+        FileOps::VisitFiles(folder, [&](const char*) { return ++count <= kMostCounted; });
+    return listed && count <= kMostCounted;
 }
 
 } // namespace

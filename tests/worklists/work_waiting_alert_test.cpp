@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include "settings/general_settings.h"
@@ -33,9 +35,21 @@ TEST(CountAvailableFilesTest, CountsOrdinaryFilesOnly) {
 TEST(CountAvailableFilesTest, AFolderThatCannotBeListedReadsAsNoChange) {
     TempDrive drive;
     const QString unreadable = drive.Path("Unreadable/");
-    WriteOldFile(unreadable + "a.wav");
-    ScopedListingFault fault(FolderCannotBeOpened(unreadable));
-    for (const QString& folder : {drive.Path("Offline/"), QString(), unreadable}) {
+    const QString dropped = drive.Path("Dropped/");
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav", "e.wav"}) {
+        WriteOldFile(unreadable + name);
+        WriteOldFile(dropped + name);
+    }
+    // The share drops part way through the second listing's reading.
+    int reads = 0;
+    ScopedListingFault fault([&](const QString& folder, ListingStep step) {
+        if (QDir::cleanPath(folder) == QDir::cleanPath(unreadable)) return EACCES;
+        return step == ListingStep::Read && QDir::cleanPath(folder) == QDir::cleanPath(dropped) &&
+                       ++reads == 4
+                   ? EIO
+                   : 0;
+    });
+    for (const QString& folder : {drive.Path("Offline/"), QString(), unreadable, dropped}) {
         SCOPED_TRACE(folder.toStdString());
         RunState s;
         s.ActiveSourceFolder = folder;

@@ -225,10 +225,24 @@ bool IsMatchAll(const QString& pattern) {
     return pattern.isEmpty() || pattern == QLatin1String("*") || pattern == QLatin1String("*.*");
 }
 
-// The ordinary files of a folder (no links, folders or dot-files), in the
-// listing's order. False when the folder cannot be opened or read to its
-// end: a folder this user may not read must not pass for an empty one.
+// The ordinary files of a folder, in the listing's order.
 bool ReadFileNames(const QString& folder, QStringList& names) {
+    return FileOps::VisitFiles(folder, [&](const char* name) {
+        names.append(QFile::decodeName(name));
+        return true;
+    });
+}
+
+void SortNames(QStringList& names) {
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        int c = QString::compare(a, b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+}
+
+} // namespace
+
+bool FileOps::VisitFiles(const QString& folder, const std::function<bool(const char*)>& visit) {
     const QByteArray native = Native(folder.isEmpty() ? QStringLiteral(".") : folder);
     DIR* dir = ::opendir(native.constData());
     if (!dir) return false;
@@ -248,20 +262,11 @@ bool ReadFileNames(const QString& folder, QStringList& names) {
             regular =
                 ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
         }
-        if (regular) names.append(QFile::decodeName(entry->d_name));
+        if (regular && !visit(entry->d_name)) break;
     }
     ::closedir(dir);
     return whole;
 }
-
-void SortNames(QStringList& names) {
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        int c = QString::compare(a, b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
-}
-
-} // namespace
 
 bool FileOps::MatchesPattern(const QString& name, const QString& pattern) {
     if (IsMatchAll(pattern)) return true;

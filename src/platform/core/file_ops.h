@@ -37,6 +37,10 @@ class FileOps {
     // ok = false, never a part of its names.
     static QStringList ListFiles(const QString& folder,
                                  const QString& pattern = QStringLiteral("*"), bool* ok = nullptr);
+    // Hands each ordinary file's name (no links, folders or dot-files), in
+    // the listing's order, to visit until it returns false. False when the
+    // folder cannot be opened or its reading fails part way.
+    static bool VisitFiles(const QString& folder, const std::function<bool(const char*)>& visit);
     // Names of the sub-folders of a folder (no links, no dot-folders), sorted.
     static QStringList ListFolders(const QString& folder);
     static bool MatchesPattern(const QString& name, const QString& pattern);
