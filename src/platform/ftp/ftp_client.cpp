@@ -373,7 +373,7 @@ size_t WriteFile(char* data, size_t size, size_t count, void* user) {
 
 // The worker of one download or listing: runs the multi handle until the
 // transfer ends or the interface thread asks it to stop.
-void RunTransfer(FtpClient::Channel* c) {
+void RunTransfer(FtpClient::Channel* c, int pollMs) {
     CURLcode result = CURLE_OK;
     bool done = false;
     while (!done && !c->stop.load()) {
@@ -390,7 +390,7 @@ void RunTransfer(FtpClient::Channel* c) {
             }
         }
         // curl_multi_wakeup ends the wait early for a stop.
-        if (!done) curl_multi_poll(c->multi, nullptr, 0, 1000, nullptr);
+        if (!done) curl_multi_poll(c->multi, nullptr, 0, pollMs, nullptr);
     }
     // Removing a transfer that is still under way ends it.
     curl_multi_remove_handle(c->multi, c->easy);
@@ -536,7 +536,9 @@ int FtpClient::PerformOffThread(Channel& c) {
     c.finished = false;
     int result = FCE_ERR_INIT;
     if (curl_multi_add_handle(c.multi, c.easy) == CURLM_OK) {
-        c.worker = std::thread(RunTransfer, &c);
+        // Polled as often as Perform does: between the steps of a listing
+        // libcurl may wait on nothing it can be woken by.
+        c.worker = std::thread(RunTransfer, &c, 10);
         // The interface keeps running while the worker reads.
         while (!c.finished.load(std::memory_order_acquire)) {
             if (QCoreApplication::instance()) QCoreApplication::processEvents();
@@ -762,7 +764,7 @@ int FtpClient::fceGetFile(int channel, const QString& name, const QString& local
         c->transfer = false;
         return FinishTransfer(*c, FCE_ERR_INIT);
     }
-    c->worker = std::thread(RunTransfer, c);
+    c->worker = std::thread(RunTransfer, c, 1000);
     return FCE_OK;
 }
 
