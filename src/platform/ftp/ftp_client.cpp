@@ -371,9 +371,14 @@ size_t WriteFile(char* data, size_t size, size_t count, void* user) {
     return total;
 }
 
+// How long the worker waits on libcurl between steps. Not all of libcurl's
+// FTP steps wake the wait (a 16 kB file took 0.5 s to arrive with a 1 s
+// wait), so it stays short; a stop wakes it at once.
+constexpr int kWorkerPollMs = 10;
+
 // The worker of one download or listing: runs the multi handle until the
 // transfer ends or the interface thread asks it to stop.
-void RunTransfer(FtpClient::Channel* c, int pollMs) {
+void RunTransfer(FtpClient::Channel* c) {
     CURLcode result = CURLE_OK;
     bool done = false;
     while (!done && !c->stop.load()) {
@@ -390,7 +395,7 @@ void RunTransfer(FtpClient::Channel* c, int pollMs) {
             }
         }
         // curl_multi_wakeup ends the wait early for a stop.
-        if (!done) curl_multi_poll(c->multi, nullptr, 0, pollMs, nullptr);
+        if (!done) curl_multi_poll(c->multi, nullptr, 0, kWorkerPollMs, nullptr);
     }
     // Removing a transfer that is still under way ends it.
     curl_multi_remove_handle(c->multi, c->easy);
@@ -538,7 +543,7 @@ int FtpClient::PerformOffThread(Channel& c) {
     if (curl_multi_add_handle(c.multi, c.easy) == CURLM_OK) {
         // Polled as often as Perform does: between the steps of a listing
         // libcurl may wait on nothing it can be woken by.
-        c.worker = std::thread(RunTransfer, &c, 10);
+        c.worker = std::thread(RunTransfer, &c);
         // The interface keeps running while the worker reads.
         while (!c.finished.load(std::memory_order_acquire)) {
             if (QCoreApplication::instance()) QCoreApplication::processEvents();
@@ -764,7 +769,7 @@ int FtpClient::fceGetFile(int channel, const QString& name, const QString& local
         c->transfer = false;
         return FinishTransfer(*c, FCE_ERR_INIT);
     }
-    c->worker = std::thread(RunTransfer, c, 1000);
+    c->worker = std::thread(RunTransfer, c);
     return FCE_OK;
 }
 
