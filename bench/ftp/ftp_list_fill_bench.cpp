@@ -141,9 +141,12 @@ void BM_RefreshAndQueueAll(benchmark::State& bench) {
     FtpDownloadView view(
         program.path(), state, settings, database, clock, dialogs, shell, window, status,
         [&]() -> FtpClient& { return client; }, hooks);
-    // Shown, so that the lists are laid out as on a screen.
-    window.show();
-    window.frameFtp->show();
+    // Shown (second argument 1), so that the lists are laid out as on a
+    // screen, or not.
+    if (bench.range(1) != 0) {
+        window.show();
+        window.frameFtp->show();
+    }
     window.comboFtpFileTypesToList->addItem(QStringLiteral("ALL FILES"));
     window.chkFtpIncludeBytesInFileList->setChecked(false);
     state.FtpConnected = true;
@@ -172,9 +175,7 @@ void BM_RefreshAndQueueAll(benchmark::State& bench) {
     client.fceClose(0);
 }
 BENCHMARK(BM_RefreshAndQueueAll)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
+    ->ArgsProduct({{1000, 10000, 100000}, {1, 0}})
     ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

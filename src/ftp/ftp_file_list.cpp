@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "platform/core/number_text.h"
@@ -11,11 +12,24 @@ namespace velmora {
 
 QStringList ParseFtpNameList(const QString& listing) {
     QStringList names;
-    for (QString line : listing.split(u'\n')) {
-        if (line.endsWith(u'\r')) line.chop(1);
-        if (!line.isEmpty()) names << line;
-    }
+    FtpNameReader reader(listing);
+    for (QString name; reader.Next(name);)
+        names << name;
     return names;
+}
+
+bool FtpNameReader::Next(QString& name) {
+    while (position_ < listing_.size()) {
+        qsizetype end = listing_.indexOf(u'\n', position_);
+        if (end < 0) end = listing_.size();
+        QStringView line = QStringView(listing_).mid(position_, end - position_);
+        position_ = end + 1;
+        if (line.endsWith(u'\r')) line.chop(1);
+        if (line.isEmpty()) continue;
+        name = line.toString();
+        return true;
+    }
+    return false;
 }
 
 QString FtpSizeText(std::optional<qint64> bytes) {
@@ -74,6 +88,11 @@ QString FoldedKey(const QString& text) {
     key.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t u = text.at(i).unicode();
+        // ASCII folds to itself but for the capitals: no table needed.
+        if (u < 0x80) {
+            key += QChar(char16_t(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u));
+            continue;
+        }
         if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
             u = QChar::surrogateToUcs4(char16_t(u), text.at(++i).unicode());
         const char32_t folded = QChar::toCaseFolded(u);
@@ -90,39 +109,78 @@ QString FoldedKey(const QString& text) {
 } // namespace
 
 QStringList SortedPriorityFirst(const QStringList& items) {
-    // Each text is folded once, not at every comparison: a listing may hold
-    // a hundred thousand names.
-    struct Row {
-        bool priority;
-        QString key;
-        qsizetype index;
-    };
-    std::vector<Row> rows;
-    rows.reserve(size_t(items.size()));
-    for (qsizetype i = 0; i < items.size(); ++i)
-        rows.push_back({IsPriorityFtpItem(items.at(i)), FoldedKey(items.at(i)), i});
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        if (a.priority != b.priority) return a.priority;
-        return a.key < b.key;
-    });
-    QStringList result;
-    result.reserve(items.size());
-    for (const Row& row : rows)
-        result << items.at(row.index);
-    return result;
+    PriorityFirstSort sort(items.size());
+    for (const QString& text : items)
+        sort.Add(text);
+    while (!sort.Step()) {
+    }
+    return sort.Sorted();
+}
+
+bool InPriorityFirstOrder(const QString& before, const QString& after) {
+    const bool first = IsPriorityFtpItem(before);
+    if (first != IsPriorityFtpItem(after)) return first;
+    return before.compare(after, Qt::CaseInsensitive) <= 0;
 }
 
 bool IsSortedPriorityFirst(const QStringList& items) {
-    for (qsizetype i = 1; i < items.size(); ++i) {
-        const bool before = IsPriorityFtpItem(items.at(i - 1));
-        const bool after = IsPriorityFtpItem(items.at(i));
-        if (before != after) {
-            if (after) return false;
-            continue;
-        }
-        if (items.at(i - 1).compare(items.at(i), Qt::CaseInsensitive) > 0) return false;
-    }
+    for (qsizetype i = 1; i < items.size(); ++i)
+        if (!InPriorityFirstOrder(items.at(i - 1), items.at(i))) return false;
     return true;
+}
+
+void PriorityFirstSort::Reserve(qsizetype rows) {
+    rows_.reserve(size_t(rows));
+}
+
+void PriorityFirstSort::Add(const QString& text) {
+    // Each text is folded once, not at every comparison.
+    rows_.push_back({IsPriorityFtpItem(text), FoldedKey(text), text});
+}
+
+bool PriorityFirstSort::Step() {
+    const auto before = [](const Row& a, const Row& b) {
+        if (a.priority != b.priority) return a.priority;
+        return a.key < b.key;
+    };
+    const qsizetype n = qsizetype(rows_.size());
+    if (!runsSorted_) {
+        // First each run of rows on its own, one run a step.
+        const auto from = rows_.begin() + position_;
+        position_ = qMin(n, position_ + run_);
+        std::stable_sort(from, rows_.begin() + position_, before);
+        if (position_ < n) return false;
+        runsSorted_ = true;
+        position_ = 0;
+    }
+    if (run_ >= n) return true;
+    // Then two neighbouring runs merged a step; the earlier run's row goes
+    // first among equals, so the order stays stable. The rows are written
+    // one after the other: fresh memory is taken up a step at a time.
+    if (position_ == 0) {
+        merged_.clear();
+        merged_.reserve(rows_.size());
+    }
+    const auto move = [](auto it) { return std::make_move_iterator(it); };
+    const qsizetype middle = qMin(n, position_ + run_);
+    const qsizetype end = qMin(n, position_ + 2 * run_);
+    std::merge(move(rows_.begin() + position_), move(rows_.begin() + middle),
+               move(rows_.begin() + middle), move(rows_.begin() + end), std::back_inserter(merged_),
+               before);
+    position_ = end;
+    if (position_ < n) return false;
+    rows_.swap(merged_);
+    run_ *= 2;
+    position_ = 0;
+    return run_ >= n;
+}
+
+QStringList PriorityFirstSort::Sorted() const {
+    QStringList result;
+    result.reserve(qsizetype(rows_.size()));
+    for (const Row& row : rows_)
+        result << row.text;
+    return result;
 }
 
 QString SumFtpListMegabytes(const QStringList& items) {

@@ -4,6 +4,8 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -15,6 +17,19 @@ namespace velmora {
 // stripped; the last line counts without its line end; blank lines are
 // skipped. Any length.
 QStringList ParseFtpNameList(const QString& listing);
+
+// The same names read one at a time, so that a long listing can be taken a
+// slice at a time.
+class FtpNameReader {
+  public:
+    explicit FtpNameReader(QString listing) : listing_(std::move(listing)) {}
+    // The next name into `name`; false at the end.
+    bool Next(QString& name);
+
+  private:
+    QString listing_;
+    qsizetype position_ = 0;
+};
 
 // The size between the brackets: "0.00" for no size (none listed, or 0 or
 // less), else megabytes rounded to two decimals (a half to the even
@@ -36,6 +51,35 @@ bool IsPriorityFtpItem(const QString& itemText);
 QStringList SortedPriorityFirst(const QStringList& items);
 // True when the rows are in that order already (one pass, no sort).
 bool IsSortedPriorityFirst(const QStringList& items);
+// True when `after` may follow `before` in that order.
+bool InPriorityFirstOrder(const QString& before, const QString& after);
+
+// SortedPriorityFirst a slice at a time, so that a list of a hundred
+// thousand rows never holds the interface for long: Add every row, call Step
+// until it answers true, then take Sorted. Each step sorts or merges at most
+// about 2 x rowsPerStep rows, the last merge excepted (one pass over all).
+class PriorityFirstSort {
+  public:
+    explicit PriorityFirstSort(qsizetype rowsPerStep = 4096)
+        : run_(qMax<qsizetype>(1, rowsPerStep)) {}
+    // Room for that many rows, taken up as they are added.
+    void Reserve(qsizetype rows);
+    void Add(const QString& text);
+    // One slice of the sort; true once the order is final.
+    bool Step();
+    QStringList Sorted() const;
+
+  private:
+    struct Row {
+        bool priority;
+        QString key; // the text folded as the case-blind comparison folds it
+        QString text;
+    };
+    std::vector<Row> rows_, merged_;
+    qsizetype run_;          // rows per sorted run, doubled by every merge pass
+    qsizetype position_ = 0; // where the pass under way has got to
+    bool runsSorted_ = false;
+};
 
 // SumFtpListMegabytes: "  [" + total + " MB]" over the numbers in the
 // brackets of the rows, or "" when the total is 0 or a row cannot be read.

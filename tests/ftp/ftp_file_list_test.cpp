@@ -130,6 +130,19 @@ TEST(FtpFileListTest, TheOrderIsTheCaseBlindComparisonsOrder) {
     EXPECT_TRUE(IsSortedPriorityFirst(
         {QStringLiteral("b P_.wav"), QStringLiteral("A.wav"), QStringLiteral("a.wav")}));
     EXPECT_TRUE(IsSortedPriorityFirst({}));
+
+    // Made a slice at a time (runs sorted, then merged pairwise), the order
+    // is the same, ties included.
+    for (const qsizetype rowsPerStep : {1, 2, 3, 7, 19, 20, 64}) {
+        PriorityFirstSort sliced(rowsPerStep);
+        for (const QString& text : texts + texts)
+            sliced.Add(text);
+        int steps = 1;
+        while (!sliced.Step())
+            ++steps;
+        EXPECT_EQ(sliced.Sorted(), SortedPriorityFirst(texts + texts)) << rowsPerStep;
+        if (rowsPerStep < 40) EXPECT_GT(steps, 1) << rowsPerStep;
+    }
 }
 
 TEST(FtpFileListTest, MegabyteTotals) {

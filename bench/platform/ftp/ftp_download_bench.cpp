@@ -41,6 +41,9 @@ struct Server {
         for (qint64 n = 0; n < kFileSize; n += block.size())
             file.write(block);
         file.close();
+        QFile small(root.path() + QStringLiteral("/small.dss"));
+        if (small.open(QIODevice::WriteOnly)) small.write(QByteArray(16 * 1024, 'd'));
+        small.close();
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral("/usr/bin/python3"),
                       {QStringLiteral(VELMORA_SOURCE_DIR "/tests/support/ftp_server.py"),
@@ -139,6 +142,54 @@ BENCHMARK(BM_WorkerDownloadReadOnTheTimer)
     ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// A short dictation, as most are: the time from the request to the last
+// byte, read on the same timer, so a worker slow to start shows here.
+void BM_WorkerDownloadSmallFile(benchmark::State& state) {
+    Server& server = TheServer();
+    if (!server.port) {
+        state.SkipWithError("no FTP server");
+        return;
+    }
+    FtpClient ftp;
+    ftp.fceAttach(1);
+    if (ftp.fceConnect(0, QStringLiteral("127.0.0.1:%1").arg(server.port), kUser, kPassword) < 0 ||
+        ftp.fceSetLocalDir(0, server.local.path()) < 0) {
+        state.SkipWithError("cannot connect");
+        return;
+    }
+    ftp.fceSetMode(0, kFceBinaryMode);
+    ftp.fceSetInteger(0, kFcePassiveMode, 1);
+    const QString local = server.local.path() + QStringLiteral("/small.dss");
+    for (auto _ : state) {
+        QFile::remove(local);
+        ftp.fceSetInteger(0, kFceAutoDriver, 0);
+        if (ftp.fceGetFile(0, QStringLiteral("small.dss")) < 0) {
+            state.SkipWithError("fceGetFile failed");
+            break;
+        }
+        QTimer timer;
+        timer.setInterval(55);
+        int result = 1;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            timer.stop();
+            for (int step = 0; step < 25 && result > 0; ++step)
+                result = ftp.fceDriver(0);
+            if (result <= 0)
+                QCoreApplication::exit(0);
+            else
+                timer.start();
+        });
+        timer.start();
+        QCoreApplication::exec();
+        if (result < 0 || QFile(local).size() != 16 * 1024) {
+            state.SkipWithError("download failed");
+            break;
+        }
+    }
+    ftp.fceClose(0);
+}
+BENCHMARK(BM_WorkerDownloadSmallFile)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_CurlCommandLine(benchmark::State& state) {
     Server& server = TheServer();

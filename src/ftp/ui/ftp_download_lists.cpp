@@ -1,6 +1,7 @@
 // The server file list and the download queue of the Download view.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -59,13 +60,13 @@ void FtpDownloadView::bList_Click() {
     for (QWidget* c : std::initializer_list<QWidget*>{
              w.frameFtpDownloadList, w.cmdFtpDownloadToList, w.cmdFtpListToDownload})
         c->setEnabled(false);
-    w.listFtpList->clear();
-    w.listFtpDownloadList->clear();
+    EmptyLists();
     w.frameFtpFilename->setTitle(QStringLiteral("Files in FTP Folder: 0"));
     w.frameFtpDownloadList->setTitle(QStringLiteral("Files Queued for Download: 0"));
     w.bList->setEnabled(false);
     w.chkFtpIncludeBytesInFileList->setEnabled(false);
 
+    const QListWidget* filled = nullptr;
     if (result == 0 || result == FCE_NO_FILES) {
         Display(QStringLiteral(" NO FILES AVAILABLE"));
         w.bList->setEnabled(true);
@@ -77,31 +78,86 @@ void FtpDownloadView::bList_Click() {
         ftp.fceClose(0);
         state_.FtpConnected = false;
         RestoreFolderBar(ConnectCaption(AccessKeysInUse()));
+    } else if (!FillFolderList(listing)) {
+        // The lists were emptied while they were being filled: whatever did
+        // it has set the view.
+        return;
     } else {
-        const bool withSize = w.chkFtpIncludeBytesInFileList->isChecked();
-        const QString filter = w.comboFtpFileTypesToList->currentText();
-        // The items go into the list at once, in their sorted order: row by
-        // row, and again when sorted, a long listing held the window.
-        QStringList texts;
-        for (const QString& name : ParseFtpNameList(listing)) {
-            std::optional<qint64> size;
-            if (withSize) {
-                QString entry = name;
-                if (ftp.fceGetList(0, 2, entry) >= 1) size = FtpClient::fceFileLength(entry, 3, 7);
-            }
-            const QString text = FtpListItemText(name, withSize, size);
-            if (PassesFtpFileTypeFilter(filter, text)) texts << text;
-        }
-        FillSorted(w.listFtpList, texts);
-        SetListCaption(w.listFtpList);
-        Display(QStringLiteral(" FTP FILE LIST REFRESHED"));
-        if (w.listFtpList->count() > 0) w.cmdFtpListToDownload->setEnabled(true);
-        for (QWidget* c : std::initializer_list<QWidget*>{w.listFtpList, w.bList,
-                                                          w.chkFtpIncludeBytesInFileList})
-            c->setEnabled(true);
+        filled = w.listFtpList;
     }
-    SortFtpListsPriorityFirst();
+    SortFtpListsPriorityFirst(filled);
     FocusBox();
+}
+
+bool FtpDownloadView::FillFolderList(const QString& listing) {
+    frmMain& w = window_;
+    FtpClient& ftp = client_();
+    const bool withSize = w.chkFtpIncludeBytesInFileList->isChecked();
+    const QString filter = w.comboFtpFileTypesToList->currentText();
+    // A listing of a hundred thousand names is read, sorted and added a
+    // slice at a time with the interface running in between. Until the list
+    // is whole it cannot be clicked, and nothing shows it as listed.
+    const int generation = listsGeneration_;
+    listsFilling_ = true;
+    w.listFtpList->setEnabled(false);
+    FtpNameReader names(listing);
+    PriorityFirstSort sort(kRowsPerSlice);
+    sort.Reserve(listing.count(u'\n'));
+    qsizetype read = 0;
+    for (QString name; names.Next(name);) {
+        std::optional<qint64> size;
+        if (withSize) {
+            // Each entry is asked of the server, which lets the interface in.
+            QString entry = name;
+            if (ftp.fceGetList(0, 2, entry) >= 1) size = FtpClient::fceFileLength(entry, 3, 7);
+            if (listsGeneration_ != generation) return false;
+        }
+        const QString text = FtpListItemText(name, withSize, size);
+        if (PassesFtpFileTypeFilter(filter, text)) sort.Add(text);
+        if (++read % kRowsPerSlice == 0 && !LetInterfaceRun(generation)) return false;
+    }
+    while (!sort.Step())
+        if (!LetInterfaceRun(generation)) return false;
+    const QStringList texts = sort.Sorted();
+    if (!AppendInSlices(w.listFtpList, texts, generation)) return false;
+    listsFilling_ = false;
+
+    w.frameFtpFilename->setTitle(QStringLiteral("Files in FTP Folder: ") +
+                                 QString::number(texts.size()) + SumFtpListMegabytes(texts));
+    Display(QStringLiteral(" FTP FILE LIST REFRESHED"));
+    if (w.listFtpList->count() > 0) w.cmdFtpListToDownload->setEnabled(true);
+    for (QWidget* c :
+         std::initializer_list<QWidget*>{w.listFtpList, w.bList, w.chkFtpIncludeBytesInFileList})
+        c->setEnabled(true);
+    return true;
+}
+
+void FtpDownloadView::EmptyLists() {
+    // A list still being filled is given up.
+    ++listsGeneration_;
+    listsFilling_ = false;
+    window_.listFtpList->clear();
+    window_.listFtpDownloadList->clear();
+}
+
+bool FtpDownloadView::LetInterfaceRun(int generation) {
+    QCoreApplication::processEvents();
+    return listsGeneration_ == generation;
+}
+
+bool FtpDownloadView::AppendInSlices(QListWidget* list, const QStringList& texts, int generation) {
+    for (qsizetype from = 0; from < texts.size(); from += kRowsPerSlice) {
+        if (from > 0 && !LetInterfaceRun(generation)) return false;
+        AppendItems(list, texts.mid(from, kRowsPerSlice));
+    }
+    return true;
+}
+
+void FtpDownloadView::AppendItems(QListWidget* list, const QStringList& texts) {
+    const int first = list->count();
+    list->addItems(texts);
+    for (int i = 0; i < texts.size(); ++i)
+        if (IsPriorityFtpItem(texts.at(i))) list->item(first + i)->setForeground(Qt::red);
 }
 
 void FtpDownloadView::chkFtpIncludeBytesInFileList_Click() {
@@ -110,20 +166,27 @@ void FtpDownloadView::chkFtpIncludeBytesInFileList_Click() {
     if (IsFtpConnectionOpen(window_.bConnect->text())) bList_Click();
 }
 
-void FtpDownloadView::SortFtpListsPriorityFirst() {
-    for (QListWidget* list : {window_.listFtpList, window_.listFtpDownloadList})
-        FillSorted(list, Texts(list));
+void FtpDownloadView::SortFtpListsPriorityFirst(const QListWidget* inOrder) {
+    for (QListWidget* list : {window_.listFtpList, window_.listFtpDownloadList}) {
+        // A list already in order keeps its items.
+        if (list == inOrder || RowsInOrder(list, 0, list->count())) continue;
+        const QStringList sorted = SortedPriorityFirst(Texts(list));
+        list->clear();
+        AppendItems(list, sorted);
+    }
 }
 
-void FtpDownloadView::FillSorted(QListWidget* list, const QStringList& texts) {
-    // A list already in order keeps its items (and their colours).
-    if (list->count() == texts.size() && IsSortedPriorityFirst(texts) && Texts(list) == texts)
-        return;
-    const QStringList sorted = SortedPriorityFirst(texts);
-    list->clear();
-    list->addItems(sorted);
-    for (int i = 0; i < list->count(); ++i)
-        if (IsPriorityFtpItem(sorted.at(i))) list->item(i)->setForeground(Qt::red);
+bool FtpDownloadView::RowsInOrder(QListWidget* list, int from, int to) {
+    QString before = from > 0 ? list->item(from - 1)->text() : QString();
+    for (int i = from; i < to; ++i) {
+        QListWidgetItem* item = list->item(i);
+        QString text = item->text();
+        if (i > 0 && !InPriorityFirstOrder(before, text)) return false;
+        if (IsPriorityFtpItem(text) && item->foreground().color() != QColor(Qt::red))
+            item->setForeground(Qt::red);
+        before = std::move(text);
+    }
+    return true;
 }
 
 void FtpDownloadView::ShowDownloadTarget(bool moveAll) {
@@ -143,7 +206,10 @@ void FtpDownloadView::ShowDownloadTarget(bool moveAll) {
 
 void FtpDownloadView::cmdFtpListToDownload_Click() {
     frmMain& w = window_;
-    w.listFtpDownloadList->addItems(Texts(w.listFtpList));
+    if (listsFilling_) return;
+    QString total;
+    bool inOrder = false;
+    if (!MoveAllInSlices(w.listFtpList, w.listFtpDownloadList, total, inOrder)) return;
     w.listFtpList->clear();
     w.cmdFtpListToDownload->setEnabled(false);
     for (QWidget* c :
@@ -152,15 +218,45 @@ void FtpDownloadView::cmdFtpListToDownload_Click() {
         c->setEnabled(true);
     w.listFtpList->setEnabled(false);
     w.frameFtpFilename->setTitle(QStringLiteral("Files in FTP Folder: 0"));
-    SetListCaption(w.listFtpDownloadList);
+    w.frameFtpDownloadList->setTitle(QStringLiteral("Files Queued for Download: ") +
+                                     QString::number(w.listFtpDownloadList->count()) + total);
     ShowDownloadTarget(true);
-    SortFtpListsPriorityFirst();
+    SortFtpListsPriorityFirst(inOrder ? w.listFtpDownloadList : nullptr);
     FocusBox();
+}
+
+bool FtpDownloadView::MoveAllInSlices(QListWidget* from, QListWidget* to, QString& total,
+                                      bool& inOrder) {
+    frmMain& w = window_;
+    // Until the other list holds them all, neither list can be clicked and
+    // nothing can be downloaded; the steps after the move set them again.
+    for (QWidget* c :
+         std::initializer_list<QWidget*>{w.listFtpList, w.listFtpDownloadList, w.bDownload,
+                                         w.cmdFtpListToDownload, w.cmdFtpDownloadToList})
+        c->setEnabled(false);
+    const int generation = listsGeneration_;
+    listsFilling_ = true;
+    if (!AppendInSlices(to, Texts(from), generation)) return false;
+    // The total and the order of the list that received them are taken
+    // here too, a slice at a time; nothing changes it before they are used.
+    if (!LetInterfaceRun(generation)) return false;
+    total = SumFtpListMegabytes(Texts(to));
+    inOrder = true;
+    for (int row = 0; inOrder && row < to->count(); row += int(kRowsPerSlice)) {
+        if (!LetInterfaceRun(generation)) return false;
+        inOrder = RowsInOrder(to, row, qMin(to->count(), row + int(kRowsPerSlice)));
+    }
+    if (!LetInterfaceRun(generation)) return false;
+    listsFilling_ = false;
+    return true;
 }
 
 void FtpDownloadView::cmdFtpDownloadToList_Click() {
     frmMain& w = window_;
-    w.listFtpList->addItems(Texts(w.listFtpDownloadList));
+    if (listsFilling_) return;
+    QString total;
+    bool inOrder = false;
+    if (!MoveAllInSlices(w.listFtpDownloadList, w.listFtpList, total, inOrder)) return;
     w.listFtpDownloadList->clear();
     w.cmdFtpDownloadToList->setEnabled(false);
     w.cmdFtpListToDownload->setEnabled(true);
@@ -170,16 +266,17 @@ void FtpDownloadView::cmdFtpDownloadToList_Click() {
     w.eByteCount->setEnabled(false);
     w.frameFtpDownloadList->setEnabled(false);
     w.frameFtpDownloadList->setTitle(QStringLiteral("Files Queued for Download: 0"));
-    SetListCaption(w.listFtpList);
+    w.frameFtpFilename->setTitle(QStringLiteral("Files in FTP Folder: ") +
+                                 QString::number(w.listFtpList->count()) + total);
     Display(QString());
-    SortFtpListsPriorityFirst();
+    SortFtpListsPriorityFirst(inOrder ? w.listFtpList : nullptr);
     FocusBox();
 }
 
 void FtpDownloadView::listFtpList_ItemClick(QListWidgetItem* item) {
     frmMain& w = window_;
-    if (!item || item->listWidget() != w.listFtpList) return;
-    w.listFtpDownloadList->addItem(item->text());
+    if (listsFilling_ || !item || item->listWidget() != w.listFtpList) return;
+    AppendItems(w.listFtpDownloadList, {item->text()});
     delete item;
     for (QWidget* c : std::initializer_list<QWidget*>{
              w.cmdFtpDownloadToList, w.cmdFtpListToDownload, w.bDownload, w.listFtpDownloadList,
@@ -200,8 +297,8 @@ void FtpDownloadView::listFtpDownloadList_ItemClick(QListWidgetItem* item) {
     frmMain& w = window_;
     // The queue does not change under a running download.
     if (w.bDownload->text() == QLatin1String("Halt")) return;
-    if (!item || item->listWidget() != w.listFtpDownloadList) return;
-    w.listFtpList->addItem(item->text());
+    if (listsFilling_ || !item || item->listWidget() != w.listFtpDownloadList) return;
+    AppendItems(w.listFtpList, {item->text()});
     w.listFtpList->setEnabled(true);
     delete item;
     w.cmdFtpListToDownload->setEnabled(true);

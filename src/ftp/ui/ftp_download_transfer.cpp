@@ -42,8 +42,9 @@ void FtpDownloadView::bDownload_Click() {
         FocusBox();
         return;
     }
+    // A queue being filled is not downloaded from.
     QListWidgetItem* first = w.listFtpDownloadList->item(0);
-    if (!first) return;
+    if (listsFilling_ || !first) return;
     w.bDownload->setText(QStringLiteral("Halt"));
     FocusBox();
     for (QWidget* c : std::initializer_list<QWidget*>{
@@ -59,7 +60,13 @@ void FtpDownloadView::bDownload_Click() {
         GiveUpAndDisconnect(QStringLiteral(" FILE NAME REFUSED: the file stays on the server"));
         return;
     }
-    if (!ParseFtpNameList(state_.FtpListBuffer).contains(name)) {
+    // The listing's names are gathered once, not for every file.
+    if (lookedUpListing_ != state_.FtpListBuffer) {
+        const QStringList names = ParseFtpNameList(state_.FtpListBuffer);
+        listedNames_ = QSet<QString>(names.cbegin(), names.cend());
+        lookedUpListing_ = state_.FtpListBuffer;
+    }
+    if (!listedNames_.contains(name)) {
         GiveUpAndDisconnect(
             QStringLiteral(" NO FILES AVAILABLE: that meet the selected file types"));
         return;

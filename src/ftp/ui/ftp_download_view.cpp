@@ -317,8 +317,7 @@ void FtpDownloadView::Disconnect() {
         c->show();
     w.lblFtpParsing->hide();
     w.lblFtpWait->hide();
-    w.listFtpDownloadList->clear();
-    w.listFtpList->clear();
+    EmptyLists();
     w.frameFtpFilename->setTitle(QStringLiteral("Files in FTP Folder: 0"));
     w.frameFtpDownloadList->setTitle(QStringLiteral("Files Queued for Download: 0"));
     Display(QString());

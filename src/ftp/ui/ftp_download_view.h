@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -71,7 +72,8 @@ class FtpDownloadView : public QObject {
     void cmdFtpDownloadToList_Click();
     void listFtpList_ItemClick(QListWidgetItem* item);
     void listFtpDownloadList_ItemClick(QListWidgetItem* item);
-    void SortFtpListsPriorityFirst();
+    // `inOrder`: a list the caller has just filled in that order and colour.
+    void SortFtpListsPriorityFirst(const QListWidget* inOrder = nullptr);
     // --- transfer -------------------------------------------------------------
     void bDownload_Click();
     void tmrFtpDownload_Timer();
@@ -98,9 +100,24 @@ class FtpDownloadView : public QObject {
     QString ConnectCaption(bool accessKeys) const;
     void eMessage_Change();
     void SetListCaption(QListWidget* list);
-    // The list holds the texts in the order SortFtpListsPriorityFirst gives
-    // them, priority rows red.
-    void FillSorted(QListWidget* list, const QStringList& texts);
+    // Refresh's steps 6 and 7 for a listing: false when the lists were
+    // emptied before the folder list was whole.
+    bool FillFolderList(const QString& listing);
+    // Both lists emptied; a list being filled is given up.
+    void EmptyLists();
+    // Pending events handled between two slices of a long list; false when
+    // the lists were emptied meanwhile.
+    bool LetInterfaceRun(int generation);
+    // The texts added at the end of the list, priority rows red: a slice at
+    // a time, false when the lists were emptied in between.
+    bool AppendInSlices(QListWidget* list, const QStringList& texts, int generation);
+    void AppendItems(QListWidget* list, const QStringList& texts);
+    // Step 1 of a move of all files: every text of `from` added to `to`;
+    // with the megabyte total of `to` and whether it is in order.
+    bool MoveAllInSlices(QListWidget* from, QListWidget* to, QString& total, bool& inOrder);
+    // True when the rows from..to-1 follow their row before in the order of
+    // SortFtpListsPriorityFirst; their priority rows not yet red are coloured.
+    bool RowsInOrder(QListWidget* list, int from, int to);
     void ShowDownloadTarget(bool moveAll);
     // A file that cannot be taken: the message, three seconds, then the
     // disconnect; the file stays on the server.
@@ -128,6 +145,17 @@ class FtpDownloadView : public QObject {
     qint64 transferStartMs_ = 0;
     qint64 bytesTransferred_ = 0;
     qint64 transferPercent_ = 0;
+    // Rows handled between two turns of the event loop.
+    static constexpr qsizetype kRowsPerSlice = 4096;
+    // Counts the times both lists were emptied: a fill that sees it change
+    // stops where it is.
+    int listsGeneration_ = 0;
+    // A list is being filled: it is not whole, and nothing moves, queues or
+    // downloads until it is.
+    bool listsFilling_ = false;
+    // The names of the listing Download last looked a file up in.
+    QString lookedUpListing_;
+    QSet<QString> listedNames_;
 };
 
 } // namespace velmora

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/core/file_ops.h"
 #include "platform/core/text_codec.h"
@@ -39,6 +40,11 @@ struct FtpClient::Channel {
     int autoDriver = 1;
     int fd = -1;
     QByteArray listing; // the body of a listing request, as the server sent it
+    // While the listing holds only short ASCII names (the usual kind), its
+    // readable form, made a line at a time as the listing arrives.
+    QString asciiListing;
+    bool ascii = true;
+    qsizetype asciiRead = 0; // bytes of `listing` taken into it
     // The names of the last listing whose readable form is not their UTF-8
     // spelling, by that form, as the server sent them.
     QHash<QString, QByteArray> listedNames;
@@ -270,6 +276,40 @@ std::vector<ListedName> ReadableNames(const QByteArray& listing) {
     return names;
 }
 
+// A listing of short ASCII names, the usual kind, is its own readable form:
+// its plain names, each ended by CR LF. It is made from the lines that have
+// arrived (`last`: the rest too) while the transfer runs, so that no pass over
+// a long listing holds the interface once it is in. A name that is not ASCII
+// or is too long for a local file leaves the listing to ReadableNames.
+void TakeAsciiLines(FtpClient::Channel& c, bool last) {
+    const QByteArray& listing = c.listing;
+    while (c.ascii && c.asciiRead < listing.size()) {
+        qsizetype end = listing.indexOf('\n', c.asciiRead);
+        if (end < 0) {
+            if (!last) return;
+            end = listing.size();
+        }
+        QByteArrayView line(listing.constData() + c.asciiRead, end - c.asciiRead);
+        c.asciiRead = end + 1;
+        if (line.endsWith('\r')) line.chop(1);
+        if (line.isEmpty()) continue;
+        bool plain = line.size() <= 255;
+        for (const char b : line) {
+            const uchar u = uchar(b);
+            if (u < 0x20 || u == 0x7f || b == '/' || b == '\\') plain = false;
+            if (u >= 0x80) plain = c.ascii = false;
+        }
+        if (!c.ascii || line.size() > 255) {
+            c.ascii = false;
+            c.asciiListing = QString();
+            return;
+        }
+        if (!plain || line == "." || line == "..") continue;
+        c.asciiListing += QLatin1String(line.constData(), line.size());
+        c.asciiListing += QLatin1String("\r\n");
+    }
+}
+
 // The bytes to ask the server for: those it listed under that name, else
 // the name's UTF-8 spelling.
 QByteArray ServerName(const FtpClient::Channel& c, const QString& name) {
@@ -299,8 +339,11 @@ QString ServerPath(const QString& folder) {
 // ASCII mode and turns every CR into a line end before the write callback,
 // which would split a name holding a CR into two names.
 int KeepListing(CURL*, curl_infotype type, char* data, size_t size, void* user) {
-    if (type == CURLINFO_DATA_IN)
-        static_cast<FtpClient::Channel*>(user)->listing.append(data, qsizetype(size));
+    if (type == CURLINFO_DATA_IN) {
+        auto* c = static_cast<FtpClient::Channel*>(user);
+        c->listing.append(data, qsizetype(size));
+        TakeAsciiLines(*c, false);
+    }
     return 0;
 }
 
@@ -328,9 +371,14 @@ size_t WriteFile(char* data, size_t size, size_t count, void* user) {
     return total;
 }
 
-// The worker of one download: runs the multi handle until the transfer ends
-// or the interface thread asks it to stop.
-void RunDownload(FtpClient::Channel* c) {
+// How long the worker waits on libcurl between steps. Not all of libcurl's
+// FTP steps wake the wait (a 16 kB file took 0.5 s to arrive with a 1 s
+// wait), so it stays short; a stop wakes it at once.
+constexpr int kWorkerPollMs = 10;
+
+// The worker of one download or listing: runs the multi handle until the
+// transfer ends or the interface thread asks it to stop.
+void RunTransfer(FtpClient::Channel* c) {
     CURLcode result = CURLE_OK;
     bool done = false;
     while (!done && !c->stop.load()) {
@@ -347,7 +395,7 @@ void RunDownload(FtpClient::Channel* c) {
             }
         }
         // curl_multi_wakeup ends the wait early for a stop.
-        if (!done) curl_multi_poll(c->multi, nullptr, 0, 1000, nullptr);
+        if (!done) curl_multi_poll(c->multi, nullptr, 0, kWorkerPollMs, nullptr);
     }
     // Removing a transfer that is still under way ends it.
     curl_multi_remove_handle(c->multi, c->easy);
@@ -437,6 +485,7 @@ void FtpClient::ResetConnection(Channel& c) {
     c.password.clear();
     c.serverPath.clear();
     c.listing.clear();
+    c.asciiListing.clear();
     c.listedNames.clear();
 }
 
@@ -457,6 +506,9 @@ void FtpClient::StartRequest(Channel& c, const QString& path) {
     curl_easy_setopt(e, CURLOPT_TRANSFERTEXT, c.binary ? 0L : 1L);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, DropBody);
     c.listing.clear();
+    c.asciiListing.clear();
+    c.ascii = true;
+    c.asciiRead = 0;
 }
 
 int FtpClient::Perform(Channel& c) {
@@ -481,6 +533,27 @@ int FtpClient::Perform(Channel& c) {
     curl_multi_remove_handle(c.multi, c.easy);
     c.busy = false;
     return FromCurl(result);
+}
+
+int FtpClient::PerformOffThread(Channel& c) {
+    c.busy = true;
+    c.stop = false;
+    c.finished = false;
+    int result = FCE_ERR_INIT;
+    if (curl_multi_add_handle(c.multi, c.easy) == CURLM_OK) {
+        // Polled as often as Perform does: between the steps of a listing
+        // libcurl may wait on nothing it can be woken by.
+        c.worker = std::thread(RunTransfer, &c);
+        // The interface keeps running while the worker reads.
+        while (!c.finished.load(std::memory_order_acquire)) {
+            if (QCoreApplication::instance()) QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        c.worker.join();
+        result = FromCurl(c.workerResult);
+    }
+    c.busy = false;
+    return result;
 }
 
 int FtpClient::fceConnect(int channel, const QString& host, const QString& user,
@@ -598,18 +671,26 @@ int FtpClient::fceGetList(int channel, int kind, QString& buffer) {
         curl_easy_setopt(c->easy, CURLOPT_DEBUGFUNCTION, KeepListing);
         curl_easy_setopt(c->easy, CURLOPT_DEBUGDATA, c);
         curl_easy_setopt(c->easy, CURLOPT_VERBOSE, 1L);
-        const int result = Perform(*c);
+        // A long listing arrives in one read of libcurl's, and is taken in
+        // as it arrives: both on the worker, so that neither holds the
+        // interface.
+        const int result = PerformOffThread(*c);
         buffer.clear();
         c->listedNames.clear();
         if (result == FCE_ERR_NOT_FOUND) return FCE_NO_FILES;
         if (result < 0) return result;
         // Lines may end in CR LF or LF alone.
-        buffer.reserve(c->listing.size() + c->listing.size() / 8);
-        for (const ListedName& n : ReadableNames(c->listing)) {
-            if (!n.faithful) c->listedNames.insert(n.readable, n.raw);
-            buffer += n.readable + QStringLiteral("\r\n");
+        TakeAsciiLines(*c, true);
+        if (c->ascii) {
+            buffer = std::exchange(c->asciiListing, QString());
+        } else {
+            buffer.reserve(c->listing.size() + c->listing.size() / 8);
+            for (const ListedName& n : ReadableNames(c->listing)) {
+                if (!n.faithful) c->listedNames.insert(n.readable, n.raw);
+                buffer += n.readable + QStringLiteral("\r\n");
+            }
         }
-        c->listing.clear();
+        c->listing = QByteArray();
         return int(qMin<qsizetype>(buffer.size(), INT_MAX));
     }
     if (kind == 2) {
@@ -688,7 +769,7 @@ int FtpClient::fceGetFile(int channel, const QString& name, const QString& local
         c->transfer = false;
         return FinishTransfer(*c, FCE_ERR_INIT);
     }
-    c->worker = std::thread(RunDownload, c);
+    c->worker = std::thread(RunTransfer, c);
     return FCE_OK;
 }
 

@@ -137,6 +137,8 @@ class FtpClient {
   private:
     Channel* ChannelOf(int channel, int& error);
     int Perform(Channel& c);
+    // Perform with the transfer on a worker thread.
+    int PerformOffThread(Channel& c);
     void StartRequest(Channel& c, const QString& path);
     void StopWorker(Channel& c);
     void ResetConnection(Channel& c);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 
 #include <utility>
 
+#include "ftp/ftp_file_list.h"
 #include "ftp/ftp_profiles.h"
 #include "ftp/ui/ftp_download_view.h"
 #include "ftp/ui/ftp_window_parts.h"
@@ -445,6 +447,168 @@ TEST_F(FtpDownloadViewTest, AFileOfTheSameNameInTheQueueFolderIsKeptAndTheQueueG
         QStringLiteral("\n\n\ra.wav as a_1.wav\nb.wav as b_2.wav")))
         << dialogs.shown()[0].text.toStdString();
     EXPECT_FALSE(state().FtpConnected);
+}
+
+// A listing of `count` dictation names, every tenth a priority one.
+QByteArray LongListing(int count) {
+    QByteArray listing;
+    for (int i = 0; i < count; ++i)
+        listing += QStringLiteral("%1 0 Author-%2 1 15 2026 9 0 R1 0 %3_.wav\r\n")
+                       .arg(count - i, 6, 10, QLatin1Char('0'))
+                       .arg(i % 37)
+                       .arg(i % 10 == 0 ? QStringLiteral("P") : QStringLiteral("0"))
+                       .toLatin1();
+    return listing;
+}
+
+// What a long folder list is filled with arrives a slice at a time, the
+// window running in between. Whatever runs meanwhile finds a list that is
+// not whole: it cannot be clicked, queued or downloaded from, it is not shown
+// as listed, and a disconnect or another listing ends the fill.
+TEST_F(FtpDownloadViewTest, ALongListingIsFilledWithTheWindowRunningAndNothingTakesAHalfList) {
+    constexpr int kNames = 20000;
+    FtpServer::Options options;
+    options.listing = LongListing(kNames);
+    StartServer(options);
+    UseProfile();
+    struct Seen {
+        int rows = -1;
+        bool listEnabled = true, moveAllEnabled = true, downloadEnabled = true;
+        QString caption, status;
+    };
+    struct Case {
+        const char* name;
+        // What runs once the first rows are in, before the list is whole.
+        std::function<void(Seen&)> meanwhile;
+        int listed;         // rows of the folder list at the end
+        int refreshedShown; // times " FTP FILE LIST REFRESHED" was shown
+        bool connected;
+    };
+    const auto look = [&](Seen& seen) {
+        frmMain& w = *window;
+        seen = {w.listFtpList->count(),
+                w.listFtpList->isEnabled(),
+                w.cmdFtpListToDownload->isEnabled(),
+                w.bDownload->isEnabled(),
+                w.frameFtpFilename->title(),
+                w.eMessage->text()};
+    };
+    const Case cases[] = {
+        {"clicks, move-all and Download are refused",
+         [&](Seen& seen) {
+             look(seen);
+             view_->listFtpList_ItemClick(window->listFtpList->item(0));
+             view_->cmdFtpListToDownload_Click();
+             view_->bDownload_Click();
+         },
+         kNames, 1, true},
+        {"Disconnect", [&](Seen&) { window->bConnect->click(); }, 0, 0, false},
+        {"the disconnect delay", [&](Seen&) { view_->tmrFTPDisconnectDelay_Timer(); }, 0, 0, false},
+        {"another file type lists the folder again",
+         [&](Seen&) {
+             window->comboFtpFileTypesToList->setCurrentIndex(1);
+             view_->comboFtpFileTypesToList_Click();
+         },
+         kNames / 10, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->comboFtpFileTypesToList->setCurrentIndex(0);
+        shown_.clear();
+        Seen seen;
+        bool fired = false;
+        const QMetaObject::Connection hook = QObject::connect(
+            window->listFtpList->model(), &QAbstractItemModel::rowsInserted, window.get(), [&] {
+                if (std::exchange(fired, true)) return;
+                QTimer::singleShot(0, window.get(), [&] { c.meanwhile(seen); });
+            });
+        window->bConnect->click();
+        QObject::disconnect(hook);
+        ASSERT_TRUE(fired);
+        if (seen.rows >= 0) {
+            EXPECT_GT(seen.rows, 0);
+            EXPECT_LT(seen.rows, kNames);
+            EXPECT_FALSE(seen.listEnabled);
+            EXPECT_FALSE(seen.moveAllEnabled);
+            EXPECT_FALSE(seen.downloadEnabled);
+            EXPECT_EQ(seen.caption, QStringLiteral("Files in FTP Folder: 0"));
+            EXPECT_EQ(seen.status, QStringLiteral(" REFRESHING FTP FILE LIST"));
+        }
+        EXPECT_EQ(window->listFtpList->count(), c.listed);
+        EXPECT_EQ(window->listFtpDownloadList->count(), 0);
+        EXPECT_EQ(shown_.count(QStringLiteral(" FTP FILE LIST REFRESHED")), c.refreshedShown);
+        EXPECT_FALSE(shown_.contains(QStringLiteral(" DOWNLOAD TO FILTER PATH: ")));
+        EXPECT_EQ(state().FtpConnected, c.connected);
+        if (c.connected) {
+            EXPECT_EQ(window->frameFtpFilename->title(),
+                      QStringLiteral("Files in FTP Folder: %1").arg(c.listed));
+            EXPECT_TRUE(window->listFtpList->isEnabled());
+            EXPECT_TRUE(window->cmdFtpListToDownload->isEnabled());
+            const QStringList rows = Items(window->listFtpList);
+            EXPECT_EQ(rows, SortedPriorityFirst(rows));
+            EXPECT_EQ(window->listFtpList->item(0)->foreground().color(), QColor(Qt::red));
+            window->bConnect->click();
+        } else {
+            EXPECT_EQ(window->eMessage->text(), QStringLiteral(" DISCONNECTED"));
+            EXPECT_EQ(window->frameFtpFilename->title(), QStringLiteral("Files in FTP Folder: 0"));
+        }
+        ASSERT_FALSE(state().FtpConnected);
+    }
+}
+
+// Moving a long list into the queue goes a slice at a time too: the queue is
+// not downloaded from before it is whole, and a disconnect meanwhile leaves
+// both lists empty.
+TEST_F(FtpDownloadViewTest, ALongListMovedIntoTheQueueIsNotTakenHalfWay) {
+    constexpr int kNames = 20000;
+    FtpServer::Options options;
+    options.listing = LongListing(kNames);
+    StartServer(options);
+    UseProfile();
+    window->comboFilterChoice->addItem(QStringLiteral("Default"));
+    for (const bool disconnect : {false, true}) {
+        SCOPED_TRACE(disconnect ? "Disconnect meanwhile" : "Download meanwhile");
+        window->bConnect->click();
+        ASSERT_EQ(window->listFtpList->count(), kNames);
+        shown_.clear();
+        bool fired = false, downloadEnabled = true;
+        const QMetaObject::Connection hook = QObject::connect(
+            window->listFtpDownloadList->model(), &QAbstractItemModel::rowsInserted, window.get(),
+            [&] {
+                if (std::exchange(fired, true)) return;
+                QTimer::singleShot(0, window.get(), [&] {
+                    downloadEnabled = window->bDownload->isEnabled();
+                    view_->bDownload_Click();
+                    view_->listFtpDownloadList_ItemClick(window->listFtpDownloadList->item(0));
+                    if (disconnect) window->bConnect->click();
+                });
+            });
+        view_->cmdFtpListToDownload_Click();
+        QObject::disconnect(hook);
+        ASSERT_TRUE(fired);
+        EXPECT_FALSE(downloadEnabled);
+        EXPECT_FALSE(shown_.contains(QStringLiteral(" FILE: ") +
+                                     FtpItemFileName(Items(window->listFtpDownloadList).value(0))));
+        for (const QString& text : shown_)
+            EXPECT_FALSE(text.startsWith(QLatin1String(" FILE: "))) << text.toStdString();
+        if (disconnect) {
+            EXPECT_EQ(window->listFtpDownloadList->count(), 0);
+            EXPECT_EQ(window->listFtpList->count(), 0);
+            EXPECT_FALSE(window->bDownload->isEnabled());
+            EXPECT_EQ(window->eMessage->text(), QStringLiteral(" DISCONNECTED"));
+        } else {
+            EXPECT_EQ(window->listFtpDownloadList->count(), kNames);
+            EXPECT_EQ(window->listFtpList->count(), 0);
+            EXPECT_TRUE(window->bDownload->isEnabled());
+            EXPECT_EQ(window->frameFtpDownloadList->title(),
+                      QStringLiteral("Files Queued for Download: %1").arg(kNames));
+            EXPECT_EQ(window->eMessage->text(),
+                      QStringLiteral(" DOWNLOAD TO FILTER PATH: Default"));
+            EXPECT_EQ(window->listFtpDownloadList->item(0)->foreground().color(), QColor(Qt::red));
+            window->bConnect->click();
+        }
+        ASSERT_FALSE(state().FtpConnected);
+    }
 }
 
 TEST_F(FtpDownloadViewTest, ServerNamesAreShownReadableAndTakenAndDeletedAsListed) {
