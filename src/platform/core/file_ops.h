@@ -26,6 +26,15 @@ struct MoveOutcome {
     QString path; // the target or a numbered name beside it; empty unless Ok
 };
 
+// A folder's names as ListFiles gave them, brought up to date by the code
+// that changed the folder since. Handed on only where no events ran after
+// the listing, so that it is as true as a new listing would be; another
+// workstation may change the folder either way.
+struct FolderListing {
+    QString folder; // ends with "/"
+    QStringList names;
+};
+
 // The file-system rules of the program. Names compare without regard to
 // letter case, as on the shared Windows folders the program was made for.
 class FileOps {
@@ -37,6 +46,9 @@ class FileOps {
     // ok = false, never a part of its names.
     static QStringList ListFiles(const QString& folder,
                                  const QString& pattern = QStringLiteral("*"), bool* ok = nullptr);
+    // Puts a name into names of ListFiles where a new listing would put it;
+    // a name already there is not added twice.
+    static void AddListedName(QStringList& names, const QString& name);
     // Names of the sub-folders of a folder (no links, no dot-folders), sorted.
     static QStringList ListFolders(const QString& folder);
     static bool MatchesPattern(const QString& name, const QString& pattern);
