@@ -159,6 +159,19 @@ void BM_BuildIntoList(benchmark::State& state) {
     Report(state, folder);
 }
 
+// The relocation alone over the same folder, which holds no completed
+// dictation: one call examines at most a thousand entries, and moves nothing.
+void BM_Relocation(benchmark::State& state) {
+    const Folder& folder = FolderOf(int(state.range(0)));
+    BuildParts parts(folder, LengthsPresent);
+    for (auto _ : state)
+        parts.steps.relocateCompletedFiles(folder.source);
+    const int examined = qMin<int>(folder.names.size(), SourceHousekeeping::kEntriesPerCall);
+    state.counters["us_per_entry"] =
+        benchmark::Counter(double(examined), benchmark::Counter::kIsIterationInvariantRate |
+                                                 benchmark::Counter::kInvert);
+}
+
 // The goal: the build into the list widget at most twice the bare scan of
 // the same folder, at a flat cost per file from 1,000 to 50,000.
 BENCHMARK(BM_BareScan)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
@@ -172,6 +185,7 @@ BENCHMARK(BM_Build)
     ->ArgNames({"files", "mode", "relocation"})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildIntoList)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Relocation)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace velmora

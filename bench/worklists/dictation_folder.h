@@ -101,11 +101,10 @@ Folder& FolderOf(int n) {
     return f;
 }
 
-// Wall clock for the names; the monotonic clock leaps a second on every
-// reading, so that the relocation's closing pause ends at once.
-class LeapingClock : public Clock {
+// The program's wall clock for the names; the monotonic clock leaps a second
+// on every reading, so that the relocation's closing pause ends at once.
+class LeapingClock : public SystemClock {
   public:
-    QDateTime Now() const override { return QDateTime::currentDateTime(); }
     qint64 MonotonicMs() const override { return now_ += 1000; }
 
   private:

@@ -120,11 +120,18 @@ void MainWindowLoad::frmMain_Load() {
     RemoveStaleFtpStagingFiles(s.FtpQueueFolder, context_.clock.Now().addSecs(-3600));
     w.slPosition->setValue(0);
 
-    QueueRouting(s, context_.dialogs, w, *n.availableRefresh).SortInQueueFiles();
+    const std::optional<FolderListing> sorted =
+        QueueRouting(s, context_.dialogs, w, *n.availableRefresh).SortInQueueFiles();
     SourceHousekeeping relocation(s, w, context_.clock, ParsedStatusReader(s, context_.clock));
+    // Nothing runs between the sort and the first relocation: the sort's
+    // listing serves it when Source 1 is the folder it sorted. Every later
+    // one follows a relocation's closing pause, and lists anew.
+    const FolderListing* listing = sorted ? &*sorted : nullptr;
     for (const QString* source :
-         {&s.SourceFolder1, &s.SourceFolder2, &s.SourceFolder3, &s.SourceFolder4})
-        relocation.RelocateCompletedFiles(*source);
+         {&s.SourceFolder1, &s.SourceFolder2, &s.SourceFolder3, &s.SourceFolder4}) {
+        relocation.RelocateCompletedFiles(*source, listing);
+        listing = nullptr;
+    }
 
     // Preview and wind defaults, the player levels' ranges and the old word
     // processor; nothing reads those fields before the steps that show them.

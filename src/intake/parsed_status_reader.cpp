@@ -1,13 +1,20 @@
 #include "intake/parsed_status_reader.h"
 
 #include "intake/demographic_name.h"
+#include "platform/core/clock.h"
 #include "settings/run_state.h"
+
+#include <memory>
 
 namespace velmora {
 
 SourceHousekeeping::StatusReader ParsedStatusReader(RunState& state, const Clock& clock) {
-    return [&state, &clock](const QString& folder, const QString& name) -> std::optional<QString> {
-        if (ParseDemographicFileName(state, clock, folder, name) == DemographicParseStatus::Fault)
+    // A sweep parses many names a second; the local time is looked up once
+    // for each of them.
+    auto seconds = std::make_shared<SecondClock>(clock);
+    return [&state, seconds](const QString& folder, const QString& name) -> std::optional<QString> {
+        if (ParseDemographicFileName(state, *seconds, folder, name) ==
+            DemographicParseStatus::Fault)
             return std::nullopt;
         return state.DemographicFields.Status;
     };

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -230,7 +231,7 @@ bool QueueRouting::DocumentsFolder(QString& folder) {
 
 // --- SortInQueueFiles -------------------------------------------------------------
 
-void QueueRouting::SortInQueueFiles() {
+std::optional<FolderListing> QueueRouting::SortInQueueFiles() {
     QStringList names;
     if (!ListFolder(run_.ActiveSourceFolder, names)) {
         dialogs_.Ask(
@@ -239,19 +240,43 @@ void QueueRouting::SortInQueueFiles() {
                 QStringLiteral(" is busy.\n\n\rPlease wait a few seconds and then click Refresh."),
             DialogButtons::Ok, DialogIcon::Information);
         feedback_.SetLight(IntakeLight::UpdateFileList, LightColor::Red);
-        return;
+        return std::nullopt;
     }
+    FolderListing after{Paths::WithSlash(run_.ActiveSourceFolder), {}};
+    QSet<QString> movedAway;
+    QStringList placedHere;
+    bool asked = false;
     for (const QString& name : names) {
         // A playable file stays where it is: only a file that may move is
         // tested, as the test opens and locks it.
         if (FindRoutingRow(name) == RoutingRow::AudioVideo) continue;
         const QString path = run_.ActiveSourceFolder + name;
         if (FileGone(path) || Taken(path)) continue;
-        SortOneFile(name);
+        switch (SortOneFile(name)) {
+        case Sorted::Stayed:
+            break;
+        case Sorted::Moved: {
+            movedAway.insert(name);
+            // A renamed ".m4a" stays in the folder under its new name.
+            const qsizetype cut = run_.NewFilePath.lastIndexOf(QLatin1Char('/')) + 1;
+            if (QStringView(run_.NewFilePath).first(cut) == after.folder)
+                placedHere << run_.NewFilePath.mid(cut);
+            break;
+        }
+        case Sorted::Quarantined:
+            asked = true;
+            break;
+        }
     }
+    if (asked) return std::nullopt;
+    after.names = std::move(names);
+    after.names.removeIf([&](const QString& name) { return movedAway.contains(name); });
+    for (const QString& name : placedHere)
+        FileOps::AddListedName(after.names, name);
+    return after;
 }
 
-void QueueRouting::SortOneFile(const QString& name) {
+QueueRouting::Sorted QueueRouting::SortOneFile(const QString& name) {
     const QString source = run_.ActiveSourceFolder;
     run_.OldFilePath = source + name;
     const RoutingRow row = FindRoutingRow(name);
@@ -262,16 +287,16 @@ void QueueRouting::SortOneFile(const QString& name) {
         break;
     case RoutingRow::Ds2:
         Quarantine(row, name, source);
-        return;
+        return Sorted::Quarantined;
     case RoutingRow::Dss:
         if (FileLength(run_.OldFilePath) == 0) {
             Quarantine(row, name, source);
-            return;
+            return Sorted::Quarantined;
         }
         run_.NewFilePath = run_.DssQueueFolder + name;
         break;
     case RoutingRow::AudioVideo:
-        return;
+        return Sorted::Stayed;
     case RoutingRow::M4a:
         run_.NewFilePath = source + M4vName(name);
         break;
@@ -286,7 +311,7 @@ void QueueRouting::SortOneFile(const QString& name) {
         break;
     }
     // A file that cannot be moved stays here and is met again next pass.
-    MoveKeepingBothChecked(false);
+    return MoveKeepingBothChecked(false) ? Sorted::Moved : Sorted::Stayed;
 }
 
 // --- RouteFtpQueueFiles -----------------------------------------------------------

@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
+
+#include "platform/core/file_ops.h"
 
 namespace velmora {
 
@@ -69,18 +72,23 @@ class QueueRouting {
                  const RoutingViewState& view)
         : run_(run), dialogs_(dialogs), feedback_(feedback), view_(view) {}
 
-    void SortInQueueFiles();
+    // The names of the active source folder as the sort left it, when it
+    // could list the folder and showed no message (a message lets events run,
+    // and anything may change the folder meanwhile).
+    std::optional<FolderListing> SortInQueueFiles();
     void RouteFtpQueueFiles();
     void MoveFtpQueueDocuments();
 
   private:
     enum class Outcome { Done, Stop };
+    // What the sort did with one file of the source folder.
+    enum class Sorted { Stayed, Moved, Quarantined };
 
     bool Taken(const QString& path) const;
     bool ListFolder(const QString& folder, QStringList& names);
     bool ListFtpQueue(QStringList& names);
     Outcome RouteOneFtpFile(const QString& name);
-    void SortOneFile(const QString& name);
+    Sorted SortOneFile(const QString& name);
     void Quarantine(RoutingRow row, const QString& name, const QString& fromFolder);
     bool DocumentsFolder(QString& folder);
     bool MoveKeepingBothChecked(bool clearAttributes);

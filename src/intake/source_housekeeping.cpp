@@ -32,7 +32,8 @@ SourceHousekeeping::SourceHousekeeping(RunState& state, IntakeFeedback& feedback
         };
 }
 
-void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder) {
+void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder,
+                                                const FolderListing* listing) {
     // A sweep ended by a failure or a halt leaves the flag set: every caller
     // is followed by an Available build, which clears it at its end, so the
     // lists are never locked by it.
@@ -40,9 +41,14 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder) {
     inProgress = true;
     if (sourceFolder.isEmpty()) return;
     const QString folder = Paths::WithSlash(sourceFolder);
-    bool listed = false;
-    const QStringList entries = FileOps::ListFiles(folder, QStringLiteral("*"), &listed);
-    if (!listed) return;
+    QStringList entries;
+    if (listing && listing->folder == folder) {
+        entries = listing->names;
+    } else {
+        bool listed = false;
+        entries = FileOps::ListFiles(folder, QStringLiteral("*"), &listed);
+        if (!listed) return;
+    }
     if (entries.isEmpty()) {
         ShowProgress(QStringLiteral("Refreshing list..."));
         inProgress = false;

@@ -10,6 +10,7 @@ namespace velmora {
 
 class Clock;
 class IntakeFeedback;
+struct FolderListing;
 struct RunState;
 
 // The two sweeps over a dictation source: completed dictations still lying
@@ -30,8 +31,10 @@ class SourceHousekeeping {
     SourceHousekeeping(RunState& state, IntakeFeedback& feedback, const Clock& clock,
                        StatusReader readStatus = {});
 
-    // sourceFolder ends with "/".
-    void RelocateCompletedFiles(const QString& sourceFolder);
+    // sourceFolder ends with "/". A listing of that folder taken with no
+    // events run since serves in place of a new one.
+    void RelocateCompletedFiles(const QString& sourceFolder,
+                                const FolderListing* listing = nullptr);
     // Empties ActiveSourceFolder's AuxFileData of ".aux" files.
     void PurgeAuxFileData();
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -98,6 +99,33 @@ TEST_F(LoadStepTest, CombosAreSilentAndTheFirstRefreshComesAfterTheLoad) {
     EXPECT_FALSE(window->tmrGetAllJobs->isActive());
     EXPECT_TRUE(window->mnuFile->isEnabled());
     EXPECT_TRUE(window->mnuDocuments->isEnabled());
+}
+
+// The sort and the relocations of the load: completed dictations lying in
+// Source 1 before the start go to its Completed folder, an ".m4a" one under
+// the name the sort gives it; the rest stay where the sort leaves them.
+TEST_F(LoadStepTest, CompletedDictationsOfSourceOneAreRelocatedAfterTheSort) {
+    const QString source = programFolder + QStringLiteral("/Files/InQueue/");
+    const auto name = [](int number, const char* status, const char* extension) {
+        return QStringLiteral("000%1 0 Author 4711 3 7 2026 9 5 7 12 0 3 R %2 0_.%3")
+            .arg(number)
+            .arg(QLatin1String(status), QLatin1String(extension));
+    };
+    for (const QString& placed : {name(1, "Completed", "wav"), name(2, "0", "wav"),
+                                  name(3, "Completed", "m4a"), QStringLiteral("letter.doc")})
+        WriteOldFile(source + placed);
+    // Sources 3 and 4 name the same folder as shipped, and their relocations
+    // would finish what the first left.
+    settings().InQueuePathPool2 = QStringLiteral("C:\\Kelmor\\Source3");
+    settings().InQueuePathPool3 = QStringLiteral("C:\\Kelmor\\Source4");
+    RunLoad();
+    ASSERT_EQ(state().SourceFolder1, source);
+    ASSERT_NE(state().SourceFolder3, source);
+    ASSERT_NE(state().SourceFolder4, source);
+    EXPECT_EQ(QDir(source).entryList(QDir::Files), QStringList{name(2, "0", "wav")});
+    EXPECT_EQ(QDir(source + "Completed").entryList(QDir::Files),
+              (QStringList{name(1, "Completed", "wav"), name(3, "Completed", "m4v")}));
+    EXPECT_TRUE(QFileInfo::exists(programFolder + "/Files/Documents/InQueue/letter.doc"));
 }
 
 TEST_F(LoadStepTest, FtpAttachFailureIsShownAndTheRestRuns) {

@@ -2,10 +2,16 @@
 #include "routing_fixture.h"
 #include "support/fault_injection.h"
 
+#include "intake/parsed_status_reader.h"
+#include "intake/source_housekeeping.h"
+#include "platform/core/paths.h"
+
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
+
+#include "dictation_names.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -214,4 +220,99 @@ TEST_F(RoutingTest, SortGoesThroughAMixedFolderInOnePass) {
     };
     EXPECT_EQ(AllFiles(), expected);
     EXPECT_EQ(Titles(), (QStringList{"Velmora - DS2 File", "Velmora - Zero Length DSS File"}));
+}
+
+namespace {
+
+QString WithExtension(const QString& name, const QString& extension) {
+    return name.left(name.lastIndexOf(QLatin1Char('.')) + 1) + extension;
+}
+
+} // namespace
+
+// The names the sort hands on are the names a new listing of the folder
+// would give: files it moved away are gone, a renamed ".m4a" is there under
+// the name it took. A sort that showed a message or could not list the
+// folder hands on nothing.
+TEST_F(RoutingTest, SortHandsOnTheListingANewListingWouldGive) {
+    struct Case {
+        const char* what;
+        QList<QPair<QString, QByteArray>> placed;
+        bool busy;
+        bool handedOn;
+    };
+    const QString open = DictationName(2, "0");
+    const QList<Case> cases = {
+        {"dictations, a document and another file",
+         {{DictationName(1, "Completed"), "1"}, {open, "2"}, {"letter.doc", "3"}, {"x.zip", "4"}},
+         false,
+         true},
+        {"an .m4a renamed in place",
+         {{WithExtension(DictationName(3, "Completed"), "m4a"), "5"}, {"a.m4a", "6"}},
+         false,
+         true},
+        {"an .m4a renamed beside an .m4v of its name",
+         {{"talk.M4A", "new"}, {"talk.M4v", "old"}, {"Talk_1.wav", "7"}},
+         false,
+         true},
+        {"only documents", {{"a.doc", "8"}, {"b.txt", "9"}}, false, true},
+        {"nothing", {}, false, true},
+        {"a DS2 recording, with its message", {{"rec.DS2", "10"}, {open, "2"}}, false, false},
+        {"a busy folder", {{open, "2"}}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(run.ActiveSourceFolder).removeRecursively();
+        QDir().mkpath(run.ActiveSourceFolder);
+        for (const auto& [name, data] : c.placed)
+            Source(name, data);
+        std::optional<FolderListing> listing;
+        {
+            ScopedListingFault fault(c.busy ? FolderCannotBeOpened(run.ActiveSourceFolder)
+                                            : nullptr);
+            listing = Routing().SortInQueueFiles();
+        }
+        ASSERT_EQ(listing.has_value(), c.handedOn);
+        if (!listing) continue;
+        EXPECT_EQ(listing->folder, run.ActiveSourceFolder);
+        EXPECT_EQ(listing->names, FileOps::ListFiles(run.ActiveSourceFolder));
+    }
+}
+
+// At start-up the relocation of Source 1 follows the sort of the same
+// folder at once and takes the sort's listing: it lists nothing itself and
+// does what it does with a listing of its own.
+TEST_F(RoutingTest, TheRelocationAfterTheSortTakesItsListing) {
+    const QString before = DictationName(1, "Completed");
+    const QString open = DictationName(2, "0");
+    const QString m4a = WithExtension(DictationName(3, "Completed"), "m4a");
+    const QString m4v = WithExtension(m4a, "m4v");
+    for (const QString& name : {before, open, m4a, QString("letter.doc")})
+        Source(name);
+    run.SourceFolder1 = run.ActiveSourceFolder;
+    run.SourceFolder2 = drive.Path("Source2/");
+    WriteOldFile(run.SourceFolder2 + DictationName(4, "Completed"));
+
+    const std::optional<FolderListing> listing = Routing().SortInQueueFiles();
+    ASSERT_TRUE(listing.has_value());
+    FakeClock clock;
+    SweepFeedback sweep(clock);
+    SourceHousekeeping relocation(run, sweep, clock, ParsedStatusReader(run, clock));
+    QStringList listed;
+    ScopedListingFault counter([&](const QString& folder, ListingStep step) {
+        if (step == ListingStep::Open) listed << Paths::WithSlash(folder);
+        return 0;
+    });
+    relocation.RelocateCompletedFiles(run.SourceFolder1, &*listing);
+    EXPECT_TRUE(listed.isEmpty()) << listed.join(", ").toStdString();
+    // A listing of another folder is not that folder's listing.
+    relocation.RelocateCompletedFiles(run.SourceFolder2, &*listing);
+    EXPECT_EQ(listed, QStringList{run.SourceFolder2});
+
+    EXPECT_EQ(QDir(run.SourceFolder1).entryList(QDir::Files), QStringList{open});
+    EXPECT_EQ(QDir(run.SourceFolder1 + "Completed").entryList(QDir::Files),
+              (QStringList{before, m4v}));
+    EXPECT_EQ(QDir(run.SourceFolder2 + "Completed").entryList(QDir::Files),
+              QStringList{DictationName(4, "Completed")});
+    EXPECT_FALSE(run.ListRefreshInProgress);
 }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -233,11 +234,13 @@ bool ReadFileNames(const QString& folder, QStringList& names) {
     });
 }
 
+bool ListedBefore(const QString& a, const QString& b) {
+    const int c = QString::compare(a, b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
 void SortNames(QStringList& names) {
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        int c = QString::compare(a, b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
+    std::sort(names.begin(), names.end(), ListedBefore);
 }
 
 } // namespace
@@ -290,6 +293,12 @@ QStringList FileOps::ListFiles(const QString& folder, const QString& pattern, bo
     }
     SortNames(names);
     return names;
+}
+
+void FileOps::AddListedName(QStringList& names, const QString& name) {
+    const auto at = std::lower_bound(names.begin(), names.end(), name, ListedBefore);
+    if (at != names.end() && *at == name) return;
+    names.insert(at, name);
 }
 
 QStringList FileOps::ListFolders(const QString& folder) {

@@ -26,6 +26,15 @@ struct MoveOutcome {
     QString path; // the target or a numbered name beside it; empty unless Ok
 };
 
+// A folder's names as ListFiles gave them, brought up to date by the code
+// that changed the folder since. Handed on only where no events ran after
+// the listing, so that it is as true as a new listing would be; another
+// workstation may change the folder either way.
+struct FolderListing {
+    QString folder; // ends with "/"
+    QStringList names;
+};
+
 // The file-system rules of the program. Names compare without regard to
 // letter case, as on the shared Windows folders the program was made for.
 class FileOps {
@@ -41,6 +50,9 @@ class FileOps {
     // the listing's order, to visit until it returns false. False when the
     // folder cannot be opened or its reading fails part way.
     static bool VisitFiles(const QString& folder, const std::function<bool(const char*)>& visit);
+    // Puts a name into names of ListFiles where a new listing would put it;
+    // a name already there is not added twice.
+    static void AddListedName(QStringList& names, const QString& name);
     // Names of the sub-folders of a folder (no links, no dot-folders), sorted.
     static QStringList ListFolders(const QString& folder);
     static bool MatchesPattern(const QString& name, const QString& pattern);
