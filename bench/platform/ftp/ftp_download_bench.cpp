@@ -67,21 +67,27 @@ Server& TheServer() {
     return server;
 }
 
-void BM_WorkerDownloadReadOnTheTimer(benchmark::State& state) {
-    Server& server = TheServer();
+// A binary, passive session with the server, as the program opens one.
+bool Connect(FtpClient& ftp, const Server& server, benchmark::State& state) {
     if (!server.port) {
         state.SkipWithError("no FTP server");
-        return;
+        return false;
     }
-    FtpClient ftp;
     ftp.fceAttach(1);
     if (ftp.fceConnect(0, QStringLiteral("127.0.0.1:%1").arg(server.port), kUser, kPassword) < 0 ||
         ftp.fceSetLocalDir(0, server.local.path()) < 0) {
         state.SkipWithError("cannot connect");
-        return;
+        return false;
     }
     ftp.fceSetMode(0, kFceBinaryMode);
     ftp.fceSetInteger(0, kFcePassiveMode, 1);
+    return true;
+}
+
+void BM_WorkerDownloadReadOnTheTimer(benchmark::State& state) {
+    Server& server = TheServer();
+    FtpClient ftp;
+    if (!Connect(ftp, server, state)) return;
     qint64 longestTick = 0;
     qint64 longestBeat = 0;
     int slowBeats = 0;
@@ -147,19 +153,8 @@ BENCHMARK(BM_WorkerDownloadReadOnTheTimer)
 // byte, read on the same timer, so a worker slow to start shows here.
 void BM_WorkerDownloadSmallFile(benchmark::State& state) {
     Server& server = TheServer();
-    if (!server.port) {
-        state.SkipWithError("no FTP server");
-        return;
-    }
     FtpClient ftp;
-    ftp.fceAttach(1);
-    if (ftp.fceConnect(0, QStringLiteral("127.0.0.1:%1").arg(server.port), kUser, kPassword) < 0 ||
-        ftp.fceSetLocalDir(0, server.local.path()) < 0) {
-        state.SkipWithError("cannot connect");
-        return;
-    }
-    ftp.fceSetMode(0, kFceBinaryMode);
-    ftp.fceSetInteger(0, kFcePassiveMode, 1);
+    if (!Connect(ftp, server, state)) return;
     const QString local = server.local.path() + QStringLiteral("/small.dss");
     for (auto _ : state) {
         QFile::remove(local);
