@@ -111,6 +111,22 @@ class FtpDownloadViewTest : public MainWindowTest {
         MainWindowTest::TearDown();
     }
 
+    // A server whose folder lists `count` dictation names, every tenth a
+    // priority one, and the profile that reaches it.
+    void ServeLongListing(int count) {
+        QByteArray listing;
+        for (int i = 0; i < count; ++i)
+            listing += QStringLiteral("%1 0 Author-%2 1 15 2026 9 0 R1 0 %3_.wav\r\n")
+                           .arg(count - i, 6, 10, QLatin1Char('0'))
+                           .arg(i % 37)
+                           .arg(i % 10 == 0 ? QStringLiteral("P") : QStringLiteral("0"))
+                           .toLatin1();
+        FtpServer::Options options;
+        options.listing = listing;
+        StartServer(options);
+        UseProfile();
+    }
+
     void StartServer(FtpServer::Options options = FtpServer::Options()) {
         server_ = std::make_unique<FtpServer>(root_.path(), options);
         ASSERT_TRUE(server_->IsRunning());
@@ -449,28 +465,13 @@ TEST_F(FtpDownloadViewTest, AFileOfTheSameNameInTheQueueFolderIsKeptAndTheQueueG
     EXPECT_FALSE(state().FtpConnected);
 }
 
-// A listing of `count` dictation names, every tenth a priority one.
-QByteArray LongListing(int count) {
-    QByteArray listing;
-    for (int i = 0; i < count; ++i)
-        listing += QStringLiteral("%1 0 Author-%2 1 15 2026 9 0 R1 0 %3_.wav\r\n")
-                       .arg(count - i, 6, 10, QLatin1Char('0'))
-                       .arg(i % 37)
-                       .arg(i % 10 == 0 ? QStringLiteral("P") : QStringLiteral("0"))
-                       .toLatin1();
-    return listing;
-}
-
 // What a long folder list is filled with arrives a slice at a time, the
 // window running in between. Whatever runs meanwhile finds a list that is
 // not whole: it cannot be clicked, queued or downloaded from, it is not shown
 // as listed, and a disconnect or another listing ends the fill.
 TEST_F(FtpDownloadViewTest, ALongListingIsFilledWithTheWindowRunningAndNothingTakesAHalfList) {
     constexpr int kNames = 20000;
-    FtpServer::Options options;
-    options.listing = LongListing(kNames);
-    StartServer(options);
-    UseProfile();
+    ServeLongListing(kNames);
     struct Seen {
         int rows = -1;
         bool listEnabled = true, moveAllEnabled = true, downloadEnabled = true;
@@ -561,10 +562,7 @@ TEST_F(FtpDownloadViewTest, ALongListingIsFilledWithTheWindowRunningAndNothingTa
 // both lists empty.
 TEST_F(FtpDownloadViewTest, ALongListMovedIntoTheQueueIsNotTakenHalfWay) {
     constexpr int kNames = 20000;
-    FtpServer::Options options;
-    options.listing = LongListing(kNames);
-    StartServer(options);
-    UseProfile();
+    ServeLongListing(kNames);
     window->comboFilterChoice->addItem(QStringLiteral("Default"));
     for (const bool disconnect : {false, true}) {
         SCOPED_TRACE(disconnect ? "Disconnect meanwhile" : "Download meanwhile");
