@@ -46,11 +46,21 @@ void FtpDownloadView::bList_Click() {
         FocusBox();
         return;
     }
+    // A Refresh asked for while the names arrive (another file type, sizes
+    // on or off) is this one: its fill reads both when the names are in. A
+    // second listing on the busy channel would fail and drop the session.
+    if (receivingListing_) return;
     FtpClient& ftp = client_();
     Display(QStringLiteral(" REFRESHING FTP FILE LIST"));
     PauseTenthSecond(clock_);
     QString listing;
+    const int generation = listsGeneration_;
+    receivingListing_ = true;
     const int result = ftp.fceGetList(0, 1, listing);
+    receivingListing_ = false;
+    // A disconnect while the names arrived has set the view: the listing it
+    // cut short is not a lost connection.
+    if (listsGeneration_ != generation) return;
     state_.FtpListBuffer = result > 0 ? listing : QString();
 
     w.bDownload->setText(QStringLiteral("Download"));

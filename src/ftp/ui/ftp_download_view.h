@@ -153,6 +153,8 @@ class FtpDownloadView : public QObject {
     // A list is being filled: it is not whole, and nothing moves, queues or
     // downloads until it is.
     bool listsFilling_ = false;
+    // The folder's names are on their way: the interface runs meanwhile.
+    bool receivingListing_ = false;
     // The names of the listing Download last looked a file up in.
     QString lookedUpListing_;
     QSet<QString> listedNames_;

@@ -38,6 +38,9 @@ class ShapedClient : public FtpClient {
   public:
     using FtpClient::FtpClient;
     int fceGetList(int channel, int kind, QString& buffer) override {
+        // What the interface does while the names arrive.
+        if (kind == 1 && whileListing)
+            QTimer::singleShot(0, [f = std::exchange(whileListing, nullptr)] { f(); });
         if (kind == 1 && !listing.isEmpty()) {
             buffer = listing;
             return int(buffer.size());
@@ -55,6 +58,7 @@ class ShapedClient : public FtpClient {
         return FtpClient::fceDelFile(channel, name);
     }
     std::function<void()> whileDeleting;
+    std::function<void()> whileListing;
     QString listing;
     qint64 entrySize = -1;
     QStringList deleted;
@@ -552,6 +556,64 @@ TEST_F(FtpDownloadViewTest, ALongListingIsFilledWithTheWindowRunningAndNothingTa
         } else {
             EXPECT_EQ(window->eMessage->text(), QStringLiteral(" DISCONNECTED"));
             EXPECT_EQ(window->frameFtpFilename->title(), QStringLiteral("Files in FTP Folder: 0"));
+        }
+        ASSERT_FALSE(state().FtpConnected);
+    }
+}
+
+// The names of a slow listing arrive with the window running. A file-type
+// change meanwhile is applied by that listing's own fill, and a Disconnect
+// ends it; neither is taken for a lost connection.
+TEST_F(FtpDownloadViewTest, WhatTheUserDoesWhileTheNamesArriveIsNotALostConnection) {
+    constexpr int kNames = 2000;
+    QByteArray listing;
+    for (int i = 0; i < kNames; ++i)
+        listing += QStringLiteral("%1 0 Author-1 1 15 2026 9 0 R1 0 %2_.wav\r\n")
+                       .arg(i, 6, 10, QLatin1Char('0'))
+                       .arg(i % 10 == 0 ? QStringLiteral("P") : QStringLiteral("0"))
+                       .toLatin1();
+    FtpServer::Options options;
+    options.listing = listing;
+    // Slowed, so the names are still on their way when the user acts.
+    options.rate = 60000;
+    StartServer(options);
+    UseProfile();
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        int listed;
+        bool connected;
+    };
+    const Case cases[] = {
+        {"another file type",
+         [&] {
+             window->comboFtpFileTypesToList->setCurrentIndex(1);
+             view_->comboFtpFileTypesToList_Click();
+         },
+         kNames / 10, true},
+        {"Disconnect", [&] { window->bConnect->click(); }, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->comboFtpFileTypesToList->setCurrentIndex(0);
+        shown_.clear();
+        client_->whileListing = c.meanwhile;
+        window->bConnect->click();
+        EXPECT_FALSE(client_->whileListing) << "the listing never ran";
+        EXPECT_EQ(state().FtpConnected, c.connected);
+        EXPECT_EQ(window->listFtpList->count(), c.listed);
+        EXPECT_EQ(shown_.count(QStringLiteral(" REFRESHING FTP FILE LIST")), 1);
+        EXPECT_EQ(shown_.count(QStringLiteral(" FTP FILE LIST REFRESHED")), c.connected ? 1 : 0);
+        for (const QString& text : shown_)
+            EXPECT_FALSE(text.contains(QLatin1String("ERROR"), Qt::CaseInsensitive) ||
+                         text.contains(QLatin1String("busy"), Qt::CaseInsensitive))
+                << text.toStdString();
+        if (c.connected) {
+            EXPECT_EQ(window->frameFtpFilename->title(),
+                      QStringLiteral("Files in FTP Folder: %1").arg(c.listed));
+            window->bConnect->click();
+        } else {
+            EXPECT_EQ(window->eMessage->text(), QStringLiteral(" DISCONNECTED"));
         }
         ASSERT_FALSE(state().FtpConnected);
     }
