@@ -10,7 +10,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QListWidget>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -28,6 +27,7 @@
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
 #include "shell/main_window.h"
+#include "tests/support/ftp_server.h"
 
 namespace velmora {
 namespace {
@@ -55,34 +55,16 @@ QByteArray Listing(int count) {
 
 // The tests' server answering every name list with the listing given.
 struct Server {
+    explicit Server(int count)
+        : server(root.path(), [count] {
+              test::FtpServer::Options options;
+              options.user = kUser;
+              options.password = kPassword;
+              options.listing = Listing(count);
+              return options;
+          }()) {}
     QTemporaryDir root;
-    QProcess process;
-    QString listingFile;
-    int port = 0;
-
-    explicit Server(int count) {
-        // The listing stands in for the folder's names, so it may lie in it.
-        listingFile = root.path() + QStringLiteral("/listing");
-        QFile file(listingFile);
-        if (!file.open(QIODevice::WriteOnly)) return;
-        file.write(Listing(count));
-        file.close();
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral("/usr/bin/python3"),
-                      {QStringLiteral(VELMORA_SOURCE_DIR "/tests/support/ftp_server.py"),
-                       QStringLiteral("--root"), root.path(), QStringLiteral("--user"), kUser,
-                       QStringLiteral("--password"), kPassword, QStringLiteral("--listing"),
-                       listingFile});
-        process.waitForStarted(10000);
-        while (process.state() == QProcess::Running && !process.canReadLine())
-            process.waitForReadyRead(200);
-        const QByteArray line = process.readLine().trimmed();
-        if (line.startsWith("PORT ")) port = line.mid(5).toInt();
-    }
-    ~Server() {
-        process.kill();
-        process.waitForFinished(10000);
-    }
+    test::FtpServer server;
 };
 
 // The longest gap between the ticks of a 10 ms timer while `work` runs and
@@ -115,8 +97,9 @@ qint64 LongestStallNs(const std::function<void()>& work, double& seconds) {
 
 void BM_RefreshAndQueueAll(benchmark::State& bench) {
     const int count = int(bench.range(0));
-    Server server(count);
-    if (!server.port) {
+    Server listed(count);
+    const test::FtpServer& server = listed.server;
+    if (!server.IsRunning()) {
         bench.SkipWithError("no FTP server");
         return;
     }
@@ -130,7 +113,7 @@ void BM_RefreshAndQueueAll(benchmark::State& bench) {
     frmMain window(program.path(), state, settings, database, clock, dialogs, shell);
     FtpClient client;
     client.fceAttach(1);
-    if (client.fceConnect(0, QStringLiteral("127.0.0.1:%1").arg(server.port), kUser, kPassword) <
+    if (client.fceConnect(0, QStringLiteral("127.0.0.1:%1").arg(server.Port()), kUser, kPassword) <
         0) {
         bench.SkipWithError("cannot connect");
         return;

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "platform/ftp/ftp_client.h"
+#include "tests/support/ftp_server.h"
 
 namespace velmora {
 namespace {
@@ -26,11 +27,11 @@ constexpr qint64 kFileSize = 200LL * 1024 * 1024;
 const QString kUser = QStringLiteral("bench");
 const QString kPassword = QStringLiteral("bench pass");
 
+// The tests' server over a folder holding a 200 MB file and a short one.
 struct Server {
     QTemporaryDir root;
     QTemporaryDir local;
-    QProcess process;
-    int port = 0;
+    std::unique_ptr<test::FtpServer> server;
 
     Server() {
         QFile file(root.path() + QStringLiteral("/big.dss"));
@@ -44,21 +45,12 @@ struct Server {
         QFile small(root.path() + QStringLiteral("/small.dss"));
         if (small.open(QIODevice::WriteOnly)) small.write(QByteArray(16 * 1024, 'd'));
         small.close();
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral("/usr/bin/python3"),
-                      {QStringLiteral(VELMORA_SOURCE_DIR "/tests/support/ftp_server.py"),
-                       QStringLiteral("--root"), root.path(), QStringLiteral("--user"), kUser,
-                       QStringLiteral("--password"), kPassword});
-        process.waitForStarted(10000);
-        while (process.state() == QProcess::Running && !process.canReadLine())
-            process.waitForReadyRead(200);
-        const QByteArray line = process.readLine().trimmed();
-        if (line.startsWith("PORT ")) port = line.mid(5).toInt();
+        test::FtpServer::Options options;
+        options.user = kUser;
+        options.password = kPassword;
+        server = std::make_unique<test::FtpServer>(root.path(), options);
     }
-    ~Server() {
-        process.kill();
-        process.waitForFinished(10000);
-    }
+    int Port() const { return server && server->IsRunning() ? server->Port() : 0; }
     QString Local() const { return local.path() + QStringLiteral("/big.dss"); }
 };
 
@@ -69,12 +61,13 @@ Server& TheServer() {
 
 // A binary, passive session with the server, as the program opens one.
 bool Connect(FtpClient& ftp, const Server& server, benchmark::State& state) {
-    if (!server.port) {
+    if (!server.Port()) {
         state.SkipWithError("no FTP server");
         return false;
     }
     ftp.fceAttach(1);
-    if (ftp.fceConnect(0, QStringLiteral("127.0.0.1:%1").arg(server.port), kUser, kPassword) < 0 ||
+    if (ftp.fceConnect(0, QStringLiteral("127.0.0.1:%1").arg(server.Port()), kUser, kPassword) <
+            0 ||
         ftp.fceSetLocalDir(0, server.local.path()) < 0) {
         state.SkipWithError("cannot connect");
         return false;
@@ -188,7 +181,7 @@ BENCHMARK(BM_WorkerDownloadSmallFile)->Iterations(20)->UseRealTime()->Unit(bench
 
 void BM_CurlCommandLine(benchmark::State& state) {
     Server& server = TheServer();
-    if (!server.port) {
+    if (!server.Port()) {
         state.SkipWithError("no FTP server");
         return;
     }
@@ -199,7 +192,7 @@ void BM_CurlCommandLine(benchmark::State& state) {
         curl.start(QStringLiteral("curl"),
                    {QStringLiteral("-s"), QStringLiteral("-K"), QStringLiteral("-"),
                     QStringLiteral("-o"), server.Local(),
-                    QStringLiteral("ftp://127.0.0.1:%1/big.dss").arg(server.port)});
+                    QStringLiteral("ftp://127.0.0.1:%1/big.dss").arg(server.Port())});
         curl.write(QStringLiteral("user = \"%1:%2\"\n").arg(kUser, kPassword).toUtf8());
         curl.closeWriteChannel();
         curl.waitForFinished(-1);
