@@ -5,6 +5,8 @@
 // place, shows as the one column that differs.
 #include "bootstrap/common/settings_migration.h"
 
+#include "migration_pair.h"
+
 #include "support/sql_files.h"
 #include "support/temp_drive.h"
 
@@ -66,15 +68,8 @@ std::string Text(const QVariant& v) {
     return v.isNull() ? "<null>" : v.toString().toStdString();
 }
 
-class MigrationFields : public ::testing::Test {
+class MigrationFields : public test::MigrationPair {
   protected:
-    void SetUp() override {
-        live = drive.ProgramFolder() + "/Velmora.mdb";
-        upgrade = drive.ProgramFolder() + "/Upgrade/Velmora.mdb";
-        QDir().mkpath(drive.ProgramFolder() + "/Upgrade");
-        test::MakeSettingsFile(live);
-        test::MakeSettingsFile(upgrade);
-    }
     void Migrate() {
         const MigrationResult result = MigrateSettingsDatabase(live, upgrade);
         ASSERT_TRUE(result.ok) << result.error.toStdString();
@@ -85,10 +80,6 @@ class MigrationFields : public ::testing::Test {
     void SetLive(const QString& table, const QString& column, const QString& expression) {
         Sql(live, QStringLiteral("UPDATE %1 SET %2 = %3").arg(table, column, expression));
     }
-
-    test::TempDrive drive;
-    QString live;
-    QString upgrade;
 };
 
 TEST_F(MigrationFields, EveryGeneralSetting) {

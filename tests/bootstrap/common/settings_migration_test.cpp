@@ -1,5 +1,7 @@
 #include "bootstrap/common/settings_migration.h"
 
+#include "migration_pair.h"
+
 #include "support/sql_files.h"
 #include "support/temp_drive.h"
 
@@ -18,16 +20,8 @@ using test::Sql;
 
 // A live and a delivered database, both made from the shipped one; every
 // test checks that the live file is left byte for byte as it was.
-class SettingsMigration : public ::testing::Test {
+class SettingsMigration : public test::MigrationPair {
   protected:
-    void SetUp() override {
-        live = drive.ProgramFolder() + "/Velmora.mdb";
-        upgrade = drive.ProgramFolder() + "/Upgrade/Velmora.mdb";
-        QDir().mkpath(drive.ProgramFolder() + "/Upgrade");
-        test::MakeSettingsFile(live);
-        test::MakeSettingsFile(upgrade);
-    }
-
     MigrationResult Migrate() {
         const QByteArray before = test::Digest(live);
         const MigrationResult result = MigrateSettingsDatabase(live, upgrade);
@@ -44,10 +38,6 @@ class SettingsMigration : public ::testing::Test {
     void SetLive(const QString& field, const QVariant& value) {
         Sql(live, QStringLiteral("UPDATE GeneralSettings SET %1 = ?").arg(field), {value});
     }
-
-    test::TempDrive drive;
-    QString live;
-    QString upgrade;
 };
 
 TEST_F(SettingsMigration, TheFieldTableNamesOnlyFieldsOfTheSchema) {

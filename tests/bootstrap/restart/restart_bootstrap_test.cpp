@@ -19,6 +19,19 @@ class RestartBootstrapRun : public test::RestartFixture {
     int Run(const QStringList& args, qint64 waitMs = 200) {
         return RestartBootstrap(paths, clock, dialogs, shell, waitMs).Run(args);
     }
+    // A program folder of its own for each round of a table: the old
+    // program and prompt, a delivery of both, and both settings databases.
+    void StartAfresh() {
+        QDir(Folder()).removeRecursively();
+        shell.started.clear();
+        dialogs = test::ScriptedDialogs();
+        Put("Velmora", "old program");
+        Put("Prompts/Intro.wav", "old intro");
+        Put("Upgrade/Velmora", "new program");
+        Put("Upgrade/Intro.wav", "new intro");
+        test::MakeSettingsFile(paths.LiveDatabase());
+        test::MakeSettingsFile(paths.UpgradeDatabase());
+    }
 };
 
 TEST_F(RestartBootstrapRun, OneRestartsTheProgramAndChangesNoFile) {
@@ -149,15 +162,7 @@ TEST_F(RestartBootstrapRun, AFailedMigrationKeepsTheLiveDatabaseAndHandsNothingO
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(Folder()).removeRecursively();
-        shell.started.clear();
-        dialogs = test::ScriptedDialogs();
-        Put("Velmora", "old program");
-        Put("Prompts/Intro.wav", "old intro");
-        Put("Upgrade/Velmora", "new program");
-        Put("Upgrade/Intro.wav", "new intro");
-        test::MakeSettingsFile(paths.LiveDatabase());
-        test::MakeSettingsFile(paths.UpgradeDatabase());
+        StartAfresh();
         c.spoil();
         const QByteArray live = test::Digest(paths.LiveDatabase());
         const QByteArray delivered = test::Digest(paths.UpgradeDatabase());
@@ -254,15 +259,7 @@ TEST_F(RestartBootstrapRun, TheRecordSaysUnfinishedUntilEverythingIsInPlace) {
 TEST_F(RestartBootstrapRun, AProgramThatCannotBeInstalledStopsTheRun) {
     for (const bool replacedBefore : {false, true}) {
         SCOPED_TRACE(replacedBefore);
-        QDir(Folder()).removeRecursively();
-        shell.started.clear();
-        dialogs = test::ScriptedDialogs();
-        Put("Velmora", "old program");
-        Put("Prompts/Intro.wav", "old intro");
-        Put("Upgrade/Velmora", "new program");
-        Put("Upgrade/Intro.wav", "new intro");
-        test::MakeSettingsFile(paths.LiveDatabase());
-        test::MakeSettingsFile(paths.UpgradeDatabase());
+        StartAfresh();
         UpgradeRecord record;
         record.state = UpgradeRecord::State::Unfinished;
         record.handOvers = 1;
