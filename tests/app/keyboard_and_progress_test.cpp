@@ -79,6 +79,16 @@ class KeyboardAndProgressTest : public LoadedJobWindowTest {
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w));
     }
+    // The settings dialog as the Toolbox button opens it from the active
+    // window.
+    frmConfiguration& OpenSettingsDialog() {
+        frmConfiguration& dialog = *services->configuration;
+        dialog.EnsureLoaded();
+        Activate(window.get());
+        window->cmdToolbox->setEnabled(true);
+        window->cmdToolbox->click();
+        return dialog;
+    }
     // The key goes where the focus is, as a typed key does.
     void Press(Qt::Key key) {
         QWidget* target = QApplication::focusWidget();
@@ -155,11 +165,7 @@ TEST_F(KeyboardAndProgressTest, TabReachesTheControlsShowsTheFocusAndActionsRetu
 // is passed by (it takes the focus back only after an action), and the
 // page's controls are reached.
 TEST_F(KeyboardAndProgressTest, SettingsDialogTabStopsOnlyAtControlsThatCanBeSeen) {
-    frmConfiguration& dialog = *services->configuration;
-    dialog.EnsureLoaded();
-    Activate(window.get());
-    window->cmdToolbox->setEnabled(true);
-    window->cmdToolbox->click();
+    frmConfiguration& dialog = OpenSettingsDialog();
     ASSERT_TRUE(dialog.isVisible());
     Activate(&dialog);
     dialog.FocusBox();
@@ -272,11 +278,7 @@ TEST_F(KeyboardAndProgressTest, CloseMenuTakesTheShownFiltersSource) {
     settings().InQueuePathPool1 = QDir::toNativeSeparators(second.chopped(1));
     WriteSineWav(second + Dictation(7), 8000, 2000);
     MakeOld(second + Dictation(7));
-    frmConfiguration& dialog = *services->configuration;
-    dialog.EnsureLoaded();
-    Activate(window.get());
-    window->cmdToolbox->setEnabled(true);
-    window->cmdToolbox->click();
+    frmConfiguration& dialog = OpenSettingsDialog();
     ASSERT_TRUE(dialog.isVisible());
     dialog.tabConfiguration->setCurrentIndex(1);
     WorkFiltersPage& page = *dialog.workFilters;

@@ -33,6 +33,14 @@ void Put(const QString& path, const QByteArray& data) {
     f.write(data);
 }
 
+// The client logged in on channel 0 to a server that runs.
+void LogIn(FtpClient& ftp, const FtpServer& server) {
+    ASSERT_TRUE(server.IsRunning());
+    ASSERT_EQ(ftp.fceAttach(1), FCE_OK);
+    ASSERT_EQ(ftp.fceConnect(0, server.Host(), server.Settings().user, server.Settings().password),
+              FCE_OK);
+}
+
 // A server on a fresh root and a client logged in to it on channel 0.
 class FtpSession : public ::testing::Test {
   protected:
@@ -315,10 +323,8 @@ TEST(FtpCraftedListingTest, LineEndsAndNamesThatLeaveTheFolder) {
         FtpServer::Options options;
         options.listing = c.served;
         FtpServer server(root.path(), options);
-        ASSERT_TRUE(server.IsRunning());
         FtpClient ftp;
-        ASSERT_EQ(ftp.fceAttach(1), FCE_OK);
-        ASSERT_EQ(ftp.fceConnect(0, server.Host(), options.user, options.password), FCE_OK);
+        ASSERT_NO_FATAL_FAILURE(LogIn(ftp, server));
         QString list;
         EXPECT_EQ(ftp.fceGetList(0, 1, list), c.listed.size());
         EXPECT_EQ(list, c.listed);
@@ -338,10 +344,8 @@ TEST(FtpCraftedListingTest, TenThousandNamesAreListedWhole) {
     FtpServer::Options options;
     options.listing = served;
     FtpServer server(root.path(), options);
-    ASSERT_TRUE(server.IsRunning());
     FtpClient ftp;
-    ASSERT_EQ(ftp.fceAttach(1), FCE_OK);
-    ASSERT_EQ(ftp.fceConnect(0, server.Host(), options.user, options.password), FCE_OK);
+    ASSERT_NO_FATAL_FAILURE(LogIn(ftp, server));
     QString list;
     EXPECT_EQ(ftp.fceGetList(0, 1, list), expected.size());
     EXPECT_EQ(list, expected);
@@ -400,10 +404,8 @@ TEST(FtpServerNamesTest, EachListedNameIsAskedForInTheBytesTheServerSent) {
     for (const QByteArray& name : refused)
         PutRaw(root.path(), name, "hidden");
     FtpServer server(root.path(), options);
-    ASSERT_TRUE(server.IsRunning());
     FtpClient ftp;
-    ASSERT_EQ(ftp.fceAttach(1), FCE_OK);
-    ASSERT_EQ(ftp.fceConnect(0, server.Host(), options.user, options.password), FCE_OK);
+    ASSERT_NO_FATAL_FAILURE(LogIn(ftp, server));
     ASSERT_EQ(ftp.fceSetLocalDir(0, local.path()), FCE_OK);
     QString list;
     ASSERT_GT(ftp.fceGetList(0, 1, list), 0);
@@ -438,10 +440,8 @@ TEST(FtpServerKilledTest, TransferFailsWhenTheServerDiesMidway) {
     FtpServer::Options options;
     options.rate = 64 * 1024;
     FtpServer server(root.path(), options);
-    ASSERT_TRUE(server.IsRunning());
     FtpClient ftp;
-    ASSERT_EQ(ftp.fceAttach(1), FCE_OK);
-    ASSERT_EQ(ftp.fceConnect(0, server.Host(), options.user, options.password), FCE_OK);
+    ASSERT_NO_FATAL_FAILURE(LogIn(ftp, server));
     ASSERT_EQ(ftp.fceSetLocalDir(0, local.path()), FCE_OK);
     ASSERT_EQ(ftp.fceSetInteger(0, kFceAutoDriver, 0), FCE_OK);
     ASSERT_EQ(ftp.fceGetFile(0, QStringLiteral("slow.dss")), FCE_OK);
