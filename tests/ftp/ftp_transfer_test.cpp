@@ -15,13 +15,6 @@
 namespace velmora::test {
 namespace {
 
-QByteArray Pattern(qint64 size) {
-    QByteArray data(size, '\0');
-    for (qint64 i = 0; i < size; ++i)
-        data[i] = char((i * 13 + i / 509) & 0xff);
-    return data;
-}
-
 // A real server serving one file, a client logged in to it and a queue
 // folder, as the Download view has them when a file starts.
 class TransferSession {

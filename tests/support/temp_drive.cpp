@@ -76,6 +76,13 @@ bool Exists(const QString& path) {
     return QFileInfo::exists(path);
 }
 
+QByteArray Pattern(qint64 size) {
+    QByteArray data(size, '\0');
+    for (qint64 i = 0; i < size; ++i)
+        data[i] = char((i * 7 + i / 251) & 0xff);
+    return data;
+}
+
 ChildHold::ChildHold(const QString& path) : proc_(std::make_unique<QProcess>()) {
     proc_->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--velmora-hold"), path});
     if (!proc_->waitForStarted(10000)) return;

@@ -39,6 +39,9 @@ void MakeOld(const QString& path, int secondsAgo = 60);
 void DateFile(const QString& path, qint64 ageMs);
 QByteArray ReadAll(const QString& path);
 bool Exists(const QString& path);
+// Bytes that repeat only over long stretches, so a copy cut short, shifted
+// or mixed up with another shows.
+QByteArray Pattern(qint64 size);
 
 // A child process that holds a file open with a read lock, as another
 // workstation would, until Release() or destruction.

@@ -19,13 +19,6 @@
 namespace velmora::test {
 namespace {
 
-QByteArray Pattern(qint64 size) {
-    QByteArray data(size, '\0');
-    for (qint64 i = 0; i < size; ++i)
-        data[i] = char((i * 7 + i / 251) & 0xff);
-    return data;
-}
-
 void Put(const QString& path, const QByteArray& data) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
