@@ -187,6 +187,11 @@ constexpr qsizetype kReadableNameBytes = 240;
 // An extension longer than this is not kept when a name is cut.
 constexpr qsizetype kKeptExtension = 16;
 
+// A folder separator or a control character: no server name holds one.
+constexpr bool IsRefusedInName(char16_t u) {
+    return u == u'/' || u == u'\\' || u < 0x20 || u == 0x7f;
+}
+
 // The text of a listed name: its UTF-8 spelling when it is UTF-8
 // (faithful), else its Windows-1252 reading, the five unassigned bytes shown
 // as U+FFFD.
@@ -296,8 +301,10 @@ void TakeAsciiLines(FtpClient::Channel& c, bool last) {
         bool plain = line.size() <= 255;
         for (const char b : line) {
             const uchar u = uchar(b);
-            if (u < 0x20 || u == 0x7f || b == '/' || b == '\\') plain = false;
-            if (u >= 0x80) plain = c.ascii = false;
+            if (u >= 0x80)
+                plain = c.ascii = false;
+            else if (IsRefusedInName(u))
+                plain = false;
         }
         if (!c.ascii || line.size() > 255) {
             c.ascii = false;
@@ -409,7 +416,7 @@ bool IsPlainFtpName(const QString& name) {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
     for (const QChar ch : name) {
         const char16_t u = ch.unicode();
-        if (ch == u'/' || ch == u'\\' || u < 0x20 || (u >= 0x7f && u <= 0x9f)) return false;
+        if (IsRefusedInName(u) || (u >= 0x80 && u <= 0x9f)) return false;
         // Overrides that show a name in another order than it is spelt.
         if ((u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069)) return false;
     }
