@@ -50,9 +50,9 @@ QString FtpListItemText(const QString& name, bool withSize, std::optional<qint64
     return u'[' + FtpSizeText(bytes) + QStringLiteral(" MB] ") + name;
 }
 
-QString FtpItemFileName(const QString& itemText) {
+QString FtpItemFileName(const QString& itemText, bool withSize) {
     const qsizetype p = itemText.indexOf(u']');
-    if (p < 0) return itemText;
+    if (!withSize || p < 0) return itemText;
     return itemText.mid(p + 2);
 }
 

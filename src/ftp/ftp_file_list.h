@@ -37,9 +37,11 @@ class FtpNameReader {
 QString FtpSizeText(std::optional<qint64> bytes);
 // FtpListItemText: "[" + size + " MB] " + name, or the name alone.
 QString FtpListItemText(const QString& name, bool withSize, std::optional<qint64> bytes);
-// The file name of an item: the text from two characters after its first
-// "]", or the whole text when it has none.
-QString FtpItemFileName(const QString& itemText);
+// The file name of an item. An item of a list made with sizes: the text
+// from two characters after its first "]" (the prefix holds no other).
+// Without sizes an item has no prefix: its whole text is the name, "]" and
+// all ("[1] a.wav", "a]b.wav").
+QString FtpItemFileName(const QString& itemText, bool withSize);
 
 // The file-type choice (FtpFileTypeFilter) applied to an item's text.
 bool PassesFtpFileTypeFilter(const QString& filter, const QString& itemText);

@@ -50,9 +50,24 @@ TEST(FtpFileListTest, SizeTexts) {
 }
 
 TEST(FtpFileListTest, ItemsGiveTheirFileNames) {
-    EXPECT_EQ(FtpItemFileName(QStringLiteral("[1.23 MB] one two.wav")),
-              QStringLiteral("one two.wav"));
-    EXPECT_EQ(FtpItemFileName(QStringLiteral("one two.wav")), QStringLiteral("one two.wav"));
+    struct Case {
+        const char* item;
+        bool withSize;
+        const char* name;
+    } cases[] = {
+        {"[1.23 MB] one two.wav", true, "one two.wav"},
+        {"[0 MB] [1] a.wav", true, "[1] a.wav"},
+        {"[0 MB] a]b.wav", true, "a]b.wav"},
+        {"one two.wav", true, "one two.wav"},
+        {"one two.wav", false, "one two.wav"},
+        {"[1] a.wav", false, "[1] a.wav"},
+        {"a]b.wav", false, "a]b.wav"},
+        {"[1.23 MB] x.wav", false, "[1.23 MB] x.wav"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FtpItemFileName(QString::fromLatin1(c.item), c.withSize),
+                  QString::fromLatin1(c.name))
+            << c.item << " " << c.withSize;
 }
 
 TEST(FtpFileListTest, FileTypeFilter) {

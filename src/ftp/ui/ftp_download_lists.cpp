@@ -103,6 +103,7 @@ bool FtpDownloadView::FillFolderList(const QString& listing) {
     frmMain& w = window_;
     FtpClient& ftp = client_();
     const bool withSize = w.chkFtpIncludeBytesInFileList->isChecked();
+    listedWithSizes_ = withSize;
     const QString filter = w.comboFtpFileTypesToList->currentText();
     // A listing of a hundred thousand names is read, sorted and added a
     // slice at a time with the interface running in between. Until the list

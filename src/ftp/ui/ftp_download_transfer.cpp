@@ -53,7 +53,7 @@ void FtpDownloadView::bDownload_Click() {
              w.chkFtpIncludeBytesInFileList})
         c->setEnabled(false);
 
-    const QString name = FtpItemFileName(first->text());
+    const QString name = FtpItemFileName(first->text(), listedWithSizes_);
     state_.DownloadingFileName = name;
     // A server name is only ever a name inside the queue folder.
     if (!IsPlainFtpName(name)) {
@@ -226,7 +226,7 @@ void FtpDownloadView::EndOfFile() {
     // A halt pressed up to here keeps the file on the server and out of the
     // queue folder.
     const bool halted = HaltFtpDownload;
-    QString localPath = transfer_->StagingPath();
+    QString localPath;
     FtpPlacement placement = FtpPlacement::Failed;
     if (!halted) {
         placement = transfer_->Place();
@@ -257,12 +257,15 @@ void FtpDownloadView::EndOfFile() {
             profile = profiles.Read(*folder);
         if (profile && profile->profile.FtpDeleteFileCheck) ftp.fceDelFile(0, name);
     }
-    const QString length = DownloadedLengthText(localPath);
-    // The alert names the queue's row as listed, size prefix and all.
-    const QListWidgetItem* queued = w.listFtpDownloadList->item(0);
-    EmailAlerts(state_, clock_)
-        .QueueEventAlert(AlertEvent::Download, queued ? queued->text() : name, length);
-    StatusRecords(state_, clock_).WriteArrivalRecord(ArrivalEvent::Download, name, length);
+    // Only a file that arrived is told of: a halted one was thrown away.
+    if (!halted) {
+        const QString length = DownloadedLengthText(localPath);
+        // The alert names the queue's row as listed, size prefix and all.
+        const QListWidgetItem* queued = w.listFtpDownloadList->item(0);
+        EmailAlerts(state_, clock_)
+            .QueueEventAlert(AlertEvent::Download, queued ? queued->text() : name, length);
+        StatusRecords(state_, clock_).WriteArrivalRecord(ArrivalEvent::Download, name, length);
+    }
 
     delete w.listFtpDownloadList->takeItem(0);
     SetListCaption(w.listFtpDownloadList);

@@ -155,6 +155,9 @@ class FtpDownloadView : public QObject {
     bool listsFilling_ = false;
     // The folder's names are on their way: the interface runs meanwhile.
     bool receivingListing_ = false;
+    // The rows of the lists carry a size prefix: File Size was ticked when
+    // the folder was listed (the box is disabled until the next listing).
+    bool listedWithSizes_ = false;
     // The names of the listing Download last looked a file up in.
     QString lookedUpListing_;
     QSet<QString> listedNames_;

@@ -176,6 +176,23 @@ class FtpDownloadViewTest : public MainWindowTest {
         return done();
     }
     bool Shown(const QString& text) const { return shown_.contains(text); }
+    // Status records and DOWNLOAD alerts switched on; what they wrote so far.
+    void KeepRecords() {
+        statusFolder_ = drive.Path(QStringLiteral("Status"));
+        ASSERT_TRUE(QDir().mkpath(statusFolder_));
+        state().StatusReportFolder1 = statusFolder_;
+        alertFolder_ = drive.Path(QStringLiteral("Kelmor/Clarivost/Pending Email/Velmora"));
+        ASSERT_TRUE(QDir().mkpath(alertFolder_));
+        state().AlertProgramPresent = true;
+        state().AlertOnDownload = true;
+        state().AlertToAddress = QStringLiteral("desk@example.org");
+    }
+    static QByteArray FolderText(const QString& folder) {
+        QByteArray text;
+        for (const QString& f : QDir(folder).entryList(QDir::Files))
+            text += ReadAll(folder + u'/' + f);
+        return text;
+    }
 
     QTemporaryDir root_;
     QString queue_;
@@ -184,6 +201,7 @@ class FtpDownloadViewTest : public MainWindowTest {
     std::unique_ptr<FtpStatusLine> status_;
     std::unique_ptr<FtpDownloadView> view_;
     QList<double> pauses_;
+    QString statusFolder_, alertFolder_;
     QStringList shown_, queueCaptions_;
     int ended_ = 0;
 };
@@ -647,8 +665,9 @@ TEST_F(FtpDownloadViewTest, ALongListMovedIntoTheQueueIsNotTakenHalfWay) {
         QObject::disconnect(hook);
         ASSERT_TRUE(fired);
         EXPECT_FALSE(downloadEnabled);
-        EXPECT_FALSE(shown_.contains(QStringLiteral(" FILE: ") +
-                                     FtpItemFileName(Items(window->listFtpDownloadList).value(0))));
+        EXPECT_FALSE(
+            shown_.contains(QStringLiteral(" FILE: ") +
+                            FtpItemFileName(Items(window->listFtpDownloadList).value(0), false)));
         for (const QString& text : shown_)
             EXPECT_FALSE(text.startsWith(QLatin1String(" FILE: "))) << text.toStdString();
         if (disconnect) {
@@ -777,6 +796,7 @@ TEST_F(FtpDownloadViewTest, HaltEndsTheFileUnderWayAndKeepsItOnTheServer) {
     StartServer(slow);
     const qint64 size = 5000000;
     ServerFile(QStringLiteral("long.wav"), QByteArray(size, 'l'));
+    KeepRecords();
     UseProfile({true, true, {}});
     window->bConnect->click();
     ASSERT_TRUE(WaitFor([&] {
@@ -795,6 +815,38 @@ TEST_F(FtpDownloadViewTest, HaltEndsTheFileUnderWayAndKeepsItOnTheServer) {
     EXPECT_TRUE(OnServer("long.wav"));
     EXPECT_TRUE(client_->deleted.isEmpty());
     EXPECT_EQ(window->bDownload->text(), QStringLiteral("Download"));
+    // Nothing arrived, so nothing tells of an arrival.
+    EXPECT_FALSE(FolderText(statusFolder_).contains("DOWNLOAD"))
+        << FolderText(statusFolder_).constData();
+    EXPECT_TRUE(FolderText(alertFolder_).isEmpty()) << FolderText(alertFolder_).constData();
+}
+
+// Without sizes a row is the server name itself, brackets and all; with
+// sizes only the prefix goes.
+TEST_F(FtpDownloadViewTest, ANameWithABracketIsTakenWhole) {
+    for (const bool withSize : {false, true}) {
+        SCOPED_TRACE(withSize ? "with sizes" : "without sizes");
+        shown_.clear();
+        StartServer();
+        const QStringList names{"[1] a.wav", "a.wav", "a]b.wav"};
+        for (const QString& name : names)
+            ServerFile(name, "bytes of " + name.toUtf8());
+        window->chkFtpIncludeBytesInFileList->setChecked(withSize);
+        UseProfile({true, true, {}});
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DOWNLOAD COMPLETE")); }));
+        for (const QString& name : names) {
+            EXPECT_TRUE(Shown(QStringLiteral(" FILE: ") + name)) << name.toStdString();
+            EXPECT_EQ(ReadAll(queue_ + name), "bytes of " + name.toUtf8()) << name.toStdString();
+            EXPECT_FALSE(OnServer(name)) << name.toStdString();
+            QFile::remove(queue_ + name);
+        }
+        EXPECT_EQ(client_->deleted.size(), 3) << client_->deleted.join('|').toStdString();
+        EXPECT_TRUE(dialogs.shown().isEmpty());
+        client_->deleted.clear();
+        ASSERT_TRUE(WaitFor([&] { return !state().FtpConnected; }));
+        server_.reset();
+    }
 }
 
 TEST_F(FtpDownloadViewTest, AHaltPressedWhileTheServerCopyGoesStopsBeforeTheNextFile) {
