@@ -1,16 +1,23 @@
 #include "settings/database_upkeep.h"
 
 #include "platform/core/clock.h"
+#include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
 #include "settings/settings_database.h"
 
 #include <QAtomicInteger>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora {
 
@@ -19,14 +26,16 @@ namespace {
 // A private connection, removed when this goes out of scope.
 class Connection {
   public:
-    Connection(const QString& path, bool readOnly) {
+    Connection(const QString& path, bool readOnly,
+               int busyTimeoutMs = DatabaseUpkeep::kBusyTimeoutMs) {
         static QAtomicInteger<int> counter;
         name_ = QStringLiteral("velmora-upkeep-%1").arg(counter.fetchAndAddRelaxed(1));
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db.setDatabaseName(path);
-        db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY")
-                                      : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        const QString wait = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs);
+        db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;") + wait : wait);
         open_ = QFile::exists(path) && db.open();
+        if (!open_) error_ = db.lastError();
     }
     ~Connection() {
         {
@@ -36,48 +45,86 @@ class Connection {
         QSqlDatabase::removeDatabase(name_);
     }
     bool IsOpen() const { return open_; }
+    QSqlError Error() const { return error_; }
     QSqlDatabase Db() const { return QSqlDatabase::database(name_, false); }
 
   private:
     QString name_;
     bool open_ = false;
+    QSqlError error_;
 };
 
-// Table name -> row count; empty when the file cannot be read.
-QMap<QString, qint64> TableCounts(const QString& path) {
+// What an engine error says of the file: only SQLite's corruption verdicts
+// are damage; a lock held beyond the time-out is another program at work.
+DatabaseUpkeep::Health HealthOfError(const QSqlError& error) {
+    constexpr int kBusy = 5;
+    constexpr int kLocked = 6;
+    constexpr int kCorrupt = 11;
+    constexpr int kNotADatabase = 26;
+    const int code = error.nativeErrorCode().toInt() & 0xFF;
+    if (code == kCorrupt || code == kNotADatabase) return DatabaseUpkeep::Health::Damaged;
+    if (code == kBusy || code == kLocked) return DatabaseUpkeep::Health::Busy;
+    return DatabaseUpkeep::Health::Unreadable;
+}
+
+// Table name -> row count; empty when the file cannot be read, and then
+// `health` says why.
+QMap<QString, qint64> TableCounts(const QString& path, DatabaseUpkeep::Health* health = nullptr,
+                                  int busyTimeoutMs = DatabaseUpkeep::kBusyTimeoutMs) {
+    DatabaseUpkeep::Health ignored;
+    DatabaseUpkeep::Health& verdict = health ? *health : ignored;
+    verdict = DatabaseUpkeep::Health::Sound;
     QMap<QString, qint64> counts;
-    Connection c(path, true);
-    if (!c.IsOpen()) return counts;
+    Connection c(path, true, busyTimeoutMs);
+    if (!c.IsOpen()) {
+        verdict = HealthOfError(c.Error());
+        return counts;
+    }
     QSqlQuery names(c.Db());
     if (!names.exec(
-            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")))
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))) {
+        verdict = HealthOfError(names.lastError());
         return {};
+    }
     QStringList tables;
     while (names.next())
         tables << names.value(0).toString();
+    if (names.lastError().isValid()) {
+        verdict = HealthOfError(names.lastError());
+        return {};
+    }
     names.finish();
     for (const QString& table : tables) {
         QSqlQuery count(c.Db());
         // The name comes from the file's own catalogue; quoted as an identifier.
         QString quoted = table;
         quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(quoted)) || !count.next())
+        if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(quoted)) ||
+            !count.next()) {
+            verdict = HealthOfError(count.lastError());
             return {};
+        }
         counts.insert(table, count.value(0).toLongLong());
     }
+    // An empty file is a database without tables: none of the settings.
+    if (counts.isEmpty()) verdict = DatabaseUpkeep::Health::Damaged;
     return counts;
-}
-
-// A journal beside the file would be applied to whatever file takes its name.
-bool HasJournal(const QString& path) {
-    return QFile::exists(path + QStringLiteral("-journal")) ||
-           QFile::exists(path + QStringLiteral("-wal"));
 }
 
 } // namespace
 
-DatabaseUpkeep::DatabaseUpkeep(const QString& programFolder, const Clock& clock)
-    : folder_(programFolder), clock_(clock) {}
+DatabaseUpkeep::DatabaseUpkeep(const QString& programFolder, const Clock& clock, int busyTimeoutMs)
+    : folder_(programFolder), clock_(clock), busyTimeoutMs_(busyTimeoutMs) {}
+
+bool DatabaseUpkeep::HasJournal(const QString& path) {
+    for (const QString& side : {QStringLiteral("-journal"), QStringLiteral("-wal")}) {
+        const QFileInfo info(path + side);
+        // A write-ahead log is there while another program has the file open,
+        // empty or not; an empty rollback journal holds nothing.
+        if (info.exists() && (side == QLatin1String("-wal") || info.size() > 0)) return true;
+    }
+    return false;
+}
 
 QString DatabaseUpkeep::KeptDamagedName(const QDateTime& stamp) {
     return QStringLiteral("Damaged_Velmora ") +
@@ -104,26 +151,32 @@ bool DatabaseUpkeep::IsIntact(const QString& path) {
     return ok;
 }
 
-DatabaseUpkeep::Health DatabaseUpkeep::Check(const QString& path) {
-    if (!FileOps::IsFile(path)) return Health::Unreadable;
+DatabaseUpkeep::Health DatabaseUpkeep::Check(const QString& path, int busyTimeoutMs) {
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return Health::Missing;
+        return errno == EACCES || errno == EPERM ? Health::Denied : Health::Unreadable;
+    }
+    // A folder under the file's name holds no settings: it is moved aside
+    // like a damaged file. Anything else that is no file is left alone.
+    if (S_ISDIR(st.st_mode)) return Health::Damaged;
+    if (!S_ISREG(st.st_mode)) return Health::Unreadable;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == EACCES || errno == EPERM ? Health::Denied : Health::Unreadable;
+    ::close(fd);
     {
-        Connection c(path, true);
-        if (!c.IsOpen()) return Health::Unreadable;
+        Connection c(path, true, busyTimeoutMs);
+        if (!c.IsOpen()) return HealthOfError(c.Error());
         QSqlQuery q(c.Db());
-        if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next()) {
-            // Only the engine's own verdict counts as damage; a file that is
-            // busy or out of reach may be sound.
-            const int code = q.lastError().nativeErrorCode().toInt() & 0xFF;
-            constexpr int kCorrupt = 11;
-            constexpr int kNotADatabase = 26;
-            return code == kCorrupt || code == kNotADatabase ? Health::Damaged : Health::Unreadable;
-        }
+        if (!q.exec(QStringLiteral("PRAGMA integrity_check")) || !q.next())
+            return HealthOfError(q.lastError());
         const bool ok = q.value(0).toString() == QLatin1String("ok") && !q.next();
         q.finish();
         if (!ok) return Health::Damaged;
     }
-    // An empty file passes the check, but holds none of the settings.
-    return TableCounts(path).isEmpty() ? Health::Damaged : Health::Sound;
+    Health health = Health::Sound;
+    TableCounts(path, &health, busyTimeoutMs);
+    return health;
 }
 
 bool DatabaseUpkeep::Compact() {
@@ -175,50 +228,72 @@ bool DatabaseUpkeep::RestoreFromBackup() {
     return false;
 }
 
-DatabaseUpkeep::LiveFile DatabaseUpkeep::ReplaceDamaged(QString& keptDamaged) {
+DatabaseUpkeep::Health DatabaseUpkeep::CheckBackup(Result& result) {
+    result.backupHealth = Check(BackupPath(), busyTimeoutMs_);
+    result.backupChecked = true;
+    return result.backupHealth;
+}
+
+DatabaseUpkeep::LiveFile DatabaseUpkeep::ReplaceDamaged(Result& result) {
+    const bool intactBackup = CheckBackup(result) == Health::Sound;
     // Kept beside the live file, never over another file: should the name be
     // taken, the damaged file stays where it is.
     const QString kept = folder_ + QLatin1Char('/') + KeptDamagedName(clock_.Now());
-    if (FileOps::MoveNoReplace(LivePath(), kept) != MoveResult::Ok) return LiveFile::Present;
-    if (RestoreFromBackup()) {
-        keptDamaged = kept;
-        return LiveFile::RestoredOverDamaged;
+    const bool folder = QFileInfo(LivePath()).isDir();
+    const auto move = [folder](const QString& from, const QString& to) {
+        return folder ? FileOps::MoveFolderNoReplace(from, to) : FileOps::MoveNoReplace(from, to);
+    };
+    if (move(LivePath(), kept) != MoveResult::Ok) return LiveFile::Present;
+    result.keptDamaged = kept;
+    if (intactBackup) {
+        if (RestoreFromBackup()) return LiveFile::RestoredOverDamaged;
+    } else if (SettingsDatabase::CreateFromShipped(folder_) && FileOps::IsFile(LivePath())) {
+        // As for a missing live file: the damaged one and the backup stay.
+        return LiveFile::MadeOverDamaged;
     }
-    // The folder as it was, so that the start goes on as without a backup.
-    if (FileOps::MoveNoReplace(kept, LivePath()) == MoveResult::Ok) return LiveFile::Present;
-    keptDamaged = kept;
+    // The folder as it was, so that the start says what is wrong.
+    if (move(kept, LivePath()) == MoveResult::Ok) {
+        result.keptDamaged.clear();
+        return LiveFile::Present;
+    }
     return LiveFile::NotRestored;
 }
 
-DatabaseUpkeep::LiveFile DatabaseUpkeep::ProvideLiveFile(QString& keptDamaged) {
+DatabaseUpkeep::LiveFile DatabaseUpkeep::ProvideLiveFile(Result& result) {
     // The backup holds the office's settings: the shipped database would lose them.
     if (!FileOps::ExistsAnyCase(LivePath())) {
-        if (Check(BackupPath()) == Health::Sound)
+        result.liveHealth = Health::Missing;
+        if (CheckBackup(result) == Health::Sound)
             return RestoreFromBackup() ? LiveFile::RestoredFromBackup : LiveFile::NotRestored;
         return SettingsDatabase::CreateFromShipped(folder_) ? LiveFile::MadeFromShipped
                                                             : LiveFile::NotMade;
     }
     // A journal means a write was cut short or is under way: rolled back, the
     // file may well be sound, and the journal must not meet the backup's copy.
-    if (!HasJournal(LivePath()) && Check(LivePath()) == Health::Damaged &&
-        Check(BackupPath()) == Health::Sound)
-        return ReplaceDamaged(keptDamaged);
+    if (HasJournal(LivePath())) return LiveFile::Present;
+    result.liveHealth = Check(LivePath(), busyTimeoutMs_);
+    if (result.liveHealth == Health::Busy) result.liveHolder = LockHolderOf(LivePath());
+    if (result.liveHealth == Health::Damaged) return ReplaceDamaged(result);
     return LiveFile::Present;
 }
 
 DatabaseUpkeep::Result DatabaseUpkeep::Run() {
     Result result;
-    result.live = ProvideLiveFile(result.keptDamaged);
+    result.live = ProvideLiveFile(result);
     if (!FileOps::IsFile(LivePath())) return result;
+    QFile::remove(CompactedPath());
+    QFile::remove(CompactedPath() + QStringLiteral("-journal"));
+    // A file held by another program, out of this user's reach or damaged
+    // beyond what could be done about it is left as it is: the start says why.
+    if (result.live == LiveFile::Present && result.liveHealth != Health::Sound) return result;
     // SQLite cannot mend a file in place: the check tells whether the copy
     // below is worth making from it, and the copy is checked in its turn.
     result.intact = IsIntact(LivePath());
 
-    QFile::remove(CompactedPath());
-    QFile::remove(CompactedPath() + QStringLiteral("-journal"));
     // A fresh copy of the shipped database has nothing to compact, and must
     // not take the place of a backup that may hold the office's settings.
-    if (result.live == LiveFile::MadeFromShipped) return result;
+    if (result.live == LiveFile::MadeFromShipped || result.live == LiveFile::MadeOverDamaged)
+        return result;
     // A damaged file gives no copy worth keeping; a journal means another
     // process was writing the file.
     if (!result.intact || HasJournal(LivePath())) return result;

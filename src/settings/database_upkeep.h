@@ -23,8 +23,12 @@ class Clock;
 // place.
 class DatabaseUpkeep {
   public:
+    // How long a check waits for another program's lock on a file.
+    static constexpr int kBusyTimeoutMs = 5000;
+
     // The clock stamps the name of a damaged live file kept aside.
-    DatabaseUpkeep(const QString& programFolder, const Clock& clock);
+    DatabaseUpkeep(const QString& programFolder, const Clock& clock,
+                   int busyTimeoutMs = kBusyTimeoutMs);
 
     static QString LiveName() { return QStringLiteral("Velmora.mdb"); }
     static QString CompactedName() { return QStringLiteral("Compacted_Velmora.mdb"); }
@@ -40,17 +44,35 @@ class DatabaseUpkeep {
 
     // Where the live file came from.
     enum class LiveFile {
-        Present,             // it was there (damaged, when there was no intact backup)
+        Present,             // it was there (see liveHealth: it may be damaged, busy or
+                             // unreadable, and is then left as it was)
         RestoredFromBackup,  // it was missing: a checked copy of the intact backup
         RestoredOverDamaged, // it was damaged and is kept aside: a checked copy of
                              // the intact backup
         MadeFromShipped,     // missing, and no intact backup: the shipped database
+        MadeOverDamaged,     // it was damaged and is kept aside, and there is no
+                             // intact backup: the shipped database
         NotRestored,         // missing (or damaged and kept aside), and the intact
                              // backup could not be copied
         NotMade              // missing, no intact backup and no shipped database
     };
+    // What the check of a file found.
+    enum class Health {
+        Sound,      // intact, and it holds tables
+        Damaged,    // the engine finds it damaged, not a database, or without tables;
+                    // or a folder stands in its place
+        Busy,       // another program holds it locked beyond the busy time-out
+        Denied,     // it is there, but this user may not read it
+        Unreadable, // it is there, but cannot be read (or is no file)
+        Missing     // there is nothing under its name
+    };
+
     struct Result {
         LiveFile live = LiveFile::Present;
+        Health liveHealth = Health::Sound;   // the live file as found (Sound when unchecked)
+        Health backupHealth = Health::Sound; // the backup as found, when it was checked
+        bool backupChecked = false;
+        QString liveHolder;     // Busy: the program that holds the live file, when known
         QString keptDamaged;    // where the damaged live file now is; empty: not moved
         bool intact = false;    // the live file passed its integrity check
         bool compacted = false; // a checked compacted copy was made
@@ -62,27 +84,30 @@ class DatabaseUpkeep {
     // "ok" from SQLite's integrity check of a file (opened read-only).
     static bool IsIntact(const QString& path);
 
-    // What the check of a file found.
-    enum class Health {
-        Sound,     // intact, and it holds tables
-        Damaged,   // the engine finds it damaged, not a database, or without tables
-        Unreadable // it could not be checked: missing, out of reach or busy
-    };
-    static Health Check(const QString& path);
+    // Only SQLite's own verdicts (integrity check not ok, SQLITE_CORRUPT,
+    // SQLITE_NOTADB) count as damage; a lock held beyond the time-out is Busy.
+    static Health Check(const QString& path, int busyTimeoutMs = kBusyTimeoutMs);
+
+    // A journal file with content beside the database: a write was cut short
+    // or is under way. An empty one is what SQLite leaves after some exits
+    // and holds nothing.
+    static bool HasJournal(const QString& path);
 
   protected:
     // Writes the compacted copy beside the live file; false when it cannot.
     virtual bool Compact();
 
   private:
-    LiveFile ProvideLiveFile(QString& keptDamaged);
-    LiveFile ReplaceDamaged(QString& keptDamaged);
+    LiveFile ProvideLiveFile(Result& result);
+    LiveFile ReplaceDamaged(Result& result);
+    Health CheckBackup(Result& result);
     bool RestoreFromBackup();
     bool SameContent(const QString& a, const QString& b) const;
     bool Swap();
 
     QString folder_;
     const Clock& clock_;
+    int busyTimeoutMs_;
 };
 
 } // namespace velmora

@@ -58,6 +58,10 @@ class SettingsDatabase {
     // is not created. Re-opening closes the previous file first.
     bool Open(const QString& path);
     void Close();
+    // How long a statement waits for another program's lock; from the next
+    // Open on.
+    void SetBusyTimeout(int ms) { busyTimeoutMs_ = ms; }
+    int BusyTimeout() const { return busyTimeoutMs_; }
     bool IsOpen() const;
     QString Path() const { return path_; }
     QString LastError() const { return lastError_; }
@@ -86,6 +90,7 @@ class SettingsDatabase {
     QString path_;
     QString lastError_;
     bool inTransaction_ = false;
+    int busyTimeoutMs_ = 5000;
 };
 
 } // namespace velmora

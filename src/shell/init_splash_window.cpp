@@ -15,6 +15,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -193,32 +194,120 @@ void InitSplashWindow::SayDatabaseCannotBeRead() {
                     .arg(QDir::toNativeSeparators(SettingsDatabase::LivePath(programFolder_))));
 }
 
+namespace {
+
+using Health = DatabaseUpkeep::Health;
+
+// What the check found of a file, as the end of a sentence about it.
+QString HealthWords(Health health, const QString& holder = QString()) {
+    switch (health) {
+    case Health::Sound:
+        return QStringLiteral("is sound");
+    case Health::Damaged:
+        return QStringLiteral("is damaged");
+    case Health::Busy:
+        return holder.isEmpty() ? QStringLiteral("is locked by another program")
+                                : QStringLiteral("is locked by another program, %1").arg(holder);
+    case Health::Denied:
+        return QStringLiteral("may not be read by this user");
+    case Health::Unreadable:
+        return QStringLiteral("cannot be read");
+    case Health::Missing:
+        break;
+    }
+    return QStringLiteral("is missing");
+}
+
+} // namespace
+
 bool InitSplashWindow::ProvideDatabase() {
     const QString live = QDir::toNativeSeparators(SettingsDatabase::LivePath(programFolder_));
-    DatabaseUpkeep upkeep(programFolder_, clock_);
+    DatabaseUpkeep upkeep(programFolder_, clock_, database_.BusyTimeout());
     const QString backup = QDir::toNativeSeparators(upkeep.BackupPath());
     const DatabaseUpkeep::Result result = upkeep.Run();
+    const QString nl = QStringLiteral("\n\r");
     const QString kept = QStringLiteral("The damaged file was kept as \"%1\".")
                              .arg(QDir::toNativeSeparators(result.keptDamaged));
     const QString restored =
         QStringLiteral("The settings were restored from the backup \"%1\".").arg(backup);
+    // A folder under the settings file's name is kept aside like a damaged file.
+    const QString wasDamaged =
+        QFileInfo(result.keptDamaged).isDir()
+            ? QStringLiteral("The settings database \"%1\" was a folder, not a settings file.")
+                  .arg(live)
+            : QStringLiteral("The settings database \"%1\" was damaged.").arg(live);
+    const QString backupState =
+        QStringLiteral("The backup \"%1\" %2.").arg(backup, HealthWords(result.backupHealth));
+    const QString fromShipped = QStringLiteral("Velmora starts with the settings it was installed "
+                                               "with; the office's settings must be made again.");
+    const QString backupLeft = result.backupHealth == Health::Missing
+                                   ? QString()
+                                   : nl + QStringLiteral("The backup was left as it is.");
     switch (result.live) {
     case DatabaseUpkeep::LiveFile::Present:
+        switch (result.liveHealth) {
+        case Health::Sound:
+        case Health::Missing: // only another letter case of the name: the read says so
+            return true;
+        case Health::Busy:
+            CannotStart(QStringLiteral("The settings database \"%1\" %2.")
+                            .arg(live, HealthWords(Health::Busy, result.liveHolder)) +
+                        nl + QStringLiteral("Close that program, then start Velmora again."));
+            return false;
+        case Health::Denied:
+            CannotStart(QStringLiteral("The settings database \"%1\" may not be read by this "
+                                       "user.")
+                            .arg(live) +
+                        nl +
+                        QStringLiteral("Give this user the right to read and change it, then "
+                                       "start Velmora again."));
+            return false;
+        case Health::Unreadable:
+            CannotStart(QStringLiteral("The settings database \"%1\" cannot be read from the "
+                                       "drive.")
+                            .arg(live) +
+                        nl + QStringLiteral("Check the drive, then start Velmora again."));
+            return false;
+        case Health::Damaged:
+            break;
+        }
+        // Damaged, and neither the backup nor the shipped database could take
+        // its place: it stays as it was.
+        CannotStart(
+            QStringLiteral("The settings database \"%1\" is damaged.").arg(live) + nl +
+            (result.backupHealth == Health::Sound
+                 ? QStringLiteral("It could not be restored from the backup \"%1\".").arg(backup)
+                 : backupState) +
+            nl +
+            QStringLiteral("Move it out of the program folder (or put a sound copy of "
+                           "it in its place), then start Velmora again."));
+        return false;
     case DatabaseUpkeep::LiveFile::MadeFromShipped:
+        // The first start has neither file; a backup that is there but not
+        // sound is said.
+        if (result.backupHealth == Health::Missing || result.backupHealth == Health::Sound)
+            return true;
+        dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Settings Replaced"),
+                      QStringLiteral("The settings database \"%1\" was missing.").arg(live) + nl +
+                          backupState + nl + fromShipped + backupLeft,
+                      DialogIcon::Warning);
+        return true;
+    case DatabaseUpkeep::LiveFile::MadeOverDamaged:
+        dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Settings Replaced"),
+                      wasDamaged + nl + backupState + nl + fromShipped + nl + kept + backupLeft,
+                      DialogIcon::Warning);
         return true;
     case DatabaseUpkeep::LiveFile::RestoredFromBackup:
         dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Settings Restored"),
-                      QStringLiteral("The settings database \"%1\" was missing.").arg(live) +
-                          QStringLiteral("\n\r") + restored,
+                      QStringLiteral("The settings database \"%1\" was missing.").arg(live) + nl +
+                          restored,
                       DialogIcon::Information);
         return true;
     case DatabaseUpkeep::LiveFile::RestoredOverDamaged:
         // The backup is the file as it was at the last start: what changed
         // since then is not in it.
         dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Settings Restored"),
-                      QStringLiteral("The settings database \"%1\" was damaged.").arg(live) +
-                          QStringLiteral("\n\r") + restored + QStringLiteral("\n\r") + kept +
-                          QStringLiteral("\n\r") +
+                      wasDamaged + nl + restored + nl + kept + nl +
                           QStringLiteral("Settings changed since the last start may need to be "
                                          "made again."),
                       DialogIcon::Warning);
@@ -232,7 +321,7 @@ bool InitSplashWindow::ProvideDatabase() {
             CannotStart(QStringLiteral("The settings database \"%1\" is damaged and cannot be "
                                        "restored from the backup \"%2\".")
                             .arg(live, backup) +
-                        QStringLiteral("\n\r") + kept);
+                        nl + kept);
         return false;
     case DatabaseUpkeep::LiveFile::NotMade:
         break;

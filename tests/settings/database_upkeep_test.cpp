@@ -525,9 +525,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"DamagedLiveIntactBackup", Before::Damaged, Before::Intact,
                                 LF::RestoredOverDamaged, LiveAfter::BackupRows, true},
                       StartCase{"DamagedLiveDamagedBackup", Before::Damaged, Before::Damaged,
-                                LF::Present, LiveAfter::LeftDamaged, false},
+                                LF::MadeOverDamaged, LiveAfter::ShippedRows, true},
                       StartCase{"DamagedLiveNoBackup", Before::Damaged, Before::Missing,
-                                LF::Present, LiveAfter::LeftDamaged, false},
+                                LF::MadeOverDamaged, LiveAfter::ShippedRows, true},
                       StartCase{"NoLiveIntactBackup", Before::Missing, Before::Intact,
                                 LF::RestoredFromBackup, LiveAfter::BackupRows, false},
                       StartCase{"NoLiveDamagedBackup", Before::Missing, Before::Damaged,
@@ -581,6 +581,7 @@ struct ReplaceFaultCase {
     std::function<void(DatabaseUpkeepTest&, DatabaseUpkeep&)> inject;
     DatabaseUpkeep::LiveFile outcome;
     bool damagedKept; // false: the damaged file is still (or again) the live file
+    bool backupSpoiledByOthers = false;
 };
 void PrintTo(const ReplaceFaultCase& c, std::ostream* os) {
     *os << c.name;
@@ -602,6 +603,11 @@ TEST_P(UpkeepReplaceFaultTest, DamagedFileAndBackupSurvive) {
     c.inject(*this, upkeep_);
     const bool keptNameTaken = QFile::exists(KeptPath());
     const QByteArray keptBefore = ReadAll(KeptPath());
+    // A journal beside the live file belongs to it, and stays as it is.
+    const QString wal = upkeep_.LivePath() + QStringLiteral("-wal");
+    const QString journal = upkeep_.LivePath() + QStringLiteral("-journal");
+    const QByteArray walBefore = ReadAll(wal);
+    const QByteArray journalBefore = ReadAll(journal);
 
     const DatabaseUpkeep::Result r = upkeep_.Run();
     velmora::test::SetRenameFault(nullptr);
@@ -620,7 +626,9 @@ TEST_P(UpkeepReplaceFaultTest, DamagedFileAndBackupSurvive) {
         EXPECT_TRUE(r.keptDamaged.isEmpty());
         EXPECT_EQ(ReadAll(upkeep_.LivePath()), damaged);
     }
-    EXPECT_EQ(ReadAll(upkeep_.BackupPath()), backup);
+    if (!c.backupSpoiledByOthers) EXPECT_EQ(ReadAll(upkeep_.BackupPath()), backup);
+    EXPECT_EQ(ReadAll(wal), walBefore);
+    EXPECT_EQ(ReadAll(journal), journalBefore);
     EXPECT_FALSE(QFile::exists(upkeep_.CompactedPath()));
     EXPECT_TRUE(DotFiles().isEmpty()) << DotFiles().join(' ').toStdString();
 }
@@ -674,7 +682,27 @@ INSTANTIATE_TEST_SUITE_P(
                                                                   QStringLiteral("-journal"),
                                                               QByteArray(1024, '\x01'));
                                        },
-                                       DatabaseUpkeep::LiveFile::Present, false}),
+                                       DatabaseUpkeep::LiveFile::Present, false},
+                      ReplaceFaultCase{"WriteAheadLogBesideLiveFile",
+                                       [](DatabaseUpkeepTest&, DatabaseUpkeep& u) {
+                                           // Its pages belong to the damaged file, not the copy.
+                                           test::WriteOldFile(u.LivePath() + QStringLiteral("-wal"),
+                                                              QByteArray(4096, '\x02'));
+                                       },
+                                       DatabaseUpkeep::LiveFile::Present, false},
+                      ReplaceFaultCase{"BackupSpoiledAfterItsCheck",
+                                       [](DatabaseUpkeepTest&, DatabaseUpkeep& u) {
+                                           // Another program spoils it while the damaged
+                                           // file goes aside: its copy must not be taken.
+                                           const QString backup = u.BackupPath();
+                                           velmora::test::SetRenameFault(
+                                               [backup](const QString& from, const QString&) {
+                                                   if (EndsWith(from, "/Velmora.mdb"))
+                                                       SpoilPagesAfterFirst(backup);
+                                                   return 0;
+                                               });
+                                       },
+                                       DatabaseUpkeep::LiveFile::Present, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A live file that another connection holds locked cannot be checked: it may

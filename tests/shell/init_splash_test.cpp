@@ -180,19 +180,6 @@ TEST_F(InitSplashTest, NoUsableDatabaseEndsWithMessage) {
              c.close();
          },
          "cannot be read"},
-        {"damaged database",
-         [](const QString& folder) {
-             DamageAllButFirstPage(folder + QStringLiteral("/Velmora.mdb"));
-         },
-         "cannot be read"},
-        {"damaged database and damaged backup",
-         [](const QString& folder) {
-             const QString backup = folder + QStringLiteral("/Backup_Velmora.mdb");
-             ASSERT_TRUE(QFile::copy(folder + QStringLiteral("/Velmora.mdb"), backup));
-             DamageAllButFirstPage(backup);
-             DamageAllButFirstPage(folder + QStringLiteral("/Velmora.mdb"));
-         },
-         "cannot be read"},
     };
     for (const Case& c : cases) {
         test::TempDrive drive;
@@ -337,7 +324,14 @@ TEST_F(InitSplashTest, DatabaseMadeFromShippedNeverReplacesBackup) {
     EXPECT_TRUE(DatabaseUpkeep::IsIntact(Live()));
     EXPECT_EQ(ReadAll(backup), QByteArray("older backup, damaged"));
     EXPECT_FALSE(QFile::exists(File(QStringLiteral("Compacted_Velmora.mdb"))));
-    EXPECT_TRUE(dialogs_.shown().isEmpty());
+    ASSERT_EQ(dialogs_.shown().size(), 1);
+    EXPECT_EQ(dialogs_.shown()[0].title, QStringLiteral("Velmora - Settings Replaced"));
+    EXPECT_EQ(dialogs_.shown()[0].text,
+              QStringLiteral("The settings database \"%1\" was missing.\n\rThe backup \"%2\" is "
+                             "damaged.\n\rVelmora starts with the settings it was installed "
+                             "with; the office's settings must be made again.\n\rThe backup was "
+                             "left as it is.")
+                  .arg(QDir::toNativeSeparators(Live()), QDir::toNativeSeparators(backup)));
 }
 
 TEST_F(InitSplashTest, UnwritableProgramFolderEndsWithMessage) {

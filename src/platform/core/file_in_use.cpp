@@ -1,11 +1,13 @@
 #include "platform/core/file_in_use.h"
 
 #include <QFile>
+#include <QStringList>
 
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace velmora {
@@ -84,6 +86,35 @@ bool IsHeldForMove(const QString& path) {
     // rule: a read-only dictation can be renamed, only a held one cannot.
     // The "Bypass" setting is about opening files and does not apply.
     return HeldForMove(path, true);
+}
+
+QString LockHolderOf(const QString& path) {
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return QString();
+    // A lock's line: "1: POSIX  ADVISORY  WRITE 1234 08:01:5678 0 EOF", the
+    // device's numbers in hex; waiting requests carry "->" and are no holders.
+    const QString file = QStringLiteral("%1:%2:%3")
+                             .arg(major(st.st_dev), 2, 16, QLatin1Char('0'))
+                             .arg(minor(st.st_dev), 2, 16, QLatin1Char('0'))
+                             .arg(quint64(st.st_ino));
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly)) return QString();
+    const QList<QByteArray> lines = locks.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        if (line.contains("->")) continue;
+        const QStringList fields =
+            QString::fromLatin1(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (fields.size() < 6 || fields[5].compare(file, Qt::CaseInsensitive) != 0) continue;
+        const qint64 pid = fields[4].toLongLong();
+        if (pid <= 0 || pid == ::getpid()) continue;
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        const QString name = comm.open(QIODevice::ReadOnly)
+                                 ? QString::fromLocal8Bit(comm.readAll()).trimmed()
+                                 : QString();
+        return name.isEmpty() ? QStringLiteral("process %1").arg(pid)
+                              : QStringLiteral("%1 (process %2)").arg(name).arg(pid);
+    }
+    return QString();
 }
 
 bool IsLockedForMove(const QString& path) {

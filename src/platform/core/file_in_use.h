@@ -23,6 +23,11 @@ bool IsHeldForMove(const QString& path);
 // as held.
 bool IsLockedForMove(const QString& path);
 
+// Who holds a lock on the file, as the system lists its locks: the other
+// program's name and process number ("name (process N)"); an empty text when
+// no other process can be named (none, or a lock not tied to a process).
+QString LockHolderOf(const QString& path);
+
 // Keeps a read lock on a file while this program has it open, so that other
 // workstations see it as taken. Releases it when destroyed or released.
 class FileHold {

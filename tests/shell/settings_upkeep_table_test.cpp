@@ -1,0 +1,398 @@
+// The settings upkeep at the start, as the splash runs it: every kind of live
+// settings file against every kind of backup. Each row checks what is started
+// (the office's settings, the backup's, the shipped ones, or nothing), what
+// the transcriptionist is told, and that every byte of the files as they were
+// is still on the drive (the live file where it was, or kept aside).
+#include "settings/database_upkeep.h"
+#include "settings/run_state.h"
+#include "settings/settings_database.h"
+#include "shell/init_splash_window.h"
+#include "support/fake_clock.h"
+#include "support/scripted_dialogs.h"
+#include "support/shipped_database.h"
+#include "support/temp_drive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace velmora {
+namespace {
+
+using test::ReadAll;
+
+const QString kShipped = test::ShippedDatabaseFile();
+
+void SetOem(const QString& db, const QString& value) {
+    {
+        QSqlDatabase c =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("oem"));
+        c.setDatabaseName(db);
+        ASSERT_TRUE(c.open());
+        QSqlQuery q(c);
+        q.prepare(QStringLiteral("UPDATE GeneralSettings SET OEMLogo = ?"));
+        q.addBindValue(value);
+        ASSERT_TRUE(q.exec());
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("oem"));
+}
+
+QString OemOf(const QString& db) {
+    QString value;
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rd"));
+        c.setDatabaseName(db);
+        c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (c.open()) {
+            QSqlQuery q(c);
+            if (q.exec(QStringLiteral("SELECT OEMLogo FROM GeneralSettings")) && q.next())
+                value = q.value(0).toString();
+        }
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("rd"));
+    return value;
+}
+
+// Overwrites the pages in the middle of a database file: it still opens, and
+// the integrity check finds it malformed.
+void OverwriteMiddlePages(const QString& path) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_GT(f.size(), 3 * 4096);
+    f.seek(4096);
+    f.write(QByteArray(f.size() - 2 * 4096, '\xA5'));
+}
+
+void Truncate(const QString& path) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(f.size() / 2));
+}
+
+// Another process holds a POSIX write lock over the whole file, as another
+// program's SQLite does in an exclusive transaction: SQLite's locks are taken
+// per process, so this one must not hold it itself.
+class LockedByAnotherProcess {
+  public:
+    explicit LockedByAnotherProcess(const QString& path) {
+        int ready[2], release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
+        const QByteArray name = QFile::encodeName(path);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const int fd = ::open(name.constData(), O_RDWR);
+            struct flock fl = {};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            char ok = fd >= 0 && ::fcntl(fd, F_SETLK, &fl) == 0 ? '1' : '0';
+            if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
+            char end;
+            while (::read(release[0], &end, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char ok = '0';
+        locked_ = pid_ > 0 && ::read(ready[0], &ok, 1) == 1 && ok == '1';
+        ::close(ready[0]);
+    }
+    ~LockedByAnotherProcess() {
+        if (release_ >= 0) ::close(release_);
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    bool IsLocked() const { return locked_; }
+    pid_t Pid() const { return pid_; }
+
+  private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool locked_ = false;
+};
+
+// This thread reads files as their modes say, root included: root gives up
+// its rights to pass over file modes (the effective capabilities, which are
+// the thread's own) while the object lives.
+class FileModesApply {
+  public:
+    FileModesApply() {
+        if (::geteuid() != 0) return;
+        header_.version = _LINUX_CAPABILITY_VERSION_3;
+        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            reduced[cap / 32].effective &= ~(1u << (cap % 32));
+        dropped_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~FileModesApply() {
+        if (dropped_) ::syscall(SYS_capset, &header_, saved_);
+    }
+    // False when root kept its rights: a mode 000 file is still readable.
+    bool Applies() const { return ::geteuid() != 0 || dropped_; }
+
+  private:
+    __user_cap_header_struct header_{};
+    __user_cap_data_struct saved_[2]{};
+    bool dropped_ = false;
+};
+
+enum class Live {
+    Sound,
+    Busy,
+    PagesOverwritten,
+    Truncated,
+    Text,
+    EmptyJournal,
+    Folder,
+    Unreadable
+};
+enum class Backup { Intact, Damaged, Empty, Missing };
+// Whose settings the start goes on with.
+enum class Started { Office, Backup, Shipped, Nothing };
+
+const char* Name(Live l) {
+    switch (l) {
+    case Live::Sound:
+        return "SoundLive";
+    case Live::Busy:
+        return "BusyLive";
+    case Live::PagesOverwritten:
+        return "PagesOverwrittenLive";
+    case Live::Truncated:
+        return "TruncatedLive";
+    case Live::Text:
+        return "TextLive";
+    case Live::EmptyJournal:
+        return "DamagedLiveWithEmptyJournal";
+    case Live::Folder:
+        return "FolderForLive";
+    case Live::Unreadable:
+        break;
+    }
+    return "UnreadableLive";
+}
+const char* Name(Backup b) {
+    switch (b) {
+    case Backup::Intact:
+        return "IntactBackup";
+    case Backup::Damaged:
+        return "DamagedBackup";
+    case Backup::Empty:
+        return "EmptyBackup";
+    case Backup::Missing:
+        break;
+    }
+    return "NoBackup";
+}
+
+bool IsDamage(Live l) {
+    return l != Live::Sound && l != Live::Busy && l != Live::Unreadable;
+}
+
+struct Row {
+    Live live;
+    Backup backup;
+};
+void PrintTo(const Row& r, std::ostream* os) {
+    *os << Name(r.live) << Name(r.backup);
+}
+
+class SettingsUpkeepTable : public ::testing::TestWithParam<Row> {
+  protected:
+    QString File(const QString& name) const { return folder_ + QLatin1Char('/') + name; }
+    QString Live() const { return File(QStringLiteral("Velmora.mdb")); }
+    QString BackupFile() const { return File(QStringLiteral("Backup_Velmora.mdb")); }
+    QString Kept() const { return File(DatabaseUpkeep::KeptDamagedName(clock_.Now())); }
+
+    test::TempDrive drive_;
+    QString folder_ = drive_.ProgramFolder();
+    FakeClock clock_;
+};
+
+TEST_P(SettingsUpkeepTable, StartsOnTheBestThereIsAndSaysSo) {
+    const Row row = GetParam();
+    QDir().mkpath(File(QStringLiteral("Shipped")));
+    ASSERT_TRUE(QFile::copy(kShipped, File(QStringLiteral("Shipped/Velmora.mdb"))));
+    const QString shippedOem = OemOf(kShipped);
+    ASSERT_NE(shippedOem, QStringLiteral("OFFICE"));
+
+    // The office's settings, then the backup and the live file as the row has them.
+    ASSERT_TRUE(QFile::copy(kShipped, Live()));
+    QFile(Live()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    SetOem(Live(), QStringLiteral("OFFICE"));
+    if (row.backup != Backup::Missing) {
+        ASSERT_TRUE(QFile::copy(Live(), BackupFile()));
+        QFile(BackupFile()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        SetOem(BackupFile(), QStringLiteral("BACKUP"));
+    }
+    if (row.backup == Backup::Damaged) OverwriteMiddlePages(BackupFile());
+    if (row.backup == Backup::Empty) test::WriteOldFile(BackupFile(), QByteArray());
+    const QString journal = Live() + QStringLiteral("-journal");
+    switch (row.live) {
+    case Live::Sound:
+    case Live::Busy:
+    case Live::Unreadable:
+        break;
+    case Live::PagesOverwritten:
+        OverwriteMiddlePages(Live());
+        break;
+    case Live::Truncated:
+        Truncate(Live());
+        break;
+    case Live::Text:
+        test::WriteOldFile(Live(), "Settings moved to the new server, ask Dana.\r\n");
+        break;
+    case Live::EmptyJournal:
+        OverwriteMiddlePages(Live());
+        test::WriteOldFile(journal, QByteArray());
+        break;
+    case Live::Folder:
+        QFile::remove(Live());
+        QDir().mkpath(Live());
+        test::WriteOldFile(Live() + QStringLiteral("/note.txt"), "kept in the wrong place");
+        break;
+    }
+    const QByteArray liveBefore =
+        row.live == Live::Folder ? ReadAll(Live() + "/note.txt") : ReadAll(Live());
+    const QByteArray backupBefore = ReadAll(BackupFile());
+
+    test::ScriptedDialogs dialogs;
+    test::RecordingShell shell;
+    RunState state;
+    SettingsDatabase database;
+    database.SetBusyTimeout(200); // the busy row waits this long, not five seconds
+    InitSplashWindow splash(folder_, state, database, clock_, dialogs, shell);
+
+    InitSplashWindow::LoadResult result;
+    if (row.live == Live::Busy) {
+        LockedByAnotherProcess lock(Live());
+        ASSERT_TRUE(lock.IsLocked());
+        result = splash.Load();
+        if (!dialogs.shown().isEmpty())
+            EXPECT_TRUE(
+                dialogs.shown()[0].text.contains(QStringLiteral("(process %1)").arg(lock.Pid())))
+                << dialogs.shown()[0].text.toStdString();
+    } else if (row.live == Live::Unreadable) {
+        QFile(Live()).setPermissions({});
+        FileModesApply modes;
+        ASSERT_TRUE(modes.Applies()) << "root could not give up its rights over file modes";
+        result = splash.Load();
+    } else {
+        result = splash.Load();
+    }
+    QFile(Live()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+
+    // What is started.
+    Started expected = Started::Nothing;
+    if (row.live == Live::Sound)
+        expected = Started::Office;
+    else if (IsDamage(row.live))
+        expected = row.backup == Backup::Intact ? Started::Backup : Started::Shipped;
+    EXPECT_EQ(result, expected == Started::Nothing ? InitSplashWindow::LoadResult::EndProgram
+                                                   : InitSplashWindow::LoadResult::Show);
+    switch (expected) {
+    case Started::Office:
+        EXPECT_EQ(state.OemLogoCode, QStringLiteral("OFFICE"));
+        break;
+    case Started::Backup:
+        EXPECT_EQ(state.OemLogoCode, QStringLiteral("BACKUP"));
+        break;
+    case Started::Shipped:
+        EXPECT_EQ(OemOf(Live()), shippedOem);
+        EXPECT_TRUE(DatabaseUpkeep::IsIntact(Live()));
+        break;
+    case Started::Nothing:
+        break;
+    }
+
+    // What is said.
+    const QString live = QDir::toNativeSeparators(Live());
+    const QString backup = QDir::toNativeSeparators(BackupFile());
+    const QString kept = QDir::toNativeSeparators(Kept());
+    QString title;
+    QStringList says;
+    if (row.live == Live::Busy) {
+        title = QStringLiteral("Velmora - Cannot Start");
+        says << QStringLiteral("\"%1\" is locked by another program").arg(live)
+             << QStringLiteral("Close that program");
+    } else if (row.live == Live::Unreadable) {
+        title = QStringLiteral("Velmora - Cannot Start");
+        says << QStringLiteral("\"%1\" may not be read by this user").arg(live)
+             << QStringLiteral("Give this user the right to read and change it");
+    } else if (IsDamage(row.live)) {
+        says << (row.live == Live::Folder
+                     ? QStringLiteral("\"%1\" was a folder, not a settings file.").arg(live)
+                     : QStringLiteral("\"%1\" was damaged.").arg(live))
+             << QStringLiteral("kept as \"%1\"").arg(kept);
+        if (row.backup == Backup::Intact) {
+            title = QStringLiteral("Velmora - Settings Restored");
+            says << QStringLiteral("restored from the backup \"%1\"").arg(backup);
+        } else {
+            title = QStringLiteral("Velmora - Settings Replaced");
+            says << QStringLiteral("The backup \"%1\" %2.")
+                        .arg(backup, row.backup == Backup::Missing ? QStringLiteral("is missing")
+                                                                   : QStringLiteral("is damaged"))
+                 << QStringLiteral("starts with the settings it was installed with");
+        }
+    }
+    if (title.isEmpty()) {
+        EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.shown()[0].text.toStdString();
+    } else {
+        ASSERT_EQ(dialogs.shown().size(), 1);
+        EXPECT_EQ(dialogs.shown()[0].title, title);
+        for (const QString& part : says)
+            EXPECT_TRUE(dialogs.shown()[0].text.contains(part))
+                << "lacks: " << part.toStdString()
+                << "\nin: " << dialogs.shown()[0].text.toStdString();
+    }
+
+    // Nothing the office had is gone.
+    if (row.live == Live::Sound) {
+        // The compaction's swap: the backup is the live file as it was.
+        EXPECT_EQ(ReadAll(BackupFile()), liveBefore);
+    } else {
+        EXPECT_EQ(ReadAll(BackupFile()), backupBefore);
+        EXPECT_EQ(QFileInfo::exists(BackupFile()), row.backup != Backup::Missing);
+    }
+    if (IsDamage(row.live)) {
+        EXPECT_EQ(ReadAll(row.live == Live::Folder ? Kept() + "/note.txt" : Kept()), liveBefore);
+    } else if (row.live != Live::Sound) {
+        EXPECT_EQ(ReadAll(Live()), liveBefore);
+        EXPECT_FALSE(QFileInfo::exists(Kept()));
+    }
+    if (row.live == Live::EmptyJournal) EXPECT_EQ(ReadAll(journal), QByteArray());
+    EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("Compacted_Velmora.mdb"))));
+    EXPECT_FALSE(database.IsOpen());
+}
+
+std::vector<Row> AllRows() {
+    std::vector<Row> rows;
+    for (Live l : {Live::Sound, Live::Busy, Live::PagesOverwritten, Live::Truncated, Live::Text,
+                   Live::EmptyJournal, Live::Folder, Live::Unreadable})
+        for (Backup b : {Backup::Intact, Backup::Damaged, Backup::Empty, Backup::Missing})
+            rows.push_back({l, b});
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SettingsUpkeepTable, ::testing::ValuesIn(AllRows()),
+                         [](const auto& info) {
+                             return std::string(Name(info.param.live)) + Name(info.param.backup);
+                         });
+
+} // namespace
+} // namespace velmora
