@@ -94,7 +94,12 @@ FtpPlacement FtpFileTransfer::Place() {
         // Asked again: a file still being uploaded, or a size answer that is
         // not the file's, disagrees with what arrived.
         QString entry = name_;
-        const bool askedAgain = client_.fceGetList(0, 2, entry) > 0;
+        const int asked = client_.fceGetList(0, 2, entry);
+        if (asked == FCE_ERR_HALTED) {
+            Discard();
+            return FtpPlacement::Halted;
+        }
+        const bool askedAgain = asked > 0;
         const qint64 sizeNow = askedAgain ? FtpClient::fceFileLength(entry, 3, 7) : -1;
         if (size != *listedSize_ || BytesSoFar() != size || (askedAgain && sizeNow != size)) {
             Discard();

@@ -30,7 +30,9 @@ enum class FtpPlacement {
                 // the server copy may go
     Unverified, // renamed into place; no size to compare before or after
     SizeDiffers,
-    Failed // the rename failed
+    Failed, // the rename failed
+    Halted  // the size asked again was not waited for (a halt, a disconnect):
+            // nothing placed
 };
 // Only a verified download lets the server copy be deleted.
 inline bool MayDeleteServerCopy(FtpPlacement placement) {

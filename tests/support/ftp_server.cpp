@@ -33,6 +33,10 @@ FtpServer::FtpServer(const QString& root, Options options) : options_(std::move(
         }
     }
     if (options_.rawNames) args << QStringLiteral("--raw-names");
+    for (const Options::Hold& h : options_.holds)
+        args << QStringLiteral("--hold")
+             << QStringLiteral("%1@%2=%3").arg(h.verb).arg(h.nth).arg(h.seconds);
+    if (options_.logCommands) args << QStringLiteral("--log-commands");
     if (!options_.aliases.empty()) {
         QTemporaryFile file(QDir::tempPath() + QStringLiteral("/velmora-aliases-XXXXXX"));
         file.setAutoRemove(false);
@@ -58,6 +62,14 @@ FtpServer::~FtpServer() {
     Kill();
     if (!listingFile_.isEmpty()) QFile::remove(listingFile_);
     if (!aliasFile_.isEmpty()) QFile::remove(aliasFile_);
+}
+
+QStringList FtpServer::Log() {
+    if (process_) {
+        while (process_->canReadLine())
+            log_ << QString::fromUtf8(process_->readLine().trimmed());
+    }
+    return log_;
 }
 
 QString FtpServer::Host() const {

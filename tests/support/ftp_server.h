@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <utility>
@@ -35,6 +36,17 @@ class FtpServer {
         // Served names (raw bytes) that stand for a file on disk of another
         // name, in listings and requests: a name longer than the disk holds.
         std::vector<std::pair<QByteArray, QByteArray>> aliases;
+        // A command held: its `nth` arrival in the run (from 1, counted over
+        // all connections) is answered only after `seconds`, never when
+        // below 0.
+        struct Hold {
+            QString verb;
+            int nth = 1;
+            double seconds = -1;
+        };
+        std::vector<Hold> holds;
+        // Every command arriving is noted in Log() (as is every hold).
+        bool logCommands = false;
     };
 
     FtpServer(const QString& root, Options options);
@@ -50,6 +62,9 @@ class FtpServer {
     const Options& Settings() const { return options_; }
     // Ends the server at once, as a crash would, open connections included.
     void Kill();
+    // "CMD <verb>" for each command as it arrived and "HOLD <verb>" when one
+    // was held, in order, as far as the server has told them.
+    QStringList Log();
 
   private:
     Options options_;
@@ -57,6 +72,7 @@ class FtpServer {
     QString listingFile_;
     QString aliasFile_;
     int port_ = 0;
+    QStringList log_;
 };
 
 // A port on 127.0.0.1 where nothing listens.

@@ -9,6 +9,11 @@ takes and gives names byte for byte, as they are on disk, whether they are
 UTF-8 or not. --aliases names a file of lines "served name<TAB>name on disk"
 (raw bytes): the served name stands for the file on disk in listings and
 requests, so a name longer than the disk allows can be offered.
+--hold CMD@N=SECONDS (repeatable) answers the Nth command CMD of the run
+(counted over all connections from 1) only after SECONDS, or never when
+SECONDS is below 0; the connection stays open. With --log-commands, or any
+--hold, each command is printed as "CMD <verb>" when it arrives and a held
+one as "HOLD <verb>" once it is held.
 """
 import argparse
 import logging
@@ -29,7 +34,17 @@ parser.add_argument("--size-reply")
 parser.add_argument("--stall-after", type=int, default=-1)
 parser.add_argument("--raw-names", action="store_true")
 parser.add_argument("--aliases")
+parser.add_argument("--hold", action="append", default=[])
+parser.add_argument("--log-commands", action="store_true")
 args = parser.parse_args()
+
+holds = {}
+for text in args.hold:
+    what, seconds = text.split("=", 1)
+    verb, nth = what.split("@", 1)
+    holds[(verb.upper(), int(nth))] = float(seconds)
+log_commands = args.log_commands or bool(holds)
+counts = {}
 
 authorizer = DummyAuthorizer()
 authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
@@ -41,6 +56,17 @@ if args.listing:
 
 
 class Handler(FTPHandler):
+    def process_command(self, cmd, *a, **kw):
+        counts[cmd] = counts.get(cmd, 0) + 1
+        if log_commands:
+            print("CMD %s" % cmd, flush=True)
+        seconds = holds.get((cmd, counts[cmd]))
+        if seconds is None:
+            return FTPHandler.process_command(self, cmd, *a, **kw)
+        print("HOLD %s" % cmd, flush=True)
+        if seconds >= 0:
+            self.ioloop.call_later(seconds, FTPHandler.process_command, self, cmd, *a, **kw)
+
     def ftp_NLST(self, path):
         if crafted is None:
             return FTPHandler.ftp_NLST(self, path)

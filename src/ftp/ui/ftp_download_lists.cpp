@@ -46,21 +46,33 @@ void FtpDownloadView::bList_Click() {
         FocusBox();
         return;
     }
-    // A Refresh asked for while the names arrive (another file type, sizes
-    // on or off) is this one: its fill reads both when the names are in. A
-    // second listing on the busy channel would fail and drop the session.
-    if (receivingListing_) return;
+    // No Refresh starts while a step of the session waits. One asked for
+    // while the names arrive (another file type, sizes on or off) is that
+    // listing: its fill reads both when the names are in; one asked for
+    // while a list is filled stops the fill and lists again after it.
+    if (Waiting()) {
+        if (listsFilling_) refreshAsked_ = true;
+        return;
+    }
+    const SessionStep step(*this);
     FtpClient& ftp = client_();
     Display(QStringLiteral(" REFRESHING FTP FILE LIST"));
-    PauseTenthSecond(clock_);
+    {
+        const SessionWait wait(*this);
+        PauseTenthSecond(clock_);
+    }
+    if (StopAsked()) return;
     QString listing;
     const int generation = listsGeneration_;
-    receivingListing_ = true;
-    const int result = ftp.fceGetList(0, 1, listing);
-    receivingListing_ = false;
-    // A disconnect while the names arrived has set the view: the listing it
-    // cut short is not a lost connection.
-    if (listsGeneration_ != generation) return;
+    int result = 0;
+    {
+        const SessionWait wait(*this);
+        result = ftp.fceGetList(0, 1, listing);
+    }
+    // A disconnect asked for while the names arrived ends the listing: it
+    // is not a lost connection.
+    if (StopAsked() || listsGeneration_ != generation) return;
+    refreshAsked_ = false;
     state_.FtpListBuffer = result > 0 ? listing : QString();
 
     w.bDownload->setText(QStringLiteral("Download"));
@@ -120,8 +132,13 @@ bool FtpDownloadView::FillFolderList(const QString& listing) {
         if (withSize) {
             // Each entry is asked of the server, which lets the interface in.
             QString entry = name;
-            if (ftp.fceGetList(0, 2, entry) >= 1) size = FtpClient::fceFileLength(entry, 3, 7);
-            if (listsGeneration_ != generation) return false;
+            int sized = 0;
+            {
+                const SessionWait wait(*this);
+                sized = ftp.fceGetList(0, 2, entry);
+            }
+            if (StopAsked() || refreshAsked_ || listsGeneration_ != generation) return false;
+            if (sized >= 1) size = FtpClient::fceFileLength(entry, 3, 7);
         }
         const QString text = FtpListItemText(name, withSize, size);
         if (PassesFtpFileTypeFilter(filter, text)) sort.Add(text);
@@ -152,8 +169,8 @@ void FtpDownloadView::EmptyLists() {
 }
 
 bool FtpDownloadView::LetInterfaceRun(int generation) {
-    QCoreApplication::processEvents();
-    return listsGeneration_ == generation;
+    LetEventsIn();
+    return listsGeneration_ == generation && !StopAsked() && !refreshAsked_;
 }
 
 bool FtpDownloadView::AppendInSlices(QListWidget* list, const QStringList& texts, int generation) {
@@ -217,7 +234,8 @@ void FtpDownloadView::ShowDownloadTarget(bool moveAll) {
 
 void FtpDownloadView::cmdFtpListToDownload_Click() {
     frmMain& w = window_;
-    if (listsFilling_) return;
+    if (listsFilling_ || Waiting()) return;
+    const SessionStep step(*this);
     QString total;
     bool inOrder = false;
     if (!MoveAllInSlices(w.listFtpList, w.listFtpDownloadList, total, inOrder)) return;
@@ -264,7 +282,8 @@ bool FtpDownloadView::MoveAllInSlices(QListWidget* from, QListWidget* to, QStrin
 
 void FtpDownloadView::cmdFtpDownloadToList_Click() {
     frmMain& w = window_;
-    if (listsFilling_) return;
+    if (listsFilling_ || Waiting()) return;
+    const SessionStep step(*this);
     QString total;
     bool inOrder = false;
     if (!MoveAllInSlices(w.listFtpDownloadList, w.listFtpList, total, inOrder)) return;

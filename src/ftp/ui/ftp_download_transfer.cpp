@@ -40,11 +40,15 @@ void FtpDownloadView::bDownload_Click() {
         w.bDownload->setEnabled(false);
         Display(QStringLiteral(" DOWNLOAD HALTED: please wait"));
         FocusBox();
+        // A wait for the server ends at once; the step takes the halt.
+        client_().AbortWait(0);
         return;
     }
-    // A queue being filled is not downloaded from.
+    // A queue being filled is not downloaded from; nothing starts while a
+    // step waits.
     QListWidgetItem* first = w.listFtpDownloadList->item(0);
-    if (listsFilling_ || !first) return;
+    if (listsFilling_ || !first || Waiting()) return;
+    const SessionStep step(*this);
     w.bDownload->setText(QStringLiteral("Halt"));
     FocusBox();
     for (QWidget* c : std::initializer_list<QWidget*>{
@@ -74,7 +78,18 @@ void FtpDownloadView::bDownload_Click() {
     FtpClient& ftp = client_();
     std::optional<qint64> listedSize;
     QString entry = name;
-    if (ftp.fceGetList(0, 2, entry) > 0) {
+    int sized = 0;
+    {
+        const SessionWait wait(*this);
+        sized = ftp.fceGetList(0, 2, entry);
+    }
+    if (StopAsked()) return;
+    // Halted before the file was asked for: it stays queued.
+    if (HaltFtpDownload) {
+        EndHalted();
+        return;
+    }
+    if (sized > 0) {
         FtpFileLength = FtpClient::fceFileLength(entry, 3, 7);
         listedSize = FtpFileLength;
         Display(QStringLiteral(" FILE LENGTH: ") +
@@ -95,6 +110,10 @@ void FtpDownloadView::bDownload_Click() {
         w.tmrFtpDownload->start();
         return;
     }
+    if (result == FCE_ERR_OPEN_FILE) {
+        DownloadFailed(result);
+        return;
+    }
     ShowError(result);
     RestoreFolderBar(ConnectCaption(accessKeys));
     FocusBox();
@@ -102,7 +121,7 @@ void FtpDownloadView::bDownload_Click() {
 
 void FtpDownloadView::GiveUpAndDisconnect(const QString& message) {
     Display(message);
-    hooks_.pause(3);
+    Pause(3);
     window_.bDownload->setEnabled(false);
     window_.bConnect->setEnabled(true);
     bConnect_Click();
@@ -111,6 +130,7 @@ void FtpDownloadView::GiveUpAndDisconnect(const QString& message) {
 void FtpDownloadView::tmrFtpDownload_Timer() {
     window_.tmrFtpDownload->stop();
     if (!transfer_) return;
+    const SessionStep step(*this);
     // A halt ends the file where it is: the rest would only be thrown away.
     if (HaltFtpDownload) {
         transfer_->Halt();
@@ -120,12 +140,14 @@ void FtpDownloadView::tmrFtpDownload_Timer() {
     int error = 0;
     switch (transfer_->Drive(error)) {
     case FtpFileTransfer::Step::Busy:
-        QCoreApplication::processEvents();
+        LetEventsIn();
+        if (StopAsked()) return;
         ShowTransferProgress();
+        if (StopAsked()) return;
         window_.tmrFtpDownload->start();
         return;
     case FtpFileTransfer::Step::Failed:
-        LostConnection();
+        DownloadFailed(error);
         return;
     case FtpFileTransfer::Step::Complete:
         EndOfFile();
@@ -137,18 +159,58 @@ void FtpDownloadView::ShowTransferProgress() {
     if (transfer_) bytesTransferred_ = transfer_->BytesSoFar();
     window_.eByteCount->setText(
         FtpByteCountText(bytesTransferred_, FtpFileLength, transferPercent_));
-    QCoreApplication::processEvents();
+    LetEventsIn();
 }
 
 void FtpDownloadView::TellKeptNames() {
     if (keptUnderOtherNames_.isEmpty()) return;
     const QStringList kept = std::exchange(keptUnderOtherNames_, QStringList());
+    const SessionWait wait(*this);
     dialogs_.Ask(state_.ProductTitle + QStringLiteral(" - Downloaded File Kept Beside Another"),
                  QStringLiteral("A file of the same name was already in the FTP queue folder. "
                                 "Both files were kept; the downloaded file was saved as "
                                 "follows:\n\n\r") +
                      kept.join(u'\n'),
                  DialogButtons::Ok, DialogIcon::Information);
+}
+
+void FtpDownloadView::DownloadFailed(int error) {
+    switch (error) {
+    case FCE_ERR_NOT_FOUND: {
+        // Taken by another workstation since the listing, or a folder: not a
+        // fault of the line. The file is skipped and the queue goes on.
+        const QString name = transfer_ ? transfer_->Name() : state_.DownloadingFileName;
+        transfer_.reset();
+        Display(QStringLiteral(" FILE SKIPPED: not a file on the server: ") + name);
+        GoOnWithQueue();
+        return;
+    }
+    case FCE_ERR_WRITE:
+    case FCE_ERR_OPEN_FILE: {
+        // The queue folder cannot take the file (disk full, no permission):
+        // every next file would fail the same way.
+        transfer_.reset();
+        const QString text = QStringLiteral(" CANNOT WRITE FILE: the FTP queue folder is full or "
+                                            "not writable");
+        Display(text);
+        {
+            const SessionWait wait(*this);
+            dialogs_.Ask(state_.ProductTitle + QStringLiteral(" - FTP Download Stopped"),
+                         QStringLiteral("The downloaded file cannot be written to the FTP queue "
+                                        "folder:\n\n\r") +
+                             state_.FtpQueueFolder +
+                             QStringLiteral("\n\n\rThe disk may be full, or the folder may not "
+                                            "be writable. The file stays on the server."),
+                         DialogButtons::Ok, DialogIcon::Warning);
+        }
+        if (StopAsked()) return;
+        GiveUpAndDisconnect(text);
+        return;
+    }
+    default:
+        LostConnection();
+        return;
+    }
 }
 
 void FtpDownloadView::LostConnection() {
@@ -173,9 +235,12 @@ void FtpDownloadView::LostConnection() {
                        "is still in the process of being uploaded to the FTP Folder, or if the "
                        "FTP Folder connection timed-out.") +
         lineBreak + QStringLiteral("Click OK to automatically restart ") + title;
-    const DialogAnswer answer =
-        dialogs_.Ask(title + QStringLiteral(" - Try FTP Download again later"), text,
-                     DialogButtons::OkCancel, DialogIcon::Information);
+    DialogAnswer answer = DialogAnswer::Cancel;
+    {
+        const SessionWait wait(*this);
+        answer = dialogs_.Ask(title + QStringLiteral(" - Try FTP Download again later"), text,
+                              DialogButtons::OkCancel, DialogIcon::Information);
+    }
     if (answer != DialogAnswer::Ok) {
         w.SetWorkMenusEnabled(true);
         return;
@@ -185,7 +250,7 @@ void FtpDownloadView::LostConnection() {
     state_.FtpConnected = false;
     if (state_.FtpAttached) ftp.fceRelease();
     state_.FtpAttached = false;
-    hooks_.pause(1);
+    Pause(1);
     // Started with its argument, never through a command line; a failure
     // to start it does not keep the program.
     shell_.StartProgram(programFolder_ + QStringLiteral("/VelmoraRestartBootstrap/") +
@@ -202,6 +267,7 @@ QString FtpDownloadView::DownloadedLengthText(const QString& path) const {
 }
 
 void FtpDownloadView::EndOfFile() {
+    const SessionStep step(*this);
     frmMain& w = window_;
     FtpClient& ftp = client_();
     const int result = ftp.fceSetInteger(0, kFceAutoDriver, 1);
@@ -219,17 +285,23 @@ void FtpDownloadView::EndOfFile() {
                                QString::number(qint64(rate + 0.5)) + QStringLiteral(" KB/S"));
     }
     ShowTransferProgress();
+    // A disconnect asked for meanwhile drops the file: it stays on the
+    // server.
+    if (StopAsked()) return;
     Display(QStringLiteral(" BYTES TRANSFERRED: ") + w.eByteCount->text());
     w.eByteCount->clear();
 
     const QString name = transfer_->Name();
     // A halt pressed up to here keeps the file on the server and out of the
     // queue folder.
-    const bool halted = HaltFtpDownload;
+    bool halted = HaltFtpDownload;
     QString localPath;
     FtpPlacement placement = FtpPlacement::Failed;
     if (!halted) {
-        placement = transfer_->Place();
+        {
+            const SessionWait wait(*this);
+            placement = transfer_->Place();
+        }
         switch (placement) {
         case FtpPlacement::Verified:
         case FtpPlacement::Unverified:
@@ -247,6 +319,11 @@ void FtpDownloadView::EndOfFile() {
             transfer_.reset();
             GiveUpAndDisconnect(QStringLiteral(" DOWNLOAD FAILED: the file stays on the server"));
             return;
+        case FtpPlacement::Halted:
+            // Not placed; a disconnect takes it from here, a halt as halted.
+            if (StopAsked()) return;
+            halted = true;
+            break;
         }
     }
     if (!halted && MayDeleteServerCopy(placement)) {
@@ -255,7 +332,10 @@ void FtpDownloadView::EndOfFile() {
         if (const std::optional<int> folder =
                 profiles.FolderNamed(w.comboFtpServerNames->currentText()))
             profile = profiles.Read(*folder);
-        if (profile && profile->profile.FtpDeleteFileCheck) ftp.fceDelFile(0, name);
+        if (profile && profile->profile.FtpDeleteFileCheck) {
+            const SessionWait wait(*this);
+            ftp.fceDelFile(0, name);
+        }
     }
     // Only a file that arrived is told of: a halted one was thrown away.
     if (!halted) {
@@ -266,35 +346,21 @@ void FtpDownloadView::EndOfFile() {
             .QueueEventAlert(AlertEvent::Download, queued ? queued->text() : name, length);
         StatusRecords(state_, clock_).WriteArrivalRecord(ArrivalEvent::Download, name, length);
     }
+    GoOnWithQueue();
+}
 
+void FtpDownloadView::GoOnWithQueue() {
+    frmMain& w = window_;
     delete w.listFtpDownloadList->takeItem(0);
     SetListCaption(w.listFtpDownloadList);
     const bool empty = w.listFtpDownloadList->count() == 0;
 
+    // A disconnect asked for meanwhile ends the session here.
+    if (StopAsked()) return;
     // A halt pressed while the server copy was deleted stops the queue
     // before the next file; the file just placed stays.
-    if (halted || HaltFtpDownload) {
-        Display(QString());
-        Display(QStringLiteral(" DOWNLOAD HALTED"));
-        for (QWidget* c : std::initializer_list<QWidget*>{w.bDownload, w.cmdFtpDownloadToList,
-                                                          w.cmdFtpListToDownload,
-                                                          w.listFtpDownloadList, w.listFtpList})
-            c->setEnabled(true);
-        if (empty)
-            for (QWidget* c :
-                 std::initializer_list<QWidget*>{w.cmdFtpDownloadToList, w.cmdFtpListToDownload,
-                                                 w.bDownload, w.listFtpDownloadList})
-                c->setEnabled(false);
-        w.eByteCount->setEnabled(false);
-        w.bDownload->setText(QStringLiteral("Download"));
-        for (QWidget* c : std::initializer_list<QWidget*>{
-                 w.bConnect, w.bList, w.chkFtpIncludeBytesInFileList, w.comboFtpFileTypesToList,
-                 w.frameFtpFilename, w.frameFtpDownloadList})
-            c->setEnabled(true);
-        HaltFtpDownload = false;
-        w.tmrFTPDisconnectDelay->start();
-        // The halted file leaves the queue folder.
-        transfer_.reset();
+    if (HaltFtpDownload) {
+        EndHalted();
         return;
     }
     transfer_.reset();
@@ -315,6 +381,32 @@ void FtpDownloadView::EndOfFile() {
     }
     w.bDownload->setText(QStringLiteral("Download"));
     bDownload_Click();
+}
+
+void FtpDownloadView::EndHalted() {
+    frmMain& w = window_;
+    const bool empty = w.listFtpDownloadList->count() == 0;
+    Display(QString());
+    Display(QStringLiteral(" DOWNLOAD HALTED"));
+    for (QWidget* c : std::initializer_list<QWidget*>{w.bDownload, w.cmdFtpDownloadToList,
+                                                      w.cmdFtpListToDownload, w.listFtpDownloadList,
+                                                      w.listFtpList})
+        c->setEnabled(true);
+    if (empty)
+        for (QWidget* c :
+             std::initializer_list<QWidget*>{w.cmdFtpDownloadToList, w.cmdFtpListToDownload,
+                                             w.bDownload, w.listFtpDownloadList})
+            c->setEnabled(false);
+    w.eByteCount->setEnabled(false);
+    w.bDownload->setText(QStringLiteral("Download"));
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             w.bConnect, w.bList, w.chkFtpIncludeBytesInFileList, w.comboFtpFileTypesToList,
+             w.frameFtpFilename, w.frameFtpDownloadList})
+        c->setEnabled(true);
+    HaltFtpDownload = false;
+    w.tmrFTPDisconnectDelay->start();
+    // The halted file leaves the queue folder.
+    transfer_.reset();
 }
 
 void FtpDownloadView::tmrFTPDisconnectDelay_Timer() {

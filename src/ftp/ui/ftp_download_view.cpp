@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <initializer_list>
+#include <utility>
 
 #include "ftp/ftp_file_list.h"
 #include "ftp/ftp_folder_names.h"
@@ -104,6 +105,32 @@ void FtpDownloadView::ShowError(int code) {
 
 void FtpDownloadView::FocusBox() {
     window_.FocusBox();
+}
+
+void FtpDownloadView::Pause(double seconds) {
+    const SessionWait wait(*this);
+    hooks_.pause(seconds);
+}
+
+void FtpDownloadView::LetEventsIn() {
+    const SessionWait wait(*this);
+    QCoreApplication::processEvents();
+}
+
+void FtpDownloadView::AskDisconnect() {
+    disconnectAsked_ = true;
+    // The library lets the interface run while it waits: it is told to
+    // stop waiting, and its request returns at once.
+    client_().AbortWait(0);
+}
+
+void FtpDownloadView::StepReturned() {
+    const bool refresh = std::exchange(refreshAsked_, false);
+    if (std::exchange(disconnectAsked_, false)) {
+        if (IsFtpConnectionOpen(window_.bConnect->text())) Disconnect();
+        return;
+    }
+    if (refresh && state_.FtpConnected) bList_Click();
 }
 
 void FtpDownloadView::eMessage_Change() {
@@ -211,6 +238,13 @@ void FtpDownloadView::comboFtpFileTypesToList_Click() {
 
 void FtpDownloadView::bConnect_Click() {
     if (window_.comboFtpServerNames->currentText().isEmpty()) return;
+    // While a step waits, a disconnect (the user's, the exit's, the delay
+    // timer's) ends the wait and follows when the step has returned; no
+    // connect starts meanwhile.
+    if (Waiting()) {
+        if (IsFtpConnectionOpen(window_.bConnect->text())) AskDisconnect();
+        return;
+    }
     if (IsFtpConnectionOpen(window_.bConnect->text()))
         Disconnect();
     else
@@ -228,8 +262,12 @@ void FtpDownloadView::RestoreFolderBar(const QString& connectCaption) {
 }
 
 void FtpDownloadView::Connect(bool accessKeys) {
+    const SessionStep step(*this);
     frmMain& w = window_;
     FtpClient& ftp = client_();
+    // The delayed disconnect of the last session is not this session's.
+    w.tmrFTPDisconnectDelay->stop();
+    disconnectAsked_ = false;
     w.bConnect->setText(accessKeys ? QStringLiteral("Disconnec&t") : QStringLiteral("Disconnect"));
     w.bConnect->setEnabled(false);
     w.bDownload->setText(QStringLiteral("Download"));
@@ -237,7 +275,8 @@ void FtpDownloadView::Connect(bool accessKeys) {
              w.comboFtpServerNames, w.UpDownFTPFolderRecall, w.cmdFTPFolderNameDefaultSort})
         c->setEnabled(false);
     state_.FtpConnected = false;
-    QCoreApplication::processEvents();
+    LetEventsIn();
+    if (StopAsked()) return;
 
     // The profile of the first folder of that name in the folder order.
     FtpProfile profile;
@@ -249,14 +288,23 @@ void FtpDownloadView::Connect(bool accessKeys) {
     Display(QStringLiteral(" CONNECTING TO: ") + profile.FtpServerID +
             QStringLiteral(", please wait"));
 
-    int result =
-        ftp.fceConnect(0, profile.FtpServerID, profile.FtpServerUserID, profile.FtpServerPassword);
+    int result = 0;
+    {
+        const SessionWait wait(*this);
+        result = ftp.fceConnect(0, profile.FtpServerID, profile.FtpServerUserID,
+                                profile.FtpServerPassword);
+    }
+    if (StopAsked()) return;
     if (result >= 0) {
         Display(QStringLiteral(" CONNECTED"));
         QString local = state_.FtpQueueFolder;
         if (local.endsWith(u'/')) local.chop(1);
         result = ftp.fceSetLocalDir(0, local);
-        if (result >= 0) result = ftp.fceSetServerDir(0, profile.FtpServerDir);
+        if (result >= 0) {
+            const SessionWait wait(*this);
+            result = ftp.fceSetServerDir(0, profile.FtpServerDir);
+        }
+        if (StopAsked()) return;
         // A login whose folders cannot be set is not kept open.
         if (result < 0) ftp.fceClose(0);
     }
@@ -273,14 +321,18 @@ void FtpDownloadView::Connect(bool accessKeys) {
              w.bConnect, w.bList, w.comboFtpFileTypesToList, w.frameFtpFilename})
         c->setEnabled(true);
     bList_Click();
+    if (StopAsked()) return;
     if (profile.FtpAutoListDownloadCheck && w.listFtpList->count() > 0) {
         cmdFtpListToDownload_Click();
+        if (StopAsked()) return;
         bDownload_Click();
     }
     FocusBox();
 }
 
 void FtpDownloadView::Disconnect() {
+    const SessionStep step(*this);
+    disconnectAsked_ = false;
     frmMain& w = window_;
     // A disconnect in the middle of a file (the exit presses Connect) drops
     // what was written of it.
@@ -290,8 +342,10 @@ void FtpDownloadView::Disconnect() {
     // Channel 0 holds no connection any more.
     state_.FtpConnected = false;
     w.bConnect->setText(ConnectCaption(AccessKeysInUse()));
-    for (QWidget* c : std::initializer_list<QWidget*>{
-             w.comboFtpServerNames, w.UpDownFTPFolderRecall, w.cmdFTPFolderNameDefaultSort})
+    // A session ended while it was connecting leaves Connect usable too.
+    for (QWidget* c :
+         std::initializer_list<QWidget*>{w.bConnect, w.comboFtpServerNames, w.UpDownFTPFolderRecall,
+                                         w.cmdFTPFolderNameDefaultSort})
         c->setEnabled(true);
     const std::initializer_list<QWidget*> hidden{w.frameFtpFilename,
                                                  w.frameFtpConnectionStatus,
@@ -311,7 +365,7 @@ void FtpDownloadView::Disconnect() {
              w.chkFtpIncludeBytesInFileList, w.comboFtpFileTypesToList, w.frameFtpFilename,
              w.frameFtpDownloadList})
         c->setEnabled(false);
-    hooks_.pause(1);
+    Pause(1);
     w.SetWorkMenusEnabled(true);
     for (QWidget* c : hidden)
         c->show();
@@ -324,7 +378,7 @@ void FtpDownloadView::Disconnect() {
     w.frameFtpFilename->setEnabled(true);
     w.chkFtpIncludeBytesInFileList->setEnabled(true);
     Display(QStringLiteral(" DISCONNECTED"));
-    hooks_.pause(1);
+    Pause(1);
     TellKeptNames();
     FocusBox();
 }

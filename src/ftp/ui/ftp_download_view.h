@@ -88,6 +88,44 @@ class FtpDownloadView : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The one rule of the FTP session's waits. A handler of the session
+    // holds a SessionStep while it runs and a SessionWait while it waits
+    // (for the server, a pause, a box, the interface). While a wait runs, no
+    // other step of the session starts and nothing of it is destroyed: a
+    // Disconnect or a Halt asked for meanwhile ends the library's wait at
+    // once, the step returns, and the disconnect is carried out when the
+    // outermost step has returned.
+    class SessionStep {
+      public:
+        explicit SessionStep(FtpDownloadView& v) : v_(v) { ++v_.steps_; }
+        ~SessionStep() {
+            if (--v_.steps_ == 0) v_.StepReturned();
+        }
+        SessionStep(const SessionStep&) = delete;
+        SessionStep& operator=(const SessionStep&) = delete;
+
+      private:
+        FtpDownloadView& v_;
+    };
+    class SessionWait {
+      public:
+        explicit SessionWait(FtpDownloadView& v) : v_(v) { ++v_.waits_; }
+        ~SessionWait() { --v_.waits_; }
+        SessionWait(const SessionWait&) = delete;
+        SessionWait& operator=(const SessionWait&) = delete;
+
+      private:
+        FtpDownloadView& v_;
+    };
+    bool Waiting() const { return waits_ > 0; }
+    // A disconnect asked for during a wait: the step ends where it is.
+    bool StopAsked() const { return disconnectAsked_; }
+    void AskDisconnect();
+    void StepReturned();
+    // The view's pauses, boxes and turns of the interface, as waits.
+    void Pause(double seconds);
+    void LetEventsIn();
+
     void Display(const QString& text);
     void ShowError(int code);
     void FocusBox();
@@ -123,6 +161,16 @@ class FtpDownloadView : public QObject {
     // disconnect; the file stays on the server.
     void GiveUpAndDisconnect(const QString& message);
     void LostConnection();
+    // The state after a halted file: " DOWNLOAD HALTED", the view usable,
+    // the disconnect a second later.
+    void EndHalted();
+    // A download that failed: a file gone from the server or not a file is
+    // skipped and the queue goes on; a local write failure stops the queue;
+    // anything else is a lost connection.
+    void DownloadFailed(int error);
+    // The queue's first item done with: removed, and the next file started,
+    // or the end of the queue.
+    void GoOnWithQueue();
     // The downloads of this session kept beside a file of the same name, in
     // one box, once.
     void TellKeptNames();
@@ -153,14 +201,18 @@ class FtpDownloadView : public QObject {
     // A list is being filled: it is not whole, and nothing moves, queues or
     // downloads until it is.
     bool listsFilling_ = false;
-    // The folder's names are on their way: the interface runs meanwhile.
-    bool receivingListing_ = false;
     // The rows of the lists carry a size prefix: File Size was ticked when
     // the folder was listed (the box is disabled until the next listing).
     bool listedWithSizes_ = false;
     // The names of the listing Download last looked a file up in.
     QString lookedUpListing_;
     QSet<QString> listedNames_;
+    int steps_ = 0;
+    int waits_ = 0;
+    bool disconnectAsked_ = false;
+    // A Refresh asked for while a list is being filled: the fill stops and
+    // the folder is listed again when the step has returned.
+    bool refreshAsked_ = false;
 };
 
 } // namespace velmora

@@ -29,6 +29,7 @@ struct FtpClient::Channel {
     CURL* easy = nullptr;
     bool connected = false;
     bool busy = false;     // a request waits for the server
+    bool abort = false;    // that wait is to end at once
     bool transfer = false; // a download is attached to the multi handle
     QByteArray base;       // "ftp://host:port"
     QByteArray user;
@@ -75,9 +76,6 @@ struct FtpClient::Channel {
 
 namespace {
 
-// How long a silent server is waited for before the request fails.
-constexpr long kConnectTimeoutSeconds = 30;
-constexpr long kResponseTimeoutSeconds = 60;
 // A download reads in large pieces: fewer calls per megabyte.
 constexpr long kDownloadBufferBytes = 512L * 1024L;
 
@@ -423,6 +421,22 @@ bool IsPlainFtpName(const QString& name) {
     return true;
 }
 
+class FtpClient::CallScope {
+  public:
+    explicit CallScope(FtpClient& f) : f_(f) { ++f_.calls_; }
+    ~CallScope() {
+        if (--f_.calls_ == 0 && f_.releaseAsked_) {
+            f_.releaseAsked_ = false;
+            f_.Cleanup();
+        }
+    }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+  private:
+    FtpClient& f_;
+};
+
 FtpClient::~FtpClient() {
     // A library never released (the program ended another way) still gives
     // its handles back.
@@ -444,6 +458,7 @@ FtpClient::Channel* FtpClient::ChannelOf(int channel, int& error) {
 
 int FtpClient::fceAttach(int channels) {
     if (IsAttached()) return FCE_ERR_ATTACHED;
+    if (releaseAsked_) return FCE_ERR_BUSY;
     if (channels < 1 || channels > kFceMaxChannels) return FCE_ERR_CHANNELS;
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return FCE_ERR_INIT;
     globalInit_ = true;
@@ -505,8 +520,15 @@ void FtpClient::StartRequest(Channel& c, const QString& path) {
     curl_easy_setopt(e, CURLOPT_USERNAME, c.user.constData());
     curl_easy_setopt(e, CURLOPT_PASSWORD, c.password.constData());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, kResponseTimeoutSeconds);
+    // Every wait of a request has the bound of a stalled download: the
+    // connect and log-in, each answer of the server, the server's connection
+    // back in active mode, and the bytes of a listing or a file.
+    const long limit = long(stallLimit_.count());
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, limit);
+    curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, limit);
+    curl_easy_setopt(e, CURLOPT_ACCEPTTIMEOUT_MS, limit * 1000L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, limit);
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 64L * 1024L);
     // Active mode lets the server connect back to our address.
     if (!c.passive) curl_easy_setopt(e, CURLOPT_FTPPORT, "-");
@@ -520,9 +542,10 @@ void FtpClient::StartRequest(Channel& c, const QString& path) {
 
 int FtpClient::Perform(Channel& c) {
     c.busy = true;
+    c.abort = false;
     curl_multi_add_handle(c.multi, c.easy);
     CURLcode result = CURLE_OK;
-    for (bool done = false; !done;) {
+    for (bool done = false; !done && !c.abort;) {
         int running = 0;
         curl_multi_perform(c.multi, &running);
         int queued = 0;
@@ -537,13 +560,23 @@ int FtpClient::Perform(Channel& c) {
         // The interface keeps running while the server is waited for.
         if (QCoreApplication::instance()) QCoreApplication::processEvents();
     }
+    // Removing a request still under way ends it.
     curl_multi_remove_handle(c.multi, c.easy);
     c.busy = false;
-    return FromCurl(result);
+    return EndWait(c, FromCurl(result));
+}
+
+int FtpClient::EndWait(Channel& c, int result) {
+    if (!std::exchange(c.abort, false)) return result;
+    // The server may still answer the request ended: the connection goes,
+    // and nothing more is asked on it.
+    ResetConnection(c);
+    return FCE_ERR_HALTED;
 }
 
 int FtpClient::PerformOffThread(Channel& c) {
     c.busy = true;
+    c.abort = false;
     c.stop = false;
     c.finished = false;
     int result = FCE_ERR_INIT;
@@ -554,17 +587,22 @@ int FtpClient::PerformOffThread(Channel& c) {
         // The interface keeps running while the worker reads.
         while (!c.finished.load(std::memory_order_acquire)) {
             if (QCoreApplication::instance()) QCoreApplication::processEvents();
+            if (c.abort && !c.stop) {
+                c.stop = true;
+                curl_multi_wakeup(c.multi);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         c.worker.join();
         result = FromCurl(c.workerResult);
     }
     c.busy = false;
-    return result;
+    return EndWait(c, result);
 }
 
 int FtpClient::fceConnect(int channel, const QString& host, const QString& user,
                           const QString& password) {
+    const CallScope scope(*this);
     int error = FCE_OK;
     Channel* c = ChannelOf(channel, error);
     if (!c) return error;
@@ -607,6 +645,7 @@ int FtpClient::fceSetLocalDir(int channel, const QString& folder) {
 }
 
 int FtpClient::fceSetServerDir(int channel, const QString& folder) {
+    const CallScope scope(*this);
     int error = FCE_OK;
     Channel* c = ChannelOf(channel, error);
     if (!c) return error;
@@ -667,6 +706,7 @@ qint64 FtpClient::fceGetInteger(int channel, int parameter) {
 }
 
 int FtpClient::fceGetList(int channel, int kind, QString& buffer) {
+    const CallScope scope(*this);
     int error = FCE_OK;
     Channel* c = ChannelOf(channel, error);
     if (!c) return error;
@@ -738,6 +778,7 @@ int FtpClient::fceMatchFile(const QString& list, int start, QString& match, cons
 }
 
 int FtpClient::fceGetFile(int channel, const QString& name, const QString& localName) {
+    const CallScope scope(*this);
     int error = FCE_OK;
     Channel* c = ChannelOf(channel, error);
     if (!c) return error;
@@ -763,9 +804,6 @@ int FtpClient::fceGetFile(int channel, const QString& name, const QString& local
     // short, refused or changing neither cuts nor fails the download. What
     // arrived is compared with the size afterwards, by the caller.
     curl_easy_setopt(c->easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
-    // A server that goes silent fails the transfer instead of holding it.
-    curl_easy_setopt(c->easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c->easy, CURLOPT_LOW_SPEED_TIME, long(stallLimit_.count()));
     if (c->autoDriver) {
         const int result = Perform(*c);
         return FinishTransfer(*c, result);
@@ -813,6 +851,7 @@ int FtpClient::AbortTransfer(int channel) {
 }
 
 int FtpClient::fceDelFile(int channel, const QString& name) {
+    const CallScope scope(*this);
     int error = FCE_OK;
     Channel* c = ChannelOf(channel, error);
     if (!c) return error;
@@ -830,19 +869,39 @@ int FtpClient::fceDelFile(int channel, const QString& name) {
     return result == FCE_ERR_SERVER ? FCE_ERR_DELETE : result;
 }
 
+int FtpClient::AbortWait(int channel) {
+    int error = FCE_OK;
+    Channel* c = ChannelOf(channel, error);
+    if (!c) return error;
+    if (c->busy) c->abort = true;
+    return FCE_OK;
+}
+
+bool FtpClient::IsWaiting(int channel) const {
+    return channel >= 0 && channel < int(channels_.size()) && channels_[size_t(channel)]->busy;
+}
+
 int FtpClient::fceClose(int channel) {
     int error = FCE_OK;
     Channel* c = ChannelOf(channel, error);
     if (!c) return error;
-    if (c->busy) return FCE_ERR_BUSY;
+    // The waiting request closes the connection as it returns.
+    if (c->busy) return AbortWait(channel);
     ResetConnection(*c);
     return c->multi && c->easy ? FCE_OK : FCE_ERR_INIT;
 }
 
 int FtpClient::fceRelease() {
     if (!IsAttached()) return FCE_ERR_NOT_ATTACHED;
-    for (const Channel* c : channels_)
-        if (c->busy) return FCE_ERR_BUSY;
+    if (calls_ > 0) {
+        // The handles are in use by a call under way: every wait ends, and
+        // they go when that call returns.
+        for (Channel* c : channels_)
+            if (c->busy) c->abort = true;
+        attached_ = false;
+        releaseAsked_ = true;
+        return FCE_OK;
+    }
     Cleanup();
     return FCE_OK;
 }

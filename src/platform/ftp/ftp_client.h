@@ -64,7 +64,9 @@ constexpr int kFceAsciiMode = 'A';
 // a text.
 class FtpClient {
   public:
-    // How long a transfer may go without a byte before it fails as a timeout.
+    // How long any request may wait without an answer or a byte (the
+    // connect, the log-in, a listing, SIZE, RETR, DELE) before it fails as a
+    // timeout.
     static constexpr std::chrono::seconds kStallLimit{30};
 
     FtpClient() = default;
@@ -121,9 +123,20 @@ class FtpClient {
     // FCE_ERR_HALTED. The local file stays, closed, for the caller to remove.
     virtual int AbortTransfer(int channel);
     virtual int fceDelFile(int channel, const QString& name);
-    // Closes the channel's connection; the channel stays usable.
+    // Ends the wait of the channel's request at once, from the interface
+    // that the wait lets run: the request answers FCE_ERR_HALTED and the
+    // connection is closed (the server may still be answering it), so that
+    // nothing more is asked on it. Nothing waits: FCE_OK, nothing changes.
+    virtual int AbortWait(int channel);
+    // A request of the channel waits for the server.
+    bool IsWaiting(int channel) const;
+    // Closes the channel's connection; the channel stays usable. Asked
+    // while a request waits, it ends that wait and the connection closes
+    // as the request returns.
     virtual int fceClose(int channel);
-    // Closes every channel and releases the library.
+    // Closes every channel and releases the library. Asked while a request
+    // waits, it ends every wait, refuses every later call, and the handles go
+    // as the request returns.
     virtual int fceRelease();
     // The text of an error code into `text`; the result is its length (0 for
     // a code without a text).
@@ -135,6 +148,9 @@ class FtpClient {
     struct Channel;
 
   private:
+    // Held by every call that may wait: the library released meanwhile
+    // lets its handles go when the last such call returns.
+    class CallScope;
     Channel* ChannelOf(int channel, int& error);
     int Perform(Channel& c);
     // Perform with the transfer on a worker thread.
@@ -143,12 +159,17 @@ class FtpClient {
     void StopWorker(Channel& c);
     void ResetConnection(Channel& c);
     int FinishTransfer(Channel& c, int curlCode);
+    // The end of a wait: an aborted one closes the connection and answers
+    // FCE_ERR_HALTED.
+    int EndWait(Channel& c, int result);
     void Cleanup();
 
     std::chrono::seconds stallLimit_ = kStallLimit;
     std::vector<Channel*> channels_;
     bool attached_ = false;
     bool globalInit_ = false;
+    int calls_ = 0;
+    bool releaseAsked_ = false;
 };
 
 } // namespace velmora

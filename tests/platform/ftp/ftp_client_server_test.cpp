@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+
+#include <functional>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -589,6 +593,121 @@ TEST(FtpTransferThreadTest, AHaltCloseReleaseOrDestructionEndsTheRunningTransfer
         QThread::msleep(300);
         EXPECT_EQ(QFileInfo(local).size(), size);
         EXPECT_LT(size, 4 * 1024 * 1024);
+    }
+}
+
+// Every request that waits for the server, held by it: the wait ends within
+// the stall limit as a timeout, or at once when the interface asks (the
+// abort, a close, a release) while it waits; an ended wait leaves no
+// connection that anything could go on with.
+TEST(FtpWaitTest, EveryWaitIsBoundedAndEndsAtOnceWhenAsked) {
+    struct Request {
+        const char* verb; // the command the server holds
+        std::function<int(FtpClient&, const QString& host, const QString& local)> call;
+    };
+    const auto logIn = [](FtpClient& ftp, const QString& host) {
+        const FtpServer::Options o;
+        return ftp.fceConnect(0, host, o.user, o.password);
+    };
+    const auto ready = [&](FtpClient& ftp, const QString& host, const QString& local) {
+        return logIn(ftp, host) == FCE_OK && ftp.fceSetLocalDir(0, local) == FCE_OK &&
+               ftp.fceSetInteger(0, kFcePassiveMode, 1) == FCE_OK;
+    };
+    const Request requests[] = {
+        {"PASS",
+         [&](FtpClient& ftp, const QString& host, const QString&) { return logIn(ftp, host); }},
+        {"CWD",
+         [&](FtpClient& ftp, const QString& host, const QString& local) {
+             return ready(ftp, host, local) ? ftp.fceSetServerDir(0, QStringLiteral("inbox"))
+                                            : FCE_ERR_INIT;
+         }},
+        {"NLST",
+         [&](FtpClient& ftp, const QString& host, const QString& local) {
+             QString list;
+             return ready(ftp, host, local) ? ftp.fceGetList(0, 1, list) : FCE_ERR_INIT;
+         }},
+        {"SIZE",
+         [&](FtpClient& ftp, const QString& host, const QString& local) {
+             QString entry = QStringLiteral("a.dss");
+             return ready(ftp, host, local) ? ftp.fceGetList(0, 2, entry) : FCE_ERR_INIT;
+         }},
+        {"RETR",
+         [&](FtpClient& ftp, const QString& host, const QString& local) {
+             return ready(ftp, host, local) ? ftp.fceGetFile(0, QStringLiteral("a.dss"))
+                                            : FCE_ERR_INIT;
+         }},
+        {"DELE",
+         [&](FtpClient& ftp, const QString& host, const QString& local) {
+             return ready(ftp, host, local) ? ftp.fceDelFile(0, QStringLiteral("a.dss"))
+                                            : FCE_ERR_INIT;
+         }},
+    };
+    enum class Ask { Nothing, Abort, Close, Release };
+    for (const Request& r : requests) {
+        for (const Ask ask : {Ask::Nothing, Ask::Abort, Ask::Close, Ask::Release}) {
+            SCOPED_TRACE(std::string(r.verb) + " " + std::to_string(int(ask)));
+            QTemporaryDir root, local;
+            Put(root.path() + QStringLiteral("/a.dss"), Pattern(1000));
+            QDir(root.path()).mkpath(QStringLiteral("inbox"));
+            FtpServer::Options options;
+            options.holds.push_back({QString::fromLatin1(r.verb), 1, -1});
+            FtpServer server(root.path(), options);
+            ASSERT_TRUE(server.IsRunning());
+            // Waited for unasked: a limit of 1 s; asked: far longer than the
+            // test may take, so only the ask can end the wait.
+            FtpClient ftp(std::chrono::seconds(ask == Ask::Nothing ? 1 : 600));
+            ASSERT_EQ(ftp.fceAttach(1), FCE_OK);
+            ftp.fceSetInteger(0, kFceAutoDriver, 1);
+            bool asked = false, waitingThen = false;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (asked || !server.Log().contains(QStringLiteral("HOLD ") + r.verb)) return;
+                asked = true;
+                waitingThen = ftp.IsWaiting(0);
+                switch (ask) {
+                case Ask::Nothing:
+                    break;
+                case Ask::Abort:
+                    EXPECT_EQ(ftp.AbortWait(0), FCE_OK);
+                    break;
+                case Ask::Close:
+                    EXPECT_EQ(ftp.fceClose(0), FCE_OK);
+                    break;
+                case Ask::Release:
+                    EXPECT_EQ(ftp.fceRelease(), FCE_OK);
+                    break;
+                }
+            });
+            poll.start(10);
+            QElapsedTimer t;
+            t.start();
+            const int result = r.call(ftp, server.Host(), local.path());
+            const qint64 ms = t.elapsed();
+            poll.stop();
+            ASSERT_TRUE(asked) << "the server never held " << r.verb;
+            EXPECT_TRUE(waitingThen);
+            EXPECT_LT(ms, 20000);
+            EXPECT_EQ(result, ask == Ask::Nothing ? FCE_ERR_TIMEOUT : FCE_ERR_HALTED);
+            if (ask == Ask::Release) {
+                EXPECT_FALSE(ftp.IsAttached());
+                QString list;
+                EXPECT_EQ(ftp.fceGetList(0, 1, list), FCE_ERR_NOT_ATTACHED);
+                EXPECT_EQ(ftp.fceAttach(1), FCE_OK);
+            } else if (ask != Ask::Nothing) {
+                // Nothing more is asked on the connection: it is gone.
+                const int logIns = int(server.Log().count(QStringLiteral("CMD PASS")));
+                QString list;
+                EXPECT_EQ(ftp.fceGetList(0, 1, list), FCE_ERR_NOT_CONNECTED);
+                EXPECT_EQ(ftp.fceDelFile(0, QStringLiteral("a.dss")), FCE_ERR_NOT_CONNECTED);
+                EXPECT_EQ(ftp.fceGetFile(0, QStringLiteral("a.dss"), QStringLiteral("b.dss")),
+                          FCE_ERR_NOT_CONNECTED);
+                QThread::msleep(100);
+                QCoreApplication::processEvents();
+                EXPECT_EQ(server.Log().count(QStringLiteral("CMD PASS")), logIns);
+            }
+            EXPECT_TRUE(QFile::exists(root.path() + QStringLiteral("/a.dss")) ||
+                        std::string(r.verb) == "DELE");
+        }
     }
 }
 
