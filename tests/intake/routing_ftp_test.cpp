@@ -517,11 +517,12 @@ TEST_F(RoutingTest, FileTakenAwaySinceTheListingIsNotCalledLocked) {
     EXPECT_EQ(feedback.lights.value("shapeFtp"), LightColor::Green);
 }
 
-// Only a change from 0 to 2 s ago is a file still being written. A time in
-// the future is a clock running ahead (a server's, a recorder's stamp kept
-// by a copy): the file is settled, in every holder test and in the routing
-// that asks them.
-TEST_F(RoutingTest, AFutureModificationTimeCountsAsSettled) {
+// A change less than 2 s ago is a file still being written, and so is a
+// time up to a minute in the future: a share's server stamps the time by its
+// own clock, which may run ahead of ours. Only a time further ahead (a
+// recorder's stamp kept by a copy) counts as settled, in every holder test
+// and in the routing that asks them.
+TEST_F(RoutingTest, AModificationTimeUpToAMinuteAheadIsStillBeingWritten) {
     const struct {
         const char* holder;
         std::function<bool(const QString&)> taken;
@@ -544,7 +545,9 @@ TEST_F(RoutingTest, AFutureModificationTimeCountsAsSettled) {
         bool taken;
     } ages[] = {
         {"2 h in the future", -2 * 3600 * 1000, false},
-        {"1 s in the future", -1000, false},
+        {"61 s in the future", -61 * 1000, false},
+        {"59 s in the future", -59 * 1000, true},
+        {"1 s in the future", -1000, true},
         {"0.5 s ago", 500, true},
         {"3 s ago", 3000, false},
     };
@@ -558,5 +561,68 @@ TEST_F(RoutingTest, AFutureModificationTimeCountsAsSettled) {
             DateFile(path, a.ageMs);
             EXPECT_EQ(h.taken(path), a.taken);
         }
+    }
+}
+
+// A recorder dock writing over a share whose server clock runs 3 s ahead:
+// while the file is written, and until it is 2 s old by the server's clock,
+// no pass moves it, quarantines it as an empty DSS file or asks about it.
+// Once settled it arrives whole. A file stamped more than a minute ahead and
+// closed is taken at once.
+TEST_F(RoutingTest, AFileWrittenOnAShareWhoseClockRunsAheadStaysUntilWhole) {
+    const struct {
+        const char* pass;
+        QString folder;
+        QString name;
+        QString target;
+    } cases[] = {
+        {"sort, DSS", run.ActiveSourceFolder, "memo.DSS", run.DssQueueFolder + "memo.DSS"},
+        {"sort, document", run.ActiveSourceFolder, "letter.doc",
+         P("Files/Documents/InQueue/letter.doc")},
+        {"FTP queue, DSS", run.FtpQueueFolder, "memo.DSS", run.DssQueueFolder + "memo.DSS"},
+        {"FTP queue, WAV", run.FtpQueueFolder, "talk.wav", run.ActiveSourceFolder + "talk.wav"},
+    };
+    const QByteArray first = Pattern(40000);
+    const QByteArray rest = Pattern(100000).mid(40000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pass);
+        const QString path = c.folder + c.name;
+        auto pass = [&] {
+            if (c.folder == run.FtpQueueFolder)
+                Routing().RouteFtpQueueFiles();
+            else
+                Routing().SortInQueueFiles();
+        };
+        {
+            ChildWriter writer(path, 3000);
+            ASSERT_TRUE(writer.IsOpen());
+            pass(); // created, nothing written yet
+            ASSERT_TRUE(writer.Write(first));
+            pass();
+            ASSERT_TRUE(writer.Write(rest));
+            pass();
+            ASSERT_TRUE(writer.Close());
+            pass(); // closed, but only 1 s old by the server's clock
+            EXPECT_EQ(ReadAll(path), first + rest);
+            EXPECT_FALSE(Exists(c.target));
+            EXPECT_FALSE(Exists(P("Files/InQueue/UnplayableDSS")));
+            EXPECT_TRUE(dialogs.shown().isEmpty());
+        }
+        DateFile(path, 3000); // the server's clock has passed it
+        pass();
+        EXPECT_FALSE(Exists(path));
+        EXPECT_EQ(ReadAll(c.target), first + rest);
+        QFile::remove(c.target);
+
+        {
+            ChildWriter writer(path, 90 * 1000);
+            ASSERT_TRUE(writer.Write(first + rest));
+            ASSERT_TRUE(writer.Close());
+        }
+        pass();
+        EXPECT_FALSE(Exists(path));
+        EXPECT_EQ(ReadAll(c.target), first + rest);
+        QFile::remove(c.target);
+        EXPECT_TRUE(dialogs.shown().isEmpty());
     }
 }

@@ -102,4 +102,35 @@ void ChildHold::Release() {
     held_ = false;
 }
 
+ChildWriter::ChildWriter(const QString& path, qint64 aheadMs)
+    : proc_(std::make_unique<QProcess>()) {
+    proc_->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--velmora-write"), path, QString::number(aheadMs)});
+    if (!proc_->waitForStarted(10000)) return;
+    if (proc_->waitForReadyRead(10000)) open_ = proc_->readLine().trimmed() == "open";
+}
+
+ChildWriter::~ChildWriter() {
+    Close();
+}
+
+bool ChildWriter::Write(const QByteArray& data) {
+    if (!open_) return false;
+    proc_->write(data.toBase64() + '\n');
+    if (!proc_->waitForReadyRead(10000)) return false;
+    return proc_->readLine().trimmed() == "wrote";
+}
+
+bool ChildWriter::Close() {
+    if (!proc_ || proc_->state() == QProcess::NotRunning) return false;
+    open_ = false;
+    proc_->closeWriteChannel();
+    if (!proc_->waitForFinished(10000)) {
+        proc_->kill();
+        proc_->waitForFinished(1000);
+        return false;
+    }
+    return proc_->exitStatus() == QProcess::NormalExit && proc_->exitCode() == 0;
+}
+
 } // namespace velmora::test

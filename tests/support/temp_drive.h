@@ -57,4 +57,22 @@ class ChildHold {
     bool held_ = false;
 };
 
+// A child process that writes a file and keeps it open, stamping it after
+// each write the given milliseconds into the future, as a file server whose
+// clock runs ahead stamps a file that a recorder dock is writing.
+class ChildWriter {
+  public:
+    ChildWriter(const QString& path, qint64 aheadMs);
+    ~ChildWriter();
+    bool IsOpen() const { return open_; }
+    // Appends the bytes; true once the child has written them.
+    bool Write(const QByteArray& data);
+    // Closes the file; true when the child closed it cleanly.
+    bool Close();
+
+  private:
+    std::unique_ptr<QProcess> proc_;
+    bool open_ = false;
+};
+
 } // namespace velmora::test

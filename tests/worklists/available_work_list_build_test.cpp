@@ -262,6 +262,43 @@ TEST_F(AvailableBuildTest, EmptyFilesGoOnlyWhenSettledAndFree) {
     EXPECT_TRUE(view.rows.isEmpty());
 }
 
+// A dictation written over a share whose server clock runs 3 s ahead is not
+// listed (nor measured, nor its length file written) while it is written,
+// nor until it is 2 s old by the server's clock; then it is listed with its
+// whole length. One stamped more than a minute ahead and closed is listed at
+// once.
+TEST_F(AvailableBuildTest, ADictationWrittenOnAShareWhoseClockRunsAheadWaitsUntilWhole) {
+    const QString name = Named("0021");
+    const QString path = source + name;
+    const QByteArray wav = MakeSineWav(8000, 3000);
+    {
+        ChildWriter writer(path, 3000);
+        ASSERT_TRUE(writer.IsOpen());
+        EXPECT_EQ(Build(), AvailableBuildEnd::Normal); // created, nothing written yet
+        EXPECT_TRUE(view.rows.isEmpty());
+        ASSERT_TRUE(writer.Write(wav.left(wav.size() / 2)));
+        EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+        EXPECT_TRUE(view.rows.isEmpty());
+        ASSERT_TRUE(writer.Write(wav.mid(wav.size() / 2)));
+        ASSERT_TRUE(writer.Close());
+        EXPECT_EQ(Build(), AvailableBuildEnd::Normal); // 1 s old by the server's clock
+        EXPECT_TRUE(view.rows.isEmpty());
+        EXPECT_FALSE(Exists(AuxOf(name)));
+        EXPECT_EQ(ReadAll(path), wav);
+    }
+    DateFile(path, 3000);
+    const QString stamped = Named("0022");
+    {
+        ChildWriter writer(source + stamped, 90 * 1000);
+        ASSERT_TRUE(writer.Write(wav));
+        ASSERT_TRUE(writer.Close());
+    }
+    EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+    ASSERT_EQ(view.FileNames(), (QStringList{name, stamped}));
+    for (const AvailableRow& row : view.rows)
+        EXPECT_NEAR(row.LengthMs, 3000, 0.5);
+}
+
 TEST_F(AvailableBuildTest, OmitFileLengthsKeepsEmptyAndHeldFilesAndMeasuresNothing) {
     const QString empty = Put(Named("0001"), QByteArray());
     MakeOld(empty, 120);

@@ -15,6 +15,8 @@ namespace velmora {
 namespace {
 
 constexpr qint64 kStillWritingMs = 2000;
+// How far a share's server clock may run ahead of this workstation's.
+constexpr qint64 kServerClockAheadMs = 60000;
 
 bool LockWhole(int fd, short type) {
     struct flock fl = {};
@@ -25,16 +27,18 @@ bool LockWhole(int fd, short type) {
     return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
-// Changed in the last 2 seconds. A time in the future is no sign of a
-// writer (a server clock running ahead, a recorder's own stamp kept by a
-// copy): such a file counts as settled, or it would stay out of sight until
-// the local clock passed it.
+// Changed in the last 2 seconds. On a share the server stamps the time by
+// its own clock: a time up to a minute ahead of ours is such a clock running
+// ahead, so the file may be being written right now. Only a time further
+// ahead (a recorder's own stamp kept by a copy) says nothing of a writer and
+// counts as settled, or the file would stay out of sight until our clock
+// passed it.
 bool StillBeingWritten(const struct stat& st) {
     struct timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
     const qint64 ageMs = (qint64(now.tv_sec) - st.st_mtim.tv_sec) * 1000 +
                          (qint64(now.tv_nsec) - st.st_mtim.tv_nsec) / 1000000;
-    return ageMs >= 0 && ageMs < kStillWritingMs;
+    return ageMs >= -kServerClockAheadMs && ageMs < kStillWritingMs;
 }
 
 bool HeldForMove(const QString& path, bool stillWritingCounts) {

@@ -8,8 +8,9 @@ namespace velmora {
 // open-file-description read lock on every dictation they have open
 // (FileHold); the test asks for a write lock without waiting. Also taken: a
 // missing file or folder (nothing is created), a file nobody may write, and a
-// file changed in the last 2 seconds (still being written by its producer); a
-// modification time in the future counts as settled.
+// file changed in the last 2 seconds (still being written by its producer),
+// or stamped up to a minute ahead of this workstation's clock (a share whose
+// server clock runs ahead); a time further ahead counts as settled.
 // fileInUseTestMode "Bypass" (exactly) switches the test off.
 bool IsFileInUse(const QString& path, const QString& fileInUseTestMode);
 
