@@ -356,6 +356,7 @@ InitSplashWindow::LoadResult InitSplashWindow::Load() {
         return LoadResult::EndProgram;
     }
 
+    RemoveStaleProgramTemps(programFolder_);
     if (!ProvideDatabase()) return LoadResult::EndProgram;
     if (!ReadRevisionAndOem()) {
         SayDatabaseCannotBeRead();

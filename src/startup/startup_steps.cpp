@@ -1,11 +1,14 @@
 #include "startup/startup_steps.h"
 
+#include "platform/core/file_ops.h"
 #include "platform/core/paths.h"
 #include "platform/core/text_codec.h"
 #include "startup/upgrade_check.h"
 
 #include <QFile>
 #include <QLocale>
+
+#include <limits>
 
 namespace velmora {
 
@@ -51,6 +54,19 @@ QString AlertProgramPath() {
 
 bool IsAlertProgramPresent() {
     return QFile::exists(AlertProgramPath());
+}
+
+int RemoveStaleProgramTemps(const QString& programFolder) {
+    // Any age: the in-use test's own rule keeps a file written in the last
+    // seconds, and no copy of ours runs while the instance is held.
+    const QDateTime any = QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::max() / 2);
+    int removed = 0;
+    for (const QString& sub :
+         {QString(), QStringLiteral("Upgrade"), QStringLiteral("Prompts"), QStringLiteral("Temp"),
+          QStringLiteral("VelmoraUpgradeBootstrap"), QStringLiteral("VelmoraRestartBootstrap")})
+        removed += FileOps::RemoveStaleTemps(
+            sub.isEmpty() ? programFolder : Paths::Join(programFolder, sub), any);
+    return removed;
 }
 
 SingleInstance::SingleInstance(const QString& programFolder)

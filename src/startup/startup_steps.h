@@ -27,6 +27,13 @@ QString BuildVersionText(const QString& revision);
 QString AlertProgramPath();
 bool IsAlertProgramPresent();
 
+// Removes the dot-temp files our own copies left when they were cut short
+// (".<name>.vtmp-XXXXXX") in the program folder and the folders of its
+// upgrades: Upgrade, Prompts, Temp and the two bootstraps' folders. Only
+// while this instance holds the program folder, so no bootstrap is at work;
+// a file another program holds, or one still being written, stays.
+int RemoveStaleProgramTemps(const QString& programFolder);
+
 // One running instance per program folder. The lock is held for the life of
 // this object (the whole run).
 class SingleInstance {

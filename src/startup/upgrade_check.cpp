@@ -140,7 +140,8 @@ void UpgradeCheck::SwapBootstrap(const QString& folderName, const QString& baseN
     QFile::remove(delivered);
 }
 
-UpgradeOutcome UpgradeCheck::HandOver(const QStringList& args, const UpgradeRecord& before) {
+UpgradeOutcome UpgradeCheck::HandOver(const QStringList& args, const UpgradeRecord& before,
+                                      bool newDatabase) {
     const QString bootstrap = programFolder_ + QLatin1Char('/') + kRestartBootstrapFolder +
                               QLatin1Char('/') + ProgramFileName(kRestartBootstrap);
     // Recorded before the start: the bootstrap may be ended at any point from
@@ -149,16 +150,22 @@ UpgradeOutcome UpgradeCheck::HandOver(const QStringList& args, const UpgradeReco
     if (record.state != UpgradeRecord::State::Unfinished) record = UpgradeRecord{};
     record.state = UpgradeRecord::State::Unfinished;
     ++record.handOvers;
+    record.settingsPending = record.settingsPending || newDatabase;
+    record.blocked.clear();
     record.Write(programFolder_);
     if (!shell_.StartProgram(bootstrap, args)) {
         before.Write(programFolder_);
+        const bool waits = before.NewProgramWaitsForSettings();
         dialogs_.Tell(productTitle_ + QStringLiteral(" - Upgrade Not Started"),
                       QStringLiteral("The upgrade could not be started: \"%1\" did not start.")
                               .arg(QDir::toNativeSeparators(bootstrap)) +
-                          QStringLiteral("\n\r") + productTitle_ +
-                          QStringLiteral(" starts without upgrading."),
+                          QStringLiteral("\n\r") +
+                          (waits ? productTitle_ + QStringLiteral(" cannot run on the settings "
+                                                                  "it had; start it again to "
+                                                                  "finish the upgrade.")
+                                 : productTitle_ + QStringLiteral(" starts without upgrading.")),
                       DialogIcon::Warning);
-        return UpgradeOutcome::GoOn;
+        return waits ? UpgradeOutcome::EndProgram : UpgradeOutcome::GoOn;
     }
     return UpgradeOutcome::EndProgram;
 }
@@ -174,13 +181,59 @@ bool UpgradeCheck::AskToUpgrade() {
                         DialogButtons::OkCancel, DialogIcon::Information) == DialogAnswer::Ok;
 }
 
+bool UpgradeCheck::AskToFinish(const QString& why) {
+    const QString text = QStringLiteral("The Velmora upgrade is not finished: ") + why +
+                         QStringLiteral("\n\n\r") +
+                         QStringLiteral("The upgraded program cannot run on the settings it "
+                                        "had.") +
+                         QStringLiteral("\n\r") +
+                         QStringLiteral("Click OK to try to finish the upgrade now, or Cancel to "
+                                        "end Velmora.");
+    return dialogs_.Ask(productTitle_ + QStringLiteral(" - Upgrade Not Finished"), text,
+                        DialogButtons::OkCancel, DialogIcon::Warning) == DialogAnswer::Ok;
+}
+
 UpgradeOutcome UpgradeCheck::CheckForUpgrade() {
     const QDateTime stamp = clock_.Now();
+    for (;;) {
+        QString blocked;
+        const UpgradeOutcome outcome = CheckOnce(stamp, blocked);
+        if (blocked.isEmpty()) return outcome;
+        // The new program is in place and its settings are not: finish, or end.
+        if (!AskToFinish(blocked)) return UpgradeOutcome::EndProgram;
+        // Asked to try again: what blocked it may have been put right.
+        UpgradeRecord record = UpgradeRecord::Read(programFolder_);
+        record.blocked.clear();
+        record.handOvers = 0;
+        record.Write(programFolder_);
+    }
+}
+
+UpgradeOutcome UpgradeCheck::CheckOnce(const QDateTime& stamp, QString& blocked) {
     const QString upgradeFolder = programFolder_ + QLatin1Char('/') + kUpgrade;
+    const QString shownFolder = QDir::toNativeSeparators(upgradeFolder);
+    const UpgradeRecord record = UpgradeRecord::Read(programFolder_);
+    const bool waits = record.NewProgramWaitsForSettings();
+    const QString putDatabase =
+        QStringLiteral("Put the settings database delivered with the upgrade into \"%1\" as "
+                       "\"Velmora.mdb\".")
+            .arg(shownFolder);
+    const auto pendingReason = [&] {
+        return record.blocked.isEmpty()
+                   ? QStringLiteral("its settings database is not in \"%1\".\n\r")
+                             .arg(shownFolder) +
+                         putDatabase
+                   : record.blocked;
+    };
     struct stat st;
     if (!LStat(upgradeFolder, &st) || !(S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))) {
-        // The last bootstrap removes the folder before the record: a record
-        // without a folder belongs to an upgrade that finished.
+        if (waits) {
+            blocked = pendingReason();
+            return UpgradeOutcome::EndProgram;
+        }
+        // The last bootstrap puts the settings in place before it removes the
+        // folder: a record without a folder then belongs to an upgrade that
+        // finished.
         if (QFile::exists(UpgradeRecord::PathIn(programFolder_)))
             UpgradeRecord{}.Write(programFolder_);
         return UpgradeOutcome::GoOn;
@@ -190,9 +243,14 @@ UpgradeOutcome UpgradeCheck::CheckForUpgrade() {
     // nobody else could have placed or changed.
     const QString unsafe = UnsafeDeliveryReason(upgradeFolder);
     if (!unsafe.isEmpty()) {
+        if (waits) {
+            blocked =
+                QStringLiteral("the delivery in \"%1\" is not safe to install: ").arg(shownFolder) +
+                unsafe + QStringLiteral("\n\rMake sure only this user can change it.");
+            return UpgradeOutcome::EndProgram;
+        }
         dialogs_.Tell(productTitle_ + QStringLiteral(" - Upgrade Refused"),
-                      QStringLiteral("The upgrade in \"%1\" was not installed: ")
-                              .arg(QDir::toNativeSeparators(upgradeFolder)) +
+                      QStringLiteral("The upgrade in \"%1\" was not installed: ").arg(shownFolder) +
                           unsafe + QStringLiteral("\n\r") + productTitle_ +
                           QStringLiteral(" starts without upgrading."),
                       DialogIcon::Warning);
@@ -208,13 +266,33 @@ UpgradeOutcome UpgradeCheck::CheckForUpgrade() {
     const QStringList args =
         newProgram || newDatabase ? QStringList() : QStringList{QStringLiteral("2")};
 
-    const UpgradeRecord record = UpgradeRecord::Read(programFolder_);
     if (record.state == UpgradeRecord::State::Unfinished) {
         // A bootstrap ended half-way. The upgrade was accepted already, and
         // the program may be the new one while the settings are not yet: it
         // is finished before this start goes any further.
-        if (record.handOvers < kHandOversWithoutAsking || AskToUpgrade())
-            return HandOver(args, record);
+        if (!record.replacing) {
+            // Nothing installed yet: the old program still goes with the old
+            // settings, and may go on without the upgrade.
+            if (record.handOvers < kHandOversWithoutAsking || AskToUpgrade())
+                return HandOver(args, record, newDatabase);
+            return UpgradeOutcome::GoOn;
+        }
+        if (waits && !newDatabase) {
+            blocked = pendingReason();
+            return UpgradeOutcome::EndProgram;
+        }
+        if (record.blocked.isEmpty() && record.handOvers < kHandOversWithoutAsking)
+            return HandOver(args, record, newDatabase);
+        if (waits || !record.blocked.isEmpty()) {
+            blocked = !record.blocked.isEmpty()
+                          ? record.blocked
+                          : QStringLiteral("it was started %1 times and ended before it "
+                                           "finished.")
+                                .arg(record.handOvers);
+            return UpgradeOutcome::EndProgram;
+        }
+        // The settings fit the program already: what is left are other files.
+        if (AskToUpgrade()) return HandOver(args, record, newDatabase);
         return UpgradeOutcome::GoOn;
     }
     // What a finished run could not install is not handed over again until
@@ -223,7 +301,7 @@ UpgradeOutcome UpgradeCheck::CheckForUpgrade() {
         record.fingerprint == DeliveryFingerprint(upgradeFolder))
         return UpgradeOutcome::GoOn;
 
-    if (!args.isEmpty() || AskToUpgrade()) return HandOver(args, record);
+    if (!args.isEmpty() || AskToUpgrade()) return HandOver(args, record, newDatabase);
     return UpgradeOutcome::GoOn;
 }
 

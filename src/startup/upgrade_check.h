@@ -55,7 +55,13 @@ class UpgradeCheck {
   private:
     void SwapBootstrap(const QString& folderName, const QString& baseName, const QDateTime& stamp);
     bool AskToUpgrade();
-    UpgradeOutcome HandOver(const QStringList& args, const UpgradeRecord& before);
+    // The question when the new program waits for its settings: OK tries
+    // again, Cancel ends the program.
+    bool AskToFinish(const QString& why);
+    // One look; `blocked` says why an upgrade whose program is in place
+    // cannot be finished now (the caller asks what to do).
+    UpgradeOutcome CheckOnce(const QDateTime& stamp, QString& blocked);
+    UpgradeOutcome HandOver(const QStringList& args, const UpgradeRecord& before, bool newDatabase);
 
     QString programFolder_;
     QString productTitle_;

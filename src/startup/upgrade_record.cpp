@@ -18,6 +18,8 @@ const QByteArray kUnfinished = "unfinished";
 const QByteArray kLeftBehind = "left";
 const QByteArray kHandOvers = "handovers ";
 const QByteArray kReplacing = "replacing";
+const QByteArray kSettings = "settings";
+const QByteArray kBlocked = "blocked ";
 
 bool LStat(const QString& path, struct stat* st) {
     return ::lstat(QFile::encodeName(path).constData(), st) == 0;
@@ -40,6 +42,9 @@ UpgradeRecord UpgradeRecord::Read(const QString& programFolder) {
         for (const QByteArray& line : lines) {
             if (line.startsWith(kHandOvers)) record.handOvers = line.mid(kHandOvers.size()).toInt();
             if (line.trimmed() == kReplacing) record.replacing = true;
+            if (line.trimmed() == kSettings) record.settingsPending = true;
+            if (line.startsWith(kBlocked))
+                record.blocked = QString::fromUtf8(line.mid(kBlocked.size())).trimmed();
         }
     } else if (first.startsWith(kLeftBehind + ' ')) {
         record.state = State::LeftBehind;
@@ -57,10 +62,15 @@ bool UpgradeRecord::Write(const QString& programFolder) const {
     switch (state) {
     case State::None:
         return !QFile::exists(path) || FileOps::Remove(path);
-    case State::Unfinished:
-        return FileOps::WriteFileAtomic(path, kUnfinished + '\n' + kHandOvers +
-                                                  QByteArray::number(handOvers) + '\n' +
-                                                  (replacing ? kReplacing + '\n' : QByteArray()));
+    case State::Unfinished: {
+        QString reason = blocked;
+        reason.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
+        return FileOps::WriteFileAtomic(
+            path, kUnfinished + '\n' + kHandOvers + QByteArray::number(handOvers) + '\n' +
+                      (replacing ? kReplacing + '\n' : QByteArray()) +
+                      (settingsPending ? kSettings + '\n' : QByteArray()) +
+                      (reason.isEmpty() ? QByteArray() : kBlocked + reason.toUtf8() + '\n'));
+    }
     case State::LeftBehind:
         return FileOps::WriteFileAtomic(path, kLeftBehind + ' ' + fingerprint + '\n');
     }

@@ -21,6 +21,11 @@ struct UpgradeRecord {
     State state = State::None;
     int handOvers = 0;      // Unfinished: how often this upgrade was handed over
     bool replacing = false; // Unfinished: a bootstrap has begun replacing installed files
+    // Unfinished: the upgrade brings a settings database that is not in place
+    // yet. With `replacing`, the new program waits for it: the old settings
+    // must not be used with it.
+    bool settingsPending = false;
+    QString blocked;        // Unfinished: why the last run could not finish, and what to do
     QByteArray fingerprint; // LeftBehind
 
     static QString PathIn(const QString& programFolder);
@@ -28,6 +33,11 @@ struct UpgradeRecord {
     static UpgradeRecord Read(const QString& programFolder);
     // Writes the record in one rename; None removes the file.
     bool Write(const QString& programFolder) const;
+
+    // The new program is in place and its settings are not.
+    bool NewProgramWaitsForSettings() const {
+        return state == State::Unfinished && replacing && settingsPending;
+    }
 
     // The record once a bootstrap run ended with all it could do done: None
     // when the Upgrade folder is gone, otherwise what it left behind.

@@ -1,3 +1,4 @@
+#include "platform/core/file_in_use.h"
 #include "settings/database_upkeep.h"
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
@@ -355,6 +356,49 @@ TEST_F(InitSplashTest, UnwritableProgramFolderEndsWithMessage) {
     EXPECT_FALSE(Child<QTimer>("tmrStartupDelay")->isActive());
     EXPECT_FALSE(database_.IsOpen());
     EXPECT_FALSE(QFile::exists(File(QStringLiteral("Backup_Velmora.mdb"))));
+}
+
+// Copies cut short leave their dot-temp files; the next start removes ours,
+// and only ours, and none that another program holds or still writes.
+TEST_F(InitSplashTest, StaleCopiesOfOursAreRemovedAtStart) {
+    const QStringList ours = {
+        QStringLiteral("..Velmora.upgrade.vtmp-a1B2c3"),
+        QStringLiteral("..Velmora.mdb.upgrade.vtmp-x1y2z3"),
+        QStringLiteral("..Backup_Velmora.mdb.new.vtmp-Zz09aa"),
+        QStringLiteral(".UpgradeHandOver.txt.vtmp-q1w2e3"),
+        QStringLiteral("Upgrade/..Velmora.mdb.copy.vtmp-r4t5y6"),
+        QStringLiteral("Prompts/..Intro.wav.upgrade.vtmp-u7i8o9"),
+        QStringLiteral("Temp/..Velmora upgraded 07 04 2026 09 05 03 .mdb.vtmp-p0o9i8"),
+        QStringLiteral("VelmoraRestartBootstrap/..Velmora Restart Bootstrap.new.vtmp-l1k2j3"),
+    };
+    const QStringList others = {
+        QStringLiteral("Velmora.upgrade.vtmp-a1B2c3"),   // no dot: not a name of ours
+        QStringLiteral("..Velmora.mdb.vtmp-abc"),        // not six letters
+        QStringLiteral("..Velmora.mdb.vtmp-abcdef.txt"), // something after
+        QStringLiteral("Files/..Notes.txt.vtmp-a1b2c3"), // not a folder of the program's own
+    };
+    for (const QString& name : ours + others)
+        test::WriteOldFile(File(name), "part of a copy");
+    // Held by another program, and still being written: they stay.
+    const QString held = File(QStringLiteral("..Treadwire.upgrade.vtmp-h1h2h3"));
+    test::WriteOldFile(held, "held");
+    FileHold hold(held);
+    ASSERT_TRUE(hold.IsHeld());
+    const QString fresh = File(QStringLiteral("Prompts/..Save.wav.upgrade.vtmp-f1f2f3"));
+    {
+        QFile f(fresh);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("being written");
+    }
+
+    ASSERT_EQ(splash_.Load(), InitSplashWindow::LoadResult::Show);
+
+    for (const QString& name : ours)
+        EXPECT_FALSE(QFile::exists(File(name))) << name.toStdString();
+    for (const QString& name : others)
+        EXPECT_EQ(ReadAll(File(name)), "part of a copy") << name.toStdString();
+    EXPECT_EQ(ReadAll(held), "held");
+    EXPECT_EQ(ReadAll(fresh), "being written");
 }
 
 TEST_F(InitSplashTest, PedalReaderButton) {

@@ -349,11 +349,14 @@ TEST_F(UpgradeCheckTest, FailedStartGoesOnAndIsNotRemembered) {
     EXPECT_EQ(Check(), UpgradeOutcome::GoOn);
     ASSERT_EQ(dialogs_.shown().size(), 2);
     EXPECT_EQ(dialogs_.shown()[1].title, QStringLiteral("Velmora - Upgrade Not Started"));
+    EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder_)));
 
     // The next start asks again and may hand over.
     shell_.startSucceeds = true;
     dialogs_.Answer(DialogAnswer::Ok);
     EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
+    ASSERT_EQ(dialogs_.shown().size(), 3);
+    EXPECT_EQ(dialogs_.shown()[2].title, QStringLiteral("Velmora - Upgrade Now?"));
 }
 
 // What a bootstrap run records when it ends with files it could not install.
@@ -472,6 +475,84 @@ TEST_F(UpgradeCheckTest, AnUpgradeThatNeverFinishesIsAskedAbout) {
     EXPECT_TRUE(after.replacing);
 }
 
+// Once the new program is in place, the settings it was installed for are
+// put in place before it runs: the question offers to finish, or to end, and
+// never to go on without the upgrade.
+TEST_F(UpgradeCheckTest, TheNewProgramNeverRunsOnTheOldSettings) {
+    struct Case {
+        const char* name;
+        bool folder;     // the Upgrade folder is there
+        bool database;   // it holds the settings database
+        int handOvers;   // as the record has them
+        QString blocked; // as the record has it
+        const char* says;
+    };
+    const QString upgrade = QDir::toNativeSeparators(P(QStringLiteral("Upgrade")));
+    const Case cases[] = {
+        {"bootstrap ended three times before the swap", true, true, 3, QString(),
+         "it was started 3 times and ended before it finished."},
+        {"swap refused: the bootstrap said why", true, true, 1,
+         QStringLiteral("\"x\" has unfinished changes beside it."),
+         "\"x\" has unfinished changes beside it."},
+        {"database set aside, folder removed", false, false, 1,
+         QStringLiteral("the delivered settings database is damaged; it was set aside."),
+         "the delivered settings database is damaged; it was set aside."},
+        {"database gone, nothing said", true, false, 1, QString(),
+         "its settings database is not in"},
+        {"folder and database gone, nothing said", false, false, 1, QString(),
+         "Put the settings database delivered with the upgrade into"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(P(QStringLiteral("Upgrade"))).removeRecursively();
+        shell_.started.clear();
+        dialogs_ = test::ScriptedDialogs();
+        if (c.folder) MakeFolder(QStringLiteral("Upgrade"));
+        if (c.database) Deliver(QStringLiteral("Velmora.mdb"));
+        UpgradeRecord record;
+        record.state = UpgradeRecord::State::Unfinished;
+        record.handOvers = c.handOvers;
+        record.replacing = true;
+        record.settingsPending = true;
+        record.blocked = c.blocked;
+        ASSERT_TRUE(record.Write(folder_));
+
+        // Cancel ends the program: the new one must not run on the old settings.
+        dialogs_.Answer(DialogAnswer::Cancel);
+        EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
+        EXPECT_TRUE(shell_.started.isEmpty());
+        ASSERT_EQ(dialogs_.shown().size(), 1);
+        EXPECT_EQ(dialogs_.shown()[0].title, QStringLiteral("Velmora - Upgrade Not Finished"));
+        EXPECT_EQ(dialogs_.shown()[0].buttons, DialogButtons::OkCancel);
+        EXPECT_TRUE(dialogs_.shown()[0].text.contains(QLatin1String(c.says)))
+            << dialogs_.shown()[0].text.toStdString();
+        EXPECT_FALSE(dialogs_.shown()[0].text.contains(QStringLiteral("without upgrading")));
+        EXPECT_TRUE(UpgradeRecord::Read(folder_).NewProgramWaitsForSettings());
+
+        // OK tries again: handed over when the settings database is there,
+        // asked again while it is not.
+        if (c.database) {
+            dialogs_.Answer(DialogAnswer::Ok);
+            EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
+            ASSERT_EQ(shell_.started.size(), 1);
+            EXPECT_TRUE(shell_.started[0].args.isEmpty());
+            EXPECT_TRUE(UpgradeRecord::Read(folder_).blocked.isEmpty());
+        } else {
+            dialogs_.Answer(DialogAnswer::Ok);
+            dialogs_.Answer(DialogAnswer::Cancel);
+            EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
+            EXPECT_TRUE(shell_.started.isEmpty());
+            EXPECT_EQ(dialogs_.shown().size(), 3);
+            // Put where it belongs, it is handed over on the next try.
+            Deliver(QStringLiteral("Velmora.mdb"));
+            dialogs_.Answer(DialogAnswer::Ok);
+            EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
+            ASSERT_EQ(shell_.started.size(), 1);
+            EXPECT_TRUE(shell_.started[0].args.isEmpty());
+        }
+    }
+}
+
 // The last bootstrap removes the Upgrade folder before the record.
 TEST_F(UpgradeCheckTest, ARecordWithoutAnUpgradeFolderBelongsToAFinishedUpgrade) {
     UpgradeRecord record;
@@ -496,11 +577,15 @@ TEST(UpgradeRecordTest, ReadsWhatItWrites) {
     unfinished.state = UpgradeRecord::State::Unfinished;
     unfinished.handOvers = 2;
     unfinished.replacing = true;
+    unfinished.settingsPending = true;
+    unfinished.blocked = QStringLiteral("\"Velmora.mdb\" is locked.\nClose it.");
     ASSERT_TRUE(unfinished.Write(folder));
     const UpgradeRecord read = UpgradeRecord::Read(folder);
     EXPECT_EQ(read.state, UpgradeRecord::State::Unfinished);
     EXPECT_EQ(read.handOvers, 2);
     EXPECT_TRUE(read.replacing);
+    EXPECT_TRUE(read.settingsPending);
+    EXPECT_EQ(read.blocked, QStringLiteral("\"Velmora.mdb\" is locked. Close it."));
 
     UpgradeRecord left;
     left.state = UpgradeRecord::State::LeftBehind;

@@ -1,10 +1,13 @@
 // Ends a program at a chosen step of its work on the drive, as a power cut or
 // kill -9 would. Loaded into the installed programs with LD_PRELOAD, it counts
 // every rename, delete and folder removal under the drive root
-// (VELMORA_DRIVE), across all the processes that load it, in the file that
+// (VELMORA_DRIVE), and every write and fsync of a settings database file
+// there (a name holding ".mdb": the databases, their journals and copies),
+// across all the processes that load it, in the file that
 // VELMORA_KILL_COUNTER names; at step VELMORA_KILL_AT it writes the step into
 // that file + ".killed" and ends the process with SIGKILL before the step is
-// made. The programs themselves run unchanged.
+// made. With VELMORA_KILL_MATCH set, only steps on paths holding that text
+// count. The programs themselves run unchanged.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -47,6 +50,9 @@ void Step(const char* what, const char* path, const char* other = nullptr) {
     const char* counter = std::getenv("VELMORA_KILL_COUNTER");
     const char* at = std::getenv("VELMORA_KILL_AT");
     if (!counter || !at || !UnderDrive(path)) return;
+    const char* match = std::getenv("VELMORA_KILL_MATCH");
+    if (match && *match && !std::strstr(path, match) && !(other && std::strstr(other, match)))
+        return;
     const long step = NextStep(counter);
     if (step == 0 || step != std::atol(at)) return;
     const std::string note = std::string(counter) + ".killed";
@@ -63,6 +69,20 @@ void Step(const char* what, const char* path, const char* other = nullptr) {
 
 template <typename F> F Real(const char* name) {
     return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+// A write or fsync of a settings database file under the drive counts as a
+// step; the file's path comes from the descriptor.
+void DatabaseStep(const char* what, int fd) {
+    if (!std::getenv("VELMORA_KILL_AT")) return;
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char path[4096];
+    const ssize_t n = ::readlink(link, path, sizeof path - 1);
+    if (n <= 0) return;
+    path[n] = '\0';
+    if (!std::strstr(path, ".mdb")) return;
+    Step(what, path);
 }
 
 } // namespace
@@ -98,6 +118,36 @@ int unlinkat(int dir, const char* path, int flags) {
     static const auto real = Real<int (*)(int, const char*, int)>("unlinkat");
     Step("delete", path);
     return real(dir, path, flags);
+}
+
+ssize_t write(int fd, const void* data, size_t size) {
+    static const auto real = Real<ssize_t (*)(int, const void*, size_t)>("write");
+    DatabaseStep("write", fd);
+    return real(fd, data, size);
+}
+
+ssize_t pwrite(int fd, const void* data, size_t size, off_t at) {
+    static const auto real = Real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    DatabaseStep("write", fd);
+    return real(fd, data, size, at);
+}
+
+ssize_t pwrite64(int fd, const void* data, size_t size, off64_t at) {
+    static const auto real = Real<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
+    DatabaseStep("write", fd);
+    return real(fd, data, size, at);
+}
+
+int fsync(int fd) {
+    static const auto real = Real<int (*)(int)>("fsync");
+    DatabaseStep("fsync", fd);
+    return real(fd);
+}
+
+int fdatasync(int fd) {
+    static const auto real = Real<int (*)(int)>("fdatasync");
+    DatabaseStep("fsync", fd);
+    return real(fd);
 }
 
 int rmdir(const char* path) {

@@ -171,6 +171,7 @@ UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool argumentEmpty, bool datab
             record_ = UpgradeRecord{};
             record_.state = UpgradeRecord::State::Unfinished;
             record_.handOvers = 1;
+            record_.settingsPending = !paths_.DeliveredDatabase().isEmpty();
             record_.Write(folder);
         }
         // An earlier run of this upgrade replaced installed files: going back
@@ -182,7 +183,13 @@ UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool argumentEmpty, bool datab
                                             "program and settings it had, and offers the upgrade "
                                             "again.");
         const auto stop = [&] {
-            if (!replacedBefore) UpgradeRecord{}.Write(folder);
+            if (!replacedBefore) {
+                UpgradeRecord{}.Write(folder);
+            } else {
+                // The next start says what stopped it before it tries again.
+                record_.blocked = run.failures.join(QLatin1Char(' '));
+                record_.Write(folder);
+            }
             Report(run);
             return run;
         };

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace velmora {
 
@@ -28,11 +29,23 @@ const QStringList kSideFiles = {QStringLiteral("-journal"), QStringLiteral("-wal
                                 QStringLiteral("-shm")};
 
 // A journal or WAL file beside a database holds changes its bytes lack, and
-// would be applied to whatever file takes its name.
+// would be applied to whatever file takes its name: the first one found, or
+// an empty text. An empty rollback journal is what SQLite leaves after some
+// exits and holds nothing.
+QString SideFileOf(const QString& database) {
+    const QFileInfo info(database);
+    for (const QString& side : kSideFiles) {
+        const QString found = FileOps::FindCaseVariant(info.absolutePath(), info.fileName() + side);
+        if (found.isEmpty()) continue;
+        const QFileInfo file(info.absolutePath() + QLatin1Char('/') + found);
+        if (side == QLatin1String("-journal") && file.isFile() && file.size() == 0) continue;
+        return file.filePath();
+    }
+    return QString();
+}
+
 bool HasSideFiles(const QString& database) {
-    for (const QString& side : kSideFiles)
-        if (FileOps::ExistsAnyCase(database + side)) return true;
-    return false;
+    return !SideFileOf(database).isEmpty();
 }
 
 // The staged copy and the side files its checks may have made: all ours.
@@ -58,11 +71,33 @@ int UpgradeBootstrap::Run(const QStringList& args) {
     auto lock = WaitForInstanceLock(paths_.InstallFolder(), clock_, lockWaitMs_);
     if (!lock) return 1;
     const Swap swap = SwapDatabase(clock_.Now());
+    const QString folder = paths_.InstallFolder();
+    UpgradeRecord record = UpgradeRecord::Read(folder);
+    const bool unfinished = record.state == UpgradeRecord::State::Unfinished;
+    if (swap.swapped && unfinished) {
+        // In place before the folder goes: a record without a folder then
+        // tells a finished upgrade.
+        record.settingsPending = false;
+        record.blocked.clear();
+        record.Write(folder);
+    }
     // A folder still holding other files stays.
     QDir().rmdir(paths_.UpgradeFolder());
-    // Not swapped, the upgrade stays unfinished: the next start hands it over
-    // again rather than run the program installed for it on the old settings.
-    if (swap.swapped) UpgradeRecord::AfterRun(paths_.InstallFolder()).Write(paths_.InstallFolder());
+    bool oldProgramGoesOn = false;
+    if (swap.swapped) {
+        UpgradeRecord::AfterRun(folder).Write(folder);
+    } else if (unfinished && record.replacing) {
+        // The new program is in place: it waits for these settings, and the
+        // next start says what blocks them.
+        record.settingsPending = true;
+        record.blocked = swap.failure;
+        record.Write(folder);
+    } else if (unfinished && paths_.DeliveredDatabase().isEmpty()) {
+        // Nothing was installed, and the delivered settings are gone (set
+        // aside): the old program goes on with its settings.
+        UpgradeRecord::AfterRun(folder).Write(folder);
+        oldProgramGoesOn = true;
+    }
     lock.reset();
 
     if (swap.failure.isEmpty()) {
@@ -79,11 +114,14 @@ int UpgradeBootstrap::Run(const QStringList& args) {
         dialogs_.Tell(kTitle + QStringLiteral(" - Upgrade Not Finished"),
                       QStringLiteral("The upgraded settings were not put in place: ") +
                           swap.failure +
-                          (UpgradeRecord::Read(paths_.InstallFolder()).state ==
-                                   UpgradeRecord::State::Unfinished
-                               ? QStringLiteral("\n\nVelmora finishes the upgrade when it "
-                                                "starts again.")
-                               : QStringLiteral("\n\nVelmora restarts with the settings it had.")),
+                          (oldProgramGoesOn || !unfinished
+                               ? QStringLiteral("\n\nVelmora restarts with the settings it had.")
+                           : record.replacing
+                               ? QStringLiteral("\n\nThe upgraded Velmora cannot run on the "
+                                                "settings it had: when it starts again it asks "
+                                                "to finish the upgrade.")
+                               : QStringLiteral("\n\nVelmora tries again when it starts "
+                                                "again.")),
                       DialogIcon::Warning);
     }
     shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, paths_.InstallFolder());
@@ -95,12 +133,17 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
     const QString live = paths_.LiveDatabase();
     const QString delivered = paths_.DeliveredDatabase();
     if (delivered.isEmpty())
-        return failed(QStringLiteral("there is no settings database in \"%1\".")
+        return failed(QStringLiteral("there is no settings database in \"%1\". Put the settings "
+                                     "database delivered with the upgrade there as "
+                                     "\"Velmora.mdb\", then try again.")
                           .arg(Shown(paths_.UpgradeFolder())));
-    for (const QString& file : {delivered, live})
-        if (HasSideFiles(file))
-            return failed(
-                QStringLiteral("\"%1\" has unfinished changes beside it.").arg(Shown(file)));
+    for (const QString& file : {delivered, live}) {
+        const QString side = SideFileOf(file);
+        if (!side.isEmpty())
+            return failed(QStringLiteral("\"%1\" has unfinished changes beside it in \"%2\". "
+                                         "Close any program that has it open, then try again.")
+                              .arg(Shown(file), Shown(side)));
+    }
 
     // The new file is made whole beside the live one first, so that the
     // replacement is one rename on the same file system.
@@ -110,7 +153,8 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
     if (FileOps::CopyNoReplace(delivered, staged) != MoveResult::Ok ||
         !FileOps::SameContent(delivered, staged)) {
         RemoveStaged(staged);
-        return failed(QStringLiteral("\"%1\" could not be copied into \"%2\".")
+        return failed(QStringLiteral("\"%1\" could not be copied into \"%2\". Make room on the "
+                                     "drive, then try again.")
                           .arg(Shown(delivered), Shown(paths_.InstallFolder())));
     }
     QString problem = SettingsDatabaseProblem(staged);
@@ -124,16 +168,21 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
             SetAsideUpgradeLeftover(delivered, paths_.TempFolder(), stamp)
                 ? QStringLiteral("it was set aside in \"%1\".").arg(Shown(leftovers))
                 : QStringLiteral("it stays in \"%1\".").arg(Shown(paths_.UpgradeFolder()));
-        return failed(QStringLiteral("the delivered settings database %1; ").arg(problem) + where);
+        return failed(QStringLiteral("the delivered settings database %1; ").arg(problem) + where +
+                      QStringLiteral(" Put a sound settings database for this upgrade into "
+                                     "\"%1\" as \"Velmora.mdb\", then try again.")
+                          .arg(Shown(paths_.UpgradeFolder())));
     }
     if (FileOps::IsFile(live) && KeepUpgradeBackup(live, paths_.TempFolder(), stamp).isEmpty()) {
         RemoveStaged(staged);
-        return failed(QStringLiteral("\"%1\" could not be kept in \"%2\".")
+        return failed(QStringLiteral("\"%1\" could not be kept in \"%2\". Make room on the "
+                                     "drive, then try again.")
                           .arg(Shown(live), Shown(paths_.TempFolder())));
     }
     if (FileOps::MoveReplacing(staged, live) != MoveResult::Ok) {
         RemoveStaged(staged);
-        return failed(QStringLiteral("\"%1\" could not take the place of \"%2\".")
+        return failed(QStringLiteral("\"%1\" could not take the place of \"%2\". Close any "
+                                     "program that has it open, then try again.")
                           .arg(Shown(delivered), Shown(live)));
     }
     if (!FileOps::Remove(delivered))

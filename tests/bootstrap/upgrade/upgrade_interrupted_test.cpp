@@ -233,5 +233,113 @@ TEST_F(InterruptedUpgrade, EveryStepEndsInOneOfTheTwoWholeStates) {
     std::printf("%s\n", qPrintable(rounds.join('\n')));
 }
 
+// Ends the upgrade bootstrap, every time, before it touches the settings.
+QProcessEnvironment KilledBeforeTheSwap(const QString& counter) {
+    QProcessEnvironment kill;
+    kill.insert("LD_PRELOAD", VELMORA_KILL_SWITCH);
+    kill.insert("VELMORA_KILL_COUNTER", counter);
+    kill.insert("VELMORA_KILL_AT", "1");
+    kill.insert("VELMORA_KILL_MATCH", ".Velmora.mdb.upgrade");
+    return kill;
+}
+
+// The upgrade bootstrap cannot put the settings in place, start after start:
+// once the new program is installed, the question offers to finish or to end,
+// never to run the new program on the old settings.
+TEST_F(InterruptedUpgrade, NewProgramNeverRunsOnOldSettingsWhenTheSwapNeverComes) {
+    NewRound();
+    for (int start = 1; start <= 3; ++start) {
+        QFile::remove(counter);
+        QFile::remove(killed);
+        ScriptedDialogs dialogs;
+        if (start == 1) dialogs.Answer(DialogAnswer::Ok);
+        LaunchingShell killing(output, KilledBeforeTheSwap(counter));
+        ASSERT_TRUE(StartVelmora(dialogs, killing)) << start;
+        ASSERT_TRUE(WaitForTheBootstraps()) << start << Terminal();
+        EXPECT_EQ(dialogs.shown().size(), start == 1 ? 1 : 0) << start;
+    }
+    ASSERT_EQ(ReadAll(Path("Velmora")), kNewProgram);
+    ASSERT_EQ(Sql(Live(), "SELECT Revision FROM RevisionInfo").toString(), oldRevision);
+    QFile::remove(killed);
+
+    ScriptedDialogs fourth;
+    fourth.Answer(DialogAnswer::Cancel);
+    LaunchingShell shell(output);
+    EXPECT_TRUE(StartVelmora(fourth, shell));
+    EXPECT_TRUE(shell.started.isEmpty());
+    ASSERT_EQ(fourth.shown().size(), 1);
+    EXPECT_EQ(fourth.shown()[0].title, "Velmora - Upgrade Not Finished");
+    EXPECT_FALSE(fourth.shown()[0].text.contains("without upgrading"));
+
+    // Asked again, OK finishes it.
+    ScriptedDialogs fifth;
+    fifth.Answer(DialogAnswer::Ok);
+    LaunchingShell finishing(output);
+    ASSERT_TRUE(StartVelmora(fifth, finishing));
+    ASSERT_FALSE(WaitForTheBootstraps()) << Terminal();
+    ExpectUpgraded("finished when asked");
+}
+
+// The upgrade bootstrap refuses the migrated settings and sets them aside; the
+// Upgrade folder, then empty, goes. The next start must not take that for a
+// finished upgrade: it says what blocks it, and finishes once the settings
+// are delivered again.
+TEST_F(InterruptedUpgrade, NewProgramNeverRunsOnOldSettingsWhenTheSettingsAreRefused) {
+    NewRound();
+    QFile::remove(counter);
+    QFile::remove(killed);
+    ScriptedDialogs first;
+    first.Answer(DialogAnswer::Ok);
+    LaunchingShell killing(output, KilledBeforeTheSwap(counter));
+    ASSERT_TRUE(StartVelmora(first, killing));
+    ASSERT_TRUE(WaitForTheBootstraps()) << Terminal();
+    QFile::remove(killed);
+    // Spoiled after the migration, the copy is refused by the swap.
+    Sql(Path("Upgrade/Velmora.mdb"), "DROP TABLE RevisionInfo");
+    LaunchingShell bootstrap(output);
+    ASSERT_TRUE(bootstrap.StartProgram(Path("VelmoraUpgradeBootstrap/Velmora Upgrade Bootstrap"),
+                                       {"1"}, folder));
+    ASSERT_FALSE(WaitForTheBootstraps()) << Terminal();
+    ASSERT_FALSE(QFileInfo::exists(Path("Upgrade/Velmora.mdb"))) << Terminal();
+    ASSERT_EQ(ReadAll(Path("Velmora")), kNewProgram);
+    QFile::remove(Path("Velmora.started"));
+
+    ScriptedDialogs next;
+    next.Answer(DialogAnswer::Cancel);
+    LaunchingShell shell(output);
+    EXPECT_TRUE(StartVelmora(next, shell));
+    EXPECT_TRUE(shell.started.isEmpty());
+    ASSERT_EQ(next.shown().size(), 1);
+    EXPECT_EQ(next.shown()[0].title, "Velmora - Upgrade Not Finished");
+    EXPECT_TRUE(next.shown()[0].text.contains("has no table RevisionInfo"))
+        << next.shown()[0].text.toStdString();
+    EXPECT_FALSE(next.shown()[0].text.contains("without upgrading"));
+    EXPECT_EQ(Sql(Live(), "SELECT Revision FROM RevisionInfo").toString(), oldRevision);
+
+    // The settings delivered again: OK finishes the upgrade.
+    QDir().mkpath(Path("Upgrade"));
+    MakeSettingsFile(Path("Upgrade/Velmora.mdb"));
+    Sql(Path("Upgrade/Velmora.mdb"), "UPDATE RevisionInfo SET Revision = ?", {kNewRevision});
+    ScriptedDialogs last;
+    last.Answer(DialogAnswer::Ok);
+    LaunchingShell finishing(output);
+    ASSERT_TRUE(StartVelmora(last, finishing));
+    ASSERT_FALSE(WaitForTheBootstraps()) << Terminal();
+    ExpectUpgraded("finished once delivered again");
+}
+
+// SQLite leaves an empty journal beside a database after some exits: it holds
+// nothing and stops no upgrade.
+TEST_F(InterruptedUpgrade, EmptyJournalBesideTheSettingsStopsNothing) {
+    NewRound();
+    WriteOldFile(Live() + "-journal", QByteArray());
+    ScriptedDialogs first;
+    first.Answer(DialogAnswer::Ok);
+    LaunchingShell shell(output);
+    ASSERT_TRUE(StartVelmora(first, shell));
+    ASSERT_FALSE(WaitForTheBootstraps()) << Terminal();
+    ExpectUpgraded(Terminal());
+}
+
 } // namespace
 } // namespace velmora::test
