@@ -74,13 +74,6 @@ int UpgradeBootstrap::Run(const QStringList& args) {
     const QString folder = paths_.InstallFolder();
     UpgradeRecord record = UpgradeRecord::Read(folder);
     const bool unfinished = record.state == UpgradeRecord::State::Unfinished;
-    if (swap.swapped && unfinished) {
-        // In place before the folder goes: a record without a folder then
-        // tells a finished upgrade.
-        record.settingsPending = false;
-        record.blocked.clear();
-        record.Write(folder);
-    }
     // A folder still holding other files stays.
     QDir().rmdir(paths_.UpgradeFolder());
     bool oldProgramGoesOn = false;
@@ -184,6 +177,15 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
         return failed(QStringLiteral("\"%1\" could not take the place of \"%2\". Close any "
                                      "program that has it open, then try again.")
                           .arg(Shown(delivered), Shown(live)));
+    }
+    // In place before the delivered copy goes: a record that still waits for
+    // the settings has their copy beside it, and a hand-over then only does
+    // the swap again.
+    UpgradeRecord record = UpgradeRecord::Read(paths_.InstallFolder());
+    if (record.state == UpgradeRecord::State::Unfinished) {
+        record.settingsPending = false;
+        record.blocked.clear();
+        record.Write(paths_.InstallFolder());
     }
     if (!FileOps::Remove(delivered))
         return Swap{true, QStringLiteral("\"%1\" could not be removed.").arg(Shown(delivered))};
