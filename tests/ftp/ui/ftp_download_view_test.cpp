@@ -26,7 +26,9 @@
 #include "shell/main_window_fixture.h"
 #include "support/ftp_server.h"
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +53,10 @@ class ShapedClient : public FtpClient {
         }
         return FtpClient::fceGetList(channel, kind, buffer);
     }
+    int fceGetFile(int channel, const QString& name, const QString& localName) override {
+        if (beforeGetFile) beforeGetFile();
+        return FtpClient::fceGetFile(channel, name, localName);
+    }
     int fceDelFile(int channel, const QString& name) override {
         deleted << name;
         // What the interface does while the delete waits for the server.
@@ -59,6 +65,7 @@ class ShapedClient : public FtpClient {
     }
     std::function<void()> whileDeleting;
     std::function<void()> whileListing;
+    std::function<void()> beforeGetFile;
     QString listing;
     qint64 entrySize = -1;
     QStringList deleted;
@@ -902,6 +909,94 @@ TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServer
         EXPECT_TRUE(dialogs.shown().isEmpty());
         EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
         server_.reset();
+    }
+}
+
+// A failure is told as what it is. A file gone from the server since the
+// listing, or a listed name that is a folder there, is skipped with a line
+// and the queue goes on; a queue folder that cannot take the file (here: a
+// file size limit, as a full disk) stops the queue with a box saying so; none
+// is a lost connection.
+TEST_F(FtpDownloadViewTest, AFileGoneOrNotAFileIsSkippedAndAFullDiskStopsTheQueue) {
+    struct Case {
+        const char* name;
+        QString listing; // in the server's place; empty: the folder's own
+        bool folder;     // "sub.wav" is a folder on the server
+        bool diskFull;
+        QStringList shownLines, queued;
+        bool boxShown;
+    } cases[] = {
+        {"gone since the listing",
+         QStringLiteral("gone.wav\r\na.wav\r\n"),
+         false,
+         false,
+         {QStringLiteral(" FILE SKIPPED: not a file on the server: gone.wav"),
+          QStringLiteral(" DOWNLOAD COMPLETE")},
+         {QStringLiteral("a.wav")},
+         false},
+        {"a folder",
+         QString(),
+         true,
+         false,
+         {QStringLiteral(" FILE SKIPPED: not a file on the server: sub.wav"),
+          QStringLiteral(" DOWNLOAD COMPLETE")},
+         {QStringLiteral("a.wav")},
+         false},
+        {"a full disk",
+         QString(),
+         false,
+         true,
+         {QStringLiteral(" CANNOT WRITE FILE: the FTP queue folder is full or not writable"),
+          QStringLiteral(" DISCONNECTED")},
+         {},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown_.clear();
+        client_->deleted.clear();
+        client_->listing = c.listing;
+        StartServer();
+        ServerFile(QStringLiteral("a.wav"), Pattern(300000));
+        if (c.folder) ASSERT_TRUE(QDir(root_.path()).mkpath(QStringLiteral("sub.wav")));
+        if (c.boxShown) dialogs.Answer(DialogAnswer::Ok);
+        const qsizetype boxesBefore = dialogs.shown().size();
+        rlimit before{};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.diskFull)
+            client_->beforeGetFile = [] {
+                rlimit small{};
+                ::getrlimit(RLIMIT_FSIZE, &small);
+                small.rlim_cur = 100000;
+                ::setrlimit(RLIMIT_FSIZE, &small);
+            };
+        UseProfile({true, true, {}});
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] { return Shown(c.shownLines.last()); }));
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+        client_->beforeGetFile = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return !state().FtpConnected; }));
+        for (const QString& line : c.shownLines)
+            EXPECT_TRUE(Shown(line)) << line.toStdString();
+        EXPECT_EQ(QueueEntries(), c.queued);
+        EXPECT_EQ(client_->deleted, c.queued);
+        EXPECT_EQ(OnServer(QStringLiteral("a.wav")), c.queued.isEmpty());
+        EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
+        EXPECT_EQ(dialogs.remainingAnswers(), 0);
+        EXPECT_EQ(dialogs.shown().size() - boxesBefore, c.boxShown ? 1 : 0);
+        if (c.boxShown)
+            EXPECT_EQ(dialogs.shown().last().title,
+                      QStringLiteral("Velmora - FTP Download Stopped"));
+        // Connect is usable again.
+        EXPECT_TRUE(window->bConnect->isEnabled());
+        EXPECT_EQ(window->bConnect->text(), QStringLiteral("Connect"));
+        for (const QString& name : QueueEntries())
+            QFile::remove(queue_ + name);
+        server_.reset();
+        QDir(root_.path()).removeRecursively();
+        QDir().mkpath(root_.path());
     }
 }
 

@@ -653,9 +653,9 @@ TEST(FtpWaitTest, EveryWaitIsBoundedAndEndsAtOnceWhenAsked) {
             options.holds.push_back({QString::fromLatin1(r.verb), 1, -1});
             FtpServer server(root.path(), options);
             ASSERT_TRUE(server.IsRunning());
-            // Waited for unasked: a limit of 1 s; asked: far longer than the
-            // test may take, so only the ask can end the wait.
-            FtpClient ftp(std::chrono::seconds(ask == Ask::Nothing ? 1 : 600));
+            // Waited for unasked: a limit of 1 s; asked: the program's own
+            // limit, well past what an ended wait may take.
+            FtpClient ftp(ask == Ask::Nothing ? std::chrono::seconds(1) : FtpClient::kStallLimit);
             ASSERT_EQ(ftp.fceAttach(1), FCE_OK);
             ftp.fceSetInteger(0, kFceAutoDriver, 1);
             bool asked = false, waitingThen = false;
