@@ -24,6 +24,7 @@
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
 #include "settings/work_filter_criteria.h"
+#include "shell/caption_label.h"
 #include "shell/status_panel_bar.h"
 #include "worklists/available_work_list_build.h"
 #include "worklists/ui/available_work_list.h"
@@ -144,7 +145,8 @@ void BM_BuildIntoList(benchmark::State& state) {
     BuildParts parts(folder, LengthsPresent);
     QTreeWidget list;
     list.setColumnCount(AvailableColumnCount);
-    QLabel heading, length, position;
+    QLabel heading, length;
+    CaptionLabel position;
     StatusPanelBar statusBar;
     AvailableListHooks hooks;
     hooks.steps = parts.steps;

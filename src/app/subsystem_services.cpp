@@ -287,8 +287,9 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     PedalDispatchHooks dispatchHooks;
     dispatchHooks.stopPlayback = [self] { self->transport->StopPlayback(); };
     PlayPositionHooks positionHooks;
+    // SetCurrent runs the Change itself once the caption is written.
     positionHooks.writeCurrentLabel = [pedalWindow](const QString& text) {
-        pedalWindow->lblFilePositionHMS->setText(text);
+        pedalWindow->lblFilePositionHMS->QLabel::setText(text);
     };
     positionHooks.currentText = [pedalWindow] { return pedalWindow->lblFilePositionHMS->text(); };
     positionHooks.totalText = [pedalWindow] { return pedalWindow->lblFileLengthHMS->text(); };
@@ -601,6 +602,10 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
         [self] { self->playPosition->slPosition_MouseMove(); });
     s->windowConnections_ << QObject::connect(window.slPosition, &QSlider::sliderReleased, &window,
                                               [self] { self->playPosition->slPosition_MouseUp(); });
+    // Every write of the Current label, whoever makes it, runs its Change.
+    s->windowConnections_ << QObject::connect(
+        window.lblFilePositionHMS, &CaptionLabel::Change, &window,
+        [self] { self->playPosition->lblFilePositionHMS_Change(); });
     s->windowConnections_ << QObject::connect(window.tmrRewindForward, &QTimer::timeout, &window,
                                               [self] { self->winding->tmrRewindForward_Timer(); });
     s->windowConnections_ << QObject::connect(window.cmdToolbox, &QPushButton::clicked, &window,

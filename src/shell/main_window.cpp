@@ -1,6 +1,7 @@
 #include "shell/main_window.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -12,6 +13,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
+
+#include <algorithm>
 
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
@@ -29,6 +32,12 @@ namespace velmora {
 namespace {
 constexpr int kDesignWidth = 14250;
 constexpr int kDesignHeight = 6480;
+constexpr int kDesignClientHeight = 5775;
+// The heights the window is given count the design's title bar, borders and
+// menu bar; without a menu (the mini-player) its title bar and borders
+// alone, the shipped extra height of the mini-player.
+constexpr int kDesignFrameWithMenu = kDesignHeight - kDesignClientHeight;
+constexpr int kDesignFrameWithoutMenu = 500;
 
 // Texts are Tahoma 8.25 where no other font is named.
 const char* const kStyleSheet = R"(
@@ -101,6 +110,8 @@ frmMain::frmMain(const QString& programFolder, RunState& state, GeneralSettings&
 
     setFixedWidth(TwipsToPixels(kDesignWidth));
     SetHeightTwips(kDesignHeight);
+    // Hiding every menu hides the bar and gives its room to the client area.
+    menuBar()->installEventFilter(this);
     ReturnFocusAfterActions();
 }
 
@@ -141,9 +152,6 @@ namespace {
 int FrameExtraWidth(const QWidget* w) {
     return w->frameGeometry().width() - w->width();
 }
-int FrameExtraHeight(const QWidget* w) {
-    return w->frameGeometry().height() - w->height();
-}
 } // namespace
 
 int frmMain::LeftTwips() const {
@@ -156,7 +164,8 @@ int frmMain::WidthTwips() const {
     return PixelsToTwips(frameGeometry().width());
 }
 int frmMain::HeightTwips() const {
-    return PixelsToTwips(frameGeometry().height());
+    // Fixed by SetHeightTwips alone: the asked height, in the design's terms.
+    return heightTwips_;
 }
 
 void frmMain::SetWidthTwips(int twips) {
@@ -164,7 +173,38 @@ void frmMain::SetWidthTwips(int twips) {
 }
 
 void frmMain::SetHeightTwips(int twips) {
-    setFixedHeight(qMax(1, TwipsToPixels(twips) - FrameExtraHeight(this)));
+    heightTwips_ = twips;
+    FitHeight();
+}
+
+// The window manager's frame is not the design's, and is not known before
+// the window is first shown: the client area gets the asked height less the
+// design's frame, so the views and the player fill it, and the window
+// manager adds its own frame around it.
+void frmMain::FitHeight() {
+    setFixedHeight(MenuBarHeight() +
+                   qMax(1, TwipsToPixels(heightTwips_ - DesignFrameHeightTwips())));
+}
+
+int frmMain::MenuBarHeight() const {
+    return menuBar()->isHidden() ? 0 : menuBar()->sizeHint().height();
+}
+
+int frmMain::DesignFrameHeightTwips() const {
+    return menuBar()->isHidden() ? kDesignFrameWithoutMenu : kDesignFrameWithMenu;
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == menuBar() && event->type() == QEvent::ActionChanged) {
+        const QList<QAction*> menus = menuBar()->actions();
+        const bool shown =
+            std::any_of(menus.begin(), menus.end(), [](QAction* a) { return a->isVisible(); });
+        if (shown == menuBar()->isHidden()) {
+            menuBar()->setVisible(shown);
+            FitHeight();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void frmMain::MoveTwips(int left, int top) {

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "intake/intake_feedback.h"
+#include "shell/caption_label.h"
 
 class QAction;
 class QCheckBox;
@@ -246,7 +247,8 @@ class frmMain : public QMainWindow, public IntakeFeedback {
     WallpaperPicture* imageFaciaB = nullptr;
     std::array<QLabel*, 3> lblTimeHeading{};
     QLabel* lblFileLengthHMS = nullptr;
-    QLabel* lblFilePositionHMS = nullptr;
+    // Each write runs the label's Change (caption and Remaining follow it).
+    CaptionLabel* lblFilePositionHMS = nullptr;
     QLabel* lblFileRemainingHMS = nullptr;
     QSlider* slPosition = nullptr;
     QPushButton* cmdSkipBeg = nullptr;
@@ -311,6 +313,7 @@ class frmMain : public QMainWindow, public IntakeFeedback {
 
   protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -328,6 +331,10 @@ class frmMain : public QMainWindow, public IntakeFeedback {
     void BuildTimers();
     void ApplyLook();
     void ReturnFocusAfterActions();
+    void FitHeight();
+    // The part of an asked height that the design's frame and menu bar take.
+    int DesignFrameHeightTwips() const;
+    int MenuBarHeight() const;
     void LoadWallpaper();
 
     const QString programFolder_;
@@ -338,6 +345,7 @@ class frmMain : public QMainWindow, public IntakeFeedback {
     Dialogs& dialogs_;
     Shell& shell_;
     QWidget* client_ = nullptr;
+    int heightTwips_ = 0; // the last height asked for
     bool everActivated_ = false;
     // The last deactivation handed the activation to another window of the
     // program (not to another program).

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include "shell/caption_label.h"
 #include "shell/form_builder.h"
 #include "shell/status_panel_bar.h"
 
@@ -53,15 +54,17 @@ void frmMain::BuildPlayerPanel() {
         lblTimeHeading[size_t(i)]->setAlignment(Qt::AlignCenter);
         lblTimeHeading[size_t(i)]->setProperty("look", QStringLiteral("panel"));
     }
-    auto timeLabel = [p](const char* name, int left) {
-        QLabel* label = form::Label(p, name, QStringLiteral("00:00:00"), left, 255, 1080, 300);
+    auto timeLabel = [](auto* label, const char* name, int left) {
+        label->setObjectName(QLatin1String(name));
+        form::Place(label, left, 255, 1080, 300);
         label->setAlignment(Qt::AlignCenter);
         label->setProperty("look", QStringLiteral("time"));
         return label;
     };
-    lblFileLengthHMS = timeLabel("lblFileLengthHMS", 60);
-    lblFilePositionHMS = timeLabel("lblFilePositionHMS", 1200);
-    lblFileRemainingHMS = timeLabel("lblFileRemainingHMS", 2340);
+    const QString zero = QStringLiteral("00:00:00");
+    lblFileLengthHMS = timeLabel(new QLabel(zero, p), "lblFileLengthHMS", 60);
+    lblFilePositionHMS = timeLabel(new CaptionLabel(zero, p), "lblFilePositionHMS", 1200);
+    lblFileRemainingHMS = timeLabel(new QLabel(zero, p), "lblFileRemainingHMS", 2340);
     slPosition = form::Slider(p, "slPosition", 0, 100, 60, 600, 3420, 285);
 
     cmdSkipBeg = Transport(p, "cmdSkipBeg", QStringLiteral("|<"), 60, 435);

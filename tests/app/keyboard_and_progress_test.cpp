@@ -232,20 +232,19 @@ TEST_F(KeyboardAndProgressTest, RefreshesShowTheirProgressLabels) {
     }
 }
 
-// Complete and Skip set the Current label to zero through its Change: the
-// caption goes back to the product title and Remaining reads zero; Save
-// leaves the labels as they were.
+// Complete and Skip set the Current label to zero through its Change, and
+// Save's list rebuild writes zero into it too: each time the caption goes
+// back to the product title and Remaining takes the Total label's text.
 TEST_F(KeyboardAndProgressTest, JobActionsLeaveTheCaptionAndRemainingAsTheirStepsSay) {
     ListThreeAndShow();
     if (HasFatalFailure()) return;
     const struct {
         const char* action;
         QPushButton* button;
-        bool cleared;
     } cases[] = {
-        {"Complete", window->cmdComplete, true},
-        {"Skip", window->cmdSkip, true},
-        {"Save", window->cmdSave, false},
+        {"Complete", window->cmdComplete},
+        {"Skip", window->cmdSkip},
+        {"Save", window->cmdSave},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
@@ -256,16 +255,12 @@ TEST_F(KeyboardAndProgressTest, JobActionsLeaveTheCaptionAndRemainingAsTheirStep
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return window->lblFilePositionHMS->text() != QLatin1String("00:00:00"); }));
         const QString caption = window->windowTitle();
-        const QString remaining = window->lblFileRemainingHMS->text();
         ASSERT_TRUE(caption.contains(u'/')) << caption.toStdString();
         emit c.button->clicked();
         EXPECT_FALSE(state().JobStarted);
-        if (c.cleared) {
-            EXPECT_EQ(window->windowTitle(), state().ProductTitle);
-            EXPECT_EQ(window->lblFileRemainingHMS->text(), "00:00:00");
-        } else {
-            EXPECT_EQ(window->lblFileRemainingHMS->text(), remaining);
-        }
+        EXPECT_EQ(window->lblFilePositionHMS->text(), "00:00:00");
+        EXPECT_EQ(window->windowTitle(), state().ProductTitle);
+        EXPECT_EQ(window->lblFileRemainingHMS->text(), window->lblFileLengthHMS->text());
     }
 }
 

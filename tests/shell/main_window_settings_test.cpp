@@ -19,8 +19,10 @@
 namespace velmora::test {
 namespace {
 
-// Heights are those of the outer window, title bar included.
-#define OuterHeight() (window->frameGeometry().height())
+// Heights in twips as the window is given them (the design's title bar and
+// menu bar included); how the client area fills the window is tested with the
+// program's composition.
+#define OuterHeight() (window->HeightTwips())
 
 TEST_F(MainWindowTest, ActivationCorrectsTheAutoBackspaceSetting) {
     struct Case {
@@ -125,7 +127,7 @@ TEST_F(MainWindowTest, ActivationFromAnotherWindowOfTheProgramRunsTheHandler) {
 
 TEST_F(MainWindowTest, ResizeKeepsTheMiniPlayerHeightDuringAJob) {
     window->show();
-    const int fullHeight = TwipsToPixels(6480);
+    const int fullHeight = 6480;
     settings().TitleBarHeight = QStringLiteral("500");
     struct Case {
         bool jobStarted;
@@ -146,7 +148,7 @@ TEST_F(MainWindowTest, ResizeKeepsTheMiniPlayerHeightDuringAJob) {
         state().VideoEnlarged = c.videoEnlarged;
         state().ResizeInProgress = c.guardSet;
         window->Form_Resize();
-        const int expected = c.expectedTwips ? TwipsToPixels(c.expectedTwips) : before;
+        const int expected = c.expectedTwips ? c.expectedTwips : before;
         EXPECT_EQ(OuterHeight(), expected) << c.jobStarted << c.videoEnlarged << c.guardSet;
         EXPECT_EQ(state().ResizeInProgress, c.guardSet);
         state().ResizeInProgress = false;
@@ -162,9 +164,9 @@ TEST_F(MainWindowTest, RestoringTheMinimisedWindowDuringAJobGivesTheMiniPlayerHe
     window->SetHeightTwips(6480);
     state().JobStarted = true;
     window->showMinimized();
-    EXPECT_EQ(OuterHeight(), TwipsToPixels(6480)); // minimised: untouched
+    EXPECT_EQ(OuterHeight(), 6480); // minimised: untouched
     window->showNormal();
-    EXPECT_EQ(OuterHeight(), TwipsToPixels(1575 + 400));
+    EXPECT_EQ(OuterHeight(), 1575 + 400);
     EXPECT_FALSE(state().ResizeInProgress);
 }
 
@@ -224,7 +226,7 @@ TEST_F(MainWindowTest, WallpaperDoubleClickStepsTheStatusBarHeightOnlyAfterThePr
     window->SetStatusPanelText(1, frmMain::kStatusBarHeightPrompt);
     emit window->imageFaciaB->DblClick();
     EXPECT_EQ(settings().TitleBarHeight, QStringLiteral("999"));
-    EXPECT_EQ(OuterHeight(), TwipsToPixels(1575 + 999));
+    EXPECT_EQ(OuterHeight(), 1575 + 999);
 }
 
 TEST_F(MainWindowTest, SavePlayerPositionStoresTheWindowPlace) {

@@ -189,8 +189,10 @@ void FtpDownloadView::ShowFtpDownloadView() {
     w.slPosition->setValue(0);
     for (QPushButton* b : {w.cmdPlay, w.cmdStop, w.cmdImportCompleteSnipetStop})
         b->setEnabled(false);
-    w.lblFilePositionHMS->setText(QStringLiteral("00:00:00"));
+    // Total first: the Current label's change handling copies it into
+    // Remaining.
     w.lblFileLengthHMS->setText(QStringLiteral("00:00:00"));
+    w.lblFilePositionHMS->setText(QStringLiteral("00:00:00"));
     w.frameFtpFilename->setEnabled(true);
     w.chkFtpIncludeBytesInFileList->setEnabled(true);
 }

@@ -216,7 +216,10 @@ void AvailableRefresh::cmdUpdateFileList_Click() {
     w.lblAutoRefreshQueueList2->setText(QStringLiteral("please wait"));
     SwitchIntakeLightsOff(w);
     ResetPlayerPanel();
+    // The two Stops share one place; a finished job left the transport Stop
+    // hidden, and the row would show a gap.
     w.cmdImportCompleteSnipetStop->hide();
+    w.cmdStop->show();
     w.tmrPlaySnipet->stop();
     w.tmrRewindForward->stop();
     s.WindDirection.clear();

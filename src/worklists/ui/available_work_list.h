@@ -10,6 +10,7 @@ class QTreeWidget;
 
 namespace velmora {
 
+class CaptionLabel;
 class StatusPanelBar;
 class frmMain;
 
@@ -18,7 +19,7 @@ struct AvailableListControls {
     QTreeWidget* listViewInQueue = nullptr;
     QLabel* lblInQueue = nullptr;
     QLabel* lblFileLengthHMS = nullptr;
-    QLabel* lblFilePositionHMS = nullptr;
+    CaptionLabel* lblFilePositionHMS = nullptr;
     StatusPanelBar* StatusBar1 = nullptr;
 
     static AvailableListControls Of(frmMain& window);

@@ -14,6 +14,7 @@ class QTreeWidget;
 
 namespace velmora {
 
+class CaptionLabel;
 class frmMain;
 
 // The controls of the main window that the Completed list uses.
@@ -24,7 +25,7 @@ struct CompletedListControls {
     std::array<QPushButton*, 4> rowButtons{};
     QLabel* lblRefreshing2 = nullptr;
     QLabel* lblFileLengthHMS = nullptr;
-    QLabel* lblFilePositionHMS = nullptr;
+    CaptionLabel* lblFilePositionHMS = nullptr;
     // The Completed view's filter choice, out of use while the list builds.
     QComboBox* comboFilterChoiceCompleted = nullptr;
 

@@ -4,6 +4,7 @@
 #include <QTreeWidget>
 
 #include "settings/run_state.h"
+#include "shell/caption_label.h"
 #include "worklists/available_work_list_build.h"
 #include "worklists/completed_work_list_build.h"
 #include "worklists/list_counters.h"
@@ -45,8 +46,10 @@ template <typename View> void ShownWorkList<View>::ShowHeading(const QString& te
 }
 
 template <typename View> void ShownWorkList<View>::ResetTimeLabels() {
-    for (QLabel* label : {parts_.lengthLabel, parts_.positionLabel})
-        if (label) label->setText(QStringLiteral("00:00:00"));
+    const QString zero = QStringLiteral("00:00:00");
+    if (parts_.lengthLabel) parts_.lengthLabel->setText(zero);
+    // After the length: the position's change handling reads it.
+    if (parts_.positionLabel) parts_.positionLabel->setText(zero);
 }
 
 template <typename View> void ShownWorkList<View>::ReleaseMediaFile() {

@@ -12,13 +12,15 @@ class QTreeWidgetItem;
 
 namespace velmora {
 
+class CaptionLabel;
+
 // The controls a work list of the main window shows on, and its columns.
 struct ShownListParts {
     QTreeWidget* list = nullptr;
     QLabel* heading = nullptr;
     // The player's length and position labels.
     QLabel* lengthLabel = nullptr;
-    QLabel* positionLabel = nullptr;
+    CaptionLabel* positionLabel = nullptr;
     int columnCount = 0;
     int priorityKeyColumn = 0;
     int dateTimeKeyColumn = 0;
