@@ -5,6 +5,9 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <chrono>
+
+#include "platform/core/clock.h"
 #include "platform/core/file_ops.h"
 #include "platform/ftp/ftp_client.h"
 
@@ -41,8 +44,8 @@ QString UniqueLetters() {
 
 } // namespace
 
-FtpFileTransfer::FtpFileTransfer(FtpClient& client, const QString& queueFolder)
-    : client_(client), queueFolder_(queueFolder) {}
+FtpFileTransfer::FtpFileTransfer(FtpClient& client, const QString& queueFolder, const Clock& clock)
+    : client_(client), queueFolder_(queueFolder), clock_(clock) {}
 
 FtpFileTransfer::~FtpFileTransfer() {
     Discard();
@@ -53,6 +56,9 @@ int FtpFileTransfer::Start(const QString& name, std::optional<qint64> listedSize
     name_ = name;
     placed_.clear();
     listedSize_ = listedSize;
+    // The first look; a failed one gives no facts, and nothing to verify by.
+    if (client_.FileFacts(0, name, before_) == FCE_ERR_HALTED) return FCE_ERR_HALTED;
+    beforeAtMs_ = clock_.MonotonicMs();
     const QString staging = FtpStagingName(name, UniqueLetters());
     client_.fceSetInteger(0, kFceAutoDriver, 0);
     const int result = client_.fceGetFile(0, name, staging);
@@ -88,24 +94,33 @@ void FtpFileTransfer::Halt() {
 
 FtpPlacement FtpFileTransfer::Place() {
     if (staging_.isEmpty()) return FtpPlacement::Failed;
-    const qint64 size = QFileInfo(staging_).size();
-    bool verified = false;
-    if (listedSize_) {
-        // Asked again: a file still being uploaded, or a size answer that is
-        // not the file's, disagrees with what arrived.
-        QString entry = name_;
-        const int asked = client_.fceGetList(0, 2, entry);
-        if (asked == FCE_ERR_HALTED) {
-            Discard();
-            return FtpPlacement::Halted;
-        }
-        const bool askedAgain = asked > 0;
-        const qint64 sizeNow = askedAgain ? FtpClient::fceFileLength(entry, 3, 7) : -1;
-        if (size != *listedSize_ || BytesSoFar() != size || (askedAgain && sizeNow != size)) {
-            Discard();
-            return FtpPlacement::SizeDiffers;
-        }
-        verified = askedAgain;
+    // Short of any size the server announced, the file was cut; past it, it
+    // grew while it was read.
+    const qint64 received = BytesSoFar();
+    const qint64 in150 = client_.fceGetInteger(0, kFceAnnouncedSize);
+    const std::optional<qint64> announced[] = {
+        listedSize_, before_.size, in150 >= 0 ? std::optional<qint64>(in150) : std::nullopt};
+    bool whole = QFileInfo(staging_).size() == received;
+    for (const std::optional<qint64>& size : announced)
+        if (size && *size != received) whole = false;
+    if (!whole) {
+        Discard();
+        return FtpPlacement::SizeDiffers;
+    }
+    // An upload that pauses between bursts looks whole at any one moment:
+    // only a file the same in two looks far enough apart has settled.
+    FtpFileFacts after;
+    if (!WaitUntil(beforeAtMs_ + kFtpSettleMs) ||
+        client_.FileFacts(0, name_, after) == FCE_ERR_HALTED) {
+        Discard();
+        return FtpPlacement::Halted;
+    }
+    const bool sized = before_.size.has_value();
+    const bool timed = !before_.modified.isEmpty();
+    if ((sized && after.size != received) || (after.size && *after.size != received) ||
+        (timed && after.modified != before_.modified)) {
+        Discard();
+        return FtpPlacement::Changed;
     }
     hold_.Release();
     // A file of that name in the queue is someone's: both are kept.
@@ -116,7 +131,19 @@ FtpPlacement FtpFileTransfer::Place() {
     }
     staging_.clear();
     placed_ = moved.path;
-    return verified ? FtpPlacement::Verified : FtpPlacement::Unverified;
+    // On the disk before the server copy may go: a power cut then cannot
+    // leave a cut file as the only copy.
+    const bool flushed = FileOps::SyncToDisk(placed_) && FileOps::SyncToDisk(queueFolder_);
+    return sized && flushed ? FtpPlacement::Verified : FtpPlacement::Unverified;
+}
+
+bool FtpFileTransfer::WaitUntil(qint64 monotonicMs) const {
+    // The library's pause: the interface runs, and a halt or a disconnect
+    // ends it at once.
+    for (qint64 now = clock_.MonotonicMs(); now < monotonicMs; now = clock_.MonotonicMs())
+        if (client_.Pause(0, std::chrono::milliseconds(monotonicMs - now)) == FCE_ERR_HALTED)
+            return false;
+    return true;
 }
 
 void FtpFileTransfer::Discard() {

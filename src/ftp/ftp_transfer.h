@@ -6,9 +6,11 @@
 #include <optional>
 
 #include "platform/core/file_in_use.h"
+#include "platform/ftp/ftp_client.h"
 
 namespace velmora {
 
+class Clock;
 class FtpClient;
 
 // The name a download is written under in the queue folder until it is
@@ -25,19 +27,28 @@ int RemoveStaleFtpStagingFiles(const QString& folder, const QDateTime& changedBe
 
 // What the end of a download did with its file.
 enum class FtpPlacement {
-    Verified,   // renamed into place; the size listed before, the size asked
-                // again after, the bytes received and the file all agree:
-                // the server copy may go
-    Unverified, // renamed into place; no size to compare before or after
-    SizeDiffers,
-    Failed, // the rename failed
-    Halted  // the size asked again was not waited for (a halt, a disconnect):
-            // nothing placed
+    Verified,    // placed and flushed to disk; the bytes received equal every
+                 // size the server announced, and the server file was the
+                 // same (size, and MDTM time where answered) in two looks
+                 // kFtpSettleMs apart: the server copy may go
+    Unverified,  // placed; the server gave no size to check it by, or the
+                 // flush failed: the server copy stays
+    SizeDiffers, // the bytes received are not a size the server announced
+                 // (cut short, or grown meanwhile): thrown away
+    Changed,     // the server file changed or went between the two looks
+                 // (still being uploaded): thrown away
+    Failed,      // the rename failed
+    Halted       // the wait for the second look was ended (a halt, a
+                 // disconnect): nothing placed
 };
 // Only a verified download lets the server copy be deleted.
 inline bool MayDeleteServerCopy(FtpPlacement placement) {
     return placement == FtpPlacement::Verified;
 }
+// The least time between the two looks at a server file, on this
+// workstation's monotonic clock: the shared folders' window for a file
+// still being written.
+constexpr qint64 kFtpSettleMs = 2000;
 
 // One file downloaded through channel 0 into a staging name in the queue
 // folder (held while it is written, so that no clean-up takes it), and put
@@ -51,13 +62,15 @@ class FtpFileTransfer {
     enum class Step { Busy, Complete, Failed };
 
     // queueFolder: the library's local folder, ending in "/".
-    FtpFileTransfer(FtpClient& client, const QString& queueFolder);
+    FtpFileTransfer(FtpClient& client, const QString& queueFolder, const Clock& clock);
     ~FtpFileTransfer();
     FtpFileTransfer(const FtpFileTransfer&) = delete;
     FtpFileTransfer& operator=(const FtpFileTransfer&) = delete;
 
-    // Asks for the file; the result is fceGetFile's (negative: an error,
-    // nothing was made). listedSize: the size the server listed, if any.
+    // Looks at the file on the server (size and time) and asks for it; the
+    // result is fceGetFile's (negative: an error, nothing was made), or
+    // FCE_ERR_HALTED when the look was ended (nothing asked for).
+    // listedSize: the size the server listed, if any.
     int Start(const QString& name, std::optional<qint64> listedSize);
     // At most kDriverCallsPerTick driver calls, stopping at the first that
     // is not busy; error gets a failure's code.
@@ -65,9 +78,12 @@ class FtpFileTransfer {
     qint64 BytesSoFar() const;
     // Ends the running download where it is; Discard then removes its file.
     void Halt();
-    // After Complete: compares the sizes (asking the server's again) and
-    // renames the staging file into place, beside a file of the same name if
-    // there is one; anything not placed is deleted.
+    // After Complete: compares the bytes received with every size the
+    // server announced, looks at the server file again once kFtpSettleMs
+    // have passed since the first look (waiting the rest with the interface
+    // running), and renames the staging file into place, beside a file of
+    // the same name if there is one, flushed to disk; anything not placed is
+    // deleted. Its waits are the library's: FtpClient::AbortWait ends them.
     FtpPlacement Place();
     // Where Place put the file: the queue folder and the server name, or a
     // numbered name beside a file of that name.
@@ -80,8 +96,14 @@ class FtpFileTransfer {
     QString StagingPath() const { return staging_; }
 
   private:
+    // False when the wait was ended.
+    bool WaitUntil(qint64 monotonicMs) const;
+
     FtpClient& client_;
     QString queueFolder_;
+    const Clock& clock_;
+    FtpFileFacts before_; // the first look, before the bytes were asked for
+    qint64 beforeAtMs_ = 0;
     QString name_;
     QString staging_;
     FileHold hold_;

@@ -4,11 +4,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "ftp/ftp_transfer.h"
+#include "platform/core/clock.h"
 #include "platform/ftp/ftp_client.h"
+#include "support/fault_injection.h"
 #include "support/ftp_server.h"
 #include "support/temp_drive.h"
 
@@ -54,52 +61,257 @@ class TransferSession {
     QString ServerPath(const QString& name) const { return root_.path() + u'/' + name; }
     FtpClient& Client() { return ftp_; }
     FtpServer& Server() { return *server_; }
+    const Clock& Time() const { return clock_; }
 
   private:
+    SystemClock clock_;
     FtpServer::Options options_;
     QTemporaryDir root_, queue_;
     std::unique_ptr<FtpServer> server_;
     FtpClient ftp_;
 };
 
-// Only a download whose size was listed before, asked again after, and
-// equals what arrived may let the server copy go.
-TEST(FtpFileTransferTest, TheServerCopyMayGoOnlyWhenEverySizeAgrees) {
-    const QByteArray data = Pattern(1024 * 1024);
+// What happens to the server file, or to the download, while it is taken.
+enum class Meanwhile {
+    Nothing,
+    GrowsAfterTheTransfer, // bytes added once the download is complete
+    GrowsOneSecondIn,      // bytes added a second after the first look
+    RewrittenOneSecondIn,  // the same size, other bytes, a later time
+    GoneAfterTheTransfer,  // deleted on the server before the placement
+    StagingCutAfterwards,  // the local file loses bytes before the placement
+    FileFlushFails,        // fsync of the placed file fails
+    FolderFlushFails,      // fsync of the queue folder fails
+};
+
+// A download is placed only when the bytes received equal every size the
+// server announced (the size listed, the first look's, the 150 reply's),
+// and its server copy may go only when the file was the same in two looks
+// two seconds apart (size, and time where MDTM answers) and the placed file
+// is on the disk.
+TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo) {
     struct Case {
         const char* what;
+        qint64 size;
         const char* sizeReply; // empty: the real size
-        bool growsAfterwards;  // an upload still under way
+        QStringList refused;
+        qint64 cutAfter;
+        bool announceSize;
+        Meanwhile meanwhile;
         FtpPlacement placement;
     } cases[] = {
-        {"honest server", "", false, FtpPlacement::Verified},
-        {"SIZE says 10 bytes", "213 10", false, FtpPlacement::SizeDiffers},
-        {"SIZE refused", "550 SIZE not allowed.", false, FtpPlacement::Unverified},
-        {"file grows after the transfer", "", true, FtpPlacement::SizeDiffers},
+        {"honest server",
+         1024 * 1024,
+         "",
+         {},
+         -1,
+         false,
+         Meanwhile::Nothing,
+         FtpPlacement::Verified},
+        {"SIZE says 10 bytes",
+         1024 * 1024,
+         "213 10",
+         {},
+         -1,
+         false,
+         Meanwhile::Nothing,
+         FtpPlacement::SizeDiffers},
+        {"SIZE and LIST refused",
+         1024 * 1024,
+         "550 SIZE not allowed.",
+         {"LIST"},
+         -1,
+         false,
+         Meanwhile::Nothing,
+         FtpPlacement::Unverified},
+        {"SIZE refused, the size from LIST",
+         1024 * 1024,
+         "550 SIZE not allowed.",
+         {},
+         -1,
+         false,
+         Meanwhile::Nothing,
+         FtpPlacement::Verified},
+        {"SIZE unreadable (213 abc)",
+         300000,
+         "213 abc",
+         {"LIST"},
+         -1,
+         false,
+         Meanwhile::Nothing,
+         FtpPlacement::Unverified},
+        {"SIZE unreadable (213)",
+         300000,
+         "213 ",
+         {"LIST"},
+         -1,
+         false,
+         Meanwhile::Nothing,
+         FtpPlacement::Unverified},
+        {"MDTM refused",
+         300000,
+         "",
+         {"MDTM"},
+         -1,
+         false,
+         Meanwhile::Nothing,
+         FtpPlacement::Verified},
+        {"cut short with 226, SIZE refused",
+         2000000,
+         "550 SIZE not allowed.",
+         {},
+         500000,
+         false,
+         Meanwhile::Nothing,
+         FtpPlacement::SizeDiffers},
+        {"cut short with 226, only the 150 reply names the size",
+         2000000,
+         "550 SIZE not allowed.",
+         {"LIST"},
+         500000,
+         true,
+         Meanwhile::Nothing,
+         FtpPlacement::SizeDiffers},
+        {"the 150 reply names the size, all whole",
+         300000,
+         "550 SIZE not allowed.",
+         {"LIST"},
+         -1,
+         true,
+         Meanwhile::Nothing,
+         FtpPlacement::Unverified},
+        {"grows after the transfer",
+         1024 * 1024,
+         "",
+         {},
+         -1,
+         false,
+         Meanwhile::GrowsAfterTheTransfer,
+         FtpPlacement::Changed},
+        {"grows a second after the first look",
+         100000,
+         "",
+         {},
+         -1,
+         false,
+         Meanwhile::GrowsOneSecondIn,
+         FtpPlacement::Changed},
+        {"rewritten at the same size",
+         100000,
+         "",
+         {},
+         -1,
+         false,
+         Meanwhile::RewrittenOneSecondIn,
+         FtpPlacement::Changed},
+        {"gone before the placement",
+         100000,
+         "",
+         {},
+         -1,
+         false,
+         Meanwhile::GoneAfterTheTransfer,
+         FtpPlacement::Changed},
+        {"the local file cut, nothing announced",
+         300000,
+         "550 SIZE not allowed.",
+         {"LIST"},
+         -1,
+         false,
+         Meanwhile::StagingCutAfterwards,
+         FtpPlacement::SizeDiffers},
+        {"the placed file cannot be flushed",
+         100000,
+         "",
+         {},
+         -1,
+         false,
+         Meanwhile::FileFlushFails,
+         FtpPlacement::Unverified},
+        {"the queue folder cannot be flushed",
+         100000,
+         "",
+         {},
+         -1,
+         false,
+         Meanwhile::FolderFlushFails,
+         FtpPlacement::Unverified},
     };
+    const QString name = QStringLiteral("a.dss");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const QByteArray data = Pattern(c.size);
         FtpServer::Options options;
         options.sizeReply = QString::fromLatin1(c.sizeReply);
+        options.refused = c.refused;
+        options.cutAfter = c.cutAfter;
+        options.announceSize = c.announceSize;
         TransferSession s(options);
-        ASSERT_TRUE(s.Open(QStringLiteral("a.dss"), data));
-        const std::optional<qint64> listed = s.Listed(QStringLiteral("a.dss"));
-        FtpFileTransfer t(s.Client(), s.Queue());
-        ASSERT_EQ(t.Start(QStringLiteral("a.dss"), listed), FCE_OK);
+        ASSERT_TRUE(s.Open(name, data));
+        const QString onServer = s.ServerPath(name);
+        const std::optional<qint64> listed = s.Listed(name);
+        // An answer that cannot be read is no size, never 0 bytes.
+        EXPECT_NE(listed, std::optional<qint64>(0));
+        // Every flush, and the one made to fail.
+        QStringList flushed;
+        const QString folder = QFileInfo(s.Queue()).canonicalFilePath();
+        SetSyncFault([&](const QString& path) {
+            flushed << path;
+            if (c.meanwhile == Meanwhile::FileFlushFails && path == folder + u'/' + name)
+                return EIO;
+            if (c.meanwhile == Meanwhile::FolderFlushFails && path == folder) return EIO;
+            return 0;
+        });
+        FtpFileTransfer t(s.Client(), s.Queue(), s.Time());
+        ASSERT_EQ(t.Start(name, listed), FCE_OK);
+        const auto started = std::chrono::steady_clock::now();
+        std::thread writer([&] {
+            if (c.meanwhile != Meanwhile::GrowsOneSecondIn &&
+                c.meanwhile != Meanwhile::RewrittenOneSecondIn)
+                return;
+            std::this_thread::sleep_until(started + std::chrono::seconds(1));
+            QFile f(onServer);
+            if (c.meanwhile == Meanwhile::GrowsOneSecondIn) {
+                if (f.open(QIODevice::Append)) f.write("more");
+                return;
+            }
+            QByteArray other = data;
+            other[0] = char(~other[0]);
+            if (f.open(QIODevice::WriteOnly)) f.write(other);
+            f.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                          QFileDevice::FileModificationTime);
+        });
         int error = 0;
-        ASSERT_EQ(TransferSession::DriveToEnd(t, error), FtpFileTransfer::Step::Complete) << error;
-        if (c.growsAfterwards) {
-            QFile f(s.ServerPath(QStringLiteral("a.dss")));
+        const FtpFileTransfer::Step step = TransferSession::DriveToEnd(t, error);
+        EXPECT_EQ(step, FtpFileTransfer::Step::Complete) << error;
+        if (c.meanwhile == Meanwhile::GrowsAfterTheTransfer) {
+            QFile f(onServer);
             ASSERT_TRUE(f.open(QIODevice::Append));
             f.write("more");
         }
-        EXPECT_EQ(t.Place(), c.placement);
+        if (c.meanwhile == Meanwhile::GoneAfterTheTransfer) {
+            ASSERT_TRUE(QFile::remove(onServer));
+        }
+        if (c.meanwhile == Meanwhile::StagingCutAfterwards) {
+            QFile f(t.StagingPath());
+            ASSERT_TRUE(f.resize(c.size / 2));
+        }
+        const FtpPlacement placement =
+            step == FtpFileTransfer::Step::Complete ? t.Place() : FtpPlacement::Failed;
+        writer.join();
+        SetSyncFault(nullptr);
+        EXPECT_EQ(placement, c.placement);
         EXPECT_EQ(MayDeleteServerCopy(c.placement), c.placement == FtpPlacement::Verified);
-        if (c.placement == FtpPlacement::SizeDiffers) {
+        if (c.placement == FtpPlacement::SizeDiffers || c.placement == FtpPlacement::Changed) {
             EXPECT_TRUE(s.QueueEntries().isEmpty()) << s.QueueEntries().join(' ').toStdString();
         } else {
-            EXPECT_EQ(s.QueueEntries(), QStringList{"a.dss"});
-            EXPECT_TRUE(ReadAll(s.Queue() + "a.dss") == data);
+            EXPECT_EQ(s.QueueEntries(), QStringList{name});
+            EXPECT_TRUE(ReadAll(s.Queue() + name) == data);
+        }
+        // The file and its folder went to the disk before the placement
+        // came out verified.
+        if (c.placement == FtpPlacement::Verified) {
+            EXPECT_TRUE(flushed.contains(folder + u'/' + name)) << flushed.join(' ').toStdString();
+            EXPECT_TRUE(flushed.contains(folder)) << flushed.join(' ').toStdString();
         }
     }
 }
@@ -114,7 +326,7 @@ TEST(FtpFileTransferTest, TheStagingFileOfAnUnfinishedDownloadIsRemoved) {
         options.rate = 64 * 1024;
         TransferSession s(options);
         ASSERT_TRUE(s.Open(QStringLiteral("a.dss"), Pattern(4 * 1024 * 1024)));
-        auto t = std::make_unique<FtpFileTransfer>(s.Client(), s.Queue());
+        auto t = std::make_unique<FtpFileTransfer>(s.Client(), s.Queue(), s.Time());
         ASSERT_EQ(t->Start(QStringLiteral("a.dss"), std::nullopt), FCE_OK);
         QElapsedTimer clock;
         clock.start();
@@ -179,7 +391,7 @@ TEST(FtpFileTransferTest, StaleStagingFilesGoAndHeldOrFreshOnesStay) {
     TransferSession s(options);
     ASSERT_TRUE(s.Open(QStringLiteral("h.dss"), Pattern(1000)));
     ASSERT_EQ(s.Client().fceSetLocalDir(0, queue), FCE_OK);
-    FtpFileTransfer running(s.Client(), queue);
+    FtpFileTransfer running(s.Client(), queue, s.Time());
     ASSERT_EQ(running.Start(QStringLiteral("h.dss"), std::nullopt), FCE_OK);
     QElapsedTimer clock;
     clock.start();

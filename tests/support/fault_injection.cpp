@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
+#include <unistd.h>
 
 namespace velmora::test {
 
 RenameFault g_renameFault;
 DeleteFault g_deleteFault;
+SyncFault g_syncFault;
 ListingFault g_listingFault;
 // The folders of the listings opened while a listing fault was set.
 QHash<DIR*, QString> g_listings;
@@ -28,6 +30,10 @@ void SetRenameFault(RenameFault fault) {
 
 void SetDeleteFault(DeleteFault fault) {
     g_deleteFault = std::move(fault);
+}
+
+void SetSyncFault(SyncFault fault) {
+    g_syncFault = std::move(fault);
 }
 
 void SetListingFault(ListingFault fault) {
@@ -50,6 +56,7 @@ int __real_unlink(const char* path);
 DIR* __real_opendir(const char* path);
 struct dirent* __real_readdir(DIR* dir);
 int __real_closedir(DIR* dir);
+int __real_fsync(int fd);
 
 int __wrap_rename(const char* from, const char* to) {
     if (const int err = velmora::test::RenameFaultFor(from, to)) {
@@ -102,6 +109,20 @@ struct dirent* __wrap_readdir(DIR* dir) {
         }
     }
     return __real_readdir(dir);
+}
+
+int __wrap_fsync(int fd) {
+    if (velmora::test::g_syncFault) {
+        char path[4096];
+        const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+        const ssize_t n = ::readlink(link.constData(), path, sizeof path - 1);
+        const QString flushed = n > 0 ? QFile::decodeName(QByteArray(path, n)) : QString();
+        if (const int err = velmora::test::g_syncFault(flushed)) {
+            errno = err;
+            return -1;
+        }
+    }
+    return __real_fsync(fd);
 }
 
 int __wrap_closedir(DIR* dir) {

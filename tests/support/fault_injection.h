@@ -6,9 +6,9 @@
 
 namespace velmora::test {
 
-// Failing renames, deletes and folder listings on demand. Test programs are
-// linked with the C library's rename, renameat2, unlink, opendir, readdir and
-// closedir wrapped (see tests/CMakeLists.txt),
+// Failing renames, deletes, folder listings and flushes on demand. Test
+// programs are linked with the C library's rename, renameat2, unlink,
+// opendir, readdir, closedir and fsync wrapped (see tests/CMakeLists.txt),
 // so the program's own code runs unchanged and meets the failure where the
 // file system would give it.
 
@@ -21,6 +21,12 @@ void SetRenameFault(RenameFault fault);
 // errno of a failed delete. Null: deletes run as they are.
 using DeleteFault = std::function<int(const QString& path)>;
 void SetDeleteFault(DeleteFault fault);
+
+// Called before every fsync with the path of the file or folder flushed; a
+// non-zero return is taken as the errno of a failed flush. Null: flushes run
+// as they are.
+using SyncFault = std::function<int(const QString& path)>;
+void SetSyncFault(SyncFault fault);
 
 // Called with the folder when a listing opens it (Open) and before each of
 // its entries is read (Read); a non-zero return is taken as the errno of the

@@ -37,6 +37,11 @@ FtpServer::FtpServer(const QString& root, Options options) : options_(std::move(
         args << QStringLiteral("--hold")
              << QStringLiteral("%1@%2=%3").arg(h.verb).arg(h.nth).arg(h.seconds);
     if (options_.logCommands) args << QStringLiteral("--log-commands");
+    if (options_.cutAfter >= 0)
+        args << QStringLiteral("--cut-after") << QString::number(options_.cutAfter);
+    if (options_.announceSize) args << QStringLiteral("--announce-size");
+    for (const QString& command : options_.refused)
+        args << QStringLiteral("--refuse") << command;
     if (!options_.aliases.empty()) {
         QTemporaryFile file(QDir::tempPath() + QStringLiteral("/velmora-aliases-XXXXXX"));
         file.setAutoRemove(false);

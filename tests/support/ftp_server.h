@@ -47,6 +47,13 @@ class FtpServer {
         std::vector<Hold> holds;
         // Every command arriving is noted in Log() (as is every hold).
         bool logCommands = false;
+        // Bytes a download sends before its data connection is closed and
+        // the transfer reported complete (226); below 0: the whole file.
+        qint64 cutAfter = -1;
+        // The reply that opens a download names the file's whole size.
+        bool announceSize = false;
+        // Commands answered with 502 ("SIZE", "MDTM", "LIST", ...).
+        QStringList refused;
     };
 
     FtpServer(const QString& root, Options options);

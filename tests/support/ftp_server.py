@@ -14,6 +14,10 @@ requests, so a name longer than the disk allows can be offered.
 SECONDS is below 0; the connection stays open. With --log-commands, or any
 --hold, each command is printed as "CMD <verb>" when it arrives and a held
 one as "HOLD <verb>" once it is held.
+--cut-after sends that many bytes of a download, then closes the data
+connection and reports the transfer complete (226). --announce-size names the
+file's whole size in the reply that opens a download ("150 ... (n bytes)").
+--refuse answers the given command (repeatable) with 502.
 """
 import argparse
 import logging
@@ -36,6 +40,9 @@ parser.add_argument("--raw-names", action="store_true")
 parser.add_argument("--aliases")
 parser.add_argument("--hold", action="append", default=[])
 parser.add_argument("--log-commands", action="store_true")
+parser.add_argument("--cut-after", type=int, default=-1)
+parser.add_argument("--announce-size", action="store_true")
+parser.add_argument("--refuse", action="append", default=[])
 args = parser.parse_args()
 
 holds = {}
@@ -77,6 +84,34 @@ class Handler(FTPHandler):
         if args.size_reply is None:
             return FTPHandler.ftp_SIZE(self, path)
         self.respond(args.size_reply)
+
+    def pre_process_command(self, line, cmd, arg):
+        if cmd in args.refuse:
+            self.respond("502 Command not implemented.")
+            return
+        return FTPHandler.pre_process_command(self, line, cmd, arg)
+
+    def ftp_RETR(self, file):
+        if args.cut_after < 0 and not args.announce_size:
+            return FTPHandler.ftp_RETR(self, file)
+        try:
+            with open(file, "rb") as f:
+                data = f.read()
+        except OSError as err:
+            self.respond("550 %s." % err.strerror)
+            return
+        self._announce = len(data) if args.announce_size else None
+        if args.cut_after >= 0:
+            data = data[:args.cut_after]
+        self.push_dtp_data(data, cmd="RETR")
+        return file
+
+    def respond(self, resp, logfun=logging.debug):
+        announce = getattr(self, "_announce", None)
+        if announce is not None and resp[:4] in ("150 ", "125 "):
+            self._announce = None
+            resp = resp[:4] + "Opening BINARY mode data connection (%d bytes)." % announce
+        return FTPHandler.respond(self, resp, logfun)
 
 
 class StallingDTP(DTPHandler):

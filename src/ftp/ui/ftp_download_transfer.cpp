@@ -104,8 +104,19 @@ void FtpDownloadView::bDownload_Click() {
     Display(QStringLiteral(" FILE: ") + name);
     QString queue = state_.FtpQueueFolder;
     if (!queue.endsWith(u'/')) queue += u'/';
-    transfer_ = std::make_unique<FtpFileTransfer>(ftp, queue);
-    const int result = transfer_->Start(name, listedSize);
+    transfer_ = std::make_unique<FtpFileTransfer>(ftp, queue, clock_);
+    int result = 0;
+    {
+        // The first look at the file waits for the server.
+        const SessionWait wait(*this);
+        result = transfer_->Start(name, listedSize);
+    }
+    if (StopAsked()) return;
+    // Halted before the file was asked for: it stays queued.
+    if (result == FCE_ERR_HALTED) {
+        EndHalted();
+        return;
+    }
     if (result >= 0) {
         w.tmrFtpDownload->start();
         return;
@@ -311,6 +322,7 @@ void FtpDownloadView::EndOfFile() {
                     << name + QStringLiteral(" as ") + QFileInfo(localPath).fileName();
             break;
         case FtpPlacement::SizeDiffers:
+        case FtpPlacement::Changed:
             transfer_.reset();
             GiveUpAndDisconnect(
                 QStringLiteral(" DOWNLOAD INCOMPLETE: the file stays on the server"));

@@ -454,6 +454,13 @@ bool FileOps::WriteFileAtomic(const QString& path, const QByteArray& data, Sync 
     return ok;
 }
 
+bool FileOps::SyncToDisk(const QString& path) {
+    const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
 bool FileOps::Remove(const QString& path) {
     return Unlink(path) == 0;
 }

@@ -113,6 +113,9 @@ class FileOps {
     enum class Sync { Durable, Transient };
     static bool WriteFileAtomic(const QString& path, const QByteArray& data,
                                 Sync sync = Sync::Durable);
+    // Flushes a file or a folder (its names) to the disk; false when it
+    // cannot be opened or the flush fails.
+    static bool SyncToDisk(const QString& path);
     // Deletes a file; false when it was not there or could not go.
     static bool Remove(const QString& path);
     // Reads a whole file; no value and ok = false when it cannot be read.

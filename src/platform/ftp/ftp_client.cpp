@@ -60,6 +60,10 @@ struct FtpClient::Channel {
     CURLcode workerResult = CURLE_OK; // read after the join
     bool writeFailed = false;
     std::atomic<qint64> bytes{0};
+    std::atomic<qint64> announced{-1}; // the size the download's 150 reply named
+    // The commands and replies of the last request run on the interface
+    // thread, a line each ("> SIZE a.wav", "< 213 1000"); no PASS line.
+    QByteArray dialogue;
 
     ~Channel() {
         if (worker.joinable()) {
@@ -374,6 +378,114 @@ size_t WriteFile(char* data, size_t size, size_t count, void* user) {
     }
     c->bytes.fetch_add(qint64(total), std::memory_order_relaxed);
     return total;
+}
+
+constexpr bool IsDigit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
+
+int KeepDialogue(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT) return 0;
+    const QByteArrayView line(data, qsizetype(size));
+    if (type == CURLINFO_HEADER_OUT && line.startsWith("PASS")) return 0;
+    auto* c = static_cast<FtpClient::Channel*>(user);
+    c->dialogue.append(type == CURLINFO_HEADER_IN ? "< " : "> ");
+    c->dialogue.append(line);
+    if (!c->dialogue.endsWith('\n')) c->dialogue.append('\n');
+    return 0;
+}
+
+// The final line of the reply to the last `verb` command of the dialogue,
+// line end and trailing blanks cut ("213 1000"); empty when none came.
+QByteArray ReplyTo(const QByteArray& dialogue, QByteArrayView verb) {
+    QByteArray reply;
+    bool asked = false;
+    for (QByteArrayView line : QByteArray(dialogue).split('\n')) {
+        if (line.startsWith("> ")) {
+            const QByteArrayView command = line.sliced(2);
+            asked = command.startsWith(verb) &&
+                    (command.size() == verb.size() || command.at(verb.size()) == ' ');
+            if (asked) reply.clear();
+        } else if (asked && line.startsWith("< ")) {
+            const QByteArrayView text = line.sliced(2).trimmed();
+            // The last line of a reply: three digits and a blank (or nothing).
+            if (text.size() >= 3 && std::all_of(text.begin(), text.begin() + 3, IsDigit) &&
+                (text.size() == 3 || text.at(3) == ' ')) {
+                reply = text.toByteArray();
+                asked = false;
+            }
+        }
+    }
+    return reply;
+}
+
+bool AllDigits(QByteArrayView text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), IsDigit);
+}
+
+// "213 <bytes>"; anything else is no size.
+std::optional<qint64> SizeOfReply(QByteArrayView reply) {
+    if (!reply.startsWith("213 ")) return std::nullopt;
+    const QByteArrayView digits = reply.sliced(4).trimmed();
+    if (!AllDigits(digits) || digits.size() > 18) return std::nullopt;
+    return digits.toLongLong();
+}
+
+// "213 YYYYMMDDHHMMSS[.fff]"; anything else is no time.
+QString TimeOfReply(QByteArrayView reply) {
+    if (!reply.startsWith("213 ")) return QString();
+    const QByteArrayView text = reply.sliced(4).trimmed();
+    const qsizetype dot = text.indexOf('.');
+    const QByteArrayView whole = dot < 0 ? text : text.first(dot);
+    if (whole.size() != 14 || !AllDigits(whole)) return QString();
+    if (dot >= 0 && !AllDigits(text.sliced(dot + 1))) return QString();
+    return QString::fromLatin1(text);
+}
+
+// The size of a regular file from its LIST line: the Unix form
+// ("-rw-r--r-- 1 owner group 1000 Dec 15 06:01 a.wav") or the DOS form
+// ("12-15-26  06:01AM  1000 a.wav"). Only one such line counts.
+std::optional<qint64> SizeOfListLine(const QByteArray& body) {
+    std::optional<qint64> size;
+    int found = 0;
+    for (const QByteArray& raw : body.split('\n')) {
+        const QList<QByteArray> f = raw.simplified().split(' ');
+        QByteArray digits;
+        if (f.size() >= 9 && f[0].size() == 10 && f[0].startsWith('-'))
+            digits = f[4];
+        else if (f.size() >= 4 && f[0].size() >= 8 && f[0].at(2) == '-' && f[0].at(5) == '-' &&
+                 AllDigits(f[0].left(2)))
+            digits = f[2];
+        else
+            continue;
+        ++found;
+        if (AllDigits(digits) && digits.size() <= 18) size = digits.toLongLong();
+    }
+    return found == 1 ? size : std::nullopt;
+}
+
+size_t KeepBody(char* data, size_t size, size_t count, void* user) {
+    auto* c = static_cast<FtpClient::Channel*>(user);
+    // One file's line: anything longer is not one.
+    if (c->listing.size() > 64 * 1024) return 0;
+    c->listing.append(data, qsizetype(size * count));
+    return size * count;
+}
+
+// On the download's worker: the size a "150 ... (n bytes)" reply names.
+int KeepAnnouncedSize(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    if (type != CURLINFO_HEADER_IN) return 0;
+    const QByteArrayView line = QByteArrayView(data, qsizetype(size)).trimmed();
+    if (!line.startsWith("150 ") && !line.startsWith("125 ")) return 0;
+    const qsizetype end = line.lastIndexOf(" bytes)");
+    if (end < 0) return 0;
+    qsizetype start = end;
+    while (start > 0 && IsDigit(line.at(start - 1)))
+        --start;
+    if (start == end || start == 0 || line.at(start - 1) != '(' || end - start > 18) return 0;
+    static_cast<FtpClient::Channel*>(user)->announced.store(
+        line.sliced(start, end - start).toLongLong(), std::memory_order_relaxed);
+    return 0;
 }
 
 // How long the worker waits on libcurl between steps. Not all of libcurl's
@@ -696,6 +808,8 @@ qint64 FtpClient::fceGetInteger(int channel, int parameter) {
     switch (parameter) {
     case kFceBytesSoFar:
         return c->bytes.load(std::memory_order_relaxed);
+    case kFceAnnouncedSize:
+        return c->announced.load(std::memory_order_relaxed);
     case kFcePassiveMode:
         return c->passive ? 1 : 0;
     case kFceAutoDriver:
@@ -746,15 +860,64 @@ int FtpClient::fceGetList(int channel, int kind, QString& buffer) {
         if (!IsPlainFtpName(name)) return FCE_ERR_BAD_NAME;
         StartRequest(*c, c->serverPath + EscapedName(ServerName(*c, name)));
         curl_easy_setopt(c->easy, CURLOPT_NOBODY, 1L);
+        ListenToDialogue(*c);
         const int result = Perform(*c);
         if (result < 0) return result;
-        curl_off_t size = -1;
-        curl_easy_getinfo(c->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
-        if (size < 0) return FCE_ERR_NOT_FOUND;
-        buffer = name + u'\t' + QString::number(qint64(size));
+        // Read from the reply itself: libcurl takes "213 abc" for 0 bytes.
+        const std::optional<qint64> size = SizeOfReply(ReplyTo(c->dialogue, "SIZE"));
+        c->dialogue.clear();
+        if (!size) return FCE_ERR_NOT_FOUND;
+        buffer = name + u'\t' + QString::number(*size);
         return int(buffer.size());
     }
     return FCE_ERR_PARAM;
+}
+
+void FtpClient::ListenToDialogue(Channel& c) {
+    c.dialogue.clear();
+    curl_easy_setopt(c.easy, CURLOPT_DEBUGFUNCTION, KeepDialogue);
+    curl_easy_setopt(c.easy, CURLOPT_DEBUGDATA, &c);
+    curl_easy_setopt(c.easy, CURLOPT_VERBOSE, 1L);
+}
+
+int FtpClient::FileFacts(int channel, const QString& name, FtpFileFacts& facts) {
+    const CallScope scope(*this);
+    facts = FtpFileFacts();
+    int error = FCE_OK;
+    Channel* c = ChannelOf(channel, error);
+    if (!c) return error;
+    if (!c->connected) return FCE_ERR_NOT_CONNECTED;
+    if (c->busy || c->transfer) return FCE_ERR_BUSY;
+    if (!IsPlainFtpName(name)) return FCE_ERR_BAD_NAME;
+    const QByteArray raw = ServerName(*c, name);
+    StartRequest(*c, c->serverPath + EscapedName(raw));
+    curl_easy_setopt(c->easy, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(c->easy, CURLOPT_FILETIME, 1L);
+    ListenToDialogue(*c);
+    int result = Perform(*c);
+    // A file the server does not know is no facts, not a failure.
+    if (result < 0 && result != FCE_ERR_NOT_FOUND && result != FCE_ERR_SERVER_DIR) {
+        c->dialogue.clear();
+        return result;
+    }
+    facts.size = SizeOfReply(ReplyTo(c->dialogue, "SIZE"));
+    facts.modified = TimeOfReply(ReplyTo(c->dialogue, "MDTM"));
+    c->dialogue.clear();
+    // A server that refuses SIZE may still list the file with its size. A
+    // name that begins with "-" would be read as LIST's options.
+    if (facts.size || raw.startsWith('-')) return FCE_OK;
+    StartRequest(*c, c->serverPath);
+    const QByteArray command = "LIST " + raw;
+    curl_easy_setopt(c->easy, CURLOPT_CUSTOMREQUEST, command.constData());
+    curl_easy_setopt(c->easy, CURLOPT_WRITEFUNCTION, KeepBody);
+    curl_easy_setopt(c->easy, CURLOPT_WRITEDATA, c);
+    result = Perform(*c);
+    if (result >= 0) facts.size = SizeOfListLine(c->listing);
+    c->listing.clear();
+    if (result < 0 && result != FCE_ERR_NOT_FOUND && result != FCE_ERR_SERVER_DIR &&
+        result != FCE_ERR_SERVER)
+        return result;
+    return FCE_OK;
 }
 
 qint64 FtpClient::fceFileLength(const QString& entry, int, int) {
@@ -793,6 +956,7 @@ int FtpClient::fceGetFile(int channel, const QString& name, const QString& local
     c->fd = ::open(local.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (c->fd < 0) return FCE_ERR_OPEN_FILE;
     c->bytes = 0;
+    c->announced = -1;
     c->writeFailed = false;
     c->stop = false;
     c->finished = false;
@@ -804,6 +968,11 @@ int FtpClient::fceGetFile(int channel, const QString& name, const QString& local
     // short, refused or changing neither cuts nor fails the download. What
     // arrived is compared with the size afterwards, by the caller.
     curl_easy_setopt(c->easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    // With that, libcurl no longer reads the size the 150 reply names: it
+    // is taken here, for the caller's comparison.
+    curl_easy_setopt(c->easy, CURLOPT_DEBUGFUNCTION, KeepAnnouncedSize);
+    curl_easy_setopt(c->easy, CURLOPT_DEBUGDATA, c);
+    curl_easy_setopt(c->easy, CURLOPT_VERBOSE, 1L);
     if (c->autoDriver) {
         const int result = Perform(*c);
         return FinishTransfer(*c, result);
@@ -867,6 +1036,23 @@ int FtpClient::fceDelFile(int channel, const QString& name) {
     curl_easy_setopt(c->easy, CURLOPT_QUOTE, nullptr);
     curl_slist_free_all(commands);
     return result == FCE_ERR_SERVER ? FCE_ERR_DELETE : result;
+}
+
+int FtpClient::Pause(int channel, std::chrono::milliseconds time) {
+    const CallScope scope(*this);
+    int error = FCE_OK;
+    Channel* c = ChannelOf(channel, error);
+    if (!c) return error;
+    if (c->busy || c->transfer) return FCE_ERR_BUSY;
+    c->busy = true;
+    c->abort = false;
+    const auto until = std::chrono::steady_clock::now() + time;
+    while (!c->abort && std::chrono::steady_clock::now() < until) {
+        if (QCoreApplication::instance()) QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    c->busy = false;
+    return EndWait(*c, FCE_OK);
 }
 
 int FtpClient::AbortWait(int channel) {

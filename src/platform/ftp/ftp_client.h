@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 #include <vector>
 
 namespace velmora {
@@ -46,12 +47,23 @@ constexpr int kFceMaxChannels = 32;
 bool IsPlainFtpName(const QString& name);
 
 // fceSetInteger / fceGetInteger parameters.
-constexpr int kFceAutoDriver = 6;   // 1: fceGetFile returns when the file is done;
-                                    // 0: fceDriver carries the transfer step by step
-constexpr int kFceBytesSoFar = 10;  // bytes of the running or last transfer
-constexpr int kFcePassiveMode = 12; // 1: passive (the server names the data port)
-constexpr int kFceBinaryMode = 'B'; // fceSetMode
+constexpr int kFceAutoDriver = 6;     // 1: fceGetFile returns when the file is done;
+                                      // 0: fceDriver carries the transfer step by step
+constexpr int kFceBytesSoFar = 10;    // bytes of the running or last transfer
+constexpr int kFceAnnouncedSize = 11; // the size the server's reply to the
+                                      // download request named ("150 ...
+                                      // (n bytes)"); -1 when it named none
+constexpr int kFcePassiveMode = 12;   // 1: passive (the server names the data port)
+constexpr int kFceBinaryMode = 'B';   // fceSetMode
 constexpr int kFceAsciiMode = 'A';
+
+// What one look at a file of the server folder found. Each fact is there
+// only when the server answered it in a form that can be read: a refused or
+// unreadable answer ("213 abc") is an unknown, never 0.
+struct FtpFileFacts {
+    std::optional<qint64> size; // SIZE, or the file's LIST line when SIZE gives none
+    QString modified;           // MDTM's answer as sent ("20261215060102"); empty: none
+};
 
 // The FTP client library over libcurl. Each channel has its own transfer
 // handle and multi handle, so one logged-in control connection is reused by
@@ -102,6 +114,11 @@ class FtpClient {
     // included); it is replaced by the file's entry (name, tab, size in
     // bytes); the result is the entry's length.
     virtual int fceGetList(int channel, int kind, QString& buffer);
+    // Looks at one file of the server folder: its size (SIZE; the file's
+    // LIST line when SIZE answers nothing readable) and its modification
+    // time (MDTM). A file the server does not know gives no facts and
+    // FCE_OK; a failure of the connection gives its code.
+    virtual int FileFacts(int channel, const QString& name, FtpFileFacts& facts);
     // The size in bytes from an entry of fceGetList kind 2; the two numbers
     // choose fields of the original library's listing formats, and are
     // accepted for its callers: the entry here has one size.
@@ -123,6 +140,10 @@ class FtpClient {
     // FCE_ERR_HALTED. The local file stays, closed, for the caller to remove.
     virtual int AbortTransfer(int channel);
     virtual int fceDelFile(int channel, const QString& name);
+    // Waits the given time with the interface running, as a request of the
+    // channel waits: AbortWait ends it (FCE_ERR_HALTED, the connection
+    // closed).
+    virtual int Pause(int channel, std::chrono::milliseconds time);
     // Ends the wait of the channel's request at once, from the interface
     // that the wait lets run: the request answers FCE_ERR_HALTED and the
     // connection is closed (the server may still be answering it), so that
@@ -156,6 +177,8 @@ class FtpClient {
     // Perform with the transfer on a worker thread.
     int PerformOffThread(Channel& c);
     void StartRequest(Channel& c, const QString& path);
+    // The request's commands and replies kept in the channel's dialogue.
+    void ListenToDialogue(Channel& c);
     void StopWorker(Channel& c);
     void ResetConnection(Channel& c);
     int FinishTransfer(Channel& c, int curlCode);

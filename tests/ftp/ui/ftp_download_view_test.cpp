@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -877,25 +878,62 @@ TEST_F(FtpDownloadViewTest, AHaltPressedWhileTheServerCopyGoesStopsBeforeTheNext
     EXPECT_EQ(window->bDownload->text(), QStringLiteral("Download"));
 }
 
-// A server whose SIZE answer is short keeps its file; one that refuses SIZE
-// gets its files downloaded unchecked, kept on the server, and the session
-// goes on to the next file.
+// A server whose SIZE answer is short, or that cuts a download short and
+// calls it complete, keeps its file and nothing is placed. One that gives no
+// size that can be read (refused, "213 abc", "213 ") gets its files
+// downloaded unchecked and kept on the server, and the session goes on to
+// the next file; where its LIST line gives the size, they are checked by it.
 TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServerCopy) {
     struct Case {
         const char* sizeReply;
+        QStringList refused;
+        qint64 cutAfter;
+        bool announceSize;
         const char* message;
         QStringList queued;
+        bool deleted;
     } cases[] = {
-        {"213 10", " DOWNLOAD INCOMPLETE: the file stays on the server", {}},
-        {"550 SIZE not allowed.", " DOWNLOAD COMPLETE", {"a.wav", "b.wav"}},
+        {"213 10", {}, -1, false, " DOWNLOAD INCOMPLETE: the file stays on the server", {}, false},
+        {"550 SIZE not allowed.",
+         {"LIST"},
+         -1,
+         false,
+         " DOWNLOAD COMPLETE",
+         {"a.wav", "b.wav"},
+         false},
+        {"213 abc", {"LIST"}, -1, false, " DOWNLOAD COMPLETE", {"a.wav", "b.wav"}, false},
+        {"213 ", {"LIST"}, -1, false, " DOWNLOAD COMPLETE", {"a.wav", "b.wav"}, false},
+        {"550 SIZE not allowed.", {}, -1, false, " DOWNLOAD COMPLETE", {"a.wav", "b.wav"}, true},
+        {"550 SIZE not allowed.",
+         {},
+         100000,
+         false,
+         " DOWNLOAD INCOMPLETE: the file stays on the server",
+         {},
+         false},
+        {"550 SIZE not allowed.",
+         {"LIST"},
+         100000,
+         true,
+         " DOWNLOAD INCOMPLETE: the file stays on the server",
+         {},
+         false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.sizeReply);
+        SCOPED_TRACE(QStringLiteral("%1 refused %2 cut %3 announced %4")
+                         .arg(QLatin1String(c.sizeReply), c.refused.join(u' '))
+                         .arg(c.cutAfter)
+                         .arg(c.announceSize)
+                         .toStdString());
         for (const QString& name : QueueEntries())
             QFile::remove(queue_ + name);
         shown_.clear();
+        client_->deleted.clear();
         FtpServer::Options options;
         options.sizeReply = QString::fromLatin1(c.sizeReply);
+        options.refused = c.refused;
+        options.cutAfter = c.cutAfter;
+        options.announceSize = c.announceSize;
         StartServer(options);
         ServerFile(QStringLiteral("a.wav"), QByteArray(300000, 'a'));
         ServerFile(QStringLiteral("b.wav"), QByteArray(200000, 'b'));
@@ -904,8 +942,13 @@ TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServer
         ASSERT_TRUE(WaitFor([&] { return Shown(QLatin1String(c.message)); }));
         ASSERT_TRUE(WaitFor([&] { return !state().FtpConnected; }));
         EXPECT_EQ(QueueEntries(), c.queued);
-        EXPECT_TRUE(OnServer("a.wav") && OnServer("b.wav"));
-        EXPECT_TRUE(client_->deleted.isEmpty()) << client_->deleted.join(' ').toStdString();
+        for (const QString& name : c.queued)
+            EXPECT_EQ(ReadAll(queue_ + name),
+                      QByteArray(name == "a.wav" ? 300000 : 200000, name.at(0).toLatin1()));
+        EXPECT_EQ(OnServer("a.wav") && OnServer("b.wav"), !c.deleted);
+        EXPECT_EQ(client_->deleted.size(), c.deleted ? 2 : 0)
+            << client_->deleted.join(' ').toStdString();
+        EXPECT_FALSE(Shown(QStringLiteral(" DOWNLOAD COMPLETE")) && c.queued.isEmpty());
         EXPECT_TRUE(dialogs.shown().isEmpty());
         EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
         server_.reset();
@@ -998,6 +1041,45 @@ TEST_F(FtpDownloadViewTest, AFileGoneOrNotAFileIsSkippedAndAFullDiskStopsTheQueu
         QDir(root_.path()).removeRecursively();
         QDir().mkpath(root_.path());
     }
+}
+
+// An upload that goes on while the file is downloaded: the file is never
+// placed cut short and never deleted on the server; once the uploader is
+// done it is taken whole.
+TEST_F(FtpDownloadViewTest, AFileStillBeingUploadedIsNeitherPlacedNorDeleted) {
+    FtpServer::Options slow;
+    slow.rate = 200000;
+    StartServer(slow);
+    ServerFile(QStringLiteral("a.wav"), QByteArray(200000, 'a'));
+    // The uploader: a burst every second, six times.
+    QProcess writer;
+    writer.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, time\n"
+                                 "for i in range(6):\n"
+                                 "    time.sleep(1)\n"
+                                 "    with open(sys.argv[1], 'ab') as f: f.write(b'u' * 50000)\n"),
+                  root_.path() + QStringLiteral("/a.wav")});
+    ASSERT_TRUE(writer.waitForStarted());
+    UseProfile({true, true, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return !state().FtpConnected; }));
+    EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD INCOMPLETE: the file stays on the server")));
+    EXPECT_FALSE(Shown(QStringLiteral(" DOWNLOAD COMPLETE")));
+    EXPECT_TRUE(QueueEntries().isEmpty()) << QueueEntries().join(' ').toStdString();
+    EXPECT_TRUE(client_->deleted.isEmpty());
+    EXPECT_EQ(writer.state(), QProcess::Running) << "the upload ended before the check";
+    ASSERT_TRUE(writer.waitForFinished(30000));
+    const QByteArray whole = ReadAll(root_.path() + QStringLiteral("/a.wav"));
+    ASSERT_EQ(whole.size(), 200000 + 6 * 50000);
+
+    shown_.clear();
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DOWNLOAD COMPLETE")); }));
+    EXPECT_EQ(QueueEntries(), QStringList{"a.wav"});
+    EXPECT_TRUE(ReadAll(queue_ + "a.wav") == whole);
+    EXPECT_FALSE(OnServer("a.wav"));
+    EXPECT_EQ(client_->deleted, QStringList{"a.wav"});
 }
 
 TEST_F(FtpDownloadViewTest, AServerThatGoesSilentTakesTheLostPathAndLeavesNoPartialFile) {
