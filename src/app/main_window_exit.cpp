@@ -68,6 +68,9 @@ void MainWindowExit::ExitRequest(frmMain::ExitRequestForm form) {
     window_.frameExit->show();
     window_.frameExit->raise();
     window_.SetWorkMenusEnabled(false);
+    // The question's first button has the keys, as in the program's other
+    // Yes/No questions; Tab goes only between the two.
+    window_.cmdExitYes->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindowExit::cmdExitNo_Click() {

@@ -53,6 +53,7 @@
 #include "player/winding.h"
 #include "shell/main_window.h"
 #include "shell/main_window_workstation_view.h"
+#include "shell/slider_keys.h"
 #include "startup/session_settings.h"
 #include "worklists/old_completed_purge.h"
 #include "worklists/ui/available_refresh.h"
@@ -606,6 +607,12 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->windowConnections_ << QObject::connect(
         window.lblFilePositionHMS, &CaptionLabel::Change, &window,
         [self] { self->playPosition->lblFilePositionHMS_Change(); });
+    // A move by key is a press and a release at the new place.
+    s->windowConnections_ << QObject::connect(SliderKeys::Of(window.slPosition), &SliderKeys::Moved,
+                                              &window, [self] {
+                                                  self->playPosition->slPosition_MouseDown();
+                                                  self->playPosition->slPosition_MouseUp();
+                                              });
     s->windowConnections_ << QObject::connect(window.tmrRewindForward, &QTimer::timeout, &window,
                                               [self] { self->winding->tmrRewindForward_Timer(); });
     s->windowConnections_ << QObject::connect(window.cmdToolbox, &QPushButton::clicked, &window,

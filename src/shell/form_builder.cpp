@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QTreeWidget>
 
+#include "shell/slider_keys.h"
 #include "shell/twips.h"
 
 namespace velmora::form {
@@ -114,7 +115,10 @@ QSlider* Slider(QWidget* parent, const char* name, int minimum, int maximum, int
                 int width, int height) {
     auto* slider = Named(new QSlider(Qt::Horizontal, parent), name);
     slider->setRange(minimum, maximum);
-    slider->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it and the arrow keys move it; a click leaves the keys with
+    // the focus box.
+    slider->setFocusPolicy(Qt::TabFocus);
+    SliderKeys::Of(slider);
     Place(slider, left, top, width, height);
     return slider;
 }

@@ -47,6 +47,7 @@ QLineEdit* Box(QWidget* parent, const char* name, const QString& text, int left,
 QComboBox* Combo(QWidget* parent, const char* name, int left, int top, int width, int height);
 QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, int left, int top,
                  int width, int height);
+// A slider that Tab reaches; SliderKeys tells of its moves by key.
 QSlider* Slider(QWidget* parent, const char* name, int minimum, int maximum, int left, int top,
                 int width, int height);
 // A list view in report form with the given number of columns.

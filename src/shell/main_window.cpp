@@ -23,6 +23,7 @@
 #include "settings/run_state.h"
 #include "shell/form_builder.h"
 #include "shell/status_panel_bar.h"
+#include "shell/tab_stops.h"
 #include "shell/twips.h"
 
 namespace velmora {
@@ -113,6 +114,7 @@ frmMain::frmMain(const QString& programFolder, RunState& state, GeneralSettings&
     // Hiding every menu hides the bar and gives its room to the client area.
     menuBar()->installEventFilter(this);
     ReturnFocusAfterActions();
+    tabStops_ = new TabStops(this, txtFocus);
 }
 
 void frmMain::ReturnFocusAfterActions() {
@@ -269,6 +271,10 @@ void frmMain::closeEvent(QCloseEvent* event) {
     // program ends from there.
     event->ignore();
     emit ExitRequested(ExitRequestForm::WindowClose);
+}
+
+bool frmMain::focusNextPrevChild(bool next) {
+    return tabStops_->Move(next);
 }
 
 void frmMain::mnuExit_Click() {

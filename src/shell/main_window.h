@@ -34,6 +34,7 @@ class SettingsDatabase;
 class Shell;
 struct RunState;
 class StatusPanelBar;
+class TabStops;
 class WallpaperPicture;
 
 // The program's one main window: the four views of the work, the player
@@ -317,6 +318,8 @@ class frmMain : public QMainWindow, public IntakeFeedback {
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Tab stops only at controls that can be seen.
+    bool focusNextPrevChild(bool next) override;
 
   private:
     void BuildMenus();
@@ -346,6 +349,7 @@ class frmMain : public QMainWindow, public IntakeFeedback {
     Shell& shell_;
     QWidget* client_ = nullptr;
     int heightTwips_ = 0; // the last height asked for
+    TabStops* tabStops_ = nullptr;
     bool everActivated_ = false;
     // The last deactivation handed the activation to another window of the
     // program (not to another program).

@@ -25,6 +25,12 @@ QFrame* BlueLine(QWidget* parent, const char* name, int left, int top, int heigh
     return line;
 }
 
+// The steps of the arrow keys and of Page Up and Page Down.
+void SetSteps(QSlider* slider, int small, int large) {
+    slider->setSingleStep(small);
+    slider->setPageStep(large);
+}
+
 QPushButton* Transport(QWidget* parent, const char* name, const QString& caption, int left,
                        int width) {
     QPushButton* button = form::Button(parent, name, caption, left, 900, width, 330);
@@ -66,6 +72,7 @@ void frmMain::BuildPlayerPanel() {
     lblFilePositionHMS = timeLabel(new CaptionLabel(zero, p), "lblFilePositionHMS", 1200);
     lblFileRemainingHMS = timeLabel(new QLabel(zero, p), "lblFileRemainingHMS", 2340);
     slPosition = form::Slider(p, "slPosition", 0, 100, 60, 600, 3420, 285);
+    SetSteps(slPosition, 1, 5);
 
     cmdSkipBeg = Transport(p, "cmdSkipBeg", QStringLiteral("|<"), 60, 435);
     cmdRewind = Transport(p, "cmdRewind", QStringLiteral("<"), 540, 435);
@@ -90,13 +97,16 @@ void frmMain::BuildPlayerPanel() {
     };
     lblSpeed = levelLabel("lblSpeed", QStringLiteral("Speed"), 60);
     Slider1 = form::Slider(p, "Slider1", -20, 20, 4440, 60, 1500, 330);
+    SetSteps(Slider1, 5, 5);
     cmdSpeedLower = form::Button(p, "cmdSpeedLower", QStringLiteral("-"), 5985, 60, 345, 330);
     cmdNormalSpeed = form::Button(p, "cmdNormalSpeed", QStringLiteral("^"), 6375, 60, 345, 330);
     cmdSpeedHigher = form::Button(p, "cmdSpeedHigher", QStringLiteral("+"), 6765, 60, 345, 330);
     lblVolume = levelLabel("lblVolume", QStringLiteral("Volume"), 465);
     sldVol = form::Slider(p, "sldVol", 0, 10, 4440, 465, 1500, 330);
+    SetSteps(sldVol, 2, 2);
     lblBalance = levelLabel("lblBalance", QStringLiteral("Balance"), 870);
     sliderBalance = form::Slider(p, "sliderBalance", -10000, 10000, 4440, 870, 1500, 330);
+    SetSteps(sliderBalance, 100, 1000);
     cmdNormalBalance =
         form::Button(p, "cmdNormalBalance", QStringLiteral("^"), 5985, 870, 345, 330);
 

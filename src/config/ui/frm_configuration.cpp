@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -49,6 +50,7 @@
 #include "shell/filter_name_list.h"
 #include "shell/form_builder.h"
 #include "shell/main_window.h"
+#include "shell/tab_stops.h"
 #include "shell/twips.h"
 #include "worklists/cross_reference_names.h"
 
@@ -137,6 +139,7 @@ frmConfiguration::frmConfiguration(const QString& programFolder, RunState& state
     // The main window's filter combos and this one show one list.
     comboFilterRecall->setModel(main_.filterNames);
     txtFocus->lower();
+    tabStops_ = new TabStops(this, txtFocus);
     ShowPage(ConfigPage::GeneralSettings);
 
     crossReferences = new CrossReferenceFrame(database_, dialogs_, state_, general);
@@ -172,6 +175,9 @@ frmConfiguration::frmConfiguration(const QString& programFolder, RunState& state
     maintenance->focusBox = [this] { FocusBox(); };
 
     connect(mnuClose, &QAction::triggered, this, [this] { mnuClose_Click(); });
+    // Escape closes the dialog as its Close menu does.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, mnuClose, &QAction::trigger);
     connect(workFilters->comboFilterPoolPath, &QComboBox::activated, this,
             [this](int index) { chosenSource_ = index; });
     // A recall (or any other write of the choice) makes the stored source the
@@ -534,6 +540,10 @@ void frmConfiguration::closeEvent(QCloseEvent* event) {
     // The dialog is never unloaded: the close box closes as the menu does.
     event->ignore();
     CloseAndSave();
+}
+
+bool frmConfiguration::focusNextPrevChild(bool next) {
+    return tabStops_->Move(next);
 }
 
 void frmConfiguration::SaveWorkXRefConfigSettings() {

@@ -22,6 +22,7 @@ class CrossReferenceFrame;
 class Dialogs;
 class GeneralSettings;
 class SettingsDatabase;
+class TabStops;
 class frmMain;
 class DictationSourcePage;
 class EmailAlertsPage;
@@ -173,6 +174,8 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // Tab stops only at controls that can be seen.
+    bool focusNextPrevChild(bool next) override;
 
   private:
     // The source chosen in the WORK FILTERS page's combo since the last
@@ -206,6 +209,7 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
     FtpSettingsPageHooks ftpPage_;
     std::unique_ptr<WorkFilterButtons> filterButtons_;
     bool loaded_ = false;
+    TabStops* tabStops_ = nullptr;
     ConfigPage shownPage_ = ConfigPage::GeneralSettings;
 };
 

@@ -10,6 +10,7 @@
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
 #include "shell/main_window.h"
+#include "shell/slider_keys.h"
 
 namespace velmora {
 
@@ -26,9 +27,17 @@ PlaybackLevelControls::PlaybackLevelControls(const RunState& state, GeneralSetti
     for (const auto& [button, handler] : buttons)
         connections_ << QObject::connect(button, &QPushButton::clicked, this,
                                          [this, handler] { (this->*handler)(); });
-    // Keys move a slider without effect until the next mouse release on it.
     for (QSlider* slider : {w->Slider1, w->sldVol, w->sliderBalance})
         slider->installEventFilter(this);
+    // A move by key is the keyboard's release: it takes effect at once.
+    const std::pair<QSlider*, void (PlaybackLevelControls::*)()> sliders[] = {
+        {w->Slider1, &PlaybackLevelControls::Slider1_MouseUp},
+        {w->sldVol, &PlaybackLevelControls::sldVol_MouseUp},
+        {w->sliderBalance, &PlaybackLevelControls::sliderBalance_MouseUp},
+    };
+    for (const auto& [slider, handler] : sliders)
+        connections_ << QObject::connect(SliderKeys::Of(slider), &SliderKeys::Moved, this,
+                                         [this, handler] { (this->*handler)(); });
 }
 
 PlaybackLevelControls::~PlaybackLevelControls() {

@@ -12,9 +12,9 @@ class frmMain;
 struct RunState;
 
 // The speed, volume and balance sliders of the player panel and their four
-// buttons. A slider acts when the mouse is released on it, a button when it
-// is clicked; while JobActionBusy they only give the focus back. Each change
-// reaches the player and the setting saved at exit.
+// buttons. A slider acts when the mouse is released on it or a key moves it,
+// a button when it is clicked; while JobActionBusy they only give the focus
+// back. Each change reaches the player and the setting saved at exit.
 class PlaybackLevelControls : public QObject {
   public:
     // Everything handed in must outlive it.

@@ -167,6 +167,11 @@ void WorkFiltersPage::LockCombos() {
 
 namespace {
 
+bool IsTabKey(const QEvent* event) {
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Tab || key == Qt::Key_Backtab;
+}
+
 bool TypesText(const QEvent* event) {
     if (event->type() != QEvent::KeyPress) return false;
     const QString text = static_cast<const QKeyEvent*>(event)->text();
@@ -211,6 +216,10 @@ bool WorkFiltersPage::eventFilter(QObject* watched, QEvent* event) {
     if (opening) (combo == comboFilterRecall ? filterRecallLocked_ : filterPoolPathLocked_) = false;
     switch (event->type()) {
     case QEvent::KeyPress:
+        // Tab still moves on from a locked combo.
+        if (IsTabKey(event)) break;
+        if (IsLocked(combo)) return true;
+        break;
     case QEvent::Wheel:
         if (IsLocked(combo)) return true;
         break;

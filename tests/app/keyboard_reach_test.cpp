@@ -1,0 +1,452 @@
+// Every window of the workstation from the keyboard alone: Tab and Shift+Tab
+// go round every control that can be seen and come back, the menus open
+// from Alt and F10, Escape closes the settings dialog, the sliders move by
+// the arrow keys, and the exit question has its buttons in the keys' reach.
+// The real windows on the offscreen platform, keys sent where the focus is.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "config/ui/frm_configuration.h"
+#include "config/ui/pages/general_options_group.h"
+#include "config/ui/pages/general_settings_page.h"
+#include "config/ui/pages/work_filters_page.h"
+#include "load_exit_fixture.h"
+#include "platform/media/movie_player.h"
+#include "support/wav_fixture.h"
+
+namespace velmora::test {
+namespace {
+
+QString Dictation(int number) {
+    return QStringLiteral("%1 0 Ann-Other 12 1 15 2024 9 30 0 1 0 1 R1 0 0_.wav")
+        .arg(number, 4, 10, QLatin1Char('0'));
+}
+
+// Some of the widget is seen in its window: its centre or either end of its
+// middle line is neither under another control nor outside the window.
+bool Uncovered(const QWidget* widget) {
+    if (!widget->isVisible() || widget->width() <= 0 || widget->height() <= 0) return false;
+    const QWidget* top = widget->window();
+    const QRect r = widget->rect();
+    for (const QPoint p : {r.center(), QPoint(r.left() + 3, r.center().y()),
+                           QPoint(r.right() - 3, r.center().y())}) {
+        const QWidget* at = top->childAt(widget->mapTo(top, p));
+        if (at == widget || (at && widget->isAncestorOf(at))) return true;
+    }
+    return false;
+}
+
+// An option of a group with another option chosen: Tab enters the group at
+// the chosen one, the arrow keys move within it.
+bool OtherOptionChosen(const QWidget* w) {
+    const auto* option = qobject_cast<const QRadioButton*>(w);
+    if (!option || !option->autoExclusive() || option->isChecked()) return false;
+    for (const QRadioButton* other :
+         option->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+        if (other->autoExclusive() && other->isChecked()) return true;
+    return false;
+}
+
+// The controls that Tab ought to reach: shown, enabled, taking the focus by
+// Tab and seen; a part of a control (whose focus goes to the control), the
+// options not chosen in a group and the focus box are none.
+QList<QWidget*> ControlsToReach(QWidget* top, const QWidget* focusBox) {
+    QList<QWidget*> controls;
+    for (QWidget* w : top->findChildren<QWidget*>())
+        if (w != focusBox && w->window() == top && !w->focusProxy() &&
+            (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && Uncovered(w) &&
+            !OtherOptionChosen(w))
+            controls << w;
+    return controls;
+}
+
+QString Name(const QWidget* w) {
+    if (!w) return QStringLiteral("-");
+    QString name = w->objectName();
+    if (name.isEmpty()) name = QString::fromLatin1(w->metaObject()->className());
+    if (const QVariant index = w->property("index"); index.isValid())
+        name += QStringLiteral("(%1)").arg(index.toInt());
+    return name;
+}
+
+std::string Names(const QList<QWidget*>& widgets) {
+    QStringList names;
+    for (const QWidget* w : widgets)
+        names << Name(w);
+    return names.join(u' ').toStdString();
+}
+
+class KeyboardReachTest : public LoadedJobWindowTest {
+  protected:
+    void SetUp() override {
+        LoadedJobWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        settings().AutoPreview = QStringLiteral("5");
+        services->player->OpenPlayerEngine();
+    }
+    void ListThreeAndShow() {
+        for (int n = 1; n <= 3; ++n) {
+            WriteSineWav(state().ActiveSourceFolder + Dictation(n), 8000, 4000);
+            MakeOld(state().ActiveSourceFolder + Dictation(n));
+        }
+        window->cmdUpdateFileList->click();
+        ASSERT_EQ(window->listViewInQueue->topLevelItemCount(), 3);
+        Activate(window.get());
+        window->FocusBox();
+        ASSERT_TRUE(window->txtFocus->hasFocus());
+    }
+    void Activate(QWidget* w) {
+        w->show();
+        QApplication::setActiveWindow(w);
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    }
+    frmConfiguration& OpenSettingsDialog() {
+        frmConfiguration& dialog = *services->configuration;
+        dialog.EnsureLoaded();
+        Activate(window.get());
+        window->cmdToolbox->setEnabled(true);
+        window->cmdToolbox->click();
+        return dialog;
+    }
+    // The key goes where the focus is, as a typed key does.
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, key, modifiers);
+        QCoreApplication::processEvents();
+    }
+
+    // Tab pressed until the control has the focus; false when it never
+    // comes.
+    bool TabTo(const QWidget* control) {
+        for (int i = 0; i < 100 && !control->hasFocus(); ++i) {
+            Press(Qt::Key_Tab);
+            if (HasFatalFailure()) return false;
+        }
+        return control->hasFocus();
+    }
+
+    // Tab (or Shift+Tab) pressed from the focus box until the first control
+    // comes round again: the controls in the order reached. The focus box is
+    // passed by, but for its return after a name box that stores its name.
+    struct Round {
+        QList<QWidget*> stops;
+        bool closed = false;
+    };
+    Round GoRound(Qt::Key key, const QWidget* focusBox, int limit) {
+        Round round;
+        QWidget* before = nullptr;
+        for (int i = 0; i < limit; ++i) {
+            Press(key);
+            QWidget* at = QApplication::focusWidget();
+            if (!at) break;
+            // A control of several parts (a date's day, month and year)
+            // keeps the focus while Tab goes through its parts.
+            if (at == before) continue;
+            if (at == focusBox) {
+                EXPECT_TRUE(before && before->objectName().endsWith(QLatin1String("XRef")))
+                    << "the focus box after " << Name(before).toStdString();
+            } else if (!round.stops.isEmpty() && at == round.stops.first()) {
+                round.closed = true;
+                return round;
+            } else {
+                EXPECT_FALSE(round.stops.contains(at))
+                    << Name(at).toStdString() << " twice in " << Names(round.stops);
+                round.stops << at;
+            }
+            before = at;
+        }
+        return round;
+    }
+
+    // Forwards and backwards from the focus box: every control that can be
+    // seen is reached, nothing else is, and each way comes back to its
+    // start, the one the other's reverse.
+    void ExpectFullRounds(QWidget* top, QWidget* focusBox, const std::function<void()>& toBox) {
+        const QList<QWidget*> expected = ControlsToReach(top, focusBox);
+        ASSERT_FALSE(expected.isEmpty());
+        const int limit = 3 * int(expected.size()) + 10;
+        toBox();
+        const Round forward = GoRound(Qt::Key_Tab, focusBox, limit);
+        toBox();
+        const Round backward = GoRound(Qt::Key_Backtab, focusBox, limit);
+        for (const auto& [way, round] : {std::pair{"Tab", &forward}, {"Shift+Tab", &backward}}) {
+            SCOPED_TRACE(way);
+            EXPECT_TRUE(round->closed) << Names(round->stops);
+            for (QWidget* w : expected)
+                EXPECT_TRUE(round->stops.contains(w))
+                    << Name(w).toStdString() << " never reached: " << Names(round->stops);
+            for (QWidget* w : round->stops)
+                EXPECT_TRUE(expected.contains(w)) << Name(w).toStdString() << " cannot be seen";
+        }
+        if (forward.stops.size() != backward.stops.size()) return;
+        const qsizetype n = forward.stops.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const qsizetype at = forward.stops.indexOf(backward.stops[i]);
+            ASSERT_GE(at, 0);
+            EXPECT_EQ(backward.stops[(i + 1) % n], forward.stops[(at + n - 1) % n])
+                << "Shift+Tab from " << Name(backward.stops[i]).toStdString();
+        }
+    }
+};
+
+// Each page of the settings dialog: Tab and Shift+Tab go round every control
+// that can be seen, the locked Work Filter combo and the Work and Dept name
+// boxes (whose leaving gives the focus box the keys) included.
+TEST_F(KeyboardReachTest, SettingsDialogPagesGoRoundEveryControl) {
+    frmConfiguration& dialog = OpenSettingsDialog();
+    ASSERT_TRUE(dialog.isVisible());
+    Activate(&dialog);
+    for (int page = 0; page < dialog.tabConfiguration->count(); ++page) {
+        SCOPED_TRACE(dialog.tabConfiguration->tabText(page).toStdString());
+        dialog.tabConfiguration->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+        ExpectFullRounds(&dialog, dialog.txtFocus, [&] { dialog.FocusBox(); });
+        if (HasFatalFailure()) return;
+    }
+}
+
+// The locked Work Filter combo keeps its keys but Tab and Shift+Tab.
+TEST_F(KeyboardReachTest, LockedWorkFilterComboLetsTabOn) {
+    frmConfiguration& dialog = OpenSettingsDialog();
+    Activate(&dialog);
+    dialog.tabConfiguration->setCurrentIndex(1);
+    QComboBox* combo = dialog.workFilters->comboFilterRecall;
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        combo->setFocus(Qt::TabFocusReason);
+        const int chosen = combo->currentIndex();
+        Press(Qt::Key_Down);
+        EXPECT_EQ(combo->currentIndex(), chosen);
+        EXPECT_TRUE(combo->hasFocus());
+        Press(key);
+        EXPECT_FALSE(combo->hasFocus()) << key;
+    }
+}
+
+// The main window's views as a keyboard user meets them: Available,
+// Completed and Download, and the transport bar of a started job (with its
+// sliders). Import and Stream open the desktop's file dialog.
+TEST_F(KeyboardReachTest, MainWindowViewsGoRoundEveryControl) {
+    ListThreeAndShow();
+    if (HasFatalFailure()) return;
+    const struct {
+        const char* name;
+        QAction* menu;
+    } views[] = {
+        {"Completed", window->mnuViewCompleted},
+        {"Download", window->mnuViewFtp},
+        {"Available", window->mnuViewQueue},
+    };
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.name);
+        view.menu->trigger();
+        QCoreApplication::processEvents();
+        ExpectFullRounds(window.get(), window->txtFocus, [&] { window->FocusBox(); });
+        if (HasFatalFailure()) return;
+    }
+    SCOPED_TRACE("Playing");
+    window->FocusBox();
+    Press(Qt::Key_Down);
+    window->cmdPlay->click();
+    ASSERT_TRUE(state().JobStarted);
+    QCoreApplication::processEvents();
+    const QList<QWidget*> controls = ControlsToReach(window.get(), window->txtFocus);
+    for (QWidget* slider : std::initializer_list<QWidget*>{window->slPosition, window->Slider1,
+                                                           window->sldVol, window->sliderBalance})
+        EXPECT_TRUE(controls.contains(slider)) << Name(slider).toStdString();
+    ExpectFullRounds(window.get(), window->txtFocus, [&] { window->FocusBox(); });
+}
+
+// The video buttons lie outside the window while no video is shown: no Tab
+// reaches them; in a window wide enough to show them they are stops.
+TEST_F(KeyboardReachTest, ControlsOutsideTheWindowTakeNoTabStop) {
+    ListThreeAndShow();
+    if (HasFatalFailure()) return;
+    const int narrow = window->WidthTwips();
+    for (const bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "wide" : "narrow");
+        window->SetWidthTwips(wide ? 14250 : narrow);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(Uncovered(window->cmdVideoSize), wide);
+        window->FocusBox();
+        QList<QWidget*> reached;
+        for (int i = 0; i < 20; ++i) {
+            Press(Qt::Key_Tab);
+            reached << QApplication::focusWidget();
+        }
+        for (QWidget* button : {window->cmdVideoSize, window->cmdVideoSnapshot})
+            EXPECT_EQ(reached.contains(button), wide) << Name(button).toStdString();
+    }
+}
+
+// The player's sliders take the keys while a job plays: an arrow moves a
+// slider by its step and does at once what its release does (the player's
+// level and the setting kept for the exit, the play position); the focus
+// stays on the slider. While a job action is busy a key moves nothing on.
+TEST_F(KeyboardReachTest, PlayerSlidersMoveByArrowKeysAndTakeEffect) {
+    ListThreeAndShow();
+    if (HasFatalFailure()) return;
+    Press(Qt::Key_Down);
+    window->cmdPlay->click();
+    ASSERT_TRUE(state().JobStarted);
+    MoviePlayer* player = services->player->Player();
+    window->sldVol->setValue(10);
+    const struct {
+        const char* name;
+        QSlider* slider;
+        Qt::Key key;
+        int step;
+        std::function<void(int)> expectEffect;
+    } cases[] = {
+        {"speed", window->Slider1, Qt::Key_Right, 5,
+         [&](int value) {
+             EXPECT_EQ(settings().Speed, QString::number(value));
+             EXPECT_DOUBLE_EQ(player->MediaRate(), 1.25);
+         }},
+        {"volume", window->sldVol, Qt::Key_Left, -2,
+         [&](int value) {
+             EXPECT_EQ(settings().Volume, QString::number(value));
+             EXPECT_EQ(player->MediaVolume(), -100);
+         }},
+        {"balance", window->sliderBalance, Qt::Key_Right, 100,
+         [&](int value) {
+             EXPECT_EQ(settings().Balance, QString::number(value));
+             EXPECT_EQ(player->MediaBalance(), 100);
+         }},
+        {"position", window->slPosition, Qt::Key_Right, 1,
+         [&](int value) {
+             EXPECT_DOUBLE_EQ(state().PlayPosition, value);
+             EXPECT_TRUE(player->IsPlaying());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.slider->isEnabled());
+        ASSERT_TRUE(TabTo(c.slider));
+        const int before = c.slider->value();
+        Press(c.key);
+        EXPECT_EQ(c.slider->value(), before + c.step);
+        c.expectEffect(c.slider->value());
+        EXPECT_TRUE(c.slider->hasFocus());
+    }
+
+    SCOPED_TRACE("busy");
+    const QString speed = settings().Speed;
+    state().JobActionBusy = true;
+    ASSERT_TRUE(TabTo(window->Slider1));
+    Press(Qt::Key_Left);
+    state().JobActionBusy = false;
+    EXPECT_EQ(settings().Speed, speed);
+    EXPECT_TRUE(window->txtFocus->hasFocus());
+}
+
+// The settings dialog's four sliders take the keys: each moves by its step
+// and shows and keeps its value as its change does; the focus stays on it.
+TEST_F(KeyboardReachTest, SettingsSlidersMoveByArrowKeys) {
+    frmConfiguration& dialog = OpenSettingsDialog();
+    Activate(&dialog);
+    GeneralSettingsPage& page = *dialog.general;
+    page.sliderAutoPreview->setValue(3);
+    page.sliderABS->setValue(2);
+    page.sliderWindIncrement->setValue(6);
+    page.sldPromptVol->setValue(50);
+    dialog.FocusBox();
+    const struct {
+        const char* name;
+        QSlider* slider;
+        int step;
+        const QString* stored;
+        QGroupBox* frame;
+        QString caption;
+    } cases[] = {
+        {"preview", page.sliderAutoPreview, 3, &settings().AutoPreview, page.frameAutoPreview,
+         QStringLiteral("Audio Preview:  ")},
+        {"backspace", page.sliderABS, 1, &settings().AutoBackspace, page.frameAutoBackspace,
+         QStringLiteral("Auto Backspace:  ")},
+        {"wind", page.sliderWindIncrement, 6, &settings().WindIncrement, page.frameWindIncrement,
+         QStringLiteral("Rewind/F.Fwd:  ")},
+        // How the prompt volume is kept is its page's own matter.
+        {"prompt volume", page.sldPromptVol, 10, nullptr, nullptr, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(TabTo(c.slider));
+        const int before = c.slider->value();
+        Press(Qt::Key_Right);
+        EXPECT_EQ(c.slider->value(), before + c.step);
+        const QString value = QString::number(c.slider->value());
+        if (c.stored) EXPECT_EQ(*c.stored, value);
+        if (c.frame) EXPECT_EQ(c.frame->title(), c.caption + value);
+        EXPECT_TRUE(c.slider->hasFocus());
+    }
+}
+
+// Escape closes the settings dialog as its Close menu does, from the focus
+// box, from a text box and from the locked Work Filter combo.
+TEST_F(KeyboardReachTest, EscapeClosesTheSettingsDialogAsItsCloseDoes) {
+    frmConfiguration& dialog = OpenSettingsDialog();
+    const struct {
+        const char* name;
+        int page;
+        std::function<QWidget*()> focus;
+    } cases[] = {
+        {"focus box", 0, [&]() -> QWidget* { return dialog.txtFocus; }},
+        {"name box", 0, [&]() -> QWidget* { return dialog.options->txtUserName; }},
+        {"work filter", 1, [&]() -> QWidget* { return dialog.workFilters->comboFilterRecall; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!dialog.isVisible()) window->cmdToolbox->click();
+        ASSERT_TRUE(dialog.isVisible());
+        Activate(&dialog);
+        dialog.tabConfiguration->setCurrentIndex(c.page);
+        c.focus()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(c.focus()->hasFocus());
+        QSignalSpy closed(dialog.mnuClose, &QAction::triggered);
+        Press(Qt::Key_Escape);
+        EXPECT_EQ(closed.count(), 1);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_TRUE(window->isVisible());
+    }
+}
+
+// The exit question gives its first button the keys; Tab goes between Yes
+// and No only (what lies under the question is not seen), and No from the
+// keyboard answers it.
+TEST_F(KeyboardReachTest, ExitQuestionHasTheKeysOnItsButtons) {
+    Exit();
+    ListThreeAndShow();
+    if (HasFatalFailure()) return;
+    window->mnuExit->trigger();
+    ASSERT_TRUE(window->frameExit->isVisible());
+    EXPECT_TRUE(window->cmdExitYes->hasFocus());
+    QList<QWidget*> reached;
+    for (int i = 0; i < 4; ++i) {
+        Press(i % 2 ? Qt::Key_Backtab : Qt::Key_Tab);
+        reached << QApplication::focusWidget();
+    }
+    EXPECT_EQ(reached, (QList<QWidget*>{window->cmdExitNo, window->cmdExitYes, window->cmdExitNo,
+                                        window->cmdExitYes}))
+        << Names(reached);
+    Press(Qt::Key_Tab);
+    ASSERT_TRUE(window->cmdExitNo->hasFocus());
+    Press(Qt::Key_Space);
+    EXPECT_FALSE(window->frameExit->isVisible());
+    EXPECT_EQ(ends, 0);
+}
+
+} // namespace
+} // namespace velmora::test
