@@ -266,6 +266,7 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
 
             const bool exits = action == Action::CloseBox || action == Action::FileExit;
             bool fired = false, yesPressed = false;
+            QElapsedTimer firedClock;
             QTimer poll;
             QObject::connect(&poll, &QTimer::timeout, [&] {
                 if (!fired) {
@@ -275,6 +276,7 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
                             : server.Log().contains(QStringLiteral("HOLD ") + hold.verb);
                     if (!now) return;
                     fired = true;
+                    firedClock.start();
                     if (step == Step::AfterComplete) {
                         QFile f(root.path() + QStringLiteral("/c.wav"));
                         if (f.open(QIODevice::WriteOnly)) f.write(data);
@@ -310,6 +312,9 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
                 EXPECT_LT(exitMs_, 10000);
             }
             ASSERT_TRUE(Settled()) << "the session never came to rest";
+            // Where the action acts, it ends the wait at once: the session is
+            // at rest well inside the 30 s bound.
+            if (acting) EXPECT_LT(firedClock.elapsed(), 15000);
             if (action == Action::ConnectAgain && window->bConnect->isEnabled() &&
                 !IsFtpConnectionOpen(window->bConnect->text())) {
                 PressConnect();
