@@ -6,8 +6,10 @@
 #include <QHash>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace velmora::test {
@@ -15,6 +17,7 @@ namespace velmora::test {
 RenameFault g_renameFault;
 DeleteFault g_deleteFault;
 SyncFault g_syncFault;
+OpenFault g_openFault;
 ListingFault g_listingFault;
 // The folders of the listings opened while a listing fault was set.
 QHash<DIR*, QString> g_listings;
@@ -36,6 +39,10 @@ void SetSyncFault(SyncFault fault) {
     g_syncFault = std::move(fault);
 }
 
+void SetOpenFault(OpenFault fault) {
+    g_openFault = std::move(fault);
+}
+
 void SetListingFault(ListingFault fault) {
     g_listingFault = std::move(fault);
     if (!g_listingFault) g_listings.clear();
@@ -53,6 +60,7 @@ extern "C" {
 int __real_rename(const char* from, const char* to);
 int __real_renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags);
 int __real_unlink(const char* path);
+int __real_open(const char* path, int flags, ...);
 DIR* __real_opendir(const char* path);
 struct dirent* __real_readdir(DIR* dir);
 int __real_closedir(DIR* dir);
@@ -82,6 +90,26 @@ int __wrap_unlink(const char* path) {
         }
     }
     return __real_unlink(path);
+}
+
+int __wrap_open(const char* path, int flags, ...) {
+    // The mode is passed on only when the open may create the file.
+    int mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = va_arg(args, int);
+        va_end(args);
+    }
+    if (velmora::test::g_openFault) {
+        // A copy: the fault may clear itself.
+        const velmora::test::OpenFault fault = velmora::test::g_openFault;
+        if (const int err = fault(QFile::decodeName(path), flags)) {
+            errno = err;
+            return -1;
+        }
+    }
+    return __real_open(path, flags, mode);
 }
 
 DIR* __wrap_opendir(const char* path) {

@@ -6,9 +6,9 @@
 
 namespace velmora::test {
 
-// Failing renames, deletes, folder listings and flushes on demand. Test
-// programs are linked with the C library's rename, renameat2, unlink,
-// opendir, readdir, closedir and fsync wrapped (see tests/CMakeLists.txt),
+// Failing renames, deletes, opens, folder listings and flushes on demand.
+// Test programs are linked with the C library's rename, renameat2, unlink,
+// open, opendir, readdir, closedir and fsync wrapped (see tests/CMakeLists.txt),
 // so the program's own code runs unchanged and meets the failure where the
 // file system would give it.
 
@@ -27,6 +27,13 @@ void SetDeleteFault(DeleteFault fault);
 // as they are.
 using SyncFault = std::function<int(const QString& path)>;
 void SetSyncFault(SyncFault fault);
+
+// Called before every open of the program's own code with the path and the
+// open's flags; a non-zero return is taken as the errno of a failed open. The
+// fault may itself change the file first, as another workstation acting at
+// that very moment would. Null: opens run as they are.
+using OpenFault = std::function<int(const QString& path, int flags)>;
+void SetOpenFault(OpenFault fault);
 
 // Called with the folder when a listing opens it (Open) and before each of
 // its entries is read (Read); a non-zero return is taken as the errno of the

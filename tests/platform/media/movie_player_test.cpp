@@ -15,10 +15,12 @@
 #include "media_fixture.h"
 #include "platform/core/file_in_use.h"
 #include "platform/media/media_length.h"
+#include "support/fault_injection.h"
 #include "support/temp_drive.h"
 #include "support/wav_fixture.h"
 
 using velmora::IsFileInUse;
+using velmora::MediaOpen;
 using velmora::MediaOutputs;
 using velmora::MoviePlayer;
 using namespace velmora::test;
@@ -104,6 +106,8 @@ TEST_F(MoviePlayerTest, OpeningAnotherFileReleasesTheFirst) {
     EXPECT_NEAR(*velmora::MeasureMediaDuration(b), player.MediaDuration(), 0.001);
 }
 
+// What kept a file from opening: a gone file is told from one another
+// workstation holds, and both from one that cannot be played.
 TEST_F(MoviePlayerTest, FileThatCannotBePlayedFailsAndLeavesNothingHeld) {
     MoviePlayer player(NullOutputs());
     WriteOldFile(drive_.Path("text.wav"), QByteArray("no sound in here\r\n").repeated(50));
@@ -111,18 +115,35 @@ TEST_F(MoviePlayerTest, FileThatCannotBePlayedFailsAndLeavesNothingHeld) {
     WriteOldFile(drive_.Path("list.wav"), "#EXTM3U\n" + Wav("other.wav", 500).toUtf8() + "\n");
     QDir().mkpath(drive_.Path("folder"));
     const QString good = Wav("good.wav", 500);
-    const char* names[] = {"text.wav", "empty.wav", "list.wav", "folder", "missing.wav"};
-    for (const char* name : names) {
+    const QString held = Wav("held.wav", 500);
+    ChildHold other(held);
+    ASSERT_TRUE(other.IsHeld());
+    // Deleted by another workstation between the player's look and its hold.
+    const QString gone = Wav("gone.wav", 500);
+    const struct {
+        const char* name;
+        MediaOpen why;
+    } cases[] = {{"text.wav", MediaOpen::CannotPlay}, {"empty.wav", MediaOpen::CannotPlay},
+                 {"list.wav", MediaOpen::CannotPlay}, {"folder", MediaOpen::Missing},
+                 {"missing.wav", MediaOpen::Missing}, {"held.wav", MediaOpen::Held},
+                 {"gone.wav", MediaOpen::Missing}};
+    for (const auto& c : cases) {
         ASSERT_TRUE(player.SetMediaFile(good));
-        const QString f = drive_.Path(name);
-        EXPECT_FALSE(player.SetMediaFile(f)) << name;
-        EXPECT_TRUE(player.MediaFile().isEmpty()) << name;
-        EXPECT_EQ(player.MediaDuration(), 0.0) << name;
-        EXPECT_FALSE(IsFileInUse(good, "Standard")) << name;
-        if (QFileInfo(f).isFile()) {
-            EXPECT_FALSE(IsFileInUse(f, "Standard")) << name;
+        const QString f = drive_.Path(c.name);
+        if (f == gone)
+            SetOpenFault([gone](const QString& path, int) {
+                if (path == gone) QFile::remove(gone);
+                return 0;
+            });
+        EXPECT_EQ(player.OpenMediaFile(f), c.why) << c.name;
+        SetOpenFault(nullptr);
+        EXPECT_TRUE(player.MediaFile().isEmpty()) << c.name;
+        EXPECT_EQ(player.MediaDuration(), 0.0) << c.name;
+        EXPECT_FALSE(IsFileInUse(good, "Standard")) << c.name;
+        if (QFileInfo(f).isFile() && f != held) {
+            EXPECT_FALSE(IsFileInUse(f, "Standard")) << c.name;
         }
-        EXPECT_FALSE(IsFileInUse(drive_.Path("other.wav"), "Standard")) << name;
+        EXPECT_FALSE(IsFileInUse(drive_.Path("other.wav"), "Standard")) << c.name;
     }
     // The player is still good for the next file.
     ASSERT_TRUE(player.SetMediaFile(good));

@@ -215,6 +215,10 @@ TEST_P(OpeningUnderContentionTest, AValidDictationTakenOrMovedMeanwhileIsNotAFor
             ASSERT_TRUE(other->IsHeld());
         } else if (what == "renamed") {
             ASSERT_TRUE(QFile::rename(path, source + "saved elsewhere.wav"));
+        } else if (what == "folder") {
+            // Gone, and something that is no dictation stands in its place.
+            ASSERT_TRUE(QFile::remove(path));
+            ASSERT_TRUE(QDir().mkpath(path));
         } else {
             ASSERT_TRUE(QFile::remove(path));
         }
@@ -245,6 +249,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  "The selected file has been saved or completed or deleted by "
                                  "another user."},
                       Contention{"deleted", "Velmora - File Not Available",
+                                 "The selected file has been saved or completed or deleted by "
+                                 "another user."},
+                      Contention{"folder", "Velmora - File Not Available",
                                  "The selected file has been saved or completed or deleted by "
                                  "another user."}),
     [](const auto& info) { return std::string(info.param.what); });
