@@ -42,7 +42,10 @@ class MediaImportTest : public ::testing::Test {
         hooks.pressRefreshList = [this] { calls << "RefreshList"; };
         import = std::make_unique<MediaImport>(state, settings, clock, dialogs, std::move(hooks));
     }
-    void TearDown() override { SetRenameFault(nullptr); }
+    void TearDown() override {
+        SetRenameFault(nullptr);
+        SetOpenFault(nullptr);
+    }
 
     // Chooses the file in the dialog and runs the import.
     void ImportChoosing(const QString& path) {
@@ -172,6 +175,39 @@ TEST_F(MediaImportTest, OriginalHeldElsewhereIsNotDeleted) {
     ImportChoosing(media + "a.wav");
     EXPECT_EQ(ReadAll(source + "a.wav"), "recording");
     EXPECT_EQ(ReadAll(media + "a.wav"), "recording");
+}
+
+// The original goes only when the copy in the source is there and as long
+// as the original, and the original is as it was when the copy began.
+TEST_F(MediaImportTest, OriginalIsKeptUnlessTheCopyIsVerified) {
+    settings.DeleteOriginalAfterImportFlag = true;
+    const QByteArray recording = QByteArray("RIFF whole recording").repeated(100);
+    for (const bool grew : {true, false}) {
+        SCOPED_TRACE(grew ? "the original grew" : "the copy went");
+        for (const QString& f : SourceFiles())
+            QFile::remove(source + f);
+        WriteOldFile(media + "a.wav", recording);
+        if (grew) {
+            // A recorder whose clock is behind goes on writing while the
+            // copy is made: the original's time stays old.
+            SetRenameFault([&](const QString&, const QString& to) {
+                if (to == source + "a.wav") WriteOldFile(media + "a.wav", recording + "more");
+                return 0;
+            });
+        } else {
+            // Another workstation's refresh gives the copy a dictation name
+            // before the original is deleted.
+            SetOpenFault([&](const QString& path, int) {
+                if (path.startsWith(status)) QFile::rename(source + "a.wav", source + "b.wav");
+                return 0;
+            });
+        }
+        ImportChoosing(media + "a.wav");
+        SetRenameFault(nullptr);
+        SetOpenFault(nullptr);
+        EXPECT_EQ(ReadAll(media + "a.wav"), grew ? recording + "more" : recording);
+        EXPECT_EQ(ReadAll(source + (grew ? "a.wav" : "b.wav")), recording);
+    }
 }
 
 TEST_F(MediaImportTest, FileChosenInsideTheSourceIsNeitherCopiedNorDeleted) {

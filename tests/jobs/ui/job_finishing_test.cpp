@@ -292,6 +292,10 @@ TEST_F(JobFinishingTest, SkipOfAStreamedFileNamesTheStreamedFile) {
     window->cmdPlay->click();
     ASSERT_TRUE(state().JobStarted);
     EXPECT_TRUE(First(StatusLines()).contains("\"talk.wav\""));
+    // A Reference edit while it plays: the streamed file is no dictation of
+    // the source, and the selected one there keeps its name.
+    state().ReferenceEdited = true;
+    state().CurrentReference = "EDITED";
     window->cmdSkip->click();
     const QString skip = First(StatusLines().filter("\"SKIP\""));
     EXPECT_TRUE(skip.contains("\"talk.wav\"")) << skip.toStdString();
