@@ -10,6 +10,7 @@
 #include "support/wav_fixture.h"
 
 #include <cerrno>
+#include <utility>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -175,6 +176,24 @@ TEST_F(ConversionTest, BackupCopyNeverReplacesAnEarlierRecording) {
         EXPECT_EQ(ReadAll(Backup("dS2Queue") + c.expected.last()), "ds2 sound");
         QFile::remove(state.Ds2QueueFolder + "Memo.dS2");
     }
+}
+
+// A recording rewritten while its backup copy was made (its writer's clock
+// behind, so its time looks settled) stays: the copy no longer matches it.
+TEST_F(ConversionTest, RecordingChangedWhileCopiedStaysQueued) {
+    const QString memo = state.Ds2QueueFolder + "Memo.dS2";
+    WriteOldFile(memo, "ds2 sound");
+    bool rewritten = false;
+    velmora::test::SetRenameFault([&](const QString&, const QString& to) {
+        if (to.startsWith(Backup("dS2Queue")) && !std::exchange(rewritten, true))
+            WriteOldFile(memo, "ds2 sound, and more");
+        return 0;
+    });
+    EXPECT_FALSE(HandleFailedConversion("dS2Queue", state.Ds2QueueFolder, "Memo.dS2", QString(),
+                                        state, dialogs, failure));
+    velmora::test::SetRenameFault(nullptr);
+    EXPECT_TRUE(rewritten);
+    EXPECT_EQ(ReadAll(memo), "ds2 sound, and more");
 }
 
 TEST_F(ConversionTest, RecordingGoneMeanwhileNeedsNothing) {
