@@ -336,10 +336,9 @@ void QueueRouting::RouteFtpQueueFiles() {
     for (int i = 0; i < names.size(); ++i) {
         const QString& name = names.at(i);
         // The file still being downloaded, and everything after it, waits
-        // for the next pass.
-        if (IsFtpConnectionOpen(view_.ConnectCaption()) &&
-            name.compare(run_.DownloadingFileName, Qt::CaseInsensitive) == 0)
-            return;
+        // for the next pass. It is written under the server's spelling; a
+        // name differing only in case is another, finished file.
+        if (IsFtpConnectionOpen(view_.ConnectCaption()) && name == run_.DownloadingFileName) return;
         if (i == 0) ShowFtpLabels(true);
         const QString path = run_.FtpQueueFolder + name;
         if (FileGone(path)) {

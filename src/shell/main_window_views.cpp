@@ -129,6 +129,10 @@ void frmMain::BuildCompletedView() {
     cmdPrintAvailableCompletedList[1] =
         form::Button(v, "cmdPrintAvailableCompletedList(1)", QStringLiteral(" Open Report"), 2460,
                      3510, 1260, 345);
+    for (QPushButton* report : cmdPrintAvailableCompletedList)
+        report->setToolTip(
+            QStringLiteral("Note:  Set your Word Processor's Page Setup, Orientation, to Landscape "
+                           "mode"));
     cmdMoveToQueue = form::Button(v, "cmdMoveToQueue", QStringLiteral("Move to AVAILABLE"), 3780,
                                   3510, 1800, 345);
     cmdDeleteOneCompleted = form::Button(v, "cmdDeleteOneCompleted", QStringLiteral("Delete One"),

@@ -92,6 +92,19 @@ TEST_F(RoutingTest, FileBeingDownloadedLaterStopsThePassThere) {
     EXPECT_TRUE(Exists(P("Files/Documents/Clinic A/d.doc")));
 }
 
+// Only the name exactly as it is being downloaded waits: one that differs
+// in letter case is another file, already whole, and is routed.
+TEST_F(RoutingTest, AFileNamedLikeTheDownloadInAnotherCaseIsRouted) {
+    Queue("A.wav");
+    run.DownloadingFileName = "a.wav";
+    view.caption = "Disconnect";
+
+    Routing().RouteFtpQueueFiles();
+
+    EXPECT_TRUE(Exists(run.ActiveSourceFolder + "A.wav"));
+    EXPECT_FALSE(Exists(run.FtpQueueFolder + "A.wav"));
+}
+
 TEST_F(RoutingTest, LockedFirstFileIsSilentLaterOnesAreWarned) {
     Queue("a.wav");
     Queue("b.wav");

@@ -249,6 +249,10 @@ TEST_F(MainWindowTest, TheDownloadSendToAndImportControlsCarryTheirTooltips) {
         {"cmdSendImportFileToQueue",
          "Apply the demographics to the selected file and send it to the Available Work list"},
         {"cmdDeleteOneImportFile", "Delete the selected file"},
+        {"cmdPrintAvailableCompletedList(0)",
+         "Note:  Set your Word Processor's Page Setup, Orientation, to Landscape mode"},
+        {"cmdPrintAvailableCompletedList(1)",
+         "Note:  Set your Word Processor's Page Setup, Orientation, to Landscape mode"},
     };
     for (const auto& c : cases) {
         QWidget* w = window->findChild<QWidget*>(QString::fromLatin1(c.name));

@@ -641,6 +641,7 @@ void frmConfiguration::chkUseTreadwire_Click() {
         QStringLiteral(
             "The foot pedal driver change will be applied after you exit and restart Velmora"),
         DialogIcon::Information);
+    FocusBox();
 }
 
 bool frmConfiguration::SelectFilterRecall(int index) {

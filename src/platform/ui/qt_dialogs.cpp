@@ -7,9 +7,27 @@
 
 namespace velmora {
 
+namespace {
+
+// A window of the program kept on top, if one is shown.
+QWidget* TopmostWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return w;
+    return nullptr;
+}
+
+} // namespace
+
 DialogAnswer QtDialogs::Ask(const QString& title, const QString& text, DialogButtons buttons,
                             DialogIcon icon) {
-    QMessageBox box(QApplication::activeWindow());
+    // Switching a window to topmost re-creates it, and its activation comes
+    // later: a box asked meanwhile would belong to no window and lie behind
+    // the topmost one under a window manager, shown, modal and unseen.
+    QWidget* topmost = TopmostWindow();
+    QWidget* parent = QApplication::activeWindow();
+    if (!parent) parent = topmost;
+    QMessageBox box(parent);
+    if (topmost) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setWindowTitle(title);
     box.setText(text);
     switch (icon) {

@@ -1,6 +1,7 @@
 // The player and foot-pedal settings: the sliders with their captions, the
 // pedal driver's notice, the pedal type and the serial port opened once the
 // settings row is in, whatever it holds.
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -79,12 +80,19 @@ TEST_F(PlayerPedalSettingsTest, SlidersWriteTheirBoxAndCaptionAtEveryChange) {
     }
     EXPECT_EQ(page().txtAutoBackspaceDisplay->text(), "4");
 
-    // The prompt volume is stored on every change, the keyboard's too.
+    // The prompt volume is stored when a change ends: each keyboard step,
+    // and a drag at its release, not on the way.
     QSlider* volume = page().sldPromptVol;
     volume->setValue(50);
     QTest::keyClick(volume, Qt::Key_Right);
     EXPECT_EQ(volume->value(), 60);
     EXPECT_EQ(settings().PromptVolume, "60");
+    volume->setSliderDown(true);
+    volume->setValue(30);
+    volume->setValue(20);
+    EXPECT_EQ(settings().PromptVolume, "60");
+    volume->setSliderDown(false);
+    EXPECT_EQ(settings().PromptVolume, "20");
 
     page().chkAutoBackspaceHalfStep->setChecked(false);
     page().chkAutoBackspaceHalfStep->click();
@@ -117,6 +125,15 @@ TEST_F(PlayerPedalSettingsTest, DriverNoticeOnlyForTheUsersChanges) {
                   "Velmora");
     }
     EXPECT_EQ(dialogs.shown().size(), 2);
+
+    // After the notice the focus goes to the dialog's focus box.
+    dialog->show();
+    QApplication::setActiveWindow(dialog.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    page().chkUseTreadwire->setFocus();
+    page().chkUseTreadwire->click();
+    EXPECT_EQ(dialogs.shown().size(), 3);
+    EXPECT_TRUE(dialog->txtFocus->hasFocus());
 }
 
 TEST_F(PlayerPedalSettingsTest, SerialPortOpensOnceTheRowIsInForAnyStoredTypeButUsb) {

@@ -39,9 +39,13 @@ PlayerPedalGroup::PlayerPedalGroup(GeneralSettingsPage& page, GeneralSettings& s
     optionUSB = PedalOption(page.frameConfigFootPedal, "optionUSB", "USB", 1080, "USB foot pedal");
 
     connect(page.sliderABS, &QSlider::valueChanged, this, [this] { sliderABS_Change(); });
-    // Every change is stored, the keyboard's too: a volume set without the
-    // mouse would otherwise be lost at the close.
-    connect(page.sldPromptVol, &QSlider::valueChanged, this, [this] { sldPromptVol_Change(); });
+    // Stored when a change ends: at the release of a drag (not on the way),
+    // and at each step of the keyboard or the wheel, which never release a
+    // mouse button: a volume set without the mouse would otherwise be lost.
+    connect(page.sldPromptVol, &QSlider::valueChanged, this, [this] {
+        if (!page_.sldPromptVol->isSliderDown()) sldPromptVol_Change();
+    });
+    connect(page.sldPromptVol, &QSlider::sliderReleased, this, [this] { sldPromptVol_Change(); });
     for (QSlider* slider :
          {page.sliderAutoPreview, page.sliderABS, page.sliderWindIncrement, page.sldPromptVol})
         connect(slider, &QSlider::sliderReleased, this, [this] {

@@ -1,0 +1,62 @@
+// The real question boxes on the offscreen platform, answered by a timer.
+#include "platform/ui/qt_dialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "platform/ui/window_topmost.h"
+
+using namespace velmora;
+
+namespace {
+
+struct ShownBox {
+    bool staysOnTop = false;
+    QWidget* parent = nullptr;
+};
+
+// Answers the box with its escape button once it shows, noting how it showed.
+void AnswerWhenShown(ShownBox& shown) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &shown] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        poll->stop();
+        poll->deleteLater();
+        shown.staysOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        shown.parent = box->parentWidget();
+        box->escapeButton()->click();
+    });
+    poll->start(10);
+}
+
+// A box asked while a window of the program is kept on top is kept on top
+// as well, and belongs to that window even when no window is active (the
+// topmost switch re-creates the window, and the activation comes later):
+// under a window manager it would otherwise lie behind that window, shown,
+// modal and unseen. Without a topmost window the box is an ordinary one.
+TEST(QtDialogsTest, AQuestionStaysAboveAWindowKeptOnTop) {
+    for (const bool topmost : {true, false}) {
+        SCOPED_TRACE(topmost);
+        QWidget window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        SetWindowTopmost(&window, topmost);
+        QApplication::setActiveWindow(nullptr);
+        ShownBox shown;
+        AnswerWhenShown(shown);
+        QtDialogs dialogs;
+        const DialogAnswer answer = dialogs.Ask(QStringLiteral("Velmora - New Dictation"),
+                                                QStringLiteral("New dictation has arrived."),
+                                                DialogButtons::YesNo, DialogIcon::Information);
+        EXPECT_EQ(answer, DialogAnswer::No);
+        EXPECT_EQ(shown.staysOnTop, topmost);
+        if (topmost) EXPECT_EQ(shown.parent, &window);
+    }
+}
+
+} // namespace
