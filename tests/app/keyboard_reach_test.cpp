@@ -434,8 +434,8 @@ TEST_F(KeyboardReachTest, ExitQuestionHasTheKeysOnItsButtons) {
     ASSERT_TRUE(window->frameExit->isVisible());
     EXPECT_TRUE(window->cmdExitYes->hasFocus());
     QList<QWidget*> reached;
-    for (int i = 0; i < 4; ++i) {
-        Press(i % 2 ? Qt::Key_Backtab : Qt::Key_Tab);
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Backtab}) {
+        Press(key);
         reached << QApplication::focusWidget();
     }
     EXPECT_EQ(reached, (QList<QWidget*>{window->cmdExitNo, window->cmdExitYes, window->cmdExitNo,
