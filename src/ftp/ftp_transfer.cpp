@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+#include "intake/dictation_moves.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_ops.h"
 #include "platform/ftp/ftp_client.h"
@@ -124,7 +125,8 @@ FtpPlacement FtpFileTransfer::Place() {
     }
     hold_.Release();
     // A file of that name in the queue is someone's: both are kept.
-    const MoveOutcome moved = FileOps::MoveKeepingBoth(staging_, queueFolder_ + name_);
+    const MoveOutcome moved =
+        FileOps::MoveKeepingBoth(staging_, queueFolder_ + name_, &KeptDictationName);
     if (moved.result != MoveResult::Ok) {
         Discard();
         return FtpPlacement::Failed;

@@ -1,5 +1,6 @@
 #include "intake/conversion_failure.h"
 
+#include "intake/dictation_moves.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
@@ -10,27 +11,17 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/stat.h>
-
 namespace velmora {
 
 namespace {
 
 const QString kPending = QStringLiteral("/Files/PendingProcessing/");
 
-// Read-only cleared, as a file that anyone may delete.
-void SetAttributesNormal(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat st;
-    if (::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode))
-        ::chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR);
-}
-
 // Copies a file into the backup folder under its name. An earlier copy of that
 // name is replaced only when it holds the same bytes; any other stays, and
 // the new copy is numbered beside it. True when a whole copy is there.
 bool CopyIntoBackup(const QString& from, const QString& to) {
-    const MoveOutcome copied = FileOps::CopyKeepingBoth(from, to);
+    const MoveOutcome copied = FileOps::CopyKeepingBoth(from, to, &KeptDictationName);
     return copied.result == MoveResult::Ok && FileOps::SameContent(from, copied.path);
 }
 
@@ -58,7 +49,8 @@ void ClearMarked(const QString& markerFolder, const QString& queueFolder,
         const QString name = QFileInfo(recording).fileName();
         SetAttributesNormal(recording);
         QDir().mkpath(backupFolder);
-        FileOps::MoveKeepingBoth(recording, backupFolder + QLatin1Char('/') + name);
+        FileOps::MoveKeepingBoth(recording, backupFolder + QLatin1Char('/') + name,
+                                 &KeptDictationName);
     }
     const QString wav = InFolder(queueFolder, base + QStringLiteral("wav"));
     if (!wav.isEmpty()) {
@@ -164,8 +156,8 @@ void QuarantineUnconvertedDss(Dialogs& dialogs) {
         SetAttributesNormal(recording);
         // Never over an earlier quarantined recording of the same name: this
         // one is numbered beside it, and the warning names it so.
-        const MoveOutcome moved =
-            FileOps::MoveKeepingBoth(recording, unplayable + QLatin1Char('/') + name);
+        const MoveOutcome moved = FileOps::MoveKeepingBoth(
+            recording, unplayable + QLatin1Char('/') + name, &KeptDictationName);
         if (moved.result == MoveResult::Ok)
             dialogs.Tell(
                 QStringLiteral("Velmora - Unconverted DSS File"),

@@ -9,6 +9,10 @@
 
 namespace velmora {
 
+namespace {
+constexpr qsizetype kMaxNameBytes = 255;
+} // namespace
+
 bool SetAttributesNormal(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     struct stat st;
@@ -23,7 +27,10 @@ QString KeptDictationName(const QString& name, int n) {
     if (!LocateJobNameFields(name)) return FileOps::NumberedName(name, n);
     const int first = int(name.indexOf(QLatin1Char(' ')));
     const int second = int(name.indexOf(QLatin1Char(' '), first + 1));
-    return name.left(first + 1) + QString::number(n) + name.mid(second);
+    const QString kept = name.left(first + 1) + QString::number(n) + name.mid(second);
+    // Every other field is part of the description: none gives way.
+    if (QFile::encodeName(kept).size() > kMaxNameBytes) return QString();
+    return kept;
 }
 
 } // namespace velmora

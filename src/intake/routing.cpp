@@ -1,5 +1,6 @@
 #include "intake/routing.h"
 
+#include "intake/dictation_moves.h"
 #include "intake/intake_feedback.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/file_in_use.h"
@@ -166,7 +167,8 @@ bool QueueRouting::MoveKeepingBothChecked(bool clearAttributes) {
             QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
         if (Taken(path)) return false;
     }
-    const MoveOutcome moved = FileOps::MoveKeepingBoth(run_.OldFilePath, run_.NewFilePath);
+    const MoveOutcome moved =
+        FileOps::MoveKeepingBoth(run_.OldFilePath, run_.NewFilePath, &KeptDictationName);
     if (moved.result != MoveResult::Ok) return false;
     run_.NewFilePath = moved.path;
     return true;
@@ -181,7 +183,8 @@ void QueueRouting::Quarantine(RoutingRow row, const QString& name, const QString
     // numbered name beside it, and the warning names that name. Should the
     // move fail, the file stays where it is and is met again at the next pass.
     QString shownName = name;
-    const MoveOutcome moved = FileOps::MoveKeepingBoth(run_.OldFilePath, run_.NewFilePath);
+    const MoveOutcome moved =
+        FileOps::MoveKeepingBoth(run_.OldFilePath, run_.NewFilePath, &KeptDictationName);
     if (moved.result == MoveResult::Ok) {
         run_.NewFilePath = moved.path;
         shownName = QFileInfo(moved.path).fileName();

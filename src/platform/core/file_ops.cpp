@@ -377,7 +377,9 @@ MoveOutcome FileOps::MoveKeepingBoth(const QString& from, const QString& to,
     if (result != MoveResult::TargetExists)
         return {result, result == MoveResult::Ok ? to : QString()};
     for (int n = 1; n <= kMaxNumberedName; ++n) {
-        const QString beside = folder + QLatin1Char('/') + numbered(name, n);
+        const QString besideName = numbered(name, n);
+        if (besideName.isEmpty()) break;
+        const QString beside = folder + QLatin1Char('/') + besideName;
         result = Move(from, beside, false);
         if (result != MoveResult::TargetExists)
             return {result, result == MoveResult::Ok ? beside : QString()};
@@ -385,11 +387,12 @@ MoveOutcome FileOps::MoveKeepingBoth(const QString& from, const QString& to,
     return {MoveResult::TargetExists, QString()};
 }
 
-MoveOutcome FileOps::CopyKeepingBoth(const QString& from, const QString& to) {
+MoveOutcome FileOps::CopyKeepingBoth(const QString& from, const QString& to,
+                                     NumberedNamer numbered) {
     if (!IsFile(from)) return {MoveResult::SourceMissing, QString()};
     TempCopy copy;
     if (!CopyToTemp(from, to, copy)) return {MoveResult::Failed, QString()};
-    const MoveOutcome outcome = MoveKeepingBoth(copy.path, to);
+    const MoveOutcome outcome = MoveKeepingBoth(copy.path, to, numbered);
     if (outcome.result != MoveResult::Ok) ::unlink(Native(copy.path).constData());
     return outcome;
 }
@@ -424,7 +427,13 @@ MoveResult FileOps::CopyReplacing(const QString& from, const QString& to, CopyTi
 QString FileOps::NumberedName(const QString& name, int n) {
     const int dot = int(name.lastIndexOf(QLatin1Char('.')));
     const int at = dot > 0 ? dot : int(name.size());
-    return name.left(at) + QLatin1Char('_') + QString::number(n) + name.mid(at);
+    QString stem = name.left(at);
+    const QString tail = QLatin1Char('_') + QString::number(n) + name.mid(at);
+    while (!stem.isEmpty() && Native(stem + tail).size() > kNameMax) {
+        stem.chop(1);
+        if (!stem.isEmpty() && stem.back().isHighSurrogate()) stem.chop(1);
+    }
+    return stem + tail;
 }
 
 bool FileOps::SameContent(const QString& a, const QString& b) {

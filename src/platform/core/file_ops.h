@@ -86,12 +86,14 @@ class FileOps {
     // file of exactly that name and the same content is replaced; any other
     // file there (other content, or a name of another spelling) stays, and
     // the arriving file takes the first free numbered name beside it, as
-    // `numbered` gives it (n = 1, 2, ...).
+    // `numbered` gives it (n = 1, 2, ...). A namer that has no n-th name
+    // (an empty text) ends the search: nothing is moved (TargetExists).
     using NumberedNamer = QString (*)(const QString& name, int n);
     static MoveOutcome MoveKeepingBoth(const QString& from, const QString& to,
                                        NumberedNamer numbered = &FileOps::NumberedName);
     // The same for a copy: the source stays where it is.
-    static MoveOutcome CopyKeepingBoth(const QString& from, const QString& to);
+    static MoveOutcome CopyKeepingBoth(const QString& from, const QString& to,
+                                       NumberedNamer numbered = &FileOps::NumberedName);
     // Copies a file under a dot-temp name and renames it into place; never
     // replaces an existing file.
     static MoveResult CopyNoReplace(const QString& from, const QString& to,
@@ -102,7 +104,9 @@ class FileOps {
     static MoveResult CopyReplacing(const QString& from, const QString& to,
                                     CopyTime time = CopyTime::Now);
     // The n-th name beside a file of the same name, the number before the
-    // extension: "rec.DS2" gives "rec_1.DS2", "readme" gives "readme_1".
+    // extension: "rec.DS2" gives "rec_1.DS2", "readme" gives "readme_1". The
+    // end of a long name before the number gives way (whole characters) so
+    // that the name stays within 255 bytes.
     static QString NumberedName(const QString& name, int n);
     // True when both are readable files with the same bytes.
     static bool SameContent(const QString& a, const QString& b);

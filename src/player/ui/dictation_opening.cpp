@@ -13,6 +13,7 @@
 
 #include "intake/aux_length_file.h"
 #include "intake/demographic_name.h"
+#include "intake/dictation_moves.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
@@ -234,8 +235,8 @@ void DictationOpening::AskToMoveIncompatible() {
     if (IsHeldForMove(s.CurrentFilePath)) return;
     // A file of that name already there is kept: the arriving one then takes
     // a numbered name beside it.
-    const MoveOutcome moved =
-        FileOps::MoveKeepingBoth(s.CurrentFilePath, Paths::Join(folder, s.CurrentFileName));
+    const MoveOutcome moved = FileOps::MoveKeepingBoth(
+        s.CurrentFilePath, Paths::Join(folder, s.CurrentFileName), &KeptDictationName);
     if (moved.result == MoveResult::Ok)
         AuxLengthFile::Delete(s.ActiveSourceFolder, s.CurrentFileName);
 }

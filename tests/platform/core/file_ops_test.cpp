@@ -424,6 +424,12 @@ TEST_F(FileOpsTest, NumberedNameGoesBeforeTheExtension) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileOps::NumberedName(c.name, c.n), c.numbered) << c.name;
+    // A long name gives up the end of its stem, whole characters only, to
+    // stay within 255 bytes.
+    const QString wide(127, QChar(0x00e9)); // 254 bytes
+    EXPECT_EQ(FileOps::NumberedName(wide, 1), QString(126, QChar(0x00e9)) + "_1");
+    const QString rec = QString(251, QLatin1Char('r')) + ".DS2";
+    EXPECT_EQ(FileOps::NumberedName(rec, 12), QString(248, QLatin1Char('r')) + "_12.DS2");
 }
 
 // Only a file of exactly the target's name and the same content is replaced;
@@ -481,6 +487,30 @@ TEST_F(FileOpsTest, MoveKeepingBothNeverLosesTheFileAtTheTarget) {
     }
     EXPECT_EQ(FileOps::MoveKeepingBoth(drive.Path("gone.wav"), drive.Path("b.wav")).result,
               MoveResult::SourceMissing);
+}
+
+// A namer that has no further name ends the search: the arriving file stays
+// where it is, nothing at the target is touched, and a copy leaves no temp.
+TEST_F(FileOpsTest, KeepingBothWithoutAFreeNameLeavesEveryFile) {
+    const QString dir = drive.Path("full");
+    WriteOldFile(dir + "/in/a.wav", "new");
+    WriteOldFile(dir + "/out/b.wav", "old");
+    WriteOldFile(dir + "/out/b_1.wav", "older");
+    static int asked = 0;
+    const FileOps::NumberedNamer onlyOne = [](const QString& name, int n) {
+        ++asked;
+        return n == 1 ? FileOps::NumberedName(name, n) : QString();
+    };
+    EXPECT_EQ(FileOps::MoveKeepingBoth(dir + "/in/a.wav", dir + "/out/b.wav", onlyOne).result,
+              MoveResult::TargetExists);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(FileOps::CopyKeepingBoth(dir + "/in/a.wav", dir + "/out/b.wav", onlyOne).result,
+              MoveResult::TargetExists);
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(ReadAll(dir + "/in/a.wav"), "new");
+    EXPECT_EQ(QDir(dir + "/out").entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"b.wav", "b_1.wav"}));
+    EXPECT_EQ(ReadAll(dir + "/out/b.wav"), "old");
 }
 
 TEST_F(FileOpsTest, MoveKeepingBothAcrossFileSystemsAndItsCopy) {

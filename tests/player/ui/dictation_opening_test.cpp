@@ -9,6 +9,7 @@
 #include "platform/media/movie_player.h"
 #include "player_ui_fixture.h"
 #include "shell/status_panel_bar.h"
+#include "support/kept_names.h"
 #include "support/wav_fixture.h"
 
 namespace velmora::test {
@@ -327,6 +328,28 @@ TEST_F(OpeningTest, VoxFileIsOfferedForTheIncompatibleFolder) {
     }
     EXPECT_TRUE(Exists(source + again));
     EXPECT_TRUE(Exists(aux));
+}
+
+// A file moved beside an earlier one of its name in the incompatible folder
+// keeps its description, also at 254 and 255 characters.
+TEST_F(OpeningTest, AFileKeptInTheIncompatibleFolderKeepsItsDescription) {
+    const QString incompatible = source + "IncompatibleFiles/";
+    for (const int length : {0, 254, 255}) {
+        SCOPED_TRACE(length);
+        Dictation d;
+        d.extension = "VOX";
+        d.priority = "P";
+        d.dept = 12;
+        d.work = 3;
+        if (length > 0) d.author += QString(length - d.Name().size(), QLatin1Char('x'));
+        const QString name = Put(d, "vox data");
+        WriteOldFile(incompatible + name, "an older one");
+        dialogs.Answer(DialogAnswer::Yes);
+        Click(name);
+        EXPECT_FALSE(Exists(source + name));
+        ExpectKeptBeside(incompatible, name, "an older one", "vox data");
+        QDir(incompatible).removeRecursively();
+    }
 }
 
 TEST_F(OpeningTest, VideoWidensTheWindowEvenWhenItCannotPlay) {
