@@ -21,6 +21,8 @@
 
 #include "platform/core/file_ops.h"
 #include "platform/core/text_codec.h"
+#include "platform/ftp/ftp_listed_names.h"
+#include "platform/ftp/ftp_replies.h"
 
 namespace velmora {
 
@@ -183,105 +185,9 @@ QByteArray Escaped(const QString& segment) {
     return QUrl::toPercentEncoding(segment);
 }
 
-// A readable form longer than this is cut, so that it and a numbered name
-// beside it fit a local file name (255 bytes).
-constexpr qsizetype kReadableNameBytes = 240;
-// An extension longer than this is not kept when a name is cut.
-constexpr qsizetype kKeptExtension = 16;
-
-// A folder separator or a control character: no server name holds one.
-constexpr bool IsRefusedInName(char16_t u) {
-    return u == u'/' || u == u'\\' || u < 0x20 || u == 0x7f;
-}
-
-// The text of a listed name: its UTF-8 spelling when it is UTF-8
-// (faithful), else its Windows-1252 reading, the five unassigned bytes shown
-// as U+FFFD.
-QString DecodedName(QByteArrayView raw, bool& faithful) {
-    faithful = true;
-    // Most names are plain ASCII: no decoder needed.
-    if (std::all_of(raw.begin(), raw.end(), [](char b) { return uchar(b) < 0x80; }))
-        return QString::fromLatin1(raw);
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = utf8(raw);
-    faithful = !utf8.hasError();
-    if (faithful) return text;
-    text = FromCp1252(raw.toByteArray());
-    for (QChar& ch : text)
-        if (ch.unicode() >= 0x80 && ch.unicode() <= 0x9f) ch = QChar(QChar::ReplacementCharacter);
-    return text;
-}
-
-// A name too long for a local file keeps its start and its extension, the
-// cut marked by "~".
-QString CutName(const QString& name) {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString extension =
-        dot > 0 && name.size() - dot <= kKeptExtension ? name.mid(dot) : QString();
-    QString stem = name.left(name.size() - extension.size());
-    const qsizetype room = kReadableNameBytes - (extension + u'~').toUtf8().size();
-    while (!stem.isEmpty() && stem.toUtf8().size() > room) {
-        // Cut a tenth at a time, then by characters, never inside a pair.
-        qsizetype cut = qMax<qsizetype>(1, (stem.toUtf8().size() - room) / 4);
-        cut = qMin(cut, stem.size());
-        stem.chop(cut);
-        if (!stem.isEmpty() && stem.back().isHighSurrogate()) stem.chop(1);
-    }
-    return stem + u'~' + extension;
-}
-
-// A listed name's bytes and the form it is shown and asked for under.
-struct ListedName {
-    QByteArray raw;
-    QString readable;
-    bool faithful;
-};
-
-// The readable forms of a listing, in its order: faithful names keep their
-// text; any other takes the first free numbered form when its own is taken,
-// numbered in the order of the bytes, so that the forms do not depend on the
-// order the server lists in. Names that are not plain are left out.
-std::vector<ListedName> ReadableNames(const QByteArray& listing) {
-    std::vector<ListedName> names;
-    std::vector<ListedName*> others;
-    for (qsizetype start = 0; start < listing.size();) {
-        qsizetype end = listing.indexOf('\n', start);
-        if (end < 0) end = listing.size();
-        QByteArrayView line(listing.constData() + start, end - start);
-        start = end + 1;
-        // Only a line end is taken off: a CR inside a name stays in it.
-        if (line.endsWith('\r')) line.chop(1);
-        if (line.isEmpty()) continue;
-        ListedName n{QByteArray(), QString(), false};
-        n.readable = DecodedName(line, n.faithful);
-        if (!IsPlainFtpName(n.readable)) continue;
-        if ((n.faithful ? line.size() : n.readable.toUtf8().size()) > 255) {
-            n.readable = CutName(n.readable);
-            n.faithful = false;
-        }
-        // Only a name shown otherwise than it is spelt needs its bytes kept.
-        if (!n.faithful) n.raw = line.toByteArray();
-        names.push_back(std::move(n));
-    }
-    for (ListedName& n : names)
-        if (!n.faithful) others.push_back(&n);
-    if (others.empty()) return names;
-    QSet<QString> taken;
-    taken.reserve(qsizetype(names.size()));
-    for (const ListedName& n : names)
-        if (n.faithful) taken.insert(n.readable);
-    std::sort(others.begin(), others.end(),
-              [](const ListedName* a, const ListedName* b) { return a->raw < b->raw; });
-    for (ListedName* n : others) {
-        QString readable = n->readable;
-        for (int k = 1; taken.contains(readable); ++k)
-            readable = FileOps::NumberedName(n->readable, k);
-        n->readable = readable;
-        taken.insert(readable);
-    }
-    return names;
-}
+using ftp_names::IsRefusedInName;
+using ftp_names::ListedName;
+using ftp_names::ReadableNames;
 
 // A listing of short ASCII names, the usual kind, is its own readable form:
 // its plain names, each ended by CR LF. It is made from the lines that have
@@ -380,10 +286,6 @@ size_t WriteFile(char* data, size_t size, size_t count, void* user) {
     return total;
 }
 
-constexpr bool IsDigit(char ch) {
-    return ch >= '0' && ch <= '9';
-}
-
 int KeepDialogue(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT) return 0;
     const QByteArrayView line(data, qsizetype(size));
@@ -395,74 +297,11 @@ int KeepDialogue(CURL*, curl_infotype type, char* data, size_t size, void* user)
     return 0;
 }
 
-// The final line of the reply to the last `verb` command of the dialogue,
-// line end and trailing blanks cut ("213 1000"); empty when none came.
-QByteArray ReplyTo(const QByteArray& dialogue, QByteArrayView verb) {
-    QByteArray reply;
-    bool asked = false;
-    for (QByteArrayView line : QByteArray(dialogue).split('\n')) {
-        if (line.startsWith("> ")) {
-            const QByteArrayView command = line.sliced(2);
-            asked = command.startsWith(verb) &&
-                    (command.size() == verb.size() || command.at(verb.size()) == ' ');
-            if (asked) reply.clear();
-        } else if (asked && line.startsWith("< ")) {
-            const QByteArrayView text = line.sliced(2).trimmed();
-            // The last line of a reply: three digits and a blank (or nothing).
-            if (text.size() >= 3 && std::all_of(text.begin(), text.begin() + 3, IsDigit) &&
-                (text.size() == 3 || text.at(3) == ' ')) {
-                reply = text.toByteArray();
-                asked = false;
-            }
-        }
-    }
-    return reply;
-}
-
-bool AllDigits(QByteArrayView text) {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), IsDigit);
-}
-
-// "213 <bytes>"; anything else is no size.
-std::optional<qint64> SizeOfReply(QByteArrayView reply) {
-    if (!reply.startsWith("213 ")) return std::nullopt;
-    const QByteArrayView digits = reply.sliced(4).trimmed();
-    if (!AllDigits(digits) || digits.size() > 18) return std::nullopt;
-    return digits.toLongLong();
-}
-
-// "213 YYYYMMDDHHMMSS[.fff]"; anything else is no time.
-QString TimeOfReply(QByteArrayView reply) {
-    if (!reply.startsWith("213 ")) return QString();
-    const QByteArrayView text = reply.sliced(4).trimmed();
-    const qsizetype dot = text.indexOf('.');
-    const QByteArrayView whole = dot < 0 ? text : text.first(dot);
-    if (whole.size() != 14 || !AllDigits(whole)) return QString();
-    if (dot >= 0 && !AllDigits(text.sliced(dot + 1))) return QString();
-    return QString::fromLatin1(text);
-}
-
-// The size of a regular file from its LIST line: the Unix form
-// ("-rw-r--r-- 1 owner group 1000 Dec 15 06:01 a.wav") or the DOS form
-// ("12-15-26  06:01AM  1000 a.wav"). Only one such line counts.
-std::optional<qint64> SizeOfListLine(const QByteArray& body) {
-    std::optional<qint64> size;
-    int found = 0;
-    for (const QByteArray& raw : body.split('\n')) {
-        const QList<QByteArray> f = raw.simplified().split(' ');
-        QByteArray digits;
-        if (f.size() >= 9 && f[0].size() == 10 && f[0].startsWith('-'))
-            digits = f[4];
-        else if (f.size() >= 4 && f[0].size() >= 8 && f[0].at(2) == '-' && f[0].at(5) == '-' &&
-                 AllDigits(f[0].left(2)))
-            digits = f[2];
-        else
-            continue;
-        ++found;
-        if (AllDigits(digits) && digits.size() <= 18) size = digits.toLongLong();
-    }
-    return found == 1 ? size : std::nullopt;
-}
+using ftp_replies::IsDigit;
+using ftp_replies::ReplyTo;
+using ftp_replies::SizeOfListLine;
+using ftp_replies::SizeOfReply;
+using ftp_replies::TimeOfReply;
 
 size_t KeepBody(char* data, size_t size, size_t count, void* user) {
     auto* c = static_cast<FtpClient::Channel*>(user);
