@@ -1,0 +1,377 @@
+// What the Download view does when the server or the disk lets it down.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+
+#include "ftp/ui/ftp_download_view_fixture.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora::test {
+namespace {
+
+TEST_F(FtpDownloadViewTest, AServerKilledMidTransferTakesTheLostPath) {
+    for (const DialogAnswer answer : {DialogAnswer::Cancel, DialogAnswer::Ok}) {
+        SCOPED_TRACE(answer == DialogAnswer::Ok ? "OK" : "Cancel");
+        FtpServer::Options slow;
+        slow.rate = 50000;
+        StartServer(slow);
+        ServerFile(QStringLiteral("big.wav"), QByteArray(2000000, 'b'));
+        shown_.clear();
+        state().FtpAttached = true;
+        dialogs.Answer(answer);
+        UseProfile({true, true, {}});
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] {
+            const QString count = window->eByteCount->text();
+            return !count.isEmpty() && count != QLatin1String("0");
+        }));
+        server_->Kill();
+        ASSERT_TRUE(WaitFor([&] { return dialogs.remainingAnswers() == 0; }));
+        EXPECT_TRUE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
+        ASSERT_FALSE(dialogs.shown().isEmpty());
+        EXPECT_EQ(dialogs.shown().last().title,
+                  QStringLiteral("Velmora - Try FTP Download again later"));
+        EXPECT_TRUE(dialogs.shown().last().text.startsWith(
+            QStringLiteral("The FTP Connection was lost.\n\n\rPlease restart Velmora")));
+        EXPECT_TRUE(QueueEntries().isEmpty()) << QueueEntries().join(' ').toStdString();
+        EXPECT_FALSE(window->bConnect->isEnabled());
+        EXPECT_FALSE(window->bDownload->isEnabled());
+        if (answer == DialogAnswer::Ok) {
+            EXPECT_EQ(ended_, 1);
+            ASSERT_EQ(shell.started.size(), 1);
+            EXPECT_EQ(shell.started[0].program,
+                      programFolder + "/VelmoraRestartBootstrap/Velmora Restart Bootstrap");
+            EXPECT_EQ(shell.started[0].args, QStringList{"1"});
+            EXPECT_FALSE(state().FtpAttached);
+        } else {
+            EXPECT_EQ(ended_, 0);
+            EXPECT_TRUE(shell.started.isEmpty());
+            for (QAction* menu : window->WorkMenus())
+                EXPECT_TRUE(menu->isEnabled());
+        }
+        server_.reset();
+        // The next round connects anew.
+        window->bConnect->setText(QStringLiteral("Connect"));
+        window->bConnect->setEnabled(true);
+        window->listFtpDownloadList->clear();
+    }
+}
+
+TEST_F(FtpDownloadViewTest, HaltEndsTheFileUnderWayAndKeepsItOnTheServer) {
+    FtpServer::Options slow;
+    slow.rate = 50000;
+    StartServer(slow);
+    const qint64 size = 5000000;
+    ServerFile(QStringLiteral("long.wav"), QByteArray(size, 'l'));
+    KeepRecords();
+    UseProfile({true, true, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] {
+        const QString count = window->eByteCount->text();
+        return !count.isEmpty() && count != QLatin1String("0");
+    }));
+    window->bDownload->click();
+    // Well before the file could have come in whole.
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DOWNLOAD HALTED")); }, 30000));
+    QString bytes;
+    for (const QString& text : shown_)
+        if (text.startsWith(QLatin1String(" BYTES TRANSFERRED: "))) bytes = text.mid(20);
+    bytes.remove(u',');
+    EXPECT_LT(bytes.section(u' ', 0, 0).toLongLong(), size) << bytes.toStdString();
+    EXPECT_TRUE(QueueEntries().isEmpty()) << QueueEntries().join(' ').toStdString();
+    EXPECT_TRUE(OnServer("long.wav"));
+    EXPECT_TRUE(client_->deleted.isEmpty());
+    EXPECT_EQ(window->bDownload->text(), QStringLiteral("Download"));
+    // Nothing arrived, so nothing tells of an arrival.
+    EXPECT_FALSE(FolderText(statusFolder_).contains("DOWNLOAD"))
+        << FolderText(statusFolder_).constData();
+    EXPECT_TRUE(FolderText(alertFolder_).isEmpty()) << FolderText(alertFolder_).constData();
+}
+
+// Without sizes a row is the server name itself, brackets and all; with
+// sizes only the prefix goes.
+TEST_F(FtpDownloadViewTest, ANameWithABracketIsTakenWhole) {
+    for (const bool withSize : {false, true}) {
+        SCOPED_TRACE(withSize ? "with sizes" : "without sizes");
+        shown_.clear();
+        StartServer();
+        const QStringList names{"[1] a.wav", "a.wav", "a]b.wav"};
+        for (const QString& name : names)
+            ServerFile(name, "bytes of " + name.toUtf8());
+        window->chkFtpIncludeBytesInFileList->setChecked(withSize);
+        UseProfile({true, true, {}});
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DOWNLOAD COMPLETE")); }));
+        for (const QString& name : names) {
+            EXPECT_TRUE(Shown(QStringLiteral(" FILE: ") + name)) << name.toStdString();
+            EXPECT_EQ(ReadAll(queue_ + name), "bytes of " + name.toUtf8()) << name.toStdString();
+            EXPECT_FALSE(OnServer(name)) << name.toStdString();
+            QFile::remove(queue_ + name);
+        }
+        EXPECT_EQ(client_->deleted.size(), 3) << client_->deleted.join('|').toStdString();
+        EXPECT_TRUE(dialogs.shown().isEmpty());
+        client_->deleted.clear();
+        ASSERT_TRUE(WaitFor([&] { return !state().FtpConnected; }));
+        server_.reset();
+    }
+}
+
+TEST_F(FtpDownloadViewTest, AHaltPressedWhileTheServerCopyGoesStopsBeforeTheNextFile) {
+    StartServer();
+    ServerFile(QStringLiteral("a.wav"), QByteArray(100000, 'a'));
+    ServerFile(QStringLiteral("b.wav"), QByteArray(100000, 'b'));
+    client_->whileDeleting = [this] { window->bDownload->click(); };
+    UseProfile({true, true, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DOWNLOAD HALTED")); }));
+    // The first file is whole and in place, its server copy gone; the second
+    // was never asked for.
+    EXPECT_EQ(QueueEntries(), QStringList{"a.wav"});
+    EXPECT_EQ(ReadAll(queue_ + "a.wav"), QByteArray(100000, 'a'));
+    EXPECT_FALSE(OnServer("a.wav"));
+    EXPECT_TRUE(OnServer("b.wav"));
+    EXPECT_EQ(client_->deleted, QStringList{"a.wav"});
+    EXPECT_FALSE(Shown(QStringLiteral(" FILE: b.wav")));
+    EXPECT_EQ(Items(window->listFtpDownloadList), QStringList{"b.wav"});
+    EXPECT_TRUE(window->bDownload->isEnabled());
+    EXPECT_EQ(window->bDownload->text(), QStringLiteral("Download"));
+}
+
+// A server whose SIZE answer is short, or that cuts a download short and
+// calls it complete, keeps its file and nothing is placed. One that gives no
+// size that can be read (refused, "213 abc", "213 ") gets its files
+// downloaded unchecked and kept on the server, and the session goes on to
+// the next file; where its LIST line gives the size, they are checked by it.
+TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServerCopy) {
+    struct Case {
+        const char* sizeReply;
+        QStringList refused;
+        qint64 cutAfter;
+        bool announceSize;
+        const char* message;
+        QStringList queued;
+        bool deleted;
+    } cases[] = {
+        {"213 10", {}, -1, false, " DOWNLOAD INCOMPLETE: the file stays on the server", {}, false},
+        {"550 SIZE not allowed.",
+         {"LIST"},
+         -1,
+         false,
+         " DOWNLOAD COMPLETE",
+         {"a.wav", "b.wav"},
+         false},
+        {"213 abc", {"LIST"}, -1, false, " DOWNLOAD COMPLETE", {"a.wav", "b.wav"}, false},
+        {"213 ", {"LIST"}, -1, false, " DOWNLOAD COMPLETE", {"a.wav", "b.wav"}, false},
+        {"550 SIZE not allowed.", {}, -1, false, " DOWNLOAD COMPLETE", {"a.wav", "b.wav"}, true},
+        {"550 SIZE not allowed.",
+         {},
+         100000,
+         false,
+         " DOWNLOAD INCOMPLETE: the file stays on the server",
+         {},
+         false},
+        {"550 SIZE not allowed.",
+         {"LIST"},
+         100000,
+         true,
+         " DOWNLOAD INCOMPLETE: the file stays on the server",
+         {},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 refused %2 cut %3 announced %4")
+                         .arg(QLatin1String(c.sizeReply), c.refused.join(u' '))
+                         .arg(c.cutAfter)
+                         .arg(c.announceSize)
+                         .toStdString());
+        for (const QString& name : QueueEntries())
+            QFile::remove(queue_ + name);
+        shown_.clear();
+        client_->deleted.clear();
+        FtpServer::Options options;
+        options.sizeReply = QString::fromLatin1(c.sizeReply);
+        options.refused = c.refused;
+        options.cutAfter = c.cutAfter;
+        options.announceSize = c.announceSize;
+        StartServer(options);
+        ServerFile(QStringLiteral("a.wav"), QByteArray(300000, 'a'));
+        ServerFile(QStringLiteral("b.wav"), QByteArray(200000, 'b'));
+        UseProfile({true, true, {}});
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] { return Shown(QLatin1String(c.message)); }));
+        ASSERT_TRUE(WaitFor([&] { return !state().FtpConnected; }));
+        EXPECT_EQ(QueueEntries(), c.queued);
+        for (const QString& name : c.queued)
+            EXPECT_EQ(ReadAll(queue_ + name),
+                      QByteArray(name == "a.wav" ? 300000 : 200000, name.at(0).toLatin1()));
+        EXPECT_EQ(OnServer("a.wav") && OnServer("b.wav"), !c.deleted);
+        EXPECT_EQ(client_->deleted.size(), c.deleted ? 2 : 0)
+            << client_->deleted.join(' ').toStdString();
+        EXPECT_FALSE(Shown(QStringLiteral(" DOWNLOAD COMPLETE")) && c.queued.isEmpty());
+        EXPECT_TRUE(dialogs.shown().isEmpty());
+        EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
+        server_.reset();
+    }
+}
+
+// A failure is told as what it is. A file gone from the server since the
+// listing, or a listed name that is a folder there, is skipped with a line
+// and the queue goes on; a queue folder that cannot take the file (here: a
+// file size limit, as a full disk) stops the queue with a box saying so; none
+// is a lost connection.
+TEST_F(FtpDownloadViewTest, AFileGoneOrNotAFileIsSkippedAndAFullDiskStopsTheQueue) {
+    struct Case {
+        const char* name;
+        QString listing; // in the server's place; empty: the folder's own
+        bool folder;     // "sub.wav" is a folder on the server
+        bool diskFull;
+        QStringList shownLines, queued;
+        bool boxShown;
+    } cases[] = {
+        {"gone since the listing",
+         QStringLiteral("gone.wav\r\na.wav\r\n"),
+         false,
+         false,
+         {QStringLiteral(" FILE SKIPPED: not a file on the server: gone.wav"),
+          QStringLiteral(" DOWNLOAD COMPLETE")},
+         {QStringLiteral("a.wav")},
+         false},
+        {"a folder",
+         QString(),
+         true,
+         false,
+         {QStringLiteral(" FILE SKIPPED: not a file on the server: sub.wav"),
+          QStringLiteral(" DOWNLOAD COMPLETE")},
+         {QStringLiteral("a.wav")},
+         false},
+        {"a full disk",
+         QString(),
+         false,
+         true,
+         {QStringLiteral(" CANNOT WRITE FILE: the FTP queue folder is full or not writable"),
+          QStringLiteral(" DISCONNECTED")},
+         {},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown_.clear();
+        client_->deleted.clear();
+        client_->listing = c.listing;
+        StartServer();
+        ServerFile(QStringLiteral("a.wav"), Pattern(300000));
+        if (c.folder) ASSERT_TRUE(QDir(root_.path()).mkpath(QStringLiteral("sub.wav")));
+        if (c.boxShown) dialogs.Answer(DialogAnswer::Ok);
+        const qsizetype boxesBefore = dialogs.shown().size();
+        rlimit before{};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.diskFull)
+            client_->beforeGetFile = [] {
+                rlimit small{};
+                ::getrlimit(RLIMIT_FSIZE, &small);
+                small.rlim_cur = 100000;
+                ::setrlimit(RLIMIT_FSIZE, &small);
+            };
+        UseProfile({true, true, {}});
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] { return Shown(c.shownLines.last()); }));
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+        client_->beforeGetFile = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return !state().FtpConnected; }));
+        for (const QString& line : c.shownLines)
+            EXPECT_TRUE(Shown(line)) << line.toStdString();
+        EXPECT_EQ(QueueEntries(), c.queued);
+        EXPECT_EQ(client_->deleted, c.queued);
+        EXPECT_EQ(OnServer(QStringLiteral("a.wav")), c.queued.isEmpty());
+        EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
+        EXPECT_EQ(dialogs.remainingAnswers(), 0);
+        EXPECT_EQ(dialogs.shown().size() - boxesBefore, c.boxShown ? 1 : 0);
+        if (c.boxShown)
+            EXPECT_EQ(dialogs.shown().last().title,
+                      QStringLiteral("Velmora - FTP Download Stopped"));
+        // Connect is usable again.
+        EXPECT_TRUE(window->bConnect->isEnabled());
+        EXPECT_EQ(window->bConnect->text(), QStringLiteral("Connect"));
+        for (const QString& name : QueueEntries())
+            QFile::remove(queue_ + name);
+        server_.reset();
+        QDir(root_.path()).removeRecursively();
+        QDir().mkpath(root_.path());
+    }
+}
+
+// An upload that goes on while the file is downloaded: the file is never
+// placed cut short and never deleted on the server; once the uploader is
+// done it is taken whole.
+TEST_F(FtpDownloadViewTest, AFileStillBeingUploadedIsNeitherPlacedNorDeleted) {
+    FtpServer::Options slow;
+    slow.rate = 200000;
+    StartServer(slow);
+    ServerFile(QStringLiteral("a.wav"), QByteArray(200000, 'a'));
+    // The uploader: a burst every second, six times.
+    QProcess writer;
+    writer.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, time\n"
+                                 "for i in range(6):\n"
+                                 "    time.sleep(1)\n"
+                                 "    with open(sys.argv[1], 'ab') as f: f.write(b'u' * 50000)\n"),
+                  root_.path() + QStringLiteral("/a.wav")});
+    ASSERT_TRUE(writer.waitForStarted());
+    UseProfile({true, true, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return !state().FtpConnected; }));
+    EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD INCOMPLETE: the file stays on the server")));
+    EXPECT_FALSE(Shown(QStringLiteral(" DOWNLOAD COMPLETE")));
+    EXPECT_TRUE(QueueEntries().isEmpty()) << QueueEntries().join(' ').toStdString();
+    EXPECT_TRUE(client_->deleted.isEmpty());
+    EXPECT_EQ(writer.state(), QProcess::Running) << "the upload ended before the check";
+    ASSERT_TRUE(writer.waitForFinished(30000));
+    const QByteArray whole = ReadAll(root_.path() + QStringLiteral("/a.wav"));
+    ASSERT_EQ(whole.size(), 200000 + 6 * 50000);
+
+    shown_.clear();
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DOWNLOAD COMPLETE")); }));
+    EXPECT_EQ(QueueEntries(), QStringList{"a.wav"});
+    EXPECT_TRUE(ReadAll(queue_ + "a.wav") == whole);
+    EXPECT_FALSE(OnServer("a.wav"));
+    EXPECT_EQ(client_->deleted, QStringList{"a.wav"});
+}
+
+TEST_F(FtpDownloadViewTest, AServerThatGoesSilentTakesTheLostPathAndLeavesNoPartialFile) {
+    client_ = std::make_unique<ShapedClient>(std::chrono::seconds(2));
+    ASSERT_EQ(client_->fceAttach(1), 0);
+    FtpServer::Options silent;
+    silent.stallAfter = 100000;
+    StartServer(silent);
+    ServerFile(QStringLiteral("big.wav"), QByteArray(1000000, 'b'));
+    dialogs.Answer(DialogAnswer::Cancel);
+    UseProfile({true, true, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return dialogs.remainingAnswers() == 0; }));
+    EXPECT_TRUE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
+    ASSERT_FALSE(dialogs.shown().isEmpty());
+    EXPECT_EQ(dialogs.shown().last().title,
+              QStringLiteral("Velmora - Try FTP Download again later"));
+    EXPECT_TRUE(QueueEntries().isEmpty()) << QueueEntries().join(' ').toStdString();
+    EXPECT_TRUE(OnServer("big.wav"));
+    EXPECT_TRUE(client_->deleted.isEmpty());
+}
+
+} // namespace
+} // namespace velmora::test
