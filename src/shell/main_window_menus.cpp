@@ -12,6 +12,7 @@
 #include "platform/ui/window_topmost.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
+#include "shell/menu_bar_keys.h"
 
 namespace velmora {
 
@@ -56,6 +57,9 @@ void frmMain::BuildMenus() {
     mnuDocuments = NamedAction(this, "mnuDocuments", QStringLiteral("Documents"));
     bar->addActions(
         {mnuViewQueue, mnuViewCompleted, mnuViewFtp, mnuImportWork, mnuStreamWork, mnuDocuments});
+
+    // Alt, F10 and Alt+F reach the bar without access keys in its captions.
+    new MenuBarKeys(bar, mnuFile);
 
     connect(mnuCheckForUpdates, &QAction::triggered, this, [this] { mnuCheckForUpdates_Click(); });
     connect(mnuAbout, &QAction::triggered, this, [this] { mnuAbout_Click(); });

@@ -448,5 +448,106 @@ TEST_F(KeyboardReachTest, ExitQuestionHasTheKeysOnItsButtons) {
     EXPECT_EQ(ends, 0);
 }
 
+// The menu bar from the keyboard: a lone Alt and F10 light the File menu,
+// Alt+F opens it; Escape leaves the bar (from an open menu, twice) and the
+// focus goes back where it was, the focus box or the list. The captions keep
+// no access keys.
+TEST_F(KeyboardReachTest, MenuBarOpensFromAltAndF10) {
+    ListThreeAndShow();
+    if (HasFatalFailure()) return;
+    QMenuBar* bar = window->menuBar();
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool opens;
+    } ways[] = {
+        {"Alt", Qt::Key_Alt, Qt::AltModifier, false},
+        {"F10", Qt::Key_F10, Qt::NoModifier, false},
+        {"Alt+F", Qt::Key_F, Qt::AltModifier, true},
+    };
+    QWidget* const places[] = {window->txtFocus, window->listViewInQueue};
+    for (QWidget* place : places) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(way.name) + " from " + Name(place).toStdString());
+            place->setFocus();
+            ASSERT_TRUE(place->hasFocus());
+            Press(way.key, way.modifiers);
+            EXPECT_EQ(bar->activeAction(), window->mnuFile);
+            EXPECT_EQ(window->mnuFileMenu->isVisible(), way.opens);
+            if (way.opens) {
+                QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+                QCoreApplication::processEvents();
+                EXPECT_FALSE(window->mnuFileMenu->isVisible());
+                EXPECT_EQ(bar->activeAction(), window->mnuFile);
+            }
+            Press(Qt::Key_Escape);
+            EXPECT_EQ(bar->activeAction(), nullptr);
+            EXPECT_TRUE(place->hasFocus()) << Name(QApplication::focusWidget()).toStdString();
+        }
+    }
+    // F10 again, with the bar lit, leaves it.
+    window->FocusBox();
+    Press(Qt::Key_F10);
+    ASSERT_EQ(bar->activeAction(), window->mnuFile);
+    Press(Qt::Key_F10);
+    EXPECT_EQ(bar->activeAction(), nullptr);
+    EXPECT_TRUE(window->txtFocus->hasFocus());
+    for (const QAction* menu : bar->actions())
+        EXPECT_FALSE(menu->text().contains(u'&')) << menu->text().toStdString();
+}
+
+// Every command of the bar is reached by the arrows from F10 or Alt+F, and
+// Enter runs it.
+TEST_F(KeyboardReachTest, EveryMenuCommandIsReachedFromTheKeyboard) {
+    ListThreeAndShow();
+    if (HasFatalFailure()) return;
+    QMenuBar* bar = window->menuBar();
+    window->FocusBox();
+    Press(Qt::Key_F10);
+    QList<QAction*> lit{bar->activeAction()};
+    for (int i = 0; i < 6; ++i) {
+        Press(Qt::Key_Right);
+        lit << bar->activeAction();
+    }
+    EXPECT_EQ(lit, (QList<QAction*>{window->mnuFile, window->mnuViewQueue, window->mnuViewCompleted,
+                                    window->mnuViewFtp, window->mnuImportWork,
+                                    window->mnuStreamWork, window->mnuDocuments}));
+    Press(Qt::Key_Escape);
+
+    window->FocusBox();
+    Press(Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(window->mnuFileMenu->isVisible());
+    QList<QAction*> chosen;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(window->mnuFileMenu, Qt::Key_Down);
+        chosen << window->mnuFileMenu->activeAction();
+    }
+    EXPECT_EQ(chosen,
+              (QList<QAction*>{window->mnuCheckForUpdates, window->mnuAbout, window->mnuExit}));
+    QTest::keyClick(window->mnuFileMenu, Qt::Key_Escape);
+    Press(Qt::Key_Escape);
+
+    // Enter runs what is lit: a view from the bar, a command from the menu.
+    QSignalSpy completed(window->mnuViewCompleted, &QAction::triggered);
+    window->FocusBox();
+    Press(Qt::Key_F10);
+    Press(Qt::Key_Right);
+    Press(Qt::Key_Right);
+    ASSERT_EQ(bar->activeAction(), window->mnuViewCompleted);
+    Press(Qt::Key_Return);
+    EXPECT_EQ(completed.count(), 1);
+
+    dialogs.Answer(DialogAnswer::No);
+    window->FocusBox();
+    Press(Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(window->mnuFileMenu->isVisible());
+    QTest::keyClick(window->mnuFileMenu, Qt::Key_Down);
+    QTest::keyClick(window->mnuFileMenu, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(dialogs.shown().isEmpty());
+    EXPECT_TRUE(dialogs.shown().last().title.endsWith(QStringLiteral(" - Updates")));
+}
+
 } // namespace
 } // namespace velmora::test

@@ -1,0 +1,40 @@
+#include "shell/menu_bar_keys.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QShortcut>
+
+namespace velmora {
+
+MenuBarKeys::MenuBarKeys(QMenuBar* bar, QAction* fileMenu)
+    : QObject(bar), bar_(bar), fileMenu_(fileMenu) {
+    QWidget* window = bar->window();
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), window);
+    connect(f10, &QShortcut::activated, this, [this] { ToggleKeyboardMode(); });
+    auto* altF = new QShortcut(QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key_F)), window);
+    connect(altF, &QShortcut::activated, this, [this] { OpenFileMenu(); });
+}
+
+void MenuBarKeys::ToggleKeyboardMode() {
+    if (!bar_->isVisible() || !bar_->isEnabled()) return;
+    // The widgets' menu bar has no public way into its keyboard mode: it
+    // enters it from a lone Alt, so it is handed one. A key event for Alt
+    // reports its own modifier turned over, so the press is built without
+    // it and the release with it, as a real tap arrives.
+    QWidget* target = QApplication::focusWidget();
+    if (!target || target->window() != bar_->window()) target = bar_->window();
+    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+void MenuBarKeys::OpenFileMenu() {
+    if (!bar_->isVisible() || !bar_->isEnabled()) return;
+    if (!fileMenu_->isVisible() || !fileMenu_->isEnabled()) return;
+    bar_->setActiveAction(fileMenu_);
+}
+
+} // namespace velmora

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+
+class QAction;
+class QMenuBar;
+
+namespace velmora {
+
+// The menu bar from the keyboard, as desktop users expect it: a lone Alt
+// (the bar's own) and F10 light its first menu (the arrows walk the bar,
+// Enter or Down opens a menu or runs a command, Escape leaves), and Alt+F
+// opens the File menu. The captions stay as they are: no access key is
+// added to them.
+class MenuBarKeys : public QObject {
+  public:
+    // Both must outlive this object; fileMenu is the bar's File menu.
+    MenuBarKeys(QMenuBar* bar, QAction* fileMenu);
+
+    // F10: the bar lit (or left again), as after a lone Alt.
+    void ToggleKeyboardMode();
+    // Alt+F: the File menu open.
+    void OpenFileMenu();
+
+  private:
+    QMenuBar* bar_;
+    QAction* fileMenu_;
+};
+
+} // namespace velmora
