@@ -18,32 +18,12 @@
 #include "app/main_window_load.h"
 #include "config/ui/frm_configuration.h"
 #include "config/ui/pages/work_filters_page.h"
-#include "load_exit_fixture.h"
+#include "keyboard_window_fixture.h"
 #include "platform/media/movie_player.h"
 #include "support/wav_fixture.h"
 
 namespace velmora::test {
 namespace {
-
-QString Dictation(int number) {
-    return QStringLiteral("%1 0 Ann-Other 12 1 15 2024 9 30 0 1 0 1 R1 0 0_.wav")
-        .arg(number, 4, 10, QLatin1Char('0'));
-}
-
-// True when the widget is shown and its window shows some of it: its centre
-// or the middle of its left or right end (a combo's button beside a box laid
-// over its text).
-bool Uncovered(const QWidget* widget) {
-    if (!widget->isVisible() || widget->width() <= 0 || widget->height() <= 0) return false;
-    const QWidget* top = widget->window();
-    const QRect r = widget->rect();
-    for (const QPoint p : {r.center(), QPoint(r.left() + 3, r.center().y()),
-                           QPoint(r.right() - 3, r.center().y())}) {
-        const QWidget* at = top->childAt(widget->mapTo(top, p));
-        if (at == widget || widget->isAncestorOf(at)) return true;
-    }
-    return false;
-}
 
 QString Names(const QList<QWidget*>& widgets) {
     QStringList names;
@@ -52,51 +32,7 @@ QString Names(const QList<QWidget*>& widgets) {
     return names.join(u' ');
 }
 
-class KeyboardAndProgressTest : public LoadedJobWindowTest {
-  protected:
-    void SetUp() override {
-        LoadedJobWindowTest::SetUp();
-        if (HasFatalFailure()) return;
-        settings().AutoPreview = QStringLiteral("5");
-        services->player->OpenPlayerEngine();
-    }
-    // Three settled dictations listed, the window shown and active, the keys
-    // with the focus box.
-    void ListThreeAndShow() {
-        for (int n = 1; n <= 3; ++n) {
-            WriteSineWav(state().ActiveSourceFolder + Dictation(n), 8000, 4000);
-            MakeOld(state().ActiveSourceFolder + Dictation(n));
-        }
-        window->cmdUpdateFileList->click();
-        ASSERT_EQ(window->listViewInQueue->topLevelItemCount(), 3);
-        Activate(window.get());
-        window->FocusBox();
-        ASSERT_TRUE(window->txtFocus->hasFocus());
-    }
-    void Activate(QWidget* w) {
-        w->show();
-        QApplication::setActiveWindow(w);
-        w->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    }
-    // The settings dialog as the Toolbox button opens it from the active
-    // window.
-    frmConfiguration& OpenSettingsDialog() {
-        frmConfiguration& dialog = *services->configuration;
-        dialog.EnsureLoaded();
-        Activate(window.get());
-        window->cmdToolbox->setEnabled(true);
-        window->cmdToolbox->click();
-        return dialog;
-    }
-    // The key goes where the focus is, as a typed key does.
-    void Press(Qt::Key key) {
-        QWidget* target = QApplication::focusWidget();
-        ASSERT_NE(target, nullptr);
-        QTest::keyClick(target, key);
-        QCoreApplication::processEvents();
-    }
-};
+using KeyboardAndProgressTest = KeyboardWindowTest;
 
 // Up and Down choose a row as a click does (the dictation opens in the
 // player), from the focus box and from the list itself; Enter presses Play;
@@ -118,8 +54,8 @@ TEST_F(KeyboardAndProgressTest, UpDownChooseAvailableRowsAndEnterPlays) {
         if (step.fromList) window->listViewInQueue->setFocus(Qt::TabFocusReason);
         Press(step.key);
         EXPECT_EQ(state().AvailableSelectedIndex, step.row);
-        EXPECT_EQ(state().CurrentFileName, Dictation(step.row));
-        EXPECT_EQ(player->MediaFile(), state().ActiveSourceFolder + Dictation(step.row));
+        EXPECT_EQ(state().CurrentFileName, KeyboardDictation(step.row));
+        EXPECT_EQ(player->MediaFile(), state().ActiveSourceFolder + KeyboardDictation(step.row));
         EXPECT_EQ(window->listViewInQueue->currentItem(),
                   window->listViewInQueue->topLevelItem(step.row - 1));
         EXPECT_TRUE(window->txtFocus->hasFocus());
@@ -271,8 +207,8 @@ TEST_F(KeyboardAndProgressTest, CloseMenuTakesTheShownFiltersSource) {
     const QString second = drive.Path("Second/");
     QDir().mkpath(second);
     settings().InQueuePathPool1 = QDir::toNativeSeparators(second.chopped(1));
-    WriteSineWav(second + Dictation(7), 8000, 2000);
-    MakeOld(second + Dictation(7));
+    WriteSineWav(second + KeyboardDictation(7), 8000, 2000);
+    MakeOld(second + KeyboardDictation(7));
     frmConfiguration& dialog = OpenSettingsDialog();
     ASSERT_TRUE(dialog.isVisible());
     dialog.tabConfiguration->setCurrentIndex(1);
@@ -285,7 +221,7 @@ TEST_F(KeyboardAndProgressTest, CloseMenuTakesTheShownFiltersSource) {
     EXPECT_EQ(state().SourceFolder2, second);
     window->cmdUpdateFileList->click();
     ASSERT_EQ(window->listViewInQueue->topLevelItemCount(), 1);
-    EXPECT_EQ(window->listViewInQueue->topLevelItem(0)->text(11), Dictation(7));
+    EXPECT_EQ(window->listViewInQueue->topLevelItem(0)->text(11), KeyboardDictation(7));
 }
 
 } // namespace

@@ -22,31 +22,12 @@
 #include "config/ui/pages/general_options_group.h"
 #include "config/ui/pages/general_settings_page.h"
 #include "config/ui/pages/work_filters_page.h"
-#include "load_exit_fixture.h"
+#include "keyboard_window_fixture.h"
 #include "platform/media/movie_player.h"
 #include "support/wav_fixture.h"
 
 namespace velmora::test {
 namespace {
-
-QString Dictation(int number) {
-    return QStringLiteral("%1 0 Ann-Other 12 1 15 2024 9 30 0 1 0 1 R1 0 0_.wav")
-        .arg(number, 4, 10, QLatin1Char('0'));
-}
-
-// Some of the widget is seen in its window: its centre or either end of its
-// middle line is neither under another control nor outside the window.
-bool Uncovered(const QWidget* widget) {
-    if (!widget->isVisible() || widget->width() <= 0 || widget->height() <= 0) return false;
-    const QWidget* top = widget->window();
-    const QRect r = widget->rect();
-    for (const QPoint p : {r.center(), QPoint(r.left() + 3, r.center().y()),
-                           QPoint(r.right() - 3, r.center().y())}) {
-        const QWidget* at = top->childAt(widget->mapTo(top, p));
-        if (at == widget || (at && widget->isAncestorOf(at))) return true;
-    }
-    return false;
-}
 
 // An option of a group with another option chosen: Tab enters the group at
 // the chosen one, the arrow keys move within it.
@@ -88,47 +69,8 @@ std::string Names(const QList<QWidget*>& widgets) {
     return names.join(u' ').toStdString();
 }
 
-class KeyboardReachTest : public LoadedJobWindowTest {
+class KeyboardReachTest : public KeyboardWindowTest {
   protected:
-    void SetUp() override {
-        LoadedJobWindowTest::SetUp();
-        if (HasFatalFailure()) return;
-        settings().AutoPreview = QStringLiteral("5");
-        services->player->OpenPlayerEngine();
-    }
-    void ListThreeAndShow() {
-        for (int n = 1; n <= 3; ++n) {
-            WriteSineWav(state().ActiveSourceFolder + Dictation(n), 8000, 4000);
-            MakeOld(state().ActiveSourceFolder + Dictation(n));
-        }
-        window->cmdUpdateFileList->click();
-        ASSERT_EQ(window->listViewInQueue->topLevelItemCount(), 3);
-        Activate(window.get());
-        window->FocusBox();
-        ASSERT_TRUE(window->txtFocus->hasFocus());
-    }
-    void Activate(QWidget* w) {
-        w->show();
-        QApplication::setActiveWindow(w);
-        w->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    }
-    frmConfiguration& OpenSettingsDialog() {
-        frmConfiguration& dialog = *services->configuration;
-        dialog.EnsureLoaded();
-        Activate(window.get());
-        window->cmdToolbox->setEnabled(true);
-        window->cmdToolbox->click();
-        return dialog;
-    }
-    // The key goes where the focus is, as a typed key does.
-    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWidget* target = QApplication::focusWidget();
-        ASSERT_NE(target, nullptr);
-        QTest::keyClick(target, key, modifiers);
-        QCoreApplication::processEvents();
-    }
-
     // Tab pressed until the control has the focus; false when it never
     // comes.
     bool TabTo(const QWidget* control) {
