@@ -18,10 +18,15 @@ one as "HOLD <verb>" once it is held.
 connection and reports the transfer complete (226). --announce-size names the
 file's whole size in the reply that opens a download ("150 ... (n bytes)").
 --refuse answers the given command (repeatable) with 502.
+When its input is a pipe, the server ends as that pipe closes: with the
+program that started it, however that program ended.
 """
 import argparse
 import logging
 import os
+import stat
+import sys
+import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
@@ -168,6 +173,19 @@ elif args.rate > 0:
         read_limit = args.rate
         write_limit = args.rate
     Handler.dtp_handler = Throttled
+
+
+def end_with_input():
+    # A test program that dies never stops its server, and the server holds
+    # the program's error output open: whoever waits for that output would
+    # wait for a program that is gone.
+    while sys.stdin.buffer.read(4096):
+        pass
+    os._exit(0)
+
+
+if stat.S_ISFIFO(os.fstat(0).st_mode):
+    threading.Thread(target=end_with_input, daemon=True).start()
 
 logging.basicConfig(level=logging.WARNING)
 server = FTPServer(("127.0.0.1", 0), Handler)

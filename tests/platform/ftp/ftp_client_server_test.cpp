@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -429,6 +430,24 @@ TEST(FtpServerNamesTest, EachListedNameIsAskedForInTheBytesTheServerSent) {
         EXPECT_TRUE(ExistsRaw(root.path(), name)) << name.toStdString();
     EXPECT_EQ(QDir(local.path()).entryList(QDir::Files | QDir::Hidden).size(),
               int(std::size(cases)));
+}
+
+// A test program that dies leaves no server behind: the server's input
+// closes with the program, and the server ends with it.
+TEST(FtpTestServerTest, EndsWhenTheProgramThatStartedItIsGone) {
+    QTemporaryDir root;
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(VELMORA_SOURCE_DIR "/tests/support/ftp_server.py"),
+                  QStringLiteral("--root"), root.path(), QStringLiteral("--user"),
+                  QStringLiteral("clerk"), QStringLiteral("--password"), QStringLiteral("pass")});
+    ASSERT_TRUE(server.waitForStarted(10000));
+    while (server.state() == QProcess::Running && !server.canReadLine())
+        server.waitForReadyRead(200);
+    ASSERT_TRUE(server.readLine().startsWith("PORT "));
+    server.closeWriteChannel();
+    EXPECT_TRUE(server.waitForFinished(30000)) << "the server outlived its program";
 }
 
 TEST(FtpServerKilledTest, TransferFailsWhenTheServerDiesMidway) {
