@@ -11,7 +11,6 @@
 namespace velmora {
 
 class Clock;
-class FtpClient;
 
 // The name a download is written under in the queue folder until it is
 // complete: hidden from the intake sweep by its leading dot, unique by the

@@ -407,6 +407,18 @@ FtpClient::Channel* FtpClient::ChannelOf(int channel, int& error) {
     return channels_[size_t(channel)];
 }
 
+FtpClient::Channel* FtpClient::ReadyChannel(int channel, int& error) {
+    Channel* c = ChannelOf(channel, error);
+    if (!c) return nullptr;
+    if (!c->connected)
+        error = FCE_ERR_NOT_CONNECTED;
+    else if (c->busy || c->transfer)
+        error = FCE_ERR_BUSY;
+    else
+        return c;
+    return nullptr;
+}
+
 int FtpClient::fceAttach(int channels) {
     if (IsAttached()) return FCE_ERR_ATTACHED;
     if (releaseAsked_) return FCE_ERR_BUSY;
@@ -598,10 +610,8 @@ int FtpClient::fceSetLocalDir(int channel, const QString& folder) {
 int FtpClient::fceSetServerDir(int channel, const QString& folder) {
     const CallScope scope(*this);
     int error = FCE_OK;
-    Channel* c = ChannelOf(channel, error);
+    Channel* c = ReadyChannel(channel, error);
     if (!c) return error;
-    if (!c->connected) return FCE_ERR_NOT_CONNECTED;
-    if (c->busy || c->transfer) return FCE_ERR_BUSY;
     for (const QChar ch : folder)
         if (ch.unicode() < 0x20 || ch.unicode() == 0x7f) return FCE_ERR_SERVER_DIR;
     const QString path = ServerPath(folder);
@@ -661,10 +671,8 @@ qint64 FtpClient::fceGetInteger(int channel, int parameter) {
 int FtpClient::fceGetList(int channel, int kind, QString& buffer) {
     const CallScope scope(*this);
     int error = FCE_OK;
-    Channel* c = ChannelOf(channel, error);
+    Channel* c = ReadyChannel(channel, error);
     if (!c) return error;
-    if (!c->connected) return FCE_ERR_NOT_CONNECTED;
-    if (c->busy || c->transfer) return FCE_ERR_BUSY;
     if (kind == 1) {
         StartRequest(*c, c->serverPath);
         curl_easy_setopt(c->easy, CURLOPT_DIRLISTONLY, 1L);
@@ -723,10 +731,8 @@ int FtpClient::FileFacts(int channel, const QString& name, FtpFileFacts& facts) 
     const CallScope scope(*this);
     facts = FtpFileFacts();
     int error = FCE_OK;
-    Channel* c = ChannelOf(channel, error);
+    Channel* c = ReadyChannel(channel, error);
     if (!c) return error;
-    if (!c->connected) return FCE_ERR_NOT_CONNECTED;
-    if (c->busy || c->transfer) return FCE_ERR_BUSY;
     if (!IsPlainFtpName(name)) return FCE_ERR_BAD_NAME;
     const QByteArray raw = ServerName(*c, name);
     StartRequest(*c, c->serverPath + EscapedName(raw));
@@ -782,10 +788,8 @@ int FtpClient::fceMatchFile(const QString& list, int start, QString& match, cons
 int FtpClient::fceGetFile(int channel, const QString& name, const QString& localName) {
     const CallScope scope(*this);
     int error = FCE_OK;
-    Channel* c = ChannelOf(channel, error);
+    Channel* c = ReadyChannel(channel, error);
     if (!c) return error;
-    if (!c->connected) return FCE_ERR_NOT_CONNECTED;
-    if (c->busy || c->transfer) return FCE_ERR_BUSY;
     const QString target = localName.isEmpty() ? name : localName;
     if (!IsPlainFtpName(name) || !IsPlainFtpName(target)) return FCE_ERR_BAD_NAME;
     if (c->localDir.isEmpty()) return FCE_ERR_LOCAL_DIR;
@@ -861,10 +865,8 @@ int FtpClient::AbortTransfer(int channel) {
 int FtpClient::fceDelFile(int channel, const QString& name) {
     const CallScope scope(*this);
     int error = FCE_OK;
-    Channel* c = ChannelOf(channel, error);
+    Channel* c = ReadyChannel(channel, error);
     if (!c) return error;
-    if (!c->connected) return FCE_ERR_NOT_CONNECTED;
-    if (c->busy || c->transfer) return FCE_ERR_BUSY;
     if (!IsPlainFtpName(name)) return FCE_ERR_BAD_NAME;
     StartRequest(*c, c->serverPath);
     curl_easy_setopt(c->easy, CURLOPT_NOBODY, 1L);

@@ -173,6 +173,9 @@ class FtpClient {
     // lets its handles go when the last such call returns.
     class CallScope;
     Channel* ChannelOf(int channel, int& error);
+    // The channel when it is connected and nothing waits on it; else null,
+    // with the error.
+    Channel* ReadyChannel(int channel, int& error);
     int Perform(Channel& c);
     // Perform with the transfer on a worker thread.
     int PerformOffThread(Channel& c);
