@@ -7,8 +7,8 @@ class QAbstractSlider;
 namespace velmora {
 
 // The keyboard's counterpart of a slider's mouse release: Moved follows every
-// key that moved the slider (arrows, Page Up/Down, Home, End). One per
-// slider, owned by it.
+// key that moved the slider (arrows, Page Up/Down, Home, End), and no other.
+// One per slider, owned by it.
 class SliderKeys : public QObject {
     Q_OBJECT
   public:

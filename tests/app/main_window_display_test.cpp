@@ -52,17 +52,21 @@ TEST_F(MainWindowDisplayTest, CurrentLabelWritersReturnTheCaptionAndRemaining) {
         {"Available view", [&] { window->mnuViewQueue->trigger(); }},
         {"Download view", [&] { window->mnuViewFtp->trigger(); }},
     };
-    for (const auto& writer : writers) {
-        SCOPED_TRACE(writer.name);
-        // What a played dictation left behind, written past the Change.
-        window->lblFileLengthHMS->setText(QStringLiteral("00:00:20"));
-        window->lblFilePositionHMS->QLabel::setText(QStringLiteral("00:00:04"));
-        window->lblFileRemainingHMS->setText(QStringLiteral("00:00:15"));
-        window->setWindowTitle(QStringLiteral("00:00:04/00:00:20"));
-        writer.write();
-        EXPECT_EQ(window->lblFilePositionHMS->text(), QStringLiteral("00:00:00"));
-        EXPECT_EQ(window->lblFileRemainingHMS->text(), window->lblFileLengthHMS->text());
-        EXPECT_EQ(window->windowTitle(), state().ProductTitle);
+    // The Current label may already read "00:00:00": the same caption
+    // written again still runs the Change.
+    for (const QString current : {QStringLiteral("00:00:04"), QStringLiteral("00:00:00")}) {
+        for (const auto& writer : writers) {
+            SCOPED_TRACE(std::string(writer.name) + " over " + current.toStdString());
+            // What a played dictation left behind, written past the Change.
+            window->lblFileLengthHMS->setText(QStringLiteral("00:00:20"));
+            window->lblFilePositionHMS->QLabel::setText(current);
+            window->lblFileRemainingHMS->setText(QStringLiteral("00:00:15"));
+            window->setWindowTitle(QStringLiteral("00:00:04/00:00:20"));
+            writer.write();
+            EXPECT_EQ(window->lblFilePositionHMS->text(), QStringLiteral("00:00:00"));
+            EXPECT_EQ(window->lblFileRemainingHMS->text(), window->lblFileLengthHMS->text());
+            EXPECT_EQ(window->windowTitle(), state().ProductTitle);
+        }
     }
 }
 
@@ -112,6 +116,34 @@ TEST_F(MainWindowDisplayTest, ClientAreaFitsItsContentInEachLayout) {
     EXPECT_FALSE(window->menuBar()->isHidden());
     expectFilled("after the job", window->frameMainPlayer);
     EXPECT_EQ(window->HeightTwips(), state().MainWindowHeight);
+}
+
+// The views fill the client area to the right edge, before the window is
+// first shown (when the window manager's frame is not yet known) and after:
+// no black band down the right side.
+TEST_F(MainWindowDisplayTest, ViewsReachTheRightEdge) {
+    QWidget* client = window->centralWidget();
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "before show");
+        if (shown) {
+            window->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        }
+        window->SetWidthTwips(9330);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->WidthTwips(), 9330);
+        QWidget* views = window->frameMainPlayer;
+        // The views stand at the client's left edge; the client area has no
+        // side borders of its own.
+        EXPECT_EQ(views->x(), 0);
+        EXPECT_EQ(views->width(), window->width());
+        if (!shown) continue;
+        EXPECT_EQ(client->width(), window->width());
+        const QImage drawn = window->grab().toImage();
+        const QPoint edge(drawn.width() - 1, client->mapTo(window.get(), QPoint(0, 0)).y() +
+                                                 window->frameFiles->height() / 2);
+        EXPECT_NE(drawn.pixelColor(edge), QColor(Qt::black));
+    }
 }
 
 } // namespace
