@@ -39,6 +39,9 @@ constexpr int kDesignClientHeight = 5775;
 // alone, the shipped extra height of the mini-player.
 constexpr int kDesignFrameWithMenu = kDesignHeight - kDesignClientHeight;
 constexpr int kDesignFrameWithoutMenu = 500;
+// The widths the window is given count the design's two borders: the
+// 9330-twip window holds the 9255-twip views.
+constexpr int kDesignFrameWidth = 75;
 
 // Texts are Tahoma 8.25 where no other font is named.
 const char* const kStyleSheet = R"(
@@ -109,7 +112,7 @@ frmMain::frmMain(const QString& programFolder, RunState& state, GeneralSettings&
     frameFtp->hide();
     frameImport->hide();
 
-    setFixedWidth(TwipsToPixels(kDesignWidth));
+    SetWidthTwips(kDesignWidth + kDesignFrameWidth);
     SetHeightTwips(kDesignHeight);
     // Hiding every menu hides the bar and gives its room to the client area.
     menuBar()->installEventFilter(this);
@@ -150,12 +153,6 @@ void frmMain::ApplyLook() {
 
 // --- Geometry -----------------------------------------------------------------
 
-namespace {
-int FrameExtraWidth(const QWidget* w) {
-    return w->frameGeometry().width() - w->width();
-}
-} // namespace
-
 int frmMain::LeftTwips() const {
     return PixelsToTwips(frameGeometry().x());
 }
@@ -163,15 +160,20 @@ int frmMain::TopTwips() const {
     return PixelsToTwips(frameGeometry().y());
 }
 int frmMain::WidthTwips() const {
-    return PixelsToTwips(frameGeometry().width());
+    // Fixed by SetWidthTwips alone: the asked width, in the design's terms.
+    return widthTwips_;
 }
 int frmMain::HeightTwips() const {
     // Fixed by SetHeightTwips alone: the asked height, in the design's terms.
     return heightTwips_;
 }
 
+// As the height: the client area gets the asked width less the design's
+// borders, so the views fill it to the right edge, and the window manager
+// adds its own frame around it.
 void frmMain::SetWidthTwips(int twips) {
-    setFixedWidth(qMax(1, TwipsToPixels(twips) - FrameExtraWidth(this)));
+    widthTwips_ = twips;
+    setFixedWidth(qMax(1, TwipsToPixels(twips - kDesignFrameWidth)));
 }
 
 void frmMain::SetHeightTwips(int twips) {

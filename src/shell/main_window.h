@@ -349,6 +349,7 @@ class frmMain : public QMainWindow, public IntakeFeedback {
     Shell& shell_;
     QWidget* client_ = nullptr;
     int heightTwips_ = 0; // the last height asked for
+    int widthTwips_ = 0;  // the last width asked for
     TabStops* tabStops_ = nullptr;
     bool everActivated_ = false;
     // The last deactivation handed the activation to another window of the
