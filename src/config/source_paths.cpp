@@ -31,7 +31,8 @@ bool IsProgramFolder(const QString& path, const QString& programFolder) {
     if (path.trimmed().isEmpty()) return false;
     const QString mapped = QDir::cleanPath(Paths::MapStoredPath(path));
     const QString program = QDir::cleanPath(QDir::fromNativeSeparators(programFolder));
-    return mapped.compare(program, Qt::CaseInsensitive) == 0;
+    // Letter case counts: here a name in other letters is another folder.
+    return mapped == program;
 }
 
 bool SourceFolderExists(const QString& path) {

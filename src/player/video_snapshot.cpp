@@ -5,10 +5,19 @@
 namespace velmora {
 
 QString SnapshotNamePart(const QString& text) {
-    static const QString kRefused = QStringLiteral(".:\\/*?\"<>|");
+    // "." and ":" go as the name was always made, the first ten of each (a
+    // later one is a valid character of a name here). A separator would
+    // make the name a path, and the others cannot stand in a name on a
+    // Windows share: every one of those goes.
+    static const QString kAlwaysRefused = QStringLiteral("\\/*?\"<>|");
+    int dots = 0;
+    int colons = 0;
     QString part = text;
-    for (QChar& c : part)
-        if (kRefused.contains(c) || c.unicode() < 0x20) c = u'-';
+    for (QChar& c : part) {
+        if (c == u'.' && dots++ < 10) c = u'-';
+        if (c == u':' && colons++ < 10) c = u'-';
+        if (kAlwaysRefused.contains(c) || c.unicode() < 0x20) c = u'-';
+    }
     return part;
 }
 

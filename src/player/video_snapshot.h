@@ -21,8 +21,9 @@ struct SnapshotNameParts {
 // "John-Smith Date 05 04 2010 Time 09 03 07 File Position 00 01 23.bmp".
 QString SnapshotFileName(const SnapshotNameParts& parts);
 
-// The name part with every separator and every character a file name
-// cannot hold written as "-".
+// The name part with the first ten "." and the first ten ":", and every
+// separator and every other character a file name cannot hold, written as
+// "-".
 QString SnapshotNamePart(const QString& text);
 
 // The next extra height of the mini-player in the status-bar adjustment:

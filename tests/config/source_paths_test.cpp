@@ -34,10 +34,14 @@ TEST_F(SourcePathsTest, EachChangeEndsWithADefaultARefusalOrTheExistenceOfItsFol
         {"empty source 4", 4, "", inQueue, false, true},
         {"program folder", 1, program, inQueue, true, true},
         {"with separator", 3, program + "/", inQueue, true, true},
-        {"other case", 4, upper, inQueue, true, true},
+        // Letter case counts: another folder here.
+        {"other case", 4, upper, upper, false, false},
         {"doubled and dotted", 1, program + "//./", inQueue, true, true},
         {"stored drive form", 1, "C:\\Kelmor\\Velmora", inQueue, true, true},
-        {"stored drive form, case and separator", 1, "c:\\KELMOR\\velmora\\", inQueue, true, true},
+        {"stored drive form, small drive letter and separator", 1, "c:\\Kelmor\\Velmora\\", inQueue,
+         true, true},
+        {"stored drive form in other case", 1, "C:\\KELMOR\\velmora\\", "C:\\KELMOR\\velmora\\",
+         false, false},
         // Source 2 is reset to the InQueue folder, not to its own default.
         {"source 2 refused", 2, program, inQueue, true, true},
         {"a folder under it", 1, program + "/Files", program + "/Files", false, true},
@@ -56,7 +60,9 @@ TEST_F(SourcePathsTest, TheDocumentsFolderFallsBackToTheProgramsDocuments) {
     EXPECT_EQ(CheckDocumentPath("", program), (PathCheck{documents, false, false}));
     EXPECT_EQ(CheckDocumentPath(program + "/", program), (PathCheck{documents, true, false}));
     ASSERT_TRUE(QDir().mkpath(program + "/Files/Documents"));
-    EXPECT_EQ(CheckDocumentPath(program.toLower(), program), (PathCheck{documents, true, true}));
+    EXPECT_EQ(CheckDocumentPath(program, program), (PathCheck{documents, true, true}));
+    EXPECT_EQ(CheckDocumentPath(program.toLower(), program),
+              (PathCheck{program.toLower(), false, false}));
     EXPECT_FALSE(IsProgramFolder("", program));
     EXPECT_EQ(ProgramFolderRefusal(program),
               "The path may not be set to " + QDir::toNativeSeparators(program));

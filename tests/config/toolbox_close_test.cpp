@@ -44,7 +44,9 @@ TEST_F(ToolboxCloseTest, ProgramFolderAsASourceBecomesItsInQueueFolder) {
     };
     const Case cases[] = {
         {"c:\\Kelmor\\Velmora", true},
-        {"C:\\KELMOR\\velmora\\", true},
+        {"C:\\Kelmor\\Velmora\\", true},
+        // Letter case counts: another folder here.
+        {"C:\\KELMOR\\velmora\\", false},
         {programFolder, true},
         {programFolder + "/./", true},
         {"c:\\Kelmor\\Velmora\\Files\\InQueue", false},

@@ -22,8 +22,14 @@ TEST(SnapshotFileNameTest, NamePartByKindOfFile) {
         {true, "C:\\Media\\clip.take2.avi", "ignored", "clip-take2-avi"},
         // Without a separator: the first 20 characters.
         {true, "abcdefghijklmnopqrstuvwxyz.avi", "", "abcdefghijklmnopqrst"},
-        // Eleven dots: every one replaced, the last included.
-        {false, "", "a.b.c.d.e.f.g.h.i.j.k.l", "a-b-c-d-e-f-g-h-i-j-k-l"},
+        // Eleven dots or colons: the first ten replaced, the last kept.
+        {false, "", "a.b.c.d.e.f.g.h.i.j.k.l", "a-b-c-d-e-f-g-h-i-j-k.l"},
+        {false, "", "a:b:c:d:e:f:g:h:i:j:k:l", "a-b-c-d-e-f-g-h-i-j-k:l"},
+        {false, "", "a.b:c.d", "a-b-c-d"},
+        // A separator would make the name a path: eleven of each all go, as
+        // every character a file name cannot hold.
+        {false, "", "a/b/c/d/e/f/g/h/i/j/k/l", "a-b-c-d-e-f-g-h-i-j-k-l"},
+        {false, "", "a\\b\\c\\d\\e\\f\\g\\h\\i\\j\\k\\l", "a-b-c-d-e-f-g-h-i-j-k-l"},
         {false, "", "x:y\\z/w*q?\"<>|e", "x-y-z-w-q-----e"},
     };
     for (const NameCase& c : cases) {

@@ -105,9 +105,11 @@ void VideoControls::cmdVideoSnapshot_Click() {
     request.fileName = SnapshotFileName(parts);
     const std::optional<QString> chosen =
         hooks_.askSaveFileName ? hooks_.askSaveFileName(request) : std::nullopt;
-    // The frame goes where the user said, and a frame that could not be
-    // written is told, not passed over.
-    if (chosen && !chosen->isEmpty() && !(player_ && player_->SaveVideoFrame(*chosen)))
+    // The frame goes where the user said. Without a picture (an audio file)
+    // there is nothing to save and nothing is said; a picture that could not
+    // be written is told, or the user would take it for saved.
+    const bool picture = player_ && !player_->VideoSize().isEmpty();
+    if (chosen && !chosen->isEmpty() && !(player_ && player_->SaveVideoFrame(*chosen)) && picture)
         dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Snapshot"),
                       QStringLiteral("The snapshot could not be saved as ") + *chosen +
                           QStringLiteral("."),

@@ -59,8 +59,12 @@ TEST_F(DictationSourcePageTest, APastedPathIsCheckedDefaultedRefusedAndColoured)
         {"emptied source 2", 2, "", "C:\\Kelmor\\Mirotan\\Dictation Files", false, Shade::Red},
         {"program folder", 1, programFolder, inQueue(), true, Shade::Green},
         {"program folder with separator", 3, programFolder + "/", inQueue(), true, Shade::Green},
-        {"program folder in capitals", 4, programFolder.toUpper(), inQueue(), true, Shade::Green},
-        {"stored drive form", 2, "c:\\kelmor\\VELMORA\\", inQueue(), true, Shade::Green},
+        // Letter case counts: another folder here, which does not exist.
+        {"program folder in capitals", 4, programFolder.toUpper(), programFolder.toUpper(), false,
+         Shade::Red},
+        {"stored drive form", 2, "c:\\Kelmor\\Velmora\\", inQueue(), true, Shade::Green},
+        {"stored drive form in other case", 2, "c:\\kelmor\\VELMORA\\", "c:\\kelmor\\VELMORA\\",
+         false, Shade::Red},
         {"missing", 3, drive.Path("Gone"), drive.Path("Gone"), false, Shade::Red},
         {"existing", 4, drive.Path("Pool"), drive.Path("Pool"), false, Shade::Green},
     };

@@ -174,7 +174,9 @@ TEST_F(VideoControlsTest, CancelSavesNothingAndSaysNothing) {
     EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
-TEST_F(VideoControlsTest, AFrameThatCannotBeSavedIsTold) {
+// A picture that cannot be written is told; an audio file has no picture,
+// and its snapshot saves nothing and says nothing.
+TEST_F(VideoControlsTest, AFrameThatCannotBeSavedIsToldOnlyForAPicture) {
     struct Case {
         bool video;
         const char* target;
@@ -192,7 +194,8 @@ TEST_F(VideoControlsTest, AFrameThatCannotBeSavedIsTold) {
         const qsizetype before = dialogs.shown().size();
         video->cmdVideoSnapshot_Click();
         EXPECT_FALSE(QFileInfo::exists(target)) << c.target;
-        ASSERT_EQ(dialogs.shown().size(), before + 1) << c.target;
+        ASSERT_EQ(dialogs.shown().size(), before + (c.video ? 1 : 0)) << c.target;
+        if (!c.video) continue;
         EXPECT_EQ(dialogs.shown().last().title, QStringLiteral("Velmora - Snapshot"));
         EXPECT_TRUE(dialogs.shown().last().text.contains(target));
     }
