@@ -6,6 +6,7 @@
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
 #include "shell/form_builder.h"
+#include "shell/menu_bar_keys.h"
 #include "shell/twips.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QStandardPaths>
 
 namespace velmora {
@@ -50,6 +52,10 @@ AboutBoxWindow::AboutBoxWindow(const GeneralSettings& settings, const RunState& 
     auto* sysInfo = menuBar()->addAction(QStringLiteral("System Info"));
     sysInfo->setObjectName(QStringLiteral("mnuSystemInfo"));
     connect(sysInfo, &QAction::triggered, this, &AboutBoxWindow::StartSysInfo);
+    // Alt and F10 light the bar; Escape closes the box as its Close does.
+    new MenuBarKeys(menuBar(), nullptr);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, close, &QAction::trigger);
 
     auto* body = new QWidget(this);
     body->setFixedSize(TwipsToPixels(6615), TwipsToPixels(3375));

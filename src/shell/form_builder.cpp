@@ -49,8 +49,10 @@ QGroupBox* Group(QWidget* parent, const char* name, const QString& caption, int 
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int left, int top,
                     int width, int height, ButtonFace face) {
     auto* button = Named(new QPushButton(caption, parent), name);
-    // Tab reaches it; a click leaves the keys with the focus box.
+    // Tab reaches it, Space, Enter and keypad Enter press it; a click
+    // leaves the keys with the focus box.
     button->setFocusPolicy(Qt::TabFocus);
+    button->setAutoDefault(true);
     if (face == ButtonFace::Delete) button->setProperty("face", QStringLiteral("delete"));
     Place(button, left, top, width, height);
     return button;

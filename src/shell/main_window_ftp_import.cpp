@@ -37,7 +37,8 @@ void frmMain::BuildDownloadView() {
     comboFtpServerNames = form::Combo(c, "comboFtpServerNames", 1110, 45, 2880, 330);
     UpDownFTPFolderRecall = new QSpinBox(c);
     UpDownFTPFolderRecall->setObjectName(QStringLiteral("UpDownFTPFolderRecall"));
-    UpDownFTPFolderRecall->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the arrows; Up and Down move the folder as they do.
+    UpDownFTPFolderRecall->setFocusPolicy(Qt::TabFocus);
     form::Place(UpDownFTPFolderRecall, 4005, 45, 270, 330);
     bConnect = form::Button(c, "bConnect", QStringLiteral("Connect"), 4350, 30, 1140, 345);
     eMessage = form::Box(c, "eMessage", QString(), 5580, 45, 3495, 330);

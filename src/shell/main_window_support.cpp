@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
 #include <QTimer>
 #include <QTreeWidget>
@@ -40,6 +41,10 @@ void frmMain::BuildExitFrame() {
                                           "9.75pt \"Arial\", \"DejaVu Sans Condensed\";"));
     cmdExitYes = form::Button(frameExit, "cmdExitYes", QStringLiteral("Yes"), 4200, 2760, 495, 330);
     cmdExitNo = form::Button(frameExit, "cmdExitNo", QStringLiteral("No"), 4800, 2760, 495, 330);
+    // Escape answers No, as in any question of the desktop.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), frameExit);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, cmdExitNo, &QPushButton::click);
     frameExit->hide();
 }
 

@@ -8,11 +8,21 @@
 
 namespace velmora {
 
+namespace {
+// The desktop styles light a bar item only while its menu is open, so the
+// bar's keyboard mode would not show which item the arrows are at.
+const char* const kLitItem = R"(
+QMenuBar::item:selected:enabled { background: palette(highlight); color: palette(highlighted-text); }
+)";
+} // namespace
+
 MenuBarKeys::MenuBarKeys(QMenuBar* bar, QAction* fileMenu)
     : QObject(bar), bar_(bar), fileMenu_(fileMenu) {
+    bar->setStyleSheet(QString::fromLatin1(kLitItem));
     QWidget* window = bar->window();
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), window);
     connect(f10, &QShortcut::activated, this, [this] { ToggleKeyboardMode(); });
+    if (!fileMenu_) return;
     auto* altF = new QShortcut(QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key_F)), window);
     connect(altF, &QShortcut::activated, this, [this] { OpenFileMenu(); });
 }
@@ -32,7 +42,7 @@ void MenuBarKeys::ToggleKeyboardMode() {
 }
 
 void MenuBarKeys::OpenFileMenu() {
-    if (!bar_->isVisible() || !bar_->isEnabled()) return;
+    if (!fileMenu_ || !bar_->isVisible() || !bar_->isEnabled()) return;
     if (!fileMenu_->isVisible() || !fileMenu_->isEnabled()) return;
     bar_->setActiveAction(fileMenu_);
 }

@@ -9,12 +9,13 @@ namespace velmora {
 
 // The menu bar from the keyboard, as desktop users expect it: a lone Alt
 // (the bar's own) and F10 light its first menu (the arrows walk the bar,
-// Enter or Down opens a menu or runs a command, Escape leaves), and Alt+F
-// opens the File menu. The captions stay as they are: no access key is
-// added to them.
+// Enter or Down opens a menu or runs a command, Escape leaves), the lit
+// item drawn in the highlight colour, and Alt+F opens the File menu. The
+// captions stay as they are: no access key is added to them.
 class MenuBarKeys : public QObject {
   public:
-    // Both must outlive this object; fileMenu is the bar's File menu.
+    // Both must outlive this object; fileMenu is the bar's File menu, or
+    // null for a bar without one (no Alt+F).
     MenuBarKeys(QMenuBar* bar, QAction* fileMenu);
 
     // F10: the bar lit (or left again), as after a lone Alt.

@@ -3,6 +3,9 @@
 // from Alt and F10, Escape closes the settings dialog, the sliders move by
 // the arrow keys, and the exit question has its buttons in the keys' reach.
 // The real windows on the offscreen platform, keys sent where the focus is.
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -40,15 +43,36 @@ bool OtherOptionChosen(const QWidget* w) {
     return false;
 }
 
-// The controls that Tab ought to reach: shown, enabled, taking the focus by
-// Tab and seen; a part of a control (whose focus goes to the control), the
-// options not chosen in a group and the focus box are none.
+// A part of another control: a list's scroll bars and header, a combo's or
+// a spin box's edit field, a tab bar's scroll buttons.
+bool PartOfAControl(const QWidget* w, const QWidget* top) {
+    for (const QWidget* up = w->parentWidget(); up && up != top; up = up->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(up) || qobject_cast<const QComboBox*>(up) ||
+            qobject_cast<const QAbstractSpinBox*>(up) || qobject_cast<const QTabBar*>(up))
+            return true;
+    return false;
+}
+
+// A control the user works: a button, a slider or scroll bar, a spin box or
+// its arrows, a combo, a list, the tabs, a box that takes typing. Whatever
+// its focus policy says, the keyboard must reach it.
+bool TakesInput(const QWidget* w) {
+    if (const auto* box = qobject_cast<const QLineEdit*>(w)) return !box->isReadOnly();
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QAbstractSlider*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QTabBar*>(w);
+}
+
+// The controls that Tab ought to reach: shown, enabled, seen, and taking the
+// focus by Tab or worked by the user; a part of a control (whose focus goes
+// to the control), the options not chosen in a group and the focus box are
+// none.
 QList<QWidget*> ControlsToReach(QWidget* top, const QWidget* focusBox) {
     QList<QWidget*> controls;
     for (QWidget* w : top->findChildren<QWidget*>())
         if (w != focusBox && w->window() == top && !w->focusProxy() &&
-            (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && Uncovered(w) &&
-            !OtherOptionChosen(w))
+            ((w->focusPolicy() & Qt::TabFocus) || TakesInput(w)) && !PartOfAControl(w, top) &&
+            w->isEnabled() && Uncovered(w) && !OtherOptionChosen(w))
             controls << w;
     return controls;
 }
@@ -83,7 +107,7 @@ class KeyboardReachTest : public KeyboardWindowTest {
 
     // Tab (or Shift+Tab) pressed from the focus box until the first control
     // comes round again: the controls in the order reached. The focus box is
-    // passed by, but for its return after a name box that stores its name.
+    // passed by, also after a name box that stores its name.
     struct Round {
         QList<QWidget*> stops;
         bool closed = false;
@@ -99,8 +123,7 @@ class KeyboardReachTest : public KeyboardWindowTest {
             // keeps the focus while Tab goes through its parts.
             if (at == before) continue;
             if (at == focusBox) {
-                EXPECT_TRUE(before && before->objectName().endsWith(QLatin1String("XRef")))
-                    << "the focus box after " << Name(before).toStdString();
+                ADD_FAILURE() << "the focus box after " << Name(before).toStdString();
             } else if (!round.stops.isEmpty() && at == round.stops.first()) {
                 round.closed = true;
                 return round;
@@ -146,8 +169,8 @@ class KeyboardReachTest : public KeyboardWindowTest {
 };
 
 // Each page of the settings dialog: Tab and Shift+Tab go round every control
-// that can be seen, the locked Work Filter combo and the Work and Dept name
-// boxes (whose leaving gives the focus box the keys) included.
+// that can be seen, the FTP profile bar, the locked Work Filter combo and the
+// Work and Dept name boxes (whose leaving stores the name) included.
 TEST_F(KeyboardReachTest, SettingsDialogPagesGoRoundEveryControl) {
     frmConfiguration& dialog = OpenSettingsDialog();
     ASSERT_TRUE(dialog.isVisible());

@@ -1,12 +1,14 @@
 #include "config/ui/frm_configuration.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -50,6 +52,7 @@
 #include "shell/filter_name_list.h"
 #include "shell/form_builder.h"
 #include "shell/main_window.h"
+#include "shell/menu_bar_keys.h"
 #include "shell/tab_stops.h"
 #include "shell/twips.h"
 #include "worklists/cross_reference_names.h"
@@ -112,6 +115,8 @@ frmConfiguration::frmConfiguration(const QString& programFolder, RunState& state
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     mnuClose = menuBar()->addAction(QStringLiteral("Close"));
     mnuClose->setObjectName(QStringLiteral("mnuClose"));
+    // Alt and F10 light the bar, as in the main window.
+    new MenuBarKeys(menuBar(), nullptr);
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("frmConfigurationClient"));
@@ -178,6 +183,8 @@ frmConfiguration::frmConfiguration(const QString& programFolder, RunState& state
     // Escape closes the dialog as its Close menu does.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, mnuClose, &QAction::trigger);
+    // An open list takes its Escape first (see eventFilter).
+    qApp->installEventFilter(this);
     connect(workFilters->comboFilterPoolPath, &QComboBox::activated, this,
             [this](int index) { chosenSource_ = index; });
     // A recall (or any other write of the choice) makes the stored source the
@@ -464,6 +471,9 @@ void frmConfiguration::tabConfiguration_Click() {
             dialogs_.Ask(refusal->title, refusal->text, DialogButtons::Ok, DialogIcon::Information);
         return;
     }
+    // A page chosen by the arrow keys keeps them on the tabs: entering it
+    // hands the focus to the hidden box, where they would do nothing.
+    const bool fromTabs = tabConfiguration->hasFocus();
     switch (page) {
     case ConfigPage::WorkFilters:
         EnterWorkFilters();
@@ -479,6 +489,8 @@ void frmConfiguration::tabConfiguration_Click() {
         ShowPage(page);
         break;
     }
+    if (fromTabs && isVisible() && !tabConfiguration->hasFocus())
+        tabConfiguration->setFocus(Qt::OtherFocusReason);
 }
 
 void frmConfiguration::EnterWorkFilters() {
@@ -544,6 +556,22 @@ void frmConfiguration::closeEvent(QCloseEvent* event) {
 
 bool frmConfiguration::focusNextPrevChild(bool next) {
     return tabStops_->Move(next);
+}
+
+bool frmConfiguration::eventFilter(QObject* watched, QEvent* event) {
+    // An open list of this dialog (a combo's, a date's calendar) shuts on
+    // Escape and keeps it: left alone it shuts and lets the key on to the
+    // dialog's Escape, which closes the dialog.
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        QWidget* list = QApplication::activePopupWidget();
+        if (list && list->parentWidget() && list->parentWidget()->window() == this) {
+            event->accept();
+            list->close();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void frmConfiguration::SaveWorkXRefConfigSettings() {

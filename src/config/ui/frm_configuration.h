@@ -176,6 +176,7 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
     void closeEvent(QCloseEvent* event) override;
     // Tab stops only at controls that can be seen.
     bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // The source chosen in the WORK FILTERS page's combo since the last

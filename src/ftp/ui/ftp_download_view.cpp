@@ -72,10 +72,14 @@ FtpDownloadView::FtpDownloadView(const QString& programFolder, RunState& state,
             [this] { tmrFTPDisconnectDelay_Timer(); });
     connect(w->eMessage, &QLineEdit::textChanged, this, [this] { eMessage_Change(); });
     w->eMessage->installEventFilter(this);
+    w->listFtpList->installEventFilter(this);
+    w->listFtpDownloadList->installEventFilter(this);
     w->chkFtpIncludeBytesInFileList->setChecked(settings.FtpIncludeMegabytesInList);
 }
 
 FtpDownloadView::~FtpDownloadView() {
+    window_.listFtpDownloadList->removeEventFilter(this);
+    window_.listFtpList->removeEventFilter(this);
     window_.eMessage->removeEventFilter(this);
     window_.comboFtpServerNames->removeEventFilter(this);
 }
@@ -89,6 +93,21 @@ bool FtpDownloadView::eventFilter(QObject* watched, QEvent* event) {
         const QString text = static_cast<const QKeyEvent*>(event)->text();
         if (!text.isEmpty() && text.at(0).isPrint()) {
             comboFtpServerNames_Change();
+            return true;
+        }
+    }
+    // Space or Enter on a file moves it to the other list, as a click on it
+    // does; the keys then stay on the list for the next file.
+    if ((watched == window_.listFtpList || watched == window_.listFtpDownloadList) &&
+        event->type() == QEvent::KeyPress) {
+        const int key = static_cast<const QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            auto* list = static_cast<QListWidget*>(watched);
+            QListWidgetItem* item = list->currentItem();
+            if (!item) return true;
+            list == window_.listFtpList ? listFtpList_ItemClick(item)
+                                        : listFtpDownloadList_ItemClick(item);
+            if (list->isEnabled() && list->count() > 0) list->setFocus(Qt::OtherFocusReason);
             return true;
         }
     }

@@ -121,6 +121,11 @@ void FtpSettingsPage::Build() {
     scrollFTPfolder->setSingleStep(1);
     scrollFTPfolder->setPageStep(1);
     scrollFTPfolder->setValue(10);
+    // Profiles 2 to 25 lie behind this bar: Tab reaches it, the arrows step.
+    scrollFTPfolder->setFocusPolicy(Qt::TabFocus);
+    // A scroll bar's keys run backwards by default (Right steps down): here
+    // Right goes on to the next profile.
+    scrollFTPfolder->setInvertedControls(false);
     form::Place(scrollFTPfolder, 1680, 3600, 1215, 255);
     cmdFtpMemorize =
         form::Button(f, "cmdFtpMemorize", QStringLiteral("Copy"), 1080, 3960, 735, 280);

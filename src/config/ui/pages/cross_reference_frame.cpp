@@ -1,9 +1,12 @@
 #include "config/ui/pages/cross_reference_frame.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QToolButton>
 
 #include "config/ui/pages/filter_criteria_controls.h"
@@ -147,7 +150,22 @@ bool CrossReferenceFrame::eventFilter(QObject* watched, QEvent* event) {
         if (type == QEvent::FocusIn) editing = true;
         if (type == QEvent::FocusOut && editing) {
             editing = false;
+            // The focus is already on its way: a Tab goes on to the control
+            // it chose, not to the hidden box that the stored name's
+            // handling gives the keys.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            const QPointer<QWidget> next = QApplication::focusWidget();
             watched == txtWorkXRef ? SaveWorkXRefConfigSettings() : SaveDeptXRefConfigSettings();
+            if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && next &&
+                next != watched && next->isVisible() && next->isEnabled() && !next->hasFocus())
+                next->setFocus(reason);
+        }
+    } else if (type == QEvent::KeyPress && (watched == cmdWorkClear || watched == cmdDeptClear)) {
+        // Enter presses a focused Clear, as it does any other button.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            static_cast<QToolButton*>(watched)->click();
+            return true;
         }
     } else if (type == QEvent::MouseButtonPress) {
         // The Clears and the number box: a name being typed is written

@@ -1,0 +1,269 @@
+// What the keys do once a control is reached: the menu bar's keyboard mode
+// is seen, Enter presses a focused button, Escape answers No and closes the
+// About box, the FTP profile bar and the folder-order arrows step by the
+// arrow keys, and a page chosen on the tabs keeps the arrows there. The
+// real windows on the offscreen platform, keys sent where the focus is.
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTest>
+
+#include "config/ui/pages/work_filters_page.h"
+#include "ftp/ftp_profiles.h"
+#include "keyboard_window_fixture.h"
+#include "shell/about_box_window.h"
+
+namespace velmora::test {
+namespace {
+
+class KeyboardPressTest : public KeyboardWindowTest {
+  protected:
+    // What the bar shows of its first item.
+    static QImage FirstItem(QMenuBar* bar) {
+        return bar->grab(bar->actionGeometry(bar->actions().first())).toImage();
+    }
+    AboutBoxWindow* OpenAboutBox() {
+        AboutBoxWindow* about = ShowAboutBox(settings(), state(), dialogs, shell, window.get());
+        Activate(about);
+        return about;
+    }
+};
+
+// Alt and F10 light the bar's first item where the user can see it, in the
+// main window, the settings dialog and the About box; Escape puts it out.
+TEST_F(KeyboardPressTest, MenuBarKeyboardModeIsDrawn) {
+    ListThreeAndShow();
+    if (HasFatalFailure()) return;
+    frmConfiguration& dialog = OpenSettingsDialog();
+    const QPointer<AboutBoxWindow> about = OpenAboutBox();
+    ASSERT_TRUE(about);
+    const struct {
+        const char* name;
+        QMainWindow* window;
+    } windows[] = {
+        {"main window", window.get()},
+        {"settings dialog", &dialog},
+        {"About box", about.data()},
+    };
+    for (const auto& w : windows) {
+        QMenuBar* bar = w.window->menuBar();
+        for (const Qt::Key key : {Qt::Key_Alt, Qt::Key_F10}) {
+            SCOPED_TRACE(std::string(w.name) + (key == Qt::Key_Alt ? " Alt" : " F10"));
+            Activate(w.window);
+            const QImage idle = FirstItem(bar);
+            if (key == Qt::Key_Alt)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                            : w.window,
+                                key, Qt::AltModifier);
+            else
+                QTest::keyClick(
+                    QApplication::focusWidget() ? QApplication::focusWidget() : w.window, key);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(bar->activeAction(), bar->actions().first());
+            EXPECT_NE(FirstItem(bar), idle);
+            Press(Qt::Key_Escape);
+            EXPECT_EQ(bar->activeAction(), nullptr);
+            EXPECT_EQ(FirstItem(bar), idle);
+            EXPECT_TRUE(w.window->isVisible());
+        }
+    }
+}
+
+// Escape closes the About box, as its Close does.
+TEST_F(KeyboardPressTest, EscapeClosesTheAboutBox) {
+    ListThreeAndShow();
+    if (HasFatalFailure()) return;
+    const QPointer<AboutBoxWindow> about = OpenAboutBox();
+    ASSERT_TRUE(about && about->isVisible());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : about.data(),
+                    Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!about || !about->isVisible());
+}
+
+// Enter and keypad Enter press the focused button of the main window and
+// the settings dialog, as Space does.
+TEST_F(KeyboardPressTest, EnterPressesTheFocusedButton) {
+    ListThreeAndShow();
+    if (HasFatalFailure()) return;
+    frmConfiguration& dialog = OpenSettingsDialog();
+    dialog.tabConfiguration->setCurrentIndex(3);
+    QCoreApplication::processEvents();
+    auto* test = dialog.findChild<QPushButton*>(QStringLiteral("cmdTestFtpDestination"));
+    ASSERT_NE(test, nullptr);
+    const struct {
+        const char* name;
+        QMainWindow* top;
+        QPushButton* button;
+    } buttons[] = {
+        {"Refresh List", window.get(), window->cmdUpdateFileList},
+        {"Test Connection", &dialog, test},
+    };
+    for (const auto& b : buttons) {
+        for (const auto& [key, modifiers] :
+             {std::pair{Qt::Key_Return, Qt::KeyboardModifiers(Qt::NoModifier)},
+              std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)},
+              std::pair{Qt::Key_Space, Qt::KeyboardModifiers(Qt::NoModifier)}}) {
+            SCOPED_TRACE(std::string(b.name) + " " + QKeySequence(key).toString().toStdString());
+            Activate(b.top);
+            b.button->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(b.button->hasFocus());
+            QSignalSpy clicked(b.button, &QPushButton::clicked);
+            Press(key, modifiers);
+            EXPECT_EQ(clicked.count(), 1);
+        }
+    }
+}
+
+// The exit question from the keyboard: Enter and keypad Enter press the
+// focused button, Escape answers No; while it shows, Alt+F lights no File
+// menu (the menus are off).
+TEST_F(KeyboardPressTest, ExitQuestionAnswersEnterAndEscape) {
+    Exit();
+    ListThreeAndShow();
+    if (HasFatalFailure()) return;
+    QMenuBar* bar = window->menuBar();
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool toNo;
+    } answers[] = {
+        {"Escape", Qt::Key_Escape, Qt::NoModifier, false},
+        {"Escape on No", Qt::Key_Escape, Qt::NoModifier, true},
+        {"Enter on No", Qt::Key_Return, Qt::NoModifier, true},
+        {"keypad Enter on No", Qt::Key_Enter, Qt::KeypadModifier, true},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.name);
+        window->mnuExit->trigger();
+        ASSERT_TRUE(window->frameExit->isVisible());
+        ASSERT_TRUE(window->cmdExitYes->hasFocus());
+        Press(Qt::Key_F, Qt::AltModifier);
+        EXPECT_NE(bar->activeAction(), window->mnuFile);
+        EXPECT_FALSE(window->mnuFileMenu->isVisible());
+        if (bar->activeAction()) Press(Qt::Key_Escape);
+        window->cmdExitYes->setFocus(Qt::OtherFocusReason);
+        if (a.toNo) Press(Qt::Key_Tab);
+        ASSERT_EQ(window->cmdExitNo->hasFocus(), a.toNo);
+        Press(a.key, a.modifiers);
+        EXPECT_FALSE(window->frameExit->isVisible());
+        EXPECT_EQ(ends, 0);
+        EXPECT_TRUE(window->mnuFile->isEnabled());
+    }
+    SCOPED_TRACE("keypad Enter on Yes");
+    window->mnuExit->trigger();
+    ASSERT_TRUE(window->cmdExitYes->hasFocus());
+    Press(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(ends, 1);
+}
+
+// The bar that chooses FTP profiles 2 to 25 steps by the arrow keys and
+// keeps the focus; each step shows its profile.
+TEST_F(KeyboardPressTest, FtpProfileBarStepsByKeys) {
+    frmConfiguration& dialog = OpenSettingsDialog();
+    Activate(&dialog);
+    dialog.tabConfiguration->setCurrentIndex(3);
+    QCoreApplication::processEvents();
+    auto* bar = dialog.findChild<QScrollBar*>(QStringLiteral("scrollFTPfolder"));
+    auto* caption = dialog.findChild<QLabel*>(QStringLiteral("lblFTPFolderNumber"));
+    ASSERT_TRUE(bar && caption);
+    bar->setValue(10);
+    bar->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(bar->hasFocus());
+    const struct {
+        Qt::Key key;
+        int folder;
+    } steps[] = {{Qt::Key_Right, 2},
+                 {Qt::Key_Right, 3},
+                 {Qt::Key_End, 25},
+                 {Qt::Key_Left, 24},
+                 {Qt::Key_Home, 1}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.folder);
+        Press(s.key);
+        EXPECT_EQ(bar->value(), s.folder + 9);
+        EXPECT_EQ(caption->text(), QStringLiteral("FTP Folder %1").arg(s.folder));
+        EXPECT_TRUE(bar->hasFocus());
+    }
+}
+
+// The Download view's folder-order arrows: Up and Down move the chosen
+// folder within the list and it stays chosen.
+TEST_F(KeyboardPressTest, FolderOrderArrowsMoveTheFolderByKeys) {
+    for (int k = 1; k <= 3; ++k) {
+        FtpProfile p;
+        p.FtpServerName = QStringLiteral("Office %1").arg(k);
+        ASSERT_TRUE(FtpProfiles(context->database).Write(k, p));
+    }
+    ListThreeAndShow();
+    if (HasFatalFailure()) return;
+    window->mnuViewFtp->trigger();
+    QCoreApplication::processEvents();
+    QComboBox* folders = window->comboFtpServerNames;
+    ASSERT_GE(folders->count(), 3);
+    folders->setCurrentIndex(1);
+    ASSERT_EQ(folders->currentText(), QStringLiteral("Office 2"));
+    window->UpDownFTPFolderRecall->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(window->UpDownFTPFolderRecall->hasFocus());
+    Press(Qt::Key_Down);
+    EXPECT_EQ(folders->itemText(2), QStringLiteral("Office 2"));
+    EXPECT_EQ(folders->currentText(), QStringLiteral("Office 2"));
+    EXPECT_TRUE(window->UpDownFTPFolderRecall->hasFocus());
+    Press(Qt::Key_Up);
+    Press(Qt::Key_Up);
+    EXPECT_EQ(folders->itemText(0), QStringLiteral("Office 2"));
+    EXPECT_EQ(folders->currentIndex(), 0);
+}
+
+// The locked Work Filter combo opens its list with Alt+Down; Escape shuts
+// the list and leaves the dialog open.
+TEST_F(KeyboardPressTest, LockedWorkFilterComboOpensWithAltDown) {
+    frmConfiguration& dialog = OpenSettingsDialog();
+    Activate(&dialog);
+    dialog.tabConfiguration->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    QComboBox* combo = dialog.workFilters->comboFilterRecall;
+    combo->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(combo->hasFocus());
+    Press(Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(combo->view()->isVisible());
+    QSignalSpy closed(dialog.mnuClose, &QAction::triggered);
+    QTest::keyClick(combo->view(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(combo->view()->isVisible());
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+// A page chosen by the arrow keys on the tabs leaves the keys on the tabs,
+// WORK FILTERS included, so the next arrow goes on to the next page.
+TEST_F(KeyboardPressTest, TabsKeepTheArrowsAcrossThePages) {
+    frmConfiguration& dialog = OpenSettingsDialog();
+    Activate(&dialog);
+    dialog.tabConfiguration->setCurrentIndex(0);
+    dialog.tabConfiguration->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(dialog.tabConfiguration->hasFocus());
+    for (const auto& [key, page] :
+         {std::pair{Qt::Key_Right, 1}, {Qt::Key_Right, 2}, {Qt::Key_Left, 1}, {Qt::Key_Left, 0}}) {
+        SCOPED_TRACE(page);
+        Press(key);
+        EXPECT_EQ(dialog.tabConfiguration->currentIndex(), page);
+        EXPECT_TRUE(dialog.tabConfiguration->hasFocus())
+            << QApplication::focusWidget()->objectName().toStdString();
+    }
+}
+
+} // namespace
+} // namespace velmora::test
