@@ -29,6 +29,16 @@ namespace {
 
 class KeyboardPressTest : public KeyboardWindowTest {
   protected:
+    // The About box has no parent and reads the test's settings: it goes
+    // with the test.
+    void TearDown() override {
+        QList<QPointer<AboutBoxWindow>> boxes;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* about = qobject_cast<AboutBoxWindow*>(w)) boxes << about;
+        for (const QPointer<AboutBoxWindow>& about : boxes)
+            delete about.data();
+        KeyboardWindowTest::TearDown();
+    }
     // What the bar shows of its first item.
     static QImage FirstItem(QMenuBar* bar) {
         return bar->grab(bar->actionGeometry(bar->actions().first())).toImage();
