@@ -18,7 +18,9 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
+#include "config/ui/pages/cross_reference_frame.h"
 #include "config/ui/pages/work_filters_page.h"
 #include "ftp/ftp_profiles.h"
 #include "keyboard_window_fixture.h"
@@ -103,7 +105,7 @@ TEST_F(KeyboardPressTest, EscapeClosesTheAboutBox) {
 }
 
 // Enter and keypad Enter press the focused button of the main window and
-// the settings dialog, as Space does.
+// the settings dialog, a small Clear included, as Space does.
 TEST_F(KeyboardPressTest, EnterPressesTheFocusedButton) {
     ListThreeAndShow();
     if (HasFatalFailure()) return;
@@ -115,10 +117,13 @@ TEST_F(KeyboardPressTest, EnterPressesTheFocusedButton) {
     const struct {
         const char* name;
         QMainWindow* top;
-        QPushButton* button;
+        QAbstractButton* button;
+        int page;
     } buttons[] = {
-        {"Refresh List", window.get(), window->cmdUpdateFileList},
-        {"Test Connection", &dialog, test},
+        {"Refresh List", window.get(), window->cmdUpdateFileList, 3},
+        {"Test Connection", &dialog, test, 3},
+        // A small tool button: its question is answered No.
+        {"Work Clear", &dialog, dialog.crossReferences->cmdWorkClear, 0},
     };
     for (const auto& b : buttons) {
         for (const auto& [key, modifiers] :
@@ -126,10 +131,12 @@ TEST_F(KeyboardPressTest, EnterPressesTheFocusedButton) {
               std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)},
               std::pair{Qt::Key_Space, Qt::KeyboardModifiers(Qt::NoModifier)}}) {
             SCOPED_TRACE(std::string(b.name) + " " + QKeySequence(key).toString().toStdString());
+            dialog.tabConfiguration->setCurrentIndex(b.page);
             Activate(b.top);
             b.button->setFocus(Qt::TabFocusReason);
             ASSERT_TRUE(b.button->hasFocus());
-            QSignalSpy clicked(b.button, &QPushButton::clicked);
+            if (b.button == dialog.crossReferences->cmdWorkClear) dialogs.Answer(DialogAnswer::No);
+            QSignalSpy clicked(b.button, &QAbstractButton::clicked);
             Press(key, modifiers);
             EXPECT_EQ(clicked.count(), 1);
         }
