@@ -94,8 +94,9 @@ bool IsFileInUse(const QString& path, const QString& fileInUseTestMode) {
     if (::close(fd) != 0) taken = true;
     if (taken) return true;
     // Asked with a read-only descriptor of its own: the one above would
-    // count as a writer.
-    const int reader = OpenForReading(path);
+    // count as a writer. Only the owner (or root) may take a lease.
+    const bool mayLease = st.st_uid == ::geteuid() || ::geteuid() == 0;
+    const int reader = mayLease ? OpenForReading(path) : -1;
     taken = IsOpenForWritingElsewhere(reader, st);
     if (reader >= 0) ::close(reader);
     return taken;
