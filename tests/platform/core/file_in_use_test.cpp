@@ -346,3 +346,34 @@ TEST(FileInUse, TheAgeRuleNearItsBound) {
         EXPECT_FALSE(taken(f)) << "2.5 s old";
     }
 }
+
+// A writer that opens the file while the test holds its lease for an
+// instant breaks the lease, and the kernel signals the break: the default
+// signal (SIGIO) would end this program. A program that opens the file for
+// writing over and over, while the tests ask again and again.
+TEST(FileInUse, AWriterBreakingTheLeaseDoesNotEndTheProgram) {
+    TempDrive drive;
+    const QString f = drive.Path("busy.wav");
+    WriteOldFile(f);
+    QProcess opener;
+    opener.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import os, sys, select\n"
+                                 "print('open', flush=True)\n"
+                                 "while not select.select([sys.stdin], [], [], 0)[0]:\n"
+                                 "    os.close(os.open(sys.argv[1], os.O_WRONLY))\n"),
+                  f});
+    ASSERT_TRUE(opener.waitForStarted(10000));
+    ASSERT_TRUE(opener.waitForReadyRead(10000));
+    QElapsedTimer timer;
+    timer.start();
+    int asked = 0;
+    while (timer.elapsed() < 3000) {
+        IsFileInUse(f, kStandard);
+        IsHeldForMove(f);
+        ++asked;
+    }
+    opener.closeWriteChannel();
+    EXPECT_TRUE(opener.waitForFinished(10000));
+    EXPECT_GT(asked, 0);
+}
