@@ -91,11 +91,13 @@ bool IsFileInUse(const QString& path, const QString& fileInUseTestMode) {
         taken = true;
     else
         LockWhole(fd, F_UNLCK);
-    if (::close(fd) != 0) taken = true;
-    if (taken) return true;
-    // Asked with a read-only descriptor of its own: the one above would
-    // count as a writer. Only the owner (or root) may take a lease.
+    // Only the owner (or root) may take a lease.
     const bool mayLease = st.st_uid == ::geteuid() || ::geteuid() == 0;
+    const bool alone = !taken && mayLease && IsOpenedByNobodyElse(fd);
+    if (::close(fd) != 0) taken = true;
+    if (taken || alone) return taken;
+    // Somebody else has it open, or no lease answered. Asked with a
+    // read-only descriptor of its own: the one above would count as a writer.
     const int reader = mayLease ? OpenForReading(path) : -1;
     taken = IsOpenForWritingElsewhere(reader, st);
     if (reader >= 0) ::close(reader);

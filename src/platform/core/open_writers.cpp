@@ -55,11 +55,15 @@ bool IsNumber(const char* name) {
 
 enum class Lease { NoWriter, Writer, CannotTell };
 
+// Should another program open the file in the moment a lease is held, the
+// kernel signals the lease's break; SIGIO, the default, would end this
+// program, SIGURG is ignored.
+bool BreakSignalIgnored(int fd) {
+    return ::fcntl(fd, F_SETSIG, SIGURG) == 0;
+}
+
 Lease AskForLease(int fd) {
-    // Should a writer open the file in the moment the lease is held, the
-    // kernel signals its break; SIGIO, the default, would end the program,
-    // SIGURG is ignored.
-    if (::fcntl(fd, F_SETSIG, SIGURG) != 0) return Lease::CannotTell;
+    if (!BreakSignalIgnored(fd)) return Lease::CannotTell;
     if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
         ::fcntl(fd, F_SETLEASE, F_UNLCK);
         return Lease::NoWriter;
@@ -155,6 +159,12 @@ OpenWritersTable& Table() {
 }
 
 } // namespace
+
+bool IsOpenedByNobodyElse(int fd) {
+    if (!BreakSignalIgnored(fd) || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) return false;
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    return true;
+}
 
 bool IsOpenForWritingElsewhere(int fd, const struct stat& st) {
     const Lease lease = fd >= 0 ? AskForLease(fd) : Lease::CannotTell;

@@ -15,4 +15,9 @@ namespace velmora {
 // A writer on another machine of a share cannot be seen here.
 bool IsOpenForWritingElsewhere(int fd, const struct stat& st);
 
+// True when no other open file, of any process, reads or writes the file:
+// a write lease on the caller's descriptor is granted only then. False also
+// when no lease can be taken. The cheap answer for a file nobody has open.
+bool IsOpenedByNobodyElse(int fd);
+
 } // namespace velmora
