@@ -360,6 +360,52 @@ TEST_F(ConversionTest, Eu2ClashAndHeldFileStayQueued) {
     EXPECT_EQ(Entries(state.ActiveSourceFolder), QStringList{"Memo.WAV"});
 }
 
+// A recorder on this workstation keeps its queue file open without a lock,
+// pausing 3 s and 10 s between bursts: no sweep converts or moves it until
+// it closes; then the whole recording arrives.
+TEST_F(ConversionTest, ARecordingKeptOpenIsTakenOnlyWhenItCloses) {
+    const struct {
+        const char* step;
+        QString queued;
+        QString arrived;
+        int header;
+    } cases[] = {
+        {"eU2", state.Eu2QueueFolder + "memo.eU2", state.ActiveSourceFolder + "memo.wav", 58},
+        {"eW2", state.Ew2QueueFolder + "talk.eW2", state.ActiveSourceFolder + "talk.wav", 0},
+    };
+    const QByteArray body(60000, char(0x80));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        auto sweep = [&] {
+            if (c.header)
+                conversion.ImportEu2Files();
+            else
+                conversion.ImportEw2Files();
+        };
+        {
+            ChildWriter writer(c.queued, 0);
+            ASSERT_TRUE(writer.IsOpen());
+            int burst = 0;
+            for (const qint64 pauseMs : {3000, 10000}) {
+                ASSERT_TRUE(writer.Write(body.mid(20000 * burst++, 20000)));
+                DateFile(c.queued, pauseMs); // the pause, as the file's time tells it
+                sweep();
+                EXPECT_TRUE(Exists(c.queued));
+                EXPECT_FALSE(Exists(c.arrived));
+            }
+            ASSERT_TRUE(writer.Write(body.mid(40000)));
+            ASSERT_TRUE(writer.Close());
+        }
+        DateFile(c.queued, 10000);
+        sweep();
+        EXPECT_FALSE(Exists(c.queued));
+        const QByteArray arrived = ReadAll(c.arrived);
+        EXPECT_EQ(arrived.size(), c.header + body.size());
+        EXPECT_EQ(arrived.mid(c.header), body);
+        EXPECT_TRUE(dialogs.shown().isEmpty());
+    }
+}
+
 // --- eW2 --------------------------------------------------------------------
 
 TEST_F(ConversionTest, Ew2FilesMoveUnderTheWavExtension) {

@@ -3,12 +3,17 @@
 #include "intake/conversion_failure.h"
 #include "platform/core/file_in_use.h"
 #include "routing_fixture.h"
+#include "support/dropped_capabilities.h"
 #include "support/fault_injection.h"
 
 #include <QFile>
 #include <functional>
 
 #include <cerrno>
+#include <memory>
+
+#include <linux/capability.h>
+#include <unistd.h>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -637,5 +642,68 @@ TEST_F(RoutingTest, AFileWrittenOnAShareWhoseClockRunsAheadStaysUntilWhole) {
         EXPECT_EQ(ReadAll(c.target), first + rest);
         QFile::remove(c.target);
         EXPECT_TRUE(dialogs.shown().isEmpty());
+    }
+}
+
+// A recorder on this workstation writes into a queue and keeps the file open
+// without a lock, pausing 3 s and 10 s between bursts of 20,000 bytes, once
+// stamping it 90 s ahead: no pass moves it, quarantines it or asks about it
+// until it closes; then it arrives whole. The same where no lease can be
+// taken (a file of another user, CAP_LEASE dropped).
+TEST_F(RoutingTest, AFileARecorderKeepsOpenStaysUntilItCloses) {
+    const struct {
+        const char* pass;
+        QString folder;
+        QString name;
+        QString target;
+    } cases[] = {
+        {"sort, DSS", run.ActiveSourceFolder, "memo.DSS", run.DssQueueFolder + "memo.DSS"},
+        {"sort, document", run.ActiveSourceFolder, "letter.doc",
+         P("Files/Documents/InQueue/letter.doc")},
+        {"FTP queue, DSS", run.FtpQueueFolder, "memo.DSS", run.DssQueueFolder + "memo.DSS"},
+        {"FTP queue, WAV", run.FtpQueueFolder, "talk.wav", run.ActiveSourceFolder + "talk.wav"},
+    };
+    const QByteArray whole = Pattern(60000);
+    for (const bool leaseRefused : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.pass) + (leaseRefused ? ", no lease" : ", lease"));
+            const QString path = c.folder + c.name;
+            auto pass = [&] {
+                if (c.folder == run.FtpQueueFolder)
+                    Routing().RouteFtpQueueFiles();
+                else
+                    Routing().SortInQueueFiles();
+                EXPECT_TRUE(Exists(path));
+                EXPECT_FALSE(Exists(c.target));
+            };
+            {
+                ChildWriter writer(path, 0);
+                ASSERT_TRUE(writer.IsOpen());
+                std::unique_ptr<DroppedCapabilities> noLease;
+                if (leaseRefused) {
+                    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+                    noLease = std::make_unique<DroppedCapabilities>(
+                        std::initializer_list<int>{CAP_LEASE});
+                    ASSERT_TRUE(noLease->Dropped());
+                }
+                int burst = 0;
+                for (const qint64 pauseMs : {3000, 10000, -90 * 1000}) {
+                    ASSERT_TRUE(writer.Write(whole.mid(20000 * burst++, 20000)));
+                    DateFile(path, pauseMs); // the pause, as the file's time tells it
+                    pass();
+                }
+                ASSERT_TRUE(writer.Close());
+            }
+            DateFile(path, 10000);
+            if (c.folder == run.FtpQueueFolder)
+                Routing().RouteFtpQueueFiles();
+            else
+                Routing().SortInQueueFiles();
+            EXPECT_FALSE(Exists(path));
+            EXPECT_EQ(ReadAll(c.target), whole);
+            EXPECT_FALSE(Exists(P("Files/InQueue/UnplayableDSS")));
+            EXPECT_TRUE(dialogs.shown().isEmpty());
+            QFile::remove(c.target);
+        }
     }
 }

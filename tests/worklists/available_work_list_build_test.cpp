@@ -299,6 +299,35 @@ TEST_F(AvailableBuildTest, ADictationWrittenOnAShareWhoseClockRunsAheadWaitsUnti
         EXPECT_NEAR(row.LengthMs, 3000, 0.5);
 }
 
+// A recorder on this workstation records into the source folder, keeping
+// the file open without a lock and pausing 3 s and 10 s: the list leaves it
+// out and measures nothing until it closes; then it is listed whole.
+TEST_F(AvailableBuildTest, ADictationARecorderKeepsOpenIsListedOnlyWhenItCloses) {
+    const QString name = Named("0031");
+    const QString path = source + name;
+    const QByteArray wav = MakeSineWav(8000, 3000);
+    {
+        ChildWriter writer(path, 0);
+        ASSERT_TRUE(writer.IsOpen());
+        const qsizetype third = wav.size() / 3;
+        int burst = 0;
+        for (const qint64 pauseMs : {3000, 10000}) {
+            ASSERT_TRUE(writer.Write(wav.mid(third * burst++, third)));
+            DateFile(path, pauseMs); // the pause, as the file's time tells it
+            EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+            EXPECT_TRUE(view.rows.isEmpty());
+            EXPECT_FALSE(Exists(AuxOf(name)));
+        }
+        ASSERT_TRUE(writer.Write(wav.mid(third * burst)));
+        ASSERT_TRUE(writer.Close());
+    }
+    DateFile(path, 10000);
+    EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+    ASSERT_EQ(view.FileNames(), QStringList{name});
+    EXPECT_NEAR(view.rows[0].LengthMs, 3000, 0.5);
+    EXPECT_EQ(ReadAll(path), wav);
+}
+
 TEST_F(AvailableBuildTest, OmitFileLengthsKeepsEmptyAndHeldFilesAndMeasuresNothing) {
     const QString empty = Put(Named("0001"), QByteArray());
     MakeOld(empty, 120);

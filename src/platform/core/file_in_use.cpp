@@ -1,5 +1,7 @@
 #include "platform/core/file_in_use.h"
 
+#include "platform/core/open_writers.h"
+
 #include <QFile>
 #include <QStringList>
 
@@ -41,9 +43,15 @@ bool StillBeingWritten(const struct stat& st) {
     return ageMs >= -kServerClockAheadMs && ageMs < kStillWritingMs;
 }
 
+// Read-only, as a lease asks; without waiting for another holder's write
+// lease to be given up.
+int OpenForReading(const QString& path) {
+    return ::open(QFile::encodeName(path).constData(),
+                  O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+}
+
 bool HeldForMove(const QString& path, bool stillWritingCounts) {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    const int fd = OpenForReading(path);
     if (fd < 0) return true;
     bool held = false;
     struct stat st;
@@ -57,6 +65,8 @@ bool HeldForMove(const QString& path, bool stillWritingCounts) {
         // Any lock of another open file (this program's player included)
         // would refuse a write lock.
         held = ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
+        // A writer without a lock, as a recorder pausing between bursts.
+        if (!held && stillWritingCounts) held = IsOpenForWritingElsewhere(fd, st);
     }
     ::close(fd);
     return held;
@@ -81,7 +91,16 @@ bool IsFileInUse(const QString& path, const QString& fileInUseTestMode) {
         taken = true;
     else
         LockWhole(fd, F_UNLCK);
+    // Only the owner (or root) may take a lease.
+    const bool mayLease = st.st_uid == ::geteuid() || ::geteuid() == 0;
+    const bool alone = !taken && mayLease && IsOpenedByNobodyElse(fd);
     if (::close(fd) != 0) taken = true;
+    if (taken || alone) return taken;
+    // Somebody else has it open, or no lease answered. Asked with a
+    // read-only descriptor of its own: the one above would count as a writer.
+    const int reader = mayLease ? OpenForReading(path) : -1;
+    taken = IsOpenForWritingElsewhere(reader, st);
+    if (reader >= 0) ::close(reader);
     return taken;
 }
 

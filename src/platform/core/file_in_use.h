@@ -7,16 +7,20 @@ namespace velmora {
 // Whether another workstation or program holds a file. Workstations hold an
 // open-file-description read lock on every dictation they have open
 // (FileHold); the test asks for a write lock without waiting. Also taken: a
-// missing file or folder (nothing is created), a file nobody may write, and a
-// file changed in the last 2 seconds (still being written by its producer),
-// or stamped up to a minute ahead of this workstation's clock (a share whose
-// server clock runs ahead); a time further ahead counts as settled.
-// fileInUseTestMode "Bypass" (exactly) switches the test off.
+// file another process of this workstation has open for writing, with or
+// without a lock (IsOpenForWritingElsewhere; a reader alone does not count),
+// a missing file or folder (nothing is created), a file nobody may write, and
+// a file changed in the last 2 seconds (a writer elsewhere, or one that
+// closes between bursts), or stamped up to a minute ahead of this
+// workstation's clock (a share whose server clock runs ahead); a time further
+// ahead counts as settled. fileInUseTestMode "Bypass" (exactly) switches the
+// test off.
 bool IsFileInUse(const QString& path, const QString& fileInUseTestMode);
 
 // True when a dictation must not be renamed, moved or deleted now: another
-// workstation or this program's player holds it, or it is still being
-// written. A rename here would succeed where the shared folders refuse it.
+// workstation or this program's player holds it, another process of this
+// workstation has it open for writing, or it is still being written. A rename here would succeed
+// where the shared folders refuse it.
 bool IsHeldForMove(const QString& path);
 // Only the holder part of IsHeldForMove: another open file (a workstation,
 // the player) holds a lock on it. For the program's own output that it
