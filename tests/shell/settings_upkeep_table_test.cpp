@@ -479,6 +479,10 @@ const char* Name(FirstLive l) {
     return "FolderForLive";
 }
 
+void PrintTo(FirstLive l, std::ostream* os) {
+    *os << Name(l);
+}
+
 class DamagedBackupTable : public ::testing::TestWithParam<FirstLive> {
   protected:
     QString File(const QString& name) const { return folder_ + QLatin1Char('/') + name; }
