@@ -119,15 +119,31 @@ DatabaseUpkeep::DatabaseUpkeep(const QString& programFolder, const Clock& clock,
 bool DatabaseUpkeep::HasJournal(const QString& path) {
     for (const QString& side : {QStringLiteral("-journal"), QStringLiteral("-wal")}) {
         const QFileInfo info(path + side);
-        // A write-ahead log is there while another program has the file open,
-        // empty or not; an empty rollback journal holds nothing.
-        if (info.exists() && (side == QLatin1String("-wal") || info.size() > 0)) return true;
+        if (!info.exists()) continue;
+        if (info.size() > 0) return true;
+        // An empty write-ahead log holds nothing; it matters only while the
+        // program that opened the database in WAL mode still has it open.
+        if (side == QLatin1String("-wal") && IsHeldOpen(path)) return true;
+    }
+    return false;
+}
+
+bool DatabaseUpkeep::IsHeldOpen(const QString& path, QString* holder) {
+    for (const QString& file : {path, path + QStringLiteral("-shm")}) {
+        if (!FileOps::IsFile(file) || !IsLockedForMove(file)) continue;
+        if (holder) *holder = LockHolderOf(file);
+        return true;
     }
     return false;
 }
 
 QString DatabaseUpkeep::KeptDamagedName(const QDateTime& stamp) {
     return QStringLiteral("Damaged_Velmora ") +
+           stamp.toString(QStringLiteral("MM dd yyyy HH mm ss")) + QStringLiteral(".mdb");
+}
+
+QString DatabaseUpkeep::KeptDamagedBackupName(const QDateTime& stamp) {
+    return QStringLiteral("Damaged_Backup_Velmora ") +
            stamp.toString(QStringLiteral("MM dd yyyy HH mm ss")) + QStringLiteral(".mdb");
 }
 
@@ -195,11 +211,34 @@ bool DatabaseUpkeep::SameContent(const QString& a, const QString& b) const {
     return !left.isEmpty() && left == TableCounts(b);
 }
 
-bool DatabaseUpkeep::Swap() {
+bool DatabaseUpkeep::KeepBackupAside(Result& result) {
+    const Health health = Check(BackupPath(), busyTimeoutMs_);
+    if (health == Health::Sound || health == Health::Missing) return true;
+    // It may still hold the office's settings: it keeps them under its own
+    // name. A file gets that name as a second link, so that it is never
+    // without one; should the new backup then not take the old name, the
+    // second name goes again.
+    const QString kept = folder_ + QLatin1Char('/') + KeptDamagedBackupName(clock_.Now());
+    const bool ok = QFileInfo(BackupPath()).isDir()
+                        ? FileOps::MoveFolderNoReplace(BackupPath(), kept) == MoveResult::Ok
+                        : ::link(QFile::encodeName(BackupPath()).constData(),
+                                 QFile::encodeName(kept).constData()) == 0;
+    if (!ok) return false;
+    result.keptBackup = kept;
+    result.keptBackupHealth = health;
+    return true;
+}
+
+bool DatabaseUpkeep::Swap(Result& result) {
     const QString live = LivePath();
     const QString staged = folder_ + QStringLiteral("/.") + BackupName() + QStringLiteral(".new");
     QFile::remove(staged);
     if (HasJournal(live) || HasJournal(CompactedPath())) return false;
+    // The compacted copy takes the live file's place with its mode: a
+    // settings file made read-only stays so.
+    struct stat st;
+    if (::stat(QFile::encodeName(live).constData(), &st) == 0)
+        ::chmod(QFile::encodeName(CompactedPath()).constData(), st.st_mode & 07777);
     // The backup is made beside the old one and takes its name only after the
     // copy replaced the live file.
     if (FileOps::CopyNoReplace(live, staged) != MoveResult::Ok) {
@@ -210,9 +249,17 @@ bool DatabaseUpkeep::Swap() {
         QFile::remove(staged);
         return false;
     }
+    // A backup that is not sound is never overwritten: should it not go
+    // aside, it stays, and the copy of the live file (now compacted) goes.
+    if (!KeepBackupAside(result)) {
+        QFile::remove(staged);
+        return true;
+    }
     // Should this fail, the older backup stays and the copy waits under its
     // dot-name until the next start replaces it.
-    FileOps::MoveReplacing(staged, BackupPath());
+    if (FileOps::MoveReplacing(staged, BackupPath()) != MoveResult::Ok &&
+        FileOps::IsFile(result.keptBackup) && FileOps::Remove(result.keptBackup))
+        result.keptBackup.clear();
     return true;
 }
 
@@ -270,6 +317,13 @@ DatabaseUpkeep::LiveFile DatabaseUpkeep::ProvideLiveFile(Result& result) {
     }
     // A journal means a write was cut short or is under way: rolled back, the
     // file may well be sound, and the journal must not meet the backup's copy.
+    // An empty write-ahead log that another program holds: that program has
+    // the file open, and nothing is done under it.
+    const QFileInfo wal(LivePath() + QStringLiteral("-wal"));
+    if (wal.exists() && wal.size() == 0 && IsHeldOpen(LivePath(), &result.liveHolder)) {
+        result.liveHealth = Health::Busy;
+        return LiveFile::Present;
+    }
     if (HasJournal(LivePath())) return LiveFile::Present;
     result.liveHealth = Check(LivePath(), busyTimeoutMs_);
     if (result.liveHealth == Health::Busy) result.liveHolder = LockHolderOf(LivePath());
@@ -300,7 +354,7 @@ DatabaseUpkeep::Result DatabaseUpkeep::Run() {
     if (!Compact()) return result;
     if (!IsIntact(CompactedPath()) || !SameContent(LivePath(), CompactedPath())) return result;
     result.compacted = true;
-    result.swapped = Swap();
+    result.swapped = Swap(result);
     return result;
 }
 

@@ -41,6 +41,8 @@ class DatabaseUpkeep {
     // The name a damaged live file is kept under: "Damaged_Velmora", then
     // month, day, year, hours, minutes and seconds, then ".mdb".
     static QString KeptDamagedName(const QDateTime& stamp);
+    // The same for a backup that is not sound: "Damaged_Backup_Velmora ...".
+    static QString KeptDamagedBackupName(const QDateTime& stamp);
 
     // Where the live file came from.
     enum class LiveFile {
@@ -72,8 +74,12 @@ class DatabaseUpkeep {
         Health liveHealth = Health::Sound;   // the live file as found (Sound when unchecked)
         Health backupHealth = Health::Sound; // the backup as found, when it was checked
         bool backupChecked = false;
-        QString liveHolder;     // Busy: the program that holds the live file, when known
-        QString keptDamaged;    // where the damaged live file now is; empty: not moved
+        QString liveHolder;  // Busy: the program that holds the live file, when known
+        QString keptDamaged; // where the damaged live file now is; empty: not moved
+        // Where a backup that was not sound went before a new one took its
+        // name; empty: none was moved. keptBackupHealth says what it was.
+        QString keptBackup;
+        Health keptBackupHealth = Health::Sound;
         bool intact = false;    // the live file passed its integrity check
         bool compacted = false; // a checked compacted copy was made
         bool swapped = false;   // it is now the live file, the old one the backup
@@ -90,8 +96,16 @@ class DatabaseUpkeep {
 
     // A journal file with content beside the database: a write was cut short
     // or is under way. An empty one is what SQLite leaves after some exits
-    // and holds nothing.
+    // and holds nothing; an empty write-ahead log counts only while another
+    // program holds the database open (IsHeldOpen).
     static bool HasJournal(const QString& path);
+
+    // Whether another process holds the database open: SQLite keeps a lock
+    // on the file while a connection reads it, and in WAL mode for as long as
+    // the connection is open on the file and on its "-shm". The system's
+    // lock list says so (an open-file-description test for a write lock);
+    // `holder` gets the holder's name and process number when it has one.
+    static bool IsHeldOpen(const QString& path, QString* holder = nullptr);
 
   protected:
     // Writes the compacted copy beside the live file; false when it cannot.
@@ -103,7 +117,10 @@ class DatabaseUpkeep {
     Health CheckBackup(Result& result);
     bool RestoreFromBackup();
     bool SameContent(const QString& a, const QString& b) const;
-    bool Swap();
+    // Moves a backup that is not sound aside under its kept name; false when
+    // it stays in the way.
+    bool KeepBackupAside(Result& result);
+    bool Swap(Result& result);
 
     QString folder_;
     const Clock& clock_;

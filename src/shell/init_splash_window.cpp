@@ -220,14 +220,31 @@ QString HealthWords(Health health, const QString& holder = QString()) {
 
 } // namespace
 
+void InitSplashWindow::TellBackupKeptAside(const DatabaseUpkeep::Result& result) {
+    const QString backup =
+        QDir::toNativeSeparators(programFolder_ + QLatin1Char('/') + DatabaseUpkeep::BackupName());
+    const bool folder = QFileInfo(result.keptBackup).isDir();
+    dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Backup Kept Aside"),
+                  QStringLiteral("The backup \"%1\" %2.")
+                          .arg(backup, folder ? QStringLiteral("was a folder, not a settings file")
+                                              : HealthWords(result.keptBackupHealth)) +
+                      QStringLiteral("\n\r") +
+                      QStringLiteral("It was kept as \"%1\"; a new backup of the settings in use "
+                                     "took its place.")
+                          .arg(QDir::toNativeSeparators(result.keptBackup)),
+                  DialogIcon::Warning);
+}
+
 bool InitSplashWindow::ProvideDatabase() {
     const QString live = QDir::toNativeSeparators(SettingsDatabase::LivePath(programFolder_));
     DatabaseUpkeep upkeep(programFolder_, clock_, database_.BusyTimeout());
     const QString backup = QDir::toNativeSeparators(upkeep.BackupPath());
     const DatabaseUpkeep::Result result = upkeep.Run();
     const QString nl = QStringLiteral("\n\r");
-    const QString kept = QStringLiteral("The damaged file was kept as \"%1\".")
-                             .arg(QDir::toNativeSeparators(result.keptDamaged));
+    const QString kept = QStringLiteral("The damaged %1 was kept as \"%2\".")
+                             .arg(QFileInfo(result.keptDamaged).isDir() ? QStringLiteral("folder")
+                                                                        : QStringLiteral("file"),
+                                  QDir::toNativeSeparators(result.keptDamaged));
     const QString restored =
         QStringLiteral("The settings were restored from the backup \"%1\".").arg(backup);
     // A folder under the settings file's name is kept aside like a damaged file.
@@ -248,6 +265,7 @@ bool InitSplashWindow::ProvideDatabase() {
         switch (result.liveHealth) {
         case Health::Sound:
         case Health::Missing: // only another letter case of the name: the read says so
+            if (!result.keptBackup.isEmpty()) TellBackupKeptAside(result);
             return true;
         case Health::Busy:
             CannotStart(QStringLiteral("The settings database \"%1\" %2.")
@@ -339,11 +357,41 @@ InitSplashWindow::LoadResult InitSplashWindow::Load() {
 
     QFile::remove(PopUpMarkerPath(programFolder_));
 
+    // A bootstrap at work takes the program folder when it is ready: this
+    // start must neither take it first nor hand the upgrade over again.
+    if (UpgradeBeingFinished(programFolder_)) {
+        dialogs_.Tell(rs.ProductTitle + QStringLiteral(" - Upgrade Being Finished"),
+                      QStringLiteral("An upgrade of Velmora is being finished.") +
+                          QStringLiteral("\n\r") +
+                          QStringLiteral("Velmora starts by itself when it is done."),
+                      DialogIcon::Information);
+        return LoadResult::EndProgram;
+    }
+
     if (!instance_->TryTake()) {
+        const QString nl = QStringLiteral("\n\r");
+        const QString folder = QDir::toNativeSeparators(programFolder_);
+        if (instance_->StaleAndStuck()) {
+            // Left by a run that has ended: no copy runs, and the folder
+            // does not let the lock go.
+            CannotStart(
+                QStringLiteral("The program folder \"%1\" cannot be written: the lock "
+                               "\"%2\" left by an earlier run cannot be removed.")
+                    .arg(folder, QDir::toNativeSeparators(InstanceLockPath(programFolder_))) +
+                nl +
+                QStringLiteral("Give this user the right to change the folder, then start "
+                               "Velmora again."));
+            return LoadResult::EndProgram;
+        }
         if (instance_->CannotBeMade()) {
             // Nothing could be kept, and a second start would go unnoticed.
-            CannotStart(QStringLiteral("The program folder \"%1\" cannot be written.")
-                            .arg(QDir::toNativeSeparators(programFolder_)));
+            if (IsDriveFull(programFolder_))
+                CannotStart(
+                    QStringLiteral("The drive of the program folder \"%1\" is full.").arg(folder) +
+                    nl + QStringLiteral("Make room on the drive, then start Velmora again."));
+            else
+                CannotStart(
+                    QStringLiteral("The program folder \"%1\" cannot be written.").arg(folder));
             return LoadResult::EndProgram;
         }
         if (!AppendPopUpMarker(programFolder_, rs.ProductTitle, clock_.Now()))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/database_upkeep.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -74,6 +76,8 @@ class InitSplashWindow : public QWidget {
     // Makes sure a live database is there and keeps it (DatabaseUpkeep); false,
     // with the message said, when the start cannot go on.
     bool ProvideDatabase();
+    // Says once that a backup that was not sound went aside under its own name.
+    void TellBackupKeptAside(const DatabaseUpkeep::Result& result);
 
     const QString programFolder_;
     RunState& state_;

@@ -7,8 +7,15 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QSysInfo>
 
 #include <limits>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace velmora {
 
@@ -83,6 +90,30 @@ bool SingleInstance::TryTake() {
 
 bool SingleInstance::IsHeld() const {
     return lock_->isLocked();
+}
+
+bool SingleInstance::StaleAndStuck() const {
+    if (lock_->isLocked() || lock_->error() != QLockFile::LockFailedError) return false;
+    qint64 pid = 0;
+    QString host, app;
+    if (!lock_->getLockInfo(&pid, &host, &app) || pid <= 0) return false;
+    // Another computer's run cannot be asked after here.
+    if (host != QSysInfo::machineHostName()) return false;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+bool IsDriveFull(const QString& folder) {
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) == 0 && fs.f_bavail == 0) return true;
+    // A file of our own, written and gone again: what the drive answers.
+    const QByteArray probe = QFile::encodeName(folder + QStringLiteral("/.Velmora.space-probe"));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return errno == ENOSPC || errno == EDQUOT;
+    const char byte = 0;
+    const bool full = ::write(fd, &byte, 1) != 1 && (errno == ENOSPC || errno == EDQUOT);
+    ::close(fd);
+    ::unlink(probe.constData());
+    return full;
 }
 
 bool SingleInstance::CannotBeMade() const {

@@ -34,6 +34,10 @@ bool IsAlertProgramPresent();
 // a file another program holds, or one still being written, stays.
 int RemoveStaleProgramTemps(const QString& programFolder);
 
+// Whether the drive of the folder is full: it has no free block for this
+// user, or a new file there cannot be written for want of space.
+bool IsDriveFull(const QString& folder);
+
 // One running instance per program folder. The lock is held for the life of
 // this object (the whole run).
 class SingleInstance {
@@ -50,6 +54,10 @@ class SingleInstance {
     bool IsHeld() const;
     // The last TryTake could not make the lock file.
     bool CannotBeMade() const;
+    // The last TryTake found the lock of a run that has ended (its process is
+    // gone from this computer) and could not remove it: the folder cannot be
+    // written, and no copy of the program runs.
+    bool StaleAndStuck() const;
 
   private:
     std::unique_ptr<QLockFile> lock_;

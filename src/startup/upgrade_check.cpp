@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -112,6 +114,27 @@ QString UnsafeDeliveryReason(const QString& upgradeFolder) {
         if (!reason.isEmpty()) return reason;
     }
     return QString();
+}
+
+bool UpgradeBeingFinished(const QString& programFolder) {
+    const UpgradeRecord record = UpgradeRecord::Read(programFolder);
+    if (record.state != UpgradeRecord::State::Unfinished || !record.blocked.isEmpty()) return false;
+    QStringList bootstraps;
+    for (const auto& [folder, base] : {std::pair{kUpgradeBootstrapFolder, kUpgradeBootstrap},
+                                       std::pair{kRestartBootstrapFolder, kRestartBootstrap}}) {
+        const QString path =
+            programFolder + QLatin1Char('/') + folder + QLatin1Char('/') + ProgramFileName(base);
+        bootstraps << path << QFileInfo(path).canonicalFilePath();
+    }
+    const QStringList pids =
+        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : pids) {
+        if (pid.isEmpty() || !pid.front().isDigit()) continue;
+        QString exe = QFile::symLinkTarget(QStringLiteral("/proc/") + pid + QStringLiteral("/exe"));
+        exe.remove(QStringLiteral(" (deleted)"));
+        if (!exe.isEmpty() && bootstraps.contains(exe)) return true;
+    }
+    return false;
 }
 
 UpgradeCheck::UpgradeCheck(const QString& programFolder, const QString& productTitle, Clock& clock,

@@ -34,6 +34,12 @@ QString UnsafeDeliveryReason(const QString& upgradeFolder);
 bool IsUserPrivateGroup(const QString& userName, uint primaryGroup, uint group,
                         const QString& groupName, const QStringList& members);
 
+// Whether an upgrade handed over is being finished right now: the record
+// says it is unfinished and nothing blocked it, and a process of one of the
+// two bootstrap programs of this folder is running (the system's process
+// list shows what program file each process runs).
+bool UpgradeBeingFinished(const QString& programFolder);
+
 enum class UpgradeOutcome {
     GoOn,      // nothing handed over: the start goes on
     EndProgram // the restart bootstrap has been started: end now

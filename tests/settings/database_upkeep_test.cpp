@@ -5,6 +5,7 @@
 #include "support/fault_injection.h"
 
 #include "support/temp_drive.h"
+#include "support/wal_holder.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
+
+#include <sys/stat.h>
 
 namespace velmora {
 namespace {
@@ -380,6 +384,7 @@ struct JournalCase {
     const char* name;
     const char* suffix;
     QByteArray content;
+    bool heldInWalMode = false; // another program holds the file open in WAL mode
 };
 void PrintTo(const JournalCase& c, std::ostream* os) {
     *os << c.name;
@@ -393,7 +398,14 @@ class UpkeepJournalTest : public DatabaseUpkeepTest,
 TEST_P(UpkeepJournalTest, JournalBesideLiveFileStopsTheSwap) {
     const JournalCase& c = GetParam();
     const QString journal = upkeep_.LivePath() + QLatin1String(c.suffix);
-    test::WriteOldFile(journal, c.content);
+    std::unique_ptr<test::WalHolder> holder;
+    if (c.heldInWalMode) {
+        holder = std::make_unique<test::WalHolder>(upkeep_.LivePath());
+        ASSERT_TRUE(holder->IsHolding());
+        liveBefore_ = ReadAll(upkeep_.LivePath());
+    } else {
+        test::WriteOldFile(journal, c.content);
+    }
 
     const DatabaseUpkeep::Result r = upkeep_.Run();
 
@@ -412,8 +424,60 @@ INSTANTIATE_TEST_SUITE_P(Journals, UpkeepJournalTest,
                              // interrupted write and rolls it back at the next read-write open.
                              JournalCase{"RollbackJournal", "-journal", QByteArray(1024, '\x01')},
                              JournalCase{"EmptiedJournalHeader", "-journal", QByteArray(512, '\0')},
-                             JournalCase{"WriteAheadLog", "-wal", QByteArray(4096, '\x02')}),
+                             JournalCase{"WriteAheadLog", "-wal", QByteArray(4096, '\x02')},
+                             // Empty, but the program that opened the file in WAL mode has it
+                             // open still: it may write to the log at any moment.
+                             JournalCase{"EmptyWriteAheadLogHeldOpen", "-wal", QByteArray(), true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An empty write-ahead log that no program holds is what an ended WAL session
+// can leave: it holds nothing, and the upkeep goes on as without it (SQLite
+// leaves it in place too).
+TEST_F(DatabaseUpkeepTest, EmptyWriteAheadLogLeftOverStopsNothing) {
+    const QString wal = upkeep_.LivePath() + QStringLiteral("-wal");
+    test::WriteOldFile(wal, QByteArray());
+    QString holder = QStringLiteral("unset");
+    EXPECT_FALSE(DatabaseUpkeep::IsHeldOpen(upkeep_.LivePath(), &holder));
+
+    const DatabaseUpkeep::Result r = upkeep_.Run();
+
+    EXPECT_TRUE(r.swapped);
+    EXPECT_EQ(ReadAll(upkeep_.BackupPath()), liveBefore_);
+    EXPECT_EQ(FillerRows(upkeep_.LivePath()), 30);
+    EXPECT_TRUE(QFileInfo(wal).isFile());
+    EXPECT_EQ(QFileInfo(wal).size(), 0);
+}
+
+// Held open in WAL mode by another program: the system's lock list names it.
+TEST_F(DatabaseUpkeepTest, AProgramHoldingTheFileInWalModeIsNamed) {
+    test::WalHolder other(upkeep_.LivePath());
+    ASSERT_TRUE(other.IsHolding());
+    QString holder;
+    EXPECT_TRUE(DatabaseUpkeep::IsHeldOpen(upkeep_.LivePath(), &holder));
+    EXPECT_TRUE(holder.endsWith(QStringLiteral("(process %1)").arg(other.Pid())))
+        << holder.toStdString();
+
+    const DatabaseUpkeep::Result r = upkeep_.Run();
+
+    EXPECT_EQ(r.liveHealth, DatabaseUpkeep::Health::Busy);
+    EXPECT_EQ(r.liveHolder, holder);
+    EXPECT_FALSE(r.swapped);
+    other.Release();
+    EXPECT_FALSE(DatabaseUpkeep::IsHeldOpen(upkeep_.LivePath()));
+}
+
+// A settings file made read-only stays so after the compaction replaced it.
+TEST_F(DatabaseUpkeepTest, ReadOnlyLiveFileKeepsItsMode) {
+    ASSERT_EQ(::chmod(QFile::encodeName(upkeep_.LivePath()).constData(), 0444), 0);
+
+    const DatabaseUpkeep::Result r = upkeep_.Run();
+
+    ASSERT_TRUE(r.swapped);
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(upkeep_.LivePath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(ReadAll(upkeep_.BackupPath()), liveBefore_);
+}
 
 // Spoils every page of a database file but the first: it still opens, and
 // the engine finds it damaged.
@@ -425,9 +489,9 @@ void SpoilPagesAfterFirst(const QString& path) {
     f.write(QByteArray(f.size() - 4096, '\xA5'));
 }
 
-// The files of the folder kept aside as damaged.
+// The live files of the folder kept aside as damaged.
 QStringList KeptDamagedFiles(const QString& folder) {
-    return QDir(folder).entryList({QStringLiteral("Damaged_*")}, QDir::Files | QDir::Hidden);
+    return QDir(folder).entryList({QStringLiteral("Damaged_Velmora*")}, QDir::Files | QDir::Hidden);
 }
 
 // What the live file and the backup are before the start.
@@ -504,6 +568,16 @@ TEST_P(UpkeepStartTest, LiveFileComesFromTheBestThereIs) {
     // is as it was, or still missing.
     if (c.live == Before::Intact) {
         EXPECT_EQ(ReadAll(backup), liveBefore);
+        // A damaged backup is never overwritten: it went aside first.
+        const QString keptBackup =
+            folder_ + QLatin1Char('/') + DatabaseUpkeep::KeptDamagedBackupName(clock_.Now());
+        if (c.backup == Before::Damaged) {
+            EXPECT_EQ(r.keptBackup, keptBackup);
+            EXPECT_EQ(ReadAll(keptBackup), backupBefore);
+        } else {
+            EXPECT_TRUE(r.keptBackup.isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(keptBackup));
+        }
     } else if (c.backup == Before::Missing) {
         EXPECT_FALSE(QFile::exists(backup));
     } else {

@@ -4,6 +4,8 @@
 #include "settings/settings_database.h"
 #include "shell/init_splash_window.h"
 #include "startup/startup_steps.h"
+#include "startup/upgrade_check.h"
+#include "startup/upgrade_record.h"
 #include "support/fake_clock.h"
 #include "support/fault_injection.h"
 
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLockFile>
 #include <QMetaObject>
 #include <QProcess>
 #include <QProgressBar>
@@ -26,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 
 namespace velmora {
 namespace {
@@ -356,6 +360,118 @@ TEST_F(InitSplashTest, UnwritableProgramFolderEndsWithMessage) {
     EXPECT_FALSE(Child<QTimer>("tmrStartupDelay")->isActive());
     EXPECT_FALSE(database_.IsOpen());
     EXPECT_FALSE(QFile::exists(File(QStringLiteral("Backup_Velmora.mdb"))));
+}
+
+// A lock left by a run that was killed, in a folder this user cannot change:
+// no copy runs, and the start says what is wrong instead of "already running".
+TEST_F(InitSplashTest, StaleLockInAFolderThatCannotBeWrittenIsToldAsSuch) {
+    QFile(Live()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                 QFile::ReadOther);
+    // The lock as a run leaves it, with the number of a process that has ended.
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"), {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 deadPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    QByteArray lock;
+    {
+        QLockFile earlier(InstanceLockPath(folder_));
+        ASSERT_TRUE(earlier.tryLock(0));
+        lock = ReadAll(InstanceLockPath(folder_));
+        earlier.unlock();
+    }
+    lock = QByteArray::number(deadPid) + lock.mid(lock.indexOf('\n'));
+    test::WriteOldFile(InstanceLockPath(folder_), lock);
+    QFile(InstanceLockPath(folder_))
+        .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    InitSplashWindow::LoadResult result;
+    {
+        test::UnwritableFolder locked(drive_.Root(), folder_);
+        ASSERT_TRUE(locked.IsUnwritable());
+        result = splash_.Load();
+    }
+    EXPECT_EQ(result, InitSplashWindow::LoadResult::EndProgram);
+    ASSERT_EQ(dialogs_.shown().size(), 1);
+    EXPECT_EQ(dialogs_.shown()[0].title, QStringLiteral("Velmora - Cannot Start"));
+    EXPECT_EQ(dialogs_.shown()[0].text,
+              QStringLiteral("The program folder \"%1\" cannot be written: the lock \"%2\" left "
+                             "by an earlier run cannot be removed.\n\rGive this user the right to "
+                             "change the folder, then start Velmora again.\n\rVelmora cannot "
+                             "start.")
+                  .arg(QDir::toNativeSeparators(folder_),
+                       QDir::toNativeSeparators(InstanceLockPath(folder_))));
+    EXPECT_FALSE(QFile::exists(PopUpMarkerPath(folder_)));
+    EXPECT_EQ(ReadAll(InstanceLockPath(folder_)), lock);
+}
+
+// A lock that cannot be made because the drive is full says so.
+TEST_F(InitSplashTest, FullDriveIsToldAsFull) {
+    QFile(Live()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                 QFile::ReadOther);
+    const QString probeFolder = folder_ + QLatin1Char('/');
+    test::SetOpenFault([&](const QString& path, int flags) {
+        return path.startsWith(probeFolder) && (flags & O_CREAT) ? ENOSPC : 0;
+    });
+    InitSplashWindow::LoadResult result;
+    {
+        // The lock is made by Qt, out of the fault's reach: the folder refuses it.
+        test::UnwritableFolder locked(drive_.Root(), folder_);
+        ASSERT_TRUE(locked.IsUnwritable());
+        result = splash_.Load();
+    }
+    test::SetOpenFault(nullptr);
+    EXPECT_EQ(result, InitSplashWindow::LoadResult::EndProgram);
+    ASSERT_EQ(dialogs_.shown().size(), 1);
+    EXPECT_EQ(dialogs_.shown()[0].text,
+              QStringLiteral("The drive of the program folder \"%1\" is full.\n\rMake room on "
+                             "the drive, then start Velmora again.\n\rVelmora cannot start.")
+                  .arg(QDir::toNativeSeparators(folder_)));
+}
+
+// A second start while the bootstraps are slow to begin: a bootstrap of this
+// folder runs (here a program standing for it that never takes the folder)
+// and the record says the upgrade is unfinished. The start says an upgrade is
+// being finished and touches nothing: no second hand-over, no upkeep.
+TEST_F(InitSplashTest, ASecondStartDuringAHandOverLeavesItToTheBootstrap) {
+    const QString bootstrap = File(QStringLiteral("VelmoraRestartBootstrap/") +
+                                   ProgramFileName(QStringLiteral("Velmora Restart Bootstrap")));
+    QDir().mkpath(QFileInfo(bootstrap).path());
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), bootstrap));
+    QDir().mkpath(File(QStringLiteral("Upgrade")));
+    test::WriteOldFile(File(QStringLiteral("Upgrade/Intro.wav")), "new intro");
+    UpgradeRecord record;
+    record.state = UpgradeRecord::State::Unfinished;
+    record.handOvers = 1;
+    ASSERT_TRUE(record.Write(folder_));
+    const QByteArray recordBefore = ReadAll(UpgradeRecord::PathIn(folder_));
+    const QByteArray liveBefore = ReadAll(Live());
+    QProcess slow;
+    slow.start(bootstrap, {QStringLiteral("60")});
+    ASSERT_TRUE(slow.waitForStarted());
+
+    EXPECT_EQ(splash_.Load(), InitSplashWindow::LoadResult::EndProgram);
+    ASSERT_EQ(dialogs_.shown().size(), 1);
+    EXPECT_EQ(dialogs_.shown()[0].title, QStringLiteral("Velmora - Upgrade Being Finished"));
+    EXPECT_TRUE(shell_.started.isEmpty());
+    EXPECT_EQ(ReadAll(UpgradeRecord::PathIn(folder_)), recordBefore);
+    EXPECT_EQ(ReadAll(Live()), liveBefore);
+    EXPECT_FALSE(QFile::exists(File(QStringLiteral("Backup_Velmora.mdb"))));
+    // The folder is left free for the bootstrap.
+    {
+        SingleInstance bootstrapLock(folder_);
+        EXPECT_TRUE(bootstrapLock.TryTake());
+    }
+
+    // Once no bootstrap runs, the start goes on (and its hand-over finishes
+    // the upgrade, as before).
+    slow.kill();
+    slow.waitForFinished();
+    test::ScriptedDialogs later;
+    RunState state;
+    SettingsDatabase database;
+    InitSplashWindow next(folder_, state, database, clock_, later, shell_);
+    EXPECT_EQ(next.Load(), InitSplashWindow::LoadResult::Show);
+    EXPECT_TRUE(later.shown().isEmpty());
 }
 
 // Copies cut short leave their dot-temp files; the next start removes ours,

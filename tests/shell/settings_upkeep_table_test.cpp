@@ -11,6 +11,7 @@
 #include "support/scripted_dialogs.h"
 #include "support/shipped_database.h"
 #include "support/temp_drive.h"
+#include "support/wal_holder.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -159,7 +162,11 @@ enum class Live {
     Text,
     EmptyJournal,
     Folder,
-    Unreadable
+    Unreadable,
+    EmptyWal,                // sound, with an empty write-ahead log left over
+    HeldInWalMode,           // sound, held open in WAL mode by another program
+    DamagedLiveWithEmptyWal, // damaged, with an empty write-ahead log left over
+    DamagedLiveHeldInWalMode // damaged, held open in WAL mode by another program
 };
 enum class Backup { Intact, Damaged, Empty, Missing };
 // Whose settings the start goes on with.
@@ -181,6 +188,14 @@ const char* Name(Live l) {
         return "DamagedLiveWithEmptyJournal";
     case Live::Folder:
         return "FolderForLive";
+    case Live::EmptyWal:
+        return "SoundLiveWithEmptyWal";
+    case Live::HeldInWalMode:
+        return "SoundLiveHeldInWalMode";
+    case Live::DamagedLiveWithEmptyWal:
+        return "DamagedLiveWithEmptyWal";
+    case Live::DamagedLiveHeldInWalMode:
+        return "DamagedLiveHeldInWalMode";
     case Live::Unreadable:
         break;
     }
@@ -200,8 +215,15 @@ const char* Name(Backup b) {
     return "NoBackup";
 }
 
+// Held by another program: left alone, and the start says who holds it.
+bool IsHeld(Live l) {
+    return l == Live::Busy || l == Live::HeldInWalMode || l == Live::DamagedLiveHeldInWalMode;
+}
+bool IsSound(Live l) {
+    return l == Live::Sound || l == Live::EmptyWal;
+}
 bool IsDamage(Live l) {
-    return l != Live::Sound && l != Live::Busy && l != Live::Unreadable;
+    return !IsSound(l) && !IsHeld(l) && l != Live::Unreadable;
 }
 
 struct Row {
@@ -243,10 +265,28 @@ TEST_P(SettingsUpkeepTable, StartsOnTheBestThereIsAndSaysSo) {
     if (row.backup == Backup::Damaged) OverwriteMiddlePages(BackupFile());
     if (row.backup == Backup::Empty) test::WriteOldFile(BackupFile(), QByteArray());
     const QString journal = Live() + QStringLiteral("-journal");
+    const QString wal = Live() + QStringLiteral("-wal");
+    std::unique_ptr<test::WalHolder> walHolder;
+    if (row.live == Live::HeldInWalMode || row.live == Live::DamagedLiveHeldInWalMode) {
+        walHolder = std::make_unique<test::WalHolder>(Live());
+        ASSERT_TRUE(walHolder->IsHolding());
+        ASSERT_EQ(QFileInfo(wal).size(), 0);
+    }
     switch (row.live) {
     case Live::Sound:
     case Live::Busy:
     case Live::Unreadable:
+    case Live::HeldInWalMode:
+        break;
+    case Live::EmptyWal:
+        test::WriteOldFile(wal, QByteArray());
+        break;
+    case Live::DamagedLiveWithEmptyWal:
+        OverwriteMiddlePages(Live());
+        test::WriteOldFile(wal, QByteArray());
+        break;
+    case Live::DamagedLiveHeldInWalMode:
+        OverwriteMiddlePages(Live());
         break;
     case Live::PagesOverwritten:
         OverwriteMiddlePages(Live());
@@ -279,7 +319,14 @@ TEST_P(SettingsUpkeepTable, StartsOnTheBestThereIsAndSaysSo) {
     InitSplashWindow splash(folder_, state, database, clock_, dialogs, shell);
 
     InitSplashWindow::LoadResult result;
-    if (row.live == Live::Busy) {
+    if (walHolder) {
+        result = splash.Load();
+        if (!dialogs.shown().isEmpty())
+            EXPECT_TRUE(dialogs.shown()[0].text.contains(
+                QStringLiteral("(process %1)").arg(walHolder->Pid())))
+                << dialogs.shown()[0].text.toStdString();
+        walHolder->Release();
+    } else if (row.live == Live::Busy) {
         LockedByAnotherProcess lock(Live());
         ASSERT_TRUE(lock.IsLocked());
         result = splash.Load();
@@ -299,7 +346,7 @@ TEST_P(SettingsUpkeepTable, StartsOnTheBestThereIsAndSaysSo) {
 
     // What is started.
     Started expected = Started::Nothing;
-    if (row.live == Live::Sound)
+    if (IsSound(row.live))
         expected = Started::Office;
     else if (IsDamage(row.live))
         expected = row.backup == Backup::Intact ? Started::Backup : Started::Shipped;
@@ -326,7 +373,7 @@ TEST_P(SettingsUpkeepTable, StartsOnTheBestThereIsAndSaysSo) {
     const QString kept = QDir::toNativeSeparators(Kept());
     QString title;
     QStringList says;
-    if (row.live == Live::Busy) {
+    if (IsHeld(row.live)) {
         title = QStringLiteral("Velmora - Cannot Start");
         says << QStringLiteral("\"%1\" is locked by another program").arg(live)
              << QStringLiteral("Close that program");
@@ -334,6 +381,15 @@ TEST_P(SettingsUpkeepTable, StartsOnTheBestThereIsAndSaysSo) {
         title = QStringLiteral("Velmora - Cannot Start");
         says << QStringLiteral("\"%1\" may not be read by this user").arg(live)
              << QStringLiteral("Give this user the right to read and change it");
+    } else if (IsSound(row.live) &&
+               (row.backup == Backup::Damaged || row.backup == Backup::Empty)) {
+        // The compaction's new backup does not take a damaged one's name
+        // before it is kept aside.
+        title = QStringLiteral("Velmora - Backup Kept Aside");
+        says << QStringLiteral("The backup \"%1\" is damaged.").arg(backup)
+             << QStringLiteral("It was kept as \"%1\"")
+                    .arg(QDir::toNativeSeparators(
+                        File(DatabaseUpkeep::KeptDamagedBackupName(clock_.Now()))));
     } else if (IsDamage(row.live)) {
         says << (row.live == Live::Folder
                      ? QStringLiteral("\"%1\" was a folder, not a settings file.").arg(live)
@@ -362,28 +418,38 @@ TEST_P(SettingsUpkeepTable, StartsOnTheBestThereIsAndSaysSo) {
     }
 
     // Nothing the office had is gone.
-    if (row.live == Live::Sound) {
+    if (IsSound(row.live)) {
         // The compaction's swap: the backup is the live file as it was.
         EXPECT_EQ(ReadAll(BackupFile()), liveBefore);
+        if (row.backup == Backup::Damaged || row.backup == Backup::Empty)
+            EXPECT_EQ(ReadAll(File(DatabaseUpkeep::KeptDamagedBackupName(clock_.Now()))),
+                      backupBefore);
     } else {
         EXPECT_EQ(ReadAll(BackupFile()), backupBefore);
         EXPECT_EQ(QFileInfo::exists(BackupFile()), row.backup != Backup::Missing);
     }
     if (IsDamage(row.live)) {
         EXPECT_EQ(ReadAll(row.live == Live::Folder ? Kept() + "/note.txt" : Kept()), liveBefore);
-    } else if (row.live != Live::Sound) {
+    } else if (!IsSound(row.live)) {
         EXPECT_EQ(ReadAll(Live()), liveBefore);
         EXPECT_FALSE(QFileInfo::exists(Kept()));
     }
     if (row.live == Live::EmptyJournal) EXPECT_EQ(ReadAll(journal), QByteArray());
+    // A log left over holds nothing and stays as SQLite leaves it.
+    if (row.live == Live::EmptyWal || row.live == Live::DamagedLiveWithEmptyWal) {
+        EXPECT_TRUE(QFileInfo(wal).isFile());
+        EXPECT_EQ(QFileInfo(wal).size(), 0);
+    }
     EXPECT_FALSE(QFileInfo::exists(File(QStringLiteral("Compacted_Velmora.mdb"))));
     EXPECT_FALSE(database.IsOpen());
 }
 
 std::vector<Row> AllRows() {
     std::vector<Row> rows;
-    for (Live l : {Live::Sound, Live::Busy, Live::PagesOverwritten, Live::Truncated, Live::Text,
-                   Live::EmptyJournal, Live::Folder, Live::Unreadable})
+    for (Live l :
+         {Live::Sound, Live::Busy, Live::PagesOverwritten, Live::Truncated, Live::Text,
+          Live::EmptyJournal, Live::Folder, Live::Unreadable, Live::EmptyWal, Live::HeldInWalMode,
+          Live::DamagedLiveWithEmptyWal, Live::DamagedLiveHeldInWalMode})
         for (Backup b : {Backup::Intact, Backup::Damaged, Backup::Empty, Backup::Missing})
             rows.push_back({l, b});
     return rows;
@@ -393,6 +459,110 @@ INSTANTIATE_TEST_SUITE_P(Rows, SettingsUpkeepTable, ::testing::ValuesIn(AllRows(
                          [](const auto& info) {
                              return std::string(Name(info.param.live)) + Name(info.param.backup);
                          });
+
+// The live file as the first start finds it, beside a damaged backup that
+// still holds the office's settings in its undamaged pages.
+enum class FirstLive { Missing, Text, Damaged, Empty, Folder };
+const char* Name(FirstLive l) {
+    switch (l) {
+    case FirstLive::Missing:
+        return "MissingLive";
+    case FirstLive::Text:
+        return "TextLive";
+    case FirstLive::Damaged:
+        return "DamagedLive";
+    case FirstLive::Empty:
+        return "EmptyLive";
+    case FirstLive::Folder:
+        break;
+    }
+    return "FolderForLive";
+}
+
+void PrintTo(FirstLive l, std::ostream* os) {
+    *os << Name(l);
+}
+
+class DamagedBackupTable : public ::testing::TestWithParam<FirstLive> {
+  protected:
+    QString File(const QString& name) const { return folder_ + QLatin1Char('/') + name; }
+    QString Live() const { return File(QStringLiteral("Velmora.mdb")); }
+    QString BackupFile() const { return File(QStringLiteral("Backup_Velmora.mdb")); }
+    QString KeptBackup() const { return File(DatabaseUpkeep::KeptDamagedBackupName(clock_.Now())); }
+    // One start of the program, up to its splash's load.
+    InitSplashWindow::LoadResult Start(test::ScriptedDialogs& dialogs) {
+        test::RecordingShell shell;
+        RunState state;
+        SettingsDatabase database;
+        InitSplashWindow splash(folder_, state, database, clock_, dialogs, shell);
+        return splash.Load();
+    }
+
+    test::TempDrive drive_;
+    QString folder_ = drive_.ProgramFolder();
+    FakeClock clock_;
+};
+
+TEST_P(DamagedBackupTable, IsNeverOverwrittenAtTheStartsThatFollow) {
+    QDir().mkpath(File(QStringLiteral("Shipped")));
+    ASSERT_TRUE(QFile::copy(kShipped, File(QStringLiteral("Shipped/Velmora.mdb"))));
+    ASSERT_TRUE(QFile::copy(kShipped, BackupFile()));
+    QFile(BackupFile()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    SetOem(BackupFile(), QStringLiteral("OFFICE"));
+    OverwriteMiddlePages(BackupFile());
+    const QByteArray backupBefore = ReadAll(BackupFile());
+    switch (GetParam()) {
+    case FirstLive::Missing:
+        break;
+    case FirstLive::Text:
+        test::WriteOldFile(Live(), "Settings moved to the new server, ask Dana.\r\n");
+        break;
+    case FirstLive::Damaged:
+        ASSERT_TRUE(QFile::copy(BackupFile(), Live()));
+        break;
+    case FirstLive::Empty:
+        test::WriteOldFile(Live(), QByteArray());
+        break;
+    case FirstLive::Folder:
+        QDir().mkpath(Live());
+        break;
+    }
+
+    // The first start takes the shipped settings and leaves the backup.
+    test::ScriptedDialogs first;
+    ASSERT_EQ(Start(first), InitSplashWindow::LoadResult::Show);
+    ASSERT_EQ(first.shown().size(), 1);
+    EXPECT_EQ(first.shown()[0].title, QStringLiteral("Velmora - Settings Replaced"));
+    EXPECT_TRUE(first.shown()[0].text.contains(QStringLiteral("The backup was left as it is.")));
+    EXPECT_EQ(ReadAll(BackupFile()), backupBefore);
+
+    // The next start keeps it aside before a new backup takes its name, and says so.
+    clock_.Advance(24 * 3600 * 1000);
+    test::ScriptedDialogs second;
+    ASSERT_EQ(Start(second), InitSplashWindow::LoadResult::Show);
+    EXPECT_EQ(ReadAll(KeptBackup()), backupBefore);
+    EXPECT_TRUE(DatabaseUpkeep::IsIntact(BackupFile()));
+    ASSERT_EQ(second.shown().size(), 1);
+    EXPECT_EQ(second.shown()[0].title, QStringLiteral("Velmora - Backup Kept Aside"));
+    EXPECT_EQ(
+        second.shown()[0].text,
+        QStringLiteral("The backup \"%1\" is damaged.\n\rIt was kept as \"%2\"; a new "
+                       "backup of the settings in use took its place.")
+            .arg(QDir::toNativeSeparators(BackupFile()), QDir::toNativeSeparators(KeptBackup())));
+
+    // Said once: the start after that is a plain one.
+    const QString kept = KeptBackup();
+    clock_.Advance(24 * 3600 * 1000);
+    test::ScriptedDialogs third;
+    ASSERT_EQ(Start(third), InitSplashWindow::LoadResult::Show);
+    EXPECT_TRUE(third.shown().isEmpty()) << third.shown()[0].text.toStdString();
+    EXPECT_EQ(ReadAll(kept), backupBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstLives, DamagedBackupTable,
+                         ::testing::Values(FirstLive::Missing, FirstLive::Text, FirstLive::Damaged,
+                                           FirstLive::Empty, FirstLive::Folder),
+                         [](const auto& info) { return std::string(Name(info.param)); });
 
 } // namespace
 } // namespace velmora

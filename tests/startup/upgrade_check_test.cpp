@@ -486,6 +486,8 @@ TEST_F(UpgradeCheckTest, TheNewProgramNeverRunsOnTheOldSettings) {
         int handOvers;   // as the record has them
         QString blocked; // as the record has it
         const char* says;
+        bool unsafe = false; // the delivery may be changed by other users
+        bool pending = true; // the record says the settings are not in place
     };
     const QString upgrade = QDir::toNativeSeparators(P(QStringLiteral("Upgrade")));
     const Case cases[] = {
@@ -501,6 +503,17 @@ TEST_F(UpgradeCheckTest, TheNewProgramNeverRunsOnTheOldSettings) {
          "its settings database is not in"},
         {"folder and database gone, nothing said", false, false, 1, QString(),
          "Put the settings database delivered with the upgrade into"},
+        // Not safe to take, and the new program waits for its settings: the
+        // start must not go on without them.
+        {"unsafe delivery while the settings wait", true, true, 1, QString(),
+         "is not safe to install", true},
+        {"unsafe delivery after a refused swap", true, true, 1,
+         QStringLiteral("\"x\" has unfinished changes beside it."), "is not safe to install", true},
+        // The settings are in place, but the last run said why it stopped:
+        // that is said, not taken for a new offer.
+        {"files left: the bootstrap said why", true, false, 1,
+         QStringLiteral("\"Intro.wav\" could not be installed."),
+         "\"Intro.wav\" could not be installed.", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -509,11 +522,13 @@ TEST_F(UpgradeCheckTest, TheNewProgramNeverRunsOnTheOldSettings) {
         dialogs_ = test::ScriptedDialogs();
         if (c.folder) MakeFolder(QStringLiteral("Upgrade"));
         if (c.database) Deliver(QStringLiteral("Velmora.mdb"));
+        if (!c.pending) Deliver(QStringLiteral("Intro.wav"));
+        if (c.unsafe) ::chmod(QFile::encodeName(P(QStringLiteral("Upgrade"))).constData(), 0777);
         UpgradeRecord record;
         record.state = UpgradeRecord::State::Unfinished;
         record.handOvers = c.handOvers;
         record.replacing = true;
-        record.settingsPending = true;
+        record.settingsPending = c.pending;
         record.blocked = c.blocked;
         ASSERT_TRUE(record.Write(folder_));
 
@@ -527,7 +542,9 @@ TEST_F(UpgradeCheckTest, TheNewProgramNeverRunsOnTheOldSettings) {
         EXPECT_TRUE(dialogs_.shown()[0].text.contains(QLatin1String(c.says)))
             << dialogs_.shown()[0].text.toStdString();
         EXPECT_FALSE(dialogs_.shown()[0].text.contains(QStringLiteral("without upgrading")));
-        EXPECT_TRUE(UpgradeRecord::Read(folder_).NewProgramWaitsForSettings());
+        EXPECT_EQ(UpgradeRecord::Read(folder_).NewProgramWaitsForSettings(), c.pending);
+        if (c.unsafe) ::chmod(QFile::encodeName(P(QStringLiteral("Upgrade"))).constData(), 0755);
+        if (c.unsafe || !c.pending) continue; // the first answer is what these rows are about
 
         // OK tries again: handed over when the settings database is there,
         // asked again while it is not.

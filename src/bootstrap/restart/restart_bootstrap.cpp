@@ -7,6 +7,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/shell.h"
+#include "startup/upgrade_record.h"
 
 #include <QDir>
 
@@ -26,24 +27,42 @@ int RestartBootstrap::Run(const QStringList& args) {
     if (!lock) return 1;
 
     QString next = paths_.MainProgram();
+    UpgradeRun run;
     if (arg != BootstrapArgument::One) {
         const bool copied = arg == BootstrapArgument::Two &&
                             CopySettingsDatabase(paths_.LiveDatabase(), paths_.UpgradeDatabase(),
                                                  paths_.TempFolder(), clock_.Now());
-        const UpgradeRun run = UpgradeInstallation(paths_, clock_, dialogs_)
-                                   .ApplyUpgradeFiles(arg == BootstrapArgument::None, copied);
+        run = UpgradeInstallation(paths_, clock_, dialogs_)
+                  .ApplyUpgradeFiles(arg == BootstrapArgument::None, copied);
         if (run.handOver) next = paths_.UpgradeBootstrap();
     }
     // The started program takes the lock itself.
     lock.reset();
     if (shell_.StartProgram(next, {QStringLiteral("1")}, paths_.InstallFolder())) return 0;
     if (next == paths_.UpgradeBootstrap()) {
+        // Ended: the program started below must not wait for this run.
+        UpgradeRecord record = UpgradeRecord::Read(paths_.InstallFolder());
+        if (record.state == UpgradeRecord::State::Unfinished) {
+            record.blocked =
+                QStringLiteral("\"%1\" did not start.").arg(QDir::toNativeSeparators(next));
+            record.Write(paths_.InstallFolder());
+        }
         dialogs_.Tell(QStringLiteral("Velmora - Upgrade Not Finished"),
                       QStringLiteral("\"%1\" did not start; the settings database in use was not "
                                      "replaced.")
                           .arg(QDir::toNativeSeparators(next)),
                       DialogIcon::Warning);
         shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, paths_.InstallFolder());
+    } else if (!run.programKeptAs.isEmpty()) {
+        // The system refused the program just installed: the one it
+        // replaced is still at hand.
+        dialogs_.Tell(
+            QStringLiteral("Velmora - Upgrade Not Finished"),
+            QStringLiteral("The upgraded program \"%1\" did not start. The program it "
+                           "replaced is kept as \"%2\": put it back as \"%1\" to go "
+                           "on working, and ask for a whole copy of the upgrade.")
+                .arg(QDir::toNativeSeparators(next), QDir::toNativeSeparators(run.programKeptAs)),
+            DialogIcon::Warning);
     }
     return 1;
 }

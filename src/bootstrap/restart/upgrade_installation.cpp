@@ -2,6 +2,7 @@
 
 #include "bootstrap/common/database_copy.h"
 #include "bootstrap/common/leftovers.h"
+#include "bootstrap/common/program_check.h"
 #include "bootstrap/common/settings_migration.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
@@ -13,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <sys/stat.h>
 
 namespace velmora {
 
@@ -69,7 +72,7 @@ UpgradeInstallation::UpgradeInstallation(const InstallPaths& paths, const Clock&
     : paths_(paths), clock_(clock), dialogs_(dialogs) {}
 
 bool UpgradeInstallation::Install(const QString& deliveredName, const QString& target,
-                                  UpgradeRun& run) {
+                                  UpgradeRun& run, bool program) {
     const QString delivered = Paths::Join(paths_.UpgradeFolder(), deliveredName);
     const QString folder = QFileInfo(target).absolutePath();
     const QString name = QFileInfo(target).fileName();
@@ -94,12 +97,29 @@ bool UpgradeInstallation::Install(const QString& deliveredName, const QString& t
                                 .arg(Shown(delivered));
         return true;
     }
-    if (FileOps::IsFile(target) &&
-        KeepUpgradeBackup(target, paths_.TempFolder(), stamp_).isEmpty()) {
-        QFile::remove(staged);
-        run.failures << failed + QStringLiteral(": the installed one could not be kept in \"%1\".")
-                                     .arg(Shown(paths_.TempFolder()));
-        return false;
+    if (program) {
+        // A copy carried without its execute bit would not start: the
+        // program gets the mode of the one it replaces, or that of a program.
+        struct stat st;
+        const bool runnable =
+            ::stat(QFile::encodeName(target).constData(), &st) == 0 && (st.st_mode & S_IXUSR);
+        const mode_t mode = runnable ? (st.st_mode & 07777) : 0755;
+        if (::chmod(QFile::encodeName(staged).constData(), mode) != 0) {
+            QFile::remove(staged);
+            run.failures << failed + QStringLiteral(": it could not be made runnable.");
+            return false;
+        }
+    }
+    if (FileOps::IsFile(target)) {
+        const QString kept = KeepUpgradeBackup(target, paths_.TempFolder(), stamp_);
+        if (kept.isEmpty()) {
+            QFile::remove(staged);
+            run.failures << failed +
+                                QStringLiteral(": the installed one could not be kept in \"%1\".")
+                                    .arg(Shown(paths_.TempFolder()));
+            return false;
+        }
+        if (program) run.programKeptAs = kept;
     }
     MarkReplacing();
     if (FileOps::MoveReplacing(staged, target) != MoveResult::Ok) {
@@ -112,6 +132,24 @@ bool UpgradeInstallation::Install(const QString& deliveredName, const QString& t
         run.failures << QStringLiteral("\"%1\" was installed but could not be removed.")
                             .arg(Shown(delivered));
     return true;
+}
+
+bool UpgradeInstallation::ProgramCanRun(const QString& deliveredName, UpgradeRun& run) {
+    const QString delivered = Paths::Join(paths_.UpgradeFolder(), deliveredName);
+    const QString problem = ProgramProblem(delivered);
+    if (problem.isEmpty()) return true;
+    // Set aside, so that it is not offered again as it is.
+    const QString where = SetAsideUpgradeLeftover(delivered, paths_.TempFolder(), stamp_)
+                              ? QStringLiteral("it was set aside in \"%1\".")
+                                    .arg(Shown(UpgradeLeftoversFolder(paths_.TempFolder(), stamp_)))
+                              : QStringLiteral("it stays where it is.");
+    run.failures << QStringLiteral("The upgraded program \"%1\" %2 and was not installed; ")
+                            .arg(Shown(delivered), problem) +
+                        where +
+                        QStringLiteral(" Put a whole copy of the upgraded program into \"%1\", "
+                                       "then start Velmora again.")
+                            .arg(Shown(paths_.UpgradeFolder()));
+    return false;
 }
 
 void UpgradeInstallation::SetAside(const QString& entry, UpgradeRun& run) {
@@ -194,9 +232,53 @@ UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool argumentEmpty, bool datab
             return run;
         };
 
+        // A part of the delivery refused before anything is replaced: the
+        // rest waits until the delivery changes, or the upgrade stays to be
+        // finished when an earlier run replaced files.
+        const auto refuse = [&] {
+            if (replacedBefore) {
+                run.failures.last() += QLatin1Char(' ') + unfinished;
+                return stop();
+            }
+            run.failures.last() += QStringLiteral(" Nothing was installed: Velmora starts with "
+                                                  "the program and settings it had.");
+            UpgradeRecord::AfterRun(folder).Write(folder);
+            Report(run);
+            return run;
+        };
+
+        // A program that cannot run here is never installed, and nothing
+        // else is, so the old program goes on with its settings.
+        const QString program = ProgramFileName(QStringLiteral("Velmora"));
+        const QString deliveredProgram = FileOps::FindCaseVariant(upgrade, program);
+        if (!deliveredProgram.isEmpty() && !ProgramCanRun(deliveredProgram, run)) {
+            return refuse();
+        }
+
         // The settings first: a delivery that cannot take them is not
         // installed at all, so the new program never runs on the old ones.
         QString database = paths_.DeliveredDatabase();
+        const QString databaseProblem = database.isEmpty() || databaseCopiedHere
+                                            ? QString()
+                                            : SettingsDatabaseProblem(database);
+        if (!databaseProblem.isEmpty()) {
+            // Offered again as it is, it would only fail again: it is set
+            // aside, and the delivery waits for a sound one.
+            const QString where =
+                SetAsideUpgradeLeftover(database, paths_.TempFolder(), stamp_)
+                    ? QStringLiteral("it was set aside in \"%1\".")
+                          .arg(Shown(UpgradeLeftoversFolder(paths_.TempFolder(), stamp_)))
+                    : QStringLiteral("it stays where it is.");
+            run.failures << QStringLiteral("The settings were not carried over: the delivered "
+                                           "settings database \"%1\" %2; ")
+                                    .arg(Shown(database), databaseProblem) +
+                                where +
+                                QStringLiteral(" Put a sound settings database for this upgrade "
+                                               "into \"%1\" as \"Velmora.mdb\", then start "
+                                               "Velmora again.")
+                                    .arg(Shown(upgrade));
+            return refuse();
+        }
         if (!database.isEmpty()) {
             const MigrationResult migrated =
                 MigrateSettingsDatabase(paths_.LiveDatabase(), database);
@@ -221,11 +303,10 @@ UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool argumentEmpty, bool datab
         const auto installIf = [&](const QString& name, const QString& target) {
             const QString found = FileOps::FindCaseVariant(upgrade, name);
             if (found.isEmpty() || !FileOps::IsFile(Paths::Join(upgrade, found))) return true;
-            if (Install(found, target, run)) return true;
+            if (Install(found, target, run, target == paths_.MainProgram())) return true;
             kept.insert(found);
             return false;
         };
-        const QString program = ProgramFileName(QStringLiteral("Velmora"));
         if (!installIf(program, paths_.MainProgram())) {
             // The new settings must not go in place under the old program.
             run.failures.last() += QLatin1Char(' ') + unfinished;

@@ -21,6 +21,7 @@ struct UpgradeRun {
     bool handOver = false; // the settings were migrated: start the upgrade bootstrap
     QStringList failures;  // each step that did not succeed, as a sentence
     QStringList skipped;   // each setting the delivered database refused, as a sentence
+    QString programKeptAs; // where the program a new one replaced was kept; empty: none
 };
 
 // Installs what the Upgrade folder delivers. A delivered settings database
@@ -44,7 +45,12 @@ class UpgradeInstallation {
     UpgradeRun ApplyUpgradeFiles(bool argumentEmpty, bool databaseCopiedHere = false);
 
   private:
-    bool Install(const QString& deliveredName, const QString& target, UpgradeRun& run);
+    // A program gets the mode that lets it run.
+    bool Install(const QString& deliveredName, const QString& target, UpgradeRun& run,
+                 bool program = false);
+    // A delivered program that cannot run here is set aside before anything
+    // is replaced: false, with the failure said, when that is the case.
+    bool ProgramCanRun(const QString& deliveredName, UpgradeRun& run);
     // Notes in the record, once, that installed files are being replaced.
     void MarkReplacing();
     void SetAside(const QString& entry, UpgradeRun& run);

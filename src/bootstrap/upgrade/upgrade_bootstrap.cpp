@@ -9,6 +9,7 @@
 #include "platform/core/file_ops.h"
 #include "platform/core/paths.h"
 #include "platform/core/shell.h"
+#include "settings/database_upkeep.h"
 #include "startup/upgrade_record.h"
 
 #include <QDir>
@@ -31,21 +32,35 @@ const QStringList kSideFiles = {QStringLiteral("-journal"), QStringLiteral("-wal
 // A journal or WAL file beside a database holds changes its bytes lack, and
 // would be applied to whatever file takes its name: the first one found, or
 // an empty text. An empty rollback journal is what SQLite leaves after some
-// exits and holds nothing.
-QString SideFileOf(const QString& database) {
+// exits and holds nothing; so is an empty write-ahead log (or its index)
+// unless another program still holds the database open, and `holder` then
+// names that program.
+QString SideFileOf(const QString& database, QString* holder = nullptr) {
     const QFileInfo info(database);
     for (const QString& side : kSideFiles) {
         const QString found = FileOps::FindCaseVariant(info.absolutePath(), info.fileName() + side);
         if (found.isEmpty()) continue;
         const QFileInfo file(info.absolutePath() + QLatin1Char('/') + found);
-        if (side == QLatin1String("-journal") && file.isFile() && file.size() == 0) continue;
+        const bool empty = file.isFile() && (file.size() == 0 || side == QLatin1String("-shm"));
+        if (side == QLatin1String("-journal") && empty) continue;
+        if (side != QLatin1String("-journal") && empty) {
+            QString who;
+            if (!DatabaseUpkeep::IsHeldOpen(database, &who)) continue;
+            if (holder) *holder = who.isEmpty() ? QStringLiteral("another program") : who;
+        }
         return file.filePath();
     }
     return QString();
 }
 
-bool HasSideFiles(const QString& database) {
-    return !SideFileOf(database).isEmpty();
+// Files our own checks of our staged copy left (no other program has it):
+// any of them counts but an empty rollback journal.
+bool HasSideFiles(const QString& staged) {
+    for (const QString& side : kSideFiles) {
+        const QFileInfo file(staged + side);
+        if (file.exists() && !(side == QLatin1String("-journal") && file.size() == 0)) return true;
+    }
+    return false;
 }
 
 // The staged copy and the side files its checks may have made: all ours.
@@ -90,6 +105,11 @@ int UpgradeBootstrap::Run(const QStringList& args) {
         // aside): the old program goes on with its settings.
         UpgradeRecord::AfterRun(folder).Write(folder);
         oldProgramGoesOn = true;
+    } else if (unfinished) {
+        // Nothing was installed: the next start offers the upgrade again. The
+        // reason also tells that start this run has ended.
+        record.blocked = swap.failure;
+        record.Write(folder);
     }
     lock.reset();
 
@@ -131,7 +151,12 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
                                      "\"Velmora.mdb\", then try again.")
                           .arg(Shown(paths_.UpgradeFolder())));
     for (const QString& file : {delivered, live}) {
-        const QString side = SideFileOf(file);
+        QString holder;
+        const QString side = SideFileOf(file, &holder);
+        if (!side.isEmpty() && !holder.isEmpty())
+            return failed(QStringLiteral("\"%1\" is open in %2. Close that program, then try "
+                                         "again.")
+                              .arg(Shown(file), holder));
         if (!side.isEmpty())
             return failed(QStringLiteral("\"%1\" has unfinished changes beside it in \"%2\". "
                                          "Close any program that has it open, then try again.")
@@ -189,6 +214,11 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
     }
     if (!FileOps::Remove(delivered))
         return Swap{true, QStringLiteral("\"%1\" could not be removed.").arg(Shown(delivered))};
+    // What was left beside the delivery held nothing (judged above): it goes
+    // with it, or it alone would keep the Upgrade folder.
+    for (const QString& side : kSideFiles)
+        if (FileOps::IsFile(delivered + side) && SideFileOf(delivered).isEmpty())
+            FileOps::Remove(delivered + side);
     return Swap{true, QString()};
 }
 

@@ -27,7 +27,7 @@ class RestartBootstrapRun : public test::RestartFixture {
         dialogs = test::ScriptedDialogs();
         Put("Velmora", "old program");
         Put("Prompts/Intro.wav", "old intro");
-        Put("Upgrade/Velmora", "new program");
+        Put("Upgrade/Velmora", "#!/bin/sh\n# new program\n");
         Put("Upgrade/Intro.wav", "new intro");
         test::MakeSettingsFile(paths.LiveDatabase());
         test::MakeSettingsFile(paths.UpgradeDatabase());
@@ -79,10 +79,10 @@ TEST_F(RestartBootstrapRun, AProgramOnlyUpgrade) {
     Put("Velmora", "old program");
     Put("Prompts/Intro.wav", "old intro");
     Put("Prompts/Save.wav", "old save");
-    Put("Upgrade/Velmora", "new program");
+    Put("Upgrade/Velmora", "#!/bin/sh\n# new program\n");
     Put("Upgrade/Intro.wav", "new intro");
     EXPECT_EQ(Run({}), 0);
-    EXPECT_EQ(Get("Velmora"), "new program");
+    EXPECT_EQ(Get("Velmora"), "#!/bin/sh\n# new program\n");
     EXPECT_EQ(Get("Temp/Velmora upgraded 03 08 2015 20 14 06"), "old program");
     EXPECT_EQ(Get("Prompts/Intro.wav"), "new intro");
     EXPECT_EQ(Get("Prompts/Save.wav"), "old save");
@@ -96,9 +96,9 @@ TEST_F(RestartBootstrapRun, AProgramOnlyUpgrade) {
 TEST_F(RestartBootstrapRun, TheMessageOnlyWithoutAnArgument) {
     // "2" without a live database: nothing to copy, the program is installed.
     Put("Velmora", "old program");
-    Put("Upgrade/Velmora", "new program");
+    Put("Upgrade/Velmora", "#!/bin/sh\n# new program\n");
     EXPECT_EQ(Run({"2"}), 0);
-    EXPECT_EQ(Get("Velmora"), "new program");
+    EXPECT_EQ(Get("Velmora"), "#!/bin/sh\n# new program\n");
     EXPECT_TRUE(dialogs.shown().isEmpty());
     EXPECT_FALSE(Has("Upgrade"));
 }
@@ -112,14 +112,14 @@ TEST_F(RestartBootstrapRun, NothingDeliveredShowsNoMessage) {
 
 TEST_F(RestartBootstrapRun, AFullUpgradeMigratesAndHandsOver) {
     Put("Velmora", "old program");
-    Put("Upgrade/Velmora", "new program");
+    Put("Upgrade/Velmora", "#!/bin/sh\n# new program\n");
     Put("Upgrade/Treadwire", "new reader");
     test::MakeSettingsFile(paths.LiveDatabase());
     test::MakeSettingsFile(paths.UpgradeDatabase());
     test::Sql(paths.LiveDatabase(), "UPDATE GeneralSettings SET Volume = '4'");
     const QByteArray live = test::Digest(paths.LiveDatabase());
     EXPECT_EQ(Run({}), 0);
-    EXPECT_EQ(Get("Velmora"), "new program");
+    EXPECT_EQ(Get("Velmora"), "#!/bin/sh\n# new program\n");
     EXPECT_EQ(Get("Treadwire"), "new reader");
     EXPECT_EQ(test::Sql(paths.UpgradeDatabase(), "SELECT Volume FROM GeneralSettings").toString(),
               "4");
@@ -150,13 +150,20 @@ TEST_F(RestartBootstrapRun, AFailedMigrationKeepsTheLiveDatabaseAndHandsNothingO
         const char* what;
         std::function<void()> spoil;
         QString told;
+        bool setAside = false; // the delivered database is refused and set aside
     };
+    const QString delivered = QDir::toNativeSeparators(Folder("Upgrade/Velmora.mdb"));
     const Case cases[] = {
         {"not a database", [this] { Put("Upgrade/Velmora.mdb", "not a database"); },
-         "the delivered settings database cannot be opened as a settings database"},
+         QStringLiteral("the delivered settings database \"%1\" cannot be opened as a settings "
+                        "database")
+             .arg(delivered),
+         true},
         {"a table missing",
          [this] { test::Sql(paths.UpgradeDatabase(), "DROP TABLE FtpSettings"); },
-         "the delivered settings database has no table FtpSettings"},
+         QStringLiteral("the delivered settings database \"%1\" has no table FtpSettings")
+             .arg(delivered),
+         true},
         {"no live database", [this] { QFile::remove(paths.LiveDatabase()); },
          "there is no live settings database"},
     };
@@ -165,24 +172,38 @@ TEST_F(RestartBootstrapRun, AFailedMigrationKeepsTheLiveDatabaseAndHandsNothingO
         StartAfresh();
         c.spoil();
         const QByteArray live = test::Digest(paths.LiveDatabase());
-        const QByteArray delivered = test::Digest(paths.UpgradeDatabase());
+        const QByteArray deliveredDigest = test::Digest(paths.UpgradeDatabase());
 
         EXPECT_EQ(Run({}), 0);
 
         EXPECT_EQ(test::Digest(paths.LiveDatabase()), live);
         EXPECT_EQ(Get("Velmora"), "old program");
         EXPECT_EQ(Get("Prompts/Intro.wav"), "old intro");
-        EXPECT_EQ(Get("Upgrade/Velmora"), "new program");
+        EXPECT_EQ(Get("Upgrade/Velmora"), "#!/bin/sh\n# new program\n");
         EXPECT_EQ(Get("Upgrade/Intro.wav"), "new intro");
-        EXPECT_EQ(test::Digest(paths.UpgradeDatabase()), delivered);
-        EXPECT_FALSE(Has("Temp/Upgrade leftovers 03 08 2015 20 14 06"));
-        // Nothing recorded: the next start asks again.
-        EXPECT_EQ(UpgradeRecord::Read(Folder()).state, UpgradeRecord::State::None);
         ASSERT_EQ(shell.started.size(), 1);
         EXPECT_EQ(shell.started[0].program, paths.MainProgram());
         ASSERT_EQ(Titles(), QStringList{"Velmora - Upgrade Incomplete"});
         const QString text = dialogs.shown()[0].text;
         EXPECT_TRUE(text.contains(c.told)) << text.toStdString();
+        if (c.setAside) {
+            // A damaged delivery is not offered again as it is: set aside,
+            // named, with what to do; the rest waits until the delivery changes.
+            const QString leftovers = "Temp/Upgrade leftovers 03 08 2015 20 14 06";
+            EXPECT_EQ(test::Digest(Folder(leftovers + "/Velmora.mdb")), deliveredDigest);
+            EXPECT_FALSE(Has("Upgrade/Velmora.mdb"));
+            EXPECT_TRUE(text.contains(QStringLiteral("set aside in \"%1\"")
+                                          .arg(QDir::toNativeSeparators(Folder(leftovers)))))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains("Put a sound settings database for this upgrade into"))
+                << text.toStdString();
+            EXPECT_EQ(UpgradeRecord::Read(Folder()).state, UpgradeRecord::State::LeftBehind);
+            continue;
+        }
+        EXPECT_EQ(test::Digest(paths.UpgradeDatabase()), deliveredDigest);
+        EXPECT_FALSE(Has("Temp/Upgrade leftovers 03 08 2015 20 14 06"));
+        // Nothing recorded: the next start asks again.
+        EXPECT_EQ(UpgradeRecord::Read(Folder()).state, UpgradeRecord::State::None);
         EXPECT_TRUE(text.contains("offers the upgrade again")) << text.toStdString();
     }
 }
@@ -191,7 +212,7 @@ TEST_F(RestartBootstrapRun, AFailedMigrationKeepsTheLiveDatabaseAndHandsNothingO
 // carried over and installed, and the value is listed.
 TEST_F(RestartBootstrapRun, ARefusedValueIsListedAndTheUpgradeGoesOn) {
     Put("Velmora", "old program");
-    Put("Upgrade/Velmora", "new program");
+    Put("Upgrade/Velmora", "#!/bin/sh\n# new program\n");
     test::MakeSettingsFile(paths.LiveDatabase());
     test::MakeSettingsFile(paths.UpgradeDatabase());
     test::Sql(paths.LiveDatabase(), "UPDATE GeneralSettings SET Volume = '4'");
@@ -206,7 +227,7 @@ TEST_F(RestartBootstrapRun, ARefusedValueIsListedAndTheUpgradeGoesOn) {
     const QString deliveredDir = test::Sql(delivered, dir).toString();
     ASSERT_NE(deliveredDir, "in");
     EXPECT_EQ(Run({}), 0);
-    EXPECT_EQ(Get("Velmora"), "new program");
+    EXPECT_EQ(Get("Velmora"), "#!/bin/sh\n# new program\n");
     EXPECT_EQ(test::Sql(delivered, "SELECT Volume FROM GeneralSettings").toString(), "4");
     EXPECT_EQ(test::Sql(delivered, "SELECT FtpServerName FROM FtpSettings WHERE ForcedSort = '10'")
                   .toString(),
@@ -224,18 +245,21 @@ TEST_F(RestartBootstrapRun, ARefusedValueIsListedAndTheUpgradeGoesOn) {
 // is in place; the upgrade bootstrap finishes a hand-over.
 TEST_F(RestartBootstrapRun, TheRecordSaysUnfinishedUntilEverythingIsInPlace) {
     Put("Velmora", "old program");
-    Put("Upgrade/Velmora", "new program");
+    Put("Upgrade/Velmora", "#!/bin/sh\n# new program\n");
     test::MakeSettingsFile(paths.LiveDatabase());
     test::MakeSettingsFile(paths.UpgradeDatabase());
     EXPECT_EQ(Run({}), 0);
     const UpgradeRecord handedOver = UpgradeRecord::Read(Folder());
     EXPECT_EQ(handedOver.state, UpgradeRecord::State::Unfinished);
     EXPECT_TRUE(handedOver.replacing);
+    // Started by hand, the run itself notes that the new program now waits
+    // for the delivered settings.
+    EXPECT_TRUE(handedOver.settingsPending);
 
     // Without a settings database the run itself ends the upgrade.
     QDir(Folder()).removeRecursively();
     Put("Velmora", "old program");
-    Put("Upgrade/Velmora", "new program");
+    Put("Upgrade/Velmora", "#!/bin/sh\n# new program\n");
     EXPECT_EQ(Run({}), 0);
     EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(Folder())));
 
@@ -251,6 +275,82 @@ TEST_F(RestartBootstrapRun, TheRecordSaysUnfinishedUntilEverythingIsInPlace) {
     EXPECT_EQ(UpgradeRecord::Read(Folder()).state, UpgradeRecord::State::LeftBehind);
     EXPECT_EQ(UpgradeRecord::Read(Folder()).fingerprint,
               DeliveryFingerprint(paths.UpgradeFolder()));
+}
+
+// A delivered program is checked before anything is replaced: one that cannot
+// run here is set aside, said with what to do, and the old program starts
+// with its settings; nothing installed, nothing migrated. One copied without
+// its execute bit gets it when installed. The programs are real: the
+// system's own "true" and spoiled copies of it.
+TEST_F(RestartBootstrapRun, ADeliveredProgramThatCannotRunIsNeverInstalled) {
+    const QByteArray real = test::ReadAll(QStringLiteral("/bin/true"));
+    ASSERT_TRUE(real.startsWith("\x7f"
+                                "ELF"))
+        << "no program of this computer at /bin/true";
+    QByteArray otherMachine = real;
+    otherMachine[18] = char(otherMachine[18] ^ 0x7f); // e_machine
+    struct Case {
+        const char* what;
+        QByteArray program;
+        QFile::Permissions mode;
+        const char* problem; // empty: installed
+    };
+    const QFile::Permissions exec = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions plain = QFile::ReadOwner | QFile::WriteOwner;
+    const QList<Case> cases = {
+        {"whole, without its execute bit", real, plain, ""},
+        {"cut short", real.left(real.size() / 2), exec, "is cut short"},
+        {"cut short in its header", real.left(40), exec, "is cut short"},
+        {"a text file", "Velmora 5.0 is on the server, ask Dana.\r\n", exec,
+         "is not a program for this computer"},
+        {"for another computer", otherMachine, exec, "is a program for another kind of computer"},
+        {"a script for a missing interpreter", "#!/opt/none/velmora-shell\n", exec,
+         "is a script whose interpreter \"/opt/none/velmora-shell\" is not on this computer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartAfresh();
+        QFile::remove(Folder("Upgrade/Velmora"));
+        Put("Upgrade/Velmora", c.program);
+        QFile::setPermissions(Folder("Upgrade/Velmora"), c.mode);
+        const QByteArray live = test::Digest(paths.LiveDatabase());
+        const QByteArray delivered = test::Digest(paths.UpgradeDatabase());
+
+        EXPECT_EQ(Run({}), 0);
+
+        ASSERT_EQ(shell.started.size(), 1);
+        if (std::string(c.problem).empty()) {
+            EXPECT_EQ(Get("Velmora"), c.program);
+            EXPECT_TRUE(QFileInfo(Folder("Velmora")).isExecutable());
+            EXPECT_EQ(shell.started[0].program, paths.UpgradeBootstrap());
+            continue;
+        }
+        // Nothing replaced or migrated; the old program starts.
+        EXPECT_EQ(Get("Velmora"), "old program");
+        EXPECT_EQ(Get("Prompts/Intro.wav"), "old intro");
+        EXPECT_EQ(test::Digest(paths.LiveDatabase()), live);
+        EXPECT_EQ(test::Digest(paths.UpgradeDatabase()), delivered);
+        EXPECT_EQ(shell.started[0].program, paths.MainProgram());
+        // Set aside, named, with what to do.
+        const QString kept = "Temp/Upgrade leftovers 03 08 2015 20 14 06/Velmora";
+        EXPECT_EQ(Get(kept), c.program);
+        EXPECT_FALSE(Has("Upgrade/Velmora"));
+        ASSERT_EQ(Titles(), QStringList{"Velmora - Upgrade Incomplete"});
+        const QString text = dialogs.shown()[0].text;
+        for (const QString& part :
+             {QStringLiteral("\"%1\" %2 and was not installed")
+                  .arg(QDir::toNativeSeparators(Folder("Upgrade/Velmora")), c.problem),
+              QStringLiteral("set aside in \"%1\"")
+                  .arg(QDir::toNativeSeparators(
+                      Folder("Temp/Upgrade leftovers 03 08 2015 20 14 06"))),
+              QStringLiteral("Put a whole copy of the upgraded program into \"%1\"")
+                  .arg(QDir::toNativeSeparators(Folder("Upgrade")))})
+            EXPECT_TRUE(text.contains(part))
+                << "lacks: " << part.toStdString() << "\nin: " << text.toStdString();
+        EXPECT_FALSE(text.contains("upgraded successfully"));
+        // What is left is not handed over again until it changes.
+        EXPECT_EQ(UpgradeRecord::Read(Folder()).state, UpgradeRecord::State::LeftBehind);
+    }
 }
 
 // A program that cannot be put in place stops the run before the settings
@@ -281,6 +381,11 @@ TEST_F(RestartBootstrapRun, AProgramThatCannotBeInstalledStopsTheRun) {
         ASSERT_EQ(Titles(), QStringList{"Velmora - Upgrade Incomplete"});
         EXPECT_EQ(UpgradeRecord::Read(Folder()).state,
                   replacedBefore ? UpgradeRecord::State::Unfinished : UpgradeRecord::State::None);
+        // The next start says why this run stopped.
+        if (replacedBefore)
+            EXPECT_TRUE(UpgradeRecord::Read(Folder()).blocked.contains(
+                "could not take the installed one's place"))
+                << UpgradeRecord::Read(Folder()).blocked.toStdString();
         EXPECT_TRUE(dialogs.shown()[0].text.contains(
             replacedBefore ? "finishes the upgrade when it next starts"
                            : "offers the upgrade again"))

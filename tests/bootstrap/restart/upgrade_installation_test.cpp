@@ -47,9 +47,9 @@ TEST_F(UpgradeInstall, PromptsOnly) {
 TEST_F(UpgradeInstall, ABackupNameTakenInTheSameSecondIsNotReplaced) {
     Put("Velmora", "old program");
     Put("Temp/Velmora upgraded 03 08 2015 20 14 06", "earlier backup");
-    Put("Upgrade/Velmora", "new program");
+    Put("Upgrade/Velmora", "#!/bin/sh\n# new program\n");
     Apply();
-    EXPECT_EQ(Get("Velmora"), "new program");
+    EXPECT_EQ(Get("Velmora"), "#!/bin/sh\n# new program\n");
     EXPECT_EQ(Get("Temp/Velmora upgraded 03 08 2015 20 14 06"), "earlier backup");
     EXPECT_EQ(Get("Temp/Velmora upgraded 03 08 2015 20 14 06_1"), "old program");
 }
@@ -72,14 +72,14 @@ TEST_F(UpgradeInstall, AReadOnlyTargetKeepsTheOldFileAndReportsIt) {
 
 TEST_F(UpgradeInstall, AFailedRenameKeepsTheInstalledProgram) {
     Put("Velmora", "old program");
-    Put("Upgrade/Velmora", "new program");
+    Put("Upgrade/Velmora", "#!/bin/sh\n# new program\n");
     test::SetRenameFault(
         [&](const QString&, const QString& to) { return to == paths.MainProgram() ? EIO : 0; });
     const UpgradeRun run = Apply();
     test::SetRenameFault(nullptr);
     EXPECT_EQ(run.failures.size(), 1);
     EXPECT_EQ(Get("Velmora"), "old program");
-    EXPECT_EQ(Get("Upgrade/Velmora"), "new program");
+    EXPECT_EQ(Get("Upgrade/Velmora"), "#!/bin/sh\n# new program\n");
     EXPECT_TRUE(Has("Upgrade"));
 }
 
@@ -110,7 +110,7 @@ TEST_F(UpgradeInstall, AnUnsafeDeliveryInstallsNothing) {
         QDir().mkpath(Folder());
         Put("Velmora", "old program");
         Put("Prompts/NoDocs.wav", "retired");
-        Put("Upgrade/Velmora", "new program");
+        Put("Upgrade/Velmora", "#!/bin/sh\n# new program\n");
         c.spoil(Folder("Upgrade/Velmora"));
         if (QString(c.name).startsWith("group") && ::geteuid() != 0) continue;
         const UpgradeRun run = Apply();

@@ -2,7 +2,9 @@
 
 #include "../restart/restart_fixture.h"
 #include "startup/startup_steps.h"
+#include "startup/upgrade_record.h"
 #include "support/fault_injection.h"
+#include "support/wal_holder.h"
 
 #include <QDir>
 #include <QFile>
@@ -203,6 +205,97 @@ TEST_F(UpgradeBootstrapRun, AJournalOfTheLiveDatabaseStopsTheSwap) {
     ASSERT_EQ(boxes->shown().size(), 1);
     EXPECT_TRUE(boxes->shown()[0].text.contains("unfinished changes"));
     ExpectRestarted();
+}
+
+// An empty write-ahead log holds nothing: left over, it stops no swap; while
+// another program holds the database open in WAL mode, that program is named
+// and nothing is replaced under it.
+TEST_F(UpgradeBootstrapRun, AnEmptyWriteAheadLogCountsOnlyWhileAProgramHoldsTheFile) {
+    for (const char* file : {"Velmora.mdb", "Upgrade/Velmora.mdb"}) {
+        for (const bool held : {false, true}) {
+            SCOPED_TRACE(std::string(file) + (held ? " held" : " left over"));
+            test::TempDrive drive;
+            InstallPaths paths(drive.ProgramFolder());
+            test::RecordingShell shell;
+            OrderedDialogs ordered(shell);
+            test::MakeSettingsFile(paths.LiveDatabase());
+            QDir().mkpath(paths.UpgradeFolder());
+            test::MakeSettingsFile(paths.UpgradeDatabase());
+            test::Sql(paths.UpgradeDatabase(), "UPDATE GeneralSettings SET Speed = '7'");
+            const QString database = paths.InstallFolder() + "/" + file;
+            std::unique_ptr<test::WalHolder> holder;
+            if (held) {
+                holder = std::make_unique<test::WalHolder>(database);
+                ASSERT_TRUE(holder->IsHolding());
+            } else {
+                test::WriteOldFile(database + "-wal", QByteArray());
+            }
+            ASSERT_EQ(QFileInfo(database + "-wal").size(), 0);
+            const QByteArray live = test::ReadAll(paths.LiveDatabase());
+            const QByteArray delivered = test::ReadAll(paths.UpgradeDatabase());
+
+            const int code = UpgradeBootstrap(paths, clock, ordered, shell, 200).Run({"1"});
+
+            ASSERT_EQ(ordered.shown().size(), 1);
+            if (held) {
+                EXPECT_EQ(code, 1);
+                EXPECT_EQ(ordered.shown()[0].title, "Velmora - Upgrade Not Finished");
+                EXPECT_TRUE(ordered.shown()[0].text.contains(
+                    QStringLiteral("(process %1). Close that program").arg(holder->Pid())))
+                    << ordered.shown()[0].text.toStdString();
+                EXPECT_EQ(test::ReadAll(paths.LiveDatabase()), live);
+                EXPECT_EQ(test::ReadAll(paths.UpgradeDatabase()), delivered);
+            } else {
+                EXPECT_EQ(code, 0);
+                EXPECT_EQ(ordered.shown()[0].text, kSuccess);
+                EXPECT_EQ(test::ReadAll(paths.LiveDatabase()), delivered);
+                EXPECT_EQ(test::ReadAll(paths.InstallFolder() + "/" + kBackup), live);
+                EXPECT_FALSE(QFileInfo::exists(paths.UpgradeFolder()));
+            }
+            ASSERT_EQ(shell.started.size(), 1);
+            EXPECT_EQ(shell.started[0].program, paths.MainProgram());
+        }
+    }
+}
+
+// What the record says after a swap that did not come: with nothing
+// installed and the delivered copy set aside, the upgrade is over and the old
+// program goes on; once the new program is in place, the record keeps why
+// the settings are not, for the next start to say.
+TEST_F(UpgradeBootstrapRun, TheRecordTellsTheNextStartWhatBecameOfTheUpgrade) {
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "new program in place" : "nothing installed");
+        QDir(Folder("Upgrade")).removeRecursively();
+        QDir(Folder("Temp")).removeRecursively();
+        shell.started.clear();
+        boxes = std::make_unique<OrderedDialogs>(shell);
+        Deliver();
+        test::Sql(Folder("Upgrade/Velmora.mdb"), "DROP TABLE FtpSettings"); // refused, set aside
+        UpgradeRecord record;
+        record.state = UpgradeRecord::State::Unfinished;
+        record.handOvers = 1;
+        record.replacing = replacing;
+        record.settingsPending = true;
+        ASSERT_TRUE(record.Write(Folder()));
+
+        EXPECT_EQ(Run({"1"}), 1);
+
+        ASSERT_FALSE(Has("Upgrade/Velmora.mdb"));
+        const UpgradeRecord after = UpgradeRecord::Read(Folder());
+        ASSERT_EQ(boxes->shown().size(), 1);
+        const QString text = boxes->shown()[0].text;
+        if (replacing) {
+            EXPECT_TRUE(after.NewProgramWaitsForSettings());
+            EXPECT_TRUE(after.blocked.contains("has no table FtpSettings"))
+                << after.blocked.toStdString();
+            EXPECT_TRUE(text.contains("asks to finish the upgrade")) << text.toStdString();
+        } else {
+            EXPECT_NE(after.state, UpgradeRecord::State::Unfinished);
+            EXPECT_TRUE(text.contains("Velmora restarts with the settings it had."))
+                << text.toStdString();
+            EXPECT_FALSE(text.contains("tries again")) << text.toStdString();
+        }
+    }
 }
 
 TEST_F(UpgradeBootstrapRun, AFailedReplacementKeepsTheLiveDatabase) {

@@ -341,5 +341,18 @@ TEST_F(InterruptedUpgrade, EmptyJournalBesideTheSettingsStopsNothing) {
     ExpectUpgraded(Terminal());
 }
 
+// So does an empty write-ahead log that no program holds: SQLite leaves it
+// in place beside a database it does not use in WAL mode.
+TEST_F(InterruptedUpgrade, EmptyWriteAheadLogLeftBesideTheSettingsStopsNothing) {
+    NewRound();
+    WriteOldFile(Live() + "-wal", QByteArray());
+    ScriptedDialogs first;
+    first.Answer(DialogAnswer::Ok);
+    LaunchingShell shell(output);
+    ASSERT_TRUE(StartVelmora(first, shell));
+    ASSERT_FALSE(WaitForTheBootstraps()) << Terminal();
+    ExpectUpgraded(Terminal());
+}
+
 } // namespace
 } // namespace velmora::test

@@ -1,0 +1,103 @@
+#include "bootstrap/common/program_check.h"
+
+#include <QFile>
+
+#include <cstring>
+#include <elf.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+
+#if defined(__x86_64__)
+constexpr int kMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr int kMachine = EM_AARCH64;
+#elif defined(__i386__)
+constexpr int kMachine = EM_386;
+#elif defined(__arm__)
+constexpr int kMachine = EM_ARM;
+#elif defined(__riscv)
+constexpr int kMachine = EM_RISCV;
+#elif defined(__powerpc64__)
+constexpr int kMachine = EM_PPC64;
+#else
+#error "the processor of this build is not known to the program check"
+#endif
+
+#if __SIZEOF_POINTER__ == 8
+using Ehdr = Elf64_Ehdr;
+using Phdr = Elf64_Phdr;
+constexpr unsigned char kClass = ELFCLASS64;
+#else
+using Ehdr = Elf32_Ehdr;
+using Phdr = Elf32_Phdr;
+constexpr unsigned char kClass = ELFCLASS32;
+#endif
+
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr unsigned char kData = ELFDATA2LSB;
+#else
+constexpr unsigned char kData = ELFDATA2MSB;
+#endif
+
+// Whether [offset, offset + length) lies inside a file of `size` bytes.
+bool Inside(quint64 offset, quint64 length, quint64 size) {
+    return offset <= size && length <= size - offset;
+}
+
+QString ElfProblem(QFile& file, quint64 size) {
+    Ehdr eh;
+    if (size < sizeof eh || file.read(reinterpret_cast<char*>(&eh), sizeof eh) != sizeof eh)
+        return QStringLiteral("is cut short");
+    if (eh.e_ident[EI_CLASS] != kClass || eh.e_ident[EI_DATA] != kData || eh.e_machine != kMachine)
+        return QStringLiteral("is a program for another kind of computer");
+    if (eh.e_type != ET_EXEC && eh.e_type != ET_DYN)
+        return QStringLiteral("is not a program that can be started");
+    // The loader maps the segments the program table names; the section
+    // table is written last, at the end of the file: both must be there.
+    if (eh.e_phentsize != sizeof(Phdr) || eh.e_phnum == 0 ||
+        !Inside(eh.e_phoff, quint64(eh.e_phnum) * eh.e_phentsize, size) ||
+        (eh.e_shoff != 0 && !Inside(eh.e_shoff, quint64(eh.e_shnum) * eh.e_shentsize, size)))
+        return QStringLiteral("is cut short");
+    if (!file.seek(eh.e_phoff)) return QStringLiteral("cannot be read");
+    for (int i = 0; i < eh.e_phnum; ++i) {
+        Phdr ph;
+        if (file.read(reinterpret_cast<char*>(&ph), sizeof ph) != sizeof ph)
+            return QStringLiteral("cannot be read");
+        if (ph.p_type == PT_LOAD && !Inside(ph.p_offset, ph.p_filesz, size))
+            return QStringLiteral("is cut short");
+    }
+    return QString();
+}
+
+QString ScriptProblem(QFile& file) {
+    QByteArray line = file.readLine(4096).trimmed().mid(2).trimmed();
+    const int blank = line.indexOf(' ');
+    if (blank >= 0) line.truncate(blank);
+    struct stat st;
+    if (line.isEmpty() || ::stat(line.constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::access(line.constData(), X_OK) != 0)
+        return QStringLiteral("is a script whose interpreter \"%1\" is not on this computer")
+            .arg(QString::fromLocal8Bit(line));
+    return QString();
+}
+
+} // namespace
+
+QString ProgramProblem(const QString& path) {
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return QStringLiteral("is not a file");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("cannot be read");
+    const QByteArray head = file.peek(4);
+    if (head.startsWith("#!")) return ScriptProblem(file);
+    if (head == QByteArray(ELFMAG, SELFMAG)) return ElfProblem(file, quint64(st.st_size));
+    return st.st_size == 0 ? QStringLiteral("is empty")
+                           : QStringLiteral("is not a program for this computer");
+}
+
+} // namespace velmora
