@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -42,8 +44,27 @@ bool StatFolder(const QString& key, struct stat& st) {
     return ::stat(QFile::encodeName(key).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-size_t FoldHash(const QString& name) {
-    return qHash(name.toCaseFolded());
+// FNV-1a over the UTF-16 units of the case-folded name.
+constexpr quint64 kFnvStart = 1469598103934665603ull;
+constexpr quint64 kFnvPrime = 1099511628211ull;
+
+quint64 FoldHash(const QString& name) {
+    quint64 h = kFnvStart;
+    for (const QChar c : name.toCaseFolded()) {
+        h = (h ^ c.unicode()) * kFnvPrime;
+    }
+    return h;
+}
+
+// The same from a name's bytes: ASCII names (nearly all) without decoding.
+quint64 FoldHash(const char* bytes, size_t size) {
+    quint64 h = kFnvStart;
+    for (size_t i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0x80) return FoldHash(QFile::decodeName(QByteArray(bytes, qsizetype(size))));
+        h = (h ^ (c >= 'A' && c <= 'Z' ? c + 32 : c)) * kFnvPrime;
+    }
+    return h;
 }
 
 // The folder's path without the slashes at its end.
@@ -54,9 +75,18 @@ QString Key(const QString& folder) {
     return key;
 }
 
-// The names of one folder: its entries' bytes under the hash of their
-// case-folded text.
-using Names = std::unordered_multimap<size_t, QByteArray>;
+// The names of one folder: its entries' bytes, each ended by a zero, one
+// after another, found by the hash of their case-folded text.
+struct Names {
+    std::string bytes;
+    std::unordered_multimap<quint64, quint32> at; // hash -> offset in bytes
+
+    void Add(const char* name, size_t size, quint64 hash) {
+        at.emplace(hash, quint32(bytes.size()));
+        bytes.append(name, size + 1);
+    }
+    const char* Name(quint32 offset) const { return bytes.data() + offset; }
+};
 
 struct Entry {
     quint64 id = 0;
@@ -108,8 +138,8 @@ bool ReadNames(Kept& kept, const QString& key, Names& names) {
         }
         const char* n = entry->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-        const QByteArray bytes(n);
-        names.emplace(FoldHash(QFile::decodeName(bytes)), bytes);
+        const size_t size = std::strlen(n);
+        names.Add(n, size, FoldHash(n, size));
     }
     ::closedir(dir);
     return whole;
@@ -152,9 +182,9 @@ const Entry* Current(Kept& kept, const QString& key, Entry& scratch, bool reread
 }
 
 QString Variant(const Names& names, const QString& name) {
-    const auto [from, to] = names.equal_range(FoldHash(name));
+    const auto [from, to] = names.at.equal_range(FoldHash(name));
     for (auto it = from; it != to; ++it) {
-        const QString decoded = QFile::decodeName(it->second);
+        const QString decoded = QFile::decodeName(names.Name(it->second));
         if (decoded.compare(name, Qt::CaseInsensitive) == 0) return decoded;
     }
     return QString();
@@ -191,9 +221,9 @@ int FolderIndex::CountReadingAs(const QString& folder, const QString& name) {
     const Entry* entry = Current(kept, Key(folder), scratch);
     if (!entry) return -1;
     int count = 0;
-    const auto [from, to] = entry->names.equal_range(FoldHash(name));
+    const auto [from, to] = entry->names.at.equal_range(FoldHash(name));
     for (auto it = from; it != to; ++it)
-        if (QFile::decodeName(it->second) == name) ++count;
+        if (QFile::decodeName(entry->names.Name(it->second)) == name) ++count;
     return count;
 }
 
@@ -224,21 +254,22 @@ void Apply(Kept& kept, const FolderIndex::Change::Side& side, const QString& rem
         Erase(kept, entry);
         return;
     }
+    Names& names = entry->names;
     if (!removed.isEmpty()) {
         const QByteArray bytes = QFile::encodeName(removed);
-        const auto [from, to] = entry->names.equal_range(FoldHash(removed));
+        const auto [from, to] = names.at.equal_range(FoldHash(bytes.constData(), bytes.size()));
         for (auto it = from; it != to; ++it)
-            if (it->second == bytes) {
-                entry->names.erase(it);
+            if (bytes == names.Name(it->second)) {
+                names.at.erase(it);
                 break;
             }
     }
     if (!added.isEmpty()) {
         const QByteArray bytes = QFile::encodeName(added);
-        const size_t hash = FoldHash(added);
-        const auto [from, to] = entry->names.equal_range(hash);
-        if (std::none_of(from, to, [&](const auto& kv) { return kv.second == bytes; }))
-            entry->names.emplace(hash, bytes);
+        const quint64 hash = FoldHash(bytes.constData(), bytes.size());
+        const auto [from, to] = names.at.equal_range(hash);
+        if (std::none_of(from, to, [&](const auto& kv) { return bytes == names.Name(kv.second); }))
+            names.Add(bytes.constData(), bytes.size(), hash);
     }
     entry->stamp = after;
     entry->settled = false;
