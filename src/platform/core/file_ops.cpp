@@ -349,6 +349,10 @@ QString FileOps::FindCaseVariant(const QString& folder, const QString& name) {
     return FolderIndex::FindCaseVariant(folder, name);
 }
 
+int FileOps::OtherNamesReadingAs(const QString& folder, const QString& name) {
+    return FolderIndex::OthersReadingAs(folder, name);
+}
+
 bool FileOps::ExistsAnyCase(const QString& path) {
     return !FindCaseVariant(FolderOf(path), NameOf(path)).isEmpty();
 }

@@ -214,7 +214,8 @@ QString FolderIndex::FindCaseVariant(const QString& folder, const QString& name)
     return variant;
 }
 
-int FolderIndex::CountReadingAs(const QString& folder, const QString& name) {
+int FolderIndex::OthersReadingAs(const QString& folder, const QString& name) {
+    const QByteArray own = QFile::encodeName(name);
     Kept& kept = Store();
     std::lock_guard lock(kept.mutex);
     Entry scratch;
@@ -222,8 +223,10 @@ int FolderIndex::CountReadingAs(const QString& folder, const QString& name) {
     if (!entry) return -1;
     int count = 0;
     const auto [from, to] = entry->names.at.equal_range(FoldHash(name));
-    for (auto it = from; it != to; ++it)
-        if (QFile::decodeName(entry->names.Name(it->second)) == name) ++count;
+    for (auto it = from; it != to; ++it) {
+        const char* bytes = entry->names.Name(it->second);
+        if (own != bytes && QFile::decodeName(bytes) == name) ++count;
+    }
     return count;
 }
 

@@ -24,10 +24,10 @@ class FolderIndex {
     // to the name without regard to case; an empty text when there is none
     // or the folder cannot be read.
     static QString FindCaseVariant(const QString& folder, const QString& name);
-    // How many entries of the folder have names that read as this text (two
-    // when names of different bytes decode alike); -1 when the folder cannot
-    // be read.
-    static int CountReadingAs(const QString& folder, const QString& name);
+    // How many entries of the folder have names of other bytes than the
+    // name's own that read as the name (bytes that are not UTF-8 read as
+    // U+FFFD); -1 when the folder cannot be read.
+    static int OthersReadingAs(const QString& folder, const QString& name);
 
     // One change of this process: a name taken from one folder and one put
     // into another or the same (either may be empty). Made before the
