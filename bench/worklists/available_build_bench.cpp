@@ -251,13 +251,18 @@ void BM_BuildIntoListRenaming(benchmark::State& state) {
         state.PauseTiming();
         RestoreRecorderNames(mixed);
         state.ResumeTiming();
-        if (available.RefreshAvailableWorkList() != AvailableBuildEnd::Normal ||
-            list.topLevelItemCount() != folder.names.size())
-            state.SkipWithError("the build did not list every dictation");
+        const AvailableBuildEnd end = available.RefreshAvailableWorkList();
+        if (end != AvailableBuildEnd::Normal || list.topLevelItemCount() != folder.names.size()) {
+            state.SkipWithError(QStringLiteral("the build listed %1 of %2 (end %3)")
+                                    .arg(list.topLevelItemCount())
+                                    .arg(folder.names.size())
+                                    .arg(int(end))
+                                    .toStdString()
+                                    .c_str());
+            break;
+        }
     }
-    state.PauseTiming();
     RestoreRecorderNames(mixed);
-    state.ResumeTiming();
     Report(state, folder);
 }
 
