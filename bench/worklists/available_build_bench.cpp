@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
@@ -161,6 +162,110 @@ void BM_BuildIntoList(benchmark::State& state) {
     Report(state, folder);
 }
 
+// A source folder of n files: half conforming dictations with their length
+// files, half a recorder's own names without, which the fallback rule
+// renames (and the build measures) on every build.
+struct MixedFolder {
+    Folder folder;
+    QStringList recorderNames;
+    QSet<QString> conforming;
+};
+
+MixedFolder& MixedFolderOf(int n) {
+    static std::map<int, std::unique_ptr<MixedFolder>> folders;
+    auto& slot = folders[n];
+    if (slot) return *slot;
+    slot = std::make_unique<MixedFolder>();
+    Folder& f = slot->folder;
+    f.source = f.dir.path() + QStringLiteral("/InQueue/");
+    QDir().mkpath(f.source + QStringLiteral("AuxFileData"));
+    const QByteArray wav = SmallWav();
+    for (int i = 0; i < n; ++i) {
+        const QString name = i % 2 == 0
+                                 ? DictationName(i)
+                                 : QStringLiteral("REC%1.wav").arg(i, 6, 10, QLatin1Char('0'));
+        f.names << name;
+        WriteFile(f.source + name, wav);
+        if (i % 2 == 0) {
+            WriteFile(AuxLengthFile::PathOf(f.source, name), AuxLengthFile::Format(100));
+            slot->conforming.insert(name);
+        } else {
+            slot->recorderNames << name;
+        }
+    }
+    const QDateTime past = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString& name : f.names) {
+        QFile file(f.source + name);
+        if (file.open(QIODevice::ReadWrite))
+            file.setFileTime(past, QFileDevice::FileModificationTime);
+    }
+    return *slot;
+}
+
+// Gives the renamed files their recorder names back, as new arrivals, and
+// takes their length files away.
+void RestoreRecorderNames(MixedFolder& mixed) {
+    const QString& source = mixed.folder.source;
+    int next = 0;
+    for (const QString& name : FileOps::ListFiles(source, QStringLiteral("*.*"))) {
+        if (mixed.conforming.contains(name) || mixed.recorderNames.contains(name)) continue;
+        QFile::remove(AuxLengthFile::PathOf(source, name));
+        while (QFile::exists(source + mixed.recorderNames[next]))
+            ++next;
+        QFile::rename(source + name, source + mixed.recorderNames[next++]);
+    }
+}
+
+void BM_BareScanMixed(benchmark::State& state) {
+    MixedFolder& mixed = MixedFolderOf(int(state.range(0)));
+    for (auto _ : state) {
+        double total = 0;
+        qint64 bytes = 0;
+        for (const QString& name : FileOps::ListFiles(mixed.folder.source, QStringLiteral("*.*"))) {
+            bytes += QFileInfo(mixed.folder.source + name).size();
+            total += AuxLengthFile::Read(mixed.folder.source, name);
+        }
+        benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(bytes);
+    }
+    Report(state, mixed.folder);
+}
+
+// The build into the list widget over the mixed folder: half the files are
+// renamed by the fallback rule and measured.
+void BM_BuildIntoListRenaming(benchmark::State& state) {
+    MixedFolder& mixed = MixedFolderOf(int(state.range(0)));
+    const Folder& folder = mixed.folder;
+    BuildParts parts(folder, LengthsPresent);
+    QTreeWidget list;
+    list.setColumnCount(AvailableColumnCount);
+    QLabel heading, length;
+    CaptionLabel position;
+    StatusPanelBar statusBar;
+    AvailableListHooks hooks;
+    hooks.steps = parts.steps;
+    AvailableWorkList available(parts.state, parts.filter, Database(), parts.dialogs,
+                                parts.feedback, parts.clock,
+                                {&list, &heading, &length, &position, &statusBar}, hooks);
+    for (auto _ : state) {
+        state.PauseTiming();
+        RestoreRecorderNames(mixed);
+        state.ResumeTiming();
+        const AvailableBuildEnd end = available.RefreshAvailableWorkList();
+        if (end != AvailableBuildEnd::Normal || list.topLevelItemCount() != folder.names.size()) {
+            state.SkipWithError(QStringLiteral("the build listed %1 of %2 (end %3)")
+                                    .arg(list.topLevelItemCount())
+                                    .arg(folder.names.size())
+                                    .arg(int(end))
+                                    .toStdString()
+                                    .c_str());
+            break;
+        }
+    }
+    RestoreRecorderNames(mixed);
+    Report(state, folder);
+}
+
 // The relocation alone over the same folder, which holds no completed
 // dictation: one call examines at most a thousand entries, and moves nothing.
 void BM_Relocation(benchmark::State& state) {
@@ -176,7 +281,12 @@ void BM_Relocation(benchmark::State& state) {
 
 // The goal: the build into the list widget at most twice the bare scan of
 // the same folder, at a flat cost per file from 1,000 to 50,000.
-BENCHMARK(BM_BareScan)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareScan)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 // mode 0: every length file there, 1: every tenth measured and written, 2:
 // OmitFileLengths. relocation 0 leaves out the relocation of completed
 // dictations, which lists the folder on its own.
@@ -186,7 +296,15 @@ BENCHMARK(BM_Build)
     ->Args({10000, LengthsPresent, 0})
     ->ArgNames({"files", "mode", "relocation"})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildIntoList)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildIntoList)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+// The goal: at most five times the bare scan of the same folder.
+BENCHMARK(BM_BareScanMixed)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildIntoListRenaming)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Relocation)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

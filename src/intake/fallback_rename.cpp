@@ -3,8 +3,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <dirent.h>
-
 #include "intake/dictation_moves.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_ops.h"
@@ -119,18 +117,7 @@ bool NameReadsBackToItsBytes(const QString& folder, const QString& fileName) {
     const QByteArray bytes = QFile::encodeName(fileName);
     if (QFile::decodeName(bytes) != fileName) return false;
     if (!fileName.contains(QChar::ReplacementCharacter)) return true;
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir) return false;
-    bool alone = true;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != bytes && QFile::decodeName(name) == fileName) {
-            alone = false;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return alone;
+    return FileOps::OtherNamesReadingAs(folder, fileName) == 0;
 }
 
 // The record and name for one way of reading the old name's extension. The

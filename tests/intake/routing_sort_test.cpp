@@ -299,8 +299,11 @@ TEST_F(RoutingTest, TheRelocationAfterTheSortTakesItsListing) {
     SweepFeedback sweep(clock);
     SourceHousekeeping relocation(run, sweep, clock, ParsedStatusReader(run, clock));
     QStringList listed;
+    // The source folders' listings; the letter-case rule reads each
+    // Completed folder once on its own.
     ScopedListingFault counter([&](const QString& folder, ListingStep step) {
-        if (step == ListingStep::Open) listed << Paths::WithSlash(folder);
+        if (step == ListingStep::Open && !Paths::WithSlash(folder).endsWith("/Completed/"))
+            listed << Paths::WithSlash(folder);
         return 0;
     });
     relocation.RelocateCompletedFiles(run.SourceFolder1, &*listing);

@@ -1,6 +1,7 @@
 #include "platform/core/file_ops.h"
 
 #include "platform/core/file_in_use.h"
+#include "platform/core/folder_index.h"
 #include "platform/core/paths.h"
 
 #include <QDir>
@@ -19,15 +20,11 @@ namespace velmora {
 
 namespace {
 
-int Unlink(const QString& path) {
-    return ::unlink(QFile::encodeName(path).constData());
-}
-
 QByteArray Native(const QString& path) {
     return QFile::encodeName(path);
 }
 
-int Rename(const QString& from, const QString& to, bool replace) {
+int RenameUnnoted(const QString& from, const QString& to, bool replace) {
     const QByteArray f = Native(from), t = Native(to);
     if (replace) return ::rename(f.constData(), t.constData());
     if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
@@ -55,6 +52,35 @@ QString FolderOf(const QString& path) {
 
 QString NameOf(const QString& path) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// The changes to folders made here, written into the names the letter-case
+// rule keeps (FolderIndex) as they are made.
+int Rename(const QString& from, const QString& to, bool replace) {
+    FolderIndex::Change change(FolderOf(from), FolderOf(to));
+    const int result = RenameUnnoted(from, to, replace);
+    if (result == 0) change.Done(NameOf(from), NameOf(to));
+    return result;
+}
+
+int Unlink(const QString& path) {
+    FolderIndex::Change change(FolderOf(path), QString());
+    const int result = ::unlink(QFile::encodeName(path).constData());
+    if (result == 0) change.Done(NameOf(path), QString());
+    return result;
+}
+
+int Unlink(const QByteArray& native) {
+    return Unlink(QFile::decodeName(native));
+}
+
+// mkostemp of a template from TempTemplate.
+int MakeTemp(QByteArray& tmpl) {
+    const QString folder = FolderOf(QFile::decodeName(tmpl));
+    FolderIndex::Change change(QString(), folder);
+    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd >= 0) change.Done(QString(), NameOf(QFile::decodeName(tmpl)));
+    return fd;
 }
 
 bool WriteAll(int fd, const char* data, qint64 size) {
@@ -126,7 +152,7 @@ bool CopyToTemp(const QString& from, const QString& to, TempCopy& copy,
         return false;
     }
     QByteArray tmpl = TempTemplate(to);
-    int out = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    int out = MakeTemp(tmpl);
     if (out < 0) {
         ::close(in);
         return false;
@@ -156,7 +182,7 @@ bool CopyToTemp(const QString& from, const QString& to, TempCopy& copy,
     ::close(in);
     if (::close(out) != 0) ok = false;
     if (!ok) {
-        ::unlink(tmpl.constData());
+        Unlink(tmpl);
         return false;
     }
     copy.path = QFile::decodeName(tmpl);
@@ -188,19 +214,19 @@ MoveResult Move(const QString& from, const QString& to, bool replace) {
     TempCopy copy;
     if (!CopyToTemp(from, to, copy)) return MoveResult::Failed;
     if (!Unchanged(from, copy.source)) {
-        ::unlink(Native(copy.path).constData());
+        Unlink(copy.path);
         return MoveResult::Failed;
     }
     if (Rename(copy.path, to, replace) != 0) {
         const int err = errno;
-        ::unlink(Native(copy.path).constData());
+        Unlink(copy.path);
         return err == EEXIST ? MoveResult::TargetExists : MoveResult::Failed;
     }
     if (!Unchanged(from, copy.source) || Unlink(from) != 0) {
         // The source stays. Without replacing, take the copy back so that one
         // file remains; a replaced target is gone already, so the copy stays
         // and the source is kept as well.
-        if (!replace) ::unlink(Native(to).constData());
+        if (!replace) Unlink(to);
         return MoveResult::Failed;
     }
     return MoveResult::Ok;
@@ -320,12 +346,11 @@ bool FileOps::IsFolder(const QString& path) {
 }
 
 QString FileOps::FindCaseVariant(const QString& folder, const QString& name) {
-    if (QFileInfo::exists(folder + QLatin1Char('/') + name)) return name;
-    const QStringList entries = QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
-    for (const QString& e : entries)
-        if (e.compare(name, Qt::CaseInsensitive) == 0) return e;
-    return QString();
+    return FolderIndex::FindCaseVariant(folder, name);
+}
+
+int FileOps::OtherNamesReadingAs(const QString& folder, const QString& name) {
+    return FolderIndex::OthersReadingAs(folder, name);
 }
 
 bool FileOps::ExistsAnyCase(const QString& path) {
@@ -393,7 +418,7 @@ MoveOutcome FileOps::CopyKeepingBoth(const QString& from, const QString& to,
     TempCopy copy;
     if (!CopyToTemp(from, to, copy)) return {MoveResult::Failed, QString()};
     const MoveOutcome outcome = MoveKeepingBoth(copy.path, to, numbered);
-    if (outcome.result != MoveResult::Ok) ::unlink(Native(copy.path).constData());
+    if (outcome.result != MoveResult::Ok) Unlink(copy.path);
     return outcome;
 }
 
@@ -404,7 +429,7 @@ MoveResult FileOps::CopyNoReplace(const QString& from, const QString& to, CopyTi
     if (!CopyToTemp(from, to, copy, time)) return MoveResult::Failed;
     if (Rename(copy.path, to, false) != 0) {
         const int err = errno;
-        ::unlink(Native(copy.path).constData());
+        Unlink(copy.path);
         return err == EEXIST ? MoveResult::TargetExists : MoveResult::Failed;
     }
     return MoveResult::Ok;
@@ -418,7 +443,7 @@ MoveResult FileOps::CopyReplacing(const QString& from, const QString& to, CopyTi
     TempCopy copy;
     if (!CopyToTemp(from, to, copy, time)) return MoveResult::Failed;
     if (Rename(copy.path, to, true) != 0) {
-        ::unlink(Native(copy.path).constData());
+        Unlink(copy.path);
         return MoveResult::Failed;
     }
     return MoveResult::Ok;
@@ -451,7 +476,7 @@ bool FileOps::SameContent(const QString& a, const QString& b) {
 
 bool FileOps::WriteFileAtomic(const QString& path, const QByteArray& data, Sync sync) {
     QByteArray tmpl = TempTemplate(path);
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    int fd = MakeTemp(tmpl);
     if (fd < 0) return false;
     LockForWriting(fd);
     ::fchmod(fd, 0644);
@@ -459,7 +484,7 @@ bool FileOps::WriteFileAtomic(const QString& path, const QByteArray& data, Sync 
               (sync == Sync::Transient || ::fsync(fd) == 0);
     if (::close(fd) != 0) ok = false;
     if (ok && Rename(QFile::decodeName(tmpl), path, true) != 0) ok = false;
-    if (!ok) ::unlink(tmpl.constData());
+    if (!ok) Unlink(tmpl);
     return ok;
 }
 

@@ -63,6 +63,9 @@ class FileOps {
     // The name of an entry of the folder equal to the name without regard to
     // case, or an empty text when there is none.
     static QString FindCaseVariant(const QString& folder, const QString& name);
+    // How many entries of the folder have names of other bytes than the
+    // name's own that read as the name; -1 when the folder cannot be read.
+    static int OtherNamesReadingAs(const QString& folder, const QString& name);
     // True when the path, or a name differing from it only in case, exists.
     static bool ExistsAnyCase(const QString& path);
 

@@ -430,6 +430,11 @@ TEST_F(FileOpsTest, NumberedNameGoesBeforeTheExtension) {
     EXPECT_EQ(FileOps::NumberedName(wide, 1), QString(126, QChar(0x00e9)) + "_1");
     const QString rec = QString(251, QLatin1Char('r')) + ".DS2";
     EXPECT_EQ(FileOps::NumberedName(rec, 12), QString(248, QLatin1Char('r')) + "_12.DS2");
+    // A character of two UTF-16 units goes whole, never half of it (half
+    // would be written as a 3-byte U+FFFD and fit).
+    const QString face = QString::fromUcs4(U"\U0001F600"); // 4 bytes
+    const QString stem(250, QLatin1Char('a'));
+    EXPECT_EQ(FileOps::NumberedName(stem + face, 1), stem + "_1");
 }
 
 // Only a file of exactly the target's name and the same content is replaced;
