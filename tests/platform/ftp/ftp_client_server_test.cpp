@@ -661,9 +661,11 @@ TEST(FtpWaitTest, EveryWaitIsBoundedAndEndsAtOnceWhenAsked) {
                                             : FCE_ERR_INIT;
          }},
     };
-    enum class Ask { Nothing, Abort, Close, Release };
+    // Nested: a second request on the channel while the first waits is
+    // refused, and the first is then ended.
+    enum class Ask { Nothing, Abort, Close, Release, Nested };
     for (const Request& r : requests) {
-        for (const Ask ask : {Ask::Nothing, Ask::Abort, Ask::Close, Ask::Release}) {
+        for (const Ask ask : {Ask::Nothing, Ask::Abort, Ask::Close, Ask::Release, Ask::Nested}) {
             SCOPED_TRACE(std::string(r.verb) + " " + std::to_string(int(ask)));
             QTemporaryDir root, local;
             Put(root.path() + QStringLiteral("/a.dss"), Pattern(1000));
@@ -695,6 +697,17 @@ TEST(FtpWaitTest, EveryWaitIsBoundedAndEndsAtOnceWhenAsked) {
                 case Ask::Release:
                     EXPECT_EQ(ftp.fceRelease(), FCE_OK);
                     break;
+                case Ask::Nested: {
+                    QString entry = QStringLiteral("a.dss");
+                    FtpFileFacts facts;
+                    // Still logging in, the channel is not connected yet.
+                    const int refusal =
+                        std::string(r.verb) == "PASS" ? FCE_ERR_NOT_CONNECTED : FCE_ERR_BUSY;
+                    EXPECT_EQ(ftp.fceGetList(0, 2, entry), refusal);
+                    EXPECT_EQ(ftp.FileFacts(0, QStringLiteral("a.dss"), facts), refusal);
+                    EXPECT_EQ(ftp.AbortWait(0), FCE_OK);
+                    break;
+                }
                 }
             });
             poll.start(10);
