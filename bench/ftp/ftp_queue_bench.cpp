@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -153,8 +154,9 @@ double CurlFetchAndDelete(const Office& o, const QStringList& names) {
         if (!args.isEmpty()) args << QStringLiteral("--next");
         args << QStringLiteral("-s") << QStringLiteral("-u")
              << o.server.Settings().user + u':' + o.server.Settings().password
-             << QStringLiteral("ftp://%1/%2").arg(o.server.Host(), name) << QStringLiteral("-o")
-             << o.curlFolder.path() + u'/' + name << QStringLiteral("-Q")
+             << QStringLiteral("ftp://%1/%2")
+                    .arg(o.server.Host(), QString::fromLatin1(QUrl::toPercentEncoding(name)))
+             << QStringLiteral("-o") << o.curlFolder.path() + u'/' + name << QStringLiteral("-Q")
              << QStringLiteral("-DELE ") + name;
     }
     QProcess curl;
