@@ -169,7 +169,7 @@ FtpPlacement FtpFileTransfer::Place() {
     // On the disk before it is placed and the server copy may go: a power
     // cut then cannot leave a cut file as the only copy.
     bool flushed = false;
-    if (!FlushOffThread(flushed)) {
+    if (!FlushOffThread(staging_, flushed)) {
         Discard();
         return FtpPlacement::Halted;
     }
@@ -183,7 +183,11 @@ FtpPlacement FtpFileTransfer::Place() {
     }
     staging_.clear();
     placed_ = moved.path;
-    flushed = FileOps::SyncToDisk(queueFolder_) && flushed;
+    // The folder too (its flush may wait for the disk's journal); a stop
+    // asked for meanwhile leaves a placed file unverified.
+    bool folderFlushed = false;
+    if (!FlushOffThread(queueFolder_, folderFlushed)) folderFlushed = false;
+    flushed = flushed && folderFlushed;
     return first_.facts.size && flushed ? FtpPlacement::Verified : FtpPlacement::Unverified;
 }
 
@@ -194,12 +198,12 @@ FtpPlacement FtpFileTransfer::AfterOverrun() {
     return looked == FtpPlacement::Verified ? FtpPlacement::TooLong : looked;
 }
 
-bool FtpFileTransfer::FlushOffThread(bool& flushed) {
+bool FtpFileTransfer::FlushOffThread(const QString& path, bool& flushed) {
     // A large file takes most of a second to reach the disk: the interface
     // runs meanwhile, as in any wait of the session.
     std::atomic<bool> done{false};
     std::atomic<bool> ok{false};
-    std::thread worker([&, path = staging_] {
+    std::thread worker([&, path] {
         ok = FileOps::SyncToDisk(path);
         done = true;
     });

@@ -124,9 +124,9 @@ class FtpFileTransfer {
     // The second look: Changed, Gone, LookFailed or Halted for a file not
     // to be taken; Verified when it is the same (size `received`).
     FtpPlacement LookAgain(std::optional<qint64> received);
-    // The staging file to the disk on a worker thread; false when the wait
+    // A file or folder to the disk on a worker thread; false when the wait
     // was ended (the flush is waited for even then).
-    bool FlushOffThread(bool& flushed);
+    bool FlushOffThread(const QString& path, bool& flushed);
 
     FtpClient& client_;
     QString queueFolder_;

@@ -508,18 +508,20 @@ TEST(FtpFileTransferTest, NoMoreBytesThanAnnouncedAreWritten) {
         SCOPED_TRACE(c.what);
         FtpServer::Options options;
         options.sizeReply = QString::fromLatin1(c.sizeReply);
-        options.rate = c.grows ? 200000 : 0;
         TransferSession s(options);
         const qint64 size = c.grows ? 300000 : 4 * 1024 * 1024;
         ASSERT_TRUE(s.Open(name, Pattern(size)));
         const std::optional<qint64> listed = s.Listed(name);
-        FtpFileTransfer t(s.Client(), s.Queue(), s.Time(), kWindow);
-        ASSERT_EQ(t.Start(name, listed), FCE_OK);
+        // The queue's first look, before the uploader's next burst.
+        FtpLook first{{}, s.Time().MonotonicMs()};
+        ASSERT_EQ(s.Client().FileFacts(0, name, first.facts), FCE_OK);
         if (c.grows) {
             QFile f(s.ServerPath(name));
             ASSERT_TRUE(f.open(QIODevice::Append));
             f.write(Pattern(400000));
         }
+        FtpFileTransfer t(s.Client(), s.Queue(), s.Time(), kWindow);
+        ASSERT_EQ(t.Start(name, listed, first), FCE_OK);
         int error = 0;
         EXPECT_EQ(TransferSession::DriveToEnd(t, error), FtpFileTransfer::Step::Failed);
         EXPECT_EQ(error, FCE_ERR_OVERRUN);

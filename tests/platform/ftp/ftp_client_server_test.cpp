@@ -239,13 +239,16 @@ TEST_F(FtpSession, DownloadNeverReplacesALocalFileNorLeavesTheFolder) {
     for (const char* name : {"../a.dss", "x/a.dss", "..", ""})
         EXPECT_EQ(ftp_.fceGetFile(0, QString::fromLatin1(name)), FCE_ERR_BAD_NAME) << name;
     EXPECT_EQ(ftp_.fceGetFile(0, QStringLiteral("gone.dss")), FCE_ERR_NOT_FOUND);
-    // A local name of its own is a plain name too.
-    for (const char* name : {"../b.dss", "x/b.dss", ".."})
+    // A local name of its own is plain names joined by "/" (a sub-folder).
+    for (const char* name : {"../b.dss", "x/../b.dss", "x//b.dss", "..", "/b.dss"})
         EXPECT_EQ(ftp_.fceGetFile(0, QStringLiteral("a.dss"), QString::fromLatin1(name)),
                   FCE_ERR_BAD_NAME)
             << name;
-    EXPECT_EQ(ftp_.fceGetFile(0, QStringLiteral("a.dss"), QStringLiteral(".a.dss.part")), FCE_OK);
-    QFile staged(Local(QStringLiteral(".a.dss.part")));
+    EXPECT_EQ(ftp_.fceGetFile(0, QStringLiteral("a.dss"), QStringLiteral("x/b.dss")),
+              FCE_ERR_OPEN_FILE);
+    ASSERT_TRUE(QDir(local_.path()).mkpath(QStringLiteral(".x")));
+    EXPECT_EQ(ftp_.fceGetFile(0, QStringLiteral("a.dss"), QStringLiteral(".x/a.dss.part")), FCE_OK);
+    QFile staged(Local(QStringLiteral(".x/a.dss.part")));
     ASSERT_TRUE(staged.open(QIODevice::ReadOnly));
     EXPECT_EQ(staged.readAll(), QByteArray("server"));
 }
