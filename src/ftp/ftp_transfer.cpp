@@ -1,11 +1,14 @@
 #include "ftp/ftp_transfer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "intake/dictation_moves.h"
 #include "platform/core/clock.h"
@@ -14,23 +17,30 @@
 
 namespace velmora {
 
+QString FtpStagingFolder(const QString& queueFolder) {
+    QString folder = queueFolder;
+    if (!folder.endsWith(u'/')) folder += u'/';
+    return folder + QStringLiteral(".staging");
+}
+
 QString FtpStagingName(const QString& name, const QString& unique) {
     const QString tail = QStringLiteral(".part-") + unique;
     QString kept = name;
-    while (!kept.isEmpty() && QFile::encodeName(u'.' + kept + tail).size() > 255)
+    while (!kept.isEmpty() && QFile::encodeName(kept + tail).size() > 255)
         kept.chop(1);
-    return u'.' + kept + tail;
+    return kept + tail;
 }
 
 bool IsFtpStagingName(const QString& name) {
     static const QRegularExpression rx(
-        QRegularExpression::anchoredPattern(QStringLiteral("\\..*\\.part-[a-z0-9]{6}")),
+        QRegularExpression::anchoredPattern(QStringLiteral(".*\\.part-[a-z0-9]{6}")),
         QRegularExpression::DotMatchesEverythingOption);
     return rx.match(name).hasMatch();
 }
 
-int RemoveStaleFtpStagingFiles(const QString& folder, const QDateTime& changedBefore) {
-    return FileOps::RemoveStaleFiles(folder, changedBefore, IsFtpStagingName);
+int RemoveStaleFtpStagingFiles(const QString& queueFolder, const QDateTime& changedBefore) {
+    return FileOps::RemoveStaleFiles(FtpStagingFolder(queueFolder), changedBefore,
+                                     IsFtpStagingName);
 }
 
 namespace {
@@ -45,27 +55,42 @@ QString UniqueLetters() {
 
 } // namespace
 
-FtpFileTransfer::FtpFileTransfer(FtpClient& client, const QString& queueFolder, const Clock& clock)
-    : client_(client), queueFolder_(queueFolder), clock_(clock) {}
+FtpFileTransfer::FtpFileTransfer(FtpClient& client, const QString& queueFolder, const Clock& clock,
+                                 std::chrono::milliseconds settleWindow)
+    : client_(client), queueFolder_(queueFolder), clock_(clock), settleWindow_(settleWindow) {}
 
 FtpFileTransfer::~FtpFileTransfer() {
     Discard();
 }
 
-int FtpFileTransfer::Start(const QString& name, std::optional<qint64> listedSize) {
+int FtpFileTransfer::Start(const QString& name, std::optional<qint64> listedSize,
+                           std::optional<FtpLook> firstLook) {
     Discard();
     name_ = name;
     placed_.clear();
     listedSize_ = listedSize;
-    // The first look; a failed one gives no facts, and nothing to verify by.
-    if (client_.FileFacts(0, name, before_) == FCE_ERR_HALTED) return FCE_ERR_HALTED;
-    beforeAtMs_ = clock_.MonotonicMs();
+    if (firstLook) {
+        first_ = *firstLook;
+    } else {
+        // A failed look gives no facts, and nothing to verify by.
+        first_ = FtpLook();
+        if (client_.FileFacts(0, name, first_.facts) == FCE_ERR_HALTED) return FCE_ERR_HALTED;
+        first_.atMs = clock_.MonotonicMs();
+    }
+    // No more bytes than the least size announced: anything past it is not
+    // the file that was looked at.
+    limit_.reset();
+    for (const std::optional<qint64>& size : {listedSize_, first_.facts.size})
+        if (size && (!limit_ || *size < *limit_)) limit_ = size;
+    const QString folder = FtpStagingFolder(queueFolder_);
+    QDir().mkpath(folder);
     const QString staging = FtpStagingName(name, UniqueLetters());
     client_.fceSetInteger(0, kFceAutoDriver, 0);
-    const int result = client_.fceGetFile(0, name, staging);
+    client_.SetDownloadLimit(0, limit_ ? *limit_ : -1);
+    const int result = client_.fceGetFile(0, name, QFileInfo(folder).fileName() + u'/' + staging);
     // Only a file this transfer made is ever deleted by it.
     if (result >= 0) {
-        staging_ = queueFolder_ + staging;
+        staging_ = folder + u'/' + staging;
         running_ = true;
         hold_.Take(staging_);
     }
@@ -93,14 +118,36 @@ void FtpFileTransfer::Halt() {
     running_ = false;
 }
 
+qint64 FtpFileTransfer::SettleLeftMs() const {
+    return qMax<qint64>(0, first_.atMs + settleWindow_.count() - clock_.MonotonicMs());
+}
+
+FtpPlacement FtpFileTransfer::LookAgain(std::optional<qint64> received) {
+    FtpFileFacts after;
+    const int looked = client_.FileFacts(0, name_, after);
+    if (looked == FCE_ERR_HALTED) return FtpPlacement::Halted;
+    if (looked < 0) return FtpPlacement::LookFailed;
+    const FtpFileFacts& before = first_.facts;
+    const bool knewIt = before.size || !before.modified.isEmpty();
+    if (knewIt && !after.size && after.modified.isEmpty()) return FtpPlacement::Gone;
+    // The bytes received are compared too: with an unanswered first look
+    // they are all that tells a file grown since.
+    const std::optional<qint64> expected = received ? received : limit_;
+    if ((before.size && after.size != before.size) ||
+        (expected && after.size && *after.size != *expected) ||
+        (!before.modified.isEmpty() && after.modified != before.modified))
+        return FtpPlacement::Changed;
+    return FtpPlacement::Verified;
+}
+
 FtpPlacement FtpFileTransfer::Place() {
     if (staging_.isEmpty()) return FtpPlacement::Failed;
-    // Short of any size the server announced, the file was cut; past it, it
-    // grew while it was read.
+    // Short of any size the server announced, the file was cut (past it the
+    // library stopped it).
     const qint64 received = BytesSoFar();
     const qint64 in150 = client_.fceGetInteger(0, kFceAnnouncedSize);
     const std::optional<qint64> announced[] = {
-        listedSize_, before_.size, in150 >= 0 ? std::optional<qint64>(in150) : std::nullopt};
+        listedSize_, first_.facts.size, in150 >= 0 ? std::optional<qint64>(in150) : std::nullopt};
     bool whole = QFileInfo(staging_).size() == received;
     for (const std::optional<qint64>& size : announced)
         if (size && *size != received) whole = false;
@@ -109,19 +156,22 @@ FtpPlacement FtpFileTransfer::Place() {
         return FtpPlacement::SizeDiffers;
     }
     // An upload that pauses between bursts looks whole at any one moment:
-    // only a file the same in two looks far enough apart has settled.
-    FtpFileFacts after;
-    if (!WaitUntil(beforeAtMs_ + kFtpSettleMs) ||
-        client_.FileFacts(0, name_, after) == FCE_ERR_HALTED) {
+    // only a file the same in two looks a window apart has settled.
+    if (!WaitUntil(first_.atMs + settleWindow_.count())) {
         Discard();
         return FtpPlacement::Halted;
     }
-    const bool sized = before_.size.has_value();
-    const bool timed = !before_.modified.isEmpty();
-    if ((sized && after.size != received) || (after.size && *after.size != received) ||
-        (timed && after.modified != before_.modified)) {
+    const FtpPlacement looked = LookAgain(received);
+    if (looked != FtpPlacement::Verified) {
         Discard();
-        return FtpPlacement::Changed;
+        return looked;
+    }
+    // On the disk before it is placed and the server copy may go: a power
+    // cut then cannot leave a cut file as the only copy.
+    bool flushed = false;
+    if (!FlushOffThread(staging_, flushed)) {
+        Discard();
+        return FtpPlacement::Halted;
     }
     hold_.Release();
     // A file of that name in the queue is someone's: both are kept.
@@ -133,10 +183,39 @@ FtpPlacement FtpFileTransfer::Place() {
     }
     staging_.clear();
     placed_ = moved.path;
-    // On the disk before the server copy may go: a power cut then cannot
-    // leave a cut file as the only copy.
-    const bool flushed = FileOps::SyncToDisk(placed_) && FileOps::SyncToDisk(queueFolder_);
-    return sized && flushed ? FtpPlacement::Verified : FtpPlacement::Unverified;
+    // The folder too (its flush may wait for the disk's journal); a stop
+    // asked for meanwhile leaves a placed file unverified.
+    bool folderFlushed = false;
+    if (!FlushOffThread(queueFolder_, folderFlushed)) folderFlushed = false;
+    flushed = flushed && folderFlushed;
+    return first_.facts.size && flushed ? FtpPlacement::Verified : FtpPlacement::Unverified;
+}
+
+FtpPlacement FtpFileTransfer::AfterOverrun() {
+    running_ = false;
+    const FtpPlacement looked = LookAgain(std::nullopt);
+    Discard();
+    return looked == FtpPlacement::Verified ? FtpPlacement::TooLong : looked;
+}
+
+bool FtpFileTransfer::FlushOffThread(const QString& path, bool& flushed) {
+    // A large file takes most of a second to reach the disk: the interface
+    // runs meanwhile, as in any wait of the session.
+    std::atomic<bool> done{false};
+    std::atomic<bool> ok{false};
+    std::thread worker([&, path] {
+        ok = FileOps::SyncToDisk(path);
+        done = true;
+    });
+    bool ended = false;
+    while (!done.load()) {
+        const int paused = ended ? FCE_OK : client_.Pause(0, std::chrono::milliseconds(5));
+        if (paused == FCE_ERR_HALTED) ended = true;
+        if (ended || paused < 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    worker.join();
+    flushed = ok.load();
+    return !ended;
 }
 
 bool FtpFileTransfer::WaitUntil(qint64 monotonicMs) const {

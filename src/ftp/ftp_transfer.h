@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 #include "platform/core/file_in_use.h"
@@ -12,48 +13,60 @@ namespace velmora {
 
 class Clock;
 
-// The name a download is written under in the queue folder until it is
-// complete: hidden from the intake sweep by its leading dot, unique by the
-// six letters or digits given. A long name is cut so the whole fits 255
-// bytes.
+// The folder of the queue folder that downloads are written in until they
+// are complete. A server name never holds a "/", so no downloaded file can
+// land in it, and the start-up clean-up looks nowhere else.
+QString FtpStagingFolder(const QString& queueFolder);
+// The name a download is written under in the staging folder: the server
+// name, made unique by the six letters or digits given. A long name is cut
+// so the whole fits 255 bytes.
 QString FtpStagingName(const QString& name, const QString& unique);
 // True for names FtpStagingName makes.
 bool IsFtpStagingName(const QString& name);
 // Deletes the staging files of downloads that ended with the program (a
-// crash, a kill): those of the folder last changed before the time given
-// that no process holds. Returns how many went.
-int RemoveStaleFtpStagingFiles(const QString& folder, const QDateTime& changedBefore);
+// crash, a kill): those of the queue folder's staging folder last changed
+// before the time given that no process holds. Returns how many went.
+int RemoveStaleFtpStagingFiles(const QString& queueFolder, const QDateTime& changedBefore);
 
 // What the end of a download did with its file.
 enum class FtpPlacement {
     Verified,    // placed and flushed to disk; the bytes received equal every
                  // size the server announced, and the server file was the
-                 // same (size, and MDTM time where answered) in two looks
-                 // kFtpSettleMs apart: the server copy may go
+                 // same (size, and MDTM time where answered) in two looks a
+                 // settle window apart: the server copy may go
     Unverified,  // placed; the server gave no size to check it by, or the
                  // flush failed: the server copy stays
-    SizeDiffers, // the bytes received are not a size the server announced
-                 // (cut short, or grown meanwhile): thrown away
-    Changed,     // the server file changed or went between the two looks
-                 // (still being uploaded): thrown away
+    SizeDiffers, // the bytes received are short of a size the server
+                 // announced (cut short): thrown away
+    Changed,     // the server file changed between the two looks (still
+                 // being uploaded): thrown away, the server copy stays
+    Gone,        // the server file went (deleted or renamed) after the first
+                 // look: thrown away
+    LookFailed,  // the second look got no answer (a timeout, a lost
+                 // connection): thrown away
+    TooLong,     // the server sent more than it announced, and the file was
+                 // the same as at the first look: thrown away
     Failed,      // the rename failed
-    Halted       // the wait for the second look was ended (a halt, a
-                 // disconnect): nothing placed
+    Halted       // a wait was ended (a halt, a disconnect): nothing placed
 };
 // Only a verified download lets the server copy be deleted.
 inline bool MayDeleteServerCopy(FtpPlacement placement) {
     return placement == FtpPlacement::Verified;
 }
 // The least time between the two looks at a server file, on this
-// workstation's monotonic clock: the shared folders' window for a file
-// still being written.
-constexpr qint64 kFtpSettleMs = 2000;
+// workstation's monotonic clock. An uploader pausing less than the window
+// between its writes is always seen changing. The program itself takes a
+// server silent for kStallLimit as stalled, not ended; an upload pausing as
+// long must not be taken for a finished one, so the window is longer.
+constexpr std::chrono::milliseconds kFtpSettleWindow{35000};
+static_assert(kFtpSettleWindow > FtpClient::kStallLimit);
 
-// One file downloaded through channel 0 into a staging name in the queue
-// folder (held while it is written, so that no clean-up takes it), and put
-// into place under its server name only when complete; a file of that name
-// already in the folder is never replaced: the download takes a numbered
-// name beside it.
+// One look at a server file and when it was answered (monotonic ms).
+struct FtpLook {
+    FtpFileFacts facts;
+    qint64 atMs = 0;
+};
+
 class FtpFileTransfer {
   public:
     static constexpr int kDriverCallsPerTick = 25;
@@ -61,29 +74,40 @@ class FtpFileTransfer {
     enum class Step { Busy, Complete, Failed };
 
     // queueFolder: the library's local folder, ending in "/".
-    FtpFileTransfer(FtpClient& client, const QString& queueFolder, const Clock& clock);
+    FtpFileTransfer(FtpClient& client, const QString& queueFolder, const Clock& clock,
+                    std::chrono::milliseconds settleWindow = kFtpSettleWindow);
     ~FtpFileTransfer();
     FtpFileTransfer(const FtpFileTransfer&) = delete;
     FtpFileTransfer& operator=(const FtpFileTransfer&) = delete;
 
-    // Looks at the file on the server (size and time) and asks for it; the
-    // result is fceGetFile's (negative: an error, nothing was made), or
-    // FCE_ERR_HALTED when the look was ended (nothing asked for).
-    // listedSize: the size the server listed, if any.
-    int Start(const QString& name, std::optional<qint64> listedSize);
+    // Asks for the file; the result is fceGetFile's (negative: an error,
+    // nothing was made), or FCE_ERR_HALTED when the look was ended (nothing
+    // asked for). listedSize: the size the server listed, if any. firstLook:
+    // the look taken for the whole queue; without one the file is looked at
+    // (size and time) first. No more bytes than the least size announced are
+    // taken.
+    int Start(const QString& name, std::optional<qint64> listedSize,
+              std::optional<FtpLook> firstLook = std::nullopt);
     // At most kDriverCallsPerTick driver calls, stopping at the first that
     // is not busy; error gets a failure's code.
     Step Drive(int& error);
     qint64 BytesSoFar() const;
     // Ends the running download where it is; Discard then removes its file.
     void Halt();
+    // What is left of the settle window, in ms (0: nothing to wait).
+    qint64 SettleLeftMs() const;
     // After Complete: compares the bytes received with every size the
-    // server announced, looks at the server file again once kFtpSettleMs
-    // have passed since the first look (waiting the rest with the interface
-    // running), and renames the staging file into place, beside a file of
-    // the same name if there is one, flushed to disk; anything not placed is
-    // deleted. Its waits are the library's: FtpClient::AbortWait ends them.
+    // server announced, looks at the server file again once the settle
+    // window has passed since the first look (waiting the rest with the
+    // interface running), flushes the file to disk off the interface thread
+    // and renames it into place, beside a file of the same name if there is
+    // one; anything not placed is deleted. Its waits are the library's:
+    // FtpClient::AbortWait ends them.
     FtpPlacement Place();
+    // After the download failed with FCE_ERR_OVERRUN: a look tells a file
+    // still growing (Changed) or gone from a server sending more than it
+    // said (TooLong). The bytes are thrown away either way.
+    FtpPlacement AfterOverrun();
     // Where Place put the file: the queue folder and the server name, or a
     // numbered name beside a file of that name.
     QString PlacedPath() const { return placed_; }
@@ -97,12 +121,19 @@ class FtpFileTransfer {
   private:
     // False when the wait was ended.
     bool WaitUntil(qint64 monotonicMs) const;
+    // The second look: Changed, Gone, LookFailed or Halted for a file not
+    // to be taken; Verified when it is the same (size `received`).
+    FtpPlacement LookAgain(std::optional<qint64> received);
+    // A file or folder to the disk on a worker thread; false when the wait
+    // was ended (the flush is waited for even then).
+    bool FlushOffThread(const QString& path, bool& flushed);
 
     FtpClient& client_;
     QString queueFolder_;
     const Clock& clock_;
-    FtpFileFacts before_; // the first look, before the bytes were asked for
-    qint64 beforeAtMs_ = 0;
+    std::chrono::milliseconds settleWindow_;
+    FtpLook first_;               // before the bytes were asked for
+    std::optional<qint64> limit_; // the least size announced before the transfer
     QString name_;
     QString staging_;
     FileHold hold_;

@@ -80,7 +80,8 @@ class OneDayTest : public AcceptanceFixture {
         w.mnuViewFtp->trigger();
         ASSERT_EQ(w.comboFtpServerNames->currentText(), QStringLiteral("Office"));
         w.bConnect->click();
-        ASSERT_TRUE(RunUntil([&] { return messages.contains(" DOWNLOAD COMPLETE"); }, 60000))
+        // The queue waits the settle window once.
+        ASSERT_TRUE(RunUntil([&] { return messages.contains(" DOWNLOAD COMPLETE"); }, 180000))
             << messages.join(" | ").toStdString();
 
         // A recording dropped into the DSS queue, and ten minutes later a

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -61,17 +63,23 @@ class NotingFtpClient : public FtpClient {
     QStringList late;
 };
 
-enum class Step { Connect, Listing, SizeBefore, Retr, SizeAfter, Dele, AfterComplete };
+enum class Step {
+    Connect,
+    Listing,
+    SizeBefore,
+    FirstLook,
+    Retr,
+    Settle,
+    SizeAfter,
+    Dele,
+    AfterComplete
+};
 enum class Action { Disconnect, ConnectAgain, Halt, CloseBox, FileExit };
 
 const char* Name(Step s) {
-    const char* names[] = {"connect",
-                           "listing",
-                           "SIZE before",
-                           "RETR",
-                           "SIZE after",
-                           "DELE",
-                           "the second after DOWNLOAD COMPLETE"};
+    const char* names[] = {"connect",        "listing", "SIZE before",
+                           "the first look", "RETR",    "the settle wait",
+                           "SIZE after",     "DELE",    "the second after DOWNLOAD COMPLETE"};
     return names[int(s)];
 }
 const char* Name(Action a) {
@@ -112,6 +120,8 @@ class FtpSessionTableTest : public LoadExitFixture, public ::testing::WithParamI
                          });
         Exit();
         window->show();
+        // A window long enough for an action to land in it.
+        services->ftp->SetSettleWindow(std::chrono::seconds(2));
     }
 
     void MakeClient(std::chrono::seconds stall) {
@@ -198,16 +208,21 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
             return {"NLST", 1, -1};
         case Step::SizeBefore:
             return {"SIZE", 1, -1};
+        case Step::FirstLook:
+            return {"SIZE", 2, -1};
         case Step::Retr:
             return {"RETR", 1, -1};
+        case Step::Settle:
+            // Nothing held: the program's own wait.
+            return {"", 0, 0};
         case Step::SizeAfter:
-            return {"SIZE", 2, -1};
+            return {"SIZE", 3, -1};
         case Step::Dele:
             return {"DELE", 1, -1};
         case Step::AfterComplete:
             // The next session's first SIZE is slow: the last session's
             // disconnect delay would tick during it.
-            return {"SIZE", 3, 1.5};
+            return {"SIZE", 4, 1.5};
         }
         return {"", 0, 0};
     };
@@ -219,8 +234,8 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
         case Action::FileExit:
             return true;
         case Action::Halt:
-            return s == Step::SizeBefore || s == Step::Retr || s == Step::SizeAfter ||
-                   s == Step::Dele;
+            return s == Step::SizeBefore || s == Step::FirstLook || s == Step::Retr ||
+                   s == Step::Settle || s == Step::SizeAfter || s == Step::Dele;
         case Action::Disconnect:
         case Action::ConnectAgain:
             return s == Step::Listing || s == Step::AfterComplete;
@@ -246,11 +261,16 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
             }
             const Hold hold = holdOf(step);
             FtpServer::Options options;
-            options.holds.push_back({QString::fromLatin1(hold.verb), hold.nth, hold.seconds});
+            if (hold.nth > 0)
+                options.holds.push_back({QString::fromLatin1(hold.verb), hold.nth, hold.seconds});
             FtpServer server(root.path(), options);
             ASSERT_TRUE(server.IsRunning());
             const bool acting = acts(step, action);
             MakeClient(acting ? FtpClient::kStallLimit : std::chrono::seconds(2));
+            // The settle wait itself long, so that an action ending it shows
+            // against the 15 s bound below.
+            services->ftp->SetSettleWindow(step == Step::Settle ? std::chrono::seconds(20)
+                                                                : std::chrono::seconds(2));
             // A RETR held past its bound is a lost connection.
             const bool lost = step == Step::Retr && !acting;
             if (lost) dialogs.Answer(DialogAnswer::Cancel);
@@ -271,8 +291,12 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
             QObject::connect(&poll, &QTimer::timeout, [&] {
                 if (!fired) {
                     const bool now =
-                        step == Step::AfterComplete
-                            ? Shown(QStringLiteral(" DOWNLOAD COMPLETE"))
+                        step == Step::AfterComplete ? Shown(QStringLiteral(" DOWNLOAD COMPLETE"))
+                        : step == Step::Settle
+                            ? std::any_of(shown_.cbegin(), shown_.cend(),
+                                          [](const QString& line) {
+                                              return line.startsWith(QLatin1String(" WAITING "));
+                                          })
                             : server.Log().contains(QStringLiteral("HOLD ") + hold.verb);
                     if (!now) return;
                     fired = true;
@@ -323,6 +347,10 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
             poll.stop();
 
             EXPECT_TRUE(client_->late.isEmpty()) << client_->late.join(u',').toStdString();
+            // Nothing changed on the server: an ended wait is never told as
+            // a file skipped.
+            for (const QString& line : shown_)
+                EXPECT_FALSE(line.startsWith(QLatin1String(" FILE SKIPPED"))) << line.toStdString();
             for (const QString& entry : QueueEntries())
                 EXPECT_FALSE(IsFtpStagingName(entry)) << entry.toStdString();
             QStringList served{QStringLiteral("a.wav")};
@@ -367,15 +395,16 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
 }
 
 std::string StepName(const ::testing::TestParamInfo<Step>& info) {
-    static const char* const names[] = {"Connect",   "Listing", "SizeBefore",   "Retr",
+    static const char* const names[] = {"Connect",   "Listing", "SizeBefore",
+                                        "FirstLook", "Retr",    "Settle",
                                         "SizeAfter", "Dele",    "AfterComplete"};
     return names[int(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, FtpSessionTableTest,
                          ::testing::Values(Step::Connect, Step::Listing, Step::SizeBefore,
-                                           Step::Retr, Step::SizeAfter, Step::Dele,
-                                           Step::AfterComplete),
+                                           Step::FirstLook, Step::Retr, Step::Settle,
+                                           Step::SizeAfter, Step::Dele, Step::AfterComplete),
                          StepName);
 
 } // namespace

@@ -219,11 +219,16 @@ TEST(FtpFileListTest, ByteCounts) {
     EXPECT_EQ(FtpByteCountText(10, 40, percent), QStringLiteral("10 bytes  12%"));
 }
 
-TEST(FtpFileListTest, StagingNamesAreHiddenAndFit) {
+// Staging names live in the queue folder's staging folder only.
+TEST(FtpFileListTest, StagingNamesAreInTheirOwnFolderAndFit) {
     EXPECT_EQ(FtpStagingName(QStringLiteral("a.wav"), QStringLiteral("abc123")),
-              QStringLiteral(".a.wav.part-abc123"));
+              QStringLiteral("a.wav.part-abc123"));
+    EXPECT_EQ(FtpStagingFolder(QStringLiteral("/q/FtpQueue/")),
+              QStringLiteral("/q/FtpQueue/.staging"));
+    EXPECT_EQ(FtpStagingFolder(QStringLiteral("/q/FtpQueue")),
+              QStringLiteral("/q/FtpQueue/.staging"));
     const QString staging = FtpStagingName(QString(250, u'x'), QStringLiteral("abc123"));
-    EXPECT_TRUE(staging.startsWith(u'.'));
+    EXPECT_TRUE(IsFtpStagingName(staging));
     EXPECT_LE(staging.toUtf8().size(), 255);
 }
 

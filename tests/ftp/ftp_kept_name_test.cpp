@@ -44,7 +44,7 @@ TEST(FtpKeptNameTest, ADownloadKeptBesideAQueuedFileKeepsItsDescription) {
         while ((step = t.Drive(error)) == FtpFileTransfer::Step::Busy && elapsed.elapsed() < 60000)
             QThread::msleep(10);
         ASSERT_EQ(step, FtpFileTransfer::Step::Complete) << error;
-        clock.Advance(kFtpSettleMs); // the second look is due at once
+        clock.Advance(kFtpSettleWindow.count()); // the second look is due at once
         EXPECT_EQ(t.Place(), FtpPlacement::Verified);
 
         const QString kept =

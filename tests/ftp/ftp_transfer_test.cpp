@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -21,6 +22,10 @@
 
 namespace velmora::test {
 namespace {
+
+// The settle window of these tests: long enough that a write a second in
+// falls well inside it.
+constexpr std::chrono::milliseconds kWindow{3000};
 
 // A real server serving one file, a client logged in to it and a queue
 // folder, as the Download view has them when a file starts.
@@ -55,8 +60,14 @@ class TransferSession {
         return step;
     }
     QString Queue() const { return queue_.path() + u'/'; }
+    // The files of the queue folder and of its staging folder (these as
+    // ".staging/<name>").
     QStringList QueueEntries() const {
-        return QDir(queue_.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QStringList entries = QDir(queue_.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        const QString staging = FtpStagingFolder(Queue());
+        for (const QString& name : QDir(staging).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+            entries << QFileInfo(staging).fileName() + u'/' + name;
+        return entries;
     }
     QString ServerPath(const QString& name) const { return root_.path() + u'/' + name; }
     FtpClient& Client() { return ftp_; }
@@ -74,20 +85,24 @@ class TransferSession {
 // What happens to the server file, or to the download, while it is taken.
 enum class Meanwhile {
     Nothing,
-    GrowsAfterTheTransfer, // bytes added once the download is complete
-    GrowsOneSecondIn,      // bytes added a second after the first look
-    RewrittenOneSecondIn,  // the same size, other bytes, a later time
-    GoneAfterTheTransfer,  // deleted on the server before the placement
-    StagingCutAfterwards,  // the local file loses bytes before the placement
-    FileFlushFails,        // fsync of the placed file fails
-    FolderFlushFails,      // fsync of the queue folder fails
+    GrowsAfterTheTransfer,   // bytes added once the download is complete
+    GrowsOneSecondIn,        // bytes added a second after the first look
+    GrowsLateInTheWindow,    // bytes added two thirds into the settle window
+    GrowsUnlooked,           // bytes added after the transfer; the first look
+                             // (the queue's) got no answer
+    RewrittenOneSecondIn,    // the same size, other bytes, a later time
+    GoneAfterTheTransfer,    // deleted on the server before the placement
+    RenamedAfterTheTransfer, // renamed on the server before the placement
+    StagingCutAfterwards,    // the local file loses bytes before the placement
+    FileFlushFails,          // fsync of the placed file fails
+    FolderFlushFails,        // fsync of the queue folder fails
 };
 
 // A download is placed only when the bytes received equal every size the
 // server announced (the size listed, the first look's, the 150 reply's),
 // and its server copy may go only when the file was the same in two looks
-// two seconds apart (size, and time where MDTM answers) and the placed file
-// is on the disk.
+// a settle window apart (size, and time where MDTM answers) and the placed
+// file is on the disk.
 TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo) {
     struct Case {
         const char* what;
@@ -114,7 +129,7 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
          -1,
          false,
          Meanwhile::Nothing,
-         FtpPlacement::SizeDiffers},
+         FtpPlacement::TooLong},
         {"SIZE and LIST refused",
          1024 * 1024,
          "550 SIZE not allowed.",
@@ -195,6 +210,22 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
          false,
          Meanwhile::GrowsOneSecondIn,
          FtpPlacement::Changed},
+        {"grows two thirds into the window",
+         100000,
+         "",
+         {},
+         -1,
+         false,
+         Meanwhile::GrowsLateInTheWindow,
+         FtpPlacement::Changed},
+        {"grows after the transfer, the first look unanswered",
+         100000,
+         "",
+         {},
+         -1,
+         false,
+         Meanwhile::GrowsUnlooked,
+         FtpPlacement::Changed},
         {"rewritten at the same size",
          100000,
          "",
@@ -210,7 +241,7 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
          -1,
          false,
          Meanwhile::GoneAfterTheTransfer,
-         FtpPlacement::Changed},
+         FtpPlacement::Gone},
         {"gone before the placement, MDTM refused",
          100000,
          "",
@@ -218,7 +249,15 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
          -1,
          false,
          Meanwhile::GoneAfterTheTransfer,
-         FtpPlacement::Changed},
+         FtpPlacement::Gone},
+        {"renamed before the placement",
+         100000,
+         "",
+         {},
+         -1,
+         false,
+         Meanwhile::RenamedAfterTheTransfer,
+         FtpPlacement::Gone},
         {"the local file cut, nothing announced",
          300000,
          "550 SIZE not allowed.",
@@ -262,23 +301,33 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
         // Every flush, and the one made to fail.
         QStringList flushed;
         const QString folder = QFileInfo(s.Queue()).canonicalFilePath();
+        // The file's flush runs off this (the interface) thread.
+        const QThread* interfaceThread = QThread::currentThread();
+        std::atomic<bool> fileFlushedOffThread{false};
         SetSyncFault([&](const QString& path) {
             flushed << path;
-            if (c.meanwhile == Meanwhile::FileFlushFails && path == folder + u'/' + name)
-                return EIO;
+            if (IsFtpStagingName(path) && QThread::currentThread() != interfaceThread)
+                fileFlushedOffThread = true;
+            if (c.meanwhile == Meanwhile::FileFlushFails && IsFtpStagingName(path)) return EIO;
             if (c.meanwhile == Meanwhile::FolderFlushFails && path == folder) return EIO;
             return 0;
         });
-        FtpFileTransfer t(s.Client(), s.Queue(), s.Time());
-        ASSERT_EQ(t.Start(name, listed), FCE_OK);
+        FtpFileTransfer t(s.Client(), s.Queue(), s.Time(), kWindow);
+        std::optional<FtpLook> queueLook;
+        if (c.meanwhile == Meanwhile::GrowsUnlooked)
+            queueLook = FtpLook{{}, s.Time().MonotonicMs()};
+        ASSERT_EQ(t.Start(name, listed, queueLook), FCE_OK);
         const auto started = std::chrono::steady_clock::now();
         std::thread writer([&] {
             if (c.meanwhile != Meanwhile::GrowsOneSecondIn &&
+                c.meanwhile != Meanwhile::GrowsLateInTheWindow &&
                 c.meanwhile != Meanwhile::RewrittenOneSecondIn)
                 return;
-            std::this_thread::sleep_until(started + std::chrono::seconds(1));
+            std::this_thread::sleep_until(started + (c.meanwhile == Meanwhile::GrowsLateInTheWindow
+                                                         ? kWindow * 2 / 3
+                                                         : std::chrono::milliseconds(1000)));
             QFile f(onServer);
-            if (c.meanwhile == Meanwhile::GrowsOneSecondIn) {
+            if (c.meanwhile != Meanwhile::RewrittenOneSecondIn) {
                 if (f.open(QIODevice::Append)) f.write("more");
                 return;
             }
@@ -290,8 +339,15 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
         });
         int error = 0;
         const FtpFileTransfer::Step step = TransferSession::DriveToEnd(t, error);
-        EXPECT_EQ(step, FtpFileTransfer::Step::Complete) << error;
-        if (c.meanwhile == Meanwhile::GrowsAfterTheTransfer) {
+        // Past an announced size the download is stopped.
+        if (c.placement == FtpPlacement::TooLong) {
+            EXPECT_EQ(step, FtpFileTransfer::Step::Failed);
+            EXPECT_EQ(error, FCE_ERR_OVERRUN);
+        } else {
+            EXPECT_EQ(step, FtpFileTransfer::Step::Complete) << error;
+        }
+        if (c.meanwhile == Meanwhile::GrowsAfterTheTransfer ||
+            c.meanwhile == Meanwhile::GrowsUnlooked) {
             QFile f(onServer);
             ASSERT_TRUE(f.open(QIODevice::Append));
             f.write("more");
@@ -299,17 +355,23 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
         if (c.meanwhile == Meanwhile::GoneAfterTheTransfer) {
             ASSERT_TRUE(QFile::remove(onServer));
         }
+        if (c.meanwhile == Meanwhile::RenamedAfterTheTransfer) {
+            ASSERT_TRUE(QFile::rename(onServer, onServer + QStringLiteral(".old")));
+        }
+        const QString staging = t.StagingPath();
         if (c.meanwhile == Meanwhile::StagingCutAfterwards) {
             QFile f(t.StagingPath());
             ASSERT_TRUE(f.resize(c.size / 2));
         }
-        const FtpPlacement placement =
-            step == FtpFileTransfer::Step::Complete ? t.Place() : FtpPlacement::Failed;
+        const FtpPlacement placement = step == FtpFileTransfer::Step::Complete ? t.Place()
+                                       : error == FCE_ERR_OVERRUN              ? t.AfterOverrun()
+                                                                  : FtpPlacement::Failed;
         writer.join();
         SetSyncFault(nullptr);
         EXPECT_EQ(placement, c.placement);
         EXPECT_EQ(MayDeleteServerCopy(c.placement), c.placement == FtpPlacement::Verified);
-        if (c.placement == FtpPlacement::SizeDiffers || c.placement == FtpPlacement::Changed) {
+        if (c.placement == FtpPlacement::SizeDiffers || c.placement == FtpPlacement::Changed ||
+            c.placement == FtpPlacement::Gone || c.placement == FtpPlacement::TooLong) {
             EXPECT_TRUE(s.QueueEntries().isEmpty()) << s.QueueEntries().join(' ').toStdString();
         } else {
             EXPECT_EQ(s.QueueEntries(), QStringList{name});
@@ -318,7 +380,10 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
         // The file and its folder went to the disk before the placement
         // came out verified.
         if (c.placement == FtpPlacement::Verified) {
-            EXPECT_TRUE(flushed.contains(folder + u'/' + name)) << flushed.join(' ').toStdString();
+            EXPECT_TRUE(fileFlushedOffThread);
+            EXPECT_TRUE(flushed.contains(folder + QStringLiteral("/.staging/") +
+                                         QFileInfo(staging).fileName()))
+                << flushed.join(' ').toStdString();
             EXPECT_TRUE(flushed.contains(folder)) << flushed.join(' ').toStdString();
         }
     }
@@ -366,28 +431,35 @@ TEST(FtpFileTransferTest, TheStagingFileOfAnUnfinishedDownloadIsRemoved) {
 }
 
 // A staging file left by a killed program goes at the next start once it is
-// an hour old and nobody holds it; a download under way holds its own.
+// an hour old and nobody holds it; a download under way holds its own. Only
+// the staging folder is looked in: a file of the queue folder shaped like a
+// staging name (a server's or anyone's) stays.
 TEST(FtpFileTransferTest, StaleStagingFilesGoAndHeldOrFreshOnesStay) {
     TempDrive drive;
     const QString queue = drive.Path("FtpQueue") + u'/';
+    const QString staging = FtpStagingFolder(queue) + u'/';
+    ASSERT_TRUE(QDir().mkpath(staging));
     const int twoHours = 2 * 3600;
     struct Entry {
         const char* name;
+        bool inStaging;
         int age;
         bool stays;
     } entries[] = {
-        {".a.dss.part-abc123", twoHours, false},
-        {".b.dss.part-fresh1", 60, true},       // may still be written
-        {".c.dss.part-ABC123", twoHours, true}, // not a name we make
-        {"d.dss.part-abc123", twoHours, true},  // not a dot-file
-        {"e.dss", twoHours, true},              // a downloaded file
-        {".f.dss.vtmp-abc123", twoHours, true}, // another clean-up's
+        {"a.dss.part-abc123", true, twoHours, false},
+        {"b.dss.part-fresh1", true, 60, true},         // may still be written
+        {"c.dss.part-ABC123", true, twoHours, true},   // not a name we make
+        {"e.dss", true, twoHours, true},               // not a staging name
+        {".x.wav.part-abc123", false, twoHours, true}, // shaped so, in the queue
+        {"x.wav.part-abc123", false, twoHours, true},
+        {"e.dss", false, twoHours, true}, // a downloaded file
     };
     for (const Entry& e : entries) {
-        WriteOldFile(queue + e.name);
-        MakeOld(queue + e.name, e.age);
+        const QString path = (e.inStaging ? staging : queue) + e.name;
+        WriteOldFile(path);
+        MakeOld(path, e.age);
     }
-    const QString held = queue + ".g.dss.part-held01";
+    const QString held = staging + "g.dss.part-held01";
     WriteOldFile(held);
     MakeOld(held, twoHours);
     ChildHold other(held);
@@ -401,6 +473,7 @@ TEST(FtpFileTransferTest, StaleStagingFilesGoAndHeldOrFreshOnesStay) {
     ASSERT_EQ(s.Client().fceSetLocalDir(0, queue), FCE_OK);
     FtpFileTransfer running(s.Client(), queue, s.Time());
     ASSERT_EQ(running.Start(QStringLiteral("h.dss"), std::nullopt), FCE_OK);
+    EXPECT_TRUE(running.StagingPath().startsWith(staging)) << running.StagingPath().toStdString();
     QElapsedTimer clock;
     clock.start();
     while (running.BytesSoFar() < 10 && clock.elapsed() < 30000)
@@ -410,10 +483,55 @@ TEST(FtpFileTransferTest, StaleStagingFilesGoAndHeldOrFreshOnesStay) {
 
     EXPECT_EQ(RemoveStaleFtpStagingFiles(queue, QDateTime::currentDateTime().addSecs(-3600)), 1);
     for (const Entry& e : entries)
-        EXPECT_EQ(QFile::exists(queue + e.name), e.stays) << e.name;
+        EXPECT_EQ(QFile::exists((e.inStaging ? staging : queue) + e.name), e.stays) << e.name;
     EXPECT_TRUE(QFile::exists(held));
     EXPECT_TRUE(QFile::exists(running.StagingPath()));
     EXPECT_EQ(RemoveStaleFtpStagingFiles(drive.Path("missing"), QDateTime::currentDateTime()), 0);
+}
+
+// Once a size is announced, a server sending more is stopped at that size:
+// not a byte past it reaches the disk, nothing is placed and the server copy
+// stays. A file growing while it is read (an uploader) is told apart from a
+// server sending more than its file holds.
+TEST(FtpFileTransferTest, NoMoreBytesThanAnnouncedAreWritten) {
+    struct Case {
+        const char* what;
+        const char* sizeReply;
+        bool grows;
+        FtpPlacement placement;
+    } cases[] = {
+        {"SIZE says 300,000 of 4 MB", "213 300000", false, FtpPlacement::TooLong},
+        {"grows while it is read", "", true, FtpPlacement::Changed},
+    };
+    const QString name = QStringLiteral("a.dss");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer::Options options;
+        options.sizeReply = QString::fromLatin1(c.sizeReply);
+        TransferSession s(options);
+        const qint64 size = c.grows ? 300000 : 4 * 1024 * 1024;
+        ASSERT_TRUE(s.Open(name, Pattern(size)));
+        const std::optional<qint64> listed = s.Listed(name);
+        // The queue's first look, before the uploader's next burst.
+        FtpLook first{{}, s.Time().MonotonicMs()};
+        ASSERT_EQ(s.Client().FileFacts(0, name, first.facts), FCE_OK);
+        if (c.grows) {
+            QFile f(s.ServerPath(name));
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write(Pattern(400000));
+        }
+        FtpFileTransfer t(s.Client(), s.Queue(), s.Time(), kWindow);
+        ASSERT_EQ(t.Start(name, listed, first), FCE_OK);
+        int error = 0;
+        EXPECT_EQ(TransferSession::DriveToEnd(t, error), FtpFileTransfer::Step::Failed);
+        EXPECT_EQ(error, FCE_ERR_OVERRUN);
+        const qint64 bound = c.grows ? size : 300000;
+        EXPECT_EQ(t.BytesSoFar(), bound);
+        EXPECT_EQ(QFileInfo(t.StagingPath()).size(), bound);
+        EXPECT_EQ(t.AfterOverrun(), c.placement);
+        EXPECT_TRUE(s.QueueEntries().isEmpty()) << s.QueueEntries().join(' ').toStdString();
+        EXPECT_TRUE(QFile::exists(s.ServerPath(name)));
+    }
 }
 
 } // namespace

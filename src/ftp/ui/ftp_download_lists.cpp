@@ -127,21 +127,27 @@ bool FtpDownloadView::FillFolderList(const QString& listing) {
     PriorityFirstSort sort(kRowsPerSlice);
     sort.Reserve(listing.count(u'\n'));
     qsizetype read = 0;
+    int hidden = 0;
     for (QString name; names.Next(name);) {
-        std::optional<qint64> size;
-        if (withSize) {
-            // Each entry is asked of the server, which lets the interface in.
-            QString entry = name;
-            int sized = 0;
-            {
-                const SessionWait wait(*this);
-                sized = ftp.fceGetList(0, 2, entry);
+        // An uploader's temporary or hidden file: neither listed nor taken.
+        if (name.startsWith(u'.')) {
+            ++hidden;
+        } else {
+            std::optional<qint64> size;
+            if (withSize) {
+                // Each entry is asked of the server, which lets the interface in.
+                QString entry = name;
+                int sized = 0;
+                {
+                    const SessionWait wait(*this);
+                    sized = ftp.fceGetList(0, 2, entry);
+                }
+                if (StopAsked() || refreshAsked_ || listsGeneration_ != generation) return false;
+                if (sized >= 1) size = FtpClient::fceFileLength(entry, 3, 7);
             }
-            if (StopAsked() || refreshAsked_ || listsGeneration_ != generation) return false;
-            if (sized >= 1) size = FtpClient::fceFileLength(entry, 3, 7);
+            const QString text = FtpListItemText(name, withSize, size);
+            if (PassesFtpFileTypeFilter(filter, text)) sort.Add(text);
         }
-        const QString text = FtpListItemText(name, withSize, size);
-        if (PassesFtpFileTypeFilter(filter, text)) sort.Add(text);
         if (++read % kRowsPerSlice == 0 && !LetInterfaceRun(generation)) return false;
     }
     while (!sort.Step())
@@ -153,6 +159,9 @@ bool FtpDownloadView::FillFolderList(const QString& listing) {
     w.frameFtpFilename->setTitle(QStringLiteral("Files in FTP Folder: ") +
                                  QString::number(texts.size()) + SumFtpListMegabytes(texts));
     Display(QStringLiteral(" FTP FILE LIST REFRESHED"));
+    if (hidden > 0)
+        Display(QStringLiteral(" FILES LEFT ON THE SERVER: names beginning with \".\": %1")
+                    .arg(hidden));
     if (w.listFtpList->count() > 0) w.cmdFtpListToDownload->setEnabled(true);
     for (QWidget* c :
          std::initializer_list<QWidget*>{w.listFtpList, w.bList, w.chkFtpIncludeBytesInFileList})

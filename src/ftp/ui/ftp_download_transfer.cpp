@@ -60,7 +60,8 @@ void FtpDownloadView::bDownload_Click() {
     const QString name = FtpItemFileName(first->text(), listedWithSizes_);
     state_.DownloadingFileName = name;
     // A server name is only ever a name inside the queue folder.
-    if (!IsPlainFtpName(name)) {
+    // A name beginning with "." is an uploader's temporary or hidden file.
+    if (!IsPlainFtpName(name) || name.startsWith(u'.')) {
         GiveUpAndDisconnect(QStringLiteral(" FILE NAME REFUSED: the file stays on the server"));
         return;
     }
@@ -98,18 +99,28 @@ void FtpDownloadView::bDownload_Click() {
     } else {
         FtpFileLength = 0;
     }
+    // The first looks are taken for the whole queue at once, so that the
+    // settle window runs for all of it together.
+    if (!firstLooks_.contains(name) && !LookAtQueue()) {
+        if (StopAsked()) return;
+        EndHalted();
+        return;
+    }
     transferStartMs_ = clock_.MonotonicMs();
     w.eByteCount->setText(QStringLiteral("0"));
     w.eByteCount->show();
     Display(QStringLiteral(" FILE: ") + name);
     QString queue = state_.FtpQueueFolder;
     if (!queue.endsWith(u'/')) queue += u'/';
-    transfer_ = std::make_unique<FtpFileTransfer>(ftp, queue, clock_);
+    transfer_ = std::make_unique<FtpFileTransfer>(ftp, queue, clock_, settleWindow_);
     int result = 0;
     {
-        // The first look at the file waits for the server.
+        // Without a first look from the queue's the file is looked at first.
         const SessionWait wait(*this);
-        result = transfer_->Start(name, listedSize);
+        const auto look = firstLooks_.constFind(name);
+        result = transfer_->Start(name, listedSize,
+                                  look != firstLooks_.cend() ? std::optional<FtpLook>(*look)
+                                                             : std::nullopt);
     }
     if (StopAsked()) return;
     // Halted before the file was asked for: it stays queued.
@@ -128,6 +139,57 @@ void FtpDownloadView::bDownload_Click() {
     ShowError(result);
     RestoreFolderBar(ConnectCaption(accessKeys));
     FocusBox();
+}
+
+bool FtpDownloadView::LookAtQueue() {
+    frmMain& w = window_;
+    FtpClient& ftp = client_();
+    for (int i = 0; i < w.listFtpDownloadList->count(); ++i) {
+        const QString name =
+            FtpItemFileName(w.listFtpDownloadList->item(i)->text(), listedWithSizes_);
+        if (firstLooks_.contains(name) || !IsPlainFtpName(name)) continue;
+        FtpLook look;
+        int result = 0;
+        {
+            const SessionWait wait(*this);
+            result = ftp.FileFacts(0, name, look.facts);
+        }
+        if (StopAsked() || HaltFtpDownload || result == FCE_ERR_HALTED) return false;
+        // A look that failed is taken again by the file's own transfer.
+        if (result < 0) break;
+        look.atMs = clock_.MonotonicMs();
+        firstLooks_.insert(name, look);
+    }
+    return true;
+}
+
+void FtpDownloadView::TellNotPlaced(FtpPlacement placement, const QString& name) {
+    transfer_.reset();
+    switch (placement) {
+    case FtpPlacement::Changed:
+        // Still being uploaded: a later session takes it.
+        Display(QStringLiteral(" FILE SKIPPED: still changing on the server: ") + name);
+        GoOnWithQueue();
+        return;
+    case FtpPlacement::Gone:
+        Display(QStringLiteral(" FILE SKIPPED: gone from the server or renamed: ") + name);
+        GoOnWithQueue();
+        return;
+    case FtpPlacement::LookFailed:
+        GiveUpAndDisconnect(QStringLiteral(
+            " DOWNLOAD NOT CHECKED: the server did not answer; the file stays on the server"));
+        return;
+    case FtpPlacement::TooLong:
+        GiveUpAndDisconnect(QStringLiteral(" DOWNLOAD STOPPED: the server sent more than it "
+                                           "announced; the file stays on the server"));
+        return;
+    case FtpPlacement::SizeDiffers:
+        GiveUpAndDisconnect(QStringLiteral(" DOWNLOAD INCOMPLETE: the file stays on the server"));
+        return;
+    default:
+        GiveUpAndDisconnect(QStringLiteral(" DOWNLOAD FAILED: the file stays on the server"));
+        return;
+    }
 }
 
 void FtpDownloadView::GiveUpAndDisconnect(const QString& message) {
@@ -196,6 +258,22 @@ void FtpDownloadView::DownloadFailed(int error) {
         GoOnWithQueue();
         return;
     }
+    case FCE_ERR_OVERRUN: {
+        if (!transfer_) break;
+        const QString name = transfer_->Name();
+        FtpPlacement placement = FtpPlacement::Halted;
+        {
+            const SessionWait wait(*this);
+            placement = transfer_->AfterOverrun();
+        }
+        if (StopAsked()) return;
+        if (placement == FtpPlacement::Halted) {
+            EndHalted();
+            return;
+        }
+        TellNotPlaced(placement, name);
+        return;
+    }
     case FCE_ERR_WRITE:
     case FCE_ERR_OPEN_FILE: {
         // The queue folder cannot take the file (disk full, no permission):
@@ -219,9 +297,9 @@ void FtpDownloadView::DownloadFailed(int error) {
         return;
     }
     default:
-        LostConnection();
-        return;
+        break;
     }
+    LostConnection();
 }
 
 void FtpDownloadView::LostConnection() {
@@ -309,6 +387,11 @@ void FtpDownloadView::EndOfFile() {
     QString localPath;
     FtpPlacement placement = FtpPlacement::Failed;
     if (!halted) {
+        // The queue waits what is left of the window once, and says so.
+        if (const qint64 left = transfer_->SettleLeftMs(); left > 0)
+            Display(
+                QStringLiteral(" WAITING %1 SECONDS: to see that no file is still being uploaded")
+                    .arg((left + 999) / 1000));
         {
             const SessionWait wait(*this);
             placement = transfer_->Place();
@@ -321,21 +404,14 @@ void FtpDownloadView::EndOfFile() {
                 keptUnderOtherNames_
                     << name + QStringLiteral(" as ") + QFileInfo(localPath).fileName();
             break;
-        case FtpPlacement::SizeDiffers:
-        case FtpPlacement::Changed:
-            transfer_.reset();
-            GiveUpAndDisconnect(
-                QStringLiteral(" DOWNLOAD INCOMPLETE: the file stays on the server"));
-            return;
-        case FtpPlacement::Failed:
-            transfer_.reset();
-            GiveUpAndDisconnect(QStringLiteral(" DOWNLOAD FAILED: the file stays on the server"));
-            return;
         case FtpPlacement::Halted:
             // Not placed; a disconnect takes it from here, a halt as halted.
             if (StopAsked()) return;
             halted = true;
             break;
+        default:
+            TellNotPlaced(placement, name);
+            return;
         }
     }
     if (!halted && MayDeleteServerCopy(placement)) {

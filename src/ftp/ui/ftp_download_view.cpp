@@ -362,11 +362,12 @@ void FtpDownloadView::Disconnect() {
     if (state_.FtpConnected) client_().fceClose(0);
     // Channel 0 holds no connection any more.
     state_.FtpConnected = false;
+    firstLooks_.clear();
     w.bConnect->setText(ConnectCaption(AccessKeysInUse()));
-    // A session ended while it was connecting leaves Connect usable too.
-    for (QWidget* c :
-         std::initializer_list<QWidget*>{w.bConnect, w.comboFtpServerNames, w.UpDownFTPFolderRecall,
-                                         w.cmdFTPFolderNameDefaultSort})
+    // Connect is refused, visibly, until the disconnect has ended.
+    w.bConnect->setEnabled(false);
+    for (QWidget* c : std::initializer_list<QWidget*>{
+             w.comboFtpServerNames, w.UpDownFTPFolderRecall, w.cmdFTPFolderNameDefaultSort})
         c->setEnabled(true);
     const std::initializer_list<QWidget*> hidden{w.frameFtpFilename,
                                                  w.frameFtpConnectionStatus,
@@ -400,6 +401,8 @@ void FtpDownloadView::Disconnect() {
     w.chkFtpIncludeBytesInFileList->setEnabled(true);
     Display(QStringLiteral(" DISCONNECTED"));
     Pause(1);
+    // A session ended while it was connecting leaves Connect usable too.
+    w.bConnect->setEnabled(true);
     TellKeptNames();
     FocusBox();
 }

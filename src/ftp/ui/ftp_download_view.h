@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -79,6 +81,9 @@ class FtpDownloadView : public QObject {
     void tmrFtpDownload_Timer();
     void tmrFTPDisconnectDelay_Timer();
     void ShowTransferProgress();
+
+    // The settle window of the downloads (kFtpSettleWindow unless set).
+    void SetSettleWindow(std::chrono::milliseconds window) { settleWindow_ = window; }
 
     bool HaltFtpDownload = false;
     // The size the server listed for the file being downloaded; 0 when none.
@@ -175,6 +180,12 @@ class FtpDownloadView : public QObject {
     // one box, once.
     void TellKeptNames();
     void EndOfFile();
+    // A placement that took nothing: the file is skipped with its line and
+    // the queue goes on, or the session ends.
+    void TellNotPlaced(FtpPlacement placement, const QString& name);
+    // The first look at every queued file not yet looked at, for the whole
+    // queue at once: false when a halt or a disconnect ended it.
+    bool LookAtQueue();
     QString DownloadedLengthText(const QString& path) const;
 
     QString programFolder_;
@@ -189,6 +200,9 @@ class FtpDownloadView : public QObject {
     std::function<FtpClient&()> client_;
     FtpDownloadHooks hooks_;
     std::unique_ptr<FtpFileTransfer> transfer_;
+    std::chrono::milliseconds settleWindow_ = kFtpSettleWindow;
+    // The first looks of this session's queue, by name.
+    QHash<QString, FtpLook> firstLooks_;
     QStringList keptUnderOtherNames_; // "name as kept name"
     qint64 transferStartMs_ = 0;
     qint64 bytesTransferred_ = 0;

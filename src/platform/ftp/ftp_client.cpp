@@ -63,6 +63,9 @@ struct FtpClient::Channel {
     bool writeFailed = false;
     std::atomic<qint64> bytes{0};
     std::atomic<qint64> announced{-1}; // the size the download's 150 reply named
+    qint64 limit = -1;                 // the caller's bound on the download's bytes
+    qint64 nextLimit = -1;             // the bound set for the next download
+    bool overran = false;              // the server sent past a bound (read after the join)
     // The commands and replies of the last request run on the interface
     // thread, a line each ("> SIZE a.wav", "< 213 1000"); no PASS line.
     QByteArray dialogue;
@@ -116,6 +119,7 @@ const ErrorText kErrorTexts[] = {
     {FCE_ERR_PASV, "Cannot find PASV port."},
     {FCE_ERR_SERVER, "Server refused the request."},
     {FCE_ERR_HALTED, "Transfer halted."},
+    {FCE_ERR_OVERRUN, "Server sent more than it announced."},
 };
 
 int FromCurl(CURLcode code) {
@@ -270,7 +274,17 @@ size_t WriteFile(char* data, size_t size, size_t count, void* user) {
     auto* c = static_cast<FtpClient::Channel*>(user);
     // A halt ends the transfer at the next piece.
     if (c->stop.load(std::memory_order_relaxed)) return 0;
-    const size_t total = size * count;
+    size_t total = size * count;
+    // Past an announced size the bytes are not the file's: what fits is
+    // written, and the transfer ends.
+    qint64 bound = c->announced.load(std::memory_order_relaxed);
+    if (c->limit >= 0 && (bound < 0 || c->limit < bound)) bound = c->limit;
+    const qint64 so_far = c->bytes.load(std::memory_order_relaxed);
+    bool past = false;
+    if (bound >= 0 && so_far + qint64(total) > bound) {
+        total = size_t(qMax<qint64>(0, bound - so_far));
+        past = true;
+    }
     size_t left = total;
     while (left > 0) {
         const ssize_t n = ::write(c->fd, data, left);
@@ -283,7 +297,11 @@ size_t WriteFile(char* data, size_t size, size_t count, void* user) {
         left -= size_t(n);
     }
     c->bytes.fetch_add(qint64(total), std::memory_order_relaxed);
-    return total;
+    if (past) {
+        c->overran = true;
+        return 0;
+    }
+    return size * count;
 }
 
 int KeepDialogue(CURL*, curl_infotype type, char* data, size_t size, void* user) {
@@ -791,7 +809,9 @@ int FtpClient::fceGetFile(int channel, const QString& name, const QString& local
     Channel* c = ReadyChannel(channel, error);
     if (!c) return error;
     const QString target = localName.isEmpty() ? name : localName;
-    if (!IsPlainFtpName(name) || !IsPlainFtpName(target)) return FCE_ERR_BAD_NAME;
+    if (!IsPlainFtpName(name)) return FCE_ERR_BAD_NAME;
+    for (const QString& part : target.split(u'/'))
+        if (!IsPlainFtpName(part)) return FCE_ERR_BAD_NAME;
     if (c->localDir.isEmpty()) return FCE_ERR_LOCAL_DIR;
     // A local file of that name is somebody's: it is never replaced. Opened
     // for reading too, so that a read lock can mark it as being written.
@@ -800,6 +820,8 @@ int FtpClient::fceGetFile(int channel, const QString& name, const QString& local
     if (c->fd < 0) return FCE_ERR_OPEN_FILE;
     c->bytes = 0;
     c->announced = -1;
+    c->limit = std::exchange(c->nextLimit, -1);
+    c->overran = false;
     c->writeFailed = false;
     c->stop = false;
     c->finished = false;
@@ -835,9 +857,20 @@ int FtpClient::FinishTransfer(Channel& c, int result) {
         if (::close(c.fd) != 0 && result == FCE_OK) result = FCE_ERR_WRITE;
         c.fd = -1;
     }
-    if (c.writeFailed) result = FCE_ERR_WRITE;
+    if (c.overran)
+        result = FCE_ERR_OVERRUN;
+    else if (c.writeFailed)
+        result = FCE_ERR_WRITE;
     c.lastResult = result;
     return result;
+}
+
+int FtpClient::SetDownloadLimit(int channel, qint64 bytes) {
+    int error = FCE_OK;
+    Channel* c = ChannelOf(channel, error);
+    if (!c) return error;
+    c->nextLimit = bytes < 0 ? -1 : bytes;
+    return FCE_OK;
 }
 
 int FtpClient::fceDriver(int channel) {

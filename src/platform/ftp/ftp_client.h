@@ -37,6 +37,7 @@ enum FceResult : int {
     FCE_ERR_PASV = -23,         // the data connection could not be set up
     FCE_ERR_SERVER = -24,       // any other refusal or failure of the server
     FCE_ERR_HALTED = -25,       // the program ended the transfer before its end
+    FCE_ERR_OVERRUN = -26,      // the server sent more than the size announced
 };
 
 constexpr int kFceMaxChannels = 32;
@@ -130,9 +131,15 @@ class FtpClient {
     static int fceMatchFile(const QString& list, int start, QString& match, const QString& name,
                             int caseSensitive);
     // Downloads `name` of the server folder into the local folder under the
-    // same name, or under `localName` (a plain name) when one is given; an
-    // existing local file is never replaced (FCE_ERR_OPEN_FILE).
+    // same name, or under `localName` (a plain name, or plain names joined by
+    // "/" for a sub-folder) when one is given; an existing local file is
+    // never replaced (FCE_ERR_OPEN_FILE). Not one byte past the least of the
+    // limit set by SetDownloadLimit and the size the 150 reply names is
+    // written: a server sending more ends the download with FCE_ERR_OVERRUN.
     virtual int fceGetFile(int channel, const QString& name, const QString& localName = QString());
+    // The most bytes the channel's next download may bring (below 0: no
+    // limit but the 150 reply's); fceGetFile uses it up.
+    virtual int SetDownloadLimit(int channel, qint64 bytes);
     // How the running transfer stands, without waiting: above 0 busy, 0 done
     // (also when none runs), below 0 failed (the error code).
     virtual int fceDriver(int channel);

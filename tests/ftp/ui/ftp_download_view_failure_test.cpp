@@ -4,11 +4,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 #include "ftp/ui/ftp_download_view_fixture.h"
 
@@ -164,7 +168,13 @@ TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServer
         QStringList queued;
         bool deleted;
     } cases[] = {
-        {"213 10", {}, -1, false, " DOWNLOAD INCOMPLETE: the file stays on the server", {}, false},
+        {"213 10",
+         {},
+         -1,
+         false,
+         " DOWNLOAD STOPPED: the server sent more than it announced; the file stays on the server",
+         {},
+         false},
         {"550 SIZE not allowed.",
          {"LIST"},
          -1,
@@ -314,43 +324,204 @@ TEST_F(FtpDownloadViewTest, AFileGoneOrNotAFileIsSkippedAndAFullDiskStopsTheQueu
     }
 }
 
-// An upload that goes on while the file is downloaded: the file is never
-// placed cut short and never deleted on the server; once the uploader is
-// done it is taken whole.
+// An uploader (a real writer process keeping the server file open) adding
+// 50,000 bytes every 3, 5 or 10 s, ahead of two whole files: it is never
+// placed nor deleted while it writes, it is skipped with its own line, the
+// two whole files arrive in the same session, and once the uploader has
+// ended it is taken whole after the window. Each row's window is two seconds
+// longer than its pause: the rule rests on a window longer than the pause
+// holding one of the writes (the program's own window is longer than its
+// 30 s stall bound).
 TEST_F(FtpDownloadViewTest, AFileStillBeingUploadedIsNeitherPlacedNorDeleted) {
+    for (const int pause : {3, 5, 10}) {
+        SCOPED_TRACE(pause);
+        const std::chrono::seconds settle(pause + 2);
+        view_->SetSettleWindow(settle);
+        for (const QString& name : QueueEntries())
+            QFile::remove(queue_ + name);
+        shown_.clear();
+        client_->deleted.clear();
+        StartServer();
+        ServerFile(QStringLiteral("a.wav"), QByteArray(200000, 'a'));
+        const QByteArray b = Pattern(100000), c = Pattern(150000);
+        ServerFile(QStringLiteral("b.wav"), b);
+        ServerFile(QStringLiteral("c.wav"), c);
+        // Writes until well past the first session's window.
+        const int bursts = (int(settle.count()) + 4) / pause + 2;
+        QProcess writer;
+        writer.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys, time\n"
+                                     "with open(sys.argv[1], 'ab') as f:\n"
+                                     "    for i in range(int(sys.argv[3])):\n"
+                                     "        if i: time.sleep(float(sys.argv[2]))\n"
+                                     "        f.write(b'u' * 50000); f.flush()\n"
+                                     "        print('wrote', flush=True)\n"),
+                      root_.path() + QStringLiteral("/a.wav"), QString::number(pause),
+                      QString::number(bursts)});
+        ASSERT_TRUE(writer.waitForReadyRead(30000));
+        UseProfile({true, true, {}});
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] { return !state().FtpConnected; }, 120000));
+        EXPECT_EQ(writer.state(), QProcess::Running) << "the upload ended before the check";
+        EXPECT_TRUE(Shown(QStringLiteral(" FILE SKIPPED: still changing on the server: a.wav")));
+        EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE")));
+        EXPECT_EQ(QueueEntries(), (QStringList{"b.wav", "c.wav"}));
+        EXPECT_EQ(ReadAll(queue_ + "b.wav"), b);
+        EXPECT_EQ(ReadAll(queue_ + "c.wav"), c);
+        EXPECT_EQ(client_->deleted, (QStringList{"b.wav", "c.wav"}));
+        EXPECT_TRUE(OnServer("a.wav"));
+        ASSERT_TRUE(writer.waitForFinished(120000));
+        const QByteArray whole = ReadAll(root_.path() + QStringLiteral("/a.wav"));
+        ASSERT_EQ(whole.size(), 200000 + bursts * 50000);
+
+        // The upload has ended: the next session takes it whole, after
+        // telling how long it waits.
+        shown_.clear();
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DOWNLOAD COMPLETE")); }, 120000));
+        EXPECT_TRUE(std::any_of(shown_.cbegin(), shown_.cend(), [](const QString& line) {
+            return line.startsWith(QLatin1String(" WAITING ")) &&
+                   line.endsWith(
+                       QLatin1String(" SECONDS: to see that no file is still being uploaded"));
+        })) << shown_.join(u'|').toStdString();
+        EXPECT_EQ(QueueEntries(), (QStringList{"a.wav", "b.wav", "c.wav"}));
+        EXPECT_TRUE(ReadAll(queue_ + "a.wav") == whole);
+        EXPECT_FALSE(OnServer("a.wav"));
+        ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
+        server_.reset();
+        QDir(root_.path()).removeRecursively();
+        QDir().mkpath(root_.path());
+    }
+}
+
+// A file not taken is told as what happened to it: changed while the queue
+// waited (skipped, the queue goes on), renamed on the server (skipped, the
+// queue goes on), a second look the server never answered, or a server
+// sending more than it announced (the session ends). The server keeps it.
+TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
+    enum class Meanwhile { Appended, Renamed, LookHeld, SizeUnderstated };
+    struct Case {
+        const char* what;
+        Meanwhile meanwhile;
+        const char* line;
+        QStringList queued;
+    } cases[] = {
+        {"changed",
+         Meanwhile::Appended,
+         " FILE SKIPPED: still changing on the server: a.wav",
+         {"b.wav"}},
+        {"renamed",
+         Meanwhile::Renamed,
+         " FILE SKIPPED: gone from the server or renamed: a.wav",
+         {"b.wav"}},
+        {"the second look timed out",
+         Meanwhile::LookHeld,
+         " DOWNLOAD NOT CHECKED: the server did not answer; the file stays on the server",
+         {}},
+        {"more than announced",
+         Meanwhile::SizeUnderstated,
+         " DOWNLOAD STOPPED: the server sent more than it announced; the file stays on the server",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : QueueEntries())
+            QFile::remove(queue_ + name);
+        shown_.clear();
+        client_ = std::make_unique<ShapedClient>(std::chrono::seconds(2));
+        ASSERT_EQ(client_->fceAttach(1), 0);
+        FtpServer::Options options;
+        // SIZE: the listed entry of a.wav, the queue's looks at a.wav and
+        // b.wav, then a.wav's second look.
+        if (c.meanwhile == Meanwhile::LookHeld)
+            options.holds.push_back({QStringLiteral("SIZE"), 4, -1});
+        if (c.meanwhile == Meanwhile::SizeUnderstated)
+            options.sizeReply = QStringLiteral("213 300000");
+        StartServer(options);
+        const QByteArray a = Pattern(2000000);
+        ServerFile(QStringLiteral("a.wav"), a);
+        ServerFile(QStringLiteral("b.wav"), Pattern(100000));
+        const QString onServer = root_.path() + QStringLiteral("/a.wav");
+        bool acted = false;
+        const QMetaObject::Connection hook = QObject::connect(
+            window->eMessage, &QLineEdit::textChanged, window.get(), [&](const QString& text) {
+                if (acted || !text.startsWith(QLatin1String(" WAITING "))) return;
+                acted = true;
+                if (c.meanwhile == Meanwhile::Appended) {
+                    QFile f(onServer);
+                    if (f.open(QIODevice::Append)) f.write("more");
+                }
+                if (c.meanwhile == Meanwhile::Renamed)
+                    QFile::rename(onServer, onServer + QStringLiteral(".old"));
+            });
+        UseProfile({true, true, {}});
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+        QObject::disconnect(hook);
+        EXPECT_TRUE(Shown(QString::fromLatin1(c.line))) << shown_.join(u'|').toStdString();
+        EXPECT_EQ(QueueEntries(), c.queued);
+        EXPECT_EQ(client_->deleted, c.queued);
+        EXPECT_EQ(ReadAll(c.meanwhile == Meanwhile::Renamed ? onServer + QStringLiteral(".old")
+                                                            : onServer)
+                      .left(a.size()),
+                  a);
+        EXPECT_EQ(Shown(QStringLiteral(" DOWNLOAD COMPLETE")), !c.queued.isEmpty());
+        EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
+        server_.reset();
+        QDir(root_.path()).removeRecursively();
+        QDir().mkpath(root_.path());
+    }
+}
+
+// A disconnect asked for in the last turn of the interface as a file ends
+// (the exit presses Connect then) drops the file: not placed, no DELE.
+TEST_F(FtpDownloadViewTest, ADisconnectAskedAsAFileEndsKeepsItOnTheServer) {
     FtpServer::Options slow;
     slow.rate = 200000;
     StartServer(slow);
-    ServerFile(QStringLiteral("a.wav"), QByteArray(200000, 'a'));
-    // The uploader: a burst every second, six times.
-    QProcess writer;
-    writer.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sys, time\n"
-                                 "for i in range(6):\n"
-                                 "    time.sleep(1)\n"
-                                 "    with open(sys.argv[1], 'ab') as f: f.write(b'u' * 50000)\n"),
-                  root_.path() + QStringLiteral("/a.wav")});
-    ASSERT_TRUE(writer.waitForStarted());
+    ServerFile(QStringLiteral("a.wav"), Pattern(300000));
+    // The rate goes into the tool tip just before the last progress turn.
+    struct AtRate : QObject {
+        std::function<void()> act;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::ToolTipChange && act &&
+                static_cast<QWidget*>(o)->toolTip().startsWith(QLatin1String("Transfer Rate")))
+                QTimer::singleShot(0, std::exchange(act, nullptr));
+            return QObject::eventFilter(o, e);
+        }
+    } atRate;
+    atRate.act = [this] { view_->bConnect_Click(); };
+    window->eMessage->installEventFilter(&atRate);
     UseProfile({true, true, {}});
     window->bConnect->click();
-    ASSERT_TRUE(WaitFor([&] { return !state().FtpConnected; }));
-    EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD INCOMPLETE: the file stays on the server")));
-    EXPECT_FALSE(Shown(QStringLiteral(" DOWNLOAD COMPLETE")));
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+    ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
+    window->eMessage->removeEventFilter(&atRate);
+    EXPECT_FALSE(atRate.act);
     EXPECT_TRUE(QueueEntries().isEmpty()) << QueueEntries().join(' ').toStdString();
+    EXPECT_TRUE(OnServer("a.wav"));
     EXPECT_TRUE(client_->deleted.isEmpty());
-    EXPECT_EQ(writer.state(), QProcess::Running) << "the upload ended before the check";
-    ASSERT_TRUE(writer.waitForFinished(30000));
-    const QByteArray whole = ReadAll(root_.path() + QStringLiteral("/a.wav"));
-    ASSERT_EQ(whole.size(), 200000 + 6 * 50000);
+    EXPECT_FALSE(Shown(QStringLiteral(" DOWNLOAD COMPLETE")));
+}
 
-    shown_.clear();
+// Names beginning with "." (an uploader's temporary or hidden file, one
+// shaped like the program's staging names) are neither listed, downloaded
+// nor deleted, and the status box says so once.
+TEST_F(FtpDownloadViewTest, NamesBeginningWithADotAreNeitherTakenNorDeleted) {
+    StartServer();
+    for (const char* name : {".hidden.wav", ".x.wav.part-abc123", "a.wav"})
+        ServerFile(QString::fromLatin1(name), QByteArray("bytes of ") + name);
+    UseProfile({true, true, {}});
     window->bConnect->click();
     ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DOWNLOAD COMPLETE")); }));
+    EXPECT_EQ(
+        shown_.count(QStringLiteral(" FILES LEFT ON THE SERVER: names beginning with \".\": 2")),
+        1);
     EXPECT_EQ(QueueEntries(), QStringList{"a.wav"});
-    EXPECT_TRUE(ReadAll(queue_ + "a.wav") == whole);
-    EXPECT_FALSE(OnServer("a.wav"));
     EXPECT_EQ(client_->deleted, QStringList{"a.wav"});
+    EXPECT_TRUE(OnServer(".hidden.wav"));
+    EXPECT_TRUE(OnServer(".x.wav.part-abc123"));
 }
 
 TEST_F(FtpDownloadViewTest, AServerThatGoesSilentTakesTheLostPathAndLeavesNoPartialFile) {

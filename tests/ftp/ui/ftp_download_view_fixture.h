@@ -105,6 +105,8 @@ class FtpDownloadViewTest : public MainWindowTest {
         view_ = std::make_unique<FtpDownloadView>(
             programFolder, state(), settings(), database(), clock, dialogs, shell, *window,
             *status_, [this]() -> FtpClient& { return *client_; }, hooks);
+        // Short enough for a test, long enough to see a write a second in.
+        view_->SetSettleWindow(std::chrono::seconds(2));
         window->comboFtpFileTypesToList->addItems({QStringLiteral("ALL FILES"),
                                                    QStringLiteral("PRIORITY FILES"),
                                                    QStringLiteral("DOCUMENT FILES")});
@@ -173,9 +175,14 @@ class FtpDownloadViewTest : public MainWindowTest {
             texts << list->item(i)->text();
         return texts;
     }
-    // Every entry of the queue folder, dot-files included.
+    // Every file of the queue folder, dot-files included, then those of its
+    // staging folder as ".staging/<name>".
     QStringList QueueEntries() const {
-        return QDir(queue_).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QStringList entries = QDir(queue_).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        const QString staging = FtpStagingFolder(queue_);
+        for (const QString& name : QDir(staging).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+            entries << QStringLiteral(".staging/") + name;
+        return entries;
     }
     bool WaitFor(const std::function<bool()>& done, int ms = 60000) {
         QElapsedTimer t;

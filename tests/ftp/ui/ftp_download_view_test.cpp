@@ -1,5 +1,7 @@
 #include "ftp/ui/ftp_download_view_fixture.h"
 
+#include <algorithm>
+
 namespace velmora::test {
 namespace {
 
@@ -26,7 +28,19 @@ TEST_F(FtpDownloadViewTest, ConnectListsTheFolderWithSizesAndDisconnectEmptiesIt
     EXPECT_TRUE(window->cmdFtpListToDownload->isEnabled());
     EXPECT_FALSE(window->bDownload->isEnabled());
 
+    // A Connect pressed while the disconnect pauses is refused visibly: the
+    // button is disabled until the disconnect has ended.
+    bool enabledDuring = true;
+    const QMetaObject::Connection hook = QObject::connect(
+        window->eMessage, &QLineEdit::textChanged, window.get(), [&](const QString& text) {
+            if (text != QLatin1String(" DISCONNECTED")) return;
+            enabledDuring = window->bConnect->isEnabled();
+            window->bConnect->click();
+        });
     window->bConnect->click();
+    QObject::disconnect(hook);
+    EXPECT_FALSE(enabledDuring);
+    EXPECT_TRUE(window->bConnect->isEnabled());
     EXPECT_FALSE(state().FtpConnected);
     EXPECT_EQ(window->bConnect->text(), QStringLiteral("Connect"));
     EXPECT_EQ(window->listFtpList->count(), 0);
@@ -134,6 +148,12 @@ TEST_F(FtpDownloadViewTest, ThreeFilesDownloadInOrderAndTheConnectionCloses) {
     for (const QString& text : shown_)
         if (text.startsWith(QLatin1String(" FILE: "))) order << text.mid(7);
     EXPECT_EQ(order, (QStringList{"three.wav", "two.wav", "one.wav"}));
+    // The first looks were taken for the whole queue: it waits once.
+    EXPECT_EQ(std::count_if(
+                  shown_.cbegin(), shown_.cend(),
+                  [](const QString& line) { return line.startsWith(QLatin1String(" WAITING ")); }),
+              1)
+        << shown_.join(u'|').toStdString();
     EXPECT_EQ(QueueEntries(), (QStringList{"one.wav", "three.wav", "two.wav"}));
     EXPECT_EQ(ReadAll(queue_ + "two.wav"), QByteArray(200000, '2'));
     EXPECT_EQ(window->bConnect->text(), QStringLiteral("Connect"));
@@ -199,8 +219,9 @@ TEST_F(FtpDownloadViewTest, HaltOnTheSecondOfThreeKeepsItOnTheServerAndOutOfTheQ
     EXPECT_EQ(state().DownloadingFileName, QStringLiteral("2.wav"));
     const QStringList during = QueueEntries();
     ASSERT_EQ(during.size(), 2) << during.join(' ').toStdString();
-    EXPECT_EQ(during[1], QStringLiteral("1.wav"));
-    EXPECT_TRUE(during[0].startsWith(QStringLiteral(".2.wav.part-"))) << during[0].toStdString();
+    EXPECT_EQ(during[0], QStringLiteral("1.wav"));
+    EXPECT_TRUE(during[1].startsWith(QStringLiteral(".staging/2.wav.part-")))
+        << during[1].toStdString();
     window->bDownload->click();
     EXPECT_EQ(window->eMessage->text(), QStringLiteral(" DOWNLOAD HALTED: please wait"));
     EXPECT_FALSE(window->bDownload->isEnabled());
@@ -227,8 +248,18 @@ TEST_F(FtpDownloadViewTest, CraftedNamesAreRefusedAndNothingIsWritten) {
         shown_.clear();
         UseProfile({true, true, {}});
         window->bConnect->click();
+        // A name beginning with "." is not even listed.
+        const bool dotted = crafted[0] == '.';
+        if (dotted) {
+            ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" FTP FILE LIST REFRESHED")); }));
+            EXPECT_TRUE(
+                Shown(QStringLiteral(" FILES LEFT ON THE SERVER: names beginning with \".\": 1")));
+            EXPECT_EQ(window->listFtpList->count(), 0);
+            window->bConnect->click();
+        }
         ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
-        EXPECT_TRUE(Shown(QStringLiteral(" FILE NAME REFUSED: the file stays on the server")));
+        EXPECT_EQ(Shown(QStringLiteral(" FILE NAME REFUSED: the file stays on the server")),
+                  !dotted);
         EXPECT_TRUE(QueueEntries().isEmpty());
         EXPECT_TRUE(client_->deleted.isEmpty());
         EXPECT_TRUE(OnServer("x"));

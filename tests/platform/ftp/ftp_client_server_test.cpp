@@ -239,13 +239,16 @@ TEST_F(FtpSession, DownloadNeverReplacesALocalFileNorLeavesTheFolder) {
     for (const char* name : {"../a.dss", "x/a.dss", "..", ""})
         EXPECT_EQ(ftp_.fceGetFile(0, QString::fromLatin1(name)), FCE_ERR_BAD_NAME) << name;
     EXPECT_EQ(ftp_.fceGetFile(0, QStringLiteral("gone.dss")), FCE_ERR_NOT_FOUND);
-    // A local name of its own is a plain name too.
-    for (const char* name : {"../b.dss", "x/b.dss", ".."})
+    // A local name of its own is plain names joined by "/" (a sub-folder).
+    for (const char* name : {"../b.dss", "x/../b.dss", "x//b.dss", "..", "/b.dss"})
         EXPECT_EQ(ftp_.fceGetFile(0, QStringLiteral("a.dss"), QString::fromLatin1(name)),
                   FCE_ERR_BAD_NAME)
             << name;
-    EXPECT_EQ(ftp_.fceGetFile(0, QStringLiteral("a.dss"), QStringLiteral(".a.dss.part")), FCE_OK);
-    QFile staged(Local(QStringLiteral(".a.dss.part")));
+    EXPECT_EQ(ftp_.fceGetFile(0, QStringLiteral("a.dss"), QStringLiteral("x/b.dss")),
+              FCE_ERR_OPEN_FILE);
+    ASSERT_TRUE(QDir(local_.path()).mkpath(QStringLiteral(".x")));
+    EXPECT_EQ(ftp_.fceGetFile(0, QStringLiteral("a.dss"), QStringLiteral(".x/a.dss.part")), FCE_OK);
+    QFile staged(Local(QStringLiteral(".x/a.dss.part")));
     ASSERT_TRUE(staged.open(QIODevice::ReadOnly));
     EXPECT_EQ(staged.readAll(), QByteArray("server"));
 }
@@ -661,9 +664,11 @@ TEST(FtpWaitTest, EveryWaitIsBoundedAndEndsAtOnceWhenAsked) {
                                             : FCE_ERR_INIT;
          }},
     };
-    enum class Ask { Nothing, Abort, Close, Release };
+    // Nested: a second request on the channel while the first waits is
+    // refused, and the first is then ended.
+    enum class Ask { Nothing, Abort, Close, Release, Nested };
     for (const Request& r : requests) {
-        for (const Ask ask : {Ask::Nothing, Ask::Abort, Ask::Close, Ask::Release}) {
+        for (const Ask ask : {Ask::Nothing, Ask::Abort, Ask::Close, Ask::Release, Ask::Nested}) {
             SCOPED_TRACE(std::string(r.verb) + " " + std::to_string(int(ask)));
             QTemporaryDir root, local;
             Put(root.path() + QStringLiteral("/a.dss"), Pattern(1000));
@@ -695,6 +700,17 @@ TEST(FtpWaitTest, EveryWaitIsBoundedAndEndsAtOnceWhenAsked) {
                 case Ask::Release:
                     EXPECT_EQ(ftp.fceRelease(), FCE_OK);
                     break;
+                case Ask::Nested: {
+                    QString entry = QStringLiteral("a.dss");
+                    FtpFileFacts facts;
+                    // Still logging in, the channel is not connected yet.
+                    const int refusal =
+                        std::string(r.verb) == "PASS" ? FCE_ERR_NOT_CONNECTED : FCE_ERR_BUSY;
+                    EXPECT_EQ(ftp.fceGetList(0, 2, entry), refusal);
+                    EXPECT_EQ(ftp.FileFacts(0, QStringLiteral("a.dss"), facts), refusal);
+                    EXPECT_EQ(ftp.AbortWait(0), FCE_OK);
+                    break;
+                }
                 }
             });
             poll.start(10);

@@ -1,0 +1,240 @@
+// The whole Download path of a queue in the real view on the offscreen
+// platform: 1, 10 and 50 short dictations, and one 500 MB file, from the
+// tests' pyftpdlib server with "Delete downloaded files" on, beside curl's
+// command line fetching and deleting the same files in one process. The
+// time runs from the Download press to " DOWNLOAD COMPLETE" (the view's
+// fixed one-second pauses of the disconnect left out: they are not the
+// queue's). A 10 ms heartbeat on the interface thread measures the longest
+// stretch the interface is held.
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <benchmark/benchmark.h>
+
+#include <functional>
+
+#include "bench/support/bench_support.h"
+#include "bench/support/widget_bench_main.h"
+#include "ftp/ftp_profiles.h"
+#include "ftp/ftp_transfer.h"
+#include "ftp/ui/ftp_download_view.h"
+#include "ftp/ui/ftp_window_parts.h"
+#include "platform/core/clock.h"
+#include "platform/ftp/ftp_client.h"
+#include "settings/run_state.h"
+#include "shell/main_window.h"
+#include "tests/support/ftp_server.h"
+#include "tests/support/live_database.h"
+
+namespace velmora {
+namespace {
+
+using bench::NoShell;
+using bench::SilentDialogs;
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+// A dictation of about 20 KB.
+QByteArray Dictation() {
+    return bench::SineWav(8000, 1250);
+}
+
+void Write(const QString& path, const QByteArray& data, qint64 size) {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    for (qint64 left = size; left > 0; left -= data.size())
+        f.write(data.constData(), qMin<qint64>(left, data.size()));
+}
+
+// An office: a program folder with its settings, the main window and its
+// Download view, one FTP folder profile on the tests' server, delete on.
+struct Office {
+    Office() : live(program.path()) {}
+
+    bool Open() {
+        if (!server.IsRunning() || !live.Open()) return false;
+        queue = program.path() + QStringLiteral("/Files/PendingProcessing/FtpQueue/");
+        QDir().mkpath(queue);
+        state.FtpQueueFolder = queue;
+        window = std::make_unique<frmMain>(program.path(), state, live.settings, live.database,
+                                           clock, dialogs, shell);
+        client.fceAttach(1);
+        state.FtpAttached = true;
+        status = std::make_unique<FtpStatusLine>(window->eMessage,
+                                                 [this]() -> FtpClient& { return client; });
+        FtpDownloadHooks hooks{
+            [](double) { QCoreApplication::processEvents(); }, [] {}, [] {}, [] {}, [] {}, [] {}};
+        view = std::make_unique<FtpDownloadView>(
+            program.path(), state, live.settings, live.database, clock, dialogs, shell, *window,
+            *status, [this]() -> FtpClient& { return client; }, hooks);
+        window->comboFtpFileTypesToList->addItems({QStringLiteral("ALL FILES"),
+                                                   QStringLiteral("PRIORITY FILES"),
+                                                   QStringLiteral("DOCUMENT FILES")});
+        FtpProfile p;
+        p.FtpServerName = QStringLiteral("Office");
+        p.FtpServerID = server.Host();
+        p.FtpServerUserID = server.Settings().user;
+        p.FtpServerPassword = server.Settings().password;
+        p.FtpPassiveModeCheck = true;
+        p.FtpDeleteFileCheck = true;
+        if (!FtpProfiles(live.database).Write(1, p)) return false;
+        live.settings.FtpServerSelection = QStringLiteral("0");
+        view->ShowFtpDownloadView();
+        QObject::connect(window->eMessage, &QLineEdit::textChanged, window.get(),
+                         [this](const QString& text) {
+                             if (text == QLatin1String(" DOWNLOAD COMPLETE")) complete = true;
+                         });
+        return window->comboFtpServerNames->currentText() == QLatin1String("Office");
+    }
+
+    // Connect, the folder listed and queued, then Download: the seconds from
+    // the press to " DOWNLOAD COMPLETE"; below 0 when it never came.
+    double Download(int files, qint64& longestNs) {
+        complete = false;
+        window->bConnect->click();
+        if (!WaitFor([&] { return window->listFtpList->count() == files; }, 60000)) return -1;
+        view->cmdFtpListToDownload_Click();
+        QTimer heartbeat;
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        heartbeat.setInterval(10);
+        QElapsedTimer since;
+        longestNs = 0;
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            longestNs = qMax(longestNs, since.nsecsElapsed());
+            since.restart();
+        });
+        heartbeat.start();
+        since.start();
+        QElapsedTimer took;
+        took.start();
+        window->bDownload->click();
+        const bool done = WaitFor([&] { return complete; }, 600000);
+        const double seconds = double(took.nsecsElapsed()) / 1e9;
+        heartbeat.stop();
+        WaitFor([&] { return window->bConnect->isEnabled(); }, 10000);
+        return done ? seconds : -1;
+    }
+
+    QTemporaryDir program, root, curlFolder;
+    test::LiveDatabase live;
+    test::FtpServer server{root.path()};
+    RunState state;
+    SystemClock clock;
+    SilentDialogs dialogs;
+    NoShell shell;
+    FtpClient client;
+    std::unique_ptr<frmMain> window;
+    std::unique_ptr<FtpStatusLine> status;
+    std::unique_ptr<FtpDownloadView> view;
+    QString queue;
+    bool complete = false;
+};
+
+// curl's command line fetching and deleting the named files of the server
+// in one process (one connection): the seconds it took.
+double CurlFetchAndDelete(const Office& o, const QStringList& names) {
+    QStringList args;
+    for (const QString& name : names) {
+        if (!args.isEmpty()) args << QStringLiteral("--next");
+        args << QStringLiteral("-s") << QStringLiteral("-u")
+             << o.server.Settings().user + u':' + o.server.Settings().password
+             << QStringLiteral("ftp://%1/%2")
+                    .arg(o.server.Host(), QString::fromLatin1(QUrl::toPercentEncoding(name)))
+             << QStringLiteral("-o") << o.curlFolder.path() + u'/' + name << QStringLiteral("-Q")
+             << QStringLiteral("-DELE ") + name;
+    }
+    QProcess curl;
+    QElapsedTimer took;
+    took.start();
+    curl.start(QStringLiteral("curl"), args);
+    if (!curl.waitForFinished(600000) || curl.exitCode() != 0) return -1;
+    return double(took.nsecsElapsed()) / 1e9;
+}
+
+void ServeFiles(const Office& o, const QStringList& names, qint64 size) {
+    const QByteArray data = Dictation();
+    for (const QString& name : names)
+        Write(o.root.path() + u'/' + name, data, size > 0 ? size : data.size());
+}
+
+void ClearFolder(const QString& folder) {
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        QFile::remove(folder + u'/' + name);
+}
+
+void RunQueue(benchmark::State& bench, int files, qint64 size) {
+    Office o;
+    if (!o.Open()) {
+        bench.SkipWithError("no FTP server or no settings");
+        return;
+    }
+    QStringList names;
+    for (int i = 0; i < files; ++i)
+        names << QStringLiteral("%1 0 Author 1 15 2026 9 0 R1 0 0_.wav").arg(i, 6, 10, QChar(u'0'));
+    double total = 0, curl = 0;
+    qint64 longest = 0;
+    for (auto _ : bench) {
+        ServeFiles(o, names, size);
+        qint64 held = 0;
+        const double seconds = o.Download(files, held);
+        if (seconds < 0 || !QDir(o.root.path()).isEmpty()) {
+            bench.SkipWithError("the queue was not downloaded and deleted");
+            break;
+        }
+        total += seconds;
+        longest = qMax(longest, held);
+        ClearFolder(o.queue);
+        ServeFiles(o, names, size);
+        const double fetched = CurlFetchAndDelete(o, names);
+        if (fetched < 0) {
+            bench.SkipWithError("curl failed");
+            break;
+        }
+        curl += fetched;
+        ClearFolder(o.curlFolder.path());
+    }
+    const double n = double(qMax<qint64>(1, bench.iterations()));
+    bench.counters["total_ms"] = total * 1000 / n;
+    bench.counters["curl_ms"] = curl * 1000 / n;
+    bench.counters["settle_ms"] = double(kFtpSettleWindow.count());
+    bench.counters["longest_pause_ms"] = double(longest) / 1e6;
+}
+
+void BM_FtpQueue(benchmark::State& bench) {
+    RunQueue(bench, int(bench.range(0)), 0);
+}
+BENCHMARK(BM_FtpQueue)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(50)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_FtpQueueOneLargeFile(benchmark::State& bench) {
+    RunQueue(bench, 1, 500LL * 1000 * 1000);
+}
+BENCHMARK(BM_FtpQueueOneLargeFile)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace velmora
+
+int main(int argc, char** argv) {
+    return velmora::bench::RunWidgetBenchmarks(argc, argv);
+}
