@@ -58,7 +58,8 @@ bool AuxLengthFile::Write(const QString& sourceFolder, const QString& dictationN
                           double lengthMs) {
     const QString folder = FolderPath(sourceFolder);
     if (!QDir().mkpath(folder)) return false;
-    return FileOps::WriteFileAtomic(folder + FileName(dictationName), Format(lengthMs));
+    return FileOps::WriteFileAtomic(folder + FileName(dictationName), Format(lengthMs),
+                                    FileOps::Sync::Transient);
 }
 
 bool AuxLengthFile::Rename(const QString& sourceFolder, const QString& oldDictationName,
