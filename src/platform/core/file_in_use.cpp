@@ -87,13 +87,17 @@ bool IsFileInUse(const QString& path, const QString& fileInUseTestMode) {
         taken = true;
     else if (StillBeingWritten(st))
         taken = true;
-    else if (!LockWhole(fd, F_WRLCK))
-        taken = true;
-    else
-        LockWhole(fd, F_UNLCK);
-    // Only the owner (or root) may take a lease.
+    // Only the owner (or root) may take a lease. A write lease is granted
+    // only while no other descriptor has the file open, so nobody can hold a
+    // lock on it either: the lock test is then not needed.
     const bool mayLease = st.st_uid == ::geteuid() || ::geteuid() == 0;
     const bool alone = !taken && mayLease && IsOpenedByNobodyElse(fd);
+    if (!taken && !alone) {
+        if (!LockWhole(fd, F_WRLCK))
+            taken = true;
+        else
+            LockWhole(fd, F_UNLCK);
+    }
     if (::close(fd) != 0) taken = true;
     if (taken || alone) return taken;
     // Somebody else has it open, or no lease answered. Asked with a
