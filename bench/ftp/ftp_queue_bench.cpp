@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <QtEndian>
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -55,11 +56,23 @@ QByteArray Dictation() {
     return bench::SineWav(8000, 1250);
 }
 
+// One recording of the size asked for: a single header over all of it, as a
+// long dictation has (copies of a short one end to end would send the
+// length measurement through every inner header).
 void Write(const QString& path, const QByteArray& data, qint64 size) {
     QFile f(path);
     f.open(QIODevice::WriteOnly);
-    for (qint64 left = size; left > 0; left -= data.size())
-        f.write(data.constData(), qMin<qint64>(left, data.size()));
+    if (size <= data.size()) {
+        f.write(data.constData(), size);
+        return;
+    }
+    QByteArray header = data.left(44);
+    qToLittleEndian<quint32>(quint32(size - 8), header.data() + 4);
+    qToLittleEndian<quint32>(quint32(size - 44), header.data() + 40);
+    f.write(header);
+    const QByteArray samples = data.mid(44);
+    for (qint64 left = size - 44; left > 0; left -= samples.size())
+        f.write(samples.constData(), qMin<qint64>(left, samples.size()));
 }
 
 // An office: a program folder with its settings, the main window and its
