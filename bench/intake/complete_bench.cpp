@@ -25,11 +25,7 @@
 namespace velmora {
 namespace {
 
-void Touch(const QString& path) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd >= 0) ::close(fd);
-}
+using bench::Touch;
 
 const QString kDictation =
     QStringLiteral("100001 0 Author-1 1 2 3 2025 10 11 12 1 0 1 R1 0 0_.wav");

@@ -13,13 +13,22 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <optional>
+#include <unistd.h>
 #include <utime.h>
 
 #include "platform/core/dialogs.h"
 #include "platform/core/shell.h"
 
 namespace velmora::bench {
+
+// An empty file made by a plain open, past FileOps: another workstation's.
+inline void Touch(const QString& path) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+}
 
 // A 16-bit mono WAV of a 440 Hz tone.
 inline QByteArray SineWav(int rate, int ms) {

@@ -14,15 +14,12 @@
 #include "platform/core/file_ops.h"
 #include "platform/core/folder_index.h"
 
+#include "bench/support/bench_support.h"
+
 namespace velmora {
 namespace {
 
-// An empty file made by a plain open, past FileOps: another workstation's.
-void Touch(const QString& path) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd >= 0) ::close(fd);
-}
+using bench::Touch;
 
 struct Target {
     QTemporaryDir dir;
