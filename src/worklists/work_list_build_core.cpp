@@ -113,12 +113,12 @@ WorkListBuildCore::Step WorkListBuildCore::TakeEntry(Walker& walker, QString nam
     if (!kind.TidyName(folder, name, walker.renamedTo)) return Step::PathBusy;
     s.DirEntry = name;
     if (!s.OmitFileLengths) {
-        // One stat answers both questions (exists() would ask once more).
-        const QFileInfo info(folder + name);
+        // One stat answers both questions, and costs less than a QFileInfo.
+        const qint64 size = FileOps::RegularFileSize(folder + name);
         // Gone meanwhile: another workstation took it, or the folder went.
-        if (!info.isFile()) return FileOps::IsFolder(folder) ? Step::Next : Step::PathBusy;
-        if (kind.DropsEmptyFiles() && info.size() == 0) {
-            DeleteSettledEmptyFile(info);
+        if (size < 0) return FileOps::IsFolder(folder) ? Step::Next : Step::PathBusy;
+        if (kind.DropsEmptyFiles() && size == 0) {
+            DeleteSettledEmptyFile(QFileInfo(folder + name));
             return Step::Next;
         }
     }

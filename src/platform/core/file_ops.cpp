@@ -340,6 +340,12 @@ bool FileOps::IsFile(const QString& path) {
     return ::lstat(Native(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+qint64 FileOps::RegularFileSize(const QString& path) {
+    struct stat st;
+    if (::lstat(Native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return qint64(st.st_size);
+}
+
 bool FileOps::IsFolder(const QString& path) {
     struct stat st;
     return ::stat(Native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);

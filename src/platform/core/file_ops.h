@@ -59,6 +59,8 @@ class FileOps {
     // True when the name ends with "." + ext in any letter case.
     static bool HasExtension(const QString& name, const QString& ext);
     static bool IsFile(const QString& path);
+    // The size of a regular file (a link is none), or -1; one stat.
+    static qint64 RegularFileSize(const QString& path);
     static bool IsFolder(const QString& path);
     // The name of an entry of the folder equal to the name without regard to
     // case, or an empty text when there is none.

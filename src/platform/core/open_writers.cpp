@@ -55,11 +55,27 @@ bool IsNumber(const char* name) {
 
 enum class Lease { NoWriter, Writer, CannotTell };
 
+// SIGIO is ignored for the whole program when nothing of it handles the
+// signal: no part of the program asks for it.
+bool SigioIgnored() {
+    static const bool ignored = [] {
+        struct sigaction now = {};
+        if (::sigaction(SIGIO, nullptr, &now) != 0) return false;
+        if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_IGN) return true;
+        if ((now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) return false;
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        return ::sigaction(SIGIO, &ignore, nullptr) == 0;
+    }();
+    return ignored;
+}
+
 // Should another program open the file in the moment a lease is held, the
 // kernel signals the lease's break; SIGIO, the default, would end this
-// program, SIGURG is ignored.
+// program. Ignored once rather than a signal of its own for every file.
 bool BreakSignalIgnored(int fd) {
-    return ::fcntl(fd, F_SETSIG, SIGURG) == 0;
+    return SigioIgnored() || ::fcntl(fd, F_SETSIG, SIGURG) == 0;
 }
 
 Lease AskForLease(int fd) {
@@ -161,9 +177,9 @@ OpenWritersTable& Table() {
 } // namespace
 
 bool IsOpenedByNobodyElse(int fd) {
-    if (!BreakSignalIgnored(fd) || ::fcntl(fd, F_SETLEASE, F_WRLCK) != 0) return false;
-    ::fcntl(fd, F_SETLEASE, F_UNLCK);
-    return true;
+    // The lease goes with the caller's descriptor, closed at once: one
+    // system call less for every file of a list.
+    return BreakSignalIgnored(fd) && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
 }
 
 bool IsOpenForWritingElsewhere(int fd, const struct stat& st) {

@@ -4,7 +4,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -40,7 +44,74 @@ double StreamDuration(const AVFormatContext* ctx) {
     return best;
 }
 
+quint32 Le32(const unsigned char* p) {
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+quint16 Le16(const unsigned char* p) {
+    return quint16(p[0] | p[1] << 8);
+}
+
+bool ReadAt(int fd, void* to, size_t n, qint64 at) {
+    return ::pread(fd, to, n, off_t(at)) == ssize_t(n);
+}
+
+// Whole-byte integer or float samples, as FFmpeg reads them by the
+// header alone.
+bool PlainSamples(const unsigned char* fmt) {
+    const quint16 tag = Le16(fmt), channels = Le16(fmt + 2), align = Le16(fmt + 12),
+                  bits = Le16(fmt + 14);
+    const quint32 rate = Le32(fmt + 4);
+    const bool integer = tag == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+    const bool real = tag == 3 && (bits == 32 || bits == 64);
+    return (integer || real) && channels > 0 && rate > 0 && align == channels * bits / 8 &&
+           Le32(fmt + 8) == rate * align;
+}
+
+AVFormatContext* OpenInput(const QByteArray& url, const AVInputFormat* format) {
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "protocol_whitelist", "file", 0);
+    AVFormatContext* ctx = nullptr;
+    const int rc = avformat_open_input(&ctx, url.constData(), format, &opts);
+    av_dict_free(&opts);
+    return rc < 0 ? nullptr : ctx;
+}
+
 } // namespace
+
+std::optional<double> PlainWavSeconds(const QString& path) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    std::optional<double> seconds;
+    struct stat st;
+    unsigned char head[12];
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadAt(fd, head, 12, 0) &&
+        std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) {
+        unsigned char fmt[16];
+        bool haveFmt = false;
+        qint64 at = 12;
+        for (int chunk = 0; chunk < 64 && at + 8 <= qint64(st.st_size); ++chunk) {
+            unsigned char header[8];
+            if (!ReadAt(fd, header, 8, at)) break;
+            const qint64 size = Le32(header + 4);
+            const qint64 body = at + 8;
+            if (std::memcmp(header, "fmt ", 4) == 0) {
+                if (haveFmt || size < 16 || !ReadAt(fd, fmt, 16, body) || !PlainSamples(fmt)) break;
+                haveFmt = true;
+            } else if (std::memcmp(header, "data", 4) == 0) {
+                if (haveFmt && size > 0 && body + size <= qint64(st.st_size)) {
+                    const qint64 frames = size / Le16(fmt + 12);
+                    seconds = double(frames) * (1.0 / double(Le32(fmt + 4)));
+                }
+                break;
+            }
+            at = body + size + (size & 1);
+        }
+    }
+    ::close(fd);
+    return seconds;
+}
 
 std::optional<double> MeasureMediaDuration(const QString& path) {
     const QFileInfo info(path);
@@ -48,12 +119,17 @@ std::optional<double> MeasureMediaDuration(const QString& path) {
     // Named as a local file, so that no part of a file name is taken for a
     // protocol, and only the file protocol may be opened.
     const QByteArray url = "file:" + QFile::encodeName(info.absoluteFilePath());
-    AVDictionary* opts = nullptr;
-    av_dict_set(&opts, "protocol_whitelist", "file", 0);
-    AVFormatContext* raw = nullptr;
-    const int rc = avformat_open_input(&raw, url.constData(), nullptr, &opts);
-    av_dict_free(&opts);
-    if (rc < 0) return std::nullopt;
+    // A name ending in ".wav" is read as a WAV at once: trying the file
+    // against every format costs more than the rest of a list's step for
+    // it. One that is no WAV under that name is then tried as any other.
+    const bool named = info.suffix().compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0;
+    if (named)
+        if (const std::optional<double> seconds = PlainWavSeconds(info.absoluteFilePath()))
+            return seconds;
+    const AVInputFormat* wav = named ? av_find_input_format("wav") : nullptr;
+    AVFormatContext* raw = OpenInput(url, wav);
+    if (!raw && wav) raw = OpenInput(url, nullptr);
+    if (!raw) return std::nullopt;
     std::unique_ptr<AVFormatContext, InputCloser> ctx(raw);
 
     double seconds = StreamDuration(ctx.get());

@@ -1,6 +1,7 @@
 #include "media_probe.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 
 extern "C" {
@@ -133,6 +134,24 @@ bool WriteSineMp3(const QString& path, int sampleRate, qint64 samples, double fr
     avcodec_free_context(&enc);
     avformat_free_context(out);
     return ok;
+}
+
+std::optional<double> FfmpegStatedSeconds(const QString& path) {
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return std::nullopt;
+    double seconds = -1;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVStream* st = fmt->streams[i];
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && st->duration != AV_NOPTS_VALUE)
+            seconds = std::max(seconds, double(st->duration) * av_q2d(st->time_base));
+    }
+    if (seconds < 0 && avformat_find_stream_info(fmt, nullptr) >= 0 &&
+        fmt->duration != AV_NOPTS_VALUE)
+        seconds = double(fmt->duration) / AV_TIME_BASE;
+    avformat_close_input(&fmt);
+    if (seconds < 0) return std::nullopt;
+    return seconds;
 }
 
 } // namespace velmora::test
