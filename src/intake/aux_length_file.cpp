@@ -57,9 +57,18 @@ double AuxLengthFile::Read(const QString& sourceFolder, const QString& dictation
 bool AuxLengthFile::Write(const QString& sourceFolder, const QString& dictationName,
                           double lengthMs) {
     const QString folder = FolderPath(sourceFolder);
-    if (!QDir().mkpath(folder)) return false;
-    return FileOps::WriteFileAtomic(folder + FileName(dictationName), Format(lengthMs),
-                                    FileOps::Sync::Transient);
+    const QString path = folder + FileName(dictationName);
+    const QByteArray text = Format(lengthMs);
+    // Most length files are new: written in place. One already there is
+    // replaced whole, so that a reader never sees it part-written.
+    FileOps::NewFile made = FileOps::WriteNewFile(path, text);
+    if (made == FileOps::NewFile::NoFolder) {
+        if (!QDir().mkpath(folder)) return false;
+        made = FileOps::WriteNewFile(path, text);
+    }
+    if (made == FileOps::NewFile::Written) return true;
+    if (made != FileOps::NewFile::Exists) return false;
+    return FileOps::WriteFileAtomic(path, text, FileOps::Sync::Transient);
 }
 
 bool AuxLengthFile::Rename(const QString& sourceFolder, const QString& oldDictationName,

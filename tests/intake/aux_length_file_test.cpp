@@ -1,6 +1,7 @@
 #include "intake/aux_length_file.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include "support/temp_drive.h"
@@ -72,4 +73,24 @@ TEST(AuxLengthFileTest, WritesReadsRenamesAndDeletes) {
     EXPECT_TRUE(AuxLengthFile::Delete(source, "c.wav"));
     EXPECT_FALSE(Exists(source + "AuxFileData/c.aux"));
     EXPECT_FALSE(AuxLengthFile::Delete(source, "c.wav"));
+}
+
+// A length file is written whole whether it is new, replaces one of other
+// content, or its folder is still to be made; a folder in its place is no
+// length file and stays.
+TEST(AuxLengthFileTest, WriteMakesReplacesOrRefuses) {
+    TempDrive drive;
+    const QString source = drive.Path("Source1/");
+    QDir().mkpath(source);
+    ASSERT_TRUE(AuxLengthFile::Write(source, "first.wav", 2500)) << "no AuxFileData yet";
+    EXPECT_EQ(ReadAll(source + "AuxFileData/first.aux"), QByteArray("2500\r\n"));
+    WriteOldFile(source + "AuxFileData/longer.aux", "123456789\r\n");
+    ASSERT_TRUE(AuxLengthFile::Write(source, "longer.wav", 7));
+    EXPECT_EQ(ReadAll(source + "AuxFileData/longer.aux"), QByteArray("7\r\n"));
+    QDir().mkpath(source + "AuxFileData/folder.aux");
+    EXPECT_FALSE(AuxLengthFile::Write(source, "folder.wav", 7));
+    EXPECT_TRUE(QFileInfo(source + "AuxFileData/folder.aux").isDir());
+    EXPECT_EQ(QDir(source + "AuxFileData").entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"first.aux", "longer.aux"}))
+        << "no temporary file left behind";
 }

@@ -494,6 +494,23 @@ bool FileOps::WriteFileAtomic(const QString& path, const QByteArray& data, Sync 
     return ok;
 }
 
+FileOps::NewFile FileOps::WriteNewFile(const QString& path, const QByteArray& data) {
+    FolderIndex::Change change(QString(), FolderOf(path));
+    const int fd =
+        ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0)
+        return errno == EEXIST ? NewFile::Exists
+                               : (errno == ENOENT ? NewFile::NoFolder : NewFile::Failed);
+    change.Done(QString(), NameOf(path));
+    ::fchmod(fd, 0644);
+    bool ok = WriteAll(fd, data.constData(), data.size());
+    if (::close(fd) != 0) ok = false;
+    // Created here a moment ago: a part-written file would be read as a
+    // wrong figure.
+    if (!ok) Unlink(path);
+    return ok ? NewFile::Written : NewFile::Failed;
+}
+
 bool FileOps::SyncToDisk(const QString& path) {
     const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;

@@ -122,6 +122,11 @@ class FileOps {
     enum class Sync { Durable, Transient };
     static bool WriteFileAtomic(const QString& path, const QByteArray& data,
                                 Sync sync = Sync::Durable);
+    // Writes a small file that does not exist yet in place, with one write
+    // (a reader sees it empty or whole). Exists when the name is taken (the
+    // file stays as it is); NoFolder when its folder is missing.
+    enum class NewFile { Written, Exists, NoFolder, Failed };
+    static NewFile WriteNewFile(const QString& path, const QByteArray& data);
     // Flushes a file or a folder (its names) to the disk; false when it
     // cannot be opened or the flush fails.
     static bool SyncToDisk(const QString& path);

@@ -233,8 +233,12 @@ int FolderIndex::OthersReadingAs(const QString& folder, const QString& name) {
 FolderIndex::Change::Change(const QString& fromFolder, const QString& toFolder) {
     from_.key = fromFolder.isNull() ? QString() : Key(fromFolder);
     to_.key = toFolder.isNull() ? QString() : Key(toFolder);
-    for (Side* side : {&from_, &to_})
-        side->seen = !side->key.isNull() && StatFolder(side->key, side->before);
+    from_.seen = !from_.key.isNull() && StatFolder(from_.key, from_.before);
+    // A rename inside one folder: its stamp is read once.
+    if (to_.key == from_.key)
+        to_ = from_;
+    else
+        to_.seen = !to_.key.isNull() && StatFolder(to_.key, to_.before);
 }
 
 namespace {

@@ -80,10 +80,8 @@ bool BreakSignalIgnored(int fd) {
 
 Lease AskForLease(int fd) {
     if (!BreakSignalIgnored(fd)) return Lease::CannotTell;
-    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
-        ::fcntl(fd, F_SETLEASE, F_UNLCK);
-        return Lease::NoWriter;
-    }
+    // The lease goes with the caller's descriptor, closed at once.
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) return Lease::NoWriter;
     // EACCES: not the file's owner; EINVAL: no leases on this file system.
     return errno == EAGAIN ? Lease::Writer : Lease::CannotTell;
 }

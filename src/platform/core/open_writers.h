@@ -6,7 +6,8 @@ namespace velmora {
 
 // Whether another process of this workstation has the file open for writing,
 // with or without a lock. `fd` is the caller's own read-only descriptor of
-// the file and `st` its status. The kernel is asked first: a read lease is
+// the file, closed by the caller right after (a lease taken on it goes with
+// it), and `st` its status. The kernel is asked first: a read lease is
 // refused while anybody has the file open for writing. Where no lease can be
 // taken (a file of another owner, a file system without leases) or the only
 // writer may be this program itself, the open files of the processes this
@@ -17,7 +18,8 @@ bool IsOpenForWritingElsewhere(int fd, const struct stat& st);
 
 // True when no other open file, of any process, reads or writes the file:
 // a write lease on the caller's descriptor is granted only then. False also
-// when no lease can be taken. The cheap answer for a file nobody has open.
+// when no lease can be taken. The cheap answer for a file nobody has open;
+// the caller closes `fd` right after, which ends the lease.
 bool IsOpenedByNobodyElse(int fd);
 
 } // namespace velmora

@@ -85,19 +85,31 @@ std::optional<double> PlainWavSeconds(const QString& path) {
     if (fd < 0) return std::nullopt;
     std::optional<double> seconds;
     struct stat st;
-    unsigned char head[12];
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadAt(fd, head, 12, 0) &&
-        std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) {
+    // The chunks before the sound are most often all in the first read.
+    unsigned char start[512];
+    const ssize_t got =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::pread(fd, start, sizeof start, 0) : -1;
+    // Eight bytes at `at`, from the first read where it holds them.
+    auto read8 = [&](unsigned char* to, qint64 at) {
+        if (at + 8 <= got) {
+            std::memcpy(to, start + at, 8);
+            return true;
+        }
+        return ReadAt(fd, to, 8, at);
+    };
+    if (got >= 12 && std::memcmp(start, "RIFF", 4) == 0 && std::memcmp(start + 8, "WAVE", 4) == 0) {
         unsigned char fmt[16];
         bool haveFmt = false;
         qint64 at = 12;
         for (int chunk = 0; chunk < 64 && at + 8 <= qint64(st.st_size); ++chunk) {
             unsigned char header[8];
-            if (!ReadAt(fd, header, 8, at)) break;
+            if (!read8(header, at)) break;
             const qint64 size = Le32(header + 4);
             const qint64 body = at + 8;
             if (std::memcmp(header, "fmt ", 4) == 0) {
-                if (haveFmt || size < 16 || !ReadAt(fd, fmt, 16, body) || !PlainSamples(fmt)) break;
+                if (haveFmt || size < 16 || !read8(fmt, body) || !read8(fmt + 8, body + 8) ||
+                    !PlainSamples(fmt))
+                    break;
                 haveFmt = true;
             } else if (std::memcmp(header, "data", 4) == 0) {
                 if (haveFmt && size > 0 && body + size <= qint64(st.st_size)) {
@@ -114,18 +126,17 @@ std::optional<double> PlainWavSeconds(const QString& path) {
 }
 
 std::optional<double> MeasureMediaDuration(const QString& path) {
+    // A name ending in ".wav" is read as a WAV at once: trying the file
+    // against every format costs more than the rest of a list's step for
+    // it. One that is no WAV under that name is then tried as any other.
+    const bool named = path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive);
+    if (named)
+        if (const std::optional<double> seconds = PlainWavSeconds(path)) return seconds;
     const QFileInfo info(path);
     if (!info.isFile()) return std::nullopt;
     // Named as a local file, so that no part of a file name is taken for a
     // protocol, and only the file protocol may be opened.
     const QByteArray url = "file:" + QFile::encodeName(info.absoluteFilePath());
-    // A name ending in ".wav" is read as a WAV at once: trying the file
-    // against every format costs more than the rest of a list's step for
-    // it. One that is no WAV under that name is then tried as any other.
-    const bool named = info.suffix().compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0;
-    if (named)
-        if (const std::optional<double> seconds = PlainWavSeconds(info.absoluteFilePath()))
-            return seconds;
     const AVInputFormat* wav = named ? av_find_input_format("wav") : nullptr;
     AVFormatContext* raw = OpenInput(url, wav);
     if (!raw && wav) raw = OpenInput(url, nullptr);

@@ -189,12 +189,16 @@ TEST_F(CaseRuleTest, ABatchOfMovesReadsTheTargetFolderOnce) {
         ASSERT_EQ(FileOps::MoveNoReplace(dir + QStringLiteral("/New%1.wav").arg(i),
                                          dir + QStringLiteral("/Renamed%1.wav").arg(i)),
                   MoveResult::Ok);
+        // And a new small file beside them, as a length file is written.
+        ASSERT_EQ(FileOps::WriteNewFile(dir + QStringLiteral("/Renamed%1.aux").arg(i), "1\r\n"),
+                  FileOps::NewFile::Written);
     }
     // A folder whose last change is younger than two seconds is read again
     // once two seconds have passed (a change in the same tick of the clock).
     EXPECT_LE(FolderIndex::Listings() - before, 1 + timer.elapsed() / 2000);
     EXPECT_EQ(FileOps::FindCaseVariant(dir, "renamed29.WAV"), "Renamed29.wav");
     EXPECT_EQ(FileOps::FindCaseVariant(dir, "new29.wav"), QString());
+    EXPECT_EQ(FileOps::FindCaseVariant(dir, "renamed29.AUX"), "Renamed29.aux");
 }
 
 // The same folder reached by two spellings of its path: a rename through

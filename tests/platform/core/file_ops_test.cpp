@@ -382,6 +382,34 @@ TEST_F(FileOpsTest, AtomicWriteReplacesWholeAndLeavesNoTemp) {
     EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), (QStringList{"x.aux"}));
 }
 
+// A new file is written in place; a name already taken, by a file or a
+// folder, is left as it is, for the caller to replace whole.
+TEST_F(FileOpsTest, NewFileIsWrittenInPlaceOnlyWhereTheNameIsFree) {
+    using NewFile = FileOps::NewFile;
+    const QString dir = drive.Path("f");
+    QDir().mkpath(dir + "/taken.aux");
+    WriteOldFile(dir + "/old.aux", "1234567\r\n");
+    const struct {
+        const char* name;
+        NewFile result;
+        QByteArray after; // null: not a file
+    } cases[] = {
+        {"new.aux", NewFile::Written, "5\r\n"},
+        {"old.aux", NewFile::Exists, "1234567\r\n"},
+        {"taken.aux", NewFile::Exists, QByteArray()},
+        {"missing/x.aux", NewFile::NoFolder, QByteArray()},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir + "/" + c.name;
+        EXPECT_EQ(FileOps::WriteNewFile(path, "5\r\n"), c.result) << c.name;
+        if (c.after.isNull())
+            EXPECT_FALSE(QFileInfo(path).isFile()) << c.name;
+        else
+            EXPECT_EQ(ReadAll(path), c.after) << c.name;
+    }
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), (QStringList{"new.aux", "old.aux"}));
+}
+
 TEST_F(FileOpsTest, CrossFileSystemMoveWhoseSourceCannotGoKeepsOneOrBothCopies) {
     const QString dir = drive.Path("f");
     QDir().mkpath(dir + "/other");
