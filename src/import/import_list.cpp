@@ -1,12 +1,12 @@
 // The import list: the Refresh button and the list build it runs.
 #include "import/import_view.h"
 
-#include "import/import_folder_walk.h"
 #include "intake/conversion.h"
 #include "intake/intake_feedback.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/folder_walk.h"
 #include "platform/core/time_text.h"
 #include "platform/media/media_length.h"
 #include "settings/run_state.h"
@@ -51,7 +51,7 @@ void ImportView::RefreshImportList(const QString& subfolder) {
 
     const QString folder = ImportFolder(subfolder);
     converted_.clear();
-    ImportFolderWalk walk(folder);
+    FolderWalk walk(folder, QStringLiteral("*.*"));
     QString name;
     if (!walk.Next(name)) return ShowPathBusy(subfolder);
     if (name.isEmpty()) {

@@ -2,11 +2,11 @@
 // dictation source now shown, under a dictation name.
 #include "import/import_view.h"
 
-#include "import/import_folder_walk.h"
 #include "intake/conversion_failure.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/folder_walk.h"
 #include "platform/core/paths.h"
 #include "settings/run_state.h"
 
@@ -73,7 +73,7 @@ void ImportView::cmdSendAllImportFilesToQueue_Click() {
 
     const QString subfolder = panel_.txtWavImportSubdirectory;
     const QString folder = ImportFolder(subfolder);
-    ImportFolderWalk walk(folder);
+    FolderWalk walk(folder, QStringLiteral("*.*"));
     QString name;
     if (!walk.Next(name) || name.isEmpty()) return;
 

@@ -4,6 +4,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/folder_walk.h"
 #include "platform/media/sonahead.h"
 #include "platform/media/tonforge_converter.h"
 #include "settings/run_state.h"
@@ -16,36 +17,6 @@
 namespace velmora {
 
 namespace {
-
-// Walks the files of a folder that match a pattern one at a time, listing the
-// folder again before each next file, so that files arriving during the walk
-// are taken too and files already gone are not.
-class QueueWalk {
-  public:
-    QueueWalk(const QString& folder, const QString& pattern) : folder_(folder), pattern_(pattern) {}
-
-    // False when the folder cannot be listed; otherwise name is the next file,
-    // or empty when none is left.
-    bool Next(QString& name) {
-        bool ok = false;
-        const QStringList names = FileOps::ListFiles(folder_, pattern_, &ok);
-        if (!ok) return false;
-        name.clear();
-        for (const QString& n : names) {
-            if (!visited_.contains(n)) {
-                visited_.insert(n);
-                name = n;
-                break;
-            }
-        }
-        return true;
-    }
-
-  private:
-    QString folder_;
-    QString pattern_;
-    QSet<QString> visited_;
-};
 
 // Deletes a converted recording from its queue. When it cannot go, its new
 // WAV is taken back and the recording waits for a later sweep: the list
@@ -110,7 +81,7 @@ void RecorderConversion::ConvertDs2QueueFiles() {
                       QStringLiteral("The path ") + folder + QStringLiteral(" is busy."));
         feedback_.SetLight(IntakeLight::Ds2, LightColor::Red);
     };
-    QueueWalk walk(folder, pattern);
+    FolderWalk walk(folder, pattern);
     QString name;
     if (!walk.Next(name)) return busy();
     if (name.isEmpty()) return feedback_.SetLight(IntakeLight::Ds2, LightColor::Green);
@@ -163,7 +134,7 @@ void RecorderConversion::ImportEu2Files() {
                       QStringLiteral("The path ") + folder +
                           QStringLiteral(" can not be accessed, please try again later."));
     };
-    QueueWalk walk(folder, QStringLiteral("*.eU2"));
+    FolderWalk walk(folder, QStringLiteral("*.eU2"));
     QString name;
     if (!walk.Next(name)) return offline();
     while (!name.isEmpty()) {
@@ -197,7 +168,7 @@ void RecorderConversion::ImportEw2Files() {
                           QStringLiteral(" can not be accessed, please try again later."));
         feedback_.SetLight(IntakeLight::Ew2, LightColor::Red);
     };
-    QueueWalk walk(folder, QStringLiteral("*.eW2"));
+    FolderWalk walk(folder, QStringLiteral("*.eW2"));
     QString name;
     if (!walk.Next(name)) return offline();
     while (!name.isEmpty()) {
