@@ -43,6 +43,11 @@ bool StillBeingWritten(const struct stat& st) {
     return ageMs >= -kServerClockAheadMs && ageMs < kStillWritingMs;
 }
 
+// Only the owner (or root) may take a lease.
+bool MayLease(const struct stat& st) {
+    return st.st_uid == ::geteuid() || ::geteuid() == 0;
+}
+
 // Read-only, as a lease asks; without waiting for another holder's write
 // lease to be given up.
 int OpenForReading(const QString& path) {
@@ -58,7 +63,9 @@ bool HeldForMove(const QString& path, bool stillWritingCounts) {
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         (stillWritingCounts && StillBeingWritten(st))) {
         held = true;
-    } else {
+    } else if (!MayLease(st) || !IsOpenedByNobodyElse(fd)) {
+        // A granted write lease says no other descriptor, so no lock and no
+        // writer, exists; asked first, it is the one question for most files.
         struct flock fl = {};
         fl.l_type = F_WRLCK;
         fl.l_whence = SEEK_SET;
@@ -87,10 +94,10 @@ bool IsFileInUse(const QString& path, const QString& fileInUseTestMode) {
         taken = true;
     else if (StillBeingWritten(st))
         taken = true;
-    // Only the owner (or root) may take a lease. A write lease is granted
-    // only while no other descriptor has the file open, so nobody can hold a
-    // lock on it either: the lock test is then not needed.
-    const bool mayLease = st.st_uid == ::geteuid() || ::geteuid() == 0;
+    // A write lease is granted only while no other descriptor has the file
+    // open, so nobody can hold a lock on it either: the lock test is then
+    // not needed.
+    const bool mayLease = MayLease(st);
     const bool alone = !taken && mayLease && IsOpenedByNobodyElse(fd);
     if (!taken && !alone) {
         if (!LockWhole(fd, F_WRLCK))

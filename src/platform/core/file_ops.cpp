@@ -502,7 +502,6 @@ FileOps::NewFile FileOps::WriteNewFile(const QString& path, const QByteArray& da
         return errno == EEXIST ? NewFile::Exists
                                : (errno == ENOENT ? NewFile::NoFolder : NewFile::Failed);
     change.Done(QString(), NameOf(path));
-    ::fchmod(fd, 0644);
     bool ok = WriteAll(fd, data.constData(), data.size());
     if (::close(fd) != 0) ok = false;
     // Created here a moment ago: a part-written file would be read as a
