@@ -1,8 +1,8 @@
 // The FTP session under the user's hands: a server that holds one step of
-// the session (connect, listing, SIZE before, RETR, SIZE after, DELE) or the
-// second after " DOWNLOAD COMPLETE", and what the user does meanwhile
-// (Disconnect, Connect again, Halt, the close box, File Exit), through the
-// program's own view, exit and client.
+// the session (connect, the folder, listing, SIZE before, RETR, SIZE after,
+// DELE) or the second after " DOWNLOAD COMPLETE", and what the user does
+// meanwhile (Disconnect, Connect again, Halt, the close box, File Exit),
+// through the program's own view, exit and client.
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -65,6 +65,7 @@ class NotingFtpClient : public FtpClient {
 
 enum class Step {
     Connect,
+    Folder,
     Listing,
     SizeBefore,
     FirstLook,
@@ -77,9 +78,16 @@ enum class Step {
 enum class Action { Disconnect, ConnectAgain, Halt, CloseBox, FileExit };
 
 const char* Name(Step s) {
-    const char* names[] = {"connect",        "listing", "SIZE before",
-                           "the first look", "RETR",    "the settle wait",
-                           "SIZE after",     "DELE",    "the second after DOWNLOAD COMPLETE"};
+    const char* names[] = {"connect",
+                           "the folder",
+                           "listing",
+                           "SIZE before",
+                           "the first look",
+                           "RETR",
+                           "the settle wait",
+                           "SIZE after",
+                           "DELE",
+                           "the second after DOWNLOAD COMPLETE"};
     return names[int(s)];
 }
 const char* Name(Action a) {
@@ -131,8 +139,9 @@ class FtpSessionTableTest : public LoadExitFixture, public ::testing::WithParamI
         services->ftpClient = std::move(client);
         state().FtpAttached = true;
     }
-    void UseProfile(const QString& host) {
+    void UseProfile(const QString& host, const QString& folder) {
         FtpProfile p;
+        p.FtpServerDir = folder;
         p.FtpServerName = QStringLiteral("Office");
         p.FtpServerID = host;
         p.FtpServerUserID = FtpServer::Options().user;
@@ -204,6 +213,8 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
         switch (s) {
         case Step::Connect:
             return {"PASS", 1, -1};
+        case Step::Folder:
+            return {"CWD", 1, -1};
         case Step::Listing:
             return {"NLST", 1, -1};
         case Step::SizeBefore:
@@ -274,7 +285,9 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
             // A RETR held past its bound is a lost connection.
             const bool lost = step == Step::Retr && !acting;
             if (lost) dialogs.Answer(DialogAnswer::Cancel);
-            UseProfile(server.Host());
+            // The server's top folder named, so that connecting changes to
+            // it.
+            UseProfile(server.Host(), step == Step::Folder ? QStringLiteral("/") : QString());
             shown_.clear();
             ends = 0;
             exitMs_ = -1;
@@ -395,16 +408,17 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
 }
 
 std::string StepName(const ::testing::TestParamInfo<Step>& info) {
-    static const char* const names[] = {"Connect",   "Listing", "SizeBefore",
-                                        "FirstLook", "Retr",    "Settle",
-                                        "SizeAfter", "Dele",    "AfterComplete"};
+    static const char* const names[] = {"Connect",   "Folder",       "Listing", "SizeBefore",
+                                        "FirstLook", "Retr",         "Settle",  "SizeAfter",
+                                        "Dele",      "AfterComplete"};
     return names[int(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, FtpSessionTableTest,
-                         ::testing::Values(Step::Connect, Step::Listing, Step::SizeBefore,
-                                           Step::FirstLook, Step::Retr, Step::Settle,
-                                           Step::SizeAfter, Step::Dele, Step::AfterComplete),
+                         ::testing::Values(Step::Connect, Step::Folder, Step::Listing,
+                                           Step::SizeBefore, Step::FirstLook, Step::Retr,
+                                           Step::Settle, Step::SizeAfter, Step::Dele,
+                                           Step::AfterComplete),
                          StepName);
 
 } // namespace

@@ -635,6 +635,8 @@ TEST(FtpWaitTest, EveryWaitIsBoundedAndEndsAtOnceWhenAsked) {
         return logIn(ftp, host) == FCE_OK && ftp.fceSetLocalDir(0, local) == FCE_OK &&
                ftp.fceSetInteger(0, kFcePassiveMode, 1) == FCE_OK;
     };
+    constexpr const char* kPause = "PAUSE";
+    bool pausing = false;
     const Request requests[] = {
         {"PASS",
          [&](FtpClient& ftp, const QString& host, const QString&) { return logIn(ftp, host); }},
@@ -663,13 +665,25 @@ TEST(FtpWaitTest, EveryWaitIsBoundedAndEndsAtOnceWhenAsked) {
              return ready(ftp, host, local) ? ftp.fceDelFile(0, QStringLiteral("a.dss"))
                                             : FCE_ERR_INIT;
          }},
+        // The library's own pause (the settle gap between two looks), long:
+        // nothing is held at the server, and an ended pause shows against
+        // the bound below.
+        {kPause,
+         [&](FtpClient& ftp, const QString& host, const QString& local) -> int {
+             if (!ready(ftp, host, local)) return FCE_ERR_INIT;
+             pausing = true;
+             return ftp.Pause(0, std::chrono::seconds(30));
+         }},
     };
     // Nested: a second request on the channel while the first waits is
     // refused, and the first is then ended.
     enum class Ask { Nothing, Abort, Close, Release, Nested };
     for (const Request& r : requests) {
         for (const Ask ask : {Ask::Nothing, Ask::Abort, Ask::Close, Ask::Release, Ask::Nested}) {
+            // Unasked, a pause just runs its length.
+            if (std::string(r.verb) == kPause && ask == Ask::Nothing) continue;
             SCOPED_TRACE(std::string(r.verb) + " " + std::to_string(int(ask)));
+            pausing = false;
             QTemporaryDir root, local;
             Put(root.path() + QStringLiteral("/a.dss"), Pattern(1000));
             QDir(root.path()).mkpath(QStringLiteral("inbox"));
@@ -685,7 +699,10 @@ TEST(FtpWaitTest, EveryWaitIsBoundedAndEndsAtOnceWhenAsked) {
             bool asked = false, waitingThen = false;
             QTimer poll;
             QObject::connect(&poll, &QTimer::timeout, [&] {
-                if (asked || !server.Log().contains(QStringLiteral("HOLD ") + r.verb)) return;
+                const bool held = std::string(r.verb) == kPause
+                                      ? pausing
+                                      : server.Log().contains(QStringLiteral("HOLD ") + r.verb);
+                if (asked || !held) return;
                 asked = true;
                 waitingThen = ftp.IsWaiting(0);
                 switch (ask) {
