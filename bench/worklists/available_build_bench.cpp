@@ -139,21 +139,32 @@ void BM_Build(benchmark::State& state) {
     Report(state, folder);
 }
 
+// The main window's list widget and its labels (not shown, as during a
+// refresh), with the list that builds into them.
+struct ListWindow {
+    explicit ListWindow(BuildParts& parts) {
+        list.setColumnCount(AvailableColumnCount);
+        AvailableListHooks hooks;
+        hooks.steps = parts.steps;
+        available = std::make_unique<AvailableWorkList>(
+            parts.state, parts.filter, Database(), parts.dialogs, parts.feedback, parts.clock,
+            AvailableListControls{&list, &heading, &length, &position, &statusBar}, hooks);
+    }
+    QTreeWidget list;
+    QLabel heading, length;
+    CaptionLabel position;
+    StatusPanelBar statusBar;
+    std::unique_ptr<AvailableWorkList> available;
+};
+
 // The same build into the main window's list widget (not shown, as during
 // a refresh), the default sort included.
 void BM_BuildIntoList(benchmark::State& state) {
     const Folder& folder = FolderOf(int(state.range(0)));
     BuildParts parts(folder, LengthsPresent);
-    QTreeWidget list;
-    list.setColumnCount(AvailableColumnCount);
-    QLabel heading, length;
-    CaptionLabel position;
-    StatusPanelBar statusBar;
-    AvailableListHooks hooks;
-    hooks.steps = parts.steps;
-    AvailableWorkList available(parts.state, parts.filter, Database(), parts.dialogs,
-                                parts.feedback, parts.clock,
-                                {&list, &heading, &length, &position, &statusBar}, hooks);
+    ListWindow window(parts);
+    QTreeWidget& list = window.list;
+    AvailableWorkList& available = *window.available;
     for (auto _ : state) {
         if (available.RefreshAvailableWorkList() != AvailableBuildEnd::Normal ||
             list.topLevelItemCount() != folder.names.size())
@@ -237,16 +248,9 @@ void BM_BuildIntoListRenaming(benchmark::State& state) {
     MixedFolder& mixed = MixedFolderOf(int(state.range(0)));
     const Folder& folder = mixed.folder;
     BuildParts parts(folder, LengthsPresent);
-    QTreeWidget list;
-    list.setColumnCount(AvailableColumnCount);
-    QLabel heading, length;
-    CaptionLabel position;
-    StatusPanelBar statusBar;
-    AvailableListHooks hooks;
-    hooks.steps = parts.steps;
-    AvailableWorkList available(parts.state, parts.filter, Database(), parts.dialogs,
-                                parts.feedback, parts.clock,
-                                {&list, &heading, &length, &position, &statusBar}, hooks);
+    ListWindow window(parts);
+    QTreeWidget& list = window.list;
+    AvailableWorkList& available = *window.available;
     for (auto _ : state) {
         state.PauseTiming();
         RestoreRecorderNames(mixed);
