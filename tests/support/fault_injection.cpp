@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmora::test {
@@ -18,6 +19,7 @@ RenameFault g_renameFault;
 DeleteFault g_deleteFault;
 SyncFault g_syncFault;
 OpenFault g_openFault;
+FileSystemFault g_fileSystemFault;
 ListingFault g_listingFault;
 // The folders of the listings opened while a listing fault was set.
 QHash<DIR*, QString> g_listings;
@@ -43,6 +45,38 @@ void SetOpenFault(OpenFault fault) {
     g_openFault = std::move(fault);
 }
 
+void SetFileSystemFault(FileSystemFault fault) {
+    g_fileSystemFault = std::move(fault);
+}
+
+// The file a call asks about: a relative name is taken in the folder `dir`
+// (a descriptor, or the working folder), an empty one is `dir` itself, and
+// a link followed is its target (one step: the links of /proc/PID/fd).
+QString AskedPath(int dir, const char* name, bool follow) {
+    char buf[4096];
+    QByteArray path(name);
+    if (!path.startsWith('/')) {
+        const QByteArray base = dir == AT_FDCWD ? QByteArray("/proc/self/cwd")
+                                                : "/proc/self/fd/" + QByteArray::number(dir);
+        const ssize_t n = ::readlink(base.constData(), buf, sizeof buf);
+        if (n > 0) path = path.isEmpty() ? QByteArray(buf, n) : QByteArray(buf, n) + '/' + path;
+    }
+    if (follow) {
+        const ssize_t n = ::readlink(path.constData(), buf, sizeof buf);
+        if (n > 0) {
+            const QByteArray target(buf, n);
+            path = target.startsWith('/') ? target : path.left(path.lastIndexOf('/') + 1) + target;
+        }
+    }
+    return QFile::decodeName(path);
+}
+
+// The file system fault's errno for a call about that file; 0 when none.
+int FileSystemFaultFor(int dir, const char* name, bool follow) {
+    if (!g_fileSystemFault) return 0;
+    return g_fileSystemFault(AskedPath(dir, name, follow));
+}
+
 void SetListingFault(ListingFault fault) {
     g_listingFault = std::move(fault);
     if (!g_listingFault) g_listings.clear();
@@ -65,6 +99,34 @@ DIR* __real_opendir(const char* path);
 struct dirent* __real_readdir(DIR* dir);
 int __real_closedir(DIR* dir);
 int __real_fsync(int fd);
+int __real_stat(const char* path, struct stat* st);
+int __real_fstat(int fd, struct stat* st);
+int __real_fstatat(int dir, const char* name, struct stat* st, int flags);
+
+int __wrap_stat(const char* path, struct stat* st) {
+    if (const int err = velmora::test::FileSystemFaultFor(AT_FDCWD, path, true)) {
+        errno = err;
+        return -1;
+    }
+    return __real_stat(path, st);
+}
+
+int __wrap_fstat(int fd, struct stat* st) {
+    if (const int err = velmora::test::FileSystemFaultFor(fd, "", false)) {
+        errno = err;
+        return -1;
+    }
+    return __real_fstat(fd, st);
+}
+
+int __wrap_fstatat(int dir, const char* name, struct stat* st, int flags) {
+    const bool follow = !(flags & AT_SYMLINK_NOFOLLOW);
+    if (const int err = velmora::test::FileSystemFaultFor(dir, name, follow)) {
+        errno = err;
+        return -1;
+    }
+    return __real_fstatat(dir, name, st, flags);
+}
 
 int __wrap_rename(const char* from, const char* to) {
     if (const int err = velmora::test::RenameFaultFor(from, to)) {
@@ -100,6 +162,10 @@ int __wrap_open(const char* path, int flags, ...) {
         va_start(args, flags);
         mode = va_arg(args, int);
         va_end(args);
+    }
+    if (const int err = velmora::test::FileSystemFaultFor(AT_FDCWD, path, !(flags & O_NOFOLLOW))) {
+        errno = err;
+        return -1;
     }
     if (velmora::test::g_openFault) {
         // A copy: the fault may clear itself.

@@ -6,11 +6,11 @@
 
 namespace velmora::test {
 
-// Failing renames, deletes, opens, folder listings and flushes on demand.
-// Test programs are linked with the C library's rename, renameat2, unlink,
-// open, opendir, readdir, closedir and fsync wrapped (see tests/CMakeLists.txt),
-// so the program's own code runs unchanged and meets the failure where the
-// file system would give it.
+// Failing renames, deletes, opens, status reads, folder listings and flushes
+// on demand. Test programs are linked with the C library's rename,
+// renameat2, unlink, open, stat, fstat, fstatat, opendir, readdir, closedir
+// and fsync wrapped (see tests/CMakeLists.txt), so the program's own code
+// runs unchanged and meets the failure where the file system would give it.
 
 // Called before every rename with (from, to); a non-zero return is taken as
 // the errno of a failed rename. Null: renames run as they are.
@@ -34,6 +34,15 @@ void SetSyncFault(SyncFault fault);
 // that very moment would. Null: opens run as they are.
 using OpenFault = std::function<int(const QString& path, int flags)>;
 void SetOpenFault(OpenFault fault);
+
+// Called before every status read (stat, fstat, fstatat) and open of the
+// program's own code with the path of the file whose file system the call
+// asks: a link of /proc/PID/fd followed is its target, one not followed is
+// /proc's own. A non-zero return is taken as the errno of the failed call,
+// as from a share whose server stopped answering (where the call would
+// rather wait for ever). Null: the calls run as they are.
+using FileSystemFault = std::function<int(const QString& path)>;
+void SetFileSystemFault(FileSystemFault fault);
 
 // Called with the folder when a listing opens it (Open) and before each of
 // its entries is read (Read); a non-zero return is taken as the errno of the

@@ -1,12 +1,17 @@
 // The Available list build over real folders: what it lists, what it
 // tidies on the way, and its four ends.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 
+#include <cerrno>
 #include <optional>
 
+#include <unistd.h>
+
 #include "intake/aux_length_file.h"
+#include "support/dropped_capabilities.h"
 #include "support/fault_injection.h"
 #include "support/unwritable_folder.h"
 #include "support/wav_fixture.h"
@@ -173,6 +178,50 @@ TEST_F(AvailableBuildTest, NameOutOfLayoutIsRenamedAndListedUnderItsNewName) {
     EXPECT_FALSE(Exists(source + "my talk.wav"));
     EXPECT_EQ(view.rows[0].LengthMs, 0); // no recording: listed without a length
     EXPECT_FALSE(Exists(AuxOf(renamed)));
+}
+
+// Files of another user, for which no lease answers (CAP_LEASE dropped), of
+// which every one needs the fallback rename, while another process holds a
+// file open for writing on a share whose server stopped answering. The
+// build renames and lists them all; the open files of the processes are
+// read at most once a second (not again for a file our own rename just
+// changed), and nothing asks that share.
+TEST_F(AvailableBuildTest, RenamesWithoutLeasesReadTheOpenFilesOnceASecondAndNeverAskADeadShare) {
+    QStringList recorded;
+    const QByteArray wav = MakeSineWav(8000, 200);
+    for (int i = 0; i < 8; ++i) {
+        recorded << QStringLiteral("rec %1.wav").arg(i);
+        const QString path = Put(recorded.last(), wav);
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    }
+    const QString dead = drive.Path(QStringLiteral("share/held.wav"));
+    WriteOldFile(dead);
+    ChildWriter deadWriter(dead, 0);
+    ASSERT_TRUE(deadWriter.IsOpen());
+    DroppedCapabilities noLease({CAP_LEASE});
+    ASSERT_TRUE(noLease.Dropped());
+    int asked = 0;
+    SetFileSystemFault([&, share = drive.Path(QStringLiteral("share/"))](const QString& path) {
+        if (!path.startsWith(share)) return 0;
+        ++asked;
+        return EIO;
+    });
+    int tableReads = 0;
+    ScopedListingFault countReads([&](const QString& folder, ListingStep step) {
+        if (step == ListingStep::Open && folder == QLatin1String("/proc")) ++tableReads;
+        return 0;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+    const qint64 elapsedMs = timer.elapsed();
+    SetFileSystemFault(nullptr);
+    ASSERT_EQ(view.rows.size(), recorded.size());
+    for (const AvailableRow& row : view.rows)
+        EXPECT_FALSE(recorded.contains(row.FileName)) << row.FileName.toStdString();
+    EXPECT_GE(tableReads, 1);
+    EXPECT_LE(tableReads, 1 + elapsedMs / 1000) << elapsedMs << " ms";
+    EXPECT_EQ(asked, 0);
 }
 
 TEST_F(AvailableBuildTest, LengthFiles) {

@@ -73,7 +73,7 @@ bool HeldForMove(const QString& path, bool stillWritingCounts) {
         // would refuse a write lock.
         held = ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
         // A writer without a lock, as a recorder pausing between bursts.
-        if (!held && stillWritingCounts) held = IsOpenForWritingElsewhere(fd, st);
+        if (!held && stillWritingCounts) held = IsOpenForWritingElsewhere(fd);
     }
     ::close(fd);
     return held;
@@ -109,9 +109,10 @@ bool IsFileInUse(const QString& path, const QString& fileInUseTestMode) {
     if (taken || alone) return taken;
     // Somebody else has it open, or no lease answered. Asked with a
     // read-only descriptor of its own: the one above would count as a writer.
-    const int reader = mayLease ? OpenForReading(path) : -1;
-    taken = IsOpenForWritingElsewhere(reader, st);
-    if (reader >= 0) ::close(reader);
+    const int reader = OpenForReading(path);
+    if (reader < 0) return true;
+    taken = IsOpenForWritingElsewhere(reader);
+    ::close(reader);
     return taken;
 }
 

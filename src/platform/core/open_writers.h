@@ -1,20 +1,19 @@
 #pragma once
 
-#include <sys/stat.h>
-
 namespace velmora {
 
 // Whether another process of this workstation has the file open for writing,
 // with or without a lock. `fd` is the caller's own read-only descriptor of
 // the file, closed by the caller right after (a lease taken on it goes with
-// it), and `st` its status. The kernel is asked first: a read lease is
-// refused while anybody has the file open for writing. Where no lease can be
-// taken (a file of another owner, a file system without leases) or the only
-// writer may be this program itself, the open files of the processes this
-// user may see answer; that table is read at most once a second, not once
-// per file. Readers never count, and neither do this program's descriptors.
-// A writer on another machine of a share cannot be seen here.
-bool IsOpenForWritingElsewhere(int fd, const struct stat& st);
+// it). The kernel is asked first: a read lease is refused while anybody has
+// the file open for writing. Where no lease can be taken (a file of another
+// owner, a file system without leases) or the only writer may be this
+// program itself, the open files of the processes this user may see answer,
+// as /proc tells them without asking any file system; that table is read at
+// most once a second for the whole program, not once per file. Readers never
+// count, and neither do this program's descriptors. A writer on another
+// machine of a share cannot be seen here.
+bool IsOpenForWritingElsewhere(int fd);
 
 // True when no other open file, of any process, reads or writes the file:
 // a write lease on the caller's descriptor is granted only then. False also

@@ -3,20 +3,27 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/core/shell.h"
 #include "support/dropped_capabilities.h"
+#include "support/fault_injection.h"
 #include "support/temp_drive.h"
 
 using velmora::FileHold;
@@ -36,17 +43,21 @@ const QString kStandard = QStringLiteral("Standard");
 const QString kBypass = QStringLiteral("Bypass");
 
 // A program that only reads the file (a player, a virus scanner): open
-// read-only, no lock, until its standard input closes.
+// read-only until its standard input closes, with a shared lock or none.
+enum class ReaderLock { None, Shared };
+
 class ChildReader {
   public:
-    explicit ChildReader(const QString& path) {
-        proc_.start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral("-c"),
-                     QStringLiteral("import sys\n"
-                                    "f = open(sys.argv[1], 'rb')\n"
-                                    "print('open', flush=True)\n"
-                                    "sys.stdin.read()\n"),
-                     path});
+    explicit ChildReader(const QString& path, ReaderLock lock = ReaderLock::None) {
+        proc_.start(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import fcntl, sys\n"
+                            "f = open(sys.argv[1], 'rb')\n"
+                            "if sys.argv[2] == 'shared': fcntl.lockf(f, fcntl.LOCK_SH)\n"
+                            "print('open', flush=True)\n"
+                            "sys.stdin.read()\n"),
+             path, lock == ReaderLock::Shared ? QStringLiteral("shared") : QStringLiteral("none")});
         if (proc_.waitForStarted(10000) && proc_.waitForReadyRead(10000))
             open_ = proc_.readLine().trimmed() == "open";
     }
@@ -63,7 +74,8 @@ class ChildReader {
 };
 
 // Where no lease answers, the open files are read at most once a second: a
-// writer that has just closed may count a little longer.
+// writer that has just opened and written nothing yet is seen a little
+// later.
 bool BecomesTrue(const std::function<bool()>& test) {
     QElapsedTimer timer;
     timer.start();
@@ -242,31 +254,38 @@ TEST(FileInUse, FileOpenForWritingWithoutALockIsTakenUntilItCloses) {
             EXPECT_FALSE(IsLockedForMove(f));
             EXPECT_FALSE(IsFileInUse(f, kBypass));
         }
+        // Free at once, lease or none: a writer the open files knew is
+        // asked again whether it still writes.
         ASSERT_TRUE(writer.Close());
         DateFile(f, 10000);
-        if (row.lease == Lease::Taken) {
-            EXPECT_FALSE(IsFileInUse(f, kStandard));
-            EXPECT_FALSE(IsHeldForMove(f));
-        } else {
-            EXPECT_TRUE(BecomesTrue([&] { return !IsFileInUse(f, kStandard); }));
-            EXPECT_FALSE(IsHeldForMove(f));
-        }
+        EXPECT_FALSE(IsFileInUse(f, kStandard));
+        EXPECT_FALSE(IsHeldForMove(f));
     }
 }
 
 // A player or a virus scanner only reads: nothing it holds changes, and a
-// move leaves its open copy whole, so it does not hold the file up.
+// move leaves its open copy whole, so it does not hold the file up. A reader
+// that takes a shared lock (a workstation holding a file it may only read)
+// holds it, though it never writes.
 TEST(FileInUse, AReaderAloneLeavesTheFileFree) {
+    const struct {
+        ReaderLock lock;
+        bool held;
+    } readers[] = {{ReaderLock::None, false}, {ReaderLock::Shared, true}};
     for (const LeaseRow& row : kLeaseRows) {
-        SCOPED_TRACE(row.name);
-        TempDrive drive;
-        const QString f = drive.Path("play.wav");
-        WriteOldFile(f, Pattern(20000));
-        ChildReader reader(f);
-        ASSERT_TRUE(reader.IsOpen());
-        const auto dropped = ApplyLease(row.lease, f);
-        EXPECT_FALSE(IsFileInUse(f, kStandard));
-        EXPECT_FALSE(IsHeldForMove(f));
+        for (const auto& reader : readers) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(reader.held ? "a shared lock" : "no lock");
+            TempDrive drive;
+            const QString f = drive.Path("play.wav");
+            WriteOldFile(f, Pattern(20000));
+            ChildReader child(f, reader.lock);
+            ASSERT_TRUE(child.IsOpen());
+            const auto dropped = ApplyLease(row.lease, f);
+            EXPECT_EQ(IsFileInUse(f, kStandard), reader.held);
+            EXPECT_EQ(IsHeldForMove(f), reader.held);
+            EXPECT_EQ(IsLockedForMove(f), reader.held);
+        }
     }
 }
 
@@ -287,7 +306,10 @@ TEST(FileInUse, ThisProgramsOwnWriterIsNoOtherProgram) {
         {
             ChildWriter other(f, -60 * 1000);
             ASSERT_TRUE(other.IsOpen());
-            EXPECT_TRUE(IsFileInUse(f, kStandard));
+            // This program's own writer sends the test to the open files,
+            // read at most once a second: a writer that opened since they
+            // were read and has written nothing is seen at the next reading.
+            EXPECT_TRUE(BecomesTrue([&] { return IsFileInUse(f, kStandard); }));
             EXPECT_TRUE(IsHeldForMove(f));
         }
     }
@@ -376,4 +398,102 @@ TEST(FileInUse, AWriterBreakingTheLeaseDoesNotEndTheProgram) {
     opener.closeWriteChannel();
     EXPECT_TRUE(opener.waitForFinished(10000));
     EXPECT_GT(asked, 0);
+}
+
+// Who holds a file open for writing, without a lock.
+enum class Writer { Nobody, AnotherProcess, ThisProgram };
+
+// A file held open for writing on a share whose server stopped answering:
+// a status read or an open of it would wait for ever. The in-use test of a
+// file elsewhere tells the writers from /proc alone and never asks that
+// share, whether a lease answers or the open files of every process must.
+// (Rows of the table read come first: it is read at most once a second.)
+TEST(FileInUse, AShareThatStoppedAnsweringIsNeverAsked) {
+    const struct {
+        Lease lease;
+        Writer dead;   // writes the file on the share that stopped answering
+        Writer tested; // writes the file tested
+        bool taken;
+        const char* name;
+    } rows[] = {
+        {Lease::Refused, Writer::AnotherProcess, Writer::AnotherProcess, true,
+         "no lease, another process writes it"},
+        {Lease::Refused, Writer::AnotherProcess, Writer::Nobody, false,
+         "no lease, nobody writes it"},
+        {Lease::Taken, Writer::ThisProgram, Writer::ThisProgram, false, "this program writes both"},
+        {Lease::Taken, Writer::ThisProgram, Writer::AnotherProcess, true,
+         "a lease refused for another process's writer"},
+    };
+    // Every row's files stay, so that none takes an inode number another
+    // row's table knew.
+    std::vector<std::unique_ptr<QTemporaryDir>> folders;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        folders.push_back(std::make_unique<QTemporaryDir>());
+        const QString f = folders.back()->filePath("a.wav");
+        const QString dead = folders.back()->filePath("share/held.wav");
+        WriteOldFile(f, Pattern(100));
+        WriteOldFile(dead, Pattern(100));
+        std::optional<ChildWriter> deadWriter;
+        QFile deadOwn(dead);
+        if (row.dead == Writer::AnotherProcess) {
+            deadWriter.emplace(dead, 0);
+            ASSERT_TRUE(deadWriter->IsOpen());
+        } else {
+            ASSERT_TRUE(deadOwn.open(QIODevice::WriteOnly | QIODevice::Append));
+        }
+        std::optional<ChildWriter> testedWriter;
+        QFile testedOwn(f);
+        if (row.tested == Writer::AnotherProcess) {
+            testedWriter.emplace(f, 0);
+            ASSERT_TRUE(testedWriter->IsOpen());
+        } else if (row.tested == Writer::ThisProgram) {
+            ASSERT_TRUE(testedOwn.open(QIODevice::WriteOnly | QIODevice::Append));
+        }
+        DateFile(f, 10000);
+        const auto dropped = ApplyLease(row.lease, f);
+        int asked = 0;
+        velmora::test::SetFileSystemFault(
+            [&, share = QFileInfo(dead).path() + '/'](const QString& path) {
+                if (!path.startsWith(share)) return 0;
+                ++asked;
+                return EIO;
+            });
+        EXPECT_EQ(IsFileInUse(f, kStandard), row.taken);
+        EXPECT_EQ(IsHeldForMove(f), row.taken);
+        velmora::test::SetFileSystemFault(nullptr);
+        EXPECT_EQ(asked, 0);
+    }
+}
+
+// The signal a lease's break sends is taken, not ignored: a program started
+// after the leases starts with the signal dispositions it had before them,
+// as it would without this program (an ignored signal stays ignored across
+// a start, a handled one does not).
+TEST(FileInUse, AProgramStartedAfterALeaseHasItsOwnSignalDispositions) {
+    class ProgramShell : public velmora::Shell {
+      public:
+        bool OpenUrl(const QUrl&) override { return false; }
+        bool OpenPath(const QString&) override { return false; }
+    } shell;
+    TempDrive drive;
+    // The started program's ignored signals, as /proc shows them.
+    auto ignoredInStarted = [&](const QString& name) {
+        const QString out = drive.Path(name);
+        EXPECT_TRUE(
+            shell.StartProgram(QStringLiteral("/bin/sh"),
+                               {QStringLiteral("-c"),
+                                QStringLiteral("grep '^SigIgn:' /proc/self/status > \"$0.part\" && "
+                                               "mv \"$0.part\" \"$0\""),
+                                out}));
+        EXPECT_TRUE(BecomesTrue([&] { return QFile::exists(out); }));
+        return velmora::test::ReadAll(out).trimmed();
+    };
+    const QByteArray before = ignoredInStarted(QStringLiteral("before.txt"));
+    ASSERT_TRUE(before.startsWith("SigIgn:"));
+    const QString f = drive.Path("a.wav");
+    WriteOldFile(f);
+    EXPECT_FALSE(IsFileInUse(f, kStandard));
+    EXPECT_FALSE(IsHeldForMove(f));
+    EXPECT_EQ(ignoredInStarted(QStringLiteral("after.txt")), before);
 }
