@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -289,6 +290,45 @@ TEST(FileInUse, AReaderAloneLeavesTheFileFree) {
     }
 }
 
+// A recorder that closes what it recorded and opens it again to play it
+// back, on the same descriptor number: a writer the open files knew is
+// asked again, and now only reads.
+TEST(FileInUse, ARecorderPlayingBackWhatItRecordedLeavesTheFileFree) {
+    for (const LeaseRow& row : kLeaseRows) {
+        SCOPED_TRACE(row.name);
+        TempDrive drive;
+        const QString f = drive.Path("rec.wav");
+        WriteOldFile(f, Pattern(100));
+        QProcess recorder;
+        recorder.start(QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral("-c"),
+                        QStringLiteral("import os, sys\n"
+                                       "fd = os.open(sys.argv[1], os.O_WRONLY | os.O_APPEND)\n"
+                                       "print('writing', flush=True)\n"
+                                       "sys.stdin.readline()\n"
+                                       "os.close(fd)\n"
+                                       "again = os.open(sys.argv[1], os.O_RDONLY)\n"
+                                       "print('reading' if again == fd else 'moved', flush=True)\n"
+                                       "sys.stdin.read()\n"),
+                        f});
+        // The recorder's next line of news.
+        auto said = [&recorder] {
+            while (!recorder.canReadLine() && recorder.waitForReadyRead(10000)) {
+            }
+            return recorder.readLine().trimmed();
+        };
+        ASSERT_EQ(said(), "writing");
+        const auto dropped = ApplyLease(row.lease, f);
+        EXPECT_TRUE(BecomesTrue([&] { return IsFileInUse(f, kStandard); }));
+        recorder.write("\n");
+        ASSERT_EQ(said(), "reading");
+        EXPECT_FALSE(IsFileInUse(f, kStandard));
+        EXPECT_FALSE(IsHeldForMove(f));
+        recorder.closeWriteChannel();
+        EXPECT_TRUE(recorder.waitForFinished(10000));
+    }
+}
+
 // This program's own descriptors are no other program's: a file it writes
 // itself without a lock is free, unless another process writes it too. (Its
 // holds are locks, which count as before.)
@@ -466,6 +506,20 @@ TEST(FileInUse, AShareThatStoppedAnsweringIsNeverAsked) {
     }
 }
 
+// The ignored signals of a process, as the SigIgn line of its status shows
+// them (bit n-1 for signal n).
+unsigned long long IgnoredSignals(const QByteArray& status) {
+    for (const QByteArray& line : status.split('\n'))
+        if (line.startsWith("SigIgn:")) return line.mid(7).trimmed().toULongLong(nullptr, 16);
+    return ~0ull;
+}
+
+// This test program's own, before any test ran.
+const unsigned long long kIgnoredAtStart = IgnoredSignals([] {
+    QFile status(QStringLiteral("/proc/self/status"));
+    return status.open(QIODevice::ReadOnly) ? status.readAll() : QByteArray();
+}());
+
 // The signal a lease's break sends is taken, not ignored: a program started
 // after the leases starts with the signal dispositions it had before them,
 // as it would without this program (an ignored signal stays ignored across
@@ -480,20 +534,22 @@ TEST(FileInUse, AProgramStartedAfterALeaseHasItsOwnSignalDispositions) {
     // The started program's ignored signals, as /proc shows them.
     auto ignoredInStarted = [&](const QString& name) {
         const QString out = drive.Path(name);
-        EXPECT_TRUE(
-            shell.StartProgram(QStringLiteral("/bin/sh"),
-                               {QStringLiteral("-c"),
-                                QStringLiteral("grep '^SigIgn:' /proc/self/status > \"$0.part\" && "
-                                               "mv \"$0.part\" \"$0\""),
-                                out}));
+        EXPECT_TRUE(shell.StartProgram(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("cat /proc/self/status > \"$0.part\" && mv \"$0.part\" \"$0\""), out}));
         EXPECT_TRUE(BecomesTrue([&] { return QFile::exists(out); }));
-        return velmora::test::ReadAll(out).trimmed();
+        return IgnoredSignals(velmora::test::ReadAll(out));
     };
-    const QByteArray before = ignoredInStarted(QStringLiteral("before.txt"));
-    ASSERT_TRUE(before.startsWith("SigIgn:"));
+    const unsigned long long before = ignoredInStarted(QStringLiteral("before.txt"));
+    ASSERT_NE(before, ~0ull);
     const QString f = drive.Path("a.wav");
     WriteOldFile(f);
     EXPECT_FALSE(IsFileInUse(f, kStandard));
     EXPECT_FALSE(IsHeldForMove(f));
-    EXPECT_EQ(ignoredInStarted(QStringLiteral("after.txt")), before);
+    const unsigned long long after = ignoredInStarted(QStringLiteral("after.txt"));
+    EXPECT_EQ(after, before);
+    // Also where an earlier test of this program asked for a lease first.
+    const unsigned long long sigio = 1ull << (SIGIO - 1);
+    EXPECT_EQ(after & sigio, kIgnoredAtStart & sigio);
 }
