@@ -12,8 +12,15 @@
 #include <benchmark/benchmark.h>
 
 #include <clocale>
+#include <csignal>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "intake/aux_length_file.h"
 #include "intake/intake_feedback.h"
@@ -29,6 +36,8 @@
 #include "shell/status_panel_bar.h"
 #include "worklists/available_work_list_build.h"
 #include "worklists/ui/available_work_list.h"
+
+#include "tests/support/dropped_capabilities.h"
 
 #include "dictation_folder.h"
 
@@ -242,11 +251,81 @@ void BM_BareScanMixed(benchmark::State& state) {
     Report(state, mixed.folder);
 }
 
+// Who answers the in-use test's question of writers: a lease (the files
+// are ours), or, for files of another user (CAP_LEASE dropped), the open
+// files of the processes, on a quiet machine or with 200 other processes
+// holding 10 files each open for writing.
+enum Leases { LeasesAnswer = 0, NoLeases = 1, NoLeasesBusyMachine = 2 };
+
+extern "C" char** environ;
+
+// Processes that hold files open for writing until destroyed, on the same
+// file system as the source folder.
+class OtherWriters {
+  public:
+    OtherWriters(int processes, int filesEach) {
+        std::string script = "exec";
+        for (int i = 1; i <= filesEach; ++i)
+            script += " " + std::to_string(i + 2) + ">>\"${" + std::to_string(i) + "}\"";
+        script += "; exec sleep 100000";
+        for (int p = 0; p < processes; ++p) {
+            std::vector<std::string> args = {"bash", "-c", script, "holder"};
+            for (int i = 0; i < filesEach; ++i)
+                args.push_back(
+                    QFile::encodeName(dir_.filePath(QStringLiteral("held-%1-%2").arg(p).arg(i)))
+                        .toStdString());
+            std::vector<char*> argv;
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            pid_t pid = 0;
+            if (::posix_spawn(&pid, "/bin/bash", nullptr, nullptr, argv.data(), environ) == 0)
+                pids_.push_back(pid);
+        }
+        // Ready once each has become the sleep that keeps the files.
+        for (pid_t pid : pids_) {
+            const QString exe = QStringLiteral("/proc/%1/exe").arg(pid);
+            for (int i = 0; i < 1000 && !QFileInfo(exe).symLinkTarget().endsWith("sleep"); ++i)
+                ::usleep(10000);
+        }
+    }
+    ~OtherWriters() {
+        for (pid_t pid : pids_)
+            ::kill(pid, SIGKILL);
+        for (pid_t pid : pids_)
+            ::waitpid(pid, nullptr, 0);
+    }
+    int Count() const { return int(pids_.size()); }
+
+  private:
+    QTemporaryDir dir_;
+    std::vector<pid_t> pids_;
+};
+
+// Gives the folder's dictations to another user (uid 65534) or back to us.
+void GiveFiles(const QString& source, uid_t owner) {
+    for (const QString& name : FileOps::ListFiles(source, QStringLiteral("*.*")))
+        if (::chown(QFile::encodeName(source + name).constData(), owner, owner) != 0) return;
+}
+
 // The build into the list widget over the mixed folder: half the files are
 // renamed by the fallback rule and measured.
 void BM_BuildIntoListRenaming(benchmark::State& state) {
     MixedFolder& mixed = MixedFolderOf(int(state.range(0)));
+    const Leases leases = Leases(state.range(1));
     const Folder& folder = mixed.folder;
+    std::unique_ptr<test::DroppedCapabilities> noLease;
+    std::unique_ptr<OtherWriters> others;
+    if (leases != LeasesAnswer) {
+        if (::geteuid() != 0) {
+            state.SkipWithError("files of another user need root");
+            return;
+        }
+        GiveFiles(folder.source, 65534);
+        noLease =
+            std::make_unique<test::DroppedCapabilities>(std::initializer_list<int>{CAP_LEASE});
+        if (leases == NoLeasesBusyMachine) others = std::make_unique<OtherWriters>(200, 10);
+    }
     BuildParts parts(folder, LengthsPresent);
     ListWindow window(parts);
     QTreeWidget& list = window.list;
@@ -267,6 +346,10 @@ void BM_BuildIntoListRenaming(benchmark::State& state) {
         }
     }
     RestoreRecorderNames(mixed);
+    if (others) state.counters["other_writers"] = others->Count();
+    others.reset();
+    noLease.reset();
+    if (leases != LeasesAnswer) GiveFiles(folder.source, ::geteuid());
     Report(state, folder);
 }
 
@@ -308,7 +391,13 @@ BENCHMARK(BM_BuildIntoList)
     ->Unit(benchmark::kMillisecond);
 // The goal: at most five times the bare scan of the same folder.
 BENCHMARK(BM_BareScanMixed)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildIntoListRenaming)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// leases 0: a lease answers; 1: files of another user, no lease; 2: the
+// same with 200 other processes holding 10 files each open for writing.
+// The goals at 10,000: 1 within 1.5 times 0, and 2 within twice 0.
+BENCHMARK(BM_BuildIntoListRenaming)
+    ->ArgsProduct({{1000, 10000}, {LeasesAnswer, NoLeases, NoLeasesBusyMachine}})
+    ->ArgNames({"files", "leases"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Relocation)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
