@@ -329,6 +329,38 @@ TEST(FileInUse, ARecorderPlayingBackWhatItRecordedLeavesTheFileFree) {
     }
 }
 
+// A sandboxed program (its own mount namespace, as Flatpak gives it) that
+// writes the file sees it through mounts of other numbers: their devices
+// are read from its own mount table.
+TEST(FileInUse, AWriterInAnotherMountNamespaceIsSeen) {
+    for (const LeaseRow& row : kLeaseRows) {
+        SCOPED_TRACE(row.name);
+        TempDrive drive;
+        const QString f = drive.Path("sandboxed.wav");
+        WriteOldFile(f, Pattern(100));
+        QProcess writer;
+        writer.start(QStringLiteral("/usr/bin/unshare"),
+                     {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                      QStringLiteral("private"), QStringLiteral("/usr/bin/python3"),
+                      QStringLiteral("-c"),
+                      QStringLiteral("import sys\n"
+                                     "f = open(sys.argv[1], 'ab')\n"
+                                     "print('open', flush=True)\n"
+                                     "sys.stdin.read()\n"),
+                      f});
+        ASSERT_TRUE(writer.waitForStarted(10000));
+        if (!writer.waitForReadyRead(10000) || writer.readLine().trimmed() != "open")
+            GTEST_SKIP() << "no mount namespace of its own here";
+        const auto dropped = ApplyLease(row.lease, f);
+        EXPECT_TRUE(BecomesTrue([&] { return IsFileInUse(f, kStandard); }));
+        EXPECT_TRUE(IsHeldForMove(f));
+        writer.closeWriteChannel();
+        EXPECT_TRUE(writer.waitForFinished(10000));
+        EXPECT_FALSE(IsFileInUse(f, kStandard));
+        EXPECT_FALSE(IsHeldForMove(f));
+    }
+}
+
 // This program's own descriptors are no other program's: a file it writes
 // itself without a lock is free, unless another process writes it too. (Its
 // holds are locks, which count as before.)
