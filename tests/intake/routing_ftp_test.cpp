@@ -7,6 +7,7 @@
 #include "support/fault_injection.h"
 
 #include <QFile>
+#include <QThread>
 #include <functional>
 
 #include <cerrno>
@@ -685,6 +686,10 @@ TEST_F(RoutingTest, AFileARecorderKeepsOpenStaysUntilItCloses) {
                     noLease = std::make_unique<DroppedCapabilities>(
                         std::initializer_list<int>{CAP_LEASE});
                     ASSERT_TRUE(noLease->Dropped());
+                    // Without a lease the open files answer, read at most
+                    // once a second: a recorder that pauses 3 s has been
+                    // open longer than that.
+                    QThread::msleep(1000);
                 }
                 int burst = 0;
                 for (const qint64 pauseMs : {3000, 10000, -90 * 1000}) {
