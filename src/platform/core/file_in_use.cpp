@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -43,9 +45,13 @@ bool StillBeingWritten(const struct stat& st) {
     return ageMs >= -kServerClockAheadMs && ageMs < kStillWritingMs;
 }
 
-// Only the owner (or root) may take a lease.
+// Only the owner may take a lease, or a process with CAP_LEASE (root's).
 bool MayLease(const struct stat& st) {
-    return st.st_uid == ::geteuid() || ::geteuid() == 0;
+    if (st.st_uid == ::geteuid()) return true;
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2] = {};
+    return ::syscall(SYS_capget, &header, caps) == 0 &&
+           (caps[CAP_LEASE / 32].effective & (1u << (CAP_LEASE % 32))) != 0;
 }
 
 // Read-only, as a lease asks; without waiting for another holder's write
@@ -73,7 +79,7 @@ bool HeldForMove(const QString& path, bool stillWritingCounts) {
         // would refuse a write lock.
         held = ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
         // A writer without a lock, as a recorder pausing between bursts.
-        if (!held && stillWritingCounts) held = IsOpenForWritingElsewhere(fd);
+        if (!held && stillWritingCounts) held = IsOpenForWritingElsewhere(fd, MayLease(st));
     }
     ::close(fd);
     return held;
@@ -105,13 +111,17 @@ bool IsFileInUse(const QString& path, const QString& fileInUseTestMode) {
         else
             LockWhole(fd, F_UNLCK);
     }
+    // Where no lease can be taken, the open files of the other processes
+    // answer, asked while this descriptor is open: no second open of a file
+    // on a share.
+    if (!taken && !alone && !mayLease) taken = IsOpenForWritingElsewhere(fd, false);
     if (::close(fd) != 0) taken = true;
-    if (taken || alone) return taken;
-    // Somebody else has it open, or no lease answered. Asked with a
-    // read-only descriptor of its own: the one above would count as a writer.
+    if (taken || alone || !mayLease) return taken;
+    // Somebody else has it open. Asked with a read-only descriptor of its
+    // own: the lease counts the one above as a writer.
     const int reader = OpenForReading(path);
     if (reader < 0) return true;
-    taken = IsOpenForWritingElsewhere(reader);
+    taken = IsOpenForWritingElsewhere(reader, true);
     ::close(reader);
     return taken;
 }

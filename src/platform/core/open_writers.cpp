@@ -316,8 +316,8 @@ bool IsOpenedByNobodyElse(int fd) {
     return BreakSignalTaken(fd) && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
 }
 
-bool IsOpenForWritingElsewhere(int fd) {
-    const Lease lease = AskForLease(fd);
+bool IsOpenForWritingElsewhere(int fd, bool askLease) {
+    const Lease lease = askLease ? AskForLease(fd) : Lease::CannotTell;
     if (lease == Lease::NoWriter) return false;
     return Table().HasWriter(fd, lease == Lease::Writer);
 }

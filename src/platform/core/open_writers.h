@@ -3,17 +3,18 @@
 namespace velmora {
 
 // Whether another process of this workstation has the file open for writing,
-// with or without a lock. `fd` is the caller's own read-only descriptor of
-// the file, closed by the caller right after (a lease taken on it goes with
-// it). The kernel is asked first: a read lease is refused while anybody has
-// the file open for writing. Where no lease can be taken (a file of another
-// owner, a file system without leases) or the only writer may be this
-// program itself, the open files of the processes this user may see answer,
-// as /proc tells them without asking any file system; that table is read at
-// most once a second for the whole program, not once per file. Readers never
-// count, and neither do this program's descriptors. A writer on another
-// machine of a share cannot be seen here.
-bool IsOpenForWritingElsewhere(int fd);
+// with or without a lock. `fd` is the caller's own descriptor of the file.
+// With `askLease` (the caller may take a lease: its owner, or CAP_LEASE) it
+// is a read-only one, closed by the caller right after (a lease taken on it
+// goes with it), and the kernel is asked first: a read lease is refused
+// while anybody has the file open for writing. Without (or where the lease
+// cannot tell: a file system without leases, or the only writer may be this
+// program itself), the open files of the processes this user may see
+// answer, as /proc tells them without asking any file system; that table is
+// read at most once a second for the whole program, not once per file.
+// Readers never count, and neither do this program's descriptors. A writer
+// on another machine of a share cannot be seen here.
+bool IsOpenForWritingElsewhere(int fd, bool askLease);
 
 // True when no other open file, of any process, reads or writes the file:
 // a write lease on the caller's descriptor is granted only then. False also
