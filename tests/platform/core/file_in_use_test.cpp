@@ -264,6 +264,27 @@ TEST(FileInUse, FileOpenForWritingWithoutALockIsTakenUntilItCloses) {
     }
 }
 
+// A file on a share costs a round trip for every open: the in-use test of
+// a settled file nobody holds opens it once, whether a lease answers or the
+// open files of the processes must (another user's file).
+TEST(FileInUse, ASettledFileIsOpenedOnce) {
+    for (const LeaseRow& row : kLeaseRows) {
+        SCOPED_TRACE(row.name);
+        TempDrive drive;
+        const QString f = drive.Path("settled.wav");
+        WriteOldFile(f, Pattern(100));
+        const auto dropped = ApplyLease(row.lease, f);
+        int opens = 0;
+        velmora::test::SetOpenFault([&](const QString& path, int) {
+            opens += path == f;
+            return 0;
+        });
+        EXPECT_FALSE(IsFileInUse(f, kStandard));
+        velmora::test::SetOpenFault(nullptr);
+        EXPECT_EQ(opens, 1);
+    }
+}
+
 // A player or a virus scanner only reads: nothing it holds changes, and a
 // move leaves its open copy whole, so it does not hold the file up. A reader
 // that takes a shared lock (a workstation holding a file it may only read)
