@@ -214,7 +214,7 @@ class OpenWritersTable {
     }
 
   private:
-    // A descriptor that wrote a file when the table was read.
+    // A descriptor that had a file open for writing when the table was read.
     struct Writer {
         std::string pid;
         std::string fd;
