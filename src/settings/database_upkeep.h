@@ -8,6 +8,7 @@
 namespace velmora {
 
 class Clock;
+class DatabaseHold;
 
 // The start-up upkeep of the settings database, on the closed file: a live
 // file when there is none, an integrity check, a compacted copy made with
@@ -76,10 +77,19 @@ class DatabaseUpkeep {
         bool backupChecked = false;
         QString liveHolder;  // Busy: the program that holds the live file, when known
         QString keptDamaged; // where the damaged live file now is; empty: not moved
-        // Where a backup that was not sound went before a new one took its
-        // name; empty: none was moved. keptBackupHealth says what it was.
+        // Where a backup that was not sound went (the file, folder or link
+        // itself), before a new one took its name or, at a start on the
+        // shipped settings, so that the next one may; empty: none was moved.
+        // keptBackupHealth says what it was.
         QString keptBackup;
         Health keptBackupHealth = Health::Sound;
+        // A backup that is not sound stays under its name, and no new backup
+        // was made: another program holds it locked (keptBackupHealth Busy,
+        // backupHolder names the program when it can), or it could be kept
+        // aside by no means (backupRefusal: the system's error number).
+        bool backupStays = false;
+        QString backupHolder;
+        int backupRefusal = 0;
         bool intact = false;    // the live file passed its integrity check
         bool compacted = false; // a checked compacted copy was made
         bool swapped = false;   // it is now the live file, the old one the backup
@@ -117,10 +127,17 @@ class DatabaseUpkeep {
     Health CheckBackup(Result& result);
     bool RestoreFromBackup();
     bool SameContent(const QString& a, const QString& b) const;
-    // Moves a backup that is not sound aside under its kept name; false when
-    // it stays in the way.
-    bool KeepBackupAside(Result& result);
-    bool Swap(Result& result);
+    // How a backup that is not sound went aside.
+    enum class KeptBy { Nothing, SecondName, Rename };
+    // Moves a backup that is not sound (as `health` says) aside under its
+    // kept name: a file by a second name where a new backup follows and the
+    // system allows it, else by a rename; a folder or a symbolic link by a
+    // rename of itself. Nothing when it is sound or missing, or when it stays
+    // (result.backupStays).
+    KeptBy KeepBackupAside(Health health, bool newBackupFollows, Result& result);
+    // Undoes KeepBackupAside where it can: the backup kept its old name.
+    void PutBackupBack(KeptBy kept, Result& result);
+    bool Swap(Result& result, DatabaseHold& hold);
 
     QString folder_;
     const Clock& clock_;

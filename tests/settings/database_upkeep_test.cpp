@@ -262,8 +262,9 @@ struct LiveFileCase {
     const char* name;
     std::function<void(DatabaseUpkeepTest&, DatabaseUpkeep&)> make;
     DatabaseUpkeep::LiveFile live;
-    qint64 liveRows;       // rows of the live file afterwards; -1: no live file
-    QByteArray backupLeft; // empty: the backup as it was made
+    qint64 liveRows;        // rows of the live file afterwards; -1: no live file
+    QByteArray backupLeft;  // empty: the backup as it was made
+    bool keptAside = false; // the backup went aside under its kept name, as it was
 };
 void PrintTo(const LiveFileCase& c, std::ostream* os) {
     *os << c.name;
@@ -295,7 +296,16 @@ TEST_P(UpkeepLiveFileTest, MissingLiveFileNeverCostsTheBackup) {
     } else {
         EXPECT_FALSE(QFile::exists(upkeep_.LivePath()));
     }
-    EXPECT_EQ(ReadAll(upkeep_.BackupPath()), c.backupLeft.isEmpty() ? backup : c.backupLeft);
+    const QString kept =
+        folder_ + QLatin1Char('/') + DatabaseUpkeep::KeptDamagedBackupName(clock_.Now());
+    if (c.keptAside) {
+        EXPECT_EQ(r.keptBackup, kept);
+        EXPECT_EQ(ReadAll(kept), backup);
+        EXPECT_FALSE(QFile::exists(upkeep_.BackupPath()));
+    } else {
+        EXPECT_TRUE(r.keptBackup.isEmpty());
+        EXPECT_EQ(ReadAll(upkeep_.BackupPath()), c.backupLeft.isEmpty() ? backup : c.backupLeft);
+    }
     EXPECT_FALSE(QFile::exists(upkeep_.CompactedPath()));
     EXPECT_TRUE(DotFiles().isEmpty()) << DotFiles().join(' ').toStdString();
 }
@@ -312,17 +322,18 @@ INSTANTIATE_TEST_SUITE_P(
                      DatabaseUpkeep::LiveFile::RestoredFromBackup,
                      12,
                      {}},
-        LiveFileCase{"DamagedBackupStaysBesideShipped",
+        LiveFileCase{"DamagedBackupGoesAsideBesideShipped",
                      [](DatabaseUpkeepTest&, DatabaseUpkeep& u) { MakeShipped(u, 5); },
-                     DatabaseUpkeep::LiveFile::MadeFromShipped, 5, "older backup"},
-        LiveFileCase{"EmptyBackupStaysBesideShipped",
+                     DatabaseUpkeep::LiveFile::MadeFromShipped, 5, "older backup", true},
+        LiveFileCase{"EmptyBackupGoesAsideBesideShipped",
                      [](DatabaseUpkeepTest&, DatabaseUpkeep& u) {
                          test::WriteOldFile(u.BackupPath(), QByteArray());
                          MakeShipped(u, 5);
                      },
                      DatabaseUpkeep::LiveFile::MadeFromShipped,
                      5,
-                     {}},
+                     {},
+                     true},
         LiveFileCase{"NoBackupTakesNoneFromShipped",
                      [](DatabaseUpkeepTest&, DatabaseUpkeep& u) {
                          QFile::remove(u.BackupPath());
@@ -579,6 +590,14 @@ TEST_P(UpkeepStartTest, LiveFileComesFromTheBestThereIs) {
             EXPECT_FALSE(QFileInfo::exists(keptBackup));
         }
     } else if (c.backup == Before::Missing) {
+        EXPECT_FALSE(QFile::exists(backup));
+    } else if (c.backup == Before::Damaged) {
+        // Kept aside at once beside the shipped settings, so that the next
+        // start's backup takes its name without a second word.
+        const QString keptBackup =
+            folder_ + QLatin1Char('/') + DatabaseUpkeep::KeptDamagedBackupName(clock_.Now());
+        EXPECT_EQ(r.keptBackup, keptBackup);
+        EXPECT_EQ(ReadAll(keptBackup), backupBefore);
         EXPECT_FALSE(QFile::exists(backup));
     } else {
         EXPECT_EQ(ReadAll(backup), backupBefore);

@@ -180,6 +180,16 @@ bool IsOpenedByNobodyElse(int fd) {
     return BreakSignalIgnored(fd) && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
 }
 
+WriteLease TakeWriteLease(int fd) {
+    if (!BreakSignalIgnored(fd)) return WriteLease::CannotAsk;
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) return WriteLease::Granted;
+    return errno == EAGAIN ? WriteLease::OpenElsewhere : WriteLease::CannotAsk;
+}
+
+void EndLease(int fd) {
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+}
+
 bool IsOpenForWritingElsewhere(int fd, const struct stat& st) {
     const Lease lease = fd >= 0 ? AskForLease(fd) : Lease::CannotTell;
     if (lease == Lease::NoWriter) return false;
