@@ -97,7 +97,10 @@ class DatabaseUpkeepTest : public ::testing::Test {
         test::WriteOldFile(upkeep_.BackupPath(), "older backup");
         liveBefore_ = ReadAll(upkeep_.LivePath());
     }
-    void TearDown() override { velmora::test::SetRenameFault(nullptr); }
+    void TearDown() override {
+        velmora::test::SetRenameFault(nullptr);
+        velmora::test::SetLinkFault(nullptr);
+    }
     QStringList DotFiles() const {
         return QDir(folder_)
             .entryList(QDir::Files | QDir::Hidden)
@@ -150,8 +153,9 @@ class UpkeepFaultTest : public DatabaseUpkeepTest,
 TEST_P(UpkeepFaultTest, LiveDatabaseAndBackupSurvive) {
     const FaultCase& c = GetParam();
     c.inject(*this, upkeep_);
-    upkeep_.Run();
+    const DatabaseUpkeep::Result r = upkeep_.Run();
     velmora::test::SetRenameFault(nullptr);
+    velmora::test::SetLinkFault(nullptr);
 
     // Whatever failed, a usable live database is there with all its rows.
     ASSERT_TRUE(QFile::exists(upkeep_.LivePath()));
@@ -164,6 +168,8 @@ TEST_P(UpkeepFaultTest, LiveDatabaseAndBackupSurvive) {
     }
     // The older backup stays until a complete new one takes its name.
     EXPECT_EQ(ReadAll(upkeep_.BackupPath()), "older backup");
+    EXPECT_TRUE(r.keptBackup.isEmpty()) << r.keptBackup.toStdString();
+    EXPECT_TRUE(QDir(folder_).entryList({QStringLiteral("Damaged_Backup_*")}).isEmpty());
     EXPECT_EQ(QFileInfo::exists(upkeep_.CompactedPath()), c.compactedLeft);
 }
 
@@ -209,6 +215,19 @@ INSTANTIATE_TEST_SUITE_P(
                   [](DatabaseUpkeepTest&, DatabaseUpkeep&) {
                       velmora::test::SetRenameFault([](const QString&, const QString& to) {
                           return EndsWith(to, "/Backup_Velmora.mdb") ? EIO : 0;
+                      });
+                  },
+                  true, false},
+        // The damaged backup went aside by a rename: it comes back.
+        FaultCase{"BackupRenameFailsWhereLinksAreRefused",
+                  [](DatabaseUpkeepTest&, DatabaseUpkeep&) {
+                      velmora::test::SetLinkFault(
+                          [](const QString&, const QString&) { return EPERM; });
+                      velmora::test::SetRenameFault([](const QString& from, const QString& to) {
+                          return EndsWith(from, ".Backup_Velmora.mdb.new") &&
+                                         EndsWith(to, "/Backup_Velmora.mdb")
+                                     ? EIO
+                                     : 0;
                       });
                   },
                   true, false}),

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 
@@ -400,6 +401,44 @@ TEST_F(UpgradeBootstrapRun, AWriterWaitsWhileTheLiveFileIsKept) {
     EXPECT_EQ(test::Sql(paths.LiveDatabase(), "SELECT Speed FROM GeneralSettings").toString(), "7");
     ASSERT_EQ(boxes->shown().size(), 1);
     EXPECT_EQ(boxes->shown()[0].text, kSuccess);
+}
+
+// A program that opens the live file while it is being kept in Temp keeps
+// it: the delivered settings wait, and its later commit is not refused.
+TEST_F(UpgradeBootstrapRun, AProgramThatOpensTheLiveFileMeanwhileKeepsIt) {
+    Deliver();
+    const QByteArray delivered = Get("Upgrade/Velmora.mdb");
+    const QString name = QUuid::createUuid().toString();
+    test::SetRenameFault([&](const QString&, const QString& to) {
+        if (to.endsWith(".mdb") && to.contains("/Temp/Velmora upgraded") &&
+            !QSqlDatabase::contains(name)) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(paths.LiveDatabase());
+            QSqlQuery q(db);
+            EXPECT_TRUE(db.open() && q.exec("SELECT Volume FROM GeneralSettings"));
+        }
+        return 0;
+    });
+
+    EXPECT_EQ(Run({"1"}), 1);
+    test::SetRenameFault(nullptr);
+
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec("UPDATE GeneralSettings SET Volume = '9'"))
+            << q.lastError().text().toStdString();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    EXPECT_EQ(test::Sql(paths.LiveDatabase(), "SELECT Volume FROM GeneralSettings").toString(),
+              "9");
+    EXPECT_EQ(Get("Upgrade/Velmora.mdb"), delivered);
+    ASSERT_EQ(boxes->shown().size(), 1);
+    EXPECT_TRUE(boxes->shown()[0].text.contains("was opened or changed by another program"))
+        << boxes->shown()[0].text.toStdString();
+    ExpectRestarted();
 }
 
 TEST_F(UpgradeBootstrapRun, ABackupThatCannotBeMadeKeepsTheLiveDatabase) {
