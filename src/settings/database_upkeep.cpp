@@ -363,7 +363,9 @@ DatabaseUpkeep::LiveFile DatabaseUpkeep::ReplaceDamaged(Result& result) {
     if (intactBackup) {
         if (RestoreFromBackup()) return LiveFile::RestoredOverDamaged;
     } else if (SettingsDatabase::CreateFromShipped(folder_) && FileOps::IsFile(LivePath())) {
-        // As for a missing live file: the damaged one and the backup stay.
+        // As for a missing live file: a backup that is not sound goes aside
+        // now, told in this start's one box, and the next start's backup
+        // takes its name without a second word.
         KeepBackupAside(result.backupHealth, false, result);
         return LiveFile::MadeOverDamaged;
     }
@@ -382,6 +384,7 @@ DatabaseUpkeep::LiveFile DatabaseUpkeep::ProvideLiveFile(Result& result) {
         if (CheckBackup(result) == Health::Sound)
             return RestoreFromBackup() ? LiveFile::RestoredFromBackup : LiveFile::NotRestored;
         if (!SettingsDatabase::CreateFromShipped(folder_)) return LiveFile::NotMade;
+        // Said once: a backup that is not sound goes aside now.
         KeepBackupAside(result.backupHealth, false, result);
         return LiveFile::MadeFromShipped;
     }

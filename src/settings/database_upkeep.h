@@ -21,7 +21,9 @@ class DatabaseHold;
 // complete) stays as it was. A backup is only ever replaced by a copy of a
 // live file that was there before this start. A damaged live file is never
 // deleted: it goes aside under a stamped name before the backup takes its
-// place.
+// place. From the compaction to the swap the live file is held against other
+// programs (DatabaseHold): none commits meanwhile, and one that has the file
+// open keeps it, uncompacted until a start where none has.
 class DatabaseUpkeep {
   public:
     // How long a check waits for another program's lock on a file.
