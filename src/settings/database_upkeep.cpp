@@ -3,6 +3,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
+#include "settings/database_hold.h"
 #include "settings/settings_database.h"
 
 #include <QAtomicInteger>
@@ -23,11 +24,20 @@ namespace velmora {
 
 namespace {
 
-// A private connection, removed when this goes out of scope.
+const QStringList kLogSides = {QStringLiteral("-wal"), QStringLiteral("-shm")};
+
+// A private connection, removed when this goes out of scope. Read-only on a
+// file in WAL mode, SQLite makes a "-wal" and a "-shm" beside it that it
+// cannot remove on closing: those this connection made go with it, so that
+// none meets the file that takes the name later.
 class Connection {
   public:
     Connection(const QString& path, bool readOnly,
-               int busyTimeoutMs = DatabaseUpkeep::kBusyTimeoutMs) {
+               int busyTimeoutMs = DatabaseUpkeep::kBusyTimeoutMs)
+        : path_(path) {
+        if (readOnly)
+            for (const QString& side : kLogSides)
+                if (!QFileInfo::exists(path + side)) made_ << path + side;
         static QAtomicInteger<int> counter;
         name_ = QStringLiteral("velmora-upkeep-%1").arg(counter.fetchAndAddRelaxed(1));
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
@@ -43,12 +53,27 @@ class Connection {
             db.close();
         }
         QSqlDatabase::removeDatabase(name_);
+        RemoveMadeLog();
     }
     bool IsOpen() const { return open_; }
     QSqlError Error() const { return error_; }
     QSqlDatabase Db() const { return QSqlDatabase::database(name_, false); }
 
   private:
+    // A log with frames, or one that another program attached to since,
+    // belongs to that program.
+    void RemoveMadeLog() {
+        const QString wal = path_ + kLogSides[0];
+        const QString shm = path_ + kLogSides[1];
+        if (made_.isEmpty() || FileOps::RegularFileSize(wal) > 0 ||
+            (FileOps::IsFile(shm) && IsLockedForMove(shm)))
+            return;
+        for (const QString& side : made_)
+            if (FileOps::IsFile(side)) FileOps::Remove(side);
+    }
+
+    QString path_;
+    QStringList made_; // the log files that were not there before
     QString name_;
     bool open_ = false;
     QSqlError error_;
@@ -211,55 +236,98 @@ bool DatabaseUpkeep::SameContent(const QString& a, const QString& b) const {
     return !left.isEmpty() && left == TableCounts(b);
 }
 
-bool DatabaseUpkeep::KeepBackupAside(Result& result) {
-    const Health health = Check(BackupPath(), busyTimeoutMs_);
-    if (health == Health::Sound || health == Health::Missing) return true;
-    // It may still hold the office's settings: it keeps them under its own
-    // name. A file gets that name as a second link, so that it is never
-    // without one; should the new backup then not take the old name, the
-    // second name goes again.
-    const QString kept = folder_ + QLatin1Char('/') + KeptDamagedBackupName(clock_.Now());
-    const bool ok = QFileInfo(BackupPath()).isDir()
-                        ? FileOps::MoveFolderNoReplace(BackupPath(), kept) == MoveResult::Ok
-                        : ::link(QFile::encodeName(BackupPath()).constData(),
-                                 QFile::encodeName(kept).constData()) == 0;
-    if (!ok) return false;
-    result.keptBackup = kept;
+DatabaseUpkeep::KeptBy DatabaseUpkeep::KeepBackupAside(Health health, bool newBackupFollows,
+                                                       Result& result) {
+    if (health == Health::Sound || health == Health::Missing) return KeptBy::Nothing;
     result.keptBackupHealth = health;
-    return true;
+    // Locked, it is being written or read: moved, it would part from its
+    // journal. It stays, and no copy takes its name.
+    if (health == Health::Busy) {
+        result.backupStays = true;
+        result.backupHolder = LockHolderOf(BackupPath());
+        return KeptBy::Nothing;
+    }
+    // It may still hold the office's settings: it keeps them under its own
+    // name. Where a new backup follows, a file gets that name as a second
+    // link, so that it is never without one; should the new backup then not
+    // take the old name, the second name goes again. Where no second name may
+    // be made (another owner's file under protected links, a file system
+    // without links), or none follows, it is renamed. A link or a folder is
+    // moved as itself, never followed.
+    const QString backup = BackupPath();
+    const QString kept = folder_ + QLatin1Char('/') + KeptDamagedBackupName(clock_.Now());
+    const QByteArray native = QFile::encodeName(backup);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0) return KeptBy::Nothing;
+    KeptBy by = KeptBy::Rename;
+    MoveResult moved = MoveResult::Failed;
+    if (S_ISLNK(st.st_mode)) {
+        moved = FileOps::MoveLinkNoReplace(backup, kept);
+    } else if (S_ISDIR(st.st_mode)) {
+        moved = FileOps::MoveFolderNoReplace(backup, kept);
+    } else if (newBackupFollows && !FileOps::ExistsAnyCase(kept) &&
+               ::link(native.constData(), QFile::encodeName(kept).constData()) == 0) {
+        by = KeptBy::SecondName;
+        moved = MoveResult::Ok;
+    } else {
+        moved = FileOps::MoveNoReplace(backup, kept);
+    }
+    if (moved != MoveResult::Ok) {
+        result.backupRefusal = moved == MoveResult::TargetExists ? EEXIST : errno;
+        result.backupStays = true;
+        return KeptBy::Nothing;
+    }
+    result.keptBackup = kept;
+    return by;
 }
 
-bool DatabaseUpkeep::Swap(Result& result) {
+void DatabaseUpkeep::PutBackupBack(KeptBy kept, Result& result) {
+    const QString& aside = result.keptBackup;
+    bool back = false;
+    if (kept == KeptBy::SecondName) {
+        back = FileOps::IsFile(aside) && FileOps::Remove(aside);
+    } else if (kept == KeptBy::Rename) {
+        const QFileInfo info(aside);
+        const MoveResult moved = info.isSymLink() ? FileOps::MoveLinkNoReplace(aside, BackupPath())
+                                 : info.isDir() ? FileOps::MoveFolderNoReplace(aside, BackupPath())
+                                                : FileOps::MoveNoReplace(aside, BackupPath());
+        back = moved == MoveResult::Ok;
+    }
+    if (back) result.keptBackup.clear();
+}
+
+bool DatabaseUpkeep::Swap(Result& result, DatabaseHold& hold) {
     const QString live = LivePath();
     const QString staged = folder_ + QStringLiteral("/.") + BackupName() + QStringLiteral(".new");
     QFile::remove(staged);
-    if (HasJournal(live) || HasJournal(CompactedPath())) return false;
+    if (HasJournal(CompactedPath())) return false;
     // The compacted copy takes the live file's place with its mode: a
     // settings file made read-only stays so.
     struct stat st;
     if (::stat(QFile::encodeName(live).constData(), &st) == 0)
         ::chmod(QFile::encodeName(CompactedPath()).constData(), st.st_mode & 07777);
     // The backup is made beside the old one and takes its name only after the
-    // copy replaced the live file.
+    // copy replaced the live file. Writers wait meanwhile, so it is the file
+    // that was compacted.
     if (FileOps::CopyNoReplace(live, staged) != MoveResult::Ok) {
         QFile::remove(staged);
         return false;
     }
-    if (FileOps::MoveReplacing(CompactedPath(), live) != MoveResult::Ok) {
+    if (hold.ReplaceWith(CompactedPath()) != DatabaseHold::Replaced::Yes) {
         QFile::remove(staged);
         return false;
     }
     // A backup that is not sound is never overwritten: should it not go
-    // aside, it stays, and the copy of the live file (now compacted) goes.
-    if (!KeepBackupAside(result)) {
+    // aside, it stays, the copy of the live file (now compacted) goes, and
+    // the start says so.
+    const KeptBy kept = KeepBackupAside(Check(BackupPath(), busyTimeoutMs_), true, result);
+    if (result.backupStays) {
         QFile::remove(staged);
         return true;
     }
     // Should this fail, the older backup stays and the copy waits under its
     // dot-name until the next start replaces it.
-    if (FileOps::MoveReplacing(staged, BackupPath()) != MoveResult::Ok &&
-        FileOps::IsFile(result.keptBackup) && FileOps::Remove(result.keptBackup))
-        result.keptBackup.clear();
+    if (FileOps::MoveReplacing(staged, BackupPath()) != MoveResult::Ok) PutBackupBack(kept, result);
     return true;
 }
 
@@ -295,7 +363,10 @@ DatabaseUpkeep::LiveFile DatabaseUpkeep::ReplaceDamaged(Result& result) {
     if (intactBackup) {
         if (RestoreFromBackup()) return LiveFile::RestoredOverDamaged;
     } else if (SettingsDatabase::CreateFromShipped(folder_) && FileOps::IsFile(LivePath())) {
-        // As for a missing live file: the damaged one and the backup stay.
+        // As for a missing live file: a backup that is not sound goes aside
+        // now, told in this start's one box, and the next start's backup
+        // takes its name without a second word.
+        KeepBackupAside(result.backupHealth, false, result);
         return LiveFile::MadeOverDamaged;
     }
     // The folder as it was, so that the start says what is wrong.
@@ -312,8 +383,10 @@ DatabaseUpkeep::LiveFile DatabaseUpkeep::ProvideLiveFile(Result& result) {
         result.liveHealth = Health::Missing;
         if (CheckBackup(result) == Health::Sound)
             return RestoreFromBackup() ? LiveFile::RestoredFromBackup : LiveFile::NotRestored;
-        return SettingsDatabase::CreateFromShipped(folder_) ? LiveFile::MadeFromShipped
-                                                            : LiveFile::NotMade;
+        if (!SettingsDatabase::CreateFromShipped(folder_)) return LiveFile::NotMade;
+        // Said once: a backup that is not sound goes aside now.
+        KeepBackupAside(result.backupHealth, false, result);
+        return LiveFile::MadeFromShipped;
     }
     // A journal means a write was cut short or is under way: rolled back, the
     // file may well be sound, and the journal must not meet the backup's copy.
@@ -351,10 +424,14 @@ DatabaseUpkeep::Result DatabaseUpkeep::Run() {
     // A damaged file gives no copy worth keeping; a journal means another
     // process was writing the file.
     if (!result.intact || HasJournal(LivePath())) return result;
+    // From here to the swap no other program commits to the file; one that
+    // has it open keeps it, uncompacted until a start where none has.
+    DatabaseHold hold(LivePath());
+    if (!hold.IsHeld()) return result;
     if (!Compact()) return result;
     if (!IsIntact(CompactedPath()) || !SameContent(LivePath(), CompactedPath())) return result;
     result.compacted = true;
-    result.swapped = Swap(result);
+    result.swapped = Swap(result, hold);
     return result;
 }
 

@@ -8,6 +8,7 @@
 namespace velmora {
 
 class Clock;
+class DatabaseHold;
 
 // The start-up upkeep of the settings database, on the closed file: a live
 // file when there is none, an integrity check, a compacted copy made with
@@ -20,7 +21,9 @@ class Clock;
 // complete) stays as it was. A backup is only ever replaced by a copy of a
 // live file that was there before this start. A damaged live file is never
 // deleted: it goes aside under a stamped name before the backup takes its
-// place.
+// place. From the compaction to the swap the live file is held against other
+// programs (DatabaseHold): none commits meanwhile, and one that has the file
+// open keeps it, uncompacted until a start where none has.
 class DatabaseUpkeep {
   public:
     // How long a check waits for another program's lock on a file.
@@ -76,10 +79,19 @@ class DatabaseUpkeep {
         bool backupChecked = false;
         QString liveHolder;  // Busy: the program that holds the live file, when known
         QString keptDamaged; // where the damaged live file now is; empty: not moved
-        // Where a backup that was not sound went before a new one took its
-        // name; empty: none was moved. keptBackupHealth says what it was.
+        // Where a backup that was not sound went (the file, folder or link
+        // itself), before a new one took its name or, at a start on the
+        // shipped settings, so that the next one may; empty: none was moved.
+        // keptBackupHealth says what it was.
         QString keptBackup;
         Health keptBackupHealth = Health::Sound;
+        // A backup that is not sound stays under its name, and no new backup
+        // was made: another program holds it locked (keptBackupHealth Busy,
+        // backupHolder names the program when it can), or it could be kept
+        // aside by no means (backupRefusal: the system's error number).
+        bool backupStays = false;
+        QString backupHolder;
+        int backupRefusal = 0;
         bool intact = false;    // the live file passed its integrity check
         bool compacted = false; // a checked compacted copy was made
         bool swapped = false;   // it is now the live file, the old one the backup
@@ -117,10 +129,17 @@ class DatabaseUpkeep {
     Health CheckBackup(Result& result);
     bool RestoreFromBackup();
     bool SameContent(const QString& a, const QString& b) const;
-    // Moves a backup that is not sound aside under its kept name; false when
-    // it stays in the way.
-    bool KeepBackupAside(Result& result);
-    bool Swap(Result& result);
+    // How a backup that is not sound went aside.
+    enum class KeptBy { Nothing, SecondName, Rename };
+    // Moves a backup that is not sound (as `health` says) aside under its
+    // kept name: a file by a second name where a new backup follows and the
+    // system allows it, else by a rename; a folder or a symbolic link by a
+    // rename of itself. Nothing when it is sound or missing, or when it stays
+    // (result.backupStays).
+    KeptBy KeepBackupAside(Health health, bool newBackupFollows, Result& result);
+    // Undoes KeepBackupAside where it can: the backup kept its old name.
+    void PutBackupBack(KeptBy kept, Result& result);
+    bool Swap(Result& result, DatabaseHold& hold);
 
     QString folder_;
     const Clock& clock_;

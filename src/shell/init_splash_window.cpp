@@ -218,21 +218,51 @@ QString HealthWords(Health health, const QString& holder = QString()) {
     return QStringLiteral("is missing");
 }
 
+// What the backup was, as a sentence. `now` is where it is: under its own
+// name or kept aside. A link is told as a link, with where it leads.
+QString BackupWas(const QString& backup, const QString& now, Health health,
+                  const QString& holder = QString()) {
+    const QFileInfo info(now);
+    const QString shown = QDir::toNativeSeparators(backup);
+    if (info.isSymLink())
+        return QStringLiteral("The backup \"%1\" is a link to \"%2\", %3.")
+            .arg(shown, QDir::toNativeSeparators(info.symLinkTarget()),
+                 info.isDir() ? QStringLiteral("a folder, not a settings file")
+                              : QStringLiteral("which ") + HealthWords(health, holder));
+    if (info.isDir())
+        return QStringLiteral("The backup \"%1\" was a folder, not a settings file.").arg(shown);
+    return QStringLiteral("The backup \"%1\" %2.").arg(shown, HealthWords(health, holder));
+}
+
 } // namespace
 
 void InitSplashWindow::TellBackupKeptAside(const DatabaseUpkeep::Result& result) {
-    const QString backup =
-        QDir::toNativeSeparators(programFolder_ + QLatin1Char('/') + DatabaseUpkeep::BackupName());
-    const bool folder = QFileInfo(result.keptBackup).isDir();
+    const QString backup = programFolder_ + QLatin1Char('/') + DatabaseUpkeep::BackupName();
     dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Backup Kept Aside"),
-                  QStringLiteral("The backup \"%1\" %2.")
-                          .arg(backup, folder ? QStringLiteral("was a folder, not a settings file")
-                                              : HealthWords(result.keptBackupHealth)) +
+                  BackupWas(backup, result.keptBackup, result.keptBackupHealth) +
                       QStringLiteral("\n\r") +
                       QStringLiteral("It was kept as \"%1\"; a new backup of the settings in use "
                                      "took its place.")
                           .arg(QDir::toNativeSeparators(result.keptBackup)),
                   DialogIcon::Warning);
+}
+
+void InitSplashWindow::TellBackupNotReplaced(const DatabaseUpkeep::Result& result) {
+    const QString backup = programFolder_ + QLatin1Char('/') + DatabaseUpkeep::BackupName();
+    const QString stays = QStringLiteral("It was left as it is, and no new backup of the settings "
+                                         "in use was made at this start.");
+    dialogs_.Tell(
+        state_.ProductTitle + QStringLiteral(" - Backup Not Replaced"),
+        BackupWas(backup, backup, result.keptBackupHealth, result.backupHolder) +
+            QStringLiteral("\n\r") +
+            (result.keptBackupHealth == Health::Busy
+                 ? stays
+                 : QStringLiteral("It could not be kept under another name (%1).")
+                           .arg(qt_error_string(result.backupRefusal)) +
+                       QStringLiteral("\n\r") + stays +
+                       QStringLiteral(" Move it out of the program folder; the next start then "
+                                      "makes a new backup.")),
+        DialogIcon::Warning);
 }
 
 bool InitSplashWindow::ProvideDatabase() {
@@ -253,11 +283,16 @@ bool InitSplashWindow::ProvideDatabase() {
             ? QStringLiteral("The settings database \"%1\" was a folder, not a settings file.")
                   .arg(live)
             : QStringLiteral("The settings database \"%1\" was damaged.").arg(live);
-    const QString backupState =
-        QStringLiteral("The backup \"%1\" %2.").arg(backup, HealthWords(result.backupHealth));
+    const QString backupState = BackupWas(
+        upkeep.BackupPath(), result.keptBackup.isEmpty() ? upkeep.BackupPath() : result.keptBackup,
+        result.backupHealth, result.backupHolder);
     const QString fromShipped = QStringLiteral("Velmora starts with the settings it was installed "
                                                "with; the office's settings must be made again.");
-    const QString backupLeft = result.backupHealth == Health::Missing
+    // Said once: a backup that is not sound goes aside at this start already.
+    const QString backupLeft = !result.keptBackup.isEmpty()
+                                   ? nl + QStringLiteral("The backup was kept as \"%1\".")
+                                              .arg(QDir::toNativeSeparators(result.keptBackup))
+                               : result.backupHealth == Health::Missing
                                    ? QString()
                                    : nl + QStringLiteral("The backup was left as it is.");
     switch (result.live) {
@@ -265,7 +300,10 @@ bool InitSplashWindow::ProvideDatabase() {
         switch (result.liveHealth) {
         case Health::Sound:
         case Health::Missing: // only another letter case of the name: the read says so
-            if (!result.keptBackup.isEmpty()) TellBackupKeptAside(result);
+            if (!result.keptBackup.isEmpty())
+                TellBackupKeptAside(result);
+            else if (result.backupStays)
+                TellBackupNotReplaced(result);
             return true;
         case Health::Busy:
             CannotStart(QStringLiteral("The settings database \"%1\" %2.")

@@ -78,6 +78,9 @@ class InitSplashWindow : public QWidget {
     bool ProvideDatabase();
     // Says once that a backup that was not sound went aside under its own name.
     void TellBackupKeptAside(const DatabaseUpkeep::Result& result);
+    // Says once that a backup that is not sound stays, and why no new backup
+    // took its place.
+    void TellBackupNotReplaced(const DatabaseUpkeep::Result& result);
 
     const QString programFolder_;
     RunState& state_;

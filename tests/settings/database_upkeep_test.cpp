@@ -97,7 +97,10 @@ class DatabaseUpkeepTest : public ::testing::Test {
         test::WriteOldFile(upkeep_.BackupPath(), "older backup");
         liveBefore_ = ReadAll(upkeep_.LivePath());
     }
-    void TearDown() override { velmora::test::SetRenameFault(nullptr); }
+    void TearDown() override {
+        velmora::test::SetRenameFault(nullptr);
+        velmora::test::SetLinkFault(nullptr);
+    }
     QStringList DotFiles() const {
         return QDir(folder_)
             .entryList(QDir::Files | QDir::Hidden)
@@ -150,8 +153,9 @@ class UpkeepFaultTest : public DatabaseUpkeepTest,
 TEST_P(UpkeepFaultTest, LiveDatabaseAndBackupSurvive) {
     const FaultCase& c = GetParam();
     c.inject(*this, upkeep_);
-    upkeep_.Run();
+    const DatabaseUpkeep::Result r = upkeep_.Run();
     velmora::test::SetRenameFault(nullptr);
+    velmora::test::SetLinkFault(nullptr);
 
     // Whatever failed, a usable live database is there with all its rows.
     ASSERT_TRUE(QFile::exists(upkeep_.LivePath()));
@@ -164,6 +168,8 @@ TEST_P(UpkeepFaultTest, LiveDatabaseAndBackupSurvive) {
     }
     // The older backup stays until a complete new one takes its name.
     EXPECT_EQ(ReadAll(upkeep_.BackupPath()), "older backup");
+    EXPECT_TRUE(r.keptBackup.isEmpty()) << r.keptBackup.toStdString();
+    EXPECT_TRUE(QDir(folder_).entryList({QStringLiteral("Damaged_Backup_*")}).isEmpty());
     EXPECT_EQ(QFileInfo::exists(upkeep_.CompactedPath()), c.compactedLeft);
 }
 
@@ -209,6 +215,19 @@ INSTANTIATE_TEST_SUITE_P(
                   [](DatabaseUpkeepTest&, DatabaseUpkeep&) {
                       velmora::test::SetRenameFault([](const QString&, const QString& to) {
                           return EndsWith(to, "/Backup_Velmora.mdb") ? EIO : 0;
+                      });
+                  },
+                  true, false},
+        // The damaged backup went aside by a rename: it comes back.
+        FaultCase{"BackupRenameFailsWhereLinksAreRefused",
+                  [](DatabaseUpkeepTest&, DatabaseUpkeep&) {
+                      velmora::test::SetLinkFault(
+                          [](const QString&, const QString&) { return EPERM; });
+                      velmora::test::SetRenameFault([](const QString& from, const QString& to) {
+                          return EndsWith(from, ".Backup_Velmora.mdb.new") &&
+                                         EndsWith(to, "/Backup_Velmora.mdb")
+                                     ? EIO
+                                     : 0;
                       });
                   },
                   true, false}),
@@ -262,8 +281,9 @@ struct LiveFileCase {
     const char* name;
     std::function<void(DatabaseUpkeepTest&, DatabaseUpkeep&)> make;
     DatabaseUpkeep::LiveFile live;
-    qint64 liveRows;       // rows of the live file afterwards; -1: no live file
-    QByteArray backupLeft; // empty: the backup as it was made
+    qint64 liveRows;        // rows of the live file afterwards; -1: no live file
+    QByteArray backupLeft;  // empty: the backup as it was made
+    bool keptAside = false; // the backup went aside under its kept name, as it was
 };
 void PrintTo(const LiveFileCase& c, std::ostream* os) {
     *os << c.name;
@@ -295,7 +315,16 @@ TEST_P(UpkeepLiveFileTest, MissingLiveFileNeverCostsTheBackup) {
     } else {
         EXPECT_FALSE(QFile::exists(upkeep_.LivePath()));
     }
-    EXPECT_EQ(ReadAll(upkeep_.BackupPath()), c.backupLeft.isEmpty() ? backup : c.backupLeft);
+    const QString kept =
+        folder_ + QLatin1Char('/') + DatabaseUpkeep::KeptDamagedBackupName(clock_.Now());
+    if (c.keptAside) {
+        EXPECT_EQ(r.keptBackup, kept);
+        EXPECT_EQ(ReadAll(kept), backup);
+        EXPECT_FALSE(QFile::exists(upkeep_.BackupPath()));
+    } else {
+        EXPECT_TRUE(r.keptBackup.isEmpty());
+        EXPECT_EQ(ReadAll(upkeep_.BackupPath()), c.backupLeft.isEmpty() ? backup : c.backupLeft);
+    }
     EXPECT_FALSE(QFile::exists(upkeep_.CompactedPath()));
     EXPECT_TRUE(DotFiles().isEmpty()) << DotFiles().join(' ').toStdString();
 }
@@ -312,17 +341,18 @@ INSTANTIATE_TEST_SUITE_P(
                      DatabaseUpkeep::LiveFile::RestoredFromBackup,
                      12,
                      {}},
-        LiveFileCase{"DamagedBackupStaysBesideShipped",
+        LiveFileCase{"DamagedBackupGoesAsideBesideShipped",
                      [](DatabaseUpkeepTest&, DatabaseUpkeep& u) { MakeShipped(u, 5); },
-                     DatabaseUpkeep::LiveFile::MadeFromShipped, 5, "older backup"},
-        LiveFileCase{"EmptyBackupStaysBesideShipped",
+                     DatabaseUpkeep::LiveFile::MadeFromShipped, 5, "older backup", true},
+        LiveFileCase{"EmptyBackupGoesAsideBesideShipped",
                      [](DatabaseUpkeepTest&, DatabaseUpkeep& u) {
                          test::WriteOldFile(u.BackupPath(), QByteArray());
                          MakeShipped(u, 5);
                      },
                      DatabaseUpkeep::LiveFile::MadeFromShipped,
                      5,
-                     {}},
+                     {},
+                     true},
         LiveFileCase{"NoBackupTakesNoneFromShipped",
                      [](DatabaseUpkeepTest&, DatabaseUpkeep& u) {
                          QFile::remove(u.BackupPath());
@@ -579,6 +609,14 @@ TEST_P(UpkeepStartTest, LiveFileComesFromTheBestThereIs) {
             EXPECT_FALSE(QFileInfo::exists(keptBackup));
         }
     } else if (c.backup == Before::Missing) {
+        EXPECT_FALSE(QFile::exists(backup));
+    } else if (c.backup == Before::Damaged) {
+        // Kept aside at once beside the shipped settings, so that the next
+        // start's backup takes its name without a second word.
+        const QString keptBackup =
+            folder_ + QLatin1Char('/') + DatabaseUpkeep::KeptDamagedBackupName(clock_.Now());
+        EXPECT_EQ(r.keptBackup, keptBackup);
+        EXPECT_EQ(ReadAll(keptBackup), backupBefore);
         EXPECT_FALSE(QFile::exists(backup));
     } else {
         EXPECT_EQ(ReadAll(backup), backupBefore);

@@ -319,15 +319,18 @@ TEST_F(InitSplashTest, DamagedLiveThatCannotBeRestoredEndsWithMessage) {
 }
 
 TEST_F(InitSplashTest, DatabaseMadeFromShippedNeverReplacesBackup) {
-    // A backup that cannot be read is not restored, and not overwritten either.
+    // A backup that cannot be read is not restored, and not overwritten
+    // either: it goes aside under its kept name at once.
     QFile::remove(Live());
     const QString backup = File(QStringLiteral("Backup_Velmora.mdb"));
     test::WriteOldFile(backup, "older backup, damaged");
 
     ASSERT_EQ(splash_.Load(), InitSplashWindow::LoadResult::Show);
 
+    const QString kept = File(DatabaseUpkeep::KeptDamagedBackupName(clock_.Now()));
     EXPECT_TRUE(DatabaseUpkeep::IsIntact(Live()));
-    EXPECT_EQ(ReadAll(backup), QByteArray("older backup, damaged"));
+    EXPECT_EQ(ReadAll(kept), QByteArray("older backup, damaged"));
+    EXPECT_FALSE(QFile::exists(backup));
     EXPECT_FALSE(QFile::exists(File(QStringLiteral("Compacted_Velmora.mdb"))));
     ASSERT_EQ(dialogs_.shown().size(), 1);
     EXPECT_EQ(dialogs_.shown()[0].title, QStringLiteral("Velmora - Settings Replaced"));
@@ -335,8 +338,9 @@ TEST_F(InitSplashTest, DatabaseMadeFromShippedNeverReplacesBackup) {
               QStringLiteral("The settings database \"%1\" was missing.\n\rThe backup \"%2\" is "
                              "damaged.\n\rVelmora starts with the settings it was installed "
                              "with; the office's settings must be made again.\n\rThe backup was "
-                             "left as it is.")
-                  .arg(QDir::toNativeSeparators(Live()), QDir::toNativeSeparators(backup)));
+                             "kept as \"%3\".")
+                  .arg(QDir::toNativeSeparators(Live()), QDir::toNativeSeparators(backup),
+                       QDir::toNativeSeparators(kept)));
 }
 
 TEST_F(InitSplashTest, UnwritableProgramFolderEndsWithMessage) {

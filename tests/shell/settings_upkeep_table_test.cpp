@@ -3,11 +3,13 @@
 // (the office's settings, the backup's, the shipped ones, or nothing), what
 // the transcriptionist is told, and that every byte of the files as they were
 // is still on the drive (the live file where it was, or kept aside).
+#include "platform/core/file_ops.h"
 #include "settings/database_upkeep.h"
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
 #include "shell/init_splash_window.h"
 #include "support/fake_clock.h"
+#include "support/fault_injection.h"
 #include "support/scripted_dialogs.h"
 #include "support/shipped_database.h"
 #include "support/temp_drive.h"
@@ -20,11 +22,14 @@
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -168,7 +173,20 @@ enum class Live {
     DamagedLiveWithEmptyWal, // damaged, with an empty write-ahead log left over
     DamagedLiveHeldInWalMode // damaged, held open in WAL mode by another program
 };
-enum class Backup { Intact, Damaged, Empty, Missing };
+enum class Backup {
+    Intact,
+    Damaged,
+    Empty,
+    Missing,
+    OtherOwner,    // damaged, another user's: protected links refuse a second name
+    LinkRefused,   // damaged, on a file system that makes no hard links
+    KeptByNoMeans, // damaged, and neither a second name nor a rename is allowed
+    LinkToFolder,  // a symbolic link to a folder elsewhere
+    LinkToItself,  // a symbolic link that leads to its own name
+    Denied,        // sound, but this user may not read it
+    Locked,        // sound, locked by another program
+    WalMode        // sound, in WAL mode
+};
 // Whose settings the start goes on with.
 enum class Started { Office, Backup, Shipped, Nothing };
 
@@ -209,10 +227,60 @@ const char* Name(Backup b) {
         return "DamagedBackup";
     case Backup::Empty:
         return "EmptyBackup";
+    case Backup::OtherOwner:
+        return "DamagedBackupOfAnotherUser";
+    case Backup::LinkRefused:
+        return "DamagedBackupWhereLinksAreRefused";
+    case Backup::KeptByNoMeans:
+        return "DamagedBackupThatCannotBeMoved";
+    case Backup::LinkToFolder:
+        return "BackupLinkToAFolder";
+    case Backup::LinkToItself:
+        return "BackupLinkToItself";
+    case Backup::Denied:
+        return "BackupThisUserMayNotRead";
+    case Backup::Locked:
+        return "BackupLockedByAnotherProgram";
+    case Backup::WalMode:
+        return "IntactBackupInWalMode";
     case Backup::Missing:
         break;
     }
     return "NoBackup";
+}
+
+// A backup that goes aside under its kept name, before a new one takes its
+// name or at a start on the shipped settings.
+bool GoesAside(Backup b) {
+    return b == Backup::Damaged || b == Backup::Empty || b == Backup::OtherOwner ||
+           b == Backup::LinkRefused || b == Backup::LinkToFolder || b == Backup::LinkToItself ||
+           b == Backup::Denied;
+}
+// Not sound, and it stays where it is: no new backup takes its name.
+bool Stays(Backup b) {
+    return b == Backup::Locked || b == Backup::KeptByNoMeans;
+}
+bool IsLink(Backup b) {
+    return b == Backup::LinkToFolder || b == Backup::LinkToItself;
+}
+bool IsSound(Backup b) {
+    return b == Backup::Intact || b == Backup::WalMode;
+}
+
+// Turns a database to WAL mode; SQLite removes its log on closing.
+void ToWalMode(const QString& db) {
+    {
+        QSqlDatabase c =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("wal"));
+        c.setDatabaseName(db);
+        ASSERT_TRUE(c.open());
+        QSqlQuery q(c);
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA journal_mode=WAL")));
+        q.finish();
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("wal"));
+    ASSERT_EQ(ReadAll(db).mid(18, 2), QByteArray("\x02\x02", 2));
 }
 
 // Held by another program: left alone, and the start says who holds it.
@@ -240,6 +308,12 @@ class SettingsUpkeepTable : public ::testing::TestWithParam<Row> {
     QString Live() const { return File(QStringLiteral("Velmora.mdb")); }
     QString BackupFile() const { return File(QStringLiteral("Backup_Velmora.mdb")); }
     QString Kept() const { return File(DatabaseUpkeep::KeptDamagedName(clock_.Now())); }
+    QString KeptBackup() const { return File(DatabaseUpkeep::KeptDamagedBackupName(clock_.Now())); }
+    QString Elsewhere() const { return drive_.Root() + QStringLiteral("/Elsewhere"); }
+    void TearDown() override {
+        test::SetLinkFault(nullptr);
+        test::SetRenameFault(nullptr);
+    }
 
     test::TempDrive drive_;
     QString folder_ = drive_.ProgramFolder();
@@ -262,8 +336,44 @@ TEST_P(SettingsUpkeepTable, StartsOnTheBestThereIsAndSaysSo) {
         QFile(BackupFile()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         SetOem(BackupFile(), QStringLiteral("BACKUP"));
     }
-    if (row.backup == Backup::Damaged) OverwriteMiddlePages(BackupFile());
-    if (row.backup == Backup::Empty) test::WriteOldFile(BackupFile(), QByteArray());
+    switch (row.backup) {
+    case Backup::Intact:
+    case Backup::Missing:
+    case Backup::Locked:
+        break;
+    case Backup::Damaged:
+    case Backup::LinkRefused:
+    case Backup::KeptByNoMeans:
+        OverwriteMiddlePages(BackupFile());
+        break;
+    case Backup::OtherOwner:
+        OverwriteMiddlePages(BackupFile());
+        // As an administrator's earlier run leaves it: readable, not writable.
+        if (::chown(QFile::encodeName(BackupFile()).constData(), 65534, 65534) != 0)
+            GTEST_SKIP() << "only root can give the backup another owner";
+        ASSERT_EQ(::chmod(QFile::encodeName(BackupFile()).constData(), 0644), 0);
+        break;
+    case Backup::Empty:
+        test::WriteOldFile(BackupFile(), QByteArray());
+        break;
+    case Backup::LinkToFolder:
+        QFile::remove(BackupFile());
+        QDir().mkpath(Elsewhere());
+        test::WriteOldFile(Elsewhere() + QStringLiteral("/note.txt"), "the office's own folder");
+        ASSERT_TRUE(QFile::link(Elsewhere(), BackupFile()));
+        break;
+    case Backup::LinkToItself:
+        QFile::remove(BackupFile());
+        ASSERT_EQ(::symlink("Backup_Velmora.mdb", QFile::encodeName(BackupFile()).constData()), 0);
+        break;
+    case Backup::Denied:
+        QFile(BackupFile()).setPermissions({});
+        break;
+    case Backup::WalMode:
+        ToWalMode(BackupFile());
+        break;
+    }
+    const QString linkTarget = QFileInfo(BackupFile()).symLinkTarget();
     const QString journal = Live() + QStringLiteral("-journal");
     const QString wal = Live() + QStringLiteral("-wal");
     std::unique_ptr<test::WalHolder> walHolder;
@@ -319,6 +429,25 @@ TEST_P(SettingsUpkeepTable, StartsOnTheBestThereIsAndSaysSo) {
     InitSplashWindow splash(folder_, state, database, clock_, dialogs, shell);
 
     InitSplashWindow::LoadResult result;
+    // The backup as the row has it while the start runs.
+    std::unique_ptr<FileModesApply> modes;
+    if (row.backup == Backup::OtherOwner || row.backup == Backup::Denied) {
+        modes = std::make_unique<FileModesApply>();
+        ASSERT_TRUE(modes->Applies()) << "root could not give up its rights over file modes";
+    }
+    if (row.backup == Backup::LinkRefused || row.backup == Backup::KeptByNoMeans)
+        test::SetLinkFault([](const QString&, const QString&) { return EPERM; });
+    if (row.backup == Backup::KeptByNoMeans) {
+        const QString keptBackup = KeptBackup();
+        test::SetRenameFault([keptBackup](const QString&, const QString& to) {
+            return to == keptBackup ? EPERM : 0;
+        });
+    }
+    std::unique_ptr<LockedByAnotherProcess> backupLock;
+    if (row.backup == Backup::Locked) {
+        backupLock = std::make_unique<LockedByAnotherProcess>(BackupFile());
+        ASSERT_TRUE(backupLock->IsLocked());
+    }
     if (walHolder) {
         result = splash.Load();
         if (!dialogs.shown().isEmpty())
@@ -342,6 +471,11 @@ TEST_P(SettingsUpkeepTable, StartsOnTheBestThereIsAndSaysSo) {
     } else {
         result = splash.Load();
     }
+    modes.reset();
+    test::SetLinkFault(nullptr);
+    test::SetRenameFault(nullptr);
+    const qint64 backupHolder = backupLock ? backupLock->Pid() : 0;
+    backupLock.reset();
     QFile(Live()).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 
     // What is started.
@@ -349,7 +483,7 @@ TEST_P(SettingsUpkeepTable, StartsOnTheBestThereIsAndSaysSo) {
     if (IsSound(row.live))
         expected = Started::Office;
     else if (IsDamage(row.live))
-        expected = row.backup == Backup::Intact ? Started::Backup : Started::Shipped;
+        expected = IsSound(row.backup) ? Started::Backup : Started::Shipped;
     EXPECT_EQ(result, expected == Started::Nothing ? InitSplashWindow::LoadResult::EndProgram
                                                    : InitSplashWindow::LoadResult::Show);
     switch (expected) {
@@ -371,6 +505,22 @@ TEST_P(SettingsUpkeepTable, StartsOnTheBestThereIsAndSaysSo) {
     const QString live = QDir::toNativeSeparators(Live());
     const QString backup = QDir::toNativeSeparators(BackupFile());
     const QString kept = QDir::toNativeSeparators(Kept());
+    const QString keptBackup = QDir::toNativeSeparators(KeptBackup());
+    // What the backup is, as the start tells it.
+    QString backupIs = QStringLiteral("The backup \"%1\" is damaged.").arg(backup);
+    if (row.backup == Backup::Missing)
+        backupIs = QStringLiteral("The backup \"%1\" is missing.").arg(backup);
+    if (row.backup == Backup::Denied)
+        backupIs = QStringLiteral("The backup \"%1\" may not be read by this user.").arg(backup);
+    if (row.backup == Backup::Locked)
+        backupIs = QStringLiteral("The backup \"%1\" is locked by another program, ").arg(backup);
+    if (row.backup == Backup::LinkToFolder)
+        backupIs = QStringLiteral("The backup \"%1\" is a link to \"%2\", a folder, not a "
+                                  "settings file.")
+                       .arg(backup, QDir::toNativeSeparators(Elsewhere()));
+    if (row.backup == Backup::LinkToItself)
+        backupIs = QStringLiteral("The backup \"%1\" is a link to \"%1\", which cannot be read.")
+                       .arg(backup);
     QString title;
     QStringList says;
     if (IsHeld(row.live)) {
@@ -381,29 +531,36 @@ TEST_P(SettingsUpkeepTable, StartsOnTheBestThereIsAndSaysSo) {
         title = QStringLiteral("Velmora - Cannot Start");
         says << QStringLiteral("\"%1\" may not be read by this user").arg(live)
              << QStringLiteral("Give this user the right to read and change it");
-    } else if (IsSound(row.live) &&
-               (row.backup == Backup::Damaged || row.backup == Backup::Empty)) {
+    } else if (IsSound(row.live) && GoesAside(row.backup)) {
         // The compaction's new backup does not take a damaged one's name
         // before it is kept aside.
         title = QStringLiteral("Velmora - Backup Kept Aside");
-        says << QStringLiteral("The backup \"%1\" is damaged.").arg(backup)
-             << QStringLiteral("It was kept as \"%1\"")
-                    .arg(QDir::toNativeSeparators(
-                        File(DatabaseUpkeep::KeptDamagedBackupName(clock_.Now()))));
+        says << backupIs << QStringLiteral("It was kept as \"%1\"").arg(keptBackup);
+    } else if (IsSound(row.live) && Stays(row.backup)) {
+        // Said once, with why no new backup took its place.
+        title = QStringLiteral("Velmora - Backup Not Replaced");
+        says << backupIs << QStringLiteral("It was left as it is, and no new backup");
+        if (row.backup == Backup::Locked)
+            says << QStringLiteral("(process %1)").arg(backupHolder);
+        else
+            says << QStringLiteral("It could not be kept under another name (%1).")
+                        .arg(QString::fromLocal8Bit(std::strerror(EPERM)));
     } else if (IsDamage(row.live)) {
         says << (row.live == Live::Folder
                      ? QStringLiteral("\"%1\" was a folder, not a settings file.").arg(live)
                      : QStringLiteral("\"%1\" was damaged.").arg(live))
              << QStringLiteral("kept as \"%1\"").arg(kept);
-        if (row.backup == Backup::Intact) {
+        if (IsSound(row.backup)) {
             title = QStringLiteral("Velmora - Settings Restored");
             says << QStringLiteral("restored from the backup \"%1\"").arg(backup);
         } else {
             title = QStringLiteral("Velmora - Settings Replaced");
-            says << QStringLiteral("The backup \"%1\" %2.")
-                        .arg(backup, row.backup == Backup::Missing ? QStringLiteral("is missing")
-                                                                   : QStringLiteral("is damaged"))
-                 << QStringLiteral("starts with the settings it was installed with");
+            says << backupIs << QStringLiteral("starts with the settings it was installed with");
+            // Said once: a backup that is not sound goes aside at this start.
+            if (GoesAside(row.backup))
+                says << QStringLiteral("The backup was kept as \"%1\".").arg(keptBackup);
+            else if (row.backup != Backup::Missing)
+                says << QStringLiteral("The backup was left as it is.");
         }
     }
     if (title.isEmpty()) {
@@ -418,16 +575,41 @@ TEST_P(SettingsUpkeepTable, StartsOnTheBestThereIsAndSaysSo) {
     }
 
     // Nothing the office had is gone.
-    if (IsSound(row.live)) {
+    const bool keptAside = GoesAside(row.backup) && (IsSound(row.live) || IsDamage(row.live));
+    if (IsSound(row.live) && !Stays(row.backup)) {
         // The compaction's swap: the backup is the live file as it was.
         EXPECT_EQ(ReadAll(BackupFile()), liveBefore);
-        if (row.backup == Backup::Damaged || row.backup == Backup::Empty)
-            EXPECT_EQ(ReadAll(File(DatabaseUpkeep::KeptDamagedBackupName(clock_.Now()))),
-                      backupBefore);
+    } else if (keptAside) {
+        EXPECT_FALSE(QFileInfo(BackupFile()).exists() || QFileInfo(BackupFile()).isSymLink());
     } else {
         EXPECT_EQ(ReadAll(BackupFile()), backupBefore);
         EXPECT_EQ(QFileInfo::exists(BackupFile()), row.backup != Backup::Missing);
     }
+    if (keptAside && IsLink(row.backup)) {
+        // The link itself, never what it leads to.
+        EXPECT_TRUE(QFileInfo(KeptBackup()).isSymLink());
+        EXPECT_EQ(QFileInfo(KeptBackup()).symLinkTarget(), linkTarget);
+    } else if (keptAside) {
+        EXPECT_TRUE(FileOps::IsFile(KeptBackup()));
+        EXPECT_EQ(ReadAll(KeptBackup()), backupBefore);
+    } else {
+        EXPECT_FALSE(QFileInfo(KeptBackup()).exists() || QFileInfo(KeptBackup()).isSymLink());
+    }
+    if (row.backup == Backup::OtherOwner) {
+        struct stat st;
+        ASSERT_EQ(::lstat(QFile::encodeName(KeptBackup()).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+    }
+    if (row.backup == Backup::LinkToFolder) {
+        EXPECT_EQ(ReadAll(Elsewhere() + QStringLiteral("/note.txt")), "the office's own folder");
+        EXPECT_EQ(QDir(Elsewhere()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("note.txt")});
+    }
+    // Checks of a file in WAL mode leave no log beside it to meet the file
+    // that takes its name.
+    for (const QString& side : {QStringLiteral("-wal"), QStringLiteral("-shm")})
+        if (row.backup == Backup::WalMode)
+            EXPECT_FALSE(QFileInfo::exists(BackupFile() + side)) << side.toStdString();
     if (IsDamage(row.live)) {
         EXPECT_EQ(ReadAll(row.live == Live::Folder ? Kept() + "/note.txt" : Kept()), liveBefore);
     } else if (!IsSound(row.live)) {
@@ -451,6 +633,12 @@ std::vector<Row> AllRows() {
           Live::EmptyJournal, Live::Folder, Live::Unreadable, Live::EmptyWal, Live::HeldInWalMode,
           Live::DamagedLiveWithEmptyWal, Live::DamagedLiveHeldInWalMode})
         for (Backup b : {Backup::Intact, Backup::Damaged, Backup::Empty, Backup::Missing})
+            rows.push_back({l, b});
+    // The backups that the swap and a start on the shipped settings meet.
+    for (Live l : {Live::Sound, Live::PagesOverwritten})
+        for (Backup b :
+             {Backup::OtherOwner, Backup::LinkRefused, Backup::KeptByNoMeans, Backup::LinkToFolder,
+              Backup::LinkToItself, Backup::Denied, Backup::Locked, Backup::WalMode})
             rows.push_back({l, b});
     return rows;
 }
@@ -528,35 +716,35 @@ TEST_P(DamagedBackupTable, IsNeverOverwrittenAtTheStartsThatFollow) {
         break;
     }
 
-    // The first start takes the shipped settings and leaves the backup.
+    // The first start takes the shipped settings and keeps the backup aside,
+    // saying both in its one box.
     test::ScriptedDialogs first;
     ASSERT_EQ(Start(first), InitSplashWindow::LoadResult::Show);
+    const QString kept = KeptBackup();
     ASSERT_EQ(first.shown().size(), 1);
     EXPECT_EQ(first.shown()[0].title, QStringLiteral("Velmora - Settings Replaced"));
-    EXPECT_TRUE(first.shown()[0].text.contains(QStringLiteral("The backup was left as it is.")));
-    EXPECT_EQ(ReadAll(BackupFile()), backupBefore);
-
-    // The next start keeps it aside before a new backup takes its name, and says so.
-    clock_.Advance(24 * 3600 * 1000);
-    test::ScriptedDialogs second;
-    ASSERT_EQ(Start(second), InitSplashWindow::LoadResult::Show);
-    EXPECT_EQ(ReadAll(KeptBackup()), backupBefore);
-    EXPECT_TRUE(DatabaseUpkeep::IsIntact(BackupFile()));
-    ASSERT_EQ(second.shown().size(), 1);
-    EXPECT_EQ(second.shown()[0].title, QStringLiteral("Velmora - Backup Kept Aside"));
-    EXPECT_EQ(
-        second.shown()[0].text,
-        QStringLiteral("The backup \"%1\" is damaged.\n\rIt was kept as \"%2\"; a new "
-                       "backup of the settings in use took its place.")
-            .arg(QDir::toNativeSeparators(BackupFile()), QDir::toNativeSeparators(KeptBackup())));
-
-    // Said once: the start after that is a plain one.
-    const QString kept = KeptBackup();
-    clock_.Advance(24 * 3600 * 1000);
-    test::ScriptedDialogs third;
-    ASSERT_EQ(Start(third), InitSplashWindow::LoadResult::Show);
-    EXPECT_TRUE(third.shown().isEmpty()) << third.shown()[0].text.toStdString();
+    EXPECT_TRUE(first.shown()[0].text.contains(QStringLiteral("The backup \"%1\" is damaged.")
+                                                   .arg(QDir::toNativeSeparators(BackupFile()))))
+        << first.shown()[0].text.toStdString();
+    EXPECT_TRUE(first.shown()[0].text.endsWith(
+        QStringLiteral("The backup was kept as \"%1\".").arg(QDir::toNativeSeparators(kept))))
+        << first.shown()[0].text.toStdString();
     EXPECT_EQ(ReadAll(kept), backupBefore);
+    EXPECT_FALSE(QFileInfo::exists(BackupFile()));
+
+    // Said once: the next start makes a new backup of the settings in use
+    // without a word, and so does the one after it.
+    for (int start = 2; start <= 3; ++start) {
+        clock_.Advance(24 * 3600 * 1000);
+        test::ScriptedDialogs later;
+        ASSERT_EQ(Start(later), InitSplashWindow::LoadResult::Show);
+        EXPECT_TRUE(later.shown().isEmpty())
+            << "start " << start << ": " << later.shown()[0].text.toStdString();
+        EXPECT_TRUE(DatabaseUpkeep::IsIntact(BackupFile()));
+        EXPECT_EQ(ReadAll(kept), backupBefore);
+        EXPECT_EQ(QDir(folder_).entryList({QStringLiteral("Damaged_Backup_*")}),
+                  QStringList{QFileInfo(kept).fileName()});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstLives, DamagedBackupTable,

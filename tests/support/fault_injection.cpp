@@ -16,6 +16,7 @@
 namespace velmora::test {
 
 RenameFault g_renameFault;
+LinkFault g_linkFault;
 DeleteFault g_deleteFault;
 SyncFault g_syncFault;
 OpenFault g_openFault;
@@ -31,6 +32,15 @@ int RenameFaultFor(const char* from, const char* to) {
 
 void SetRenameFault(RenameFault fault) {
     g_renameFault = std::move(fault);
+}
+
+void SetLinkFault(LinkFault fault) {
+    g_linkFault = std::move(fault);
+}
+
+int LinkFaultFor(const char* from, const char* to) {
+    if (!g_linkFault) return 0;
+    return g_linkFault(QFile::decodeName(from), QFile::decodeName(to));
 }
 
 void SetDeleteFault(DeleteFault fault) {
@@ -93,6 +103,8 @@ ListingFault FolderCannotBeOpened(const QString& folder) {
 extern "C" {
 int __real_rename(const char* from, const char* to);
 int __real_renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags);
+int __real_link(const char* from, const char* to);
+int __real_linkat(int fromDir, const char* from, int toDir, const char* to, int flags);
 int __real_unlink(const char* path);
 int __real_open(const char* path, int flags, ...);
 DIR* __real_opendir(const char* path);
@@ -142,6 +154,22 @@ int __wrap_renameat2(int fromDir, const char* from, int toDir, const char* to, u
         return -1;
     }
     return __real_renameat2(fromDir, from, toDir, to, flags);
+}
+
+int __wrap_link(const char* from, const char* to) {
+    if (const int err = velmora::test::LinkFaultFor(from, to)) {
+        errno = err;
+        return -1;
+    }
+    return __real_link(from, to);
+}
+
+int __wrap_linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+    if (const int err = velmora::test::LinkFaultFor(from, to)) {
+        errno = err;
+        return -1;
+    }
+    return __real_linkat(fromDir, from, toDir, to, flags);
 }
 
 int __wrap_unlink(const char* path) {

@@ -6,16 +6,24 @@
 
 namespace velmora::test {
 
-// Failing renames, deletes, opens, status reads, folder listings and flushes
-// on demand. Test programs are linked with the C library's rename,
-// renameat2, unlink, open, stat, fstat, fstatat, opendir, readdir, closedir
-// and fsync wrapped (see tests/CMakeLists.txt), so the program's own code
-// runs unchanged and meets the failure where the file system would give it.
+// Failing renames, hard links, deletes, opens, status reads, folder listings
+// and flushes on demand. Test programs are linked with the C library's rename,
+// renameat2, link, linkat, unlink, open, stat, fstat, fstatat, opendir,
+// readdir, closedir and fsync wrapped (see tests/CMakeLists.txt), so the
+// program's own code runs unchanged and meets the failure where the file
+// system would give it.
 
 // Called before every rename with (from, to); a non-zero return is taken as
 // the errno of a failed rename. Null: renames run as they are.
 using RenameFault = std::function<int(const QString& from, const QString& to)>;
 void SetRenameFault(RenameFault fault);
+
+// Called before every hard link with (existing, new name); a non-zero return
+// is taken as the errno of a refused link, as a file system without links or
+// the system's protection of other users' files gives it. Null: links are
+// made as they are.
+using LinkFault = std::function<int(const QString& from, const QString& to)>;
+void SetLinkFault(LinkFault fault);
 
 // Called before every unlink with the path; a non-zero return is taken as the
 // errno of a failed delete. Null: deletes run as they are.

@@ -9,12 +9,15 @@
 #include "platform/core/file_ops.h"
 #include "platform/core/paths.h"
 #include "platform/core/shell.h"
+#include "settings/database_hold.h"
 #include "settings/database_upkeep.h"
 #include "startup/upgrade_record.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <memory>
 
 namespace velmora {
 
@@ -191,14 +194,40 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
                                      "\"%1\" as \"Velmora.mdb\", then try again.")
                           .arg(Shown(paths_.UpgradeFolder())));
     }
-    if (FileOps::IsFile(live) && KeepUpgradeBackup(live, paths_.TempFolder(), stamp).isEmpty()) {
-        RemoveStaged(staged);
-        return failed(QStringLiteral("\"%1\" could not be kept in \"%2\". Make room on the "
-                                     "drive, then try again.")
-                          .arg(Shown(live), Shown(paths_.TempFolder())));
+    // From the kept copy to the rename no other program commits to the live
+    // file, and one that has it open keeps it.
+    std::unique_ptr<DatabaseHold> hold;
+    if (FileOps::IsFile(live)) {
+        hold = std::make_unique<DatabaseHold>(live);
+        if (!hold->IsHeld()) {
+            RemoveStaged(staged);
+            return failed(hold->Taken() == DatabaseHold::State::CannotHold
+                              ? QStringLiteral("\"%1\" cannot be opened. Give this user the right "
+                                               "to read and change it, then try again.")
+                                    .arg(Shown(live))
+                              : QStringLiteral("\"%1\" is open in another program. Close that "
+                                               "program, then try again.")
+                                    .arg(Shown(live)));
+        }
+        if (KeepUpgradeBackup(live, paths_.TempFolder(), stamp).isEmpty()) {
+            RemoveStaged(staged);
+            return failed(QStringLiteral("\"%1\" could not be kept in \"%2\". Make room on the "
+                                         "drive, then try again.")
+                              .arg(Shown(live), Shown(paths_.TempFolder())));
+        }
     }
-    if (FileOps::MoveReplacing(staged, live) != MoveResult::Ok) {
+    const DatabaseHold::Replaced replaced =
+        hold ? hold->ReplaceWith(staged)
+             : (FileOps::MoveReplacing(staged, live) == MoveResult::Ok
+                    ? DatabaseHold::Replaced::Yes
+                    : DatabaseHold::Replaced::Failed);
+    if (replaced != DatabaseHold::Replaced::Yes) {
         RemoveStaged(staged);
+        if (replaced != DatabaseHold::Replaced::Failed)
+            return failed(QStringLiteral("\"%1\" was opened or changed by another program while "
+                                         "it was being replaced. Close that program, then try "
+                                         "again.")
+                              .arg(Shown(live)));
         return failed(QStringLiteral("\"%1\" could not take the place of \"%2\". Close any "
                                      "program that has it open, then try again.")
                           .arg(Shown(delivered), Shown(live)));

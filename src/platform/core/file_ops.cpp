@@ -376,6 +376,15 @@ MoveResult FileOps::MoveFolderNoReplace(const QString& from, const QString& to) 
     return errno == EEXIST ? MoveResult::TargetExists : MoveResult::Failed;
 }
 
+MoveResult FileOps::MoveLinkNoReplace(const QString& from, const QString& to) {
+    struct stat st;
+    if (::lstat(Native(from).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return MoveResult::SourceMissing;
+    if (ExistsAnyCase(to)) return MoveResult::TargetExists;
+    if (Rename(from, to, false) == 0) return MoveResult::Ok;
+    return errno == EEXIST ? MoveResult::TargetExists : MoveResult::Failed;
+}
+
 MoveResult FileOps::MoveReplacing(const QString& from, const QString& to) {
     return Move(from, to, true);
 }

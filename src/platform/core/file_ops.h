@@ -82,6 +82,9 @@ class FileOps {
     // differing only in case counts as existing). Only within one file system:
     // across file systems it fails and the folder stays where it was.
     static MoveResult MoveFolderNoReplace(const QString& from, const QString& to);
+    // Renames a symbolic link as itself, never what it leads to; never
+    // replaces anything (a name differing only in case counts as existing).
+    static MoveResult MoveLinkNoReplace(const QString& from, const QString& to);
     // The same, but replaces a file of exactly the target's name in one step;
     // a name of another spelling is another file and is not replaced
     // (TargetExists). Only for the program's own files that are meant to be

@@ -316,6 +316,16 @@ bool IsOpenedByNobodyElse(int fd) {
     return BreakSignalTaken(fd) && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
 }
 
+WriteLease TakeWriteLease(int fd) {
+    if (!BreakSignalTaken(fd)) return WriteLease::CannotAsk;
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) return WriteLease::Granted;
+    return errno == EAGAIN ? WriteLease::OpenElsewhere : WriteLease::CannotAsk;
+}
+
+void EndLease(int fd) {
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+}
+
 bool IsOpenForWritingElsewhere(int fd, bool askLease) {
     const Lease lease = askLease ? AskForLease(fd) : Lease::CannotTell;
     if (lease == Lease::NoWriter) return false;

@@ -22,4 +22,15 @@ bool IsOpenForWritingElsewhere(int fd, bool askLease);
 // the caller closes `fd` right after, which ends the lease.
 bool IsOpenedByNobodyElse(int fd);
 
+// A write lease asked for on a descriptor of the caller's own. Granted only
+// while no other open file of any process (this one's included) has the
+// file open; it then stays on `fd` until EndLease or the descriptor closes,
+// and every other open of the file waits for it meanwhile. OpenElsewhere:
+// somebody has the file open. CannotAsk: not the file's owner, or a file
+// system without leases.
+enum class WriteLease { Granted, OpenElsewhere, CannotAsk };
+WriteLease TakeWriteLease(int fd);
+// Ends a lease taken on `fd`, if any.
+void EndLease(int fd);
+
 } // namespace velmora

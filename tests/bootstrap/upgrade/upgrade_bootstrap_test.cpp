@@ -4,10 +4,16 @@
 #include "startup/startup_steps.h"
 #include "startup/upgrade_record.h"
 #include "support/fault_injection.h"
+#include "support/sqlite_committer.h"
 #include "support/wal_holder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
 
 #include <functional>
 #include <memory>
@@ -314,6 +320,125 @@ TEST_F(UpgradeBootstrapRun, AFailedReplacementKeepsTheLiveDatabase) {
     EXPECT_EQ(boxes->shown()[0].title, "Velmora - Upgrade Not Finished");
     ExpectRestarted();
     ExpectNoStagedFiles();
+}
+
+// Another program committing to the live settings every 30 ms on a
+// connection it keeps: its file is not replaced under it, every commit it
+// was told was made is there afterwards, none of its later ones is refused,
+// and the delivery waits for the next try.
+TEST_F(UpgradeBootstrapRun, AProgramCommittingToTheLiveSettingsKeepsThem) {
+    Deliver();
+    const QByteArray delivered = Get("Upgrade/Velmora.mdb");
+    test::SqliteCommitter other(paths.LiveDatabase());
+    ASSERT_TRUE(other.IsCommitting());
+    ASSERT_TRUE(other.WaitForCommits(3));
+
+    EXPECT_EQ(Run({"1"}), 1);
+
+    ASSERT_TRUE(other.WaitForCommits(3));
+    other.Stop();
+    EXPECT_TRUE(other.Errors().isEmpty()) << other.Errors().join('\n').toStdString();
+    QSet<qint64> kept;
+    {
+        const QString name = QUuid::createUuid().toString();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(paths.LiveDatabase());
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT n FROM Commits")));
+            while (q.next())
+                kept << q.value(0).toLongLong();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    for (qint64 n : other.Committed())
+        EXPECT_TRUE(kept.contains(n)) << n;
+    EXPECT_EQ(test::Sql(paths.LiveDatabase(), "SELECT Volume FROM GeneralSettings").toString(),
+              "4");
+    EXPECT_EQ(Get("Upgrade/Velmora.mdb"), delivered);
+    ASSERT_EQ(boxes->shown().size(), 1);
+    EXPECT_EQ(boxes->shown()[0].title, "Velmora - Upgrade Not Finished");
+    // A commit under way shows as its journal.
+    const QString text = boxes->shown()[0].text;
+    EXPECT_TRUE(text.contains("is open in another program") || text.contains("unfinished changes"))
+        << text.toStdString();
+    ExpectRestarted();
+}
+
+// A program that begins to write while the live file is being kept in Temp
+// waits until the delivered settings are in place: the kept file is the one
+// that was replaced.
+TEST_F(UpgradeBootstrapRun, AWriterWaitsWhileTheLiveFileIsKept) {
+    Deliver();
+    const QByteArray live = Get("Velmora.mdb");
+    const QString database = paths.LiveDatabase();
+    QString refused = QStringLiteral("not tried");
+    test::SetRenameFault([&](const QString&, const QString& to) {
+        if (to.endsWith(".mdb") && to.contains("/Temp/Velmora upgraded")) {
+            const QString name = QUuid::createUuid().toString();
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                db.setDatabaseName(database);
+                db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+                QSqlQuery q(db);
+                refused = db.open() && q.exec("UPDATE GeneralSettings SET Volume = '9'")
+                              ? QString()
+                              : q.lastError().text();
+                q.finish();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        }
+        return 0;
+    });
+
+    EXPECT_EQ(Run({"1"}), 0);
+    test::SetRenameFault(nullptr);
+
+    EXPECT_TRUE(refused.contains("locked")) << refused.toStdString();
+    EXPECT_EQ(Get(kBackup), live);
+    EXPECT_EQ(test::Sql(paths.LiveDatabase(), "SELECT Speed FROM GeneralSettings").toString(), "7");
+    ASSERT_EQ(boxes->shown().size(), 1);
+    EXPECT_EQ(boxes->shown()[0].text, kSuccess);
+}
+
+// A program that opens the live file while it is being kept in Temp keeps
+// it: the delivered settings wait, and its later commit is not refused.
+TEST_F(UpgradeBootstrapRun, AProgramThatOpensTheLiveFileMeanwhileKeepsIt) {
+    Deliver();
+    const QByteArray delivered = Get("Upgrade/Velmora.mdb");
+    const QString name = QUuid::createUuid().toString();
+    test::SetRenameFault([&](const QString&, const QString& to) {
+        if (to.endsWith(".mdb") && to.contains("/Temp/Velmora upgraded") &&
+            !QSqlDatabase::contains(name)) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(paths.LiveDatabase());
+            QSqlQuery q(db);
+            EXPECT_TRUE(db.open() && q.exec("SELECT Volume FROM GeneralSettings"));
+        }
+        return 0;
+    });
+
+    EXPECT_EQ(Run({"1"}), 1);
+    test::SetRenameFault(nullptr);
+
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec("UPDATE GeneralSettings SET Volume = '9'"))
+            << q.lastError().text().toStdString();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    EXPECT_EQ(test::Sql(paths.LiveDatabase(), "SELECT Volume FROM GeneralSettings").toString(),
+              "9");
+    EXPECT_EQ(Get("Upgrade/Velmora.mdb"), delivered);
+    ASSERT_EQ(boxes->shown().size(), 1);
+    EXPECT_TRUE(boxes->shown()[0].text.contains("was opened or changed by another program"))
+        << boxes->shown()[0].text.toStdString();
+    ExpectRestarted();
 }
 
 TEST_F(UpgradeBootstrapRun, ABackupThatCannotBeMadeKeepsTheLiveDatabase) {
