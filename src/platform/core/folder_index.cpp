@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -167,12 +168,14 @@ void DropWatch(Kept& kept, int watch) {
     ::inotify_rm_watch(kept.watcher, watch);
 }
 
-void Erase(Kept& kept, const Entry* entry) {
+// Forgets a kept folder, and its watch unless that is `keep` (the watch of
+// the folder's new reading).
+void Erase(Kept& kept, const Entry* entry, int keep = -1) {
     const int watch = entry->watch;
     kept.entries.erase(std::remove_if(kept.entries.begin(), kept.entries.end(),
                                       [&](const auto& e) { return e.get() == entry; }),
                        kept.entries.end());
-    DropWatch(kept, watch);
+    if (watch != keep) DropWatch(kept, watch);
 }
 
 // A change of this process's own, told by the watch of its folder.
@@ -189,8 +192,9 @@ std::vector<int> ReadChanges(Kept& kept, std::vector<Ours> ours = {}) {
     std::vector<int> told;
     if (kept.watcher < 0) return told;
     alignas(inotify_event) char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(kept.watcher, buffer, sizeof buffer);
+    constexpr ssize_t kLongestEvent = sizeof(inotify_event) + NAME_MAX + 1;
+    for (ssize_t n = sizeof buffer; n > ssize_t(sizeof buffer) - kLongestEvent;) {
+        n = ::read(kept.watcher, buffer, sizeof buffer);
         if (n <= 0) break;
         for (ssize_t at = 0; at < n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
@@ -269,8 +273,8 @@ const Entry* Current(Kept& kept, const QString& key, Entry& scratch, bool reread
     fresh->listedAtNs = nowNs;
     fresh->stampSinceNs =
         entry && !entry->changed && SameStamp(entry->stamp, now) ? entry->stampSinceNs : nowNs;
-    if (entry) Erase(kept, entry);
     const int watch = AddWatch(kept, key);
+    if (entry) Erase(kept, entry, watch);
     bool seen = false;
     const bool whole = ReadNames(kept, key, fresh->names, seen);
     struct stat after;
