@@ -184,10 +184,14 @@ struct dirent* __wrap_readdir(DIR* dir) {
     if (g_listingFault) {
         const auto it = g_listings.constFind(dir);
         if (it != g_listings.cend()) {
+            // The end of a listing is told by errno left as it was: a fault
+            // that works (starts a process) must not change it.
+            const int before = errno;
             if (const int err = g_listingFault(*it, ListingStep::Read)) {
                 errno = err;
                 return nullptr;
             }
+            errno = before;
         }
     }
     return __real_readdir(dir);

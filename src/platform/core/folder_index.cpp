@@ -134,7 +134,6 @@ struct Kept {
     quint64 uses = 0;
     long listings = 0;
     int watcher = -1; // inotify descriptor
-    bool watcherTried = false;
 };
 
 Kept& Store() {
@@ -151,10 +150,8 @@ Entry* Find(Kept& kept, const QString& key) {
 // A watch of the folder's names, made before it is listed so that no change
 // falls between the listing and the watch; -1 when none can be made.
 int AddWatch(Kept& kept, const QString& key) {
-    if (!kept.watcherTried) {
-        kept.watcherTried = true;
-        kept.watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    }
+    // Tried again at each listing: the user's limit of watchers may free up.
+    if (kept.watcher < 0) kept.watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (kept.watcher < 0) return -1;
     return ::inotify_add_watch(kept.watcher, QFile::encodeName(key).constData(), kWatched);
 }

@@ -393,6 +393,34 @@ TEST_F(CaseRuleTest, AListingCutShortByAReadErrorIsNotKept) {
     }
 }
 
+// Another program's files made while the folder is being read, after the
+// listing passed the place of their names, on a disk whose stamps do not
+// show it (times in steps of days): that reading is not kept, and the next
+// check reads the folder again.
+TEST_F(CaseRuleTest, FilesMadeWhileTheFolderIsReadAreSeenAtTheNextCheck) {
+    const QString dir = drive.Path("target");
+    for (int i = 0; i < 10; ++i)
+        WriteOldFile(dir + QStringLiteral("/old%1.wav").arg(i));
+    velmora::test::SetStatFault(velmora::test::CoarseStamps(dir, 1 << 20, 0));
+    int reads = 0;
+    velmora::test::SetListingFault([&](const QString& folder, velmora::test::ListingStep step) {
+        // Ten names, "." and "..": the 13th read finds the end.
+        if (QDir::cleanPath(folder) == dir && step == velmora::test::ListingStep::Read &&
+            ++reads == 13)
+            ByAnotherProcess(QStringLiteral("for i in $(seq 20); do : > \"$0/NEW$i.WAV\"; done"),
+                             dir);
+        return 0;
+    });
+    const long before = FolderIndex::Listings();
+    EXPECT_EQ(FileOps::FindCaseVariant(dir, "x.wav"), QString());
+    velmora::test::SetListingFault(nullptr);
+    EXPECT_EQ(reads, 13);
+    EXPECT_EQ(FolderIndex::Listings() - before, 1);
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_EQ(FileOps::FindCaseVariant(dir, QStringLiteral("new%1.wav").arg(i)),
+                  QStringLiteral("NEW%1.WAV").arg(i));
+}
+
 // How many other names read as a name: its own bytes never count, a name
 // whose bytes are not UTF-8 (read as U+FFFD) does, and a folder that cannot
 // be read gives no count.
