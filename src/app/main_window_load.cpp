@@ -163,9 +163,11 @@ void MainWindowLoad::frmMain_Load() {
             GeneralSettings::NormaliseAlertInterval(g.NewDictationAlertInterval)) *
         1000);
     w.tmrWorkWaitingAlert->start();
-    // No later step lets events run: the first refresh comes after the
+    // No later step lets events run: the first refresh, and the clean-up of
+    // stale move temps (a listing of every source folder), come after the
     // window is up.
     w.tmrGetAllJobs->start();
+    StartStaleTempSweep();
     s.SuppressComboClick = false;
 
     w.slPosition->setEnabled(false);
@@ -177,6 +179,16 @@ void MainWindowLoad::frmMain_Load() {
     ApplyViewsAndModes();
     ApplyReportFormat();
     n.sendTo->LoadSendToDestinations();
+}
+
+void MainWindowLoad::StartStaleTempSweep() {
+    staleTemps_ =
+        StaleMoveTempSweep(context_.runState, context_.programFolder, context_.clock.Now());
+    staleTempTimer_ = std::make_unique<QTimer>();
+    QObject::connect(staleTempTimer_.get(), &QTimer::timeout, [this] {
+        if (!staleTemps_->Step(kStaleTempEntriesPerStep)) staleTempTimer_->stop();
+    });
+    staleTempTimer_->start(0);
 }
 
 void MainWindowLoad::StartPedalInput() {

@@ -2,16 +2,20 @@
 
 #include <memory>
 
+class QTimer;
+
 namespace velmora {
 
 class AppContext;
 class MainWindowWorkstationView;
+class StaleFileSweep;
 class frmMain;
 struct SubsystemServices;
 
 // The main window's load step: puts the workstation together once per run,
 // before the window is first shown. The first list refresh comes from
-// tmrGetAllJobs after it has returned and the window is up.
+// tmrGetAllJobs after it has returned and the window is up; so does the
+// clean-up of stale move temps, a bounded step at a time.
 class MainWindowLoad {
   public:
     // Everything handed in must outlive it.
@@ -27,7 +31,12 @@ class MainWindowLoad {
     // The edition marker in the program folder.
     static const char* EditionMarkerFile() { return "Ferrovant062210.txt"; }
 
+    // The folder entries the clean-up of stale move temps reads between two
+    // turns of the interface.
+    static constexpr int kStaleTempEntriesPerStep = 500;
+
   private:
+    void StartStaleTempSweep();
     void StartPedalInput();
     void RenameWelcomePrompt();
     void ListWallpapers();
@@ -45,6 +54,8 @@ class MainWindowLoad {
     frmMain& window_;
     SubsystemServices& services_;
     std::unique_ptr<MainWindowWorkstationView> view_;
+    std::unique_ptr<StaleFileSweep> staleTemps_;
+    std::unique_ptr<QTimer> staleTempTimer_;
 };
 
 } // namespace velmora

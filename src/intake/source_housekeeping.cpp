@@ -110,8 +110,8 @@ void SourceHousekeeping::PurgeAuxFileData() {
     }
 }
 
-void RemoveStaleMoveTemps(const RunState& state, const QString& programFolder,
-                          const QDateTime& now) {
+std::unique_ptr<StaleFileSweep>
+StaleMoveTempSweep(const RunState& state, const QString& programFolder, const QDateTime& now) {
     QStringList folders;
     for (const QString* source :
          {&state.SourceFolder1, &state.SourceFolder2, &state.SourceFolder3, &state.SourceFolder4}) {
@@ -127,9 +127,7 @@ void RemoveStaleMoveTemps(const RunState& state, const QString& programFolder,
         folders << documents + sub + QLatin1Char('/');
     folders.removeAll(QString());
     folders.removeDuplicates();
-    const QDateTime changedBefore = now.addSecs(-kStaleTempSeconds);
-    for (const QString& folder : folders)
-        FileOps::RemoveStaleTemps(folder, changedBefore);
+    return std::make_unique<StaleFileSweep>(folders, now.addSecs(-kStaleTempSeconds));
 }
 
 void SourceHousekeeping::ShowProgress(const QString& line1) {

@@ -4,12 +4,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace velmora {
 
 class Clock;
 class IntakeFeedback;
+class StaleFileSweep;
 struct FolderListing;
 struct RunState;
 
@@ -48,12 +50,12 @@ class SourceHousekeeping {
     StatusReader readStatus_;
 };
 
-// Deletes the dot-temp partials that a killed move, copy or write left in
-// the folders the program writes: the four sources with their Completed and
-// AuxFileData folders, the queue folders and the documents folders. Only
-// temps last changed more than an hour before now that no process holds go:
-// another workstation may be copying right now.
-void RemoveStaleMoveTemps(const RunState& state, const QString& programFolder,
-                          const QDateTime& now);
+// The clean-up of the dot-temp partials that a killed move, copy or write
+// left in the folders the program writes: the four sources with their
+// Completed and AuxFileData folders, the queue folders and the documents
+// folders. Only temps last changed more than an hour before now that no
+// process holds go: another workstation may be copying right now.
+std::unique_ptr<StaleFileSweep>
+StaleMoveTempSweep(const RunState& state, const QString& programFolder, const QDateTime& now);
 
 } // namespace velmora

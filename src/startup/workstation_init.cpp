@@ -1,7 +1,6 @@
 #include "startup/workstation_init.h"
 
 #include "intake/job_renames.h"
-#include "intake/source_housekeeping.h"
 #include "intake/work_list_services.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
@@ -94,7 +93,6 @@ void InitializeWorkstation(const QString& programFolder, RunState& s, GeneralSet
     if (!fellBack.isEmpty())
         dialogs.Tell(s.ProductTitle + QStringLiteral(" - Dictation Source"),
                      SourceFallbackNotice(fellBack, program), DialogIcon::Warning);
-    RemoveStaleMoveTemps(s, program, clock.Now());
 
     // The settings object is the one live copy of the row, already read (and
     // start-up checked): reading the row again here would undo those checks.

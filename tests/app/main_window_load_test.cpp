@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -16,11 +17,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "app/main_window_load.h"
 #include "config/ui/pages/general_options_group.h"
 #include "config/ui/pages/general_settings_page.h"
 #include "load_exit_fixture.h"
+#include "platform/core/paths.h"
 #include "settings/settings_view.h"
+#include "support/fault_injection.h"
 #include "worklists/ui/available_refresh.h"
 #include "worklists/ui/work_list_events.h"
 
@@ -67,6 +72,7 @@ class LoadStepTest : public LoadExitFixture {
         return places;
     }
     void TearDown() override {
+        SetListingFault(nullptr);
         load.reset();
         LoadExitFixture::TearDown();
     }
@@ -126,6 +132,51 @@ TEST_F(LoadStepTest, CompletedDictationsOfSourceOneAreRelocatedAfterTheSort) {
     EXPECT_EQ(QDir(source + "Completed").entryList(QDir::Files),
               (QStringList{name(1, "Completed", "wav"), name(3, "Completed", "m4v")}));
     EXPECT_TRUE(QFileInfo::exists(programFolder + "/Files/Documents/InQueue/letter.doc"));
+}
+
+// The clean-up of the temps a killed move left reads none of its folders
+// before the window shows (the sources' Completed and AuxFileData folders
+// are not opened at all), then runs a bounded step at a time once events
+// run: stale temps go, one changed within the hour or held by another
+// process stays.
+TEST_F(LoadStepTest, StaleMoveTempsGoOnceTheWindowIsUp) {
+    clock.SetNow(QDateTime::currentDateTime());
+    const QString inQueue = programFolder + "/Files/InQueue/";
+    const QString pool = drive.Root() + "/Kelmor/Mirotan/Dictation Files/";
+    const QStringList stale{
+        inQueue + ".a.wav.vtmp-Ab12Cd", inQueue + "Completed/.b.wav.vtmp-Ab12Cd",
+        inQueue + "AuxFileData/.b.aux.vtmp-Ab12Cd", pool + "Completed/.b.wav.vtmp-Ab12Cd"};
+    const QString fresh = inQueue + ".c.wav.vtmp-Cd34Ef";
+    const QString held = pool + "Completed/.d.wav.vtmp-Ef56Gh";
+    for (const QString& temp : stale + QStringList{fresh, held}) {
+        WriteOldFile(temp);
+        MakeOld(temp, temp == fresh ? 60 : 2 * 3600);
+    }
+    ChildHold hold(held);
+    ASSERT_TRUE(hold.IsHeld());
+    // Sources 3 and 4 of their own, not Source 1 again as shipped.
+    settings().InQueuePathPool2 = QStringLiteral("C:\\Kelmor\\Source3");
+    settings().InQueuePathPool3 = QStringLiteral("C:\\Kelmor\\Source4");
+    QMap<QString, int> opened;
+    SetListingFault([&](const QString& folder, ListingStep step) {
+        if (step == ListingStep::Open) ++opened[Paths::WithSlash(QDir::cleanPath(folder))];
+        return 0;
+    });
+    RunLoad();
+    for (const QString& temp : stale + QStringList{fresh, held})
+        EXPECT_TRUE(Exists(temp)) << temp.toStdString();
+    const QStringList sources{state().SourceFolder1, state().SourceFolder2, state().SourceFolder3,
+                              state().SourceFolder4};
+    ASSERT_EQ(sources.count(inQueue), 1);
+    for (const QString& source : sources) {
+        EXPECT_EQ(opened.value(source + "Completed/"), 0) << source.toStdString();
+        EXPECT_EQ(opened.value(source + "AuxFileData/"), 0) << source.toStdString();
+    }
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return std::none_of(stale.begin(), stale.end(), Exists); }, 10000));
+    SetListingFault(nullptr);
+    EXPECT_TRUE(Exists(fresh));
+    EXPECT_TRUE(Exists(held));
 }
 
 TEST_F(LoadStepTest, FtpAttachFailureIsShownAndTheRestRuns) {

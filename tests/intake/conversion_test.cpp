@@ -297,6 +297,29 @@ TEST_F(ConversionTest, QueueFoldersThatCannotBeListed) {
     EXPECT_TRUE(feedback.LightsOf("shapeeU2").isEmpty());
 }
 
+// The walk's next listing of the queue fails part way (a share that drops):
+// the step ends busy, whatever it had converted before.
+TEST_F(ConversionTest, Ds2QueueListingCutShortDuringTheWalkIsBusy) {
+    FakeConverter fake;
+    conversion.SetConverter(fake.Call());
+    for (const char* n : {"A.dS2", "B.dS2"})
+        WriteOldFile(state.Ds2QueueFolder + n);
+    bool cut = false;
+    int reads = 0;
+    fake.during = [&] { cut = fake.sources.size() == 2; };
+    ScopedListingFault fault([&](const QString& folder, ListingStep step) {
+        if (!cut || step != ListingStep::Read || Paths::WithSlash(folder) != state.Ds2QueueFolder)
+            return 0;
+        return ++reads == 2 ? EIO : 0;
+    });
+    conversion.ConvertDs2QueueFiles();
+    EXPECT_EQ(fake.sources, (QStringList{"A.dS2", "B.dS2"}));
+    EXPECT_EQ(reads, 2);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].title, "Velmora - DS2Queue Path Busy");
+    EXPECT_EQ(feedback.LightsOf("shapedS2").last(), LightColor::Red);
+}
+
 // --- eU2 --------------------------------------------------------------------
 
 TEST_F(ConversionTest, Eu2FileGetsAHeaderAndPlaysForItsLength) {

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "support/fake_clock.h"
 
 #include "dictation_names.h"
+#include "support/fault_injection.h"
 #include "support/temp_drive.h"
 
 using velmora::DemographicParseStatus;
@@ -205,12 +207,14 @@ TEST_F(FallbackRenameTest, NamesTheFileSystemAllowsButAFieldCannotHoldAreMended)
 
 TEST_F(FallbackRenameTest, NameThatDoesNotReadBackToItsBytesIsLeftAlone) {
     // Bytes that are not UTF-8 read as U+FFFD: that text names other bytes,
-    // which may be another file. Neither may be renamed in its place.
+    // which may be another file. Neither may be renamed in its place; nor
+    // may a real U+FFFD name where the folder cannot be listed to tell.
     const struct {
         const char* what;
         QString given;
         QList<QByteArray> onDisk;
         DemographicParseStatus status;
+        bool listable = true;
     } cases[] = {
         {"invalid byte",
          QFile::decodeName("bad\xff.wav"),
@@ -229,6 +233,11 @@ TEST_F(FallbackRenameTest, NameThatDoesNotReadBackToItsBytesIsLeftAlone) {
          {"1 0 A\xfe 4 3 7 2026 9 5 7 12 0 3 X 0 P.wav",
           "1 0 A\xef\xbf\xbd 4 3 7 2026 9 5 7 12 0 3 X 0 P.wav"},
          DemographicParseStatus::Fault},
+        {"real U+FFFD in a folder that cannot be listed",
+         QFile::decodeName("real\xef\xbf\xbd.wav"),
+         {"real\xef\xbf\xbd.wav"},
+         DemographicParseStatus::KeptName,
+         false},
     };
     const QByteArray folder = QFile::encodeName(source);
     for (const auto& c : cases) {
@@ -236,7 +245,10 @@ TEST_F(FallbackRenameTest, NameThatDoesNotReadBackToItsBytesIsLeftAlone) {
         for (const QByteArray& name : c.onDisk)
             WriteRawOldFile(folder + name, name);
 
+        std::optional<velmora::test::ScopedListingFault> unlistable;
+        if (!c.listable) unlistable.emplace(velmora::test::FolderCannotBeOpened(source));
         EXPECT_EQ(ParseIn(source, c.given), c.status);
+        unlistable.reset();
         EXPECT_EQ(state.DirEntry, c.given);
         QList<QByteArray> expected = c.onDisk;
         std::sort(expected.begin(), expected.end());

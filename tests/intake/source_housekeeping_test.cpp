@@ -5,6 +5,7 @@
 #include "intake/dictation_moves.h"
 #include "intake/intake_feedback.h"
 #include "intake/job_renames.h"
+#include "platform/core/file_ops.h"
 #include "settings/run_state.h"
 #include "support/fake_clock.h"
 
@@ -441,7 +442,9 @@ TEST(StaleMoveTempsTest, GoFromTheFoldersTheProgramWritesOnly) {
         velmora::test::MakeOld(folder + ".keep.Ab12Cd", 2 * 3600);
     }
 
-    RemoveStaleMoveTemps(state, prog, now);
+    const auto sweep = StaleMoveTempSweep(state, prog, now);
+    while (sweep->Step(7)) {
+    }
 
     for (const QString& folder : cleaned) {
         EXPECT_FALSE(Exists(folder + temp)) << folder.toStdString();

@@ -228,22 +228,6 @@ TEST_F(WorkstationInitTest, AStuckMigrationEndsTheInitialisationUntilTheNextStar
     EXPECT_FALSE(runState.HaltCompletedRefresh);
 }
 
-TEST_F(WorkstationInitTest, StartRemovesStaleTempsOfAKilledMove) {
-    clock.SetNow(QDateTime::currentDateTime());
-    const QString inQueue = program + "/Files/InQueue/";
-    const QString pool = drive.Root() + "/Kelmor/Mirotan/Dictation Files/";
-    for (const QString& temp :
-         {inQueue + ".a.wav.vtmp-Ab12Cd", pool + "Completed/.b.wav.vtmp-Ab12Cd",
-          inQueue + ".c.wav.vtmp-Cd34Ef"}) {
-        WriteOldFile(temp);
-        velmora::test::MakeOld(temp, temp.contains(".c.wav") ? 60 : 2 * 3600);
-    }
-    Run();
-    EXPECT_FALSE(Exists(inQueue + ".a.wav.vtmp-Ab12Cd"));
-    EXPECT_FALSE(Exists(pool + "Completed/.b.wav.vtmp-Ab12Cd"));
-    EXPECT_TRUE(Exists(inQueue + ".c.wav.vtmp-Cd34Ef"));
-}
-
 TEST(StoredColumnWidthTest, LeadingNumberOrNoValue) {
     struct Case {
         QString stored;

@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace velmora::test {
@@ -22,6 +23,9 @@ SyncFault g_syncFault;
 OpenFault g_openFault;
 FileSystemFault g_fileSystemFault;
 ListingFault g_listingFault;
+WriteFault g_writeFault;
+StatFault g_statFault;
+FileSystemTypeFault g_fileSystemTypeFault;
 // The folders of the listings opened while a listing fault was set.
 QHash<DIR*, QString> g_listings;
 
@@ -92,6 +96,52 @@ void SetListingFault(ListingFault fault) {
     if (!g_listingFault) g_listings.clear();
 }
 
+void SetWriteFault(WriteFault fault) {
+    g_writeFault = std::move(fault);
+}
+
+WriteFault DiskFullAfter(const QString& path, qint64 bytes) {
+    return [path, bytes](const QString& written, qint64 offset, qint64 size) -> qint64 {
+        if (written != path) return size;
+        if (offset >= bytes) return -ENOSPC;
+        return qMin(size, bytes - offset);
+    };
+}
+
+void SetStatFault(StatFault fault) {
+    g_statFault = std::move(fault);
+}
+
+StatFault CoarseStamps(const QString& folder, int stepSeconds, int behindSeconds) {
+    return [folder = QDir::cleanPath(folder), stepSeconds, behindSeconds](const QString& path,
+                                                                          struct stat& st) {
+        if (QDir::cleanPath(path) != folder) return;
+        for (timespec* t : {&st.st_atim, &st.st_mtim, &st.st_ctim}) {
+            t->tv_sec = t->tv_sec - t->tv_sec % stepSeconds - behindSeconds;
+            t->tv_nsec = 0;
+        }
+    };
+}
+
+void SetFileSystemTypeFault(FileSystemTypeFault fault) {
+    g_fileSystemTypeFault = std::move(fault);
+}
+
+FileSystemTypeFault OnAShare(const QString& folder) {
+    return [folder = QDir::cleanPath(folder)](const QString& path) -> long {
+        const QString p = QDir::cleanPath(path);
+        return p == folder || p.startsWith(folder + QLatin1Char('/')) ? 0xFE534D42 : 0;
+    };
+}
+
+// The path of an open descriptor, empty when it has none.
+QString PathOf(int fd) {
+    char path[4096];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), path, sizeof path - 1);
+    return n > 0 ? QFile::decodeName(QByteArray(path, n)) : QString();
+}
+
 ListingFault FolderCannotBeOpened(const QString& folder) {
     return [unreadable = QDir::cleanPath(folder)](const QString& listed, ListingStep step) {
         return step == ListingStep::Open && QDir::cleanPath(listed) == unreadable ? EACCES : 0;
@@ -111,6 +161,8 @@ DIR* __real_opendir(const char* path);
 struct dirent* __real_readdir(DIR* dir);
 int __real_closedir(DIR* dir);
 int __real_fsync(int fd);
+ssize_t __real_write(int fd, const void* data, size_t size);
+int __real_fstatfs(int fd, struct statfs* st);
 int __real_stat(const char* path, struct stat* st);
 int __real_fstat(int fd, struct stat* st);
 int __real_fstatat(int dir, const char* name, struct stat* st, int flags);
@@ -120,7 +172,10 @@ int __wrap_stat(const char* path, struct stat* st) {
         errno = err;
         return -1;
     }
-    return __real_stat(path, st);
+    const int result = __real_stat(path, st);
+    if (result == 0 && velmora::test::g_statFault)
+        velmora::test::g_statFault(QFile::decodeName(path), *st);
+    return result;
 }
 
 int __wrap_fstat(int fd, struct stat* st) {
@@ -224,10 +279,14 @@ struct dirent* __wrap_readdir(DIR* dir) {
     if (g_listingFault) {
         const auto it = g_listings.constFind(dir);
         if (it != g_listings.cend()) {
+            // The end of a listing is told by errno left as it was: a fault
+            // that works (starts a process) must not change it.
+            const int before = errno;
             if (const int err = g_listingFault(*it, ListingStep::Read)) {
                 errno = err;
                 return nullptr;
             }
+            errno = before;
         }
     }
     return __real_readdir(dir);
@@ -235,11 +294,7 @@ struct dirent* __wrap_readdir(DIR* dir) {
 
 int __wrap_fsync(int fd) {
     if (velmora::test::g_syncFault) {
-        char path[4096];
-        const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
-        const ssize_t n = ::readlink(link.constData(), path, sizeof path - 1);
-        const QString flushed = n > 0 ? QFile::decodeName(QByteArray(path, n)) : QString();
-        if (const int err = velmora::test::g_syncFault(flushed)) {
+        if (const int err = velmora::test::g_syncFault(velmora::test::PathOf(fd))) {
             errno = err;
             return -1;
         }
@@ -250,5 +305,29 @@ int __wrap_fsync(int fd) {
 int __wrap_closedir(DIR* dir) {
     velmora::test::g_listings.remove(dir);
     return __real_closedir(dir);
+}
+
+ssize_t __wrap_write(int fd, const void* data, size_t size) {
+    using namespace velmora::test;
+    if (g_writeFault) {
+        const off_t offset = ::lseek(fd, 0, SEEK_CUR);
+        const qint64 takes =
+            g_writeFault(PathOf(fd), offset < 0 ? 0 : qint64(offset), qint64(size));
+        if (takes < 0) {
+            errno = int(-takes);
+            return -1;
+        }
+        size = qMin(size, size_t(takes));
+    }
+    return __real_write(fd, data, size);
+}
+
+int __wrap_fstatfs(int fd, struct statfs* st) {
+    const int result = __real_fstatfs(fd, st);
+    if (result == 0 && velmora::test::g_fileSystemTypeFault) {
+        if (const long type = velmora::test::g_fileSystemTypeFault(velmora::test::PathOf(fd)))
+            st->f_type = type;
+    }
+    return result;
 }
 }

@@ -4,14 +4,17 @@
 
 #include <functional>
 
+struct stat;
+
 namespace velmora::test {
 
-// Failing renames, hard links, deletes, opens, status reads, folder listings
-// and flushes on demand. Test programs are linked with the C library's rename,
-// renameat2, link, linkat, unlink, open, stat, fstat, fstatat, opendir,
-// readdir, closedir and fsync wrapped (see tests/CMakeLists.txt), so the
-// program's own code runs unchanged and meets the failure where the file
-// system would give it.
+// Failing renames, hard links, deletes, opens, status reads, folder
+// listings, writes and flushes on demand, and the status another file system
+// would give. Test programs are linked with the C library's rename,
+// renameat2, link, linkat, unlink, open, stat, fstat, fstatat, fstatfs,
+// opendir, readdir, closedir, write and fsync wrapped (see
+// tests/CMakeLists.txt), so the program's own code runs unchanged and meets
+// the failure where the file system would give it.
 
 // Called before every rename with (from, to); a non-zero return is taken as
 // the errno of a failed rename. Null: renames run as they are.
@@ -62,6 +65,35 @@ void SetListingFault(ListingFault fault);
 // The listing fault of one folder (given with or without its trailing "/")
 // that cannot be opened, as one this user may not read.
 ListingFault FolderCannotBeOpened(const QString& folder);
+
+// Called before every write with the path of the file written, the file's
+// offset and the byte count; returns how many of the bytes the write takes
+// (fewer: a short write), or a negative errno for a failed write. Null:
+// writes run as they are.
+using WriteFault = std::function<qint64(const QString& path, qint64 offset, qint64 size)>;
+void SetWriteFault(WriteFault fault);
+// The write fault of a drive that fills up once the file at path holds
+// `bytes` bytes: a short write up to there, then ENOSPC.
+WriteFault DiskFullAfter(const QString& path, qint64 bytes);
+
+// Called after every stat that succeeded, with the path and the status read;
+// it may change the status as another file system would give it. Null: as
+// they are.
+using StatFault = std::function<void(const QString& path, struct stat& st)>;
+void SetStatFault(StatFault fault);
+// The times of one folder (given with or without its trailing "/") cut to
+// whole steps of `stepSeconds` and set back by `behindSeconds`, as a file
+// server with coarse stamps whose clock runs behind gives them.
+StatFault CoarseStamps(const QString& folder, int stepSeconds, int behindSeconds);
+
+// Called after every fstatfs that succeeded, with the path of the file or
+// folder asked about; a non-zero return is given as the type of its file
+// system (f_type). Null: as they are.
+using FileSystemTypeFault = std::function<long(const QString& path)>;
+void SetFileSystemTypeFault(FileSystemTypeFault fault);
+// The type an SMB share gives, for the folder (with or without its trailing
+// "/") and what lies in it.
+FileSystemTypeFault OnAShare(const QString& folder);
 
 // Sets a listing fault for the object's life.
 class ScopedListingFault {

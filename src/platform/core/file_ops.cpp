@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -512,9 +513,10 @@ FileOps::NewFile FileOps::WriteNewFile(const QString& path, const QByteArray& da
                                : (errno == ENOENT ? NewFile::NoFolder : NewFile::Failed);
     change.Done(QString(), NameOf(path));
     bool ok = WriteAll(fd, data.constData(), data.size());
-    if (::close(fd) != 0) ok = false;
     // Created here a moment ago: a part-written file would be read as a
-    // wrong figure.
+    // wrong figure. Emptied first (read as "unknown") should the delete fail.
+    if (!ok) ::ftruncate(fd, 0);
+    if (::close(fd) != 0) ok = false;
     if (!ok) Unlink(path);
     return ok ? NewFile::Written : NewFile::Failed;
 }
@@ -543,21 +545,49 @@ int FileOps::RemoveStaleTemps(const QString& folder, const QDateTime& changedBef
 
 int FileOps::RemoveStaleFiles(const QString& folder, const QDateTime& changedBefore,
                               const std::function<bool(const QString&)>& isOurs) {
-    const qint64 before = changedBefore.toMSecsSinceEpoch();
-    int removed = 0;
-    const QStringList names =
-        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
-    for (const QString& name : names) {
-        if (!isOurs(name)) continue;
-        const QString path = Paths::Join(folder, name);
+    StaleFileSweep sweep({folder}, changedBefore, isOurs);
+    while (sweep.Step(std::numeric_limits<int>::max())) {
+    }
+    return sweep.Removed();
+}
+
+StaleFileSweep::StaleFileSweep(QStringList folders, const QDateTime& changedBefore,
+                               std::function<bool(const QString&)> isOurs)
+    : folders_(std::move(folders)), changedBeforeMs_(changedBefore.toMSecsSinceEpoch()),
+      isOurs_(std::move(isOurs)) {}
+
+StaleFileSweep::~StaleFileSweep() {
+    if (dir_) ::closedir(static_cast<DIR*>(dir_));
+}
+
+bool StaleFileSweep::Step(int entries) {
+    for (int read = 0; read < entries;) {
+        if (!dir_) {
+            if (next_ >= folders_.size()) return false;
+            folder_ = folders_[next_++];
+            // An empty path would read the working folder.
+            if (!folder_.isEmpty()) dir_ = ::opendir(Native(folder_).constData());
+            continue;
+        }
+        errno = 0;
+        const dirent* entry = ::readdir(static_cast<DIR*>(dir_));
+        ++read;
+        if (!entry) {
+            ::closedir(static_cast<DIR*>(dir_));
+            dir_ = nullptr;
+            continue;
+        }
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!isOurs_(name)) continue;
+        const QString path = Paths::Join(folder_, name);
         struct stat st;
         if (::lstat(Native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         const qint64 changed = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-        if (changed >= before) continue; // another workstation may be writing it
+        if (changed >= changedBeforeMs_) continue; // another workstation may be writing it
         if (IsHeldForMove(path)) continue;
-        if (Unlink(path) == 0) ++removed;
+        if (Unlink(path) == 0) ++removed_;
     }
-    return removed;
+    return dir_ || next_ < folders_.size();
 }
 
 QByteArray FileOps::ReadFile(const QString& path, bool* ok) {

@@ -151,4 +151,31 @@ class FileOps {
                                 const std::function<bool(const QString&)>& isOurs);
 };
 
+// The clean-up of RemoveStaleFiles over several folders, a bounded number of
+// folder entries at a time, so that the interface runs between the steps
+// however many files the folders hold. A folder that cannot be read is passed
+// over.
+class StaleFileSweep {
+  public:
+    StaleFileSweep(QStringList folders, const QDateTime& changedBefore,
+                   std::function<bool(const QString&)> isOurs = FileOps::IsTempName);
+    ~StaleFileSweep();
+    StaleFileSweep(const StaleFileSweep&) = delete;
+    StaleFileSweep& operator=(const StaleFileSweep&) = delete;
+
+    // Reads at most `entries` entries of the folders, deleting the stale
+    // files among them; false once every folder has been read to its end.
+    bool Step(int entries);
+    int Removed() const { return removed_; }
+
+  private:
+    QStringList folders_;
+    qint64 changedBeforeMs_;
+    std::function<bool(const QString&)> isOurs_;
+    qsizetype next_ = 0;  // the folder to open next
+    QString folder_;      // the folder being read
+    void* dir_ = nullptr; // its open listing (a DIR)
+    int removed_ = 0;
+};
+
 } // namespace velmora

@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/inotify.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -20,10 +24,12 @@ namespace {
 
 constexpr qint64 kYoungNs = 2'000'000'000; // a FAT share's time steps are 2 s
 constexpr size_t kFoldersKept = 8;
+constexpr uint32_t kWatched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                              IN_MOVE_SELF | IN_ONLYDIR;
 
-qint64 NowNs(clockid_t clock) {
+qint64 MonotonicNs() {
     timespec t{};
-    ::clock_gettime(clock, &t);
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
@@ -42,6 +48,29 @@ bool SameFolder(const struct stat& a, const struct stat& b) {
 
 bool StatFolder(const QString& key, struct stat& st) {
     return ::stat(QFile::encodeName(key).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// File systems of this computer's own disks and memory: every change to them,
+// by any process or by a file server exporting them, passes through this
+// kernel, which tells a watch of the folder. A share's changes by other
+// computers do not.
+bool ChangesSeenHere(int folderFd) {
+    struct statfs fs;
+    if (::fstatfs(folderFd, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:     // ext2, ext3, ext4
+    case 0x58465342: // xfs
+    case 0x9123683E: // btrfs
+    case 0x01021994: // tmpfs
+    case 0xF2F52010: // f2fs
+    case 0x2FC12FC1: // zfs
+    case 0x4D44:     // vfat
+    case 0x2011BAB0: // exfat
+    case 0x7366746E: // ntfs3
+        return true;
+    default:
+        return false;
+    }
 }
 
 // FNV-1a over the UTF-16 units of the case-folded name.
@@ -89,21 +118,22 @@ struct Names {
 };
 
 struct Entry {
-    quint64 id = 0;
     QString key;
     struct stat stamp {};
     Names names;
-    qint64 listedAtNs = 0; // monotonic
-    bool settled = false;  // read when its stamp was old enough to be final
+    qint64 listedAtNs = 0;   // monotonic, when the listing began
+    qint64 stampSinceNs = 0; // monotonic, when this stamp was first seen
+    int watch = -1;          // the folder's change watch; -1: changes are not told
+    bool changed = false;    // a change was told that the names do not hold
     quint64 lastUse = 0;
 };
 
 struct Kept {
     std::mutex mutex;
     std::vector<std::unique_ptr<Entry>> entries;
-    quint64 nextId = 1;
     quint64 uses = 0;
     long listings = 0;
+    int watcher = -1; // inotify descriptor
 };
 
 Kept& Store() {
@@ -117,17 +147,83 @@ Entry* Find(Kept& kept, const QString& key) {
     return nullptr;
 }
 
-void Erase(Kept& kept, const Entry* entry) {
+// A watch of the folder's names, made before it is listed so that no change
+// falls between the listing and the watch; -1 when none can be made.
+int AddWatch(Kept& kept, const QString& key) {
+    // Tried again at each listing: the user's limit of watchers may free up.
+    if (kept.watcher < 0) kept.watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (kept.watcher < 0) return -1;
+    return ::inotify_add_watch(kept.watcher, QFile::encodeName(key).constData(), kWatched);
+}
+
+// Ends a watch that no kept folder uses (the same folder under two spellings
+// of its path shares one).
+void DropWatch(Kept& kept, int watch) {
+    if (watch < 0) return;
+    for (const auto& e : kept.entries)
+        if (e->watch == watch) return;
+    ::inotify_rm_watch(kept.watcher, watch);
+}
+
+// Forgets a kept folder, and its watch unless that is `keep` (the watch of
+// the folder's new reading).
+void Erase(Kept& kept, const Entry* entry, int keep = -1) {
+    const int watch = entry->watch;
     kept.entries.erase(std::remove_if(kept.entries.begin(), kept.entries.end(),
                                       [&](const auto& e) { return e.get() == entry; }),
                        kept.entries.end());
+    if (watch != keep) DropWatch(kept, watch);
 }
 
-// Reads the folder's names; false when it cannot be read to its end.
-bool ReadNames(Kept& kept, const QString& key, Names& names) {
+// A change of this process's own, told by the watch of its folder.
+struct Ours {
+    int watch;
+    uint32_t kinds;
+    QByteArray name;
+};
+
+// Reads the changes told since the last reading. A kept folder told of one
+// that is not among `ours` is marked changed; so is every one when changes
+// were lost. Returns the watches told of such a change (-1: all of them).
+std::vector<int> ReadChanges(Kept& kept, std::vector<Ours> ours = {}) {
+    std::vector<int> told;
+    if (kept.watcher < 0) return told;
+    alignas(inotify_event) char buffer[16384];
+    constexpr ssize_t kLongestEvent = sizeof(inotify_event) + NAME_MAX + 1;
+    for (ssize_t n = sizeof buffer; n > ssize_t(sizeof buffer) - kLongestEvent;) {
+        n = ::read(kept.watcher, buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            const QByteArray name(event->len ? event->name : "");
+            const auto own = std::find_if(ours.begin(), ours.end(), [&](const Ours& o) {
+                return o.watch == event->wd && (event->mask & o.kinds) && o.name == name;
+            });
+            if (own != ours.end()) {
+                ours.erase(own);
+                continue;
+            }
+            const int watch = (event->mask & IN_Q_OVERFLOW) ? -1 : event->wd;
+            told.push_back(watch);
+            for (auto& e : kept.entries)
+                if (watch == -1 || e->watch == watch) e->changed = true;
+        }
+    }
+    return told;
+}
+
+bool Told(const std::vector<int>& told, int watch) {
+    return std::any_of(told.begin(), told.end(), [&](int w) { return w == -1 || w == watch; });
+}
+
+// Reads the folder's names; false when it cannot be read to its end. `seen`
+// tells whether the folder's file system tells every change to a watch.
+bool ReadNames(Kept& kept, const QString& key, Names& names, bool& seen) {
     DIR* dir = ::opendir(QFile::encodeName(key).constData());
     if (!dir) return false;
     ++kept.listings;
+    seen = ChangesSeenHere(::dirfd(dir));
     bool whole = true;
     for (;;) {
         errno = 0;
@@ -145,37 +241,58 @@ bool ReadNames(Kept& kept, const QString& key, Names& names) {
     return whole;
 }
 
+// Whether a kept folder's names still hold, as far as its stamp tells. A
+// watched folder's are told of every change. Elsewhere a change in the same
+// step of the file system's clock may leave the stamp alone: a listing is
+// trusted for two seconds, and without end only once the stamp it was read
+// with had been seen two seconds earlier (a same-step change came before
+// it). Both spans are this computer's: a file server's clock may lag.
+bool StillHolds(const Entry& entry, const struct stat& now, qint64 nowNs) {
+    if (entry.changed || !SameStamp(entry.stamp, now)) return false;
+    return entry.watch >= 0 || nowNs - entry.listedAtNs < kYoungNs ||
+           entry.listedAtNs - entry.stampSinceNs >= kYoungNs;
+}
+
 // The kept names of the folder when they are still its names, else a new
 // reading, kept when the folder did not change while it was read. Null when
 // the folder cannot be read; `scratch` holds a reading not kept.
 const Entry* Current(Kept& kept, const QString& key, Entry& scratch, bool reread = false) {
+    ReadChanges(kept);
     struct stat now;
     if (!StatFolder(key, now)) return nullptr;
+    const qint64 nowNs = MonotonicNs();
     Entry* entry = Find(kept, key);
-    if (entry && !reread && SameStamp(entry->stamp, now) &&
-        (entry->settled || NowNs(CLOCK_MONOTONIC) - entry->listedAtNs < kYoungNs)) {
+    if (entry && !reread && StillHolds(*entry, now, nowNs)) {
         entry->lastUse = ++kept.uses;
         return entry;
     }
-    if (entry) Erase(kept, entry);
     auto fresh = std::make_unique<Entry>();
-    fresh->listedAtNs = NowNs(CLOCK_MONOTONIC);
-    if (!ReadNames(kept, key, fresh->names)) return nullptr;
+    fresh->listedAtNs = nowNs;
+    fresh->stampSinceNs =
+        entry && !entry->changed && SameStamp(entry->stamp, now) ? entry->stampSinceNs : nowNs;
+    const int watch = AddWatch(kept, key);
+    if (entry) Erase(kept, entry, watch);
+    bool seen = false;
+    const bool whole = ReadNames(kept, key, fresh->names, seen);
     struct stat after;
-    if (!StatFolder(key, after) || !SameStamp(now, after)) {
+    const bool same = StatFolder(key, after) && SameStamp(now, after);
+    const bool told = Told(ReadChanges(kept), watch);
+    if (!whole || !seen) DropWatch(kept, watch);
+    if (!whole) return nullptr;
+    if (!same || (seen && told)) {
+        if (seen) DropWatch(kept, watch);
         scratch.names = std::move(fresh->names);
         return &scratch;
     }
-    fresh->id = kept.nextId++;
     fresh->key = key;
     fresh->stamp = now;
-    fresh->settled = Ns(now.st_mtim) < NowNs(CLOCK_REALTIME) - kYoungNs;
+    fresh->watch = seen ? watch : -1;
     fresh->lastUse = ++kept.uses;
     if (kept.entries.size() >= kFoldersKept) {
-        auto oldest =
+        const auto oldest =
             std::min_element(kept.entries.begin(), kept.entries.end(),
                              [](const auto& a, const auto& b) { return a->lastUse < b->lastUse; });
-        kept.entries.erase(oldest);
+        Erase(kept, oldest->get());
     }
     kept.entries.push_back(std::move(fresh));
     return kept.entries.back().get();
@@ -243,21 +360,24 @@ FolderIndex::Change::Change(const QString& fromFolder, const QString& toFolder) 
 
 namespace {
 
+// The folder's kept names with this process's change written in. A folder
+// whose changes are not told to a watch cannot show that another program
+// changed it between the two status reads around ours: its names are read
+// again at the next check.
 void Apply(Kept& kept, const FolderIndex::Change::Side& side, const QString& removed,
            const QString& added) {
     if (!side.seen) return;
     Entry* entry = Find(kept, side.key);
     // The same folder kept under another spelling of its path does not see
     // this change: it reads the folder again.
-    kept.entries.erase(std::remove_if(kept.entries.begin(), kept.entries.end(),
-                                      [&](const auto& e) {
-                                          return e.get() != entry &&
-                                                 SameFolder(e->stamp, side.before);
-                                      }),
-                       kept.entries.end());
-    if (!entry || !SameStamp(entry->stamp, side.before)) return;
+    std::vector<const Entry*> others;
+    for (const auto& e : kept.entries)
+        if (e.get() != entry && SameFolder(e->stamp, side.before)) others.push_back(e.get());
+    for (const Entry* other : others)
+        Erase(kept, other);
+    if (!entry || entry->changed || !SameStamp(entry->stamp, side.before)) return;
     struct stat after;
-    if (!StatFolder(side.key, after)) {
+    if (entry->watch < 0 || !StatFolder(side.key, after)) {
         Erase(kept, entry);
         return;
     }
@@ -279,7 +399,17 @@ void Apply(Kept& kept, const FolderIndex::Change::Side& side, const QString& rem
             names.Add(bytes.constData(), bytes.size(), hash);
     }
     entry->stamp = after;
-    entry->settled = false;
+}
+
+// What the watch of the side's folder tells of the change itself.
+void AddOurs(Kept& kept, const FolderIndex::Change::Side& side, const QString& removed,
+             const QString& added, std::vector<Ours>& ours) {
+    const Entry* entry = side.seen ? Find(kept, side.key) : nullptr;
+    if (!entry || entry->watch < 0) return;
+    if (!removed.isEmpty())
+        ours.push_back({entry->watch, IN_MOVED_FROM | IN_DELETE, QFile::encodeName(removed)});
+    if (!added.isEmpty())
+        ours.push_back({entry->watch, IN_MOVED_TO | IN_CREATE, QFile::encodeName(added)});
 }
 
 } // namespace
@@ -287,6 +417,15 @@ void Apply(Kept& kept, const FolderIndex::Change::Side& side, const QString& rem
 void FolderIndex::Change::Done(const QString& removed, const QString& added) {
     Kept& kept = Store();
     std::lock_guard lock(kept.mutex);
+    std::vector<Ours> ours;
+    if (from_.key == to_.key) {
+        AddOurs(kept, to_, removed, added, ours);
+    } else {
+        AddOurs(kept, from_, removed, QString(), ours);
+        AddOurs(kept, to_, QString(), added, ours);
+    }
+    // Anything else told meanwhile is another program's change.
+    ReadChanges(kept, std::move(ours));
     if (from_.key == to_.key) {
         Apply(kept, to_, removed, added);
     } else {
@@ -305,7 +444,8 @@ long FolderIndex::Listings() {
 void FolderIndex::Forget() {
     Kept& kept = Store();
     std::lock_guard lock(kept.mutex);
-    kept.entries.clear();
+    while (!kept.entries.empty())
+        Erase(kept, kept.entries.back().get());
 }
 
 } // namespace velmora

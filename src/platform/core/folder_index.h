@@ -10,13 +10,17 @@ namespace velmora {
 // calls so that one check costs the same in a folder of 100 files as in one
 // of 100,000. A kept folder is trusted only while its stamp (device, inode,
 // modification and change times to the nanosecond, size) is the one read
-// with its names: any add, remove or rename there, by any workstation,
-// changes that stamp and the next check reads the folder again. The
+// with its names. On this computer's own file systems a watch set before the
+// listing tells every change of the folder's names by any program; the
 // program's own changes made through FileOps are written into the kept
 // names as they are made (Change), so a batch of moves into one folder reads
-// it once. A stamp that a change in the same clock tick might have left
-// alone (one less than two seconds old when read) is trusted for two seconds
-// at most, then the folder is read again. A kept name found is looked at
+// it once, and any other change told meanwhile has the folder read again.
+// On a share, whose other computers' changes no watch tells, a listing is
+// trusted for two seconds, longer only once its stamp had been seen two
+// seconds before it (a change in the same step of the server's clock came
+// first); and a change of ours is never written in: the two status reads
+// around it cannot show another program's change between them, so the
+// folder is read again at the next check. A kept name found is looked at
 // once more on the disk before it counts.
 class FolderIndex {
   public:

@@ -6,13 +6,18 @@
 #include "platform/core/folder_index.h"
 #include "support/fault_injection.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
 
 #include "support/temp_drive.h"
 
@@ -28,9 +33,55 @@ namespace {
 class CaseRuleTest : public ::testing::Test {
   protected:
     void SetUp() override { FolderIndex::Forget(); }
-    void TearDown() override { velmora::test::SetRenameFault(nullptr); }
+    void TearDown() override {
+        velmora::test::SetRenameFault(nullptr);
+        velmora::test::SetStatFault(nullptr);
+        velmora::test::SetFileSystemTypeFault(nullptr);
+        velmora::test::SetListingFault(nullptr);
+    }
     TempDrive drive;
 };
+
+// How a folder's stamps and changes reach the program: a folder of this
+// computer's disk, or one on a share (whose other computers' changes no
+// watch tells), with the times of the file system or cut to a file server's
+// 2-second steps, with its clock 3 s behind or not.
+struct Place {
+    const char* what;
+    bool share;
+    int stepSeconds; // 0: the file system's own times
+    int behindSeconds;
+};
+
+const Place kPlaces[] = {
+    {"disk", false, 0, 0},
+    {"disk, 2-second stamps 3 s behind", false, 2, 3},
+    {"share", true, 0, 0},
+    {"share, 2-second stamps", true, 2, 0},
+    {"share, 2-second stamps 3 s behind", true, 2, 3},
+};
+
+// The stamps and file system of each place's folder.
+void SetPlaces(const std::vector<std::pair<Place, QString>>& folders) {
+    velmora::test::SetStatFault([folders](const QString& path, struct stat& st) {
+        for (const auto& [place, folder] : folders)
+            if (place.stepSeconds)
+                velmora::test::CoarseStamps(folder, place.stepSeconds, place.behindSeconds)(path,
+                                                                                            st);
+    });
+    velmora::test::SetFileSystemTypeFault([folders](const QString& path) -> long {
+        for (const auto& [place, folder] : folders)
+            if (place.share)
+                if (const long type = velmora::test::OnAShare(folder)(path)) return type;
+        return 0;
+    });
+}
+
+void WriteRawFile(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << path.toStdString();
+    ::close(fd);
+}
 
 // Another workstation's change, made by another process.
 void ByAnotherProcess(const QString& script, const QString& path) {
@@ -92,12 +143,17 @@ bool Copies(Op op) {
 } // namespace
 
 TEST_F(CaseRuleTest, ACaseVariantTargetIsTakenOnEveryMoveAndCopy) {
-    enum class When { BeforeTheRead, ByAnotherProcessAfterTheRead };
+    enum class When {
+        BeforeTheRead,
+        ByAnotherProcessAfterTheRead,
+        ByAnotherProcessDuringOurMoveIntoIt
+    };
     const Op ops[] = {Op::NoReplace,       Op::Replacing,     Op::NoReplaceAcross,
                       Op::ReplacingAcross, Op::KeepingBoth,   Op::KeepingBothAcross,
                       Op::CopyNoReplace,   Op::CopyReplacing, Op::CopyKeepingBoth};
     int row = 0;
-    for (const When when : {When::BeforeTheRead, When::ByAnotherProcessAfterTheRead}) {
+    for (const When when : {When::BeforeTheRead, When::ByAnotherProcessAfterTheRead,
+                            When::ByAnotherProcessDuringOurMoveIntoIt}) {
         for (const Op op : ops) {
             SCOPED_TRACE(testing::Message() << "op " << int(op) << " when " << int(when));
             const QString src = drive.Path(QStringLiteral("src%1").arg(row));
@@ -107,16 +163,25 @@ TEST_F(CaseRuleTest, ACaseVariantTargetIsTakenOnEveryMoveAndCopy) {
             WriteOldFile(src + "/warm.wav", "warm");
             for (int i = 0; i < 20; ++i)
                 WriteOldFile(dir + QStringLiteral("/other%1.wav").arg(i));
-            if (Across(op))
-                velmora::test::SetRenameFault([src](const QString& from, const QString&) {
-                    return from.startsWith(src) ? EXDEV : 0;
-                });
+            // The folder read by a first move into it; for the last rows
+            // another program makes its file just before that move's rename.
+            const bool during = when == When::ByAnotherProcessDuringOurMoveIntoIt;
+            bool made = false;
+            velmora::test::SetRenameFault([&, src, dir](const QString& from, const QString& to) {
+                if (Across(op) && from.startsWith(src)) return EXDEV;
+                if (during && !made && to == dir + "/warm.wav") {
+                    made = true;
+                    ByAnotherProcess(QStringLiteral("printf other > \"$0\""), dir + "/B.WAV");
+                }
+                return 0;
+            });
             if (when == When::BeforeTheRead) {
                 WriteOldFile(dir + "/B.WAV", "other");
             } else {
-                // The folder read and kept by a move into it, then changed.
                 ASSERT_EQ(RunOp(op, src + "/warm.wav", dir + "/warm.wav").first, MoveResult::Ok);
-                ByAnotherProcess(QStringLiteral("printf other > \"$0\""), dir + "/B.WAV");
+                if (!during)
+                    ByAnotherProcess(QStringLiteral("printf other > \"$0\""), dir + "/B.WAV");
+                EXPECT_EQ(made, during);
             }
 
             const auto [result, path] = RunOp(op, src + "/a.wav", dir + "/b.wav");
@@ -214,4 +279,180 @@ TEST_F(CaseRuleTest, AFolderUnderTwoSpellingsOfItsPathSeesEveryChange) {
     EXPECT_EQ(FileOps::FindCaseVariant(other, "MOVED.WAV"), "Moved.wav");
     EXPECT_EQ(FileOps::FindCaseVariant(dir, "A.WAV"), QString());
     EXPECT_EQ(FileOps::FindCaseVariant(other, "A.WAV"), QString());
+}
+
+// Another program's file made while the program renames into the same
+// folder, wherever the folder lives: the next move of a name differing from
+// it only in case does not make a second one beside it.
+TEST_F(CaseRuleTest, AVariantMadeDuringOurRenameIntoTheFolderIsNotHidden) {
+    std::vector<std::pair<Place, QString>> folders;
+    int row = 0;
+    for (const Place& place : kPlaces)
+        folders.push_back({place, drive.Path(QStringLiteral("target%1").arg(row++))});
+    SetPlaces(folders);
+    const QString src = drive.Path("src");
+    for (const auto& [place, dir] : folders) {
+        SCOPED_TRACE(place.what);
+        for (const char* name : {"warm.wav", "a.wav", "c.wav"})
+            WriteOldFile(src + "/" + name, name);
+        for (int i = 0; i < 20; ++i)
+            WriteOldFile(dir + QStringLiteral("/other%1.wav").arg(i));
+        // Read and kept, and our own rename written in.
+        ASSERT_EQ(FileOps::MoveNoReplace(src + "/warm.wav", dir + "/warm.wav"), MoveResult::Ok);
+        velmora::test::SetRenameFault([&, dir = dir](const QString&, const QString& to) {
+            if (to == dir + "/a.wav")
+                ByAnotherProcess(QStringLiteral("printf other > \"$0\""), dir + "/ABC.WAV");
+            return 0;
+        });
+        ASSERT_EQ(FileOps::MoveNoReplace(src + "/a.wav", dir + "/a.wav"), MoveResult::Ok);
+        velmora::test::SetRenameFault(nullptr);
+
+        EXPECT_EQ(FileOps::MoveNoReplace(src + "/c.wav", dir + "/abc.wav"),
+                  MoveResult::TargetExists);
+        EXPECT_EQ(FileOps::FindCaseVariant(dir, "Abc.wav"), "ABC.WAV");
+        EXPECT_EQ(ReadAll(dir + "/ABC.WAV"), "other");
+        EXPECT_FALSE(QFile::exists(dir + "/abc.wav"));
+        QFile::remove(src + "/c.wav");
+    }
+}
+
+// A listing taken in the same step of a coarse clock as another program's
+// change after it: on the disk the change is told at once; on a share it is
+// seen within two seconds of the listing, whatever the server's clock says.
+TEST_F(CaseRuleTest, AChangeInTheSameClockStepAsTheListingIsSeenWithinTwoSeconds) {
+    // Everything below happens in the first part of one 2-second step.
+    while (QDateTime::currentMSecsSinceEpoch() % 2000 > 100)
+        QThread::msleep(10);
+    std::vector<std::pair<Place, QString>> folders;
+    int row = 0;
+    for (const Place& place : kPlaces)
+        folders.push_back({place, drive.Path(QStringLiteral("target%1").arg(row++))});
+    // And a share's folder nobody changes.
+    const QString still = drive.Path("still");
+    auto places = folders;
+    places.push_back({{"unchanged share", true, 2, 3}, still});
+    SetPlaces(places);
+    for (const auto& [place, dir] : places) {
+        QDir().mkpath(dir);
+        EXPECT_EQ(FileOps::FindCaseVariant(dir, "abc.wav"), QString()) << place.what;
+    }
+    QElapsedTimer sinceListing;
+    sinceListing.start();
+    for (const auto& [place, dir] : folders)
+        ByAnotherProcess(QStringLiteral("printf other > \"$0\""), dir + "/ABC.WAV");
+    for (const auto& [place, dir] : folders) {
+        if (!place.share)
+            EXPECT_EQ(FileOps::FindCaseVariant(dir, "abc.wav"), "ABC.WAV") << place.what;
+    }
+    QThread::msleep(quint64(qMax<qint64>(0, 2100 - sinceListing.elapsed())));
+    for (const auto& [place, dir] : folders)
+        EXPECT_EQ(FileOps::FindCaseVariant(dir, "abc.wav"), "ABC.WAV") << place.what;
+
+    // The unchanged folder, read again now that its stamp is two seconds
+    // old by this computer's clock, is trusted from then on.
+    EXPECT_EQ(FileOps::FindCaseVariant(still, "abc.wav"), QString());
+    QThread::msleep(quint64(qMax<qint64>(0, 4300 - sinceListing.elapsed())));
+    const long before = FolderIndex::Listings();
+    EXPECT_EQ(FileOps::FindCaseVariant(still, "abc.wav"), QString());
+    EXPECT_EQ(FolderIndex::Listings() - before, 0);
+}
+
+// Every capital letter folds, whether the name on the disk or the name asked
+// for holds it.
+TEST_F(CaseRuleTest, EveryLetterFoldsBothWays) {
+    const QString upper = drive.Path("upper"), lower = drive.Path("lower");
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        const QString name = QString(QLatin1Char(c)) + "HANG 0412.WAV";
+        WriteOldFile(upper + "/" + name);
+        WriteOldFile(lower + "/" + name.toLower());
+    }
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        const QString name = QString(QLatin1Char(c)) + "HANG 0412.WAV";
+        EXPECT_EQ(FileOps::FindCaseVariant(upper, name.toLower()), name);
+        EXPECT_EQ(FileOps::FindCaseVariant(lower, name), name.toLower());
+    }
+}
+
+// A listing that a read error cut short is not the folder: it gives no
+// answer and is not kept, and once the fault clears every name counts.
+TEST_F(CaseRuleTest, AListingCutShortByAReadErrorIsNotKept) {
+    const QString dir = drive.Path("target");
+    for (int i = 0; i < 20; ++i)
+        WriteOldFile(dir + QStringLiteral("/F%1.WAV").arg(i, 2, 10, QLatin1Char('0')));
+    int reads = 0;
+    velmora::test::SetListingFault([&](const QString& folder, velmora::test::ListingStep step) {
+        if (QDir::cleanPath(folder) != dir || step != velmora::test::ListingStep::Read) return 0;
+        return ++reads == 6 ? EIO : 0;
+    });
+    EXPECT_EQ(FileOps::FindCaseVariant(dir, "f00.wav"), QString());
+    EXPECT_EQ(reads, 6);
+    velmora::test::SetListingFault(nullptr);
+    for (int i = 0; i < 20; ++i) {
+        const QString name = QStringLiteral("F%1.WAV").arg(i, 2, 10, QLatin1Char('0'));
+        EXPECT_EQ(FileOps::FindCaseVariant(dir, name.toLower()), name);
+    }
+}
+
+// Another program's files made while the folder is being read, after the
+// listing passed the place of their names, on a disk whose stamps do not
+// show it (times in steps of days): that reading is not kept, and the next
+// check reads the folder again.
+TEST_F(CaseRuleTest, FilesMadeWhileTheFolderIsReadAreSeenAtTheNextCheck) {
+    const QString dir = drive.Path("target");
+    for (int i = 0; i < 10; ++i)
+        WriteOldFile(dir + QStringLiteral("/old%1.wav").arg(i));
+    velmora::test::SetStatFault(velmora::test::CoarseStamps(dir, 1 << 20, 0));
+    int reads = 0;
+    velmora::test::SetListingFault([&](const QString& folder, velmora::test::ListingStep step) {
+        // Ten names, "." and "..": the 13th read finds the end.
+        if (QDir::cleanPath(folder) == dir && step == velmora::test::ListingStep::Read &&
+            ++reads == 13)
+            ByAnotherProcess(QStringLiteral("for i in $(seq 20); do : > \"$0/NEW$i.WAV\"; done"),
+                             dir);
+        return 0;
+    });
+    const long before = FolderIndex::Listings();
+    EXPECT_EQ(FileOps::FindCaseVariant(dir, "x.wav"), QString());
+    velmora::test::SetListingFault(nullptr);
+    EXPECT_EQ(reads, 13);
+    EXPECT_EQ(FolderIndex::Listings() - before, 1);
+    for (int i = 1; i <= 20; ++i)
+        EXPECT_EQ(FileOps::FindCaseVariant(dir, QStringLiteral("new%1.wav").arg(i)),
+                  QStringLiteral("NEW%1.WAV").arg(i));
+}
+
+// How many other names read as a name: its own bytes never count, a name
+// whose bytes are not UTF-8 (read as U+FFFD) does, and a folder that cannot
+// be read gives no count.
+TEST_F(CaseRuleTest, OtherNamesReadingTheSameCountOnlyOtherBytes) {
+    const QString replacement = QString("r") + QChar::ReplacementCharacter + ".wav";
+    const struct {
+        const char* what;
+        QList<QByteArray> onDisk;
+        QString asked;
+        bool readable;
+        int others;
+    } cases[] = {
+        {"a real U+FFFD name alone", {"r\xef\xbf\xbd.wav"}, replacement, true, 0},
+        {"beside a name of a byte that is not UTF-8",
+         {"r\xef\xbf\xbd.wav", "r\xff.wav"},
+         replacement,
+         true,
+         1},
+        {"only the name of other bytes", {"r\xfe.wav"}, replacement, true, 1},
+        {"two names of other bytes", {"r\xfe.wav", "r\xff.wav"}, replacement, true, 2},
+        {"a plain name", {"plain.wav", "PLAIN.WAV"}, "plain.wav", true, 0},
+        {"a folder that cannot be read", {"r\xef\xbf\xbd.wav"}, replacement, false, -1},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = drive.Path(QStringLiteral("f%1").arg(row++));
+        QDir().mkpath(dir);
+        for (const QByteArray& name : c.onDisk)
+            WriteRawFile(QFile::encodeName(dir) + "/" + name);
+        std::optional<velmora::test::ScopedListingFault> fault;
+        if (!c.readable) fault.emplace(velmora::test::FolderCannotBeOpened(dir));
+        EXPECT_EQ(FileOps::OtherNamesReadingAs(dir, c.asked), c.others);
+    }
 }

@@ -19,6 +19,7 @@ using velmora::FileOps;
 using velmora::MoveOutcome;
 using velmora::MoveResult;
 using velmora::test::ChildHold;
+using velmora::test::Exists;
 using velmora::test::MakeOld;
 using velmora::test::ReadAll;
 using velmora::test::TempDrive;
@@ -32,6 +33,7 @@ class FileOpsTest : public ::testing::Test {
         velmora::test::SetRenameFault(nullptr);
         velmora::test::SetDeleteFault(nullptr);
         velmora::test::SetListingFault(nullptr);
+        velmora::test::SetWriteFault(nullptr);
     }
     TempDrive drive;
 };
@@ -383,7 +385,41 @@ TEST_F(FileOpsTest, AtomicWriteReplacesWholeAndLeavesNoTemp) {
 }
 
 // A new file is written in place; a name already taken, by a file or a
-// folder, is left as it is, for the caller to replace whole.
+// folder, is left as it is, for the caller to replace whole. A write cut
+// short by a full drive leaves nothing, or an empty file where it cannot be
+// deleted: never a part of the figure.
+// The clean-up over several folders reads a bounded number of entries a
+// step, however large the folders, and passes over one it cannot read.
+TEST_F(FileOpsTest, StaleTempSweepReadsABoundedNumberOfEntriesAStep) {
+    const QString big = drive.Path("big/"), small = drive.Path("small/");
+    for (int i = 0; i < 40; ++i)
+        WriteOldFile(big + QStringLiteral("f%1.wav").arg(i));
+    for (const QString& temp : {big + ".a.wav.vtmp-Ab12Cd", small + ".b.wav.vtmp-Ab12Cd"}) {
+        WriteOldFile(temp);
+        MakeOld(temp, 2 * 3600);
+    }
+    int reads = 0;
+    velmora::test::SetListingFault([&](const QString&, velmora::test::ListingStep step) {
+        if (step == velmora::test::ListingStep::Read) ++reads;
+        return 0;
+    });
+    velmora::StaleFileSweep sweep({drive.Path("missing/"), big, QString(), small},
+                                  QDateTime::currentDateTime().addSecs(-3600));
+    int steps = 0;
+    for (bool more = true; more; ++steps) {
+        reads = 0;
+        more = sweep.Step(10);
+        EXPECT_LE(reads, 10);
+        ASSERT_LT(steps, 100);
+    }
+    // 42 entries and the end of the big folder, 3 and the end of the small.
+    EXPECT_GE(steps, 5);
+    EXPECT_EQ(sweep.Removed(), 2);
+    EXPECT_FALSE(Exists(big + ".a.wav.vtmp-Ab12Cd"));
+    EXPECT_FALSE(Exists(small + ".b.wav.vtmp-Ab12Cd"));
+    EXPECT_EQ(QDir(big).entryList(QDir::Files).size(), 40);
+}
+
 TEST_F(FileOpsTest, NewFileIsWrittenInPlaceOnlyWhereTheNameIsFree) {
     using NewFile = FileOps::NewFile;
     const QString dir = drive.Path("f");
@@ -393,21 +429,34 @@ TEST_F(FileOpsTest, NewFileIsWrittenInPlaceOnlyWhereTheNameIsFree) {
         const char* name;
         NewFile result;
         QByteArray after; // null: not a file
+        qint64 fullAfter; // the bytes the drive takes; -1: room enough
+        bool undeletable;
     } cases[] = {
-        {"new.aux", NewFile::Written, "5\r\n"},
-        {"old.aux", NewFile::Exists, "1234567\r\n"},
-        {"taken.aux", NewFile::Exists, QByteArray()},
-        {"missing/x.aux", NewFile::NoFolder, QByteArray()},
+        {"new.aux", NewFile::Written, "83000\r\n", -1, false},
+        {"old.aux", NewFile::Exists, "1234567\r\n", -1, false},
+        {"taken.aux", NewFile::Exists, QByteArray(), -1, false},
+        {"missing/x.aux", NewFile::NoFolder, QByteArray(), -1, false},
+        {"full.aux", NewFile::Failed, QByteArray(), 1, false},
+        {"full at once.aux", NewFile::Failed, QByteArray(), 0, false},
+        {"full, undeletable.aux", NewFile::Failed, "", 1, true},
     };
     for (const auto& c : cases) {
         const QString path = dir + "/" + c.name;
-        EXPECT_EQ(FileOps::WriteNewFile(path, "5\r\n"), c.result) << c.name;
+        if (c.fullAfter >= 0)
+            velmora::test::SetWriteFault(velmora::test::DiskFullAfter(path, c.fullAfter));
+        if (c.undeletable)
+            velmora::test::SetDeleteFault(
+                [path](const QString& p) { return p == path ? EACCES : 0; });
+        EXPECT_EQ(FileOps::WriteNewFile(path, "83000\r\n"), c.result) << c.name;
+        velmora::test::SetWriteFault(nullptr);
+        velmora::test::SetDeleteFault(nullptr);
         if (c.after.isNull())
             EXPECT_FALSE(QFileInfo(path).isFile()) << c.name;
         else
             EXPECT_EQ(ReadAll(path), c.after) << c.name;
     }
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden), (QStringList{"new.aux", "old.aux"}));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"full, undeletable.aux", "new.aux", "old.aux"}));
 }
 
 TEST_F(FileOpsTest, CrossFileSystemMoveWhoseSourceCannotGoKeepsOneOrBothCopies) {
