@@ -54,7 +54,7 @@ class UpgradeBootstrapRun : public test::RestartFixture {
         test::SetDeleteFault(nullptr);
     }
     int Run(const QStringList& args, qint64 waitMs = 200) {
-        return UpgradeBootstrap(paths, clock, *boxes, shell, waitMs).Run(args);
+        return UpgradeBootstrap(paths, clock, *boxes, shell, waitMs, test::kTrialMs).Run(args);
     }
 
   public:
@@ -116,7 +116,7 @@ TEST_F(UpgradeBootstrapRun, AnyArgumentSwapsTheDatabaseAndRestarts) {
         test::Sql(paths.UpgradeDatabase(), "UPDATE GeneralSettings SET Speed = '7'");
         const QByteArray delivered = test::ReadAll(paths.UpgradeDatabase());
 
-        EXPECT_EQ(UpgradeBootstrap(paths, clock, ordered, shell, 200).Run(args), 0);
+        EXPECT_EQ(UpgradeBootstrap(paths, clock, ordered, shell, 200, test::kTrialMs).Run(args), 0);
         EXPECT_EQ(test::ReadAll(paths.InstallFolder() + "/" + kBackup), old);
         EXPECT_EQ(test::ReadAll(paths.LiveDatabase()), delivered);
         EXPECT_FALSE(QFileInfo::exists(paths.UpgradeFolder()));
@@ -234,7 +234,8 @@ TEST_F(UpgradeBootstrapRun, AnEmptyWriteAheadLogCountsOnlyWhileAProgramHoldsTheF
             const QByteArray live = test::ReadAll(paths.LiveDatabase());
             const QByteArray delivered = test::ReadAll(paths.UpgradeDatabase());
 
-            const int code = UpgradeBootstrap(paths, clock, ordered, shell, 200).Run({"1"});
+            const int code =
+                UpgradeBootstrap(paths, clock, ordered, shell, 200, test::kTrialMs).Run({"1"});
 
             ASSERT_EQ(ordered.shown().size(), 1);
             if (held) {

@@ -11,10 +11,10 @@
 #include "settings/settings_database.h"
 #include "shell/init_splash_window.h"
 #include "support/fake_clock.h"
+#include "support/launching_shell.h"
 #include "support/scripted_dialogs.h"
 #include "support/sql_files.h"
 #include "support/temp_drive.h"
-#include "upgrade_run.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

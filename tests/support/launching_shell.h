@@ -1,7 +1,9 @@
 #pragma once
 
-// What the end-to-end upgrade tests share: a main program that notes how it
-// was started, and a shell that starts programs for real.
+// What the tests that run the bootstraps for real share: a program that
+// shows it runs and notes how it was started, and a shell that starts
+// programs for real. The test target defines VELMORA_STAND_IN, the path of
+// the built stand-in (support/stand_in_main.cpp).
 #include "support/scripted_dialogs.h"
 
 #include <QProcess>
@@ -9,9 +11,13 @@
 
 namespace velmora::test {
 
-// A program that writes its arguments into <its name>.started beside itself.
+// A program that does what Velmora's start does for an upgrade on trial
+// (through the stand-in), then writes its arguments into <its name>.started
+// beside itself. It runs without the kill switch: the steps that count are
+// the bootstraps'.
 inline QByteArray NotingProgram(const QByteArray& version) {
-    return "#!/bin/sh\n# " + version + "\necho \"$@\" > \"$0.started\"\n";
+    return "#!/bin/sh\n# " + version +
+           "\nunset LD_PRELOAD\nexec '" VELMORA_STAND_IN "' \"$0\" \"$@\"\n";
 }
 
 // Starts programs for real, as the desktop would, but without a display and
@@ -22,8 +28,8 @@ class LaunchingShell : public RecordingShell {
     explicit LaunchingShell(const QString& output,
                             const QProcessEnvironment& extra = QProcessEnvironment())
         : output_(output), extra_(extra) {}
-    bool StartProgram(const QString& program, const QStringList& args,
-                      const QString& workingDir) override {
+    bool StartProgram(const QString& program, const QStringList& args, const QString& workingDir,
+                      qint64* pid = nullptr) override {
         RecordingShell::StartProgram(program, args, workingDir);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -36,7 +42,7 @@ class LaunchingShell : public RecordingShell {
         p.setProcessEnvironment(env);
         p.setStandardOutputFile(output_, QIODevice::Append);
         p.setStandardErrorFile(output_, QIODevice::Append);
-        return p.startDetached();
+        return p.startDetached(pid);
     }
 
   private:
