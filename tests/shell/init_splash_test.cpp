@@ -474,6 +474,31 @@ TEST_F(InitSplashTest, ASecondStartDuringAHandOverLeavesItToTheBootstrap) {
     EXPECT_TRUE(later.shown().isEmpty());
 }
 
+// Holding the program folder is the point only a program that runs here
+// reaches: there the start confirms an upgrade on trial, whose record becomes
+// what the last bootstrap run left (here a file it could not install). A
+// start that finds the folder held by another copy confirms nothing.
+TEST_F(InitSplashTest, AStartHoldingTheFolderConfirmsAnUpgradeOnTrial) {
+    test::WriteOldFile(File(QStringLiteral("Upgrade/Intro.wav")), "not installed");
+    UpgradeRecord trial;
+    trial.state = UpgradeRecord::State::Trial;
+    ASSERT_TRUE(trial.Write(folder_));
+    {
+        SingleInstance running(folder_);
+        ASSERT_TRUE(running.TryTake());
+        test::ScriptedDialogs boxes;
+        RunState state;
+        SettingsDatabase database;
+        InitSplashWindow second(folder_, state, database, clock_, boxes, shell_);
+        EXPECT_EQ(second.Load(), InitSplashWindow::LoadResult::EndProgram);
+        EXPECT_EQ(UpgradeRecord::Read(folder_).state, UpgradeRecord::State::Trial);
+    }
+    EXPECT_EQ(splash_.Load(), InitSplashWindow::LoadResult::Show);
+    const UpgradeRecord after = UpgradeRecord::Read(folder_);
+    EXPECT_EQ(after.state, UpgradeRecord::State::LeftBehind);
+    EXPECT_EQ(after.fingerprint, DeliveryFingerprint(File(QStringLiteral("Upgrade"))));
+}
+
 // Copies cut short leave their dot-temp files; the next start removes ours,
 // and only ours, and none that another program holds or still writes.
 TEST_F(InitSplashTest, StaleCopiesOfOursAreRemovedAtStart) {

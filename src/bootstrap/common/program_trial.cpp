@@ -51,7 +51,8 @@ void ProgramTrial::TellUpgraded(Dialogs& dialogs) {
 }
 
 ProgramTrial::Outcome ProgramTrial::Run(std::unique_ptr<SingleInstance> lock,
-                                        const QString& keptProgram, const QString& keptSettings) {
+                                        const QString& keptProgram, bool settingsReplaced,
+                                        const QString& keptSettings) {
     const QString folder = paths_.InstallFolder();
     UpgradeRecord trial;
     trial.state = UpgradeRecord::State::Trial;
@@ -72,7 +73,7 @@ ProgramTrial::Outcome ProgramTrial::Run(std::unique_ptr<SingleInstance> lock,
         why = QStringLiteral("the system did not start it");
     }
     if (why.isEmpty()) return Outcome::Runs;
-    return PutBack(keptProgram, keptSettings, why, std::move(lock));
+    return PutBack(keptProgram, settingsReplaced, keptSettings, why, std::move(lock));
 }
 
 bool ProgramTrial::TakeBack(std::unique_ptr<SingleInstance>& lock, bool* held) {
@@ -109,8 +110,8 @@ QString ProgramTrial::Watch(ProcessWatch& watch, bool onTrial,
     }
 }
 
-ProgramTrial::Outcome ProgramTrial::PutBack(const QString& keptProgram, const QString& keptSettings,
-                                            const QString& why,
+ProgramTrial::Outcome ProgramTrial::PutBack(const QString& keptProgram, bool settingsReplaced,
+                                            const QString& keptSettings, const QString& why,
                                             std::unique_ptr<SingleInstance> lock) {
     const QString folder = paths_.InstallFolder();
     const QString program = paths_.MainProgram();
@@ -119,15 +120,18 @@ ProgramTrial::Outcome ProgramTrial::PutBack(const QString& keptProgram, const QS
     Staged old{keptProgram, program, QString(), QString()};
 
     // Each kept copy is made whole beside its place, and what is there kept
-    // aside, before anything is replaced.
+    // aside, before anything is replaced. Settings replaced where there were
+    // none only go aside: the old program makes its own at its start.
     const auto stage = [&](Staged& s) -> QString {
-        s.staged = Paths::Join(folder, QLatin1Char('.') + QFileInfo(s.target).fileName() +
-                                           QStringLiteral(".upgrade"));
-        QFile::remove(s.staged);
-        if (FileOps::CopyNoReplace(s.kept, s.staged) != MoveResult::Ok ||
-            !FileOps::SameContent(s.kept, s.staged))
-            return QStringLiteral("\"%1\" could not be copied into \"%2\".")
-                .arg(Shown(s.kept), Shown(folder));
+        if (!s.kept.isEmpty()) {
+            s.staged = Paths::Join(folder, QLatin1Char('.') + QFileInfo(s.target).fileName() +
+                                               QStringLiteral(".upgrade"));
+            QFile::remove(s.staged);
+            if (FileOps::CopyNoReplace(s.kept, s.staged) != MoveResult::Ok ||
+                !FileOps::SameContent(s.kept, s.staged))
+                return QStringLiteral("\"%1\" could not be copied into \"%2\".")
+                    .arg(Shown(s.kept), Shown(folder));
+        }
         struct stat st;
         if (s.target == program && ::stat(QFile::encodeName(s.target).constData(), &st) == 0)
             ::chmod(QFile::encodeName(s.staged).constData(), st.st_mode & 07777);
@@ -141,7 +145,9 @@ ProgramTrial::Outcome ProgramTrial::PutBack(const QString& keptProgram, const QS
         return QString();
     };
     const auto place = [&](Staged& s) -> QString {
-        if (FileOps::MoveReplacing(s.staged, s.target) == MoveResult::Ok) return QString();
+        if (s.staged.isEmpty() ? FileOps::Remove(s.target)
+                               : FileOps::MoveReplacing(s.staged, s.target) == MoveResult::Ok)
+            return QString();
         return QStringLiteral("\"%1\" could not take the place of \"%2\".")
             .arg(Shown(s.staged), Shown(s.target));
     };
@@ -150,10 +156,10 @@ ProgramTrial::Outcome ProgramTrial::PutBack(const QString& keptProgram, const QS
         problem = QStringLiteral("the program folder \"%1\" cannot be written.").arg(Shown(folder));
     else if (old.kept.isEmpty())
         problem = QStringLiteral("no copy was kept of the program it replaced.");
-    if (problem.isEmpty() && !settings.kept.isEmpty()) problem = stage(settings);
+    if (problem.isEmpty() && settingsReplaced) problem = stage(settings);
     if (problem.isEmpty()) problem = stage(old);
     // The settings first: the old program never meets the new ones.
-    if (problem.isEmpty() && !settings.kept.isEmpty()) problem = place(settings);
+    if (problem.isEmpty() && settingsReplaced) problem = place(settings);
     if (problem.isEmpty()) problem = place(old);
     for (const Staged& s : {settings, old})
         if (!s.staged.isEmpty()) QFile::remove(s.staged);

@@ -34,12 +34,14 @@ class ProgramTrial {
         PutBack, // it did not: the old program is back and was started
         Stuck    // it did not, and the old one could not be put back: told what to do
     };
-    // Puts the record on trial and starts the main program with "1". The
-    // copies kept of the program and (when they were replaced too, else
-    // empty) the settings the upgrade replaced are what is put back. The caller's lock on the
-    // program folder is let go for the start and taken again before anything is put back.
+    // Puts the record on trial and starts the main program with "1". What is
+    // put back: the copy kept of the program the upgrade replaced and, when
+    // it replaced the settings database too, the copy kept of that (empty:
+    // there was none, and the new one only goes aside). The caller's lock on
+    // the program folder is let go for the start and taken again before
+    // anything is put back.
     Outcome Run(std::unique_ptr<SingleInstance> lock, const QString& keptProgram,
-                const QString& keptSettings);
+                bool settingsReplaced = false, const QString& keptSettings = QString());
 
     // The message of an upgrade that is done.
     static void TellUpgraded(Dialogs& dialogs);
@@ -55,8 +57,8 @@ class ProgramTrial {
     bool TakeBack(std::unique_ptr<SingleInstance>& lock, bool* held);
     // The record is no longer on trial: the new program confirmed it.
     bool Confirmed() const;
-    Outcome PutBack(const QString& keptProgram, const QString& keptSettings, const QString& why,
-                    std::unique_ptr<SingleInstance> lock);
+    Outcome PutBack(const QString& keptProgram, bool settingsReplaced, const QString& keptSettings,
+                    const QString& why, std::unique_ptr<SingleInstance> lock);
 
     InstallPaths paths_;
     const Clock& clock_;

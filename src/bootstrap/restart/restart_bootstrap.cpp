@@ -42,7 +42,7 @@ int RestartBootstrap::Run(const QStringList& args) {
         // The upgrade is done once the new program has shown that it runs.
         const ProgramTrial::Outcome outcome =
             ProgramTrial(paths_, clock_, dialogs_, shell_, trialMs_)
-                .Run(std::move(lock), run.trialKeeps, QString());
+                .Run(std::move(lock), run.trialKeeps);
         if (outcome != ProgramTrial::Outcome::Runs) return 1;
         if (run.tellUpgraded) ProgramTrial::TellUpgraded(dialogs_);
         return 0;

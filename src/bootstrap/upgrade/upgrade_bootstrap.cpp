@@ -103,7 +103,7 @@ int UpgradeBootstrap::Run(const QStringList& args) {
         // the new settings; if it does not, both go back.
         const ProgramTrial::Outcome outcome =
             ProgramTrial(paths_, clock_, dialogs_, shell_, trialMs_)
-                .Run(std::move(lock), keptProgram, swap.keptLive);
+                .Run(std::move(lock), keptProgram, true, swap.keptLive);
         if (outcome != ProgramTrial::Outcome::Runs) return 1;
         if (!swap.failure.isEmpty()) {
             TellSwappedBut(swap.failure);

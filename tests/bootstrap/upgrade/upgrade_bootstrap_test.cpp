@@ -4,10 +4,13 @@
 #include "startup/startup_steps.h"
 #include "startup/upgrade_record.h"
 #include "support/fault_injection.h"
+#include "support/launching_shell.h"
 #include "support/wal_holder.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -296,6 +299,95 @@ TEST_F(UpgradeBootstrapRun, TheRecordTellsTheNextStartWhatBecameOfTheUpgrade) {
                 << text.toStdString();
             EXPECT_FALSE(text.contains("tries again")) << text.toStdString();
         }
+    }
+}
+
+// The program the restart bootstrap put in place must show that it runs on the
+// settings put in place here. One that does not takes them back with it: the
+// settings first, so that the old program never meets the new ones; both new
+// files are kept in the leftovers and named, and the old program starts on
+// its own settings (none, when it had none: it makes them at its start). One
+// that does keeps both. The programs run for real.
+TEST_F(UpgradeBootstrapRun, AProgramThatDoesNotRunHereTakesItsSettingsBack) {
+    const QByteArray old = test::NotingProgram("old");
+    struct Case {
+        const char* what;
+        bool runs;
+        bool hadSettings;
+    };
+    for (const Case& c : {Case{"runs", true, true}, Case{"ends at once", false, true},
+                          Case{"ends at once, no settings before", false, false}}) {
+        SCOPED_TRACE(c.what);
+        const bool runs = c.runs;
+        QDir(Folder()).removeRecursively();
+        QDir().mkpath(Folder());
+        if (c.hadSettings) {
+            test::MakeSettingsFile(paths.LiveDatabase());
+            test::Sql(paths.LiveDatabase(), "UPDATE GeneralSettings SET Volume = '4'");
+        }
+        const QByteArray live = Get("Velmora.mdb");
+        ASSERT_EQ(live.isEmpty(), !c.hadSettings);
+        Deliver();
+        const QByteArray delivered = Get("Upgrade/Velmora.mdb");
+        // As the restart bootstrap leaves it: the new program in place, the
+        // old one kept, and where it was kept in the record.
+        const QByteArray program = runs ? test::NotingProgram("new") : "#!/bin/sh\nexit 1\n";
+        const QString keptName = "Velmora upgraded 03 08 2015 20 14 06";
+        Put("Temp/" + keptName, old);
+        Put("Velmora", program);
+        QFile::setPermissions(Folder("Velmora"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        UpgradeRecord record;
+        record.state = UpgradeRecord::State::Unfinished;
+        record.handOvers = 1;
+        record.replacing = true;
+        record.settingsPending = true;
+        record.keptProgram = keptName;
+        ASSERT_TRUE(record.Write(Folder()));
+        test::ScriptedDialogs boxes;
+        test::LaunchingShell launcher(drive.Path("output.txt"));
+
+        const int code =
+            UpgradeBootstrap(paths, clock, boxes, launcher, 200, test::kTrialMs).Run({"1"});
+
+        const QString note = Folder("Velmora.started");
+        QDeadlineTimer deadline(30000);
+        while (!QFile::exists(note) && !deadline.hasExpired())
+            QThread::msleep(20);
+        QThread::msleep(50);
+        EXPECT_EQ(Get("Velmora.started").trimmed(), "1");
+        EXPECT_EQ(Get(kBackup), live);
+        EXPECT_EQ(Has(kBackup), c.hadSettings);
+        EXPECT_FALSE(Has("Upgrade"));
+        EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(Folder())));
+        ExpectNoStagedFiles();
+        ASSERT_EQ(boxes.shown().size(), 1);
+        if (runs) {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(Get("Velmora"), program);
+            EXPECT_EQ(Get("Velmora.mdb"), delivered);
+            EXPECT_EQ(boxes.shown()[0].text, kSuccess);
+            EXPECT_EQ(launcher.started.size(), 1);
+            continue;
+        }
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(Get("Velmora"), old);
+        EXPECT_EQ(Get("Velmora.mdb"), live);
+        EXPECT_EQ(Has("Velmora.mdb"), c.hadSettings);
+        EXPECT_EQ(Get(kLeftovers + "Velmora"), program);
+        EXPECT_EQ(Get(kLeftovers + "Velmora.mdb"), delivered);
+        EXPECT_EQ(launcher.started.size(), 2);
+        EXPECT_EQ(boxes.shown()[0].title, "Velmora - Upgrade Undone");
+        const QString text = boxes.shown()[0].text;
+        for (const QString& part :
+             {QStringLiteral("The upgraded program \"%1\" did not start on this computer")
+                  .arg(QDir::toNativeSeparators(paths.MainProgram())),
+              QStringLiteral("set aside as \"%1\"")
+                  .arg(QDir::toNativeSeparators(Folder(kLeftovers + "Velmora"))),
+              QStringLiteral("the settings made for it as \"%1\"")
+                  .arg(QDir::toNativeSeparators(Folder(kLeftovers + "Velmora.mdb")))})
+            EXPECT_TRUE(text.contains(part))
+                << "lacks: " << part.toStdString() << "\nin: " << text.toStdString();
     }
 }
 
