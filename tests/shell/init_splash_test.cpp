@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -401,6 +402,29 @@ TEST_F(InitSplashTest, StaleLockInAFolderThatCannotBeWrittenIsToldAsSuch) {
                   .arg(QDir::toNativeSeparators(folder_),
                        QDir::toNativeSeparators(InstanceLockPath(folder_))));
     EXPECT_FALSE(QFile::exists(PopUpMarkerPath(folder_)));
+    EXPECT_EQ(ReadAll(InstanceLockPath(folder_)), lock);
+}
+
+// In a program folder shared by several workstations, a lock naming another
+// computer belongs to a run there, whatever its process number means here:
+// the start takes it for a copy already running (it leaves the marker and
+// ends), never for a stale lock of its own to be told as a folder that cannot
+// be written.
+TEST_F(InitSplashTest, AnotherComputersLockIsACopyRunningThere) {
+    // A process number that runs nothing here.
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"), {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 deadPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    const QByteArray lock = QByteArray::number(deadPid) + "\nVelmora\nanother-workstation-" +
+                            QSysInfo::machineHostName().toUtf8() + "\n";
+    test::WriteOldFile(InstanceLockPath(folder_), lock);
+
+    EXPECT_EQ(splash_.Load(), InitSplashWindow::LoadResult::EndProgram);
+
+    EXPECT_TRUE(dialogs_.shown().isEmpty());
+    EXPECT_TRUE(QFile::exists(PopUpMarkerPath(folder_)));
     EXPECT_EQ(ReadAll(InstanceLockPath(folder_)), lock);
 }
 

@@ -36,6 +36,11 @@ inline QByteArray ProgramNeedingALibrary() {
 inline QByteArray FixtureLibrary() {
     return ReadAll(QStringLiteral(VELMORA_FIXTURE_LIBRARY));
 }
+// An older build of the same library, which lacks the newer version of its
+// function that the program needs ("VELMORA_FIXTURE_2").
+inline QByteArray OlderFixtureLibrary() {
+    return ReadAll(QStringLiteral(VELMORA_FIXTURE_OLDER_LIBRARY));
+}
 inline QString FixtureLibraryName() {
     return QStringLiteral("libvelmora-fixture.so.1");
 }

@@ -301,21 +301,23 @@ TEST_F(RestartBootstrapRun, ADeliveredProgramThatCannotRunIsNeverInstalled) {
     test::WriteOldFile(interpreter, test::ReadAll("/bin/sh"));
     QFile::setPermissions(interpreter, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     const QByteArray library = test::FixtureLibrary();
+    const QByteArray olderLibrary = test::OlderFixtureLibrary();
     ASSERT_FALSE(library.isEmpty());
+    ASSERT_FALSE(olderLibrary.isEmpty());
     struct Case {
         const char* what;
         QByteArray program;
         QFile::Permissions mode;
         QString problem;     // empty: installed
         bool loader = false; // the loader refused it: an upgrade for this computer is asked for
-        bool libraryInstalled = false;
+        QByteArray installedLibrary; // beside the installed program
     };
     const QFile::Permissions exec = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     const QFile::Permissions plain = QFile::ReadOwner | QFile::WriteOwner;
     const QList<Case> cases = {
         {"whole, without its execute bit", real, plain, ""},
         {"needing a library found beside the installed program", test::ProgramNeedingALibrary(),
-         exec, "", true, true},
+         exec, "", true, library},
         {"cut short", real.left(real.size() / 2), exec, "is cut short"},
         {"cut short in its header", real.left(40), exec, "is cut short"},
         {"without a section table, cut short", test::WithoutSectionTableCutShort(real), exec,
@@ -331,6 +333,12 @@ TEST_F(RestartBootstrapRun, ADeliveredProgramThatCannotRunIsNeverInstalled) {
          QStringLiteral("needs the library \"%1\", which is not on this computer")
              .arg(test::FixtureLibraryName()),
          true},
+        {"needing a newer version of a library than this computer's",
+         test::ProgramNeedingALibrary(), exec,
+         QStringLiteral("needs the version \"VELMORA_FIXTURE_2\" of the library \"%1\", which "
+                        "this computer lacks")
+             .arg(test::FixtureLibraryName()),
+         true, olderLibrary},
         {"naming a loader this computer lacks", test::WithLoader(real, "/velmora/none/ld.so"), exec,
          "needs the loader \"/velmora/none/ld.so\", which is not on this computer", true},
     };
@@ -340,7 +348,7 @@ TEST_F(RestartBootstrapRun, ADeliveredProgramThatCannotRunIsNeverInstalled) {
         QFile::remove(Folder("Upgrade/Velmora"));
         Put("Upgrade/Velmora", c.program);
         QFile::setPermissions(Folder("Upgrade/Velmora"), c.mode);
-        if (c.libraryInstalled) Put(test::FixtureLibraryName(), library);
+        if (!c.installedLibrary.isEmpty()) Put(test::FixtureLibraryName(), c.installedLibrary);
         const QByteArray live = test::Digest(paths.LiveDatabase());
         const QByteArray delivered = test::Digest(paths.UpgradeDatabase());
 
@@ -384,6 +392,47 @@ TEST_F(RestartBootstrapRun, ADeliveredProgramThatCannotRunIsNeverInstalled) {
         EXPECT_FALSE(text.contains("upgraded successfully"));
         // What is left is not handed over again until it changes.
         EXPECT_EQ(UpgradeRecord::Read(Folder()).state, UpgradeRecord::State::LeftBehind);
+    }
+}
+
+// A part refused after an earlier run of the same upgrade replaced installed
+// files: going back is no longer possible, so the upgrade stays to be
+// finished and the next start says what stopped it. It is never told as
+// "Nothing was installed" with the record closed, which would leave the new
+// program to run on the old settings.
+TEST_F(RestartBootstrapRun, APartRefusedAfterAnEarlierRunReplacedFilesStaysToBeFinished) {
+    struct Case {
+        const char* what;
+        const char* file;
+        QByteArray content;
+        const char* told;
+    };
+    for (const Case& c : {Case{"the program", "Upgrade/Velmora", "not a program",
+                               "is not a program for this computer and was not installed"},
+                          Case{"the settings", "Upgrade/Velmora.mdb", "not a database",
+                               "cannot be opened as a settings database"}}) {
+        SCOPED_TRACE(c.what);
+        StartAfresh();
+        Put(c.file, c.content);
+        UpgradeRecord record;
+        record.state = UpgradeRecord::State::Unfinished;
+        record.handOvers = 1;
+        record.replacing = true;
+        record.settingsPending = true;
+        ASSERT_TRUE(record.Write(Folder()));
+
+        EXPECT_EQ(Run({}), 0);
+
+        const UpgradeRecord after = UpgradeRecord::Read(Folder());
+        EXPECT_TRUE(after.NewProgramWaitsForSettings());
+        EXPECT_TRUE(after.blocked.contains(c.told)) << after.blocked.toStdString();
+        ASSERT_EQ(Titles(), QStringList{"Velmora - Upgrade Incomplete"});
+        const QString text = dialogs.shown()[0].text;
+        EXPECT_TRUE(text.contains("Velmora finishes the upgrade when it next starts"))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains("Nothing was installed")) << text.toStdString();
+        ASSERT_EQ(shell.started.size(), 1);
+        EXPECT_EQ(shell.started[0].program, paths.MainProgram());
     }
 }
 
