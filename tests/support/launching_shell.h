@@ -6,8 +6,13 @@
 // the built stand-in (support/stand_in_main.cpp).
 #include "support/scripted_dialogs.h"
 
+#include "support/temp_drive.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QThread>
 
 namespace velmora::test {
 
@@ -18,6 +23,18 @@ namespace velmora::test {
 inline QByteArray NotingProgram(const QByteArray& version) {
     return "#!/bin/sh\n# " + version +
            "\nunset LD_PRELOAD\nexec '" VELMORA_STAND_IN "' \"$0\" \"$@\"\n";
+}
+
+// The arguments a noting program (or the stand-in) was started with: it runs
+// on its own, so its note is waited for (bounded); empty when none came.
+inline QByteArray StartedWith(const QString& program, int waitMs = 120000) {
+    const QString note = program + QStringLiteral(".started");
+    QDeadlineTimer deadline(waitMs);
+    while (!QFile::exists(note) && !deadline.hasExpired())
+        QThread::msleep(20);
+    // Written whole once it is there: a moment for its last bytes.
+    QThread::msleep(50);
+    return ReadAll(note).trimmed();
 }
 
 // Starts programs for real, as the desktop would, but without a display and

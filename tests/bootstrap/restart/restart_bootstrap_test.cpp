@@ -7,9 +7,7 @@
 #include "support/fault_injection.h"
 #include "support/launching_shell.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QThread>
 
 #include <functional>
 
@@ -504,12 +502,7 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
             RestartBootstrap(paths, clock, boxes, launcher, 200, test::kTrialMs).Run({});
 
         // The program that runs in the end has started.
-        const QString note = Folder("Velmora.started");
-        QDeadlineTimer deadline(30000);
-        while (!QFile::exists(note) && !deadline.hasExpired())
-            QThread::msleep(20);
-        QThread::msleep(50);
-        EXPECT_EQ(Get("Velmora.started").trimmed(), "1");
+        EXPECT_EQ(test::StartedWith(paths.MainProgram(), 30000), "1");
         // Nothing left broken: the prompt stays installed (the old program
         // plays it too), the old program stays kept, nothing is half-done.
         EXPECT_EQ(Get("Prompts/Intro.wav"), "new intro");

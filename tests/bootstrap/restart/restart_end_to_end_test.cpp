@@ -7,11 +7,9 @@
 #include "support/sql_files.h"
 #include "support/temp_drive.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -47,14 +45,8 @@ class RestartEndToEnd : public ::testing::Test {
         terminal = QString::fromLocal8Bit(p.readAll());
         return p.exitCode();
     }
-    // The started program runs on its own: wait (bounded) for its note.
     QByteArray StartedWith(const QString& relative) {
-        const QString note = folder + "/" + relative + ".started";
-        QDeadlineTimer deadline(30000);
-        while (!QFile::exists(note) && !deadline.hasExpired())
-            QThread::msleep(20);
-        QThread::msleep(50);
-        return ReadAll(note).trimmed();
+        return test::StartedWith(folder + "/" + relative);
     }
 
     TempDrive drive;

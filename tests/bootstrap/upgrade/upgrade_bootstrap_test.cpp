@@ -7,10 +7,8 @@
 #include "support/launching_shell.h"
 #include "support/wal_holder.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -417,12 +415,7 @@ TEST_F(UpgradeBootstrapRun, AProgramThatDoesNotRunHereTakesItsSettingsBack) {
             ExpectNoStagedFiles();
             continue;
         }
-        const QString note = Folder("Velmora.started");
-        QDeadlineTimer deadline(30000);
-        while (!QFile::exists(note) && !deadline.hasExpired())
-            QThread::msleep(20);
-        QThread::msleep(50);
-        EXPECT_EQ(Get("Velmora.started").trimmed(), "1");
+        EXPECT_EQ(test::StartedWith(paths.MainProgram(), 30000), "1");
         EXPECT_EQ(Get(kBackup), live);
         EXPECT_EQ(Has(kBackup), c.hadSettings);
         EXPECT_FALSE(Has("Upgrade"));

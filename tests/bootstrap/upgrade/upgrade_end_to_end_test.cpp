@@ -47,15 +47,7 @@ class UpgradeEndToEnd : public ::testing::Test {
     QStringList TempFiles(const QString& pattern) const {
         return QDir(Path("Temp")).entryList({pattern}, QDir::Files, QDir::Name);
     }
-    // The program started last runs on its own: wait (bounded) for its note.
-    QByteArray StartedWith(const QString& relative) {
-        const QString note = Path(relative + ".started");
-        QDeadlineTimer deadline(120000);
-        while (!QFile::exists(note) && !deadline.hasExpired())
-            QThread::msleep(50);
-        QThread::msleep(100);
-        return ReadAll(note).trimmed();
-    }
+    QByteArray StartedWith(const QString& relative) { return test::StartedWith(Path(relative)); }
     // The bootstraps' output once it holds the text (the last box may come
     // after the program they started has noted its start), or as it is when
     // it does not within the bound.
@@ -66,8 +58,9 @@ class UpgradeEndToEnd : public ::testing::Test {
         return ReadAll(output);
     }
     // Velmora's start over the folder as the office makes it: the splash
-    // loads and hands over, the upgrade is accepted, and the program ends.
-    // The settings as it leaves them (its start-up compacts the file).
+    // loads and hands over, and the upgrade check asks; OK starts the restart
+    // bootstrap and ends the program. The settings as the ending program
+    // leaves them (its start-up compacts the file).
     QByteArray StartVelmoraAndAccept() {
         FakeClock clock;
         ScriptedDialogs dialogs;
@@ -77,14 +70,22 @@ class UpgradeEndToEnd : public ::testing::Test {
         SettingsDatabase database;
         auto splash =
             std::make_unique<InitSplashWindow>(folder, state, database, clock, dialogs, shell);
-        int ended = 0;
+        int ended = 0, mainShown = 0;
         splash->endProgram = [&] { ++ended; };
-        splash->showMainWindow = [] {};
+        splash->showMainWindow = [&] { ++mainShown; };
         EXPECT_EQ(splash->Load(), InitSplashWindow::LoadResult::Show);
         splash->StartupHandOver();
         EXPECT_EQ(ended, 1);
+        EXPECT_EQ(mainShown, 0);
         EXPECT_EQ(dialogs.shown().size(), 1);
-        return ReadAll(SettingsDatabase::LivePath(folder));
+        if (!dialogs.shown().isEmpty())
+            EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Upgrade Now?");
+        EXPECT_EQ(shell.started.size(), 1);
+        if (!shell.started.isEmpty()) EXPECT_TRUE(shell.started[0].args.isEmpty());
+        // The program ends: its instance lock is free.
+        const QByteArray settings = ReadAll(SettingsDatabase::LivePath(folder));
+        splash.reset();
+        return settings;
     }
 
     TempDrive drive;
@@ -125,31 +126,9 @@ TEST_F(UpgradeEndToEnd, AnAcceptedUpgradeInstallsMigratesSwapsAndRestarts) {
     Sql(Path("Upgrade/Velmora.mdb"), "UPDATE RevisionInfo SET Revision = 'Revision: 5.0'");
     WriteOldFile(Path("Upgrade/notes/readme.txt"), "release notes");
 
-    // Velmora's start: the splash loads, hands over, and the upgrade check
-    // asks; OK starts the restart bootstrap and ends the program.
-    FakeClock clock;
-    ScriptedDialogs dialogs;
-    dialogs.Answer(DialogAnswer::Ok);
-    LaunchingShell shell(output);
-    RunState state;
-    SettingsDatabase database;
-    auto splash =
-        std::make_unique<InitSplashWindow>(folder, state, database, clock, dialogs, shell);
-    int ended = 0, mainShown = 0;
-    splash->endProgram = [&] { ++ended; };
-    splash->showMainWindow = [&] { ++mainShown; };
-    ASSERT_EQ(splash->Load(), InitSplashWindow::LoadResult::Show);
-    splash->StartupHandOver();
-    ASSERT_EQ(ended, 1);
-    EXPECT_EQ(mainShown, 0);
-    ASSERT_EQ(dialogs.shown().size(), 1);
-    EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Upgrade Now?");
-    ASSERT_EQ(shell.started.size(), 1);
-    EXPECT_TRUE(shell.started[0].args.isEmpty());
-    // The settings as the ending program leaves them (its start-up compacts
-    // the file).
-    const QByteArray before = ReadAll(live);
-    splash.reset(); // the program ends: its instance lock is free
+    // Velmora's start; the upgrade is accepted.
+    const QByteArray before = StartVelmoraAndAccept();
+    ASSERT_FALSE(HasFailure());
 
     ASSERT_EQ(StartedWith("Velmora"), "1") << ReadAll(output).toStdString();
     const QByteArray terminal = TerminalWith("Velmora - Upgraded");
@@ -217,6 +196,7 @@ TEST_F(UpgradeEndToEnd, AnUpgradedProgramThatDoesNotRunTakesTheSettingsBackWithI
     Sql(Path("Upgrade/Velmora.mdb"), "UPDATE RevisionInfo SET Revision = 'Revision: 5.0'");
 
     const QByteArray before = StartVelmoraAndAccept();
+    ASSERT_FALSE(HasFailure());
 
     ASSERT_EQ(StartedWith("Velmora"), "1") << ReadAll(output).toStdString();
     const QByteArray terminal = TerminalWith("Velmora - Upgrade Undone");
