@@ -442,6 +442,9 @@ InitSplashWindow::LoadResult InitSplashWindow::Load() {
         return LoadResult::EndProgram;
     }
 
+    // Holding the folder is what only a program that runs here reaches: an
+    // upgrade waiting for that is done.
+    ConfirmUpgradedProgramRuns(programFolder_);
     RemoveStaleProgramTemps(programFolder_);
     if (!ProvideDatabase()) return LoadResult::EndProgram;
     if (!ReadRevisionAndOem()) {

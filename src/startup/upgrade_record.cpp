@@ -20,6 +20,14 @@ const QByteArray kHandOvers = "handovers ";
 const QByteArray kReplacing = "replacing";
 const QByteArray kSettings = "settings";
 const QByteArray kBlocked = "blocked ";
+const QByteArray kTrial = "trial";
+const QByteArray kKeptProgram = "kept-program ";
+
+// A name of the Temp folder from a line of the record; never a path.
+QString KeptName(const QByteArray& line, const QByteArray& key) {
+    const QString name = QString::fromUtf8(line.mid(key.size())).trimmed();
+    return name.contains(QLatin1Char('/')) || name.startsWith(QLatin1Char('.')) ? QString() : name;
+}
 
 bool LStat(const QString& path, struct stat* st) {
     return ::lstat(QFile::encodeName(path).constData(), st) == 0;
@@ -37,9 +45,12 @@ UpgradeRecord UpgradeRecord::Read(const QString& programFolder) {
     const QList<QByteArray> lines = FileOps::ReadFile(PathIn(programFolder), &ok).split('\n');
     if (!ok || lines.isEmpty()) return record;
     const QByteArray first = lines[0].trimmed();
-    if (first == kUnfinished) {
+    if (first == kTrial) {
+        record.state = State::Trial;
+    } else if (first == kUnfinished) {
         record.state = State::Unfinished;
         for (const QByteArray& line : lines) {
+            if (line.startsWith(kKeptProgram)) record.keptProgram = KeptName(line, kKeptProgram);
             if (line.startsWith(kHandOvers)) record.handOvers = line.mid(kHandOvers.size()).toInt();
             if (line.trimmed() == kReplacing) record.replacing = true;
             if (line.trimmed() == kSettings) record.settingsPending = true;
@@ -69,8 +80,12 @@ bool UpgradeRecord::Write(const QString& programFolder) const {
             path, kUnfinished + '\n' + kHandOvers + QByteArray::number(handOvers) + '\n' +
                       (replacing ? kReplacing + '\n' : QByteArray()) +
                       (settingsPending ? kSettings + '\n' : QByteArray()) +
-                      (reason.isEmpty() ? QByteArray() : kBlocked + reason.toUtf8() + '\n'));
+                      (reason.isEmpty() ? QByteArray() : kBlocked + reason.toUtf8() + '\n') +
+                      (keptProgram.isEmpty() ? QByteArray()
+                                             : kKeptProgram + keptProgram.toUtf8() + '\n'));
     }
+    case State::Trial:
+        return FileOps::WriteFileAtomic(path, kTrial + '\n');
     case State::LeftBehind:
         return FileOps::WriteFileAtomic(path, kLeftBehind + ' ' + fingerprint + '\n');
     }
@@ -85,6 +100,12 @@ UpgradeRecord UpgradeRecord::AfterRun(const QString& programFolder) {
     record.state = State::LeftBehind;
     record.fingerprint = DeliveryFingerprint(upgradeFolder);
     return record;
+}
+
+bool ConfirmUpgradedProgramRuns(const QString& programFolder) {
+    if (UpgradeRecord::Read(programFolder).state != UpgradeRecord::State::Trial) return false;
+    UpgradeRecord::AfterRun(programFolder).Write(programFolder);
+    return true;
 }
 
 QByteArray DeliveryFingerprint(const QString& upgradeFolder) {

@@ -11,12 +11,15 @@ namespace velmora {
 // unfinished, so a start after a bootstrap that ended half-way finishes it
 // rather than running a new program on old settings. A run that ended and left
 // files in the Upgrade folder records their fingerprint instead, so that the
-// same files are not handed over at every start.
+// same files are not handed over at every start. Once everything is in
+// place, an upgrade that replaced the program is on trial until the new
+// program has shown that it runs here (ConfirmUpgradedProgramRuns).
 struct UpgradeRecord {
     enum class State {
         None,       // nothing pending: no upgrade handed over, or it finished
         Unfinished, // handed over and not finished
-        LeftBehind  // the last run ended and left the delivery `fingerprint`
+        LeftBehind, // the last run ended and left the delivery `fingerprint`
+        Trial       // all in place; the new program has not yet shown that it runs
     };
     State state = State::None;
     int handOvers = 0;      // Unfinished: how often this upgrade was handed over
@@ -27,6 +30,9 @@ struct UpgradeRecord {
     bool settingsPending = false;
     QString blocked;        // Unfinished: why the last run could not finish, and what to do
     QByteArray fingerprint; // LeftBehind
+    // Unfinished: the name in Temp of the copy kept of the program the new
+    // one replaced; empty: not replaced yet.
+    QString keptProgram;
 
     static QString PathIn(const QString& programFolder);
     // An unreadable or unknown record reads as None.
@@ -43,6 +49,12 @@ struct UpgradeRecord {
     // when the Upgrade folder is gone, otherwise what it left behind.
     static UpgradeRecord AfterRun(const QString& programFolder);
 };
+
+// Called by the program once it holds the program folder's instance lock, a
+// point only a program that runs here reaches: an upgrade on trial is done,
+// and the record becomes what the last bootstrap run left (AfterRun). True
+// when the upgrade was on trial.
+bool ConfirmUpgradedProgramRuns(const QString& programFolder);
 
 // A digest of the delivery folder and its entries' names, sizes and times.
 QByteArray DeliveryFingerprint(const QString& upgradeFolder);

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -408,6 +409,29 @@ TEST_F(InitSplashTest, StaleLockInAFolderThatCannotBeWrittenIsToldAsSuch) {
     EXPECT_EQ(ReadAll(InstanceLockPath(folder_)), lock);
 }
 
+// In a program folder shared by several workstations, a lock naming another
+// computer belongs to a run there, whatever its process number means here:
+// the start takes it for a copy already running (it leaves the marker and
+// ends), never for a stale lock of its own to be told as a folder that cannot
+// be written.
+TEST_F(InitSplashTest, AnotherComputersLockIsACopyRunningThere) {
+    // A process number that runs nothing here.
+    QProcess ended;
+    ended.start(QStringLiteral("/bin/true"), {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 deadPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    const QByteArray lock = QByteArray::number(deadPid) + "\nVelmora\nanother-workstation-" +
+                            QSysInfo::machineHostName().toUtf8() + "\n";
+    test::WriteOldFile(InstanceLockPath(folder_), lock);
+
+    EXPECT_EQ(splash_.Load(), InitSplashWindow::LoadResult::EndProgram);
+
+    EXPECT_TRUE(dialogs_.shown().isEmpty());
+    EXPECT_TRUE(QFile::exists(PopUpMarkerPath(folder_)));
+    EXPECT_EQ(ReadAll(InstanceLockPath(folder_)), lock);
+}
+
 // A lock that cannot be made because the drive is full says so.
 TEST_F(InitSplashTest, FullDriveIsToldAsFull) {
     QFile(Live()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
@@ -476,6 +500,31 @@ TEST_F(InitSplashTest, ASecondStartDuringAHandOverLeavesItToTheBootstrap) {
     InitSplashWindow next(folder_, state, database, clock_, later, shell_);
     EXPECT_EQ(next.Load(), InitSplashWindow::LoadResult::Show);
     EXPECT_TRUE(later.shown().isEmpty());
+}
+
+// Holding the program folder is the point only a program that runs here
+// reaches: there the start confirms an upgrade on trial, whose record becomes
+// what the last bootstrap run left (here a file it could not install). A
+// start that finds the folder held by another copy confirms nothing.
+TEST_F(InitSplashTest, AStartHoldingTheFolderConfirmsAnUpgradeOnTrial) {
+    test::WriteOldFile(File(QStringLiteral("Upgrade/Intro.wav")), "not installed");
+    UpgradeRecord trial;
+    trial.state = UpgradeRecord::State::Trial;
+    ASSERT_TRUE(trial.Write(folder_));
+    {
+        SingleInstance running(folder_);
+        ASSERT_TRUE(running.TryTake());
+        test::ScriptedDialogs boxes;
+        RunState state;
+        SettingsDatabase database;
+        InitSplashWindow second(folder_, state, database, clock_, boxes, shell_);
+        EXPECT_EQ(second.Load(), InitSplashWindow::LoadResult::EndProgram);
+        EXPECT_EQ(UpgradeRecord::Read(folder_).state, UpgradeRecord::State::Trial);
+    }
+    EXPECT_EQ(splash_.Load(), InitSplashWindow::LoadResult::Show);
+    const UpgradeRecord after = UpgradeRecord::Read(folder_);
+    EXPECT_EQ(after.state, UpgradeRecord::State::LeftBehind);
+    EXPECT_EQ(after.fingerprint, DeliveryFingerprint(File(QStringLiteral("Upgrade"))));
 }
 
 // Copies cut short leave their dot-temp files; the next start removes ours,

@@ -1,5 +1,6 @@
 #include "startup/startup_steps.h"
 
+#include "support/fault_injection.h"
 #include "support/temp_drive.h"
 #include "support/unwritable_folder.h"
 
@@ -8,6 +9,11 @@
 #include <QProcess>
 #include <QSysInfo>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
 
 namespace velmora {
 namespace {
@@ -52,6 +58,37 @@ TEST(AlertProgramTest, FixedPathOutsideProgramFolder) {
     EXPECT_FALSE(IsAlertProgramPresent());
     test::WriteOldFile(AlertProgramPath());
     EXPECT_TRUE(IsAlertProgramPresent());
+}
+
+// The full-drive test makes a file of its own and writes a byte into it. On a
+// drive that lets the file be made but not written, the file goes all the
+// same: left behind, it would be there when the next start makes it again,
+// and a full drive would then be told as a folder that cannot be written.
+// The system refuses the write here through a file-size limit of 0.
+TEST(DriveFullTest, AProbeMadeButNotWrittenIsNotLeftBehind) {
+    test::TempDrive drive;
+    const QString folder = drive.ProgramFolder();
+    {
+        rlimit before;
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const rlimit none = {0, before.rlim_max};
+        const auto handler = ::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+        const bool full = IsDriveFull(folder);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::signal(SIGXFSZ, handler);
+        // Too big for a limit is not full.
+        EXPECT_FALSE(full);
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+    // Then the drive fills: no new file can be made there.
+    test::SetOpenFault([&](const QString& path, int flags) {
+        return path.startsWith(folder + '/') && (flags & O_CREAT) && !QFile::exists(path) ? ENOSPC
+                                                                                          : 0;
+    });
+    EXPECT_TRUE(IsDriveFull(folder));
+    test::SetOpenFault(nullptr);
 }
 
 TEST(SingleInstanceTest, SecondHolderIsRefusedUntilFirstEnds) {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <grp.h>
@@ -586,6 +587,57 @@ TEST_F(UpgradeCheckTest, ARecordWithoutAnUpgradeFolderBelongsToAFinishedUpgrade)
     EXPECT_EQ(dialogs_.shown().size(), 1);
 }
 
+// Whether a bootstrap is at work on an upgrade: a process of one of this
+// folder's bootstrap programs runs (also one whose program file was replaced
+// while it runs, as "(deleted)" in the process list shows it) and the record
+// says the upgrade is unfinished with nothing blocking it. A blocked run has
+// ended its work: a start then must not wait for it, nor while a new program
+// is on trial.
+TEST(UpgradeBeingFinishedTest, ABootstrapAtWorkOnAnUnfinishedUpgrade) {
+    struct Case {
+        const char* what;
+        UpgradeRecord::State state;
+        const char* blocked;
+        bool runs;
+        bool replacedWhileRunning;
+        bool beingFinished;
+    };
+    const Case cases[] = {
+        {"at work", UpgradeRecord::State::Unfinished, "", true, false, true},
+        {"at work, its file replaced", UpgradeRecord::State::Unfinished, "", true, true, true},
+        {"blocked", UpgradeRecord::State::Unfinished, "\"Velmora.mdb\" is locked.", true, false,
+         false},
+        {"no bootstrap runs", UpgradeRecord::State::Unfinished, "", false, false, false},
+        {"a new program on trial", UpgradeRecord::State::Trial, "", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDrive drive;
+        const QString folder = drive.ProgramFolder();
+        const QString bootstrap =
+            folder + QStringLiteral("/VelmoraUpgradeBootstrap/") + kUpgradeName;
+        QDir().mkpath(QFileInfo(bootstrap).path());
+        ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), bootstrap));
+        UpgradeRecord record;
+        record.state = c.state;
+        record.handOvers = 1;
+        record.blocked = QString::fromUtf8(c.blocked);
+        ASSERT_TRUE(record.Write(folder));
+        QProcess running;
+        if (c.runs) {
+            running.start(bootstrap, {QStringLiteral("60")});
+            ASSERT_TRUE(running.waitForStarted());
+        }
+        if (c.replacedWhileRunning) {
+            ASSERT_TRUE(QFile::remove(bootstrap));
+            ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), bootstrap));
+        }
+        EXPECT_EQ(UpgradeBeingFinished(folder), c.beingFinished);
+        running.kill();
+        running.waitForFinished();
+    }
+}
+
 TEST(UpgradeRecordTest, ReadsWhatItWrites) {
     test::TempDrive drive;
     const QString folder = drive.ProgramFolder();
@@ -596,6 +648,7 @@ TEST(UpgradeRecordTest, ReadsWhatItWrites) {
     unfinished.replacing = true;
     unfinished.settingsPending = true;
     unfinished.blocked = QStringLiteral("\"Velmora.mdb\" is locked.\nClose it.");
+    unfinished.keptProgram = QStringLiteral("Velmora upgraded 03 08 2015 20 14 06_1");
     ASSERT_TRUE(unfinished.Write(folder));
     const UpgradeRecord read = UpgradeRecord::Read(folder);
     EXPECT_EQ(read.state, UpgradeRecord::State::Unfinished);
@@ -603,6 +656,18 @@ TEST(UpgradeRecordTest, ReadsWhatItWrites) {
     EXPECT_TRUE(read.replacing);
     EXPECT_TRUE(read.settingsPending);
     EXPECT_EQ(read.blocked, QStringLiteral("\"Velmora.mdb\" is locked. Close it."));
+    EXPECT_EQ(read.keptProgram, QStringLiteral("Velmora upgraded 03 08 2015 20 14 06_1"));
+    // Where the program was kept is a name in Temp, never a path elsewhere.
+    for (const char* name : {"../Velmora", "/usr/bin/velmora", ".."}) {
+        unfinished.keptProgram = QString::fromUtf8(name);
+        ASSERT_TRUE(unfinished.Write(folder));
+        EXPECT_EQ(UpgradeRecord::Read(folder).keptProgram, QString()) << name;
+    }
+
+    UpgradeRecord trial;
+    trial.state = UpgradeRecord::State::Trial;
+    ASSERT_TRUE(trial.Write(folder));
+    EXPECT_EQ(UpgradeRecord::Read(folder).state, UpgradeRecord::State::Trial);
 
     UpgradeRecord left;
     left.state = UpgradeRecord::State::LeftBehind;

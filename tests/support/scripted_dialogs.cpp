@@ -53,8 +53,11 @@ bool RecordingShell::OpenPath(const QString& path) {
 }
 
 bool RecordingShell::StartProgram(const QString& program, const QStringList& args,
-                                  const QString& workingDir) {
+                                  const QString& workingDir, qint64* pid) {
+    if (pid) *pid = 0;
     started.append({program, args, workingDir});
+    const Started start = started.back();
+    if (startSucceeds && onStart) onStart(start);
     return startSucceeds;
 }
 

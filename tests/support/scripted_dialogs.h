@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 namespace velmora::test {
 
 // Answers message boxes from a script and records every box shown. A box
@@ -59,8 +61,9 @@ class RecordingShell : public Shell {
   public:
     bool OpenUrl(const QUrl& url) override;
     bool OpenPath(const QString& path) override;
+    // Records the start; no process runs, so the number is 0 (not known).
     bool StartProgram(const QString& program, const QStringList& args,
-                      const QString& workingDir = QString()) override;
+                      const QString& workingDir = QString(), qint64* pid = nullptr) override;
     QString UserName() const override { return userName; }
 
     QList<QUrl> openedUrls;
@@ -72,6 +75,9 @@ class RecordingShell : public Shell {
     };
     QList<Started> started;
     bool startSucceeds = true;
+    // Runs after each start that succeeds: what the started program would do
+    // at once.
+    std::function<void(const Started&)> onStart;
     QString userName = QStringLiteral("tester");
 };
 

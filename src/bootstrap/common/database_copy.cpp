@@ -1,5 +1,6 @@
 #include "bootstrap/common/database_copy.h"
 
+#include "bootstrap/common/leftovers.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/paths.h"
 #include "settings/database_upkeep.h"
@@ -57,17 +58,8 @@ QString SettingsDatabaseProblem(const QString& path) {
 
 QString KeepUpgradeBackup(const QString& file, const QString& backupFolder,
                           const QDateTime& stamp) {
-    QDir().mkpath(backupFolder);
-    const QString name = UpgradeBackupName(QFileInfo(file).fileName(), stamp);
-    for (int n = 0; n < 1000; ++n) {
-        const QString backup =
-            Paths::Join(backupFolder, n == 0 ? name : FileOps::NumberedName(name, n));
-        const MoveResult r = FileOps::CopyNoReplace(file, backup);
-        if (r == MoveResult::TargetExists) continue;
-        if (r != MoveResult::Ok) return QString();
-        return FileOps::SameContent(file, backup) ? backup : QString();
-    }
-    return QString();
+    return KeepVerifiedCopy(file, backupFolder,
+                            UpgradeBackupName(QFileInfo(file).fileName(), stamp));
 }
 
 bool CopySettingsDatabase(const QString& from, const QString& to, const QString& backupFolder,

@@ -29,4 +29,21 @@ bool SetAsideUpgradeLeftover(const QString& entry, const QString& tempFolder,
     return false;
 }
 
+QString KeepVerifiedCopy(const QString& file, const QString& folder, const QString& name) {
+    if (!QDir().mkpath(folder)) return QString();
+    for (int n = 0; n < 1000; ++n) {
+        const QString target = Paths::Join(folder, n == 0 ? name : FileOps::NumberedName(name, n));
+        const MoveResult r = FileOps::CopyNoReplace(file, target);
+        if (r == MoveResult::TargetExists) continue;
+        return r == MoveResult::Ok && FileOps::SameContent(file, target) ? target : QString();
+    }
+    return QString();
+}
+
+QString CopyToUpgradeLeftovers(const QString& file, const QString& tempFolder,
+                               const QDateTime& stamp) {
+    return KeepVerifiedCopy(file, UpgradeLeftoversFolder(tempFolder, stamp),
+                            QFileInfo(file).fileName());
+}
+
 } // namespace velmora

@@ -15,4 +15,15 @@ QString UpgradeLeftoversFolder(const QString& tempFolder, const QDateTime& stamp
 bool SetAsideUpgradeLeftover(const QString& entry, const QString& tempFolder,
                              const QDateTime& stamp);
 
+// Keeps a verified copy of a file in that folder, under its own name or a
+// numbered one; the file stays where it is. The copy's path, or an empty
+// text when none could be made.
+QString CopyToUpgradeLeftovers(const QString& file, const QString& tempFolder,
+                               const QDateTime& stamp);
+
+// Keeps a copy of the file in the folder (made if missing) under the name or,
+// when that is taken, a numbered one (never replaced), verified against the
+// file. The copy's path, or an empty text when it failed.
+QString KeepVerifiedCopy(const QString& file, const QString& folder, const QString& name);
+
 } // namespace velmora

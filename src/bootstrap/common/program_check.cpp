@@ -1,6 +1,9 @@
 #include "bootstrap/common/program_check.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <cstring>
 #include <elf.h>
@@ -48,7 +51,7 @@ bool Inside(quint64 offset, quint64 length, quint64 size) {
     return offset <= size && length <= size - offset;
 }
 
-QString ElfProblem(QFile& file, quint64 size) {
+QString ElfProblem(QFile& file, quint64 size, QByteArray* interpreter = nullptr) {
     Ehdr eh;
     if (size < sizeof eh || file.read(reinterpret_cast<char*>(&eh), sizeof eh) != sizeof eh)
         return QStringLiteral("is cut short");
@@ -69,6 +72,14 @@ QString ElfProblem(QFile& file, quint64 size) {
             return QStringLiteral("cannot be read");
         if (ph.p_type == PT_LOAD && !Inside(ph.p_offset, ph.p_filesz, size))
             return QStringLiteral("is cut short");
+        if (ph.p_type == PT_INTERP && interpreter) {
+            if (!Inside(ph.p_offset, ph.p_filesz, size)) return QStringLiteral("is cut short");
+            const qint64 next = file.pos();
+            if (!file.seek(ph.p_offset)) return QStringLiteral("cannot be read");
+            const QByteArray text = file.read(qint64(ph.p_filesz));
+            *interpreter = text.left(text.indexOf('\0'));
+            if (!file.seek(next)) return QStringLiteral("cannot be read");
+        }
     }
     return QString();
 }
@@ -78,14 +89,84 @@ QString ScriptProblem(QFile& file) {
     const int blank = line.indexOf(' ');
     if (blank >= 0) line.truncate(blank);
     struct stat st;
-    if (line.isEmpty() || ::stat(line.constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::access(line.constData(), X_OK) != 0)
+    if (line.isEmpty() || ::stat(line.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return QStringLiteral("is a script whose interpreter \"%1\" is not on this computer")
+            .arg(QString::fromLocal8Bit(line));
+    if (::access(line.constData(), X_OK) != 0)
+        return QStringLiteral("is a script whose interpreter \"%1\" may not be run")
             .arg(QString::fromLocal8Bit(line));
     return QString();
 }
 
+// A loader this program may ask: a file of the system's own (root's, that
+// nobody else may change), so that asking runs no code of the delivery.
+bool IsSystemFile(const QByteArray& path) {
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0 &&
+           !(st.st_mode & (S_IWGRP | S_IWOTH)) && ::access(path.constData(), X_OK) == 0;
+}
+
+// What the loader's words say is missing, as the end of a sentence; an empty
+// text when they name nothing missing.
+QString MissingIn(const QString& said) {
+    static const QRegularExpression library(
+        QStringLiteral("error while loading shared libraries: ([^:]+): cannot open shared"));
+    static const QRegularExpression version(
+        QStringLiteral("([^:/\\s]+): version `([^']+)' not found"));
+    const QRegularExpressionMatch lib = library.match(said);
+    if (lib.hasMatch())
+        return QStringLiteral("needs the library \"%1\", which is not on this computer")
+            .arg(lib.captured(1));
+    const QRegularExpressionMatch ver = version.match(said);
+    if (ver.hasMatch())
+        return QStringLiteral("needs the version \"%1\" of the library \"%2\", which this "
+                              "computer lacks")
+            .arg(ver.captured(2), ver.captured(1));
+    return QString();
+}
+
 } // namespace
+
+QString LoaderProblem(const QString& path, int timeLimitMs) {
+    QFile file(path);
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !file.open(QIODevice::ReadOnly) ||
+        file.peek(SELFMAG) != QByteArray(ELFMAG, SELFMAG))
+        return QString();
+    QByteArray interpreter;
+    if (!ElfProblem(file, quint64(st.st_size), &interpreter).isEmpty() || interpreter.isEmpty())
+        return QString(); // not a program the loader readies
+    const QString loader = QString::fromLocal8Bit(interpreter);
+    struct stat ls;
+    if (!interpreter.startsWith('/') || ::stat(interpreter.constData(), &ls) != 0 ||
+        !S_ISREG(ls.st_mode))
+        return QStringLiteral("needs the loader \"%1\", which is not on this computer").arg(loader);
+    if (!IsSystemFile(interpreter))
+        return QStringLiteral("needs the loader \"%1\", which is not one of this computer's "
+                              "own")
+            .arg(loader);
+    // The loader lists what it would load, without running the program.
+    QProcess ask;
+    ask.start(loader, {QStringLiteral("--list"), path});
+    if (!ask.waitForStarted(timeLimitMs))
+        return QStringLiteral("needs the loader \"%1\", which cannot run on this computer")
+            .arg(loader);
+    if (!ask.waitForFinished(timeLimitMs)) {
+        // No answer in time tells nothing: the new program's first start
+        // is watched all the same.
+        ask.kill();
+        ask.waitForFinished(1000);
+        return QString();
+    }
+    const QString said = QString::fromLocal8Bit(ask.readAllStandardError());
+    const QString missing = MissingIn(said);
+    if (!missing.isEmpty()) return missing;
+    if (ask.exitStatus() == QProcess::NormalExit && ask.exitCode() == 0) return QString();
+    const QString first = said.section(QLatin1Char('\n'), 0, 0).trimmed();
+    return first.isEmpty()
+               ? QStringLiteral("cannot be loaded on this computer")
+               : QStringLiteral("cannot be loaded on this computer (\"%1\")").arg(first);
+}
 
 QString ProgramProblem(const QString& path) {
     struct stat st;

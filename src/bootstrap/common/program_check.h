@@ -10,8 +10,17 @@ namespace velmora {
 // either a program file of this computer's kind (ELF, this word size, byte
 // order and processor) whose program and section tables and every segment
 // the loader maps lie inside the file, or a script whose "#!" line names an
-// interpreter that is there and may be run. The execute bit is not asked:
-// the installation gives it.
+// interpreter that is there and this user may run. The execute bit is not
+// asked: the installation gives it.
 QString ProgramProblem(const QString& path);
+
+// Why the system's loader cannot ready a dynamically linked program file to
+// run, as the end of a sentence ("needs the library ...", "needs the loader
+// ..."); an empty text when it can, or when it cannot be told. The loader
+// named in the program is asked to list what it would load (`--list`), so no
+// code of the program runs; only a loader of the system's own is asked, and
+// one that does not answer within the time limit is ended and tells nothing.
+// Library paths relative to the program ($ORIGIN) are those of `path`.
+QString LoaderProblem(const QString& path, int timeLimitMs);
 
 } // namespace velmora

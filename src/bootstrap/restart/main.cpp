@@ -27,7 +27,9 @@ int main(int argc, char* argv[]) {
     velmora::DesktopShell shell;
     // Velmora ends right after starting this program; a minute is ample.
     constexpr qint64 kLockWaitMs = 60000;
+    // A new program that has not taken its folder in a minute does not run.
+    constexpr qint64 kTrialMs = 60000;
     velmora::RestartBootstrap bootstrap(velmora::InstallPaths(), clock, *dialogs, shell,
-                                        kLockWaitMs);
+                                        kLockWaitMs, kTrialMs);
     return bootstrap.Run(QCoreApplication::arguments().mid(1));
 }

@@ -3,6 +3,7 @@
 #include "bootstrap/common/command_line.h"
 #include "bootstrap/common/database_copy.h"
 #include "bootstrap/common/instance_wait.h"
+#include "bootstrap/common/program_trial.h"
 #include "bootstrap/restart/upgrade_installation.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
@@ -14,8 +15,9 @@
 namespace velmora {
 
 RestartBootstrap::RestartBootstrap(const InstallPaths& paths, const Clock& clock, Dialogs& dialogs,
-                                   Shell& shell, qint64 lockWaitMs)
-    : paths_(paths), clock_(clock), dialogs_(dialogs), shell_(shell), lockWaitMs_(lockWaitMs) {}
+                                   Shell& shell, qint64 lockWaitMs, qint64 trialMs)
+    : paths_(paths), clock_(clock), dialogs_(dialogs), shell_(shell), lockWaitMs_(lockWaitMs),
+      trialMs_(trialMs) {}
 
 int RestartBootstrap::Run(const QStringList& args) {
     const BootstrapArgument arg = ReadBootstrapArgument(args);
@@ -36,6 +38,15 @@ int RestartBootstrap::Run(const QStringList& args) {
                   .ApplyUpgradeFiles(arg == BootstrapArgument::None, copied);
         if (run.handOver) next = paths_.UpgradeBootstrap();
     }
+    if (!run.trialKeeps.isEmpty()) {
+        // The upgrade is done once the new program has shown that it runs.
+        const ProgramTrial::Outcome outcome =
+            ProgramTrial(paths_, clock_, dialogs_, shell_, trialMs_)
+                .Run(std::move(lock), run.trialKeeps);
+        if (outcome != ProgramTrial::Outcome::Runs) return 1;
+        if (run.tellUpgraded) ProgramTrial::TellUpgraded(dialogs_);
+        return 0;
+    }
     // The started program takes the lock itself.
     lock.reset();
     if (shell_.StartProgram(next, {QStringLiteral("1")}, paths_.InstallFolder())) return 0;
@@ -53,16 +64,6 @@ int RestartBootstrap::Run(const QStringList& args) {
                           .arg(QDir::toNativeSeparators(next)),
                       DialogIcon::Warning);
         shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, paths_.InstallFolder());
-    } else if (!run.programKeptAs.isEmpty()) {
-        // The system refused the program just installed: the one it
-        // replaced is still at hand.
-        dialogs_.Tell(
-            QStringLiteral("Velmora - Upgrade Not Finished"),
-            QStringLiteral("The upgraded program \"%1\" did not start. The program it "
-                           "replaced is kept as \"%2\": put it back as \"%1\" to go "
-                           "on working, and ask for a whole copy of the upgrade.")
-                .arg(QDir::toNativeSeparators(next), QDir::toNativeSeparators(run.programKeptAs)),
-            DialogIcon::Warning);
     }
     return 1;
 }

@@ -13,11 +13,13 @@ class Shell;
 // The restart bootstrap's one run: "1" restarts the main program, "" installs
 // the upgrade and restarts, "2" first copies the live settings database into
 // the Upgrade folder; anything else ends at once. Nothing is touched before
-// the main program's instance lock is free.
+// the main program's instance lock is free. After an upgrade that replaced
+// the program, the new one has trialMs to show that it runs here
+// (ProgramTrial).
 class RestartBootstrap {
   public:
     RestartBootstrap(const InstallPaths& paths, const Clock& clock, Dialogs& dialogs, Shell& shell,
-                     qint64 lockWaitMs);
+                     qint64 lockWaitMs, qint64 trialMs);
 
     // The program's exit code.
     int Run(const QStringList& args);
@@ -28,6 +30,7 @@ class RestartBootstrap {
     Dialogs& dialogs_;
     Shell& shell_;
     qint64 lockWaitMs_;
+    qint64 trialMs_;
 };
 
 } // namespace velmora

@@ -3,6 +3,7 @@
 #include "bootstrap/common/database_copy.h"
 #include "bootstrap/common/leftovers.h"
 #include "bootstrap/common/program_check.h"
+#include "bootstrap/common/program_trial.h"
 #include "bootstrap/common/settings_migration.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
@@ -16,12 +17,15 @@
 #include <QSet>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora {
 
 namespace {
 
 const QString kTitle = QStringLiteral("Velmora");
+// Listing what a program loads takes the loader a blink.
+constexpr int kLoaderTimeLimitMs = 10000;
 
 QString Shown(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -121,7 +125,7 @@ bool UpgradeInstallation::Install(const QString& deliveredName, const QString& t
         }
         if (program) run.programKeptAs = kept;
     }
-    MarkReplacing();
+    MarkReplacing(program ? run.programKeptAs : QString());
     if (FileOps::MoveReplacing(staged, target) != MoveResult::Ok) {
         QFile::remove(staged);
         run.failures << failed + QStringLiteral(": it could not take the installed one's place.");
@@ -134,9 +138,26 @@ bool UpgradeInstallation::Install(const QString& deliveredName, const QString& t
     return true;
 }
 
+QString UpgradeInstallation::LoaderProblemInPlace(const QString& delivered) {
+    // A second name in the install folder, so that libraries found beside the
+    // program ($ORIGIN) are looked for where it will run; a dot-temp name,
+    // which the next start removes if this run ends before it does.
+    const QString beside =
+        Paths::Join(paths_.InstallFolder(), QStringLiteral(".Velmora.vtmp-loader"));
+    QFile::remove(beside);
+    const bool linked = ::link(QFile::encodeName(delivered).constData(),
+                               QFile::encodeName(beside).constData()) == 0;
+    const QString problem = LoaderProblem(linked ? beside : delivered, kLoaderTimeLimitMs);
+    if (linked) QFile::remove(beside);
+    return problem;
+}
+
 bool UpgradeInstallation::ProgramCanRun(const QString& deliveredName, UpgradeRun& run) {
     const QString delivered = Paths::Join(paths_.UpgradeFolder(), deliveredName);
-    const QString problem = ProgramProblem(delivered);
+    QString problem = ProgramProblem(delivered);
+    // Whole, but built for another system: the upgrade must be another one.
+    const bool loader = problem.isEmpty();
+    if (loader) problem = LoaderProblemInPlace(delivered);
     if (problem.isEmpty()) return true;
     // Set aside, so that it is not offered again as it is.
     const QString where = SetAsideUpgradeLeftover(delivered, paths_.TempFolder(), stamp_)
@@ -146,8 +167,10 @@ bool UpgradeInstallation::ProgramCanRun(const QString& deliveredName, UpgradeRun
     run.failures << QStringLiteral("The upgraded program \"%1\" %2 and was not installed; ")
                             .arg(Shown(delivered), problem) +
                         where +
-                        QStringLiteral(" Put a whole copy of the upgraded program into \"%1\", "
-                                       "then start Velmora again.")
+                        (loader ? QStringLiteral(" Ask for an upgrade made for this computer, put "
+                                                 "it into \"%1\", then start Velmora again.")
+                                : QStringLiteral(" Put a whole copy of the upgraded program into "
+                                                 "\"%1\", then start Velmora again."))
                             .arg(Shown(paths_.UpgradeFolder()));
     return false;
 }
@@ -159,9 +182,11 @@ void UpgradeInstallation::SetAside(const QString& entry, UpgradeRun& run) {
                                  Shown(UpgradeLeftoversFolder(paths_.TempFolder(), stamp_)));
 }
 
-void UpgradeInstallation::MarkReplacing() {
-    if (record_.replacing) return;
+void UpgradeInstallation::MarkReplacing(const QString& keptProgram) {
+    const QString kept = QFileInfo(keptProgram).fileName();
+    if (record_.replacing && (kept.isEmpty() || kept == record_.keptProgram)) return;
     record_.replacing = true;
+    if (!kept.isEmpty()) record_.keptProgram = kept;
     record_.Write(paths_.InstallFolder());
 }
 
@@ -335,16 +360,20 @@ UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool argumentEmpty, bool datab
             return run;
         }
         QDir().rmdir(upgrade);
-        UpgradeRecord::AfterRun(folder).Write(folder);
+        if (record_.keptProgram.isEmpty())
+            UpgradeRecord::AfterRun(folder).Write(folder);
+        else
+            run.trialKeeps = Paths::Join(paths_.TempFolder(), record_.keptProgram);
     }
 
     if (!run.failures.isEmpty() || !run.skipped.isEmpty()) {
         Report(run);
     } else if (argumentEmpty && run.installedAny) {
-        dialogs_.Tell(
-            kTitle + QStringLiteral(" - Upgraded"),
-            QStringLiteral("Velmora has been upgraded successfully and will restart now."),
-            DialogIcon::Information);
+        // Not before the new program has shown that it runs.
+        if (run.trialKeeps.isEmpty())
+            ProgramTrial::TellUpgraded(dialogs_);
+        else
+            run.tellUpgraded = true;
     }
     return run;
 }

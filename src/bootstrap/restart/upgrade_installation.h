@@ -22,6 +22,10 @@ struct UpgradeRun {
     QStringList failures;  // each step that did not succeed, as a sentence
     QStringList skipped;   // each setting the delivered database refused, as a sentence
     QString programKeptAs; // where the program a new one replaced was kept; empty: none
+    // The new program is in place: the upgrade is done once it has shown that
+    // it runs here (ProgramTrial), with the program kept here put back if not.
+    QString trialKeeps;
+    bool tellUpgraded = false; // the success message waits for that
 };
 
 // Installs what the Upgrade folder delivers. A delivered settings database
@@ -30,10 +34,12 @@ struct UpgradeRun {
 // never go apart. Then each file is copied beside its target, synced, the old
 // one kept in Temp under its upgrade backup name, and renamed into place; the
 // delivered copy goes only once that succeeded. Without the new program the
-// run stops there. Files that no step installs are set aside in Temp, so they
-// are not handed over again. The upgrade's record stays unfinished until
-// everything is in place (the upgrade bootstrap finishes a hand-over).
-// The caller holds the main program's instance lock.
+// run stops there. A delivered program is refused before anything is
+// installed when it cannot run here (ProgramProblem) or the loader finds a
+// library or loader missing (LoaderProblem, asked from the install folder). Files that no step
+// installs are set aside in Temp, so they are not handed over again. The upgrade's record stays
+// unfinished until everything is in place (the upgrade bootstrap finishes a hand-over). The caller
+// holds the main program's instance lock.
 class UpgradeInstallation {
   public:
     UpgradeInstallation(const InstallPaths& paths, const Clock& clock, Dialogs& dialogs);
@@ -51,8 +57,11 @@ class UpgradeInstallation {
     // A delivered program that cannot run here is set aside before anything
     // is replaced: false, with the failure said, when that is the case.
     bool ProgramCanRun(const QString& deliveredName, UpgradeRun& run);
-    // Notes in the record, once, that installed files are being replaced.
-    void MarkReplacing();
+    // Notes in the record that installed files are being replaced, and where
+    // the program was kept when it is among them.
+    void MarkReplacing(const QString& keptProgram);
+    // LoaderProblem for the delivered program as if it were installed.
+    QString LoaderProblemInPlace(const QString& delivered);
     void SetAside(const QString& entry, UpgradeRun& run);
     void Report(const UpgradeRun& run);
 

@@ -28,7 +28,9 @@ int main(int argc, char* argv[]) {
     velmora::DesktopShell shell;
     // The restart bootstrap ends right after starting this program.
     constexpr qint64 kLockWaitMs = 60000;
+    // A new program that has not taken its folder in a minute does not run.
+    constexpr qint64 kTrialMs = 60000;
     velmora::UpgradeBootstrap bootstrap(velmora::InstallPaths(), clock, *dialogs, shell,
-                                        kLockWaitMs);
+                                        kLockWaitMs, kTrialMs);
     return bootstrap.Run(QCoreApplication::arguments().mid(1));
 }

@@ -4,6 +4,7 @@
 #include "bootstrap/common/database_copy.h"
 #include "bootstrap/common/instance_wait.h"
 #include "bootstrap/common/leftovers.h"
+#include "bootstrap/common/program_trial.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/file_ops.h"
@@ -76,8 +77,9 @@ void RemoveStaged(const QString& staged) {
 } // namespace
 
 UpgradeBootstrap::UpgradeBootstrap(const InstallPaths& paths, const Clock& clock, Dialogs& dialogs,
-                                   Shell& shell, qint64 lockWaitMs)
-    : paths_(paths), clock_(clock), dialogs_(dialogs), shell_(shell), lockWaitMs_(lockWaitMs) {}
+                                   Shell& shell, qint64 lockWaitMs, qint64 trialMs)
+    : paths_(paths), clock_(clock), dialogs_(dialogs), shell_(shell), lockWaitMs_(lockWaitMs),
+      trialMs_(trialMs) {}
 
 int UpgradeBootstrap::Run(const QStringList& args) {
     // Any text asks for the swap; only no argument at all leaves everything.
@@ -95,6 +97,24 @@ int UpgradeBootstrap::Run(const QStringList& args) {
     // A folder still holding other files stays.
     QDir().rmdir(paths_.UpgradeFolder());
     bool oldProgramGoesOn = false;
+    // The program the restart bootstrap replaced, when this upgrade brought one.
+    const QString keptProgram = unfinished && !record.keptProgram.isEmpty()
+                                    ? Paths::Join(paths_.TempFolder(), record.keptProgram)
+                                    : QString();
+    if (swap.swapped && !keptProgram.isEmpty()) {
+        // The upgrade is done once the new program has shown that it runs on
+        // the new settings; if it does not, both go back.
+        const ProgramTrial::Outcome outcome =
+            ProgramTrial(paths_, clock_, dialogs_, shell_, trialMs_)
+                .Run(std::move(lock), keptProgram, true, swap.keptLive);
+        if (outcome != ProgramTrial::Outcome::Runs) return 1;
+        if (!swap.failure.isEmpty()) {
+            TellSwappedBut(swap.failure);
+            return 1;
+        }
+        ProgramTrial::TellUpgraded(dialogs_);
+        return 0;
+    }
     if (swap.swapped) {
         UpgradeRecord::AfterRun(folder).Write(folder);
     } else if (unfinished && record.replacing) {
@@ -117,15 +137,9 @@ int UpgradeBootstrap::Run(const QStringList& args) {
     lock.reset();
 
     if (swap.failure.isEmpty()) {
-        dialogs_.Tell(
-            kTitle + QStringLiteral(" - Upgraded"),
-            QStringLiteral("Velmora has been upgraded successfully and will restart now."),
-            DialogIcon::Information);
+        ProgramTrial::TellUpgraded(dialogs_);
     } else if (swap.swapped) {
-        dialogs_.Tell(kTitle + QStringLiteral(" - Upgrade Not Finished"),
-                      QStringLiteral("The upgraded settings are in place, but ") + swap.failure +
-                          QStringLiteral("\n\nRemove it; Velmora does not offer it again."),
-                      DialogIcon::Warning);
+        TellSwappedBut(swap.failure);
     } else {
         dialogs_.Tell(kTitle + QStringLiteral(" - Upgrade Not Finished"),
                       QStringLiteral("The upgraded settings were not put in place: ") +
@@ -142,6 +156,13 @@ int UpgradeBootstrap::Run(const QStringList& args) {
     }
     shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, paths_.InstallFolder());
     return swap.failure.isEmpty() ? 0 : 1;
+}
+
+void UpgradeBootstrap::TellSwappedBut(const QString& failure) {
+    dialogs_.Tell(kTitle + QStringLiteral(" - Upgrade Not Finished"),
+                  QStringLiteral("The upgraded settings are in place, but ") + failure +
+                      QStringLiteral("\n\nRemove it; Velmora does not offer it again."),
+                  DialogIcon::Warning);
 }
 
 UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
@@ -197,6 +218,7 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
     // From the kept copy to the rename no other program commits to the live
     // file, and one that has it open keeps it.
     std::unique_ptr<DatabaseHold> hold;
+    QString keptLive;
     if (FileOps::IsFile(live)) {
         hold = std::make_unique<DatabaseHold>(live);
         if (!hold->IsHeld()) {
@@ -209,7 +231,8 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
                                                "program, then try again.")
                                     .arg(Shown(live)));
         }
-        if (KeepUpgradeBackup(live, paths_.TempFolder(), stamp).isEmpty()) {
+        keptLive = KeepUpgradeBackup(live, paths_.TempFolder(), stamp);
+        if (keptLive.isEmpty()) {
             RemoveStaged(staged);
             return failed(QStringLiteral("\"%1\" could not be kept in \"%2\". Make room on the "
                                          "drive, then try again.")
@@ -242,13 +265,14 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
         record.Write(paths_.InstallFolder());
     }
     if (!FileOps::Remove(delivered))
-        return Swap{true, QStringLiteral("\"%1\" could not be removed.").arg(Shown(delivered))};
+        return Swap{true, QStringLiteral("\"%1\" could not be removed.").arg(Shown(delivered)),
+                    keptLive};
     // What was left beside the delivery held nothing (judged above): it goes
     // with it, or it alone would keep the Upgrade folder.
     for (const QString& side : kSideFiles)
         if (FileOps::IsFile(delivered + side) && SideFileOf(delivered).isEmpty())
             FileOps::Remove(delivered + side);
-    return Swap{true, QString()};
+    return Swap{true, QString(), keptLive};
 }
 
 } // namespace velmora

@@ -16,11 +16,13 @@ class Shell;
 // settings database in the live one's place, keeping the old one in Temp,
 // removes the Upgrade folder and restarts the main program; without one it
 // ends touching nothing. The live database is replaced only by a checked
-// copy in one rename, so it is never missing and never half-written.
+// copy in one rename, so it is never missing and never half-written. When the
+// upgrade replaced the program too, the new one has trialMs to show that it
+// runs here (ProgramTrial), or both go back.
 class UpgradeBootstrap {
   public:
     UpgradeBootstrap(const InstallPaths& paths, const Clock& clock, Dialogs& dialogs, Shell& shell,
-                     qint64 lockWaitMs);
+                     qint64 lockWaitMs, qint64 trialMs);
 
     // The program's exit code.
     int Run(const QStringList& args);
@@ -29,14 +31,17 @@ class UpgradeBootstrap {
     struct Swap {
         bool swapped = false; // the delivered database is the live one
         QString failure;      // what went wrong, as a sentence
+        QString keptLive;     // where the replaced live database was kept
     };
     Swap SwapDatabase(const QDateTime& stamp);
+    void TellSwappedBut(const QString& failure);
 
     InstallPaths paths_;
     const Clock& clock_;
     Dialogs& dialogs_;
     Shell& shell_;
     qint64 lockWaitMs_;
+    qint64 trialMs_;
 };
 
 } // namespace velmora

@@ -8,9 +8,10 @@
 
 namespace velmora {
 
-bool Shell::StartProgram(const QString& program, const QStringList& args,
-                         const QString& workingDir) {
-    return QProcess::startDetached(program, args, workingDir);
+bool Shell::StartProgram(const QString& program, const QStringList& args, const QString& workingDir,
+                         qint64* pid) {
+    if (pid) *pid = 0;
+    return QProcess::startDetached(program, args, workingDir, pid);
 }
 
 QString Shell::UserName() const {

@@ -15,9 +15,10 @@ class Shell {
     virtual ~Shell() = default;
     virtual bool OpenUrl(const QUrl& url) = 0;
     virtual bool OpenPath(const QString& path) = 0;
-    // Starts the program detached; true when it started.
+    // Starts the program detached; true when it started. `pid`, when given,
+    // receives its process number (0 when it cannot be known).
     virtual bool StartProgram(const QString& program, const QStringList& args,
-                              const QString& workingDir = QString());
+                              const QString& workingDir = QString(), qint64* pid = nullptr);
     // The login name of the user running the program.
     virtual QString UserName() const;
 };

@@ -1,9 +1,11 @@
 #include "bootstrap/restart/restart_bootstrap.h"
 
+#include "program_fixtures.h"
 #include "restart_fixture.h"
 #include "startup/startup_steps.h"
 #include "startup/upgrade_record.h"
 #include "support/fault_injection.h"
+#include "support/launching_shell.h"
 
 #include <QDir>
 
@@ -17,7 +19,7 @@ namespace {
 class RestartBootstrapRun : public test::RestartFixture {
   protected:
     int Run(const QStringList& args, qint64 waitMs = 200) {
-        return RestartBootstrap(paths, clock, dialogs, shell, waitMs).Run(args);
+        return RestartBootstrap(paths, clock, dialogs, shell, waitMs, test::kTrialMs).Run(args);
     }
     // A program folder of its own for each round of a table: the old
     // program and prompt, a delivery of both, and both settings databases.
@@ -279,33 +281,64 @@ TEST_F(RestartBootstrapRun, TheRecordSaysUnfinishedUntilEverythingIsInPlace) {
 
 // A delivered program is checked before anything is replaced: one that cannot
 // run here is set aside, said with what to do, and the old program starts
-// with its settings; nothing installed, nothing migrated. One copied without
-// its execute bit gets it when installed. The programs are real: the
-// system's own "true" and spoiled copies of it.
+// with its settings; nothing installed, nothing migrated. So is one the
+// system's loader cannot ready: a library or the loader it names missing
+// here (the loader is asked from the install folder, so a library of its own
+// beside the installed program counts). One copied without its execute bit
+// gets it when installed. The programs are real: the system's own "true",
+// the fixture program, and spoiled copies of them.
 TEST_F(RestartBootstrapRun, ADeliveredProgramThatCannotRunIsNeverInstalled) {
-    const QByteArray real = test::ReadAll(QStringLiteral("/bin/true"));
+    const QByteArray real = test::RealProgram();
     ASSERT_TRUE(real.startsWith("\x7f"
                                 "ELF"))
         << "no program of this computer at /bin/true";
     QByteArray otherMachine = real;
     otherMachine[18] = char(otherMachine[18] ^ 0x7f); // e_machine
+    // An interpreter that is there but may not be run.
+    const QString interpreter = drive.Path("Tools/velmora-shell");
+    test::WriteOldFile(interpreter, test::ReadAll("/bin/sh"));
+    QFile::setPermissions(interpreter, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    const QByteArray library = test::FixtureLibrary();
+    const QByteArray olderLibrary = test::OlderFixtureLibrary();
+    ASSERT_FALSE(library.isEmpty());
+    ASSERT_FALSE(olderLibrary.isEmpty());
     struct Case {
         const char* what;
         QByteArray program;
         QFile::Permissions mode;
-        const char* problem; // empty: installed
+        QString problem;     // empty: installed
+        bool loader = false; // the loader refused it: an upgrade for this computer is asked for
+        QByteArray installedLibrary; // beside the installed program
     };
     const QFile::Permissions exec = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     const QFile::Permissions plain = QFile::ReadOwner | QFile::WriteOwner;
     const QList<Case> cases = {
         {"whole, without its execute bit", real, plain, ""},
+        {"needing a library found beside the installed program", test::ProgramNeedingALibrary(),
+         exec, "", true, library},
         {"cut short", real.left(real.size() / 2), exec, "is cut short"},
         {"cut short in its header", real.left(40), exec, "is cut short"},
+        {"without a section table, cut short", test::WithoutSectionTableCutShort(real), exec,
+         "is cut short"},
         {"a text file", "Velmora 5.0 is on the server, ask Dana.\r\n", exec,
          "is not a program for this computer"},
         {"for another computer", otherMachine, exec, "is a program for another kind of computer"},
         {"a script for a missing interpreter", "#!/opt/none/velmora-shell\n", exec,
          "is a script whose interpreter \"/opt/none/velmora-shell\" is not on this computer"},
+        {"a script whose interpreter may not be run", "#!" + interpreter.toUtf8() + "\n", exec,
+         QStringLiteral("is a script whose interpreter \"%1\" may not be run").arg(interpreter)},
+        {"needing a library this computer lacks", test::ProgramNeedingALibrary(), exec,
+         QStringLiteral("needs the library \"%1\", which is not on this computer")
+             .arg(test::FixtureLibraryName()),
+         true},
+        {"needing a newer version of a library than this computer's",
+         test::ProgramNeedingALibrary(), exec,
+         QStringLiteral("needs the version \"VELMORA_FIXTURE_2\" of the library \"%1\", which "
+                        "this computer lacks")
+             .arg(test::FixtureLibraryName()),
+         true, olderLibrary},
+        {"naming a loader this computer lacks", test::WithLoader(real, "/velmora/none/ld.so"), exec,
+         "needs the loader \"/velmora/none/ld.so\", which is not on this computer", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -313,13 +346,16 @@ TEST_F(RestartBootstrapRun, ADeliveredProgramThatCannotRunIsNeverInstalled) {
         QFile::remove(Folder("Upgrade/Velmora"));
         Put("Upgrade/Velmora", c.program);
         QFile::setPermissions(Folder("Upgrade/Velmora"), c.mode);
+        if (!c.installedLibrary.isEmpty()) Put(test::FixtureLibraryName(), c.installedLibrary);
         const QByteArray live = test::Digest(paths.LiveDatabase());
         const QByteArray delivered = test::Digest(paths.UpgradeDatabase());
 
         EXPECT_EQ(Run({}), 0);
 
         ASSERT_EQ(shell.started.size(), 1);
-        if (std::string(c.problem).empty()) {
+        // The loader was asked under a name of its own, which is gone.
+        EXPECT_FALSE(Has(".Velmora.vtmp-loader"));
+        if (c.problem.isEmpty()) {
             EXPECT_EQ(Get("Velmora"), c.program);
             EXPECT_TRUE(QFileInfo(Folder("Velmora")).isExecutable());
             EXPECT_EQ(shell.started[0].program, paths.UpgradeBootstrap());
@@ -337,20 +373,192 @@ TEST_F(RestartBootstrapRun, ADeliveredProgramThatCannotRunIsNeverInstalled) {
         EXPECT_FALSE(Has("Upgrade/Velmora"));
         ASSERT_EQ(Titles(), QStringList{"Velmora - Upgrade Incomplete"});
         const QString text = dialogs.shown()[0].text;
+        const QString upgrade = QDir::toNativeSeparators(Folder("Upgrade"));
         for (const QString& part :
              {QStringLiteral("\"%1\" %2 and was not installed")
                   .arg(QDir::toNativeSeparators(Folder("Upgrade/Velmora")), c.problem),
               QStringLiteral("set aside in \"%1\"")
                   .arg(QDir::toNativeSeparators(
                       Folder("Temp/Upgrade leftovers 03 08 2015 20 14 06"))),
-              QStringLiteral("Put a whole copy of the upgraded program into \"%1\"")
-                  .arg(QDir::toNativeSeparators(Folder("Upgrade")))})
+              c.loader ? QStringLiteral("Ask for an upgrade made for this computer, put it into "
+                                        "\"%1\"")
+                             .arg(upgrade)
+                       : QStringLiteral("Put a whole copy of the upgraded program into \"%1\"")
+                             .arg(upgrade)})
             EXPECT_TRUE(text.contains(part))
                 << "lacks: " << part.toStdString() << "\nin: " << text.toStdString();
         EXPECT_FALSE(text.contains("upgraded successfully"));
         // What is left is not handed over again until it changes.
         EXPECT_EQ(UpgradeRecord::Read(Folder()).state, UpgradeRecord::State::LeftBehind);
     }
+}
+
+// A part refused after an earlier run of the same upgrade replaced installed
+// files: going back is no longer possible, so the upgrade stays to be
+// finished and the next start says what stopped it. It is never told as
+// "Nothing was installed" with the record closed, which would leave the new
+// program to run on the old settings.
+TEST_F(RestartBootstrapRun, APartRefusedAfterAnEarlierRunReplacedFilesStaysToBeFinished) {
+    struct Case {
+        const char* what;
+        const char* file;
+        QByteArray content;
+        const char* told;
+    };
+    for (const Case& c : {Case{"the program", "Upgrade/Velmora", "not a program",
+                               "is not a program for this computer and was not installed"},
+                          Case{"the settings", "Upgrade/Velmora.mdb", "not a database",
+                               "cannot be opened as a settings database"}}) {
+        SCOPED_TRACE(c.what);
+        StartAfresh();
+        Put(c.file, c.content);
+        UpgradeRecord record;
+        record.state = UpgradeRecord::State::Unfinished;
+        record.handOvers = 1;
+        record.replacing = true;
+        record.settingsPending = true;
+        ASSERT_TRUE(record.Write(Folder()));
+
+        EXPECT_EQ(Run({}), 0);
+
+        const UpgradeRecord after = UpgradeRecord::Read(Folder());
+        EXPECT_TRUE(after.NewProgramWaitsForSettings());
+        EXPECT_TRUE(after.blocked.contains(c.told)) << after.blocked.toStdString();
+        ASSERT_EQ(Titles(), QStringList{"Velmora - Upgrade Incomplete"});
+        const QString text = dialogs.shown()[0].text;
+        EXPECT_TRUE(text.contains("Velmora finishes the upgrade when it next starts"))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains("Nothing was installed")) << text.toStdString();
+        ASSERT_EQ(shell.started.size(), 1);
+        EXPECT_EQ(shell.started[0].program, paths.MainProgram());
+    }
+}
+
+// Starts programs for real; the first start may be refused, as the system
+// refuses a program it cannot start.
+class RefusingShell : public test::LaunchingShell {
+  public:
+    using LaunchingShell::LaunchingShell;
+    bool StartProgram(const QString& program, const QStringList& args, const QString& workingDir,
+                      qint64* pid = nullptr) override {
+        if (refuseFirst && started.isEmpty()) {
+            started.append({program, args, workingDir});
+            return false;
+        }
+        return LaunchingShell::StartProgram(program, args, workingDir, pid);
+    }
+    bool refuseFirst = false;
+};
+
+// Whether a "sleep" runs in the folder (its working folder).
+bool SleepRunsIn(const QString& folder) {
+    const QStringList pids = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : pids) {
+        if (QFile::symLinkTarget("/proc/" + pid + "/cwd") != folder) continue;
+        if (test::ReadAll("/proc/" + pid + "/cmdline").startsWith("sleep")) return true;
+    }
+    return false;
+}
+
+// The new program is started once all is in place, and the upgrade is kept
+// only once it has shown that it runs here (taken its folder and confirmed
+// the record). One that ends first, is not started, or does not get there in
+// time is stopped, and the old program goes back in its place: the new one is
+// kept in the leftovers, the user is told which file failed, where it is and
+// what to do, and the old program starts. The programs run for real.
+TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
+    struct Case {
+        const char* what;
+        QByteArray program;
+        QString why; // empty: it runs, and the upgrade is kept
+        bool startRefused = false;
+    };
+    const QByteArray old = test::NotingProgram("old");
+    const QString ended = "it ended before it showed that it runs";
+    const QList<Case> cases = {
+        {"showing that it runs", test::NotingProgram("new"), ""},
+        {"damaged in its middle", test::DamagedInItsMiddle(test::RealProgram()), ended},
+        {"a launcher script that exits 1", "#!/bin/sh\nexit 1\n", ended},
+        {"never getting there", "#!/bin/sh\nexec sleep 60\n",
+         "it did not show within 2 seconds that it runs, and was stopped"},
+        {"not started by the system", test::NotingProgram("new"), "the system did not start it",
+         true},
+    };
+    const QFile::Permissions exec = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(Folder()).removeRecursively();
+        Put("Velmora", old);
+        QFile::setPermissions(Folder("Velmora"), exec);
+        Put("Prompts/Intro.wav", "old intro");
+        Put("Upgrade/Velmora", c.program);
+        QFile::setPermissions(Folder("Upgrade/Velmora"), exec);
+        Put("Upgrade/Intro.wav", "new intro");
+        test::ScriptedDialogs boxes;
+        RefusingShell launcher(drive.Path("output.txt"));
+        launcher.refuseFirst = c.startRefused;
+
+        const int code =
+            RestartBootstrap(paths, clock, boxes, launcher, 200, test::kTrialMs).Run({});
+
+        // The program that runs in the end has started.
+        EXPECT_EQ(test::StartedWith(paths.MainProgram(), 30000), "1");
+        // Nothing left broken: the prompt stays installed (the old program
+        // plays it too), the old program stays kept, nothing is half-done.
+        EXPECT_EQ(Get("Prompts/Intro.wav"), "new intro");
+        EXPECT_EQ(Get("Temp/Velmora upgraded 03 08 2015 20 14 06"), old);
+        EXPECT_FALSE(Has("Upgrade"));
+        EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(Folder())));
+        EXPECT_EQ(QDir(Folder()).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_FALSE(SleepRunsIn(Folder()));
+        for (const auto& start : launcher.started) {
+            EXPECT_EQ(start.program, paths.MainProgram());
+            EXPECT_EQ(start.args, QStringList{"1"});
+        }
+        if (c.why.isEmpty()) {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(Get("Velmora"), c.program);
+            EXPECT_EQ(launcher.started.size(), 1);
+            ASSERT_EQ(boxes.shown().size(), 1);
+            EXPECT_EQ(boxes.shown()[0].title, "Velmora - Upgraded");
+            continue;
+        }
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(Get("Velmora"), old);
+        EXPECT_TRUE(QFileInfo(Folder("Velmora")).isExecutable());
+        const QString aside = "Temp/Upgrade leftovers 03 08 2015 20 14 06/Velmora";
+        EXPECT_EQ(Get(aside), c.program);
+        EXPECT_EQ(launcher.started.size(), 2);
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(boxes.shown()[0].title, "Velmora - Upgrade Undone");
+        const QString text = boxes.shown()[0].text;
+        for (const QString& part :
+             {QStringLiteral("The upgraded program \"%1\" did not start on this computer: %2.")
+                  .arg(QDir::toNativeSeparators(Folder("Velmora")), c.why),
+              QStringLiteral("starts with the program and settings it had"),
+              QStringLiteral("set aside as \"%1\"").arg(QDir::toNativeSeparators(Folder(aside))),
+              QStringLiteral("Ask for an upgrade made for this computer, put it into \"%1\"")
+                  .arg(QDir::toNativeSeparators(Folder("Upgrade")))})
+            EXPECT_TRUE(text.contains(part))
+                << "lacks: " << part.toStdString() << "\nin: " << text.toStdString();
+    }
+}
+
+// A program that holds its folder when the wait ends runs, even one that does
+// not confirm the record (an earlier Velmora, delivered to go back a version).
+TEST_F(RestartBootstrapRun, AProgramHoldingItsFolderRuns) {
+    Put("Velmora", "old program");
+    Put("Upgrade/Velmora", "#!/bin/sh\n# an earlier program\n");
+    std::unique_ptr<SingleInstance> running;
+    shell.onStart = [&](const test::RecordingShell::Started&) {
+        running = std::make_unique<SingleInstance>(Folder());
+        ASSERT_TRUE(running->TryTake());
+    };
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_EQ(Get("Velmora"), "#!/bin/sh\n# an earlier program\n");
+    EXPECT_EQ(shell.started.size(), 1);
+    EXPECT_EQ(Titles(), QStringList{"Velmora - Upgraded"});
+    EXPECT_FALSE(Has("Temp/Upgrade leftovers 03 08 2015 20 14 06"));
 }
 
 // A program that cannot be put in place stops the run before the settings
@@ -439,7 +647,7 @@ TEST_F(RestartBootstrapRun, ADatabaseInAnotherLetterCase) {
         const QByteArray other = c.setAside.isEmpty()
                                      ? QByteArray()
                                      : test::Digest(paths.UpgradeFolder() + "/" + c.setAside);
-        EXPECT_EQ(RestartBootstrap(paths, clock, dialogs, shell, 200).Run({}), 0);
+        EXPECT_EQ(RestartBootstrap(paths, clock, dialogs, shell, 200, test::kTrialMs).Run({}), 0);
         EXPECT_EQ(paths.DeliveredDatabase(), paths.UpgradeFolder() + "/" + c.migrated);
         EXPECT_EQ(
             test::Sql(paths.DeliveredDatabase(), "SELECT Volume FROM GeneralSettings").toString(),

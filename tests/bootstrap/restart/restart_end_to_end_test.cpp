@@ -1,14 +1,15 @@
 // Runs the built restart bootstrap on a temporary drive root. The programs it
-// starts are small scripts that note their arguments, so the test sees what
+// starts are small scripts that note their arguments (through the stand-in,
+// which shows that they run as Velmora's start does), so the test sees what
 // was started without running the real ones.
+#include "program_fixtures.h"
+#include "support/launching_shell.h"
 #include "support/sql_files.h"
 #include "support/temp_drive.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -18,40 +19,39 @@ namespace {
 const QString kBootstrap =
     QStringLiteral(VELMORA_BINARY_DIR "/src/bootstrap/restart/Velmora Restart Bootstrap");
 
-// A program that writes its arguments into <its name>.started beside itself.
-QByteArray NotingProgram(const QByteArray& version) {
-    return "#!/bin/sh\n# " + version + "\necho \"$@\" > \"$0.started\"\n";
-}
-
 class RestartEndToEnd : public ::testing::Test {
   protected:
     void PutProgram(const QString& relative, const QByteArray& version) {
+        PutFile(relative, NotingProgram(version));
+    }
+    void PutFile(const QString& relative, const QByteArray& content) {
         const QString path = folder + "/" + relative;
-        WriteOldFile(path, NotingProgram(version));
+        WriteOldFile(path, content);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
-    int Run(const QStringList& args) {
+    // Without a display the bootstrap's boxes go to its output, kept in
+    // `terminal`.
+    int Run(const QStringList& args, bool display = true) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VELMORA_DRIVE", drive.Root());
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        if (display) env.insert("QT_QPA_PLATFORM", "offscreen");
         p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(kBootstrap, args);
         EXPECT_TRUE(p.waitForFinished(120000));
+        terminal = QString::fromLocal8Bit(p.readAll());
         return p.exitCode();
     }
-    // The started program runs on its own: wait (bounded) for its note.
     QByteArray StartedWith(const QString& relative) {
-        const QString note = folder + "/" + relative + ".started";
-        QDeadlineTimer deadline(30000);
-        while (!QFile::exists(note) && !deadline.hasExpired())
-            QThread::msleep(20);
-        QThread::msleep(50);
-        return ReadAll(note).trimmed();
+        return test::StartedWith(folder + "/" + relative);
     }
 
     TempDrive drive;
     QString folder = drive.ProgramFolder();
+    QString terminal;
 };
 
 TEST_F(RestartEndToEnd, OneRestartsTheProgram) {
@@ -81,6 +81,58 @@ TEST_F(RestartEndToEnd, ADeliveryIsInstalledMigratedAndHandedOver) {
                   .toString(),
               "4Y");
     EXPECT_FALSE(QFile::exists(folder + "/Velmora.started"));
+}
+
+// Each kind of delivery that cannot run here, through the built bootstrap: one
+// that needs a library this computer lacks and one that names a loader it
+// lacks are refused before anything is installed; one damaged in its middle
+// and a launcher script that ends at once are installed, fail to show that
+// they run, and the old program goes back. Either way nothing is left
+// broken: the old program is in place and starts, and the message names the
+// file.
+TEST_F(RestartEndToEnd, ADeliveryThatCannotRunHereLeavesTheOldProgramRunning) {
+    struct Case {
+        const char* what;
+        QByteArray program;
+        bool installed; // refused before anything was installed, or put back
+        QString told;
+    };
+    const QList<Case> cases = {
+        {"needing a library this computer lacks", ProgramNeedingALibrary(), false,
+         "needs the library \"libvelmora-fixture.so.1\""},
+        {"naming a loader this computer lacks", WithLoader(RealProgram(), "/velmora/none/ld.so"),
+         false, "needs the loader \"/velmora/none/ld.so\""},
+        {"damaged in its middle", DamagedInItsMiddle(RealProgram()), true,
+         "did not start on this computer: it ended before it showed that it runs"},
+        {"a launcher script that exits 1", "#!/bin/sh\nexit 1\n", true,
+         "did not start on this computer: it ended before it showed that it runs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        PutProgram("Velmora", "installed");
+        PutFile("Upgrade/Velmora", c.program);
+        WriteOldFile(folder + "/Upgrade/Intro.wav", "new intro");
+
+        Run({}, false);
+
+        EXPECT_EQ(StartedWith("Velmora"), "1") << terminal.toStdString();
+        EXPECT_EQ(ReadAll(folder + "/Velmora"), NotingProgram("installed"));
+        EXPECT_TRUE(QFileInfo(folder + "/Velmora").isExecutable());
+        const QString named =
+            QDir::toNativeSeparators(folder + (c.installed ? "/Velmora" : "/Upgrade/Velmora"));
+        EXPECT_TRUE(terminal.contains(QStringLiteral("\"%1\" ").arg(named) + c.told))
+            << terminal.toStdString();
+        EXPECT_FALSE(terminal.contains("upgraded successfully")) << terminal.toStdString();
+        const QStringList leftovers =
+            QDir(folder + "/Temp").entryList({"Upgrade leftovers *"}, QDir::Dirs);
+        ASSERT_EQ(leftovers.size(), 1);
+        const QString aside = folder + "/Temp/" + leftovers[0] + "/Velmora";
+        EXPECT_EQ(ReadAll(aside), c.program);
+        EXPECT_TRUE(terminal.contains(
+            QDir::toNativeSeparators(c.installed ? aside : QFileInfo(aside).path())))
+            << terminal.toStdString();
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bootstrap/common/install_paths.h"
+#include "startup/upgrade_record.h"
 #include "support/fake_clock.h"
 #include "support/scripted_dialogs.h"
 #include "support/sql_files.h"
@@ -13,11 +14,21 @@
 
 namespace velmora::test {
 
+// How long a bootstrap of these tests waits for a new program to show that
+// it runs.
+constexpr qint64 kTrialMs = 2000;
+
 // A program folder on a temporary drive root, with the recording launcher
 // and scripted boxes.
 class RestartFixture : public ::testing::Test {
   protected:
-    RestartFixture() : paths(drive.ProgramFolder()) {}
+    RestartFixture() : paths(drive.ProgramFolder()) {
+        // The main program started runs: it shows so as Velmora's start does.
+        shell.onStart = [this](const RecordingShell::Started& start) {
+            if (start.program == paths.MainProgram())
+                ConfirmUpgradedProgramRuns(paths.InstallFolder());
+        };
+    }
 
     QString Folder(const QString& relative = QString()) const {
         return relative.isEmpty() ? paths.InstallFolder() : paths.InstallFolder() + "/" + relative;

@@ -4,6 +4,7 @@
 #include "startup/startup_steps.h"
 #include "startup/upgrade_record.h"
 #include "support/fault_injection.h"
+#include "support/launching_shell.h"
 #include "support/sqlite_committer.h"
 #include "support/wal_holder.h"
 
@@ -60,7 +61,7 @@ class UpgradeBootstrapRun : public test::RestartFixture {
         test::SetDeleteFault(nullptr);
     }
     int Run(const QStringList& args, qint64 waitMs = 200) {
-        return UpgradeBootstrap(paths, clock, *boxes, shell, waitMs).Run(args);
+        return UpgradeBootstrap(paths, clock, *boxes, shell, waitMs, test::kTrialMs).Run(args);
     }
 
   public:
@@ -122,7 +123,7 @@ TEST_F(UpgradeBootstrapRun, AnyArgumentSwapsTheDatabaseAndRestarts) {
         test::Sql(paths.UpgradeDatabase(), "UPDATE GeneralSettings SET Speed = '7'");
         const QByteArray delivered = test::ReadAll(paths.UpgradeDatabase());
 
-        EXPECT_EQ(UpgradeBootstrap(paths, clock, ordered, shell, 200).Run(args), 0);
+        EXPECT_EQ(UpgradeBootstrap(paths, clock, ordered, shell, 200, test::kTrialMs).Run(args), 0);
         EXPECT_EQ(test::ReadAll(paths.InstallFolder() + "/" + kBackup), old);
         EXPECT_EQ(test::ReadAll(paths.LiveDatabase()), delivered);
         EXPECT_FALSE(QFileInfo::exists(paths.UpgradeFolder()));
@@ -213,13 +214,18 @@ TEST_F(UpgradeBootstrapRun, AJournalOfTheLiveDatabaseStopsTheSwap) {
     ExpectRestarted();
 }
 
-// An empty write-ahead log holds nothing: left over, it stops no swap; while
+// An empty write-ahead log holds nothing, and its index (-shm) never holds
+// changes: left over, they stop no swap, whatever the index's size; while
 // another program holds the database open in WAL mode, that program is named
 // and nothing is replaced under it.
 TEST_F(UpgradeBootstrapRun, AnEmptyWriteAheadLogCountsOnlyWhileAProgramHoldsTheFile) {
+    enum class Side { Held, EmptyLog, FullIndex };
     for (const char* file : {"Velmora.mdb", "Upgrade/Velmora.mdb"}) {
-        for (const bool held : {false, true}) {
-            SCOPED_TRACE(std::string(file) + (held ? " held" : " left over"));
+        for (const Side side : {Side::EmptyLog, Side::FullIndex, Side::Held}) {
+            const bool held = side == Side::Held;
+            SCOPED_TRACE(std::string(file) + (held                     ? " held"
+                                              : side == Side::EmptyLog ? " empty log left over"
+                                                                       : " index left over"));
             test::TempDrive drive;
             InstallPaths paths(drive.ProgramFolder());
             test::RecordingShell shell;
@@ -233,14 +239,19 @@ TEST_F(UpgradeBootstrapRun, AnEmptyWriteAheadLogCountsOnlyWhileAProgramHoldsTheF
             if (held) {
                 holder = std::make_unique<test::WalHolder>(database);
                 ASSERT_TRUE(holder->IsHolding());
-            } else {
+            } else if (side == Side::EmptyLog) {
                 test::WriteOldFile(database + "-wal", QByteArray());
+                ASSERT_EQ(QFileInfo(database + "-wal").size(), 0);
+            } else {
+                // As a program that ended without closing the file leaves it.
+                test::WriteOldFile(database + "-shm", QByteArray(32768, '\x11'));
             }
-            ASSERT_EQ(QFileInfo(database + "-wal").size(), 0);
+            if (held) ASSERT_EQ(QFileInfo(database + "-wal").size(), 0);
             const QByteArray live = test::ReadAll(paths.LiveDatabase());
             const QByteArray delivered = test::ReadAll(paths.UpgradeDatabase());
 
-            const int code = UpgradeBootstrap(paths, clock, ordered, shell, 200).Run({"1"});
+            const int code =
+                UpgradeBootstrap(paths, clock, ordered, shell, 200, test::kTrialMs).Run({"1"});
 
             ASSERT_EQ(ordered.shown().size(), 1);
             if (held) {
@@ -266,41 +277,183 @@ TEST_F(UpgradeBootstrapRun, AnEmptyWriteAheadLogCountsOnlyWhileAProgramHoldsTheF
 
 // What the record says after a swap that did not come: with nothing
 // installed and the delivered copy set aside, the upgrade is over and the old
-// program goes on; once the new program is in place, the record keeps why
-// the settings are not, for the next start to say.
+// program goes on; with nothing installed and the delivery still there, the
+// record keeps why, for the next start to offer it again (and to know that
+// this run has ended, so that the program it starts does not wait for it);
+// once the new program is in place, the record keeps why the settings are
+// not, for the next start to say.
 TEST_F(UpgradeBootstrapRun, TheRecordTellsTheNextStartWhatBecameOfTheUpgrade) {
-    for (const bool replacing : {false, true}) {
-        SCOPED_TRACE(replacing ? "new program in place" : "nothing installed");
+    struct Case {
+        const char* what;
+        bool replacing;
+        const char* spoil; // a delivered database file spoiled or a side file left
+        QByteArray content;
+        const char* blocked; // empty: the record is no longer unfinished
+    };
+    for (const Case& c :
+         {Case{"nothing installed, the delivery set aside", false, "Upgrade/Velmora.mdb", "", ""},
+          Case{"nothing installed, the delivery still there", false, "Upgrade/Velmora.mdb-journal",
+               "unfinished", "has unfinished changes beside it"},
+          Case{"new program in place", true, "Upgrade/Velmora.mdb", "",
+               "has no table FtpSettings"}}) {
+        SCOPED_TRACE(c.what);
         QDir(Folder("Upgrade")).removeRecursively();
         QDir(Folder("Temp")).removeRecursively();
         shell.started.clear();
         boxes = std::make_unique<OrderedDialogs>(shell);
         Deliver();
-        test::Sql(Folder("Upgrade/Velmora.mdb"), "DROP TABLE FtpSettings"); // refused, set aside
+        if (c.content.isEmpty())
+            test::Sql(Folder(c.spoil), "DROP TABLE FtpSettings"); // refused, set aside
+        else
+            Put(c.spoil, c.content);
         UpgradeRecord record;
         record.state = UpgradeRecord::State::Unfinished;
         record.handOvers = 1;
-        record.replacing = replacing;
+        record.replacing = c.replacing;
         record.settingsPending = true;
         ASSERT_TRUE(record.Write(Folder()));
 
         EXPECT_EQ(Run({"1"}), 1);
 
-        ASSERT_FALSE(Has("Upgrade/Velmora.mdb"));
         const UpgradeRecord after = UpgradeRecord::Read(Folder());
         ASSERT_EQ(boxes->shown().size(), 1);
         const QString text = boxes->shown()[0].text;
-        if (replacing) {
+        if (c.replacing) {
+            ASSERT_FALSE(Has("Upgrade/Velmora.mdb"));
             EXPECT_TRUE(after.NewProgramWaitsForSettings());
-            EXPECT_TRUE(after.blocked.contains("has no table FtpSettings"))
-                << after.blocked.toStdString();
+            EXPECT_TRUE(after.blocked.contains(c.blocked)) << after.blocked.toStdString();
             EXPECT_TRUE(text.contains("asks to finish the upgrade")) << text.toStdString();
+        } else if (*c.blocked) {
+            ASSERT_TRUE(Has("Upgrade/Velmora.mdb"));
+            EXPECT_EQ(after.state, UpgradeRecord::State::Unfinished);
+            EXPECT_FALSE(after.replacing);
+            EXPECT_TRUE(after.blocked.contains(c.blocked)) << after.blocked.toStdString();
+            EXPECT_TRUE(text.contains("Velmora tries again when it starts again."))
+                << text.toStdString();
         } else {
+            ASSERT_FALSE(Has("Upgrade/Velmora.mdb"));
             EXPECT_NE(after.state, UpgradeRecord::State::Unfinished);
             EXPECT_TRUE(text.contains("Velmora restarts with the settings it had."))
                 << text.toStdString();
             EXPECT_FALSE(text.contains("tries again")) << text.toStdString();
         }
+    }
+}
+
+// The program the restart bootstrap put in place must show that it runs on the
+// settings put in place here. One that does not takes them back with it: the
+// settings first, so that the old program never meets the new ones; both new
+// files are kept in the leftovers and named, and the old program starts on
+// its own settings (none, when it had none: it makes them at its start). When
+// the settings cannot go back, the program stays too, and the user is told
+// what to put back by hand. One that runs keeps both. The programs run for
+// real.
+TEST_F(UpgradeBootstrapRun, AProgramThatDoesNotRunHereTakesItsSettingsBack) {
+    const QByteArray old = test::NotingProgram("old");
+    struct Case {
+        const char* what;
+        bool runs;
+        bool hadSettings;
+        bool settingsStay = false; // the second rename onto the live file fails
+    };
+    for (const Case& c : {Case{"runs", true, true}, Case{"ends at once", false, true},
+                          Case{"ends at once, no settings before", false, false},
+                          Case{"ends at once, the settings cannot go back", false, true, true}}) {
+        SCOPED_TRACE(c.what);
+        const bool runs = c.runs;
+        QDir(Folder()).removeRecursively();
+        QDir().mkpath(Folder());
+        if (c.hadSettings) {
+            test::MakeSettingsFile(paths.LiveDatabase());
+            test::Sql(paths.LiveDatabase(), "UPDATE GeneralSettings SET Volume = '4'");
+        }
+        const QByteArray live = Get("Velmora.mdb");
+        ASSERT_EQ(live.isEmpty(), !c.hadSettings);
+        Deliver();
+        const QByteArray delivered = Get("Upgrade/Velmora.mdb");
+        // As the restart bootstrap leaves it: the new program in place, the
+        // old one kept, and where it was kept in the record.
+        const QByteArray program = runs ? test::NotingProgram("new") : "#!/bin/sh\nexit 1\n";
+        const QString keptName = "Velmora upgraded 03 08 2015 20 14 06";
+        Put("Temp/" + keptName, old);
+        Put("Velmora", program);
+        QFile::setPermissions(Folder("Velmora"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        UpgradeRecord record;
+        record.state = UpgradeRecord::State::Unfinished;
+        record.handOvers = 1;
+        record.replacing = true;
+        record.settingsPending = true;
+        record.keptProgram = keptName;
+        ASSERT_TRUE(record.Write(Folder()));
+        test::ScriptedDialogs boxes;
+        test::LaunchingShell launcher(drive.Path("output.txt"));
+        int renamesOntoLive = 0;
+        if (c.settingsStay)
+            test::SetRenameFault([&](const QString&, const QString& to) {
+                return to == paths.LiveDatabase() && ++renamesOntoLive == 2 ? EIO : 0;
+            });
+
+        const int code =
+            UpgradeBootstrap(paths, clock, boxes, launcher, 200, test::kTrialMs).Run({"1"});
+        test::SetRenameFault(nullptr);
+
+        if (c.settingsStay) {
+            // Never the old program on the new settings: both new ones stay,
+            // nothing more is started, and what to put back is said.
+            EXPECT_EQ(code, 1);
+            EXPECT_EQ(Get("Velmora"), program);
+            EXPECT_EQ(Get("Velmora.mdb"), delivered);
+            EXPECT_EQ(launcher.started.size(), 1);
+            ASSERT_EQ(boxes.shown().size(), 1);
+            EXPECT_EQ(boxes.shown()[0].title, "Velmora - Upgrade Not Finished");
+            const QString text = boxes.shown()[0].text;
+            for (const QString& part :
+                 {QStringLiteral("It could not be undone"),
+                  QStringLiteral("kept as \"%1\": put it back as \"%2\"")
+                      .arg(QDir::toNativeSeparators(Folder("Temp/" + keptName)),
+                           QDir::toNativeSeparators(paths.MainProgram())),
+                  QStringLiteral("the settings kept as \"%1\" back as \"%2\"")
+                      .arg(QDir::toNativeSeparators(Folder(kBackup)),
+                           QDir::toNativeSeparators(paths.LiveDatabase()))})
+                EXPECT_TRUE(text.contains(part))
+                    << "lacks: " << part.toStdString() << "\nin: " << text.toStdString();
+            ExpectNoStagedFiles();
+            continue;
+        }
+        EXPECT_EQ(test::StartedWith(paths.MainProgram(), 30000), "1");
+        EXPECT_EQ(Get(kBackup), live);
+        EXPECT_EQ(Has(kBackup), c.hadSettings);
+        EXPECT_FALSE(Has("Upgrade"));
+        EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(Folder())));
+        ExpectNoStagedFiles();
+        ASSERT_EQ(boxes.shown().size(), 1);
+        if (runs) {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(Get("Velmora"), program);
+            EXPECT_EQ(Get("Velmora.mdb"), delivered);
+            EXPECT_EQ(boxes.shown()[0].text, kSuccess);
+            EXPECT_EQ(launcher.started.size(), 1);
+            continue;
+        }
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(Get("Velmora"), old);
+        EXPECT_EQ(Get("Velmora.mdb"), live);
+        EXPECT_EQ(Has("Velmora.mdb"), c.hadSettings);
+        EXPECT_EQ(Get(kLeftovers + "Velmora"), program);
+        EXPECT_EQ(Get(kLeftovers + "Velmora.mdb"), delivered);
+        EXPECT_EQ(launcher.started.size(), 2);
+        EXPECT_EQ(boxes.shown()[0].title, "Velmora - Upgrade Undone");
+        const QString text = boxes.shown()[0].text;
+        for (const QString& part :
+             {QStringLiteral("The upgraded program \"%1\" did not start on this computer")
+                  .arg(QDir::toNativeSeparators(paths.MainProgram())),
+              QStringLiteral("set aside as \"%1\"")
+                  .arg(QDir::toNativeSeparators(Folder(kLeftovers + "Velmora"))),
+              QStringLiteral("the settings made for it as \"%1\"")
+                  .arg(QDir::toNativeSeparators(Folder(kLeftovers + "Velmora.mdb")))})
+            EXPECT_TRUE(text.contains(part))
+                << "lacks: " << part.toStdString() << "\nin: " << text.toStdString();
     }
 }
 

@@ -10,11 +10,12 @@
 #include "settings/secret_box.h"
 #include "settings/settings_database.h"
 #include "shell/init_splash_window.h"
+#include "startup/upgrade_record.h"
 #include "support/fake_clock.h"
+#include "support/launching_shell.h"
 #include "support/scripted_dialogs.h"
 #include "support/sql_files.h"
 #include "support/temp_drive.h"
-#include "upgrade_run.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -46,19 +47,51 @@ class UpgradeEndToEnd : public ::testing::Test {
     QStringList TempFiles(const QString& pattern) const {
         return QDir(Path("Temp")).entryList({pattern}, QDir::Files, QDir::Name);
     }
-    // The program started last runs on its own: wait (bounded) for its note.
-    QByteArray StartedWith(const QString& relative) {
-        const QString note = Path(relative + ".started");
-        QDeadlineTimer deadline(120000);
-        while (!QFile::exists(note) && !deadline.hasExpired())
+    QByteArray StartedWith(const QString& relative) { return test::StartedWith(Path(relative)); }
+    // The bootstraps' output once it holds the text (the last box may come
+    // after the program they started has noted its start), or as it is when
+    // it does not within the bound.
+    QByteArray TerminalWith(const QByteArray& text) {
+        QDeadlineTimer deadline(30000);
+        while (!ReadAll(output).contains(text) && !deadline.hasExpired())
             QThread::msleep(50);
-        QThread::msleep(100);
-        return ReadAll(note).trimmed();
+        return ReadAll(output);
+    }
+    // Velmora's start over the folder as the office makes it: the splash
+    // loads and hands over, and the upgrade check asks; OK starts the restart
+    // bootstrap and ends the program. The settings as the ending program
+    // leaves them (its start-up compacts the file).
+    QByteArray StartVelmoraAndAccept() {
+        FakeClock clock;
+        ScriptedDialogs dialogs;
+        dialogs.Answer(DialogAnswer::Ok);
+        LaunchingShell shell(output);
+        RunState state;
+        SettingsDatabase database;
+        auto splash =
+            std::make_unique<InitSplashWindow>(folder, state, database, clock, dialogs, shell);
+        int ended = 0, mainShown = 0;
+        splash->endProgram = [&] { ++ended; };
+        splash->showMainWindow = [&] { ++mainShown; };
+        EXPECT_EQ(splash->Load(), InitSplashWindow::LoadResult::Show);
+        splash->StartupHandOver();
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(mainShown, 0);
+        EXPECT_EQ(dialogs.shown().size(), 1);
+        if (!dialogs.shown().isEmpty())
+            EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Upgrade Now?");
+        EXPECT_EQ(shell.started.size(), 1);
+        if (!shell.started.isEmpty()) EXPECT_TRUE(shell.started[0].args.isEmpty());
+        // The program ends: its instance lock is free.
+        const QByteArray settings = ReadAll(SettingsDatabase::LivePath(folder));
+        splash.reset();
+        return settings;
     }
 
     TempDrive drive;
     QString folder = drive.ProgramFolder();
     QTemporaryDir scratch;
+    QString output = scratch.path() + "/terminal.txt";
     SecretBox secrets{scratch.path() + "/settings.key"};
 };
 
@@ -93,35 +126,12 @@ TEST_F(UpgradeEndToEnd, AnAcceptedUpgradeInstallsMigratesSwapsAndRestarts) {
     Sql(Path("Upgrade/Velmora.mdb"), "UPDATE RevisionInfo SET Revision = 'Revision: 5.0'");
     WriteOldFile(Path("Upgrade/notes/readme.txt"), "release notes");
 
-    // Velmora's start: the splash loads, hands over, and the upgrade check
-    // asks; OK starts the restart bootstrap and ends the program.
-    const QString output = scratch.path() + "/terminal.txt";
-    FakeClock clock;
-    ScriptedDialogs dialogs;
-    dialogs.Answer(DialogAnswer::Ok);
-    LaunchingShell shell(output);
-    RunState state;
-    SettingsDatabase database;
-    auto splash =
-        std::make_unique<InitSplashWindow>(folder, state, database, clock, dialogs, shell);
-    int ended = 0, mainShown = 0;
-    splash->endProgram = [&] { ++ended; };
-    splash->showMainWindow = [&] { ++mainShown; };
-    ASSERT_EQ(splash->Load(), InitSplashWindow::LoadResult::Show);
-    splash->StartupHandOver();
-    ASSERT_EQ(ended, 1);
-    EXPECT_EQ(mainShown, 0);
-    ASSERT_EQ(dialogs.shown().size(), 1);
-    EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Upgrade Now?");
-    ASSERT_EQ(shell.started.size(), 1);
-    EXPECT_TRUE(shell.started[0].args.isEmpty());
-    // The settings as the ending program leaves them (its start-up compacts
-    // the file).
-    const QByteArray before = ReadAll(live);
-    splash.reset(); // the program ends: its instance lock is free
+    // Velmora's start; the upgrade is accepted.
+    const QByteArray before = StartVelmoraAndAccept();
+    ASSERT_FALSE(HasFailure());
 
     ASSERT_EQ(StartedWith("Velmora"), "1") << ReadAll(output).toStdString();
-    const QByteArray terminal = ReadAll(output);
+    const QByteArray terminal = TerminalWith("Velmora - Upgraded");
 
     // The restart bootstrap installed the program and the prompt, keeping the
     // old program in Temp, and set the notes aside.
@@ -162,6 +172,52 @@ TEST_F(UpgradeEndToEnd, AnAcceptedUpgradeInstallsMigratesSwapsAndRestarts) {
     EXPECT_TRUE(terminal.contains("Velmora - Upgraded\nVelmora has been upgraded successfully "
                                   "and will restart now."))
         << terminal.toStdString();
+}
+
+// An accepted upgrade whose program does not run here, through Velmora's own
+// start and both installed bootstraps: the restart bootstrap installs it and
+// migrates the settings, the upgrade bootstrap puts them in place and starts
+// it; it ends at once, and the settings and then the program go back. The
+// old program starts on the office's settings as they were, the new files
+// are kept and named, and nothing says the upgrade succeeded.
+TEST_F(UpgradeEndToEnd, AnUpgradedProgramThatDoesNotRunTakesTheSettingsBackWithIt) {
+    Install("restart/Velmora Restart Bootstrap",
+            "VelmoraRestartBootstrap/Velmora Restart Bootstrap");
+    Install("upgrade/Velmora Upgrade Bootstrap",
+            "VelmoraUpgradeBootstrap/Velmora Upgrade Bootstrap");
+    PutProgram("Velmora", NotingProgram("installed"));
+    const QString live = SettingsDatabase::LivePath(folder);
+    MakeSettingsFile(live);
+    Sql(live, "UPDATE GeneralSettings SET Volume = '4'");
+    const QByteArray launcher = "#!/bin/sh\n# a launcher of 5.0\nexit 1\n";
+    PutProgram("Upgrade/Velmora", launcher);
+    WriteOldFile(Path("Upgrade/Intro.wav"), "new intro");
+    MakeSettingsFile(Path("Upgrade/Velmora.mdb"));
+    Sql(Path("Upgrade/Velmora.mdb"), "UPDATE RevisionInfo SET Revision = 'Revision: 5.0'");
+
+    const QByteArray before = StartVelmoraAndAccept();
+    ASSERT_FALSE(HasFailure());
+
+    ASSERT_EQ(StartedWith("Velmora"), "1") << ReadAll(output).toStdString();
+    const QByteArray terminal = TerminalWith("Velmora - Upgrade Undone");
+    EXPECT_EQ(ReadAll(Path("Velmora")), NotingProgram("installed"));
+    EXPECT_EQ(ReadAll(live), before);
+    EXPECT_EQ(Sql(live, "SELECT Volume FROM GeneralSettings").toString(), "4");
+    EXPECT_EQ(ReadAll(Path("Prompts/Intro.wav")), "new intro");
+    EXPECT_FALSE(QFileInfo::exists(Path("Upgrade")));
+    EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
+    const QStringList leftovers = QDir(Path("Temp")).entryList({"Upgrade leftovers *"}, QDir::Dirs);
+    ASSERT_EQ(leftovers.size(), 1);
+    const QString aside = Path("Temp/" + leftovers[0] + "/");
+    EXPECT_EQ(ReadAll(aside + "Velmora"), launcher);
+    EXPECT_EQ(Sql(aside + "Velmora.mdb", "SELECT Revision FROM RevisionInfo").toString(),
+              "Revision: 5.0");
+    EXPECT_TRUE(terminal.contains(
+        QStringLiteral("The upgraded program \"%1\" did not start on this computer")
+            .arg(QDir::toNativeSeparators(Path("Velmora")))
+            .toLocal8Bit()))
+        << terminal.toStdString();
+    EXPECT_FALSE(terminal.contains("upgraded successfully")) << terminal.toStdString();
 }
 
 } // namespace

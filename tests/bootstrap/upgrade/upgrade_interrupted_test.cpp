@@ -13,10 +13,10 @@
 #include "shell/init_splash_window.h"
 #include "startup/upgrade_record.h"
 #include "support/fake_clock.h"
+#include "support/launching_shell.h"
 #include "support/scripted_dialogs.h"
 #include "support/sql_files.h"
 #include "support/temp_drive.h"
-#include "upgrade_run.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

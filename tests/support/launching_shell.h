@@ -1,0 +1,70 @@
+#pragma once
+
+// What the tests that run the bootstraps for real share: a program that
+// shows it runs and notes how it was started, and a shell that starts
+// programs for real. The test target defines VELMORA_STAND_IN, the path of
+// the built stand-in (support/stand_in_main.cpp).
+#include "support/scripted_dialogs.h"
+
+#include "support/temp_drive.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+
+namespace velmora::test {
+
+// A program that does what Velmora's start does for an upgrade on trial
+// (through the stand-in), then writes its arguments into <its name>.started
+// beside itself. It runs without the kill switch: the steps that count are
+// the bootstraps'.
+inline QByteArray NotingProgram(const QByteArray& version) {
+    return "#!/bin/sh\n# " + version +
+           "\nunset LD_PRELOAD\nexec '" VELMORA_STAND_IN "' \"$0\" \"$@\"\n";
+}
+
+// The arguments a noting program (or the stand-in) was started with: it runs
+// on its own, so its note is waited for (bounded); empty when none came.
+inline QByteArray StartedWith(const QString& program, int waitMs = 120000) {
+    const QString note = program + QStringLiteral(".started");
+    QDeadlineTimer deadline(waitMs);
+    while (!QFile::exists(note) && !deadline.hasExpired())
+        QThread::msleep(20);
+    // Written whole once it is there: a moment for its last bytes.
+    QThread::msleep(50);
+    return ReadAll(note).trimmed();
+}
+
+// Starts programs for real, as the desktop would, but without a display and
+// with their output (and that of what they start in turn) in one file. The
+// variables of `extra` are added to their environment.
+class LaunchingShell : public RecordingShell {
+  public:
+    explicit LaunchingShell(const QString& output,
+                            const QProcessEnvironment& extra = QProcessEnvironment())
+        : output_(output), extra_(extra) {}
+    bool StartProgram(const QString& program, const QStringList& args, const QString& workingDir,
+                      qint64* pid = nullptr) override {
+        RecordingShell::StartProgram(program, args, workingDir);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(extra_);
+        QProcess p;
+        p.setProgram(program);
+        p.setArguments(args);
+        p.setWorkingDirectory(workingDir);
+        p.setProcessEnvironment(env);
+        p.setStandardOutputFile(output_, QIODevice::Append);
+        p.setStandardErrorFile(output_, QIODevice::Append);
+        return p.startDetached(pid);
+    }
+
+  private:
+    QString output_;
+    QProcessEnvironment extra_;
+};
+
+} // namespace velmora::test

@@ -1,0 +1,29 @@
+// Stands for Velmora in the tests that run the bootstraps for real. Started
+// as "<stand-in> <program path> <arguments...>" by the small script the tests
+// install as the program, it does what Velmora's start does that an upgrade
+// waits for: it takes the program folder's instance lock and confirms an
+// upgrade on trial. Then it lets the folder go and notes its arguments in
+// "<program path>.started".
+#include "startup/startup_steps.h"
+#include "startup/upgrade_record.h"
+
+#include <QByteArrayList>
+#include <QFile>
+#include <QFileInfo>
+
+int main(int argc, char* argv[]) {
+    if (argc < 2) return 2;
+    const QString program = QFile::decodeName(argv[1]);
+    const QString folder = QFileInfo(program).absolutePath();
+    {
+        velmora::SingleInstance instance(folder);
+        if (instance.TryTake()) velmora::ConfirmUpgradedProgramRuns(folder);
+    }
+    QByteArrayList args;
+    for (int i = 2; i < argc; ++i)
+        args << QByteArray(argv[i]);
+    QFile note(program + QStringLiteral(".started"));
+    if (!note.open(QIODevice::WriteOnly)) return 1;
+    note.write(args.join(' ') + '\n');
+    return 0;
+}
