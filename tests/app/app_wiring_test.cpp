@@ -13,8 +13,12 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <functional>
+
 #include "app/main_window_load.h"
+#include "config/alert_settings.h"
 #include "config/ui/frm_configuration.h"
+#include "config/ui/pages/email_alerts_page.h"
 #include "config/ui/pages/filter_criteria_controls.h"
 #include "config/ui/pages/work_filters_page.h"
 #include "ftp/ftp_profiles.h"
@@ -114,6 +118,74 @@ TEST_F(MenusWithServicesTest, DocumentsMovesTheFtpQueueDocumentsBeforeTheFolderO
     EXPECT_FALSE(Exists(queue + "letter.doc"));
     EXPECT_EQ(ReadAll(programFolder + "/Files/Documents/Clinic/letter.doc"), "letter");
     EXPECT_EQ(shell.openedPaths, QStringList{state().DocumentFolder});
+}
+
+// On a desktop with no program to open folders, files or pages, every
+// action that asked for one says so in a box naming what it could not open.
+TEST_F(MenusWithServicesTest, WhatTheDesktopCannotOpenIsTold) {
+    shell.opens = false;
+    state().DocumentFolder = programFolder + "/Files/Documents/";
+    state().MakerWebSite = QStringLiteral("https://www.kelmor.example/");
+    state().ReportFileExtension = QStringLiteral(".txt");
+    const QString source = drive.Path("InQueue/");
+    state().ActiveSourceFolder = source;
+    WriteOldFile(source + "Completed/0001 0 Ann-Other 12 1 15 2024 9 30 0 1 0 1 R1 Completed "
+                          "0_Mary 989 1 16 2024 10 0 0.wav",
+                 "x");
+    QDir().mkpath(programFolder + "/Reports/Completed");
+    const QString report = programFolder + "/Reports/Completed/Completed.txt";
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        QString title;
+        QString text;
+    } cases[] = {
+        {"Documents", [&] { window->mnuDocuments->trigger(); }, "Velmora - Documents",
+         "The folder " + state().DocumentFolder +
+             " could not be opened.\n\n\rNo program that shows folders was found on this "
+             "computer."},
+        {"Open Report",
+         [&] {
+             window->show();
+             window->mnuViewCompleted->trigger();
+             ASSERT_EQ(window->listViewCompleted->topLevelItemCount(), 1);
+             window->cmdPrintAvailableCompletedList[1]->click();
+         },
+         "Velmora - COMPLETED Work Report",
+         "The file " + report +
+             " could not be opened.\n\n\rNo program that opens it was found on this computer."},
+        {"Check for Updates",
+         [&] {
+             dialogs.Answer(DialogAnswer::Yes);
+             window->mnuCheckForUpdates->trigger();
+         },
+         "Velmora - Updates",
+         "The page https://www.kelmor.example/Upgrade.html could not be opened.\n\n\rNo web "
+         "browser was found on this computer."},
+        {"Install Clarivost",
+         [&] {
+             services->configuration->EnsureLoaded();
+             window->cmdToolbox->setEnabled(true);
+             window->cmdToolbox->click();
+             ASSERT_TRUE(services->configuration->isVisible());
+             services->configuration->emailAlerts->cmdEditUserInstallClarivost->click();
+         },
+         "Velmora - Install Clarivost",
+         "The page " + AlertProgramInstallPage(state().MakerWebSite).toString() +
+             " could not be opened.\n\n\rNo web browser was found on this computer."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const qsizetype before = shell.openedPaths.size() + shell.openedUrls.size();
+        c.act();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(shell.openedPaths.size() + shell.openedUrls.size(), before + 1);
+        ASSERT_FALSE(dialogs.shown().isEmpty());
+        EXPECT_EQ(dialogs.shown().last().title, c.title);
+        EXPECT_EQ(dialogs.shown().last().text, c.text);
+        EXPECT_EQ(dialogs.shown().last().icon, DialogIcon::Warning);
+    }
+    EXPECT_EQ(state().RetVal, 0);
 }
 
 class RefreshWithServicesTest : public LoadExitFixture {};

@@ -72,6 +72,8 @@ class RecordingShell : public Shell {
     };
     QList<Started> started;
     bool startSucceeds = true;
+    // False: a desktop with no program to open pages, files or folders.
+    bool opens = true;
     QString userName = QStringLiteral("tester");
 };
 
