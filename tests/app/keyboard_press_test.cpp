@@ -236,6 +236,42 @@ TEST_F(KeyboardPressTest, AMenuOpenedInARefreshKeepsItsKeys) {
         EXPECT_TRUE(menu->isEnabled()) << menu->objectName().toStdString();
 }
 
+// A menu the user closes while the refresh runs hands its entry the state
+// the refresh asked: File is off until the refresh ends, then on with all
+// its items, so Alt+F, Up, Enter choose Exit.
+TEST_F(KeyboardPressTest, AMenuClosedInARefreshTakesTheRefreshsState) {
+    Exit();
+    ListThreeAndShow();
+    if (HasFatalFailure()) return;
+    int pause = 0;
+    bool fileOnAfterEscape = true;
+    services->pause = [&](double) {
+        ++pause;
+        QCoreApplication::processEvents();
+        if (pause == 1) PressWhereTheKeysGo(Qt::Key_F, Qt::AltModifier);
+        if (pause == 2) {
+            EXPECT_TRUE(window->mnuFileMenu->isVisible());
+            PressWhereTheKeysGo(Qt::Key_Escape);
+            if (window->menuBar()->activeAction()) PressWhereTheKeysGo(Qt::Key_Escape);
+            fileOnAfterEscape = window->mnuFile->isEnabled();
+        }
+    };
+    window->mnuViewQueue->trigger();
+    ASSERT_GE(pause, 2);
+    EXPECT_FALSE(fileOnAfterEscape);
+    EXPECT_TRUE(window->mnuFile->isEnabled());
+    window->FocusBox();
+    PressWhereTheKeysGo(Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(window->mnuFileMenu->isVisible());
+    for (QAction* item : window->mnuFileMenu->actions())
+        EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
+    PressWhereTheKeysGo(Qt::Key_Up);
+    PressWhereTheKeysGo(Qt::Key_Return);
+    EXPECT_TRUE(window->frameExit->isVisible());
+    EXPECT_FALSE(state().JobStarted);
+    if (window->frameExit->isVisible()) window->cmdExitNo->click();
+}
+
 // The bar that chooses FTP profiles 2 to 25 steps by the arrow keys and
 // keeps the focus; each step shows its profile.
 TEST_F(KeyboardPressTest, FtpProfileBarStepsByKeys) {
