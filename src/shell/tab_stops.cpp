@@ -132,9 +132,6 @@ QWidget* TabStops::NextInChain(QWidget* from, bool forward) const {
 }
 
 QWidget* TabStops::NextInReading(QWidget* from, bool forward) const {
-    // A part of a control (a date's edit field) stands for the control.
-    for (QWidget* up = from->parentWidget(); up && up != window_; up = up->parentWidget())
-        if (TakesTab(up)) from = up;
     const QWidget* focusBox = focusBox_;
     const QList<QWidget*> ring = StopsInReadingOrder(
         window_, from, [focusBox](const QWidget* w) { return w != focusBox && IsTabStop(w); });

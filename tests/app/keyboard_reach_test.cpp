@@ -249,31 +249,49 @@ TEST_F(KeyboardReachTest, SettingsDialogPagesGoRoundEveryControl) {
     }
 }
 
-// GENERAL SETTINGS as a reader meets it: the adjustments, the mini-player
-// commands and the wallpaper (left), the options (middle), the pedal and
-// the cross references (right); each option box where it stands, the
-// Windows-user box right after the name it stands for.
-TEST_F(KeyboardReachTest, GeneralSettingsIsWalkedInReadingOrder) {
+// Two pages as a reader meets them. GENERAL SETTINGS: the adjustments,
+// the mini-player commands and the wallpaper (left), the options (middle),
+// the pedal and the cross references (right); each option box where it
+// stands, the Windows-user box right after the name it stands for. EMAIL
+// ALERTS: the To and cc rows each name then address, the alert criteria
+// each event then its priority box.
+TEST_F(KeyboardReachTest, PagesAreWalkedInReadingOrder) {
+    const struct {
+        int page;
+        const char* stops;
+    } pages[] = {
+        {0, "tabConfiguration sliderAutoPreview sliderABS chkAutoBackspaceHalfStep "
+            "sliderWindIncrement chkAccelerateWindIncrement sldPromptVol chkAudioPrompts "
+            "cmdTooboxCommands(0) cmdTooboxCommands(1) cmdTooboxCommands(2) "
+            "cmdTooboxCommands(3) cmdTooboxCommands(4) chkGeneralSettings(0) "
+            "chkGeneralSettings(1) chkGeneralSettings(2) chkGeneralSettings(3) "
+            "chkGeneralSettings(4) chkGeneralSettings(5) chkGeneralSettings(6) "
+            "chkGeneralSettings(7) chkGeneralSettings(11) chkCopyToClipboard(0) "
+            "chkCopyToClipboard(1) chkGeneralSettings(8) chkGeneralSettings(10) "
+            "chkGeneralSettings(12) optReportAsTxt txtUserName chkGeneralSettings(9) optMMDDYYYY "
+            "cmdWavConvMode txtWavConvMode chkSwapRewindForwardPedals chkSkipBegEnd "
+            "chkUseTreadwire comboWorkXRefNumericSorter txtWorkXRefNumericSorter cmdWorkClear "
+            "comboWorkCrossRef txtWorkXRef cmdDeptClear comboDeptCrossRef txtDeptXRef "
+            "txtSubjectHeading"},
+        {4, "tabConfiguration txtEmailToName txtEmailTo txtEmailCCName txtEmailCC "
+            "txtEmailCC1Name txtEmailCC1 txtEmailSubject chkEmailAlertsCriteria(0) "
+            "chkEmailAlertsCriteria(6) chkEmailAlertsCriteria(1) chkEmailAlertsCriteria(7) "
+            "chkEmailAlertsCriteria(2) chkEmailAlertsCriteria(8) chkEmailAlertsCriteria(3) "
+            "chkEmailAlertsCriteria(9) chkEmailAlertsCriteria(4) chkEmailAlertsCriteria(10) "
+            "chkEmailAlertsCriteria(5) chkEmailAlertsCriteria(11) cmdEditUserInstallClarivost"},
+    };
     frmConfiguration& dialog = OpenSettingsDialog();
     Activate(&dialog);
-    dialog.tabConfiguration->setCurrentIndex(0);
-    QCoreApplication::processEvents();
-    QList<QWidget*> round;
-    ExpectFullRounds(
-        &dialog, dialog.txtFocus, [&] { dialog.FocusBox(); }, &round, dialog.tabConfiguration);
-    const std::string expected =
-        "tabConfiguration sliderAutoPreview sliderABS chkAutoBackspaceHalfStep "
-        "sliderWindIncrement chkAccelerateWindIncrement sldPromptVol chkAudioPrompts "
-        "cmdTooboxCommands(0) cmdTooboxCommands(1) cmdTooboxCommands(2) cmdTooboxCommands(3) "
-        "cmdTooboxCommands(4) chkGeneralSettings(0) chkGeneralSettings(1) chkGeneralSettings(2) "
-        "chkGeneralSettings(3) chkGeneralSettings(4) chkGeneralSettings(5) chkGeneralSettings(6) "
-        "chkGeneralSettings(7) chkGeneralSettings(11) chkCopyToClipboard(0) chkCopyToClipboard(1) "
-        "chkGeneralSettings(8) chkGeneralSettings(10) chkGeneralSettings(12) optReportAsTxt "
-        "txtUserName chkGeneralSettings(9) optMMDDYYYY cmdWavConvMode txtWavConvMode "
-        "chkSwapRewindForwardPedals chkSkipBegEnd chkUseTreadwire comboWorkXRefNumericSorter "
-        "txtWorkXRefNumericSorter cmdWorkClear comboWorkCrossRef txtWorkXRef cmdDeptClear "
-        "comboDeptCrossRef txtDeptXRef txtSubjectHeading";
-    EXPECT_EQ(Names(round), expected);
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.page);
+        dialog.tabConfiguration->setCurrentIndex(p.page);
+        QCoreApplication::processEvents();
+        QList<QWidget*> round;
+        ExpectFullRounds(
+            &dialog, dialog.txtFocus, [&] { dialog.FocusBox(); }, &round, dialog.tabConfiguration);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(Names(round), p.stops);
+    }
 }
 
 // The locked Work Filter combo keeps its keys but Tab and Shift+Tab.
