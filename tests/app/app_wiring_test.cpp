@@ -121,9 +121,11 @@ TEST_F(MenusWithServicesTest, DocumentsMovesTheFtpQueueDocumentsBeforeTheFolderO
 }
 
 // On a desktop with no program to open folders, files or pages, every
-// action that asked for one says so in a box naming what it could not open.
+// action that asked for one says so in a box naming what it could not open;
+// where the desktop opens it, no box follows.
 TEST_F(MenusWithServicesTest, WhatTheDesktopCannotOpenIsTold) {
-    shell.opens = false;
+    state().FtpQueueFolder = programFolder + "/Files/PendingProcessing/FtpQueue/";
+    QDir().mkpath(state().FtpQueueFolder);
     state().DocumentFolder = programFolder + "/Files/Documents/";
     state().MakerWebSite = QStringLiteral("https://www.kelmor.example/");
     state().ReportFileExtension = QStringLiteral(".txt");
@@ -137,21 +139,24 @@ TEST_F(MenusWithServicesTest, WhatTheDesktopCannotOpenIsTold) {
     const struct {
         const char* what;
         std::function<void()> act;
+        int questions; // boxes the action asks before it opens
         QString title;
         QString text;
     } cases[] = {
-        {"Documents", [&] { window->mnuDocuments->trigger(); }, "Velmora - Documents",
+        {"Documents", [&] { window->mnuDocuments->trigger(); }, 0, "Velmora - Documents",
          "The folder " + state().DocumentFolder +
              " could not be opened.\n\n\rNo program that shows folders was found on this "
              "computer."},
         {"Open Report",
          [&] {
+             // A closed Toolbox reloads the session's source: this one again.
+             state().ActiveSourceFolder = source;
              window->show();
              window->mnuViewCompleted->trigger();
              ASSERT_EQ(window->listViewCompleted->topLevelItemCount(), 1);
              window->cmdPrintAvailableCompletedList[1]->click();
          },
-         "Velmora - COMPLETED Work Report",
+         0, "Velmora - COMPLETED Work Report",
          "The file " + report +
              " could not be opened.\n\n\rNo program that opens it was found on this computer."},
         {"Check for Updates",
@@ -159,7 +164,7 @@ TEST_F(MenusWithServicesTest, WhatTheDesktopCannotOpenIsTold) {
              dialogs.Answer(DialogAnswer::Yes);
              window->mnuCheckForUpdates->trigger();
          },
-         "Velmora - Updates",
+         1, "Velmora - Updates",
          "The page https://www.kelmor.example/Upgrade.html could not be opened.\n\n\rNo web "
          "browser was found on this computer."},
         {"Install Clarivost",
@@ -170,22 +175,29 @@ TEST_F(MenusWithServicesTest, WhatTheDesktopCannotOpenIsTold) {
              ASSERT_TRUE(services->configuration->isVisible());
              services->configuration->emailAlerts->cmdEditUserInstallClarivost->click();
          },
-         "Velmora - Install Clarivost",
+         0, "Velmora - Install Clarivost",
          "The page " + AlertProgramInstallPage(state().MakerWebSite).toString() +
              " could not be opened.\n\n\rNo web browser was found on this computer."},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const qsizetype before = shell.openedPaths.size() + shell.openedUrls.size();
-        c.act();
-        if (HasFatalFailure()) return;
-        ASSERT_EQ(shell.openedPaths.size() + shell.openedUrls.size(), before + 1);
-        ASSERT_FALSE(dialogs.shown().isEmpty());
-        EXPECT_EQ(dialogs.shown().last().title, c.title);
-        EXPECT_EQ(dialogs.shown().last().text, c.text);
-        EXPECT_EQ(dialogs.shown().last().icon, DialogIcon::Warning);
+    for (const bool opens : {false, true}) {
+        shell.opens = opens;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (opens ? " opens" : " cannot open"));
+            const qsizetype asked = shell.openedPaths.size() + shell.openedUrls.size();
+            const qsizetype boxes = dialogs.shown().size();
+            c.act();
+            if (HasFatalFailure()) return;
+            // The Toolbox closes as the user closes it, the main window back.
+            if (services->configuration->isVisible()) services->configuration->mnuClose->trigger();
+            ASSERT_EQ(shell.openedPaths.size() + shell.openedUrls.size(), asked + 1);
+            ASSERT_EQ(dialogs.shown().size(), boxes + c.questions + (opens ? 0 : 1));
+            if (opens) continue;
+            EXPECT_EQ(dialogs.shown().last().title, c.title);
+            EXPECT_EQ(dialogs.shown().last().text, c.text);
+            EXPECT_EQ(dialogs.shown().last().icon, DialogIcon::Warning);
+        }
+        EXPECT_EQ(state().RetVal, opens ? 1 : 0);
     }
-    EXPECT_EQ(state().RetVal, 0);
 }
 
 class RefreshWithServicesTest : public LoadExitFixture {};
