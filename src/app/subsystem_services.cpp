@@ -244,8 +244,11 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     ftpSlot.maskPassword = [ftpPage] { ftpPage->MaskPassword(); };
     s->configuration->SetFtpSettingsPage(ftpPage, std::move(ftpSlot));
     Shell& shell = context.shell;
-    s->configuration->emailAlerts->openUrl = [&shell](const QUrl& url) {
-        return shell.OpenUrl(url);
+    Dialogs& dialogs = context.dialogs;
+    s->configuration->emailAlerts->openUrl = [&shell, &dialogs, &state](const QUrl& url) {
+        return OpenOrTell(shell, dialogs,
+                          state.ProductTitle + QStringLiteral(" - Install Clarivost"),
+                          DesktopItem::Page, url.toString());
     };
     s->configuration->dictationSource->chooseFolder = ChooseFolderInDialog;
     s->configuration->maintenance->streamWorkFromMedia = [self](int mode) {
@@ -628,7 +631,6 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
         });
     // Documents first moves the documents waiting in the FTP queue into their
     // folders; the routing reads the window through the work lists.
-    Dialogs& dialogs = context.dialogs;
     frmMain* w = &window;
     s->windowConnections_ << QObject::connect(
         &window, &frmMain::MoveFtpQueueDocumentsRequested, &window, [self, &state, &dialogs, w] {

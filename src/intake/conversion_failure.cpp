@@ -158,14 +158,21 @@ void QuarantineUnconvertedDss(Dialogs& dialogs) {
         // one is numbered beside it, and the warning names it so.
         const MoveOutcome moved = FileOps::MoveKeepingBoth(
             recording, unplayable + QLatin1Char('/') + name, &KeptDictationName);
-        if (moved.result == MoveResult::Ok)
+        // Gone meanwhile: another workstation took it out of the queue. A
+        // move that failed is told as such, never as made.
+        if (moved.result != MoveResult::SourceMissing) {
+            const bool ok = moved.result == MoveResult::Ok;
             dialogs.Tell(
                 QStringLiteral("Velmora - Unconverted DSS File"),
                 QStringLiteral("The following .DSS file can not be converted.\n\r") +
-                    QFileInfo(moved.path).fileName() +
-                    QStringLiteral(
-                        "\n\n\rIt has been moved to Velmora's \\InQueue\\UnplayableDSS folder."),
+                    (ok ? QFileInfo(moved.path).fileName() : name) +
+                    (ok ? QStringLiteral("\n\n\rIt has been moved to Velmora's "
+                                         "\\InQueue\\UnplayableDSS folder.")
+                        : QStringLiteral("\n\n\rIt could not be moved to Velmora's "
+                                         "\\InQueue\\UnplayableDSS folder and stays in the "
+                                         "DSS queue.")),
                 DialogIcon::Warning);
+        }
         SetAttributesNormal(wav);
         QFile::remove(wav);
     }

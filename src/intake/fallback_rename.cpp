@@ -86,11 +86,13 @@ QString AuthorFrom(QStringView oldName, const NameParts& parts) {
             end >= 0 ? oldName.sliced(start, end - start)
                      : (parts.Base.size() > start ? parts.Base.sliced(start) : QStringView());
         author = WholeCharacters(between.left(kDictationAuthorLength)).toString();
+        if (author.isEmpty()) return QStringLiteral("Unknown");
     } else {
+        // A name of three characters or fewer has no base name at all; one
+        // with an empty base (".wav") gives an empty author.
+        if (oldName.size() <= 3) return QStringLiteral("Unknown");
         author = WholeCharacters(parts.Base.left(kAuthorLength)).toString();
     }
-    // A name with nothing in front of its extension has no author to give.
-    if (author.isEmpty()) return QStringLiteral("Unknown");
     for (QChar& c : author) {
         if (c == u' ' || c == u'_' || c == u'.' || IsControl(c)) c = u'-';
     }
@@ -100,7 +102,8 @@ QString AuthorFrom(QStringView oldName, const NameParts& parts) {
 QString ReferenceFrom(QStringView oldName, const NameParts& parts) {
     if (!oldName.startsWith(kDictationPrefix)) return QStringLiteral("0");
     qsizetype end = parts.ExtensionStart;
-    if (oldName.endsWith(u"-c.wav", Qt::CaseInsensitive)) end = oldName.size() - 6;
+    // Exactly "-c.wav": "-C.WAV" is an ordinary ending.
+    if (oldName.endsWith(u"-c.wav")) end = oldName.size() - 6;
     const qsizetype start = std::max<qsizetype>(0, end - kReferenceLength);
     return WithoutControls(WholeCharacters(oldName.sliced(start, end - start)));
 }

@@ -14,10 +14,6 @@ bool WritePosition(SettingsView& view, const QString& position) {
     return view.Update();
 }
 
-bool MovePosition(SettingsView& view, const QString& from, const QString& to) {
-    return view.FindFirst(kForcedSort, from) && WritePosition(view, to);
-}
-
 } // namespace
 
 int RenumberFilterPositions(SettingsView& filters) {
@@ -58,30 +54,6 @@ int PlaceUnpositionedFtpProfiles(SettingsView& profiles) {
     }
     profiles.Requery();
     return failed;
-}
-
-bool ExchangeOrderPositions(SettingsView& view, const QString& a, const QString& b) {
-    const QString parked = view.Table() == SettingsTable::FilterDefinitions ? QStringLiteral("9999")
-                                                                            : QStringLiteral("99");
-    if (!view.Open()) return false;
-    const bool ok = a != b && MovePosition(view, a, parked) && MovePosition(view, b, a) &&
-                    MovePosition(view, parked, b);
-    view.Requery();
-    return ok;
-}
-
-bool RestoreDefaultFtpOrder(SettingsView& profiles) {
-    bool ok = profiles.Open();
-    for (const int offset : {39, 9}) {
-        for (int n = 1; n <= 25; ++n) {
-            if (!profiles.FindFirst(QStringLiteral("NumericSortImage"), QString::number(n)) ||
-                !WritePosition(profiles, QString::number(n + offset))) {
-                ok = false;
-            }
-        }
-    }
-    profiles.Requery();
-    return ok;
 }
 
 } // namespace velmora

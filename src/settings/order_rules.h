@@ -6,9 +6,11 @@ namespace velmora {
 
 // The order columns (ForcedSort) of FilterDefinitions and FtpSettings hold
 // each value at most once at every moment, also between the steps of a
-// reorder. Each row write below is its own transaction; a step that fails
-// leaves its row as it was. Every function re-reads the view at its end, so
-// the view then shows the new order.
+// reorder. The reorders themselves are FilterDefinitions::Move and
+// MoveFtpFolder / DefaultSortFtpFolders, each one transaction. The start-up
+// steps below mend what an older, interrupted reorder left: each row write
+// is its own transaction; a step that fails leaves its row as it was. Both
+// re-read the view at their end, so the view then shows the new order.
 
 // Start-up: gives the filters the positions "1001", "1002", ... in their
 // order, closing gaps and taking back a "9999" left by an interrupted swap.
@@ -20,15 +22,5 @@ int RenumberFilterPositions(SettingsView& filters);
 // lowest free position from "10" to "34". Failed steps are skipped; returns
 // how many failed.
 int PlaceUnpositionedFtpProfiles(SettingsView& profiles);
-
-// Exchanges the positions of the rows at positions a and b in three steps:
-// a goes to the free value ("9999" filters, "99" FTP profiles), b takes a's
-// old position, a takes b's. Stops at the first failed step; false then.
-bool ExchangeOrderPositions(SettingsView& view, const QString& a, const QString& b);
-
-// The default FTP order: every profile first to 39 + n, then to 9 + n
-// (n its profile number), so no two rows meet on a value. False when a step
-// failed (the rest are still tried).
-bool RestoreDefaultFtpOrder(SettingsView& profiles);
 
 } // namespace velmora

@@ -74,7 +74,10 @@ void frmMain::mnuCheckForUpdates_Click() {
                                     DialogButtons::YesNo, DialogIcon::Question);
     if (state_.MsgAnswer != DialogAnswer::Yes) return;
     const QUrl page = UpdatePage(state_.MakerWebSite);
-    if (page.isValid()) shell_.OpenUrl(page); // a browser that cannot start is not reported
+    // A browser that cannot start is told, not left to stderr.
+    if (page.isValid())
+        OpenOrTell(shell_, dialogs_, state_.ProductTitle + QStringLiteral(" - Updates"),
+                   DesktopItem::Page, page.toString());
 }
 
 void frmMain::imageFaciaB_DblClick() {

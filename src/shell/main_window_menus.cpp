@@ -79,8 +79,11 @@ void frmMain::mnuDocuments_Click() {
     // always-on-top setting again.
     SetWindowTopmost(this, false);
     // The folder is handed to the desktop as a path, never inside a command
-    // line.
-    state_.RetVal = shell_.OpenPath(state_.DocumentFolder) ? 1 : 0;
+    // line; a desktop with no program to show it says so.
+    const bool opened =
+        OpenOrTell(shell_, dialogs_, state_.ProductTitle + QStringLiteral(" - Documents"),
+                   DesktopItem::Folder, state_.DocumentFolder);
+    state_.RetVal = opened ? 1 : 0;
 }
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 // The exit frame, the hidden support items, the timers and the pop-up
 // marker check.
 #include "shell/main_window.h"
+#include "shell/menu_bar_keys.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -104,7 +105,7 @@ QList<QAction*> frmMain::WorkMenus() const {
 
 void frmMain::SetWorkMenusEnabled(bool on) {
     for (QAction* menu : WorkMenus())
-        menu->setEnabled(on);
+        SetMenuEntryEnabled(menu, on);
 }
 
 } // namespace velmora

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
 
@@ -14,6 +15,17 @@ namespace {
 const char* const kLitItem = R"(
 QMenuBar::item:selected:enabled { background: palette(highlight); color: palette(highlighted-text); }
 )";
+
+// The state asked of an entry while its menu was open, and whether its
+// menu's closing is watched.
+const char* const kAskedState = "velmoraAskedEnabled";
+const char* const kClosingWatched = "velmoraClosingWatched";
+
+void SetItemsEnabled(QMenu* menu, bool on) {
+    for (QAction* item : menu->actions())
+        if (!item->isSeparator()) item->setEnabled(on);
+}
+
 } // namespace
 
 MenuBarKeys::MenuBarKeys(QMenuBar* bar, QAction* fileMenu)
@@ -39,6 +51,25 @@ void MenuBarKeys::ToggleKeyboardMode() {
     QCoreApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
     QCoreApplication::sendEvent(target, &release);
+}
+
+void SetMenuEntryEnabled(QAction* entry, bool on) {
+    QMenu* menu = entry->menu();
+    if (!menu || !menu->isVisible()) {
+        entry->setEnabled(on);
+        return;
+    }
+    entry->setProperty(kAskedState, on);
+    SetItemsEnabled(menu, on);
+    if (entry->property(kClosingWatched).toBool()) return;
+    entry->setProperty(kClosingWatched, true);
+    QObject::connect(menu, &QMenu::aboutToHide, entry, [entry, menu] {
+        const QVariant asked = entry->property(kAskedState);
+        if (!asked.isValid()) return;
+        entry->setProperty(kAskedState, QVariant());
+        SetItemsEnabled(menu, true);
+        entry->setEnabled(asked.toBool());
+    });
 }
 
 void MenuBarKeys::OpenFileMenu() {

@@ -28,4 +28,14 @@ class MenuBarKeys : public QObject {
     QAction* fileMenu_;
 };
 
+// Switches a menu-bar entry on or off without taking its open menu from
+// under the user's keys. Switching off the entry of an open menu would
+// leave the keys typed for the menu to the window behind it (Up and Enter
+// meant for File > Exit would open a dictation): while its menu is open
+// the entry keeps its state and its items take the new one, so the menu
+// stays and keeps its keys; when the menu closes the entry takes the state
+// last asked and its items are on again. Items follow their entry: none is
+// off for a reason of its own.
+void SetMenuEntryEnabled(QAction* entry, bool on);
+
 } // namespace velmora

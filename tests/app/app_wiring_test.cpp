@@ -13,8 +13,12 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <functional>
+
 #include "app/main_window_load.h"
+#include "config/alert_settings.h"
 #include "config/ui/frm_configuration.h"
+#include "config/ui/pages/email_alerts_page.h"
 #include "config/ui/pages/filter_criteria_controls.h"
 #include "config/ui/pages/work_filters_page.h"
 #include "ftp/ftp_profiles.h"
@@ -114,6 +118,86 @@ TEST_F(MenusWithServicesTest, DocumentsMovesTheFtpQueueDocumentsBeforeTheFolderO
     EXPECT_FALSE(Exists(queue + "letter.doc"));
     EXPECT_EQ(ReadAll(programFolder + "/Files/Documents/Clinic/letter.doc"), "letter");
     EXPECT_EQ(shell.openedPaths, QStringList{state().DocumentFolder});
+}
+
+// On a desktop with no program to open folders, files or pages, every
+// action that asked for one says so in a box naming what it could not open;
+// where the desktop opens it, no box follows.
+TEST_F(MenusWithServicesTest, WhatTheDesktopCannotOpenIsTold) {
+    state().FtpQueueFolder = programFolder + "/Files/PendingProcessing/FtpQueue/";
+    QDir().mkpath(state().FtpQueueFolder);
+    state().DocumentFolder = programFolder + "/Files/Documents/";
+    state().MakerWebSite = QStringLiteral("https://www.kelmor.example/");
+    state().ReportFileExtension = QStringLiteral(".txt");
+    const QString source = drive.Path("InQueue/");
+    state().ActiveSourceFolder = source;
+    WriteOldFile(source + "Completed/0001 0 Ann-Other 12 1 15 2024 9 30 0 1 0 1 R1 Completed "
+                          "0_Mary 989 1 16 2024 10 0 0.wav",
+                 "x");
+    QDir().mkpath(programFolder + "/Reports/Completed");
+    const QString report = programFolder + "/Reports/Completed/Completed.txt";
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        int questions; // boxes the action asks before it opens
+        QString title;
+        QString text;
+    } cases[] = {
+        {"Documents", [&] { window->mnuDocuments->trigger(); }, 0, "Velmora - Documents",
+         "The folder " + state().DocumentFolder +
+             " could not be opened.\n\n\rNo program that shows folders was found on this "
+             "computer."},
+        {"Open Report",
+         [&] {
+             // A closed Toolbox reloads the session's source: this one again.
+             state().ActiveSourceFolder = source;
+             window->show();
+             window->mnuViewCompleted->trigger();
+             ASSERT_EQ(window->listViewCompleted->topLevelItemCount(), 1);
+             window->cmdPrintAvailableCompletedList[1]->click();
+         },
+         0, "Velmora - COMPLETED Work Report",
+         "The file " + report +
+             " could not be opened.\n\n\rNo program that opens it was found on this computer."},
+        {"Check for Updates",
+         [&] {
+             dialogs.Answer(DialogAnswer::Yes);
+             window->mnuCheckForUpdates->trigger();
+         },
+         1, "Velmora - Updates",
+         "The page https://www.kelmor.example/Upgrade.html could not be opened.\n\n\rNo web "
+         "browser was found on this computer."},
+        {"Install Clarivost",
+         [&] {
+             services->configuration->EnsureLoaded();
+             window->cmdToolbox->setEnabled(true);
+             window->cmdToolbox->click();
+             ASSERT_TRUE(services->configuration->isVisible());
+             services->configuration->emailAlerts->cmdEditUserInstallClarivost->click();
+         },
+         0, "Velmora - Install Clarivost",
+         "The page " + AlertProgramInstallPage(state().MakerWebSite).toString() +
+             " could not be opened.\n\n\rNo web browser was found on this computer."},
+    };
+    for (const bool opens : {false, true}) {
+        shell.opens = opens;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (opens ? " opens" : " cannot open"));
+            const qsizetype asked = shell.openedPaths.size() + shell.openedUrls.size();
+            const qsizetype boxes = dialogs.shown().size();
+            c.act();
+            if (HasFatalFailure()) return;
+            // The Toolbox closes as the user closes it, the main window back.
+            if (services->configuration->isVisible()) services->configuration->mnuClose->trigger();
+            ASSERT_EQ(shell.openedPaths.size() + shell.openedUrls.size(), asked + 1);
+            ASSERT_EQ(dialogs.shown().size(), boxes + c.questions + (opens ? 0 : 1));
+            if (opens) continue;
+            EXPECT_EQ(dialogs.shown().last().title, c.title);
+            EXPECT_EQ(dialogs.shown().last().text, c.text);
+            EXPECT_EQ(dialogs.shown().last().icon, DialogIcon::Warning);
+        }
+        EXPECT_EQ(state().RetVal, opens ? 1 : 0);
+    }
 }
 
 class RefreshWithServicesTest : public LoadExitFixture {};

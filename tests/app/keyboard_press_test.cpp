@@ -24,6 +24,7 @@
 #include "config/ui/pages/work_filters_page.h"
 #include "ftp/ftp_profiles.h"
 #include "keyboard_window_fixture.h"
+#include "platform/media/movie_player.h"
 #include "shell/about_box_window.h"
 
 namespace velmora::test {
@@ -44,6 +45,15 @@ class KeyboardPressTest : public KeyboardWindowTest {
     // What the bar shows of its first item.
     static QImage FirstItem(QMenuBar* bar) {
         return bar->grab(bar->actionGeometry(bar->actions().first())).toImage();
+    }
+    // A key goes where a typed one does: to the open menu, else where the
+    // focus is.
+    void PressWhereTheKeysGo(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::activePopupWidget();
+        if (!target) target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, key, modifiers);
+        QCoreApplication::processEvents();
     }
     AboutBoxWindow* OpenAboutBox() {
         AboutBoxWindow* about = ShowAboutBox(settings(), state(), dialogs, shell, window.get());
@@ -184,6 +194,82 @@ TEST_F(KeyboardPressTest, ExitQuestionAnswersEnterAndEscape) {
     ASSERT_TRUE(window->cmdExitYes->hasFocus());
     Press(Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(ends, 1);
+}
+
+// A menu opened while the Available refresh runs keeps the keys typed for
+// it: its items are off while the refresh runs (Up, Enter then do
+// nothing), and after it Up, Enter choose File > Exit, whose question
+// shows. No key meant for the menu reaches the list: no dictation opens.
+TEST_F(KeyboardPressTest, AMenuOpenedInARefreshKeepsItsKeys) {
+    Exit();
+    ListThreeAndShow();
+    if (HasFatalFailure()) return;
+    MoviePlayer* player = services->player->Player();
+    const QString openBefore = player->MediaFile();
+    int pause = 0;
+    bool exitDuring = true;
+    services->pause = [&](double) {
+        ++pause;
+        QCoreApplication::processEvents();
+        if (pause == 1) PressWhereTheKeysGo(Qt::Key_F, Qt::AltModifier);
+        if (pause == 2) {
+            EXPECT_TRUE(window->mnuFileMenu->isVisible());
+            PressWhereTheKeysGo(Qt::Key_Up);
+            PressWhereTheKeysGo(Qt::Key_Return);
+            exitDuring = window->frameExit->isVisible();
+        }
+    };
+    window->mnuViewQueue->trigger();
+    ASSERT_GE(pause, 2);
+    EXPECT_FALSE(exitDuring);
+    EXPECT_TRUE(window->mnuFileMenu->isVisible());
+    PressWhereTheKeysGo(Qt::Key_Up);
+    PressWhereTheKeysGo(Qt::Key_Return);
+    EXPECT_FALSE(window->mnuFileMenu->isVisible());
+    EXPECT_TRUE(window->frameExit->isVisible());
+    EXPECT_FALSE(state().JobStarted);
+    EXPECT_EQ(state().AvailableSelectedIndex, 0);
+    EXPECT_EQ(player->MediaFile(), openBefore);
+    EXPECT_EQ(ends, 0);
+    if (window->frameExit->isVisible()) window->cmdExitNo->click();
+    for (QAction* menu : window->WorkMenus())
+        EXPECT_TRUE(menu->isEnabled()) << menu->objectName().toStdString();
+}
+
+// A menu the user closes while the refresh runs hands its entry the state
+// the refresh asked: File is off until the refresh ends, then on with all
+// its items, so Alt+F, Up, Enter choose Exit.
+TEST_F(KeyboardPressTest, AMenuClosedInARefreshTakesTheRefreshsState) {
+    Exit();
+    ListThreeAndShow();
+    if (HasFatalFailure()) return;
+    int pause = 0;
+    bool fileOnAfterEscape = true;
+    services->pause = [&](double) {
+        ++pause;
+        QCoreApplication::processEvents();
+        if (pause == 1) PressWhereTheKeysGo(Qt::Key_F, Qt::AltModifier);
+        if (pause == 2) {
+            EXPECT_TRUE(window->mnuFileMenu->isVisible());
+            PressWhereTheKeysGo(Qt::Key_Escape);
+            if (window->menuBar()->activeAction()) PressWhereTheKeysGo(Qt::Key_Escape);
+            fileOnAfterEscape = window->mnuFile->isEnabled();
+        }
+    };
+    window->mnuViewQueue->trigger();
+    ASSERT_GE(pause, 2);
+    EXPECT_FALSE(fileOnAfterEscape);
+    EXPECT_TRUE(window->mnuFile->isEnabled());
+    window->FocusBox();
+    PressWhereTheKeysGo(Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(window->mnuFileMenu->isVisible());
+    for (QAction* item : window->mnuFileMenu->actions())
+        EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
+    PressWhereTheKeysGo(Qt::Key_Up);
+    PressWhereTheKeysGo(Qt::Key_Return);
+    EXPECT_TRUE(window->frameExit->isVisible());
+    EXPECT_FALSE(state().JobStarted);
+    if (window->frameExit->isVisible()) window->cmdExitNo->click();
 }
 
 // The bar that chooses FTP profiles 2 to 25 steps by the arrow keys and

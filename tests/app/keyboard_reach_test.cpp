@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,6 +21,8 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 #include "config/ui/frm_configuration.h"
 #include "config/ui/pages/general_options_group.h"
@@ -93,6 +96,56 @@ std::string Names(const QList<QWidget*>& widgets) {
     return names.join(u' ').toStdString();
 }
 
+// Where a widget stands in the window.
+QRect InWindow(const QWidget* w) {
+    return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+}
+
+// The widget, or the ancestor of it that is a child of `container`.
+const QWidget* ChildHolding(const QWidget* container, const QWidget* w) {
+    while (w && w->parentWidget() != container)
+        w = w->parentWidget();
+    return w;
+}
+
+// Places in twips round to pixels: rows set one under the other may
+// overlap by a pixel or two.
+constexpr int kRounding = 2;
+
+// Reading order, step by step: from one stop to the next, within the
+// innermost frame or group holding both, the next one's part of it stands
+// lower (a row further down), or in the same row further right, or in the
+// next column (lower parts of the frame read before, a column right of it);
+// and each frame's stops follow one another, never left and come back to.
+// Returns what breaks it, empty when nothing does.
+QStringList ReadingOrderBreaks(const QList<QWidget*>& round) {
+    QStringList breaks;
+    for (qsizetype i = 0; i + 1 < round.size(); ++i) {
+        const QWidget* a = round[i];
+        const QWidget* b = round[i + 1];
+        const QWidget* common = a->parentWidget();
+        while (common && !common->isAncestorOf(b))
+            common = common->parentWidget();
+        const QRect ra = InWindow(ChildHolding(common, a));
+        const QRect rb = InWindow(ChildHolding(common, b));
+        const bool sameRow =
+            rb.top() < ra.bottom() + 1 - kRounding && ra.top() < rb.bottom() + 1 - kRounding;
+        const bool wrong = sameRow
+                               ? rb.left() < ra.left()
+                               : rb.bottom() + 1 - kRounding <= ra.top() && rb.left() <= ra.left();
+        if (wrong) breaks << Name(a) + QStringLiteral(" -> ") + Name(b);
+    }
+    // Each frame's stops in one run.
+    QHash<const QWidget*, qsizetype> lastSeen;
+    for (qsizetype i = 0; i < round.size(); ++i)
+        for (const QWidget* up = round[i]->parentWidget(); up; up = up->parentWidget()) {
+            if (lastSeen.contains(up) && lastSeen.value(up) != i - 1)
+                breaks << Name(round[i]) + QStringLiteral(" comes back into ") + Name(up);
+            lastSeen.insert(up, i);
+        }
+    return breaks;
+}
+
 class KeyboardReachTest : public KeyboardWindowTest {
   protected:
     // Tab pressed until the control has the focus; false when it never
@@ -140,12 +193,18 @@ class KeyboardReachTest : public KeyboardWindowTest {
     // Forwards and backwards from the focus box: every control that can be
     // seen is reached, nothing else is, and each way comes back to its
     // start, the one the other's reverse.
-    void ExpectFullRounds(QWidget* top, QWidget* focusBox, const std::function<void()>& toBox) {
+    // The forward round goes to `walked`, from the first stop of `from` on.
+    void ExpectFullRounds(QWidget* top, QWidget* focusBox, const std::function<void()>& toBox,
+                          QList<QWidget*>* walked = nullptr, const QWidget* from = nullptr) {
         const QList<QWidget*> expected = ControlsToReach(top, focusBox);
         ASSERT_FALSE(expected.isEmpty());
         const int limit = 3 * int(expected.size()) + 10;
         toBox();
         const Round forward = GoRound(Qt::Key_Tab, focusBox, limit);
+        if (walked) {
+            const qsizetype start = std::max<qsizetype>(0, forward.stops.indexOf(from));
+            *walked = forward.stops.mid(start) + forward.stops.first(start);
+        }
         toBox();
         const Round backward = GoRound(Qt::Key_Backtab, focusBox, limit);
         for (const auto& [way, round] : {std::pair{"Tab", &forward}, {"Shift+Tab", &backward}}) {
@@ -170,7 +229,9 @@ class KeyboardReachTest : public KeyboardWindowTest {
 
 // Each page of the settings dialog: Tab and Shift+Tab go round every control
 // that can be seen, the FTP profile bar, the locked Work Filter combo and the
-// Work and Dept name boxes (whose leaving stores the name) included.
+// Work and Dept name boxes (whose leaving stores the name) included, in
+// reading order from the tabs on: within each frame or group rows top to
+// bottom and a row left to right, one frame after the other.
 TEST_F(KeyboardReachTest, SettingsDialogPagesGoRoundEveryControl) {
     frmConfiguration& dialog = OpenSettingsDialog();
     ASSERT_TRUE(dialog.isVisible());
@@ -179,8 +240,57 @@ TEST_F(KeyboardReachTest, SettingsDialogPagesGoRoundEveryControl) {
         SCOPED_TRACE(dialog.tabConfiguration->tabText(page).toStdString());
         dialog.tabConfiguration->setCurrentIndex(page);
         QCoreApplication::processEvents();
-        ExpectFullRounds(&dialog, dialog.txtFocus, [&] { dialog.FocusBox(); });
+        QList<QWidget*> round;
+        ExpectFullRounds(
+            &dialog, dialog.txtFocus, [&] { dialog.FocusBox(); }, &round, dialog.tabConfiguration);
         if (HasFatalFailure()) return;
+        EXPECT_EQ(ReadingOrderBreaks(round).join(QStringLiteral("; ")).toStdString(), "")
+            << Names(round);
+    }
+}
+
+// Two pages as a reader meets them. GENERAL SETTINGS: the adjustments,
+// the mini-player commands and the wallpaper (left), the options (middle),
+// the pedal and the cross references (right); each option box where it
+// stands, the Windows-user box right after the name it stands for. EMAIL
+// ALERTS: the To and cc rows each name then address, the alert criteria
+// each event then its priority box.
+TEST_F(KeyboardReachTest, PagesAreWalkedInReadingOrder) {
+    const struct {
+        int page;
+        const char* stops;
+    } pages[] = {
+        {0, "tabConfiguration sliderAutoPreview sliderABS chkAutoBackspaceHalfStep "
+            "sliderWindIncrement chkAccelerateWindIncrement sldPromptVol chkAudioPrompts "
+            "cmdTooboxCommands(0) cmdTooboxCommands(1) cmdTooboxCommands(2) "
+            "cmdTooboxCommands(3) cmdTooboxCommands(4) chkGeneralSettings(0) "
+            "chkGeneralSettings(1) chkGeneralSettings(2) chkGeneralSettings(3) "
+            "chkGeneralSettings(4) chkGeneralSettings(5) chkGeneralSettings(6) "
+            "chkGeneralSettings(7) chkGeneralSettings(11) chkCopyToClipboard(0) "
+            "chkCopyToClipboard(1) chkGeneralSettings(8) chkGeneralSettings(10) "
+            "chkGeneralSettings(12) optReportAsTxt txtUserName chkGeneralSettings(9) optMMDDYYYY "
+            "cmdWavConvMode txtWavConvMode chkSwapRewindForwardPedals chkSkipBegEnd "
+            "chkUseTreadwire comboWorkXRefNumericSorter txtWorkXRefNumericSorter cmdWorkClear "
+            "comboWorkCrossRef txtWorkXRef cmdDeptClear comboDeptCrossRef txtDeptXRef "
+            "txtSubjectHeading"},
+        {4, "tabConfiguration txtEmailToName txtEmailTo txtEmailCCName txtEmailCC "
+            "txtEmailCC1Name txtEmailCC1 txtEmailSubject chkEmailAlertsCriteria(0) "
+            "chkEmailAlertsCriteria(6) chkEmailAlertsCriteria(1) chkEmailAlertsCriteria(7) "
+            "chkEmailAlertsCriteria(2) chkEmailAlertsCriteria(8) chkEmailAlertsCriteria(3) "
+            "chkEmailAlertsCriteria(9) chkEmailAlertsCriteria(4) chkEmailAlertsCriteria(10) "
+            "chkEmailAlertsCriteria(5) chkEmailAlertsCriteria(11) cmdEditUserInstallClarivost"},
+    };
+    frmConfiguration& dialog = OpenSettingsDialog();
+    Activate(&dialog);
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.page);
+        dialog.tabConfiguration->setCurrentIndex(p.page);
+        QCoreApplication::processEvents();
+        QList<QWidget*> round;
+        ExpectFullRounds(
+            &dialog, dialog.txtFocus, [&] { dialog.FocusBox(); }, &round, dialog.tabConfiguration);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(Names(round), p.stops);
     }
 }
 

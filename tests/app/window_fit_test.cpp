@@ -10,9 +10,11 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -200,7 +202,28 @@ class FitChecker {
             }
         } else if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
             CheckList(tree);
+        } else if (auto* box = qobject_cast<QLineEdit*>(w)) {
+            CheckBox(box);
         }
+    }
+
+    // A box shows its whole text without scrolling it: the part the user
+    // reads when the box is entered is the part shown when it is not. A
+    // password's dots are not read.
+    void CheckBox(QLineEdit* box) {
+        if (box->text().isEmpty() || box->echoMode() != QLineEdit::Normal) return;
+        // As the box sets its own style option up.
+        QStyleOptionFrame option;
+        option.initFrom(box);
+        option.lineWidth =
+            box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box)
+                            : 0;
+        option.state |= QStyle::State_Sunken;
+        const QRect field = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+        const QMargins margins = box->textMargins();
+        // The edit keeps two pixels either side of its text.
+        const int room = field.width() - margins.left() - margins.right() - 2 * 2;
+        Wider(box, box->text(), QFontMetrics(box->font()).horizontalAdvance(box->text()), room);
     }
 
     void CheckLabel(QLabel* label, const QFontMetrics& fm) {

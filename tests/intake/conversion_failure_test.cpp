@@ -271,6 +271,29 @@ TEST_F(ConversionTest, QuarantineOfDssWithAnEmptyWav) {
               "It has been moved to Velmora's \\InQueue\\UnplayableDSS folder.");
 }
 
+// A recording that cannot be moved aside stays in the queue, and the
+// warning says so instead of telling it moved.
+TEST_F(ConversionTest, QuarantineThatCannotMoveSaysSo) {
+    const QString dss = state.DssQueueFolder;
+    WriteOldFile(dss + "A.dss", "a-sound");
+    WriteOldFile(dss + "A.wav", "");
+    velmora::test::SetRenameFault(
+        [](const QString& from, const QString&) { return from.endsWith("/A.dss") ? EACCES : 0; });
+    QuarantineUnconvertedDss(dialogs);
+    velmora::test::SetRenameFault(nullptr);
+
+    EXPECT_EQ(Entries(dss), QStringList{"A.dss"});
+    EXPECT_EQ(ReadAll(dss + "A.dss"), "a-sound");
+    EXPECT_FALSE(QFileInfo::exists(pf + "/Files/InQueue/UnplayableDSS/A.dss"));
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Unconverted DSS File");
+    EXPECT_EQ(dialogs.shown()[0].icon, DialogIcon::Warning);
+    EXPECT_EQ(dialogs.shown()[0].text,
+              "The following .DSS file can not be converted.\n\rA.dss\n\n\r"
+              "It could not be moved to Velmora's \\InQueue\\UnplayableDSS folder and stays "
+              "in the DSS queue.");
+}
+
 TEST_F(ConversionTest, StartUpStepsOnAFreshInstallChangeNothing) {
     QDir(pf + "/Files").removeRecursively();
     ClearConversionErrorFolders();

@@ -1,5 +1,5 @@
-// Order columns: start-up renumbering and placing, the three-step exchange
-// and the default FTP order, never two rows on one position.
+// Order columns: start-up renumbering and placing, which mend what an
+// interrupted reorder left.
 
 #include "settings/order_rules.h"
 #include "settings_fixture.h"
@@ -73,39 +73,6 @@ TEST_F(OrderRules, AddAndDeleteThenRenumber) {
     EXPECT_EQ(Filters(), QStringList({"A@1001", "C@1002", "D@1003"}));
 }
 
-TEST_F(OrderRules, FilterSwapGoesThrough9999InThreeSteps) {
-    SetFilters({{"A", "1001"}, {"B", "1002"}, {"C", "1003"}});
-    LogPositions("FilterDefinitions", "FilterName");
-    SettingsView view(*db_, SettingsTable::FilterDefinitions);
-    ASSERT_TRUE(ExchangeOrderPositions(view, "1002", "1003"));
-    EXPECT_EQ(PositionLog(), QStringList({"B:1002>9999", "C:1003>1002", "B:9999>1003"}));
-    EXPECT_EQ(Filters(), QStringList({"A@1001", "C@1002", "B@1003"}));
-}
-
-TEST_F(OrderRules, InterruptedFilterSwapIsMendedAtTheNextStart) {
-    SetFilters({{"A", "1001"}, {"B", "1002"}, {"C", "1003"}});
-    // The second step fails: B is left parked at "9999".
-    Exec("CREATE TRIGGER Interrupt BEFORE UPDATE ON FilterDefinitions WHEN OLD.ForcedSort = '1003' "
-         "BEGIN SELECT RAISE(ABORT, 'interrupted'); END");
-    SettingsView view(*db_, SettingsTable::FilterDefinitions);
-    EXPECT_FALSE(ExchangeOrderPositions(view, "1002", "1003"));
-    EXPECT_EQ(Filters(), QStringList({"A@1001", "C@1003", "B@9999"}));
-    Exec("DROP TRIGGER Interrupt");
-    EXPECT_EQ(RenumberFilterPositions(view), 0);
-    EXPECT_EQ(Filters(), QStringList({"A@1001", "C@1002", "B@1003"}));
-}
-
-TEST_F(OrderRules, ExchangeWithAMissingPositionChangesNothing) {
-    SetFilters({{"A", "1001"}, {"B", "1002"}});
-    SettingsView view(*db_, SettingsTable::FilterDefinitions);
-    EXPECT_FALSE(ExchangeOrderPositions(view, "1002", "1003"));
-    // The first step happened, the second found nothing: B stays parked and
-    // sorts last, as after an interrupted swap.
-    EXPECT_EQ(Filters(), QStringList({"A@1001", "B@9999"}));
-    EXPECT_EQ(RenumberFilterPositions(view), 0);
-    EXPECT_EQ(Filters(), QStringList({"A@1001", "B@1002"}));
-}
-
 TEST_F(OrderRules, PlacesFtpProfilesLeftAt99) {
     struct Case {
         const char* what;
@@ -138,28 +105,6 @@ TEST_F(OrderRules, PlacesFtpProfilesLeftAt99) {
         });
         EXPECT_EQ(actual, expected);
     }
-}
-
-TEST_F(OrderRules, FtpExchangeGoesThrough99) {
-    LogPositions("FtpSettings", "NumericSortImage");
-    SettingsView view(*db_, SettingsTable::FtpSettings);
-    ASSERT_TRUE(ExchangeOrderPositions(view, "16", "17"));
-    EXPECT_EQ(PositionLog(), QStringList({"7:16>99", "8:17>16", "7:99>17"}));
-    EXPECT_EQ(Profiles().mid(6, 2), QStringList({"8@16", "7@17"}));
-}
-
-TEST_F(OrderRules, DefaultFtpOrderGoesThrough40Upwards) {
-    SetAllProfiles([](int n) { return 35 - n; }); // reversed
-    LogPositions("FtpSettings", "NumericSortImage");
-    SettingsView view(*db_, SettingsTable::FtpSettings);
-    EXPECT_TRUE(RestoreDefaultFtpOrder(view));
-    EXPECT_EQ(Profiles(), DefaultProfiles());
-    const QStringList log = PositionLog();
-    ASSERT_EQ(log.size(), 50);
-    EXPECT_EQ(log.first(), "1:34>40");
-    EXPECT_EQ(log[24], "25:10>64");
-    EXPECT_EQ(log[25], "1:40>10");
-    EXPECT_EQ(log.last(), "25:64>34");
 }
 
 } // namespace

@@ -106,23 +106,6 @@ class SettingsFixture : public ::testing::Test {
                  {f.first, f.second});
         Exec(rule);
     }
-    // Records every change of ForcedSort in a table, in order.
-    void LogPositions(const QString& table, const QString& keyField) {
-        Exec(QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS PositionLog (n INTEGER PRIMARY KEY, entry TEXT)"));
-        Exec(QStringLiteral("CREATE TRIGGER Log%1 AFTER UPDATE OF ForcedSort ON %1 BEGIN "
-                            "INSERT INTO PositionLog (entry) VALUES "
-                            "(NEW.%2 || ':' || OLD.ForcedSort || '>' || NEW.ForcedSort); END")
-                 .arg(table, keyField));
-    }
-    QStringList PositionLog() {
-        QStringList out;
-        QSqlQuery q(QSqlDatabase::database(rawName_));
-        q.exec(QStringLiteral("SELECT entry FROM PositionLog ORDER BY n"));
-        while (q.next())
-            out << q.value(0).toString();
-        return out;
-    }
 
     TempDrive drive_;
     std::unique_ptr<LiveDatabase> liveDatabase_;

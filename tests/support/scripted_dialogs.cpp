@@ -44,12 +44,12 @@ QString ScriptedDialogs::OpenFileName(const QString& title, const QString& start
 
 bool RecordingShell::OpenUrl(const QUrl& url) {
     openedUrls.append(url);
-    return true;
+    return opens;
 }
 
 bool RecordingShell::OpenPath(const QString& path) {
     openedPaths.append(path);
-    return true;
+    return opens;
 }
 
 bool RecordingShell::StartProgram(const QString& program, const QStringList& args,

@@ -78,6 +78,8 @@ class RecordingShell : public Shell {
     // Runs after each start that succeeds: what the started program would do
     // at once.
     std::function<void(const Started&)> onStart;
+    // False: a desktop with no program to open pages, files or folders.
+    bool opens = true;
     QString userName = QStringLiteral("tester");
 };
 

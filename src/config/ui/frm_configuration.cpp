@@ -144,7 +144,7 @@ frmConfiguration::frmConfiguration(const QString& programFolder, RunState& state
     // The main window's filter combos and this one show one list.
     comboFilterRecall->setModel(main_.filterNames);
     txtFocus->lower();
-    tabStops_ = new TabStops(this, txtFocus);
+    tabStops_ = new TabStops(this, txtFocus, TabOrder::Reading);
     ShowPage(ConfigPage::GeneralSettings);
 
     crossReferences = new CrossReferenceFrame(database_, dialogs_, state_, general);

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
@@ -258,7 +259,15 @@ void FtpDownloadView::comboFtpFileTypesToList_Click() {
 // --- connect and disconnect -----------------------------------------------------
 
 void FtpDownloadView::bConnect_Click() {
-    if (window_.comboFtpServerNames->currentText().isEmpty()) return;
+    if (window_.comboFtpServerNames->currentText().isEmpty()) {
+        // A press that cannot connect says why instead of doing nothing.
+        if (!IsFtpConnectionOpen(window_.bConnect->text()))
+            dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - FTP Connect"),
+                          QStringLiteral("There is no named FTP Folder to connect to.\n\n\rName "
+                                         "an FTP Folder on the Toolbox's FTP SETTINGS page, then "
+                                         "click Connect again."));
+        return;
+    }
     // While a step waits, a disconnect (the user's, the exit's, the delay
     // timer's) ends the wait and follows when the step has returned; no
     // connect starts meanwhile.
@@ -298,6 +307,10 @@ void FtpDownloadView::Connect(bool accessKeys) {
     state_.FtpConnected = false;
     LetEventsIn();
     if (StopAsked()) return;
+    // The screen's pointer shows the arrow, whatever an earlier step left;
+    // its owner still takes its own back.
+    if (QGuiApplication::overrideCursor())
+        QGuiApplication::changeOverrideCursor(QCursor(Qt::ArrowCursor));
 
     // The profile of the first folder of that name in the folder order.
     FtpProfile profile;

@@ -52,10 +52,11 @@ void FtpFolderOrderControls::Move(bool up) {
 void FtpFolderOrderControls::cmdFTPFolderNameDefaultSort_Click() {
     hooks_.focusBox();
     if (!DefaultSortFtpFolders(database_)) {
-        dialogs_.Tell(QStringLiteral("Velmora - FTP Default Sort"),
-                      QStringLiteral("Can not set the FTP Folder Name Sort to its Default at this "
-                                     "time\n\nPlease restart Velmora and click Default Sort again"),
-                      DialogIcon::Warning);
+        dialogs_.Tell(
+            QStringLiteral("Velmora - FTP Default Sort"),
+            QStringLiteral("Can not set the FTP Folder Name Sort to its Default at this "
+                           "time\n\n\rPlease restart Velmora and click Default Sort again"),
+            DialogIcon::Warning);
         return;
     }
     hooks_.showFtpDownloadView();

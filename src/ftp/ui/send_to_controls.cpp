@@ -129,8 +129,9 @@ void SendToControls::cmdUploadTo_Click(int index) {
             QStringLiteral("The selected file is in use or has been uploaded by another user."),
             DialogIcon::Information);
         QTreeWidget* list = window_.listViewInQueue;
+        // The index counts the rows from 1, as the list's clicks set it.
         const int row = state_.AvailableSelectedIndex;
-        if (row >= 0 && row < list->topLevelItemCount()) delete list->takeTopLevelItem(row);
+        if (row >= 1 && row <= list->topLevelItemCount()) delete list->takeTopLevelItem(row - 1);
         state_.CurrentFileName.clear();
         window_.slPosition->setValue(0);
         hooks_.refreshAvailableWorkList();

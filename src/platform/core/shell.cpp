@@ -1,10 +1,13 @@
 #include "platform/core/shell.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QtGlobal>
 
 #include <pwd.h>
 #include <unistd.h>
+
+#include "platform/core/dialogs.h"
 
 namespace velmora {
 
@@ -21,6 +24,32 @@ QString Shell::UserName() const {
         if (const passwd* pw = getpwuid(geteuid())) name = QString::fromLocal8Bit(pw->pw_name);
     }
     return name;
+}
+
+bool OpenOrTell(Shell& shell, Dialogs& dialogs, const QString& title, DesktopItem kind,
+                const QString& item) {
+    const bool page = kind == DesktopItem::Page;
+    if (page ? shell.OpenUrl(QUrl(item)) : shell.OpenPath(item)) return true;
+    QString text;
+    switch (kind) {
+    case DesktopItem::Folder:
+        text = QStringLiteral("The folder ") + QDir::toNativeSeparators(item) +
+               QStringLiteral(" could not be opened.\n\n\rNo program that shows folders was "
+                              "found on this computer.");
+        break;
+    case DesktopItem::File:
+        text = QStringLiteral("The file ") + QDir::toNativeSeparators(item) +
+               QStringLiteral(" could not be opened.\n\n\rNo program that opens it was found on "
+                              "this computer.");
+        break;
+    case DesktopItem::Page:
+        text = QStringLiteral("The page ") + item +
+               QStringLiteral(" could not be opened.\n\n\rNo web browser was found on this "
+                              "computer.");
+        break;
+    }
+    dialogs.Tell(title, text, DialogIcon::Warning);
+    return false;
 }
 
 } // namespace velmora

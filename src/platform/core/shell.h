@@ -6,6 +6,8 @@
 
 namespace velmora {
 
+class Dialogs;
+
 // Opening pages, files and folders in the desktop's own programs, starting
 // our programs, and the login name. Programs are started with an argument
 // list, never through a command string. Opening needs the desktop, so it is
@@ -22,5 +24,15 @@ class Shell {
     // The login name of the user running the program.
     virtual QString UserName() const;
 };
+
+// What a user asked the desktop to open, for the box that says it could not.
+enum class DesktopItem { Folder, File, Page };
+
+// Opens a folder or file (a path) or a page (an address) in the desktop's
+// own program. Where none could be started, a box under the title names
+// what could not be opened and why, so nothing is left to stderr alone.
+// True when it opened.
+bool OpenOrTell(Shell& shell, Dialogs& dialogs, const QString& title, DesktopItem kind,
+                const QString& item);
 
 } // namespace velmora

@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 
 #include "shell/main_window.h"
+#include "shell/menu_bar_keys.h"
 
 namespace velmora {
 
@@ -63,7 +64,7 @@ void WorkListBusyState::EnableWorkListControls() {
 void WorkListBusyState::SetEnabled(bool on) {
     for (QObject* control : Group(window_)) {
         if (auto* menu = qobject_cast<QAction*>(control))
-            menu->setEnabled(on);
+            SetMenuEntryEnabled(menu, on);
         else if (auto* widget = qobject_cast<QWidget*>(control))
             widget->setEnabled(on);
     }

@@ -51,7 +51,8 @@ void WorkReports::cmdPrintAvailableCompletedList_Click() {
         return;
     }
     SetWindowTopmost(&window_, false);
-    shell_.OpenPath(WorkReportPath(programFolder_, list, state_.ReportFileExtension));
+    OpenOrTell(shell_, dialogs_, title, DesktopItem::File,
+               WorkReportPath(programFolder_, list, state_.ReportFileExtension));
 }
 
 bool WorkReports::WriteAvailableReport() {

@@ -1,5 +1,8 @@
 #include "ftp/ui/ftp_download_view_fixture.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+
 #include <algorithm>
 
 namespace velmora::test {
@@ -48,6 +51,44 @@ TEST_F(FtpDownloadViewTest, ConnectListsTheFolderWithSizesAndDisconnectEmptiesIt
     EXPECT_EQ(window->eMessage->text(), QStringLiteral(" DISCONNECTED"));
     EXPECT_EQ(pauses_, (QList<double>{0, 1, 1}));
     EXPECT_TRUE(window->comboFtpServerNames->isEnabled());
+}
+
+// The connect shows the arrow pointer while it logs in, whatever pointer an
+// earlier step left on the screen; that step still takes its own back.
+TEST_F(FtpDownloadViewTest, ConnectShowsTheArrowPointer) {
+    StartServer();
+    UseProfile();
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    int shapeWhileConnecting = -1;
+    const QMetaObject::Connection hook = QObject::connect(
+        window->eMessage, &QLineEdit::textChanged, window.get(), [&](const QString& text) {
+            if (!text.startsWith(QLatin1String(" CONNECTING TO: "))) return;
+            const QCursor* pointer = QGuiApplication::overrideCursor();
+            shapeWhileConnecting = pointer ? int(pointer->shape()) : int(Qt::ArrowCursor);
+        });
+    window->bConnect->click();
+    QObject::disconnect(hook);
+    ASSERT_TRUE(state().FtpConnected);
+    EXPECT_EQ(shapeWhileConnecting, int(Qt::ArrowCursor));
+    QGuiApplication::restoreOverrideCursor();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// With no named folder in the list, Connect says so in a box and changes
+// nothing else.
+TEST_F(FtpDownloadViewTest, ConnectWithNoNamedFolderSaysSo) {
+    view_->ShowFtpDownloadView();
+    ASSERT_TRUE(window->comboFtpServerNames->currentText().isEmpty());
+    window->bConnect->click();
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("Velmora - FTP Connect"));
+    EXPECT_EQ(dialogs.shown()[0].text,
+              QStringLiteral("There is no named FTP Folder to connect to.\n\n\rName an FTP Folder "
+                             "on the Toolbox's FTP SETTINGS page, then click Connect again."));
+    EXPECT_EQ(dialogs.shown()[0].buttons, DialogButtons::Ok);
+    EXPECT_EQ(window->bConnect->text(), QStringLiteral("Connect"));
+    EXPECT_FALSE(state().FtpConnected);
+    EXPECT_TRUE(shown_.isEmpty());
 }
 
 TEST_F(FtpDownloadViewTest, ABadPasswordShowsTheTextAndLeavesTheProgramDisconnected) {

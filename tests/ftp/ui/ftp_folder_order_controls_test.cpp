@@ -93,8 +93,11 @@ TEST_F(FtpFolderOrderControlsTest, AFailedDefaultSortWarnsAndKeepsTheOrder) {
     controls_->cmdFTPFolderNameDefaultSort_Click();
     ASSERT_EQ(dialogs_.shown().size(), 1);
     EXPECT_EQ(dialogs_.shown()[0].title, QStringLiteral("Velmora - FTP Default Sort"));
-    EXPECT_TRUE(dialogs_.shown()[0].text.startsWith(
-        QStringLiteral("Can not set the FTP Folder Name Sort to its Default")));
+    // Two line feeds and a carriage return between the sentences.
+    EXPECT_EQ(dialogs_.shown()[0].text,
+              QStringLiteral("Can not set the FTP Folder Name Sort to its Default at this time"
+                             "\n\n\rPlease restart Velmora and click Default Sort again"));
+    EXPECT_EQ(dialogs_.shown()[0].icon, DialogIcon::Warning);
     EXPECT_EQ(shows_, 0);
     Load();
     EXPECT_EQ(Shown(), Offices({1, 2, 3, 5, 4}));

@@ -35,7 +35,12 @@ class SendToControlsTest : public MainWindowTest {
         hooks.stopPreview = [this] { calls_ << QStringLiteral("preview off"); };
         hooks.stopAndReleasePlayer = [this] { calls_ << QStringLiteral("released"); };
         hooks.playPrompt = [this](const QString& name) { prompts_ << name; };
-        hooks.refreshAvailableWorkList = [this] { ++refreshes_; };
+        hooks.refreshAvailableWorkList = [this] {
+            ++refreshes_;
+            rowsAtRefresh_.clear();
+            for (int r = 0; r < window->listViewInQueue->topLevelItemCount(); ++r)
+                rowsAtRefresh_ << window->listViewInQueue->topLevelItem(r)->text(0);
+        };
         controls_ = std::make_unique<SendToControls>(state(), settings(), clock, dialogs, *window,
                                                      root_, hooks);
         controls_->LoadSendToDestinations();
@@ -56,6 +61,8 @@ class SendToControlsTest : public MainWindowTest {
     QString root_, status_, source_, aux_;
     QStringList calls_, prompts_;
     int refreshes_ = 0;
+    // The Available list's rows when the rebuild was asked for.
+    QStringList rowsAtRefresh_;
     std::unique_ptr<SendToControls> controls_;
 };
 
@@ -189,21 +196,41 @@ TEST_F(SendToControlsTest, AFailedCopyPromptsAndWritesNoRecord) {
     EXPECT_EQ(refreshes_, 0);
 }
 
+// The selection index counts the rows from 1, as a click on the list sets
+// it: the row of the vanished dictation leaves before the rebuild.
 TEST_F(SendToControlsTest, AMissingSourceIsToldAndItsRowRemoved) {
     QFile::remove(source_);
-    auto* row = new QTreeWidgetItem(window->listViewInQueue, {QStringLiteral("rec.DS2")});
-    (void)row;
-    state().AvailableSelectedIndex = 0;
-    controls_->cmdUploadTo_Click(0);
-    ASSERT_EQ(dialogs.shown().size(), 1);
-    EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("Velmora - File Not Available"));
-    EXPECT_EQ(dialogs.shown()[0].text,
-              QStringLiteral("The selected file is in use or has been uploaded by another user."));
-    EXPECT_EQ(window->listViewInQueue->topLevelItemCount(), 0);
-    EXPECT_EQ(window->lblFileLengthHMS->text(), QStringLiteral("00:00:00"));
-    EXPECT_TRUE(state().CurrentFileName.isEmpty());
-    EXPECT_EQ(refreshes_, 1);
-    EXPECT_TRUE(prompts_.isEmpty());
+    const struct {
+        int index;
+        QStringList left;
+    } cases[] = {
+        {1, {"b.wav", "c.wav"}},
+        {2, {"a.wav", "c.wav"}},
+        {3, {"a.wav", "b.wav"}},
+        {4, {"a.wav", "b.wav", "c.wav"}}, // names no row
+    };
+    QTreeWidget* list = window->listViewInQueue;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        list->clear();
+        for (const char* name : {"a.wav", "b.wav", "c.wav"})
+            new QTreeWidgetItem(list, {QLatin1String(name)});
+        const qsizetype boxes = dialogs.shown().size();
+        refreshes_ = 0;
+        state().CurrentFileName = QStringLiteral("rec.DS2");
+        state().AvailableSelectedIndex = c.index;
+        controls_->cmdUploadTo_Click(0);
+        ASSERT_EQ(dialogs.shown().size(), boxes + 1);
+        EXPECT_EQ(dialogs.shown().last().title, QStringLiteral("Velmora - File Not Available"));
+        EXPECT_EQ(
+            dialogs.shown().last().text,
+            QStringLiteral("The selected file is in use or has been uploaded by another user."));
+        EXPECT_EQ(rowsAtRefresh_, c.left);
+        EXPECT_EQ(window->lblFileLengthHMS->text(), QStringLiteral("00:00:00"));
+        EXPECT_TRUE(state().CurrentFileName.isEmpty());
+        EXPECT_EQ(refreshes_, 1);
+        EXPECT_TRUE(prompts_.isEmpty());
+    }
 }
 
 TEST_F(SendToControlsTest, NoAnswerChangesNothing) {

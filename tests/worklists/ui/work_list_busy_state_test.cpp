@@ -1,7 +1,11 @@
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "shell/main_window_fixture.h"
@@ -104,6 +108,44 @@ TEST_F(BusyStateTest, TheCompletedComboRefreshAndOthersOutsideAreUntouched) {
         busy.EnableWorkListControls();
         for (const QWidget* c : Outside())
             EXPECT_EQ(c->isEnabled(), start) << NameOf(c).toStdString();
+    }
+}
+
+// The File menu open when the group goes off stays open with its items
+// off, so the keys typed for it stay with it; the entry takes the group's
+// state when the menu closes, its items on again.
+TEST_F(BusyStateTest, AnOpenMenuStaysOpenWithItsItemsOff) {
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QMenu* file = window->mnuFileMenu;
+    const auto itemsOn = [file](bool on) {
+        for (const QAction* item : file->actions())
+            if (!item->isSeparator() && item->isEnabled() != on) return false;
+        return true;
+    };
+    WorkListBusyState busy(*window);
+    for (const bool closedBusy : {false, true}) {
+        SCOPED_TRACE(closedBusy ? "closed while off" : "closed after");
+        window->menuBar()->setActiveAction(window->mnuFile);
+        ASSERT_TRUE(file->isVisible());
+        busy.DisableWorkListControls();
+        EXPECT_TRUE(file->isVisible());
+        EXPECT_TRUE(window->mnuFile->isEnabled());
+        EXPECT_TRUE(itemsOn(false));
+        EXPECT_FALSE(window->mnuViewQueue->isEnabled());
+        if (closedBusy) {
+            file->hide();
+            EXPECT_FALSE(window->mnuFile->isEnabled());
+            EXPECT_TRUE(itemsOn(true));
+            busy.EnableWorkListControls();
+        } else {
+            busy.EnableWorkListControls();
+            EXPECT_TRUE(itemsOn(true));
+            file->hide();
+        }
+        EXPECT_TRUE(window->mnuFile->isEnabled());
+        EXPECT_TRUE(itemsOn(true));
     }
 }
 

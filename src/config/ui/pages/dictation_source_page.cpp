@@ -108,7 +108,9 @@ void DictationSourcePage::BuildSources() {
         txtPath[k] = form::Box(framePoolPaths, pathNames[k], QString(), 1560, top, 3855, 285);
         txtPath[k]->setToolTip(QStringLiteral("Source ") + number +
                                QStringLiteral(" path to audio and video files"));
-        txtPathName[k] = form::Box(framePoolPaths, nameNames[k], QString(), 5520, top, 2175, 285);
+        // Wider than the design's 2175 (into the gaps either side), so a
+        // default description fits in the stand-in font and never scrolls.
+        txtPathName[k] = form::Box(framePoolPaths, nameNames[k], QString(), 5450, top, 2280, 285);
         txtPathName[k]->setToolTip(QStringLiteral("Descriptive name for Source ") + number);
         cmdPathDefault[k] = form::Button(framePoolPaths, defaultNames[k], QStringLiteral("Default"),
                                          7800, top, 735, 255);

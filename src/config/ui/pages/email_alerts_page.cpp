@@ -118,7 +118,7 @@ void EmailAlertsPage::chkEmailAlertsCriteria_Click() {
 }
 
 void EmailAlertsPage::cmdEditUserInstallClarivost_Click() {
-    // No browser or no network is not reported.
+    // A browser that cannot start is told by the opener; no network is not.
     const QUrl page = AlertProgramInstallPage(state_.MakerWebSite);
     if (page.isValid() && openUrl) openUrl(page);
     if (focusBox) focusBox();

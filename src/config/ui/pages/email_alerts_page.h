@@ -28,7 +28,8 @@ class EmailAlertsPage : public QFrame {
     EmailAlertsPage(GeneralSettings& settings, RunState& state, QWidget* parent);
 
     std::function<void()> focusBox;
-    // Opens a web page in the desktop's browser.
+    // Opens a web page in the desktop's browser; one that cannot start is
+    // told to the user there.
     std::function<bool(const QUrl&)> openUrl;
 
     // The stored settings into the boxes (the dialog's load).
