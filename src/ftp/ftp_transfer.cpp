@@ -126,6 +126,7 @@ FtpPlacement FtpFileTransfer::LookAgain(std::optional<qint64> received) {
     FtpFileFacts after;
     const int looked = client_.FileFacts(0, name_, after);
     if (looked == FCE_ERR_HALTED) return FtpPlacement::Halted;
+    if (looked == FCE_ERR_CLOSED) return FtpPlacement::Closed;
     if (looked < 0) return FtpPlacement::LookFailed;
     const FtpFileFacts& before = first_.facts;
     const bool knewIt = before.size || !before.modified.isEmpty();

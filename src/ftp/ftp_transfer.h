@@ -42,8 +42,9 @@ enum class FtpPlacement {
                  // being uploaded): thrown away, the server copy stays
     Gone,        // the server file went (deleted or renamed) after the first
                  // look: thrown away
-    LookFailed,  // the second look got no answer (a timeout, a lost
-                 // connection): thrown away
+    LookFailed,  // the second look got no answer (a timeout): thrown away
+    Closed,      // the server closed the connection at the second look, and
+                 // it answered no look on a new one either: thrown away
     TooLong,     // the server sent more than it announced, and the file was
                  // the same as at the first look: thrown away
     Failed,      // the rename failed

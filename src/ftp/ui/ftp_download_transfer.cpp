@@ -175,6 +175,11 @@ void FtpDownloadView::TellNotPlaced(FtpPlacement placement, const QString& name)
         Display(QStringLiteral(" FILE SKIPPED: gone from the server or renamed: ") + name);
         GoOnWithQueue();
         return;
+    case FtpPlacement::Closed:
+        // The connection is opened anew for the next file.
+        Display(QStringLiteral(" FILE SKIPPED: the server closed the connection: ") + name);
+        GoOnWithQueue();
+        return;
     case FtpPlacement::LookFailed:
         GiveUpAndDisconnect(QStringLiteral(
             " DOWNLOAD NOT CHECKED: the server did not answer; the file stays on the server"));
@@ -256,6 +261,13 @@ void FtpDownloadView::DownloadFailed(int error) {
         transfer_.reset();
         Display(QStringLiteral(" FILE SKIPPED: not a file on the server: ") + name);
         GoOnWithQueue();
+        return;
+    }
+    case FCE_ERR_CLOSED: {
+        // The server closed the connection instead of sending the file.
+        const QString name = transfer_ ? transfer_->Name() : state_.DownloadingFileName;
+        transfer_.reset();
+        TellNotPlaced(FtpPlacement::Closed, name);
         return;
     }
     case FCE_ERR_OVERRUN: {

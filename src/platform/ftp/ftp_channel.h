@@ -11,6 +11,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <unistd.h>
 
@@ -30,6 +31,8 @@ struct FtpClient::Channel {
     QByteArray password;
     QString localDir;
     QString serverPath; // URL path of the server folder, ending in "/"
+    // Its whole path on the server, ending in "/" (empty: not known).
+    QByteArray folderOnServer;
     bool passive = false;
     bool binary = true;
     int autoDriver = 1;
@@ -61,6 +64,11 @@ struct FtpClient::Channel {
     // The commands and replies of the last request run on the interface
     // thread, a line each ("> SIZE a.wav", "< 213 1000"); no PASS line.
     QByteArray dialogue;
+    // The server answered the request with 421: it closes the connection
+    // (written by a worker, read after the join).
+    bool closedByServer = false;
+    // When the channel last heard from the server, for the keep-alive.
+    std::chrono::steady_clock::time_point lastExchange;
 
     ~Channel() {
         if (worker.joinable()) {
@@ -95,6 +103,12 @@ namespace ftp_detail {
 
 // The client's result for a libcurl code.
 int FromCurl(CURLcode code);
+// The result of the channel's request that ended with `code`: a 421 the
+// server sent makes it FCE_ERR_CLOSED.
+int ResultOf(const FtpClient::Channel& c, CURLcode code);
+// Notes a reply line of the server that closes the connection; every
+// callback of a request's dialogue calls it.
+void NoteReply(FtpClient::Channel& c, curl_infotype type, const char* data, size_t size);
 // The bytes to ask the server for: those it listed under that name, else
 // the name's UTF-8 spelling.
 QByteArray ServerName(const FtpClient::Channel& c, const QString& name);
@@ -105,6 +119,7 @@ QString ServerPath(const QString& folder);
 // libcurl's callbacks.
 size_t DropBody(char*, size_t size, size_t count, void*);
 int KeepDialogue(CURL*, curl_infotype type, char* data, size_t size, void* user);
+int NoteClosing(CURL*, curl_infotype type, char* data, size_t size, void* user);
 // The worker of one download or listing: runs the multi handle until the
 // transfer ends or the interface thread asks it to stop.
 void RunTransfer(FtpClient::Channel* c);

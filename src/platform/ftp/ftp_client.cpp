@@ -48,6 +48,7 @@ const ErrorText kErrorTexts[] = {
     {FCE_ERR_SERVER, "Server refused the request."},
     {FCE_ERR_HALTED, "Transfer halted."},
     {FCE_ERR_OVERRUN, "Server sent more than it announced."},
+    {FCE_ERR_CLOSED, "Server closed the connection."},
 };
 
 // A host the URL cannot be bent by: no path, user part, blanks or controls.
@@ -70,6 +71,26 @@ bool SplitHost(const QString& text, QByteArray& host, int& port) {
     if (name.isEmpty() || name.contains(u':')) return false;
     host = QUrl::toAce(name);
     return !host.isEmpty();
+}
+
+// The folder's whole path on the server, ending in "/", from the log-in
+// folder libcurl learnt (PWD) and the folder as the profile names it;
+// empty where the server named no log-in folder.
+QByteArray FolderOnServer(FtpClient::Channel& c, const QString& folder) {
+    QByteArray path;
+    if (folder.startsWith(u'/')) {
+        path = "/";
+    } else {
+        const char* entry = nullptr;
+        if (curl_easy_getinfo(c.easy, CURLINFO_FTP_ENTRY_PATH, &entry) != CURLE_OK || !entry ||
+            entry[0] != '/')
+            return QByteArray();
+        path = entry;
+        if (!path.endsWith('/')) path += '/';
+    }
+    for (const QString& part : folder.split(u'/', Qt::SkipEmptyParts))
+        path += part.toUtf8() + '/';
+    return path;
 }
 
 } // namespace
@@ -163,6 +184,7 @@ int FtpClient::fceConnect(int channel, const QString& host, const QString& user,
     }
     c->connected = true;
     c->serverPath = QStringLiteral("/");
+    c->folderOnServer = FolderOnServer(*c, QString());
     return FCE_OK;
 }
 
@@ -188,12 +210,15 @@ int FtpClient::fceSetServerDir(int channel, const QString& folder) {
     for (const QChar ch : folder)
         if (ch.unicode() < 0x20 || ch.unicode() == 0x7f) return FCE_ERR_SERVER_DIR;
     const QString path = ServerPath(folder);
-    StartRequest(*c, path);
-    curl_easy_setopt(c->easy, CURLOPT_NOBODY, 1L);
-    const int result = Perform(*c);
+    const int result = AgainIfClosed([&] {
+        StartRequest(*c, path);
+        curl_easy_setopt(c->easy, CURLOPT_NOBODY, 1L);
+        return Perform(*c);
+    });
     if (result == FCE_ERR_NOT_FOUND || result == FCE_ERR_SERVER) return FCE_ERR_SERVER_DIR;
     if (result < 0) return result;
     c->serverPath = path;
+    c->folderOnServer = FolderOnServer(*c, folder);
     c->listedNames.clear();
     return FCE_OK;
 }
@@ -249,7 +274,10 @@ int FtpClient::fceDelFile(int channel, const QString& name) {
     if (!IsPlainFtpName(name)) return FCE_ERR_BAD_NAME;
     StartRequest(*c, c->serverPath);
     curl_easy_setopt(c->easy, CURLOPT_NOBODY, 1L);
-    const QByteArray command = "DELE " + ServerName(*c, name);
+    // The command goes before libcurl changes to the folder, and a connection
+    // opened anew starts in the log-in folder, where a file of that name is
+    // another: the name is given with the folder's whole path.
+    const QByteArray command = "DELE " + c->folderOnServer + ServerName(*c, name);
     curl_slist* commands = curl_slist_append(nullptr, command.constData());
     curl_easy_setopt(c->easy, CURLOPT_QUOTE, commands);
     const int result = Perform(*c);

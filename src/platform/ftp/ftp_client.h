@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -38,6 +39,8 @@ enum FceResult : int {
     FCE_ERR_SERVER = -24,       // any other refusal or failure of the server
     FCE_ERR_HALTED = -25,       // the program ended the transfer before its end
     FCE_ERR_OVERRUN = -26,      // the server sent more than the size announced
+    FCE_ERR_CLOSED = -27,       // the server closed the connection (421), and it was
+                                // no use to connect again
 };
 
 constexpr int kFceMaxChannels = 32;
@@ -68,7 +71,10 @@ struct FtpFileFacts {
 
 // The FTP client library over libcurl. Each channel has its own transfer
 // handle and multi handle, so one logged-in control connection is reused by
-// every request of a session and closed with the channel. Every call runs on
+// every request of a session and closed with the channel. A connection the
+// server has closed (a 421 reply, or its end) is opened again by the next
+// request with the session's log-in and folder; a look, a listing or a change
+// of folder that met the close is asked once more on the new connection. Every call runs on
 // the interface thread: a request that has to wait for the server lets the
 // event loop run meanwhile. A download started with the automatic driver off
 // moves its bytes on a worker thread of its own, and fceDriver only reads
@@ -81,9 +87,14 @@ class FtpClient {
     // connect, the log-in, a listing, SIZE, RETR, DELE) before it fails as a
     // timeout.
     static constexpr std::chrono::seconds kStallLimit{30};
+    // How long a connection that waits (Pause) stays without a command
+    // before a NOOP keeps it from the server's idle limit.
+    static constexpr std::chrono::milliseconds kKeepAliveEvery{5000};
 
     FtpClient() = default;
-    explicit FtpClient(std::chrono::seconds stallLimit) : stallLimit_(stallLimit) {}
+    explicit FtpClient(std::chrono::seconds stallLimit,
+                       std::chrono::milliseconds keepAliveEvery = kKeepAliveEvery)
+        : stallLimit_(stallLimit), keepAliveEvery_(keepAliveEvery) {}
     virtual ~FtpClient();
     FtpClient(const FtpClient&) = delete;
     FtpClient& operator=(const FtpClient&) = delete;
@@ -149,7 +160,9 @@ class FtpClient {
     virtual int fceDelFile(int channel, const QString& name);
     // Waits the given time with the interface running, as a request of the
     // channel waits: AbortWait ends it (FCE_ERR_HALTED, the connection
-    // closed).
+    // closed). A connected channel with no transfer sends NOOP whenever it has
+    // been quiet for the keep-alive time, so that the server does not end it
+    // as idle.
     virtual int Pause(int channel, std::chrono::milliseconds time);
     // Ends the wait of the channel's request at once, from the interface
     // that the wait lets run: the request answers FCE_ERR_HALTED and the
@@ -189,6 +202,14 @@ class FtpClient {
     void StartRequest(Channel& c, const QString& path);
     // The request's commands and replies kept in the channel's dialogue.
     void ListenToDialogue(Channel& c);
+    // NOOP on the channel's connection; its answer is not needed.
+    void KeepAlive(Channel& c);
+    // The steps of a request that is asked once more on a new connection
+    // when the server closed the one it met.
+    int AgainIfClosed(const std::function<int()>& request);
+    int ListOnce(Channel& c, QString& buffer);
+    int SizeEntryOnce(Channel& c, const QString& name, QString& buffer);
+    int FactsOnce(Channel& c, const QString& name, FtpFileFacts& facts);
     void StopWorker(Channel& c);
     void ResetConnection(Channel& c);
     int FinishTransfer(Channel& c, int curlCode);
@@ -198,6 +219,7 @@ class FtpClient {
     void Cleanup();
 
     std::chrono::seconds stallLimit_ = kStallLimit;
+    std::chrono::milliseconds keepAliveEvery_ = kKeepAliveEvery;
     std::vector<Channel*> channels_;
     bool attached_ = false;
     bool globalInit_ = false;

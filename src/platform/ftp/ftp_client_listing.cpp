@@ -87,8 +87,9 @@ void TakeAsciiLines(FtpClient::Channel& c, bool last) {
 // ASCII mode and turns every CR into a line end before the write callback,
 // which would split a name holding a CR into two names.
 int KeepListing(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    auto* c = static_cast<FtpClient::Channel*>(user);
+    NoteReply(*c, type, data, size);
     if (type == CURLINFO_DATA_IN) {
-        auto* c = static_cast<FtpClient::Channel*>(user);
         c->listing.append(data, qsizetype(size));
         TakeAsciiLines(*c, false);
     }
@@ -110,51 +111,54 @@ int FtpClient::fceGetList(int channel, int kind, QString& buffer) {
     int error = FCE_OK;
     Channel* c = ReadyChannel(channel, error);
     if (!c) return error;
-    if (kind == 1) {
-        StartRequest(*c, c->serverPath);
-        curl_easy_setopt(c->easy, CURLOPT_DIRLISTONLY, 1L);
-        curl_easy_setopt(c->easy, CURLOPT_DEBUGFUNCTION, KeepListing);
-        curl_easy_setopt(c->easy, CURLOPT_DEBUGDATA, c);
-        curl_easy_setopt(c->easy, CURLOPT_VERBOSE, 1L);
-        // A long listing arrives in one read of libcurl's, and is taken in
-        // as it arrives: both on the worker, so that neither holds the
-        // interface.
-        const int result = PerformOffThread(*c);
-        buffer.clear();
-        c->listedNames.clear();
-        if (result == FCE_ERR_NOT_FOUND) return FCE_NO_FILES;
-        if (result < 0) return result;
-        // Lines may end in CR LF or LF alone.
-        TakeAsciiLines(*c, true);
-        if (c->ascii) {
-            buffer = std::exchange(c->asciiListing, QString());
-        } else {
-            buffer.reserve(c->listing.size() + c->listing.size() / 8);
-            for (const ListedName& n : ReadableNames(c->listing)) {
-                if (!n.faithful) c->listedNames.insert(n.readable, n.raw);
-                buffer += n.readable + QStringLiteral("\r\n");
-            }
-        }
-        c->listing = QByteArray();
-        return int(qMin<qsizetype>(buffer.size(), INT_MAX));
-    }
+    if (kind == 1) return AgainIfClosed([&] { return ListOnce(*c, buffer); });
     if (kind == 2) {
         // The name ends at its zero character; blanks before it are part of it.
         const QString name = buffer.section(QChar(0), 0, 0);
         if (!IsPlainFtpName(name)) return FCE_ERR_BAD_NAME;
-        StartRequest(*c, c->serverPath + EscapedName(ServerName(*c, name)));
-        curl_easy_setopt(c->easy, CURLOPT_NOBODY, 1L);
-        ListenToDialogue(*c);
-        const int result = Perform(*c);
-        if (result < 0) return result;
-        // Read from the reply itself: libcurl takes "213 abc" for 0 bytes.
-        const std::optional<qint64> size = SizeOfReply(ReplyTo(c->dialogue, "SIZE"));
-        c->dialogue.clear();
-        if (!size) return FCE_ERR_NOT_FOUND;
-        buffer = name + u'\t' + QString::number(*size);
-        return int(buffer.size());
+        return AgainIfClosed([&] { return SizeEntryOnce(*c, name, buffer); });
     }
     return FCE_ERR_PARAM;
+}
+
+int FtpClient::ListOnce(Channel& c, QString& buffer) {
+    StartRequest(c, c.serverPath);
+    curl_easy_setopt(c.easy, CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(c.easy, CURLOPT_DEBUGFUNCTION, KeepListing);
+    // A long listing arrives in one read of libcurl's, and is taken in as it
+    // arrives: both on the worker, so that neither holds the interface.
+    const int result = PerformOffThread(c);
+    buffer.clear();
+    c.listedNames.clear();
+    if (result == FCE_ERR_NOT_FOUND) return FCE_NO_FILES;
+    if (result < 0) return result;
+    // Lines may end in CR LF or LF alone.
+    TakeAsciiLines(c, true);
+    if (c.ascii) {
+        buffer = std::exchange(c.asciiListing, QString());
+    } else {
+        buffer.reserve(c.listing.size() + c.listing.size() / 8);
+        for (const ListedName& n : ReadableNames(c.listing)) {
+            if (!n.faithful) c.listedNames.insert(n.readable, n.raw);
+            buffer += n.readable + QStringLiteral("\r\n");
+        }
+    }
+    c.listing = QByteArray();
+    return int(qMin<qsizetype>(buffer.size(), INT_MAX));
+}
+
+int FtpClient::SizeEntryOnce(Channel& c, const QString& name, QString& buffer) {
+    StartRequest(c, c.serverPath + EscapedName(ServerName(c, name)));
+    curl_easy_setopt(c.easy, CURLOPT_NOBODY, 1L);
+    ListenToDialogue(c);
+    const int result = Perform(c);
+    if (result < 0) return result;
+    // Read from the reply itself: libcurl takes "213 abc" for 0 bytes.
+    const std::optional<qint64> size = SizeOfReply(ReplyTo(c.dialogue, "SIZE"));
+    c.dialogue.clear();
+    if (!size) return FCE_ERR_NOT_FOUND;
+    buffer = name + u'\t' + QString::number(*size);
+    return int(buffer.size());
 }
 
 int FtpClient::FileFacts(int channel, const QString& name, FtpFileFacts& facts) {
@@ -164,31 +168,36 @@ int FtpClient::FileFacts(int channel, const QString& name, FtpFileFacts& facts) 
     Channel* c = ReadyChannel(channel, error);
     if (!c) return error;
     if (!IsPlainFtpName(name)) return FCE_ERR_BAD_NAME;
-    const QByteArray raw = ServerName(*c, name);
-    StartRequest(*c, c->serverPath + EscapedName(raw));
-    curl_easy_setopt(c->easy, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(c->easy, CURLOPT_FILETIME, 1L);
-    ListenToDialogue(*c);
-    int result = Perform(*c);
+    return AgainIfClosed([&] { return FactsOnce(*c, name, facts); });
+}
+
+int FtpClient::FactsOnce(Channel& c, const QString& name, FtpFileFacts& facts) {
+    facts = FtpFileFacts();
+    const QByteArray raw = ServerName(c, name);
+    StartRequest(c, c.serverPath + EscapedName(raw));
+    curl_easy_setopt(c.easy, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(c.easy, CURLOPT_FILETIME, 1L);
+    ListenToDialogue(c);
+    int result = Perform(c);
     // A file the server does not know is no facts, not a failure.
     if (result < 0 && result != FCE_ERR_NOT_FOUND && result != FCE_ERR_SERVER_DIR) {
-        c->dialogue.clear();
+        c.dialogue.clear();
         return result;
     }
-    facts.size = SizeOfReply(ReplyTo(c->dialogue, "SIZE"));
-    facts.modified = TimeOfReply(ReplyTo(c->dialogue, "MDTM"));
-    c->dialogue.clear();
+    facts.size = SizeOfReply(ReplyTo(c.dialogue, "SIZE"));
+    facts.modified = TimeOfReply(ReplyTo(c.dialogue, "MDTM"));
+    c.dialogue.clear();
     // A server that refuses SIZE may still list the file with its size. A
     // name that begins with "-" would be read as LIST's options.
     if (facts.size || raw.startsWith('-')) return FCE_OK;
-    StartRequest(*c, c->serverPath);
+    StartRequest(c, c.serverPath);
     const QByteArray command = "LIST " + raw;
-    curl_easy_setopt(c->easy, CURLOPT_CUSTOMREQUEST, command.constData());
-    curl_easy_setopt(c->easy, CURLOPT_WRITEFUNCTION, KeepBody);
-    curl_easy_setopt(c->easy, CURLOPT_WRITEDATA, c);
-    result = Perform(*c);
-    if (result >= 0) facts.size = SizeOfListLine(c->listing);
-    c->listing.clear();
+    curl_easy_setopt(c.easy, CURLOPT_CUSTOMREQUEST, command.constData());
+    curl_easy_setopt(c.easy, CURLOPT_WRITEFUNCTION, KeepBody);
+    curl_easy_setopt(c.easy, CURLOPT_WRITEDATA, &c);
+    result = Perform(c);
+    if (result >= 0) facts.size = SizeOfListLine(c.listing);
+    c.listing.clear();
     if (result < 0 && result != FCE_ERR_NOT_FOUND && result != FCE_ERR_SERVER_DIR &&
         result != FCE_ERR_SERVER)
         return result;

@@ -56,6 +56,7 @@ size_t WriteFile(char* data, size_t size, size_t count, void* user) {
 
 // On the download's worker: the size a "150 ... (n bytes)" reply names.
 int KeepAnnouncedSize(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    NoteReply(*static_cast<FtpClient::Channel*>(user), type, data, size);
     if (type != CURLINFO_HEADER_IN) return 0;
     const QByteArrayView line = QByteArrayView(data, qsizetype(size)).trimmed();
     if (!line.startsWith("150 ") && !line.startsWith("125 ")) return 0;
@@ -150,7 +151,8 @@ int FtpClient::fceDriver(int channel) {
     if (!c->finished.load(std::memory_order_acquire)) return 1;
     c->worker.join();
     c->transfer = false;
-    return FinishTransfer(*c, FromCurl(c->workerResult));
+    c->lastExchange = std::chrono::steady_clock::now();
+    return FinishTransfer(*c, ResultOf(*c, c->workerResult));
 }
 
 int FtpClient::AbortTransfer(int channel) {

@@ -56,11 +56,29 @@ size_t DropBody(char*, size_t size, size_t count, void*) {
     return size * count;
 }
 
+int ResultOf(const FtpClient::Channel& c, CURLcode code) {
+    return code != CURLE_OK && c.closedByServer ? FCE_ERR_CLOSED : FromCurl(code);
+}
+
+void NoteReply(FtpClient::Channel& c, curl_infotype type, const char* data, size_t size) {
+    // "421 Control connection timed out.": the server ends the connection;
+    // libcurl takes the reply for a timeout.
+    if (type == CURLINFO_HEADER_IN && size >= 4 && data[0] == '4' && data[1] == '2' &&
+        data[2] == '1' && (data[3] == ' ' || data[3] == '-'))
+        c.closedByServer = true;
+}
+
+int NoteClosing(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    NoteReply(*static_cast<FtpClient::Channel*>(user), type, data, size);
+    return 0;
+}
+
 int KeepDialogue(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    auto* c = static_cast<FtpClient::Channel*>(user);
+    NoteReply(*c, type, data, size);
     if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT) return 0;
     const QByteArrayView line(data, qsizetype(size));
     if (type == CURLINFO_HEADER_OUT && line.startsWith("PASS")) return 0;
-    auto* c = static_cast<FtpClient::Channel*>(user);
     c->dialogue.append(type == CURLINFO_HEADER_IN ? "< " : "> ");
     c->dialogue.append(line);
     if (!c->dialogue.endsWith('\n')) c->dialogue.append('\n');
@@ -133,6 +151,7 @@ void FtpClient::ResetConnection(Channel& c) {
     c.user.clear();
     c.password.clear();
     c.serverPath.clear();
+    c.folderOnServer.clear();
     c.listing.clear();
     c.asciiListing.clear();
     c.listedNames.clear();
@@ -161,6 +180,11 @@ void FtpClient::StartRequest(Channel& c, const QString& path) {
     if (!c.passive) curl_easy_setopt(e, CURLOPT_FTPPORT, "-");
     curl_easy_setopt(e, CURLOPT_TRANSFERTEXT, c.binary ? 0L : 1L);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, DropBody);
+    // A request whose dialogue nobody keeps still notes a 421.
+    curl_easy_setopt(e, CURLOPT_DEBUGFUNCTION, NoteClosing);
+    curl_easy_setopt(e, CURLOPT_DEBUGDATA, &c);
+    curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
+    c.closedByServer = false;
     c.listing.clear();
     c.asciiListing.clear();
     c.ascii = true;
@@ -190,7 +214,8 @@ int FtpClient::Perform(Channel& c) {
     // Removing a request still under way ends it.
     curl_multi_remove_handle(c.multi, c.easy);
     c.busy = false;
-    return EndWait(c, FromCurl(result));
+    c.lastExchange = std::chrono::steady_clock::now();
+    return EndWait(c, ResultOf(c, result));
 }
 
 int FtpClient::EndWait(Channel& c, int result) {
@@ -221,9 +246,10 @@ int FtpClient::PerformOffThread(Channel& c) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         c.worker.join();
-        result = FromCurl(c.workerResult);
+        result = ResultOf(c, c.workerResult);
     }
     c.busy = false;
+    c.lastExchange = std::chrono::steady_clock::now();
     return EndWait(c, result);
 }
 
@@ -243,12 +269,54 @@ int FtpClient::Pause(int channel, std::chrono::milliseconds time) {
     c->busy = true;
     c->abort = false;
     const auto until = std::chrono::steady_clock::now() + time;
-    while (!c->abort && std::chrono::steady_clock::now() < until) {
+    for (auto now = std::chrono::steady_clock::now(); !c->abort && now < until;
+         now = std::chrono::steady_clock::now()) {
+        if (c->connected && now - c->lastExchange >= keepAliveEvery_) {
+            // An ended NOOP has closed the connection; the pause ends with it.
+            KeepAlive(*c);
+            if (!c->busy) return FCE_ERR_HALTED;
+            continue;
+        }
         if (QCoreApplication::instance()) QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     c->busy = false;
     return EndWait(*c, FCE_OK);
+}
+
+void FtpClient::KeepAlive(Channel& c) {
+    StartRequest(c, c.serverPath);
+    curl_easy_setopt(c.easy, CURLOPT_NOBODY, 1L);
+    curl_slist* commands = curl_slist_append(nullptr, "NOOP");
+    // Sent as a step of the request (libcurl sends commands after a request
+    // while the interface waits).
+    curl_easy_setopt(c.easy, CURLOPT_QUOTE, commands);
+    // What the server answers does not matter: a connection it has closed
+    // is opened again by the next request.
+    const bool ended = Perform(c) == FCE_ERR_HALTED;
+    curl_easy_setopt(c.easy, CURLOPT_QUOTE, nullptr);
+    curl_slist_free_all(commands);
+    c.busy = !ended;
+}
+
+int FtpClient::AgainIfClosed(const std::function<int()>& request) {
+    const int result = request();
+    // The closed connection is gone from libcurl's cache: the next request
+    // logs in again and changes to the folder.
+    if (result != FCE_ERR_CLOSED && result != FCE_ERR_LOST) return result;
+    const int again = request();
+    // Opening it again failed as well: the look failed because the server
+    // closed the connection.
+    switch (again) {
+    case FCE_ERR_LOST:
+    case FCE_ERR_TIMEOUT:
+    case FCE_ERR_CONNECT:
+    case FCE_ERR_LOGIN:
+    case FCE_ERR_NETWORK:
+        return FCE_ERR_CLOSED;
+    default:
+        return again;
+    }
 }
 
 int FtpClient::AbortWait(int channel) {

@@ -397,10 +397,12 @@ TEST_F(FtpDownloadViewTest, AFileStillBeingUploadedIsNeitherPlacedNorDeleted) {
 
 // A file not taken is told as what happened to it: changed while the queue
 // waited (skipped, the queue goes on), renamed on the server (skipped, the
-// queue goes on), a second look the server never answered, or a server
-// sending more than it announced (the session ends). The server keeps it.
+// queue goes on), a second look the server closed the connection for, on the
+// connection opened again too (skipped, the queue goes on), a second look the
+// server never answered, or a server sending more than it announced (the
+// session ends). The server keeps it.
 TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
-    enum class Meanwhile { Appended, Renamed, LookHeld, SizeUnderstated };
+    enum class Meanwhile { Appended, Renamed, LookClosed, LookHeld, SizeUnderstated };
     struct Case {
         const char* what;
         Meanwhile meanwhile;
@@ -414,6 +416,10 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
         {"renamed",
          Meanwhile::Renamed,
          " FILE SKIPPED: gone from the server or renamed: a.wav",
+         {"b.wav"}},
+        {"the server closed the connection at the second look, twice",
+         Meanwhile::LookClosed,
+         " FILE SKIPPED: the server closed the connection: a.wav",
          {"b.wav"}},
         {"the second look timed out",
          Meanwhile::LookHeld,
@@ -436,6 +442,9 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
         // b.wav, then a.wav's second look.
         if (c.meanwhile == Meanwhile::LookHeld)
             options.holds.push_back({QStringLiteral("SIZE"), 4, -1});
+        // Once more on the connection opened again.
+        if (c.meanwhile == Meanwhile::LookClosed)
+            options.closes = {{QStringLiteral("SIZE"), 4}, {QStringLiteral("SIZE"), 5}};
         if (c.meanwhile == Meanwhile::SizeUnderstated)
             options.sizeReply = QStringLiteral("213 300000");
         StartServer(options);
@@ -471,6 +480,56 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
         server_.reset();
         QDir(root_.path()).removeRecursively();
         QDir().mkpath(root_.path());
+    }
+}
+
+// A server that closes a control connection idle for a while (here 2 s,
+// against a window of 5 s, as a 10 s limit against the program's 35 s): the
+// wait sends NOOP often enough to keep it, or, where the server closes it
+// anyway, the second look connects again and takes its look there. Every
+// file is placed and deleted on the server in the one session.
+TEST_F(FtpDownloadViewTest, AServerThatClosesAnIdleConnectionStillHasEveryFilePlaced) {
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds keepAlive;
+        bool noops;
+        int logIns;
+    } cases[] = {
+        {"kept alive", std::chrono::milliseconds(500), true, 1},
+        {"closed by the server, connected again", std::chrono::milliseconds(60000), false, 2},
+    };
+    view_->SetSettleWindow(std::chrono::seconds(5));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : QueueEntries())
+            QFile::remove(queue_ + name);
+        shown_.clear();
+        client_ = std::make_unique<ShapedClient>(FtpClient::kStallLimit, c.keepAlive);
+        ASSERT_EQ(client_->fceAttach(1), 0);
+        FtpServer::Options options;
+        options.idleTimeout = 2;
+        options.logCommands = true;
+        StartServer(options);
+        const QByteArray a = Pattern(300000), b = Pattern(200000), d = Pattern(100000);
+        ServerFile(QStringLiteral("a.wav"), a);
+        ServerFile(QStringLiteral("b.wav"), b);
+        ServerFile(QStringLiteral("d.wav"), d);
+        UseProfile({true, true, {}});
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+        EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE"))) << shown_.join(u'|').toStdString();
+        EXPECT_EQ(QueueEntries(), (QStringList{"a.wav", "b.wav", "d.wav"}));
+        EXPECT_EQ(ReadAll(queue_ + "a.wav"), a);
+        EXPECT_EQ(ReadAll(queue_ + "b.wav"), b);
+        EXPECT_EQ(ReadAll(queue_ + "d.wav"), d);
+        EXPECT_EQ(client_->deleted, (QStringList{"a.wav", "b.wav", "d.wav"}));
+        EXPECT_TRUE(QDir(root_.path()).isEmpty());
+        const QStringList log = server_->Log();
+        EXPECT_EQ(log.contains(QStringLiteral("CMD NOOP")), c.noops);
+        EXPECT_EQ(log.count(QStringLiteral("CMD PASS")), c.logIns) << log.join(u',').toStdString();
+        EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
+        ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
+        server_.reset();
     }
 }
 

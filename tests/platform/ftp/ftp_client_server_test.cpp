@@ -763,5 +763,101 @@ TEST(FtpWaitTest, EveryWaitIsBoundedAndEndsAtOnceWhenAsked) {
     }
 }
 
+// A connection the server closes (its idle limit, a 421 in place of an
+// answer) is opened again by the next request, with the session's log-in and
+// folder: a look, a listing or a size is asked once more there, and told as
+// closed only when that fails too. A DELE after such a close deletes the
+// file of the session's folder, never one of the log-in folder. A wait keeps
+// the connection from the idle limit with NOOP.
+TEST(FtpClosedConnectionTest, AClosedConnectionIsOpenedAgainOnceAndAWaitKeepsItAlive) {
+    enum class Ask { Facts, Listing, Size, Delete, Pause };
+    struct Case {
+        const char* what;
+        double idleLimit;                              // seconds; 0: none
+        std::vector<FtpServer::Options::Close> closes; // 421 in place of these answers
+        Ask ask;
+        int result;
+        int logIns; // in all, the first included
+    } cases[] = {
+        {"a look after the idle limit", 1, {}, Ask::Facts, FCE_OK, 2},
+        {"a look answered 421", 0, {{"SIZE", 1}}, Ask::Facts, FCE_OK, 2},
+        {"a look answered 421 twice", 0, {{"SIZE", 1}, {"SIZE", 2}}, Ask::Facts, FCE_ERR_CLOSED, 2},
+        {"a listing after the idle limit", 1, {}, Ask::Listing, FCE_OK, 2},
+        {"a size answered 421", 0, {{"SIZE", 1}}, Ask::Size, FCE_OK, 2},
+        {"a delete after the idle limit", 1, {}, Ask::Delete, FCE_OK, 2},
+        {"a wait longer than the idle limit", 1, {}, Ask::Pause, FCE_OK, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root, local;
+        const QByteArray data = Pattern(1000);
+        Put(root.path() + QStringLiteral("/inbox/a.dss"), data);
+        // The same name in the log-in folder: another file.
+        Put(root.path() + QStringLiteral("/a.dss"), Pattern(2000));
+        FtpServer::Options options;
+        options.idleTimeout = c.idleLimit;
+        options.closes = c.closes;
+        options.logCommands = true;
+        FtpServer server(root.path(), options);
+        FtpClient ftp(FtpClient::kStallLimit, std::chrono::milliseconds(300));
+        LogIn(ftp, server);
+        ASSERT_EQ(ftp.fceSetLocalDir(0, local.path()), FCE_OK);
+        ASSERT_EQ(ftp.fceSetInteger(0, kFcePassiveMode, 1), FCE_OK);
+        ASSERT_EQ(ftp.fceSetServerDir(0, QStringLiteral("inbox")), FCE_OK);
+        const auto logIns = [&] { return int(server.Log().count(QStringLiteral("CMD PASS"))); };
+        if (c.idleLimit > 0 && c.ask != Ask::Pause) {
+            // Past the limit the server says 421 and closes.
+            QThread::msleep(int(c.idleLimit * 1000) + 1000);
+        }
+        int result = FCE_OK;
+        switch (c.ask) {
+        case Ask::Facts: {
+            FtpFileFacts facts;
+            result = ftp.FileFacts(0, QStringLiteral("a.dss"), facts);
+            if (c.result == FCE_OK) {
+                EXPECT_EQ(facts.size, std::optional<qint64>(1000));
+                EXPECT_FALSE(facts.modified.isEmpty());
+            }
+            break;
+        }
+        case Ask::Listing: {
+            QString list;
+            result = ftp.fceGetList(0, 1, list) > 0 ? FCE_OK : FCE_ERR_SERVER;
+            EXPECT_EQ(list, QStringLiteral("a.dss\r\n"));
+            break;
+        }
+        case Ask::Size: {
+            QString entry = QStringLiteral("a.dss");
+            result = ftp.fceGetList(0, 2, entry) > 0 ? FCE_OK : FCE_ERR_SERVER;
+            EXPECT_EQ(FtpClient::fceFileLength(entry, 3, 7), 1000);
+            break;
+        }
+        case Ask::Delete: {
+            // A delete is not asked twice: the one that met the close is told
+            // so, and deletes nothing; the next is the first on a new
+            // connection.
+            EXPECT_EQ(ftp.fceDelFile(0, QStringLiteral("a.dss")), FCE_ERR_CLOSED);
+            EXPECT_TRUE(QFile::exists(root.path() + QStringLiteral("/inbox/a.dss")));
+            result = ftp.fceDelFile(0, QStringLiteral("a.dss"));
+            // The session's folder is taken again before the delete.
+            EXPECT_FALSE(QFile::exists(root.path() + QStringLiteral("/inbox/a.dss")));
+            EXPECT_EQ(ReadAll(root.path() + QStringLiteral("/a.dss")), Pattern(2000));
+            break;
+        }
+        case Ask::Pause: {
+            result = ftp.Pause(0, std::chrono::milliseconds(int(c.idleLimit * 1000) + 1500));
+            // The connection lived through the wait: no new log-in.
+            FtpFileFacts facts;
+            EXPECT_EQ(ftp.FileFacts(0, QStringLiteral("a.dss"), facts), FCE_OK);
+            EXPECT_EQ(facts.size, std::optional<qint64>(1000));
+            EXPECT_GE(server.Log().count(QStringLiteral("CMD NOOP")), 2);
+            break;
+        }
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(logIns(), c.logIns) << server.Log().join(u',').toStdString();
+    }
+}
+
 } // namespace
 } // namespace velmora::test
