@@ -263,6 +263,15 @@ void FtpDownloadView::DownloadFailed(int error) {
         GoOnWithQueue();
         return;
     }
+    case FCE_ERR_NOT_STARTED: {
+        // Held back by the server (an upload of it still runs there): a later
+        // session takes it.
+        const QString name = transfer_ ? transfer_->Name() : state_.DownloadingFileName;
+        transfer_.reset();
+        Display(QStringLiteral(" FILE SKIPPED: the server did not start sending it: ") + name);
+        GoOnWithQueue();
+        return;
+    }
     case FCE_ERR_CLOSED: {
         // The server closed the connection instead of sending the file.
         const QString name = transfer_ ? transfer_->Name() : state_.DownloadingFileName;

@@ -169,10 +169,10 @@ class FtpDownloadView : public QObject {
     // The state after a halted file: " DOWNLOAD HALTED", the view usable,
     // the disconnect a second later.
     void EndHalted();
-    // A download that failed: a file gone from the server or not a file, or
-    // one the server closed the connection for, is skipped and the queue
-    // goes on; a local write failure stops the queue; anything else is a lost
-    // connection.
+    // A download that failed: a file gone from the server or not a file, one
+    // the server did not start sending, or one it closed the connection for,
+    // is skipped and the queue goes on; a local write failure stops the
+    // queue; anything else is a lost connection.
     void DownloadFailed(int error);
     // The queue's first item done with: removed, and the next file started,
     // or the end of the queue.

@@ -58,6 +58,7 @@ struct FtpClient::Channel {
     bool writeFailed = false;
     std::atomic<qint64> bytes{0};
     std::atomic<qint64> announced{-1}; // the size the download's 150 reply named
+    std::atomic<bool> started{false};  // the server opened the download (a 1xx reply)
     qint64 limit = -1;                 // the caller's bound on the download's bytes
     qint64 nextLimit = -1;             // the bound set for the next download
     bool overran = false;              // the server sent past a bound (read after the join)

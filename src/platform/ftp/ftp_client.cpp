@@ -49,6 +49,7 @@ const ErrorText kErrorTexts[] = {
     {FCE_ERR_HALTED, "Transfer halted."},
     {FCE_ERR_OVERRUN, "Server sent more than it announced."},
     {FCE_ERR_CLOSED, "Server closed the connection."},
+    {FCE_ERR_NOT_STARTED, "Server did not start the transfer."},
 };
 
 // A host the URL cannot be bent by: no path, user part, blanks or controls.

@@ -41,6 +41,8 @@ enum FceResult : int {
     FCE_ERR_OVERRUN = -26,      // the server sent more than the size announced
     FCE_ERR_CLOSED = -27,       // the server closed the connection (421), and it was
                                 // no use to connect again
+    FCE_ERR_NOT_STARTED = -28,  // the server did not start the download within the
+                                // stall limit (no 150 reply: a file it holds locked)
 };
 
 constexpr int kFceMaxChannels = 32;

@@ -54,20 +54,22 @@ size_t WriteFile(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-// On the download's worker: the size a "150 ... (n bytes)" reply names.
+// On the download's worker: whether the server opened the download, and the
+// size a "150 ... (n bytes)" reply names.
 int KeepAnnouncedSize(CURL*, curl_infotype type, char* data, size_t size, void* user) {
-    NoteReply(*static_cast<FtpClient::Channel*>(user), type, data, size);
+    auto* c = static_cast<FtpClient::Channel*>(user);
+    NoteReply(*c, type, data, size);
     if (type != CURLINFO_HEADER_IN) return 0;
     const QByteArrayView line = QByteArrayView(data, qsizetype(size)).trimmed();
     if (!line.startsWith("150 ") && !line.startsWith("125 ")) return 0;
+    c->started = true;
     const qsizetype end = line.lastIndexOf(" bytes)");
     if (end < 0) return 0;
     qsizetype start = end;
     while (start > 0 && IsDigit(line.at(start - 1)))
         --start;
     if (start == end || start == 0 || line.at(start - 1) != '(' || end - start > 18) return 0;
-    static_cast<FtpClient::Channel*>(user)->announced.store(
-        line.sliced(start, end - start).toLongLong(), std::memory_order_relaxed);
+    c->announced.store(line.sliced(start, end - start).toLongLong(), std::memory_order_relaxed);
     return 0;
 }
 
@@ -90,6 +92,7 @@ int FtpClient::fceGetFile(int channel, const QString& name, const QString& local
     if (c->fd < 0) return FCE_ERR_OPEN_FILE;
     c->bytes = 0;
     c->announced = -1;
+    c->started = false;
     c->limit = std::exchange(c->nextLimit, -1);
     c->overran = false;
     c->writeFailed = false;
@@ -127,7 +130,11 @@ int FtpClient::FinishTransfer(Channel& c, int result) {
         if (::close(c.fd) != 0 && result == FCE_OK) result = FCE_ERR_WRITE;
         c.fd = -1;
     }
-    if (c.overran)
+    // A server that never opened the download (it holds the file locked
+    // while an upload runs) is not a lost connection.
+    if (result == FCE_ERR_TIMEOUT && !c.started)
+        result = FCE_ERR_NOT_STARTED;
+    else if (c.overran)
         result = FCE_ERR_OVERRUN;
     else if (c.writeFailed)
         result = FCE_ERR_WRITE;

@@ -397,12 +397,14 @@ TEST_F(FtpDownloadViewTest, AFileStillBeingUploadedIsNeitherPlacedNorDeleted) {
 
 // A file not taken is told as what happened to it: changed while the queue
 // waited (skipped, the queue goes on), renamed on the server (skipped, the
-// queue goes on), a second look the server closed the connection for, on the
-// connection opened again too (skipped, the queue goes on), a second look the
+// queue goes on), a download the server never started (no 150 reply within
+// the stall bound, as behind an upload lock: skipped, the queue goes on), a
+// second look the server closed the connection for, on the connection opened
+// again too (skipped, the queue goes on), a second look the
 // server never answered, or a server sending more than it announced (the
 // session ends). The server keeps it.
 TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
-    enum class Meanwhile { Appended, Renamed, LookClosed, LookHeld, SizeUnderstated };
+    enum class Meanwhile { Appended, Renamed, RetrHeld, LookClosed, LookHeld, SizeUnderstated };
     struct Case {
         const char* what;
         Meanwhile meanwhile;
@@ -416,6 +418,10 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
         {"renamed",
          Meanwhile::Renamed,
          " FILE SKIPPED: gone from the server or renamed: a.wav",
+         {"b.wav"}},
+        {"the server never started the download",
+         Meanwhile::RetrHeld,
+         " FILE SKIPPED: the server did not start sending it: a.wav",
          {"b.wav"}},
         {"the server closed the connection at the second look, twice",
          Meanwhile::LookClosed,
@@ -442,6 +448,8 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
         // b.wav, then a.wav's second look.
         if (c.meanwhile == Meanwhile::LookHeld)
             options.holds.push_back({QStringLiteral("SIZE"), 4, -1});
+        if (c.meanwhile == Meanwhile::RetrHeld)
+            options.holds.push_back({QStringLiteral("RETR"), 1, -1});
         // Once more on the connection opened again.
         if (c.meanwhile == Meanwhile::LookClosed)
             options.closes = {{QStringLiteral("SIZE"), 4}, {QStringLiteral("SIZE"), 5}};

@@ -739,7 +739,10 @@ TEST(FtpWaitTest, EveryWaitIsBoundedAndEndsAtOnceWhenAsked) {
             ASSERT_TRUE(asked) << "the server never held " << r.verb;
             EXPECT_TRUE(waitingThen);
             EXPECT_LT(ms, 20000);
-            EXPECT_EQ(result, ask == Ask::Nothing ? FCE_ERR_TIMEOUT : FCE_ERR_HALTED);
+            // A download the server never opened is told as that.
+            const int timedOut =
+                std::string(r.verb) == "RETR" ? FCE_ERR_NOT_STARTED : FCE_ERR_TIMEOUT;
+            EXPECT_EQ(result, ask == Ask::Nothing ? timedOut : FCE_ERR_HALTED);
             if (ask == Ask::Release) {
                 EXPECT_FALSE(ftp.IsAttached());
                 QString list;
