@@ -492,40 +492,51 @@ TEST(FtpFileTransferTest, StaleStagingFilesGoAndHeldOrFreshOnesStay) {
 // Once a size is announced, a server sending more is stopped at that size:
 // not a byte past it reaches the disk, nothing is placed and the server copy
 // stays. A file growing while it is read (an uploader) is told apart from a
-// server sending more than its file holds.
+// server sending more than its file holds. Where the sizes announced differ
+// (the file grew between the listing, the first look and the 150 reply), the
+// least is the bound.
 TEST(FtpFileTransferTest, NoMoreBytesThanAnnouncedAreWritten) {
     struct Case {
         const char* what;
         const char* sizeReply;
-        bool grows;
+        bool announceSize;     // the 150 reply names the size at RETR
+        qint64 afterListing;   // bytes added between the listing and the first look
+        qint64 afterFirstLook; // bytes added between the first look and RETR
         FtpPlacement placement;
     } cases[] = {
-        {"SIZE says 300,000 of 4 MB", "213 300000", false, FtpPlacement::TooLong},
-        {"grows while it is read", "", true, FtpPlacement::Changed},
+        {"SIZE says 300,000 of 4 MB", "213 300000", false, 0, 0, FtpPlacement::TooLong},
+        {"grows while it is read", "", false, 0, 400000, FtpPlacement::Changed},
+        {"grew between the listing and the first look", "", false, 100000, 100000,
+         FtpPlacement::Changed},
+        {"the 150 reply names the grown size", "", true, 0, 400000, FtpPlacement::Changed},
     };
     const QString name = QStringLiteral("a.dss");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FtpServer::Options options;
         options.sizeReply = QString::fromLatin1(c.sizeReply);
+        options.announceSize = c.announceSize;
         TransferSession s(options);
-        const qint64 size = c.grows ? 300000 : 4 * 1024 * 1024;
+        const bool grows = c.afterListing > 0 || c.afterFirstLook > 0;
+        const qint64 size = grows ? 300000 : 4 * 1024 * 1024;
         ASSERT_TRUE(s.Open(name, Pattern(size)));
+        const auto grow = [&](qint64 bytes) {
+            QFile f(s.ServerPath(name));
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write(Pattern(bytes));
+        };
         const std::optional<qint64> listed = s.Listed(name);
+        if (c.afterListing > 0) grow(c.afterListing);
         // The queue's first look, before the uploader's next burst.
         FtpLook first{{}, s.Time().MonotonicMs()};
         ASSERT_EQ(s.Client().FileFacts(0, name, first.facts), FCE_OK);
-        if (c.grows) {
-            QFile f(s.ServerPath(name));
-            ASSERT_TRUE(f.open(QIODevice::Append));
-            f.write(Pattern(400000));
-        }
+        if (c.afterFirstLook > 0) grow(c.afterFirstLook);
         FtpFileTransfer t(s.Client(), s.Queue(), s.Time(), kWindow);
         ASSERT_EQ(t.Start(name, listed, first), FCE_OK);
         int error = 0;
         EXPECT_EQ(TransferSession::DriveToEnd(t, error), FtpFileTransfer::Step::Failed);
         EXPECT_EQ(error, FCE_ERR_OVERRUN);
-        const qint64 bound = c.grows ? size : 300000;
+        const qint64 bound = grows ? size : 300000;
         EXPECT_EQ(t.BytesSoFar(), bound);
         EXPECT_EQ(QFileInfo(t.StagingPath()).size(), bound);
         EXPECT_EQ(t.AfterOverrun(), c.placement);
