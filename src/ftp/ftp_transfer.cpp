@@ -1,5 +1,6 @@
 #include "ftp/ftp_transfer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -210,9 +211,14 @@ bool FtpFileTransfer::FlushOffThread(const QString& path, bool& flushed) {
     });
     bool ended = false;
     while (!done.load()) {
-        const int paused = ended ? FCE_OK : client_.Pause(0, std::chrono::milliseconds(5));
+        // Once a stop has ended the library's pause (or the library is
+        // gone), the interface still runs until the flush returns.
+        const int paused = ended ? FCE_ERR_HALTED : client_.Pause(0, std::chrono::milliseconds(5));
         if (paused == FCE_ERR_HALTED) ended = true;
-        if (ended || paused < 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (paused < 0) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
     worker.join();
     flushed = ok.load();

@@ -9,12 +9,15 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include "ftp/ui/ftp_download_view_fixture.h"
+#include "support/fault_injection.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -539,6 +542,53 @@ TEST_F(FtpDownloadViewTest, AServerThatClosesAnIdleConnectionStillHasEveryFilePl
         ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
         server_.reset();
     }
+}
+
+// A Halt pressed while the placed file is being flushed to the disk (a flush
+// made slow here) lets the interface run until the flush returns: a timer of
+// the window keeps ticking through it, and the halt takes effect then.
+TEST_F(FtpDownloadViewTest, AHaltDuringASlowFlushKeepsTheInterfaceRunning) {
+    StartServer();
+    ServerFile(QStringLiteral("a.wav"), Pattern(100000));
+    std::atomic<bool> flushing{false}, halted{false}, releasedByTicks{false};
+    std::atomic<int> ticksAfterHalt{0};
+    // The flush of the file returns only once the window has ticked five
+    // times after the Halt (or after 20 s, which fails the test).
+    SetSyncFault([&](const QString& path) {
+        if (!IsFtpStagingName(QFileInfo(path).fileName())) return 0;
+        flushing = true;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 20000) {
+            if (ticksAfterHalt >= 5) {
+                releasedByTicks = true;
+                break;
+            }
+            QThread::msleep(5);
+        }
+        flushing = false;
+        return 0;
+    });
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (halted && flushing) ++ticksAfterHalt;
+        if (flushing && !halted) {
+            halted = true;
+            window->bDownload->click();
+        }
+    });
+    tick.start(20);
+    UseProfile({true, true, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DOWNLOAD HALTED")); }));
+    tick.stop();
+    SetSyncFault(nullptr);
+    EXPECT_TRUE(halted);
+    EXPECT_TRUE(releasedByTicks) << "the window stood still while the flush ran";
+    // The halted file is not placed and stays on the server.
+    EXPECT_TRUE(QueueEntries().isEmpty()) << QueueEntries().join(' ').toStdString();
+    EXPECT_TRUE(OnServer("a.wav"));
+    EXPECT_TRUE(client_->deleted.isEmpty());
 }
 
 // A disconnect asked for in the last turn of the interface as a file ends
