@@ -216,7 +216,9 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
         case Step::Folder:
             return {"CWD", 1, -1};
         case Step::Listing:
-            return {"NLST", 1, -1};
+            return {"MLSD", 1, -1};
+        // With a listing that gives no sizes (below): the entry, then the
+        // first look.
         case Step::SizeBefore:
             return {"SIZE", 1, -1};
         case Step::FirstLook:
@@ -226,14 +228,16 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
         case Step::Settle:
             // Nothing held: the program's own wait.
             return {"", 0, 0};
+        // The listing gives the entry and the first look: the second look is
+        // the first SIZE.
         case Step::SizeAfter:
-            return {"SIZE", 3, -1};
+            return {"SIZE", 1, -1};
         case Step::Dele:
             return {"DELE", 1, -1};
         case Step::AfterComplete:
-            // The next session's first SIZE is slow: the last session's
-            // disconnect delay would tick during it.
-            return {"SIZE", 4, 1.5};
+            // The next session's first SIZE (its second look) is slow: the
+            // last session's disconnect delay would tick during it.
+            return {"SIZE", 2, 1.5};
         }
         return {"", 0, 0};
     };
@@ -274,6 +278,8 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
             FtpServer::Options options;
             if (hold.nth > 0)
                 options.holds.push_back({QString::fromLatin1(hold.verb), hold.nth, hold.seconds});
+            if (step == Step::SizeBefore || step == Step::FirstLook)
+                options.refused = {QStringLiteral("MLSD"), QStringLiteral("LIST")};
             FtpServer server(root.path(), options);
             ASSERT_TRUE(server.IsRunning());
             const bool acting = acts(step, action);

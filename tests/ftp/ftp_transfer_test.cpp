@@ -91,6 +91,7 @@ enum class Meanwhile {
     GrowsUnlooked,           // bytes added after the transfer; the first look
                              // (the queue's) got no answer
     RewrittenOneSecondIn,    // the same size, other bytes, a later time
+    RewrittenSameMinute,     // the same, the time in the same minute
     GoneAfterTheTransfer,    // deleted on the server before the placement
     RenamedAfterTheTransfer, // renamed on the server before the placement
     StagingCutAfterwards,    // the local file loses bytes before the placement
@@ -130,15 +131,23 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
          false,
          Meanwhile::Nothing,
          FtpPlacement::TooLong},
-        {"SIZE and LIST refused",
+        {"SIZE, LIST and MLST refused",
          1024 * 1024,
          "550 SIZE not allowed.",
-         {"LIST"},
+         {"LIST", "MLST"},
          -1,
          false,
          Meanwhile::Nothing,
          FtpPlacement::Unverified},
         {"SIZE refused, the size from LIST",
+         1024 * 1024,
+         "550 SIZE not allowed.",
+         {"MLST"},
+         -1,
+         false,
+         Meanwhile::Nothing,
+         FtpPlacement::Verified},
+        {"SIZE refused, the size from MLST",
          1024 * 1024,
          "550 SIZE not allowed.",
          {},
@@ -149,7 +158,7 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
         {"SIZE unreadable (213 abc)",
          300000,
          "213 abc",
-         {"LIST"},
+         {"LIST", "MLST"},
          -1,
          false,
          Meanwhile::Nothing,
@@ -157,7 +166,7 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
         {"SIZE unreadable (213)",
          300000,
          "213 ",
-         {"LIST"},
+         {"LIST", "MLST"},
          -1,
          false,
          Meanwhile::Nothing,
@@ -181,7 +190,7 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
         {"cut short with 226, only the 150 reply names the size",
          2000000,
          "550 SIZE not allowed.",
-         {"LIST"},
+         {"LIST", "MLST"},
          500000,
          true,
          Meanwhile::Nothing,
@@ -189,7 +198,7 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
         {"the 150 reply names the size, all whole",
          300000,
          "550 SIZE not allowed.",
-         {"LIST"},
+         {"LIST", "MLST"},
          -1,
          true,
          Meanwhile::Nothing,
@@ -234,6 +243,33 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
          false,
          Meanwhile::RewrittenOneSecondIn,
          FtpPlacement::Changed},
+        // Without MDTM, the time of the file's listing line tells.
+        {"rewritten at the same size, MDTM refused",
+         100000,
+         "",
+         {"MDTM"},
+         -1,
+         false,
+         Meanwhile::RewrittenOneSecondIn,
+         FtpPlacement::Changed},
+        {"rewritten at the same size, MDTM and MLST refused",
+         100000,
+         "",
+         {"MDTM", "MLST"},
+         -1,
+         false,
+         Meanwhile::RewrittenOneSecondIn,
+         FtpPlacement::Changed},
+        // A stated limit: LIST gives the minute, so that a rewrite at the same
+        // size within the minute cannot be seen without MDTM or MLST.
+        {"rewritten at the same size in the same minute, only LIST's time",
+         100000,
+         "",
+         {"MDTM", "MLST"},
+         -1,
+         false,
+         Meanwhile::RewrittenSameMinute,
+         FtpPlacement::Verified},
         {"gone before the placement",
          100000,
          "",
@@ -312,29 +348,41 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
             if (c.meanwhile == Meanwhile::FolderFlushFails && path == folder) return EIO;
             return 0;
         });
+        // The server file's time: ten seconds into a minute an hour ago.
+        QDateTime sameMinute = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        sameMinute.setTime(QTime(sameMinute.time().hour(), sameMinute.time().minute(), 10));
+        if (c.meanwhile == Meanwhile::RewrittenSameMinute) {
+            QFile f(onServer);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(sameMinute, QFileDevice::FileModificationTime));
+        }
         FtpFileTransfer t(s.Client(), s.Queue(), s.Time(), kWindow);
         std::optional<FtpLook> queueLook;
         if (c.meanwhile == Meanwhile::GrowsUnlooked)
             queueLook = FtpLook{{}, s.Time().MonotonicMs()};
-        ASSERT_EQ(t.Start(name, listed, queueLook), FCE_OK);
+        ASSERT_EQ(t.Prepare(name, listed, queueLook), FtpPlacement::Verified);
+        ASSERT_EQ(t.Fetch(), FCE_OK);
         const auto started = std::chrono::steady_clock::now();
+        const bool rewritten = c.meanwhile == Meanwhile::RewrittenOneSecondIn ||
+                               c.meanwhile == Meanwhile::RewrittenSameMinute;
         std::thread writer([&] {
             if (c.meanwhile != Meanwhile::GrowsOneSecondIn &&
-                c.meanwhile != Meanwhile::GrowsLateInTheWindow &&
-                c.meanwhile != Meanwhile::RewrittenOneSecondIn)
+                c.meanwhile != Meanwhile::GrowsLateInTheWindow && !rewritten)
                 return;
             std::this_thread::sleep_until(started + (c.meanwhile == Meanwhile::GrowsLateInTheWindow
                                                          ? kWindow * 2 / 3
                                                          : std::chrono::milliseconds(1000)));
             QFile f(onServer);
-            if (c.meanwhile != Meanwhile::RewrittenOneSecondIn) {
+            if (!rewritten) {
                 if (f.open(QIODevice::Append)) f.write("more");
                 return;
             }
             QByteArray other = data;
             other[0] = char(~other[0]);
             if (f.open(QIODevice::WriteOnly)) f.write(other);
-            f.setFileTime(QDateTime::currentDateTime().addSecs(60),
+            f.setFileTime(c.meanwhile == Meanwhile::RewrittenSameMinute
+                              ? sameMinute.addSecs(20)
+                              : QDateTime::currentDateTime().addSecs(60),
                           QFileDevice::FileModificationTime);
         });
         int error = 0;
@@ -400,7 +448,8 @@ TEST(FtpFileTransferTest, TheStagingFileOfAnUnfinishedDownloadIsRemoved) {
         TransferSession s(options);
         ASSERT_TRUE(s.Open(QStringLiteral("a.dss"), Pattern(4 * 1024 * 1024)));
         auto t = std::make_unique<FtpFileTransfer>(s.Client(), s.Queue(), s.Time());
-        ASSERT_EQ(t->Start(QStringLiteral("a.dss"), std::nullopt), FCE_OK);
+        ASSERT_EQ(t->Prepare(QStringLiteral("a.dss"), std::nullopt), FtpPlacement::Verified);
+        ASSERT_EQ(t->Fetch(), FCE_OK);
         QElapsedTimer clock;
         clock.start();
         while (t->BytesSoFar() == 0 && clock.elapsed() < 30000)
@@ -472,7 +521,8 @@ TEST(FtpFileTransferTest, StaleStagingFilesGoAndHeldOrFreshOnesStay) {
     ASSERT_TRUE(s.Open(QStringLiteral("h.dss"), Pattern(1000)));
     ASSERT_EQ(s.Client().fceSetLocalDir(0, queue), FCE_OK);
     FtpFileTransfer running(s.Client(), queue, s.Time());
-    ASSERT_EQ(running.Start(QStringLiteral("h.dss"), std::nullopt), FCE_OK);
+    ASSERT_EQ(running.Prepare(QStringLiteral("h.dss"), std::nullopt), FtpPlacement::Verified);
+    ASSERT_EQ(running.Fetch(), FCE_OK);
     EXPECT_TRUE(running.StagingPath().startsWith(staging)) << running.StagingPath().toStdString();
     QElapsedTimer clock;
     clock.start();
@@ -532,7 +582,8 @@ TEST(FtpFileTransferTest, NoMoreBytesThanAnnouncedAreWritten) {
         ASSERT_EQ(s.Client().FileFacts(0, name, first.facts), FCE_OK);
         if (c.afterFirstLook > 0) grow(c.afterFirstLook);
         FtpFileTransfer t(s.Client(), s.Queue(), s.Time(), kWindow);
-        ASSERT_EQ(t.Start(name, listed, first), FCE_OK);
+        ASSERT_EQ(t.Prepare(name, listed, first), FtpPlacement::Verified);
+        ASSERT_EQ(t.Fetch(), FCE_OK);
         int error = 0;
         EXPECT_EQ(TransferSession::DriveToEnd(t, error), FtpFileTransfer::Step::Failed);
         EXPECT_EQ(error, FCE_ERR_OVERRUN);

@@ -2,7 +2,8 @@
 
 Prints "PORT <n>" once it listens. --rate slows every data transfer to the
 given bytes per second; --listing answers every name list with the raw bytes
-of the given file instead of the folder's names. --size-reply answers every
+of the given file instead of the folder's names (and refuses MLSD and MLST,
+as a server with names only). --size-reply answers every
 SIZE with the given reply line; --stall-after sends that many bytes of a
 download and then nothing more, keeping the connections open. --raw-names
 takes and gives names byte for byte, as they are on disk, whether they are
@@ -106,7 +107,7 @@ class Handler(FTPHandler):
         self.respond(args.size_reply)
 
     def pre_process_command(self, line, cmd, arg):
-        if cmd in args.refuse:
+        if cmd in args.refuse or (crafted is not None and cmd in ("MLSD", "MLST")):
             self.respond("502 Command not implemented.")
             return
         return FTPHandler.pre_process_command(self, line, cmd, arg)
@@ -164,6 +165,15 @@ class AliasFS(AbstractedFS):
 
     def listdir(self, path):
         return [on_disk.get(n, n) for n in AbstractedFS.listdir(self, path)]
+
+    # The listings with facts look each served name up.
+    def stat(self, path):
+        head, tail = os.path.split(path)
+        return AbstractedFS.stat(self, os.path.join(head, served.get(tail, tail)))
+
+    def lstat(self, path):
+        head, tail = os.path.split(path)
+        return AbstractedFS.lstat(self, os.path.join(head, served.get(tail, tail)))
 
 
 if args.raw_names or served:

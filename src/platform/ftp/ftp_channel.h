@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/ftp/ftp_client.h"
+#include "platform/ftp/ftp_replies.h"
 
 namespace velmora {
 
@@ -46,6 +47,16 @@ struct FtpClient::Channel {
     // The names of the last listing whose readable form is not their UTF-8
     // spelling, by that form, as the server sent them.
     QHash<QString, QByteArray> listedNames;
+    // What a listing request's lines are: names (NLST), MLSD lines (the
+    // files' names and facts) or LIST lines (facts only).
+    enum class Lines { Names, Mlsd, List } lines = Lines::Names;
+    QByteArray pending; // an MLSD or LIST line not yet whole
+    // The entries of the last listing by name as the server sent it (MLSD,
+    // or LIST beside NLST); empty when it gave none.
+    QHash<QByteArray, ftp_replies::ListedEntry> listedEntries;
+    // The server refused MLSD, or MLST, in this session.
+    bool noMlsd = false;
+    bool noMlst = false;
     int lastResult = FCE_OK; // of the last finished transfer
 
     // The worker of a download run by the driver. While it runs it alone

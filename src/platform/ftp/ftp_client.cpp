@@ -221,6 +221,7 @@ int FtpClient::fceSetServerDir(int channel, const QString& folder) {
     c->serverPath = path;
     c->folderOnServer = FolderOnServer(*c, folder);
     c->listedNames.clear();
+    c->listedEntries.clear();
     return FCE_OK;
 }
 

@@ -1,5 +1,6 @@
 // The listing of the server folder and the looks at one of its files.
 #include <QStringList>
+#include <QStringTokenizer>
 #include <QUrl>
 
 #include <utility>
@@ -42,10 +43,11 @@ namespace {
 using ftp_names::IsRefusedInName;
 using ftp_names::ListedName;
 using ftp_names::ReadableNames;
+using ftp_replies::ListedEntry;
 using ftp_replies::ReplyTo;
-using ftp_replies::SizeOfListLine;
 using ftp_replies::SizeOfReply;
 using ftp_replies::TimeOfReply;
+using Lines = FtpClient::Channel::Lines;
 
 // A listing of short ASCII names, the usual kind, is its own readable form:
 // its plain names, each ended by CR LF. It is made from the lines that have
@@ -83,15 +85,45 @@ void TakeAsciiLines(FtpClient::Channel& c, bool last) {
     }
 }
 
+// The whole MLSD or LIST lines that have arrived (`last`: the rest too):
+// MLSD gives the names of its files to the name listing, and both give the
+// entries.
+void TakeEntryLines(FtpClient::Channel& c, bool last) {
+    qsizetype from = 0;
+    for (;;) {
+        qsizetype end = c.pending.indexOf('\n', from);
+        if (end < 0) {
+            if (!last || from == c.pending.size()) break;
+            end = c.pending.size();
+        }
+        const QByteArrayView line(c.pending.constData() + from, end - from);
+        from = end + 1;
+        const std::optional<ListedEntry> entry = c.lines == Lines::Mlsd
+                                                     ? ftp_replies::MlsxEntry(line)
+                                                     : ftp_replies::ListLineEntry(line);
+        if (!entry || entry->name.isEmpty()) continue;
+        // A folder, a link or the like is not listed as a file.
+        if (c.lines == Lines::Mlsd && entry->file) c.listing += entry->name + '\n';
+        c.listedEntries.insert(entry->name, *entry);
+        if (from >= c.pending.size()) break;
+    }
+    c.pending.remove(0, qMin(from, c.pending.size()));
+    if (c.lines == Lines::Mlsd) TakeAsciiLines(c, last);
+}
+
 // A listing is kept as it came off the wire: libcurl reads listings in
 // ASCII mode and turns every CR into a line end before the write callback,
 // which would split a name holding a CR into two names.
 int KeepListing(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     auto* c = static_cast<FtpClient::Channel*>(user);
     NoteReply(*c, type, data, size);
-    if (type == CURLINFO_DATA_IN) {
+    if (type != CURLINFO_DATA_IN) return 0;
+    if (c->lines == Lines::Names) {
         c->listing.append(data, qsizetype(size));
         TakeAsciiLines(*c, false);
+    } else {
+        c->pending.append(data, qsizetype(size));
+        TakeEntryLines(*c, false);
     }
     return 0;
 }
@@ -121,15 +153,39 @@ int FtpClient::fceGetList(int channel, int kind, QString& buffer) {
     return FCE_ERR_PARAM;
 }
 
-int FtpClient::ListOnce(Channel& c, QString& buffer) {
+int FtpClient::ListRequest(Channel& c, int lines) {
     StartRequest(c, c.serverPath);
-    curl_easy_setopt(c.easy, CURLOPT_DIRLISTONLY, 1L);
+    c.lines = Lines(lines);
+    c.pending.clear();
+    if (c.lines == Lines::Names) curl_easy_setopt(c.easy, CURLOPT_DIRLISTONLY, 1L);
+    if (c.lines == Lines::Mlsd) curl_easy_setopt(c.easy, CURLOPT_CUSTOMREQUEST, "MLSD");
     curl_easy_setopt(c.easy, CURLOPT_DEBUGFUNCTION, KeepListing);
     // A long listing arrives in one read of libcurl's, and is taken in as it
     // arrives: both on the worker, so that neither holds the interface.
     const int result = PerformOffThread(c);
+    if (c.lines != Lines::Names) TakeEntryLines(c, true);
+    c.lines = Lines::Names;
+    return result;
+}
+
+int FtpClient::ListOnce(Channel& c, QString& buffer) {
     buffer.clear();
     c.listedNames.clear();
+    c.listedEntries.clear();
+    // MLSD gives each file's size and time and tells files from folders.
+    int result = FCE_ERR_SERVER;
+    bool withFacts = !c.noMlsd;
+    if (withFacts) {
+        result = ListRequest(c, int(Lines::Mlsd));
+        if (result == FCE_ERR_SERVER || result == FCE_ERR_SERVER_DIR) c.noMlsd = true;
+        if (result < 0 && result != FCE_ERR_NOT_FOUND && !c.noMlsd) return result;
+        withFacts = result >= 0;
+    }
+    // Without it: the names of NLST, and the facts of LIST where it has them.
+    if (!withFacts) {
+        c.listedEntries.clear();
+        result = ListRequest(c, int(Lines::Names));
+    }
     if (result == FCE_ERR_NOT_FOUND) return FCE_NO_FILES;
     if (result < 0) return result;
     // Lines may end in CR LF or LF alone.
@@ -144,10 +200,38 @@ int FtpClient::ListOnce(Channel& c, QString& buffer) {
         }
     }
     c.listing = QByteArray();
+    if (!withFacts) {
+        const int listed = ListRequest(c, int(Lines::List));
+        if (listed == FCE_ERR_HALTED) return listed;
+        if (listed < 0) c.listedEntries.clear();
+        DropWhatIsNoFile(c, buffer);
+    }
     return int(qMin<qsizetype>(buffer.size(), INT_MAX));
 }
 
+void FtpClient::DropWhatIsNoFile(Channel& c, QString& buffer) {
+    bool any = false;
+    for (const ListedEntry& entry : std::as_const(c.listedEntries))
+        any = any || !entry.file;
+    if (!any) return;
+    QString files;
+    files.reserve(buffer.size());
+    for (const QStringView name : QStringTokenizer(buffer, u"\r\n", Qt::SkipEmptyParts)) {
+        const auto entry = c.listedEntries.constFind(ServerName(c, name.toString()));
+        if (entry != c.listedEntries.cend() && !entry->file) continue;
+        files += name;
+        files += QLatin1String("\r\n");
+    }
+    buffer = std::move(files);
+}
+
 int FtpClient::SizeEntryOnce(Channel& c, const QString& name, QString& buffer) {
+    // The size the listing gave is the entry's: no request.
+    const auto entry = c.listedEntries.constFind(ServerName(c, name));
+    if (entry != c.listedEntries.cend() && entry->file && entry->size) {
+        buffer = name + u'\t' + QString::number(*entry->size);
+        return int(buffer.size());
+    }
     StartRequest(c, c.serverPath + EscapedName(ServerName(c, name)));
     curl_easy_setopt(c.easy, CURLOPT_NOBODY, 1L);
     ListenToDialogue(c);
@@ -161,17 +245,31 @@ int FtpClient::SizeEntryOnce(Channel& c, const QString& name, QString& buffer) {
     return int(buffer.size());
 }
 
-int FtpClient::FileFacts(int channel, const QString& name, FtpFileFacts& facts) {
+int FtpClient::FileFacts(int channel, const QString& name, FtpFileFacts& facts,
+                         const QString& listedLike) {
     const CallScope scope(*this);
     facts = FtpFileFacts();
     int error = FCE_OK;
     Channel* c = ReadyChannel(channel, error);
     if (!c) return error;
     if (!IsPlainFtpName(name)) return FCE_ERR_BAD_NAME;
-    return AgainIfClosed([&] { return FactsOnce(*c, name, facts); });
+    return AgainIfClosed([&] { return FactsOnce(*c, name, facts, listedLike); });
 }
 
-int FtpClient::FactsOnce(Channel& c, const QString& name, FtpFileFacts& facts) {
+int FtpClient::ListedFacts(int channel, const QString& name, FtpFileFacts& facts) {
+    facts = FtpFileFacts();
+    int error = FCE_OK;
+    Channel* c = ChannelOf(channel, error);
+    if (!c) return error;
+    const auto entry = c->listedEntries.constFind(ServerName(*c, name));
+    if (entry == c->listedEntries.cend() || !entry->file) return FCE_ERR_NOT_FOUND;
+    facts.size = entry->size;
+    facts.listed = entry->time;
+    return FCE_OK;
+}
+
+int FtpClient::FactsOnce(Channel& c, const QString& name, FtpFileFacts& facts,
+                         const QString& listedLike) {
     facts = FtpFileFacts();
     const QByteArray raw = ServerName(c, name);
     StartRequest(c, c.serverPath + EscapedName(raw));
@@ -187,20 +285,51 @@ int FtpClient::FactsOnce(Channel& c, const QString& name, FtpFileFacts& facts) {
     facts.size = SizeOfReply(ReplyTo(c.dialogue, "SIZE"));
     facts.modified = TimeOfReply(ReplyTo(c.dialogue, "MDTM"));
     c.dialogue.clear();
-    // A server that refuses SIZE may still list the file with its size. A
+    // The file's listing line: its time where the look is to be held against
+    // a listing's, or where MDTM gave none; its size where SIZE gave none. A
     // name that begins with "-" would be read as LIST's options.
-    if (facts.size || raw.startsWith('-')) return FCE_OK;
-    StartRequest(c, c.serverPath);
-    const QByteArray command = "LIST " + raw;
-    curl_easy_setopt(c.easy, CURLOPT_CUSTOMREQUEST, command.constData());
-    curl_easy_setopt(c.easy, CURLOPT_WRITEFUNCTION, KeepBody);
-    curl_easy_setopt(c.easy, CURLOPT_WRITEDATA, &c);
-    result = Perform(c);
-    if (result >= 0) facts.size = SizeOfListLine(c.listing);
-    c.listing.clear();
-    if (result < 0 && result != FCE_ERR_NOT_FOUND && result != FCE_ERR_SERVER_DIR &&
-        result != FCE_ERR_SERVER)
-        return result;
+    if ((listedLike.isEmpty() && facts.size && !facts.modified.isEmpty()) || raw.startsWith('-'))
+        return FCE_OK;
+    std::optional<ListedEntry> entry;
+    bool mlstAnswered = false;
+    if (!listedLike.startsWith(QLatin1String("list=")) && !c.noMlst &&
+        !c.folderOnServer.isEmpty()) {
+        // MLST goes before libcurl changes to the folder: the whole path.
+        // Its refusal does not fail the request ("*").
+        StartRequest(c, c.serverPath);
+        curl_easy_setopt(c.easy, CURLOPT_NOBODY, 1L);
+        const QByteArray command = "*MLST " + c.folderOnServer + raw;
+        curl_slist* commands = curl_slist_append(nullptr, command.constData());
+        curl_easy_setopt(c.easy, CURLOPT_QUOTE, commands);
+        ListenToDialogue(c);
+        result = Perform(c);
+        curl_easy_setopt(c.easy, CURLOPT_QUOTE, nullptr);
+        curl_slist_free_all(commands);
+        const QByteArray reply = ReplyTo(c.dialogue, "MLST");
+        entry = ftp_replies::MlstEntry(c.dialogue);
+        c.dialogue.clear();
+        if (result < 0) return result;
+        // 550: no such file; any other refusal: no MLST on this server.
+        mlstAnswered = reply.startsWith('2') || reply.startsWith("550");
+        if (!mlstAnswered) c.noMlst = true;
+    }
+    if (!mlstAnswered) {
+        StartRequest(c, c.serverPath);
+        const QByteArray command = "LIST " + raw;
+        curl_easy_setopt(c.easy, CURLOPT_CUSTOMREQUEST, command.constData());
+        curl_easy_setopt(c.easy, CURLOPT_WRITEFUNCTION, KeepBody);
+        curl_easy_setopt(c.easy, CURLOPT_WRITEDATA, &c);
+        result = Perform(c);
+        if (result >= 0) entry = ftp_replies::OneListedFile(c.listing);
+        c.listing.clear();
+        if (result < 0 && result != FCE_ERR_NOT_FOUND && result != FCE_ERR_SERVER_DIR &&
+            result != FCE_ERR_SERVER)
+            return result;
+    }
+    if (entry && entry->file) {
+        if (!facts.size) facts.size = entry->size;
+        facts.listed = entry->time;
+    }
     return FCE_OK;
 }
 

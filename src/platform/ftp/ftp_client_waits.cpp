@@ -155,6 +155,9 @@ void FtpClient::ResetConnection(Channel& c) {
     c.listing.clear();
     c.asciiListing.clear();
     c.listedNames.clear();
+    c.listedEntries.clear();
+    c.noMlsd = false;
+    c.noMlst = false;
 }
 
 void FtpClient::StartRequest(Channel& c, const QString& path) {

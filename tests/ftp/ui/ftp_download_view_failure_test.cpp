@@ -171,22 +171,43 @@ TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServer
         QStringList queued;
         bool deleted;
     } cases[] = {
+        // The listing gives no sizes: each look is SIZE's.
         {"213 10",
-         {},
+         {"MLSD", "LIST"},
          -1,
          false,
          " DOWNLOAD STOPPED: the server sent more than it announced; the file stays on the server",
          {},
          false},
         {"550 SIZE not allowed.",
-         {"LIST"},
+         {"LIST", "MLSD", "MLST"},
          -1,
          false,
          " DOWNLOAD COMPLETE",
          {"a.wav", "b.wav"},
          false},
-        {"213 abc", {"LIST"}, -1, false, " DOWNLOAD COMPLETE", {"a.wav", "b.wav"}, false},
-        {"213 ", {"LIST"}, -1, false, " DOWNLOAD COMPLETE", {"a.wav", "b.wav"}, false},
+        {"213 abc",
+         {"LIST", "MLSD", "MLST"},
+         -1,
+         false,
+         " DOWNLOAD COMPLETE",
+         {"a.wav", "b.wav"},
+         false},
+        {"213 ",
+         {"LIST", "MLSD", "MLST"},
+         -1,
+         false,
+         " DOWNLOAD COMPLETE",
+         {"a.wav", "b.wav"},
+         false},
+        // The size from the LIST line, or from MLSD and MLST.
+        {"550 SIZE not allowed.",
+         {"MLSD", "MLST"},
+         -1,
+         false,
+         " DOWNLOAD COMPLETE",
+         {"a.wav", "b.wav"},
+         true},
         {"550 SIZE not allowed.", {}, -1, false, " DOWNLOAD COMPLETE", {"a.wav", "b.wav"}, true},
         {"550 SIZE not allowed.",
          {},
@@ -196,7 +217,7 @@ TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServer
          {},
          false},
         {"550 SIZE not allowed.",
-         {"LIST"},
+         {"LIST", "MLSD", "MLST"},
          100000,
          true,
          " DOWNLOAD INCOMPLETE: the file stays on the server",
@@ -252,23 +273,41 @@ TEST_F(FtpDownloadViewTest, AFileGoneOrNotAFileIsSkippedAndAFullDiskStopsTheQueu
         bool diskFull;
         QStringList shownLines, queued;
         bool boxShown;
+        QStringList refused; // a listing that cannot tell a folder from a file
     } cases[] = {
         {"gone since the listing",
          QStringLiteral("gone.wav\r\na.wav\r\n"),
          false,
          false,
          {QStringLiteral(" FILE SKIPPED: not a file on the server: gone.wav"),
-          QStringLiteral(" DOWNLOAD COMPLETE")},
+          QStringLiteral(" DOWNLOAD COMPLETE: 1 of 2 skipped")},
          {QStringLiteral("a.wav")},
          false},
-        {"a folder",
+        {"a folder, names only",
          QString(),
          true,
          false,
          {QStringLiteral(" FILE SKIPPED: not a file on the server: sub.wav"),
-          QStringLiteral(" DOWNLOAD COMPLETE")},
+          QStringLiteral(" DOWNLOAD COMPLETE: 1 of 2 skipped")},
          {QStringLiteral("a.wav")},
+         false,
+         {QStringLiteral("MLSD"), QStringLiteral("LIST")}},
+        // A listing that tells folders from files lists no folder.
+        {"a folder",
+         QString(),
+         true,
+         false,
+         {QStringLiteral(" DOWNLOAD COMPLETE")},
+         {"a.wav"},
          false},
+        {"a folder, MLSD refused",
+         QString(),
+         true,
+         false,
+         {QStringLiteral(" DOWNLOAD COMPLETE")},
+         {QStringLiteral("a.wav")},
+         false,
+         {QStringLiteral("MLSD")}},
         {"a full disk",
          QString(),
          false,
@@ -283,7 +322,9 @@ TEST_F(FtpDownloadViewTest, AFileGoneOrNotAFileIsSkippedAndAFullDiskStopsTheQueu
         shown_.clear();
         client_->deleted.clear();
         client_->listing = c.listing;
-        StartServer();
+        FtpServer::Options options;
+        options.refused = c.refused;
+        StartServer(options);
         ServerFile(QStringLiteral("a.wav"), Pattern(300000));
         if (c.folder) ASSERT_TRUE(QDir(root_.path()).mkpath(QStringLiteral("sub.wav")));
         if (c.boxShown) dialogs.Answer(DialogAnswer::Ok);
@@ -368,7 +409,7 @@ TEST_F(FtpDownloadViewTest, AFileStillBeingUploadedIsNeitherPlacedNorDeleted) {
         ASSERT_TRUE(WaitFor([&] { return !state().FtpConnected; }, 120000));
         EXPECT_EQ(writer.state(), QProcess::Running) << "the upload ended before the check";
         EXPECT_TRUE(Shown(QStringLiteral(" FILE SKIPPED: still changing on the server: a.wav")));
-        EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE")));
+        EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE: 1 of 3 skipped")));
         EXPECT_EQ(QueueEntries(), (QStringList{"b.wav", "c.wav"}));
         EXPECT_EQ(ReadAll(queue_ + "b.wav"), b);
         EXPECT_EQ(ReadAll(queue_ + "c.wav"), c);
@@ -383,10 +424,10 @@ TEST_F(FtpDownloadViewTest, AFileStillBeingUploadedIsNeitherPlacedNorDeleted) {
         shown_.clear();
         window->bConnect->click();
         ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DOWNLOAD COMPLETE")); }, 120000));
+        EXPECT_EQ(WaitsShown(), 1) << shown_.join(u'|').toStdString();
         EXPECT_TRUE(std::any_of(shown_.cbegin(), shown_.cend(), [](const QString& line) {
             return line.startsWith(QLatin1String(" WAITING ")) &&
-                   line.endsWith(
-                       QLatin1String(" SECONDS: to see that no file is still being uploaded"));
+                   line.endsWith(QLatin1String(" SECONDS: upload check"));
         })) << shown_.join(u'|').toStdString();
         EXPECT_EQ(QueueEntries(), (QStringList{"a.wav", "b.wav", "c.wav"}));
         EXPECT_TRUE(ReadAll(queue_ + "a.wav") == whole);
@@ -447,17 +488,20 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
         client_ = std::make_unique<ShapedClient>(std::chrono::seconds(2));
         ASSERT_EQ(client_->fceAttach(1), 0);
         FtpServer::Options options;
-        // SIZE: the listed entry of a.wav, the queue's looks at a.wav and
-        // b.wav, then a.wav's second look.
+        // The listing gives the entries and the first looks: a.wav's second
+        // look is the first SIZE.
         if (c.meanwhile == Meanwhile::LookHeld)
-            options.holds.push_back({QStringLiteral("SIZE"), 4, -1});
+            options.holds.push_back({QStringLiteral("SIZE"), 1, -1});
         if (c.meanwhile == Meanwhile::RetrHeld)
             options.holds.push_back({QStringLiteral("RETR"), 1, -1});
         // Once more on the connection opened again.
         if (c.meanwhile == Meanwhile::LookClosed)
-            options.closes = {{QStringLiteral("SIZE"), 4}, {QStringLiteral("SIZE"), 5}};
-        if (c.meanwhile == Meanwhile::SizeUnderstated)
+            options.closes = {{QStringLiteral("SIZE"), 1}, {QStringLiteral("SIZE"), 2}};
+        // A listing that gives no sizes: each look is SIZE's.
+        if (c.meanwhile == Meanwhile::SizeUnderstated) {
             options.sizeReply = QStringLiteral("213 300000");
+            options.refused = {QStringLiteral("MLSD"), QStringLiteral("LIST")};
+        }
         StartServer(options);
         const QByteArray a = Pattern(2000000);
         ServerFile(QStringLiteral("a.wav"), a);
@@ -486,7 +530,8 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
                                                             : onServer)
                       .left(a.size()),
                   a);
-        EXPECT_EQ(Shown(QStringLiteral(" DOWNLOAD COMPLETE")), !c.queued.isEmpty());
+        // One of two skipped, the queue gone on; or the session ended.
+        EXPECT_EQ(Shown(QStringLiteral(" DOWNLOAD COMPLETE: 1 of 2 skipped")), !c.queued.isEmpty());
         EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
         server_.reset();
         QDir(root_.path()).removeRecursively();

@@ -136,8 +136,9 @@ TEST_F(FtpSession, ServerFoldersAbsoluteRelativeAndMissing) {
     Put(Root(QStringLiteral("inbox/a.dss")), "a");
     QString list;
     EXPECT_GT(ftp_.fceGetList(0, 1, list), 0);
+    // Its files: a folder is not listed as one.
     EXPECT_EQ(list.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts),
-              (QStringList{QStringLiteral("a.dss"), QStringLiteral("deep")}));
+              QStringList{QStringLiteral("a.dss")});
 }
 
 TEST_F(FtpSession, LocalFolderMissingOrUnwritable) {
@@ -167,8 +168,7 @@ TEST_F(FtpSession, NameListLengthMatchAndDelete) {
     EXPECT_EQ(n, list.size());
     QStringList names = list.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     names.sort();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("A.wav"), QStringLiteral("b file.dss"),
-                                  QStringLiteral("deep")}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("A.wav"), QStringLiteral("b file.dss")}));
     EXPECT_TRUE(list.endsWith(QStringLiteral("\r\n")));
 
     QString match = QStringLiteral("old");
@@ -626,6 +626,9 @@ TEST(FtpWaitTest, EveryWaitIsBoundedAndEndsAtOnceWhenAsked) {
     struct Request {
         const char* verb; // the command the server holds
         std::function<int(FtpClient&, const QString& host, const QString& local)> call;
+        // What the call answers when nothing is asked meanwhile.
+        int unasked = FCE_ERR_TIMEOUT;
+        QStringList refused; // commands the server refuses
     };
     const auto logIn = [](FtpClient& ftp, const QString& host) {
         const FtpServer::Options o;
@@ -645,21 +648,50 @@ TEST(FtpWaitTest, EveryWaitIsBoundedAndEndsAtOnceWhenAsked) {
              return ready(ftp, host, local) ? ftp.fceSetServerDir(0, QStringLiteral("inbox"))
                                             : FCE_ERR_INIT;
          }},
-        {"NLST",
+        {"MLSD",
          [&](FtpClient& ftp, const QString& host, const QString& local) {
              QString list;
              return ready(ftp, host, local) ? ftp.fceGetList(0, 1, list) : FCE_ERR_INIT;
          }},
+        // A server without MLSD: the names, then LIST for their facts.
+        {"NLST",
+         [&](FtpClient& ftp, const QString& host, const QString& local) {
+             QString list;
+             return ready(ftp, host, local) ? ftp.fceGetList(0, 1, list) : FCE_ERR_INIT;
+         },
+         FCE_ERR_TIMEOUT,
+         {"MLSD"}},
+        // The names come without their facts when LIST is not answered.
+        {"LIST",
+         [&](FtpClient& ftp, const QString& host, const QString& local) {
+             QString list;
+             if (!ready(ftp, host, local)) return int(FCE_ERR_INIT);
+             const int listed = ftp.fceGetList(0, 1, list);
+             return listed > 0 ? int(FCE_OK) : listed;
+         },
+         FCE_OK,
+         {"MLSD"}},
+        // The time of the file's listing line, where MDTM gives none.
+        {"MLST",
+         [&](FtpClient& ftp, const QString& host, const QString& local) {
+             FtpFileFacts facts;
+             return ready(ftp, host, local) ? ftp.FileFacts(0, QStringLiteral("a.dss"), facts)
+                                            : FCE_ERR_INIT;
+         },
+         FCE_ERR_TIMEOUT,
+         {"MDTM"}},
         {"SIZE",
          [&](FtpClient& ftp, const QString& host, const QString& local) {
              QString entry = QStringLiteral("a.dss");
              return ready(ftp, host, local) ? ftp.fceGetList(0, 2, entry) : FCE_ERR_INIT;
          }},
+        // A download the server never opened is told as that.
         {"RETR",
          [&](FtpClient& ftp, const QString& host, const QString& local) {
              return ready(ftp, host, local) ? ftp.fceGetFile(0, QStringLiteral("a.dss"))
                                             : FCE_ERR_INIT;
-         }},
+         },
+         FCE_ERR_NOT_STARTED},
         {"DELE",
          [&](FtpClient& ftp, const QString& host, const QString& local) {
              return ready(ftp, host, local) ? ftp.fceDelFile(0, QStringLiteral("a.dss"))
@@ -689,6 +721,7 @@ TEST(FtpWaitTest, EveryWaitIsBoundedAndEndsAtOnceWhenAsked) {
             QDir(root.path()).mkpath(QStringLiteral("inbox"));
             FtpServer::Options options;
             options.holds.push_back({QString::fromLatin1(r.verb), 1, -1});
+            options.refused = r.refused;
             FtpServer server(root.path(), options);
             ASSERT_TRUE(server.IsRunning());
             // Waited for unasked: a limit of 1 s; asked: the program's own
@@ -739,10 +772,7 @@ TEST(FtpWaitTest, EveryWaitIsBoundedAndEndsAtOnceWhenAsked) {
             ASSERT_TRUE(asked) << "the server never held " << r.verb;
             EXPECT_TRUE(waitingThen);
             EXPECT_LT(ms, 20000);
-            // A download the server never opened is told as that.
-            const int timedOut =
-                std::string(r.verb) == "RETR" ? FCE_ERR_NOT_STARTED : FCE_ERR_TIMEOUT;
-            EXPECT_EQ(result, ask == Ask::Nothing ? timedOut : FCE_ERR_HALTED);
+            EXPECT_EQ(result, ask == Ask::Nothing ? r.unasked : FCE_ERR_HALTED);
             if (ask == Ask::Release) {
                 EXPECT_FALSE(ftp.IsAttached());
                 QString list;
