@@ -90,7 +90,6 @@ FtpPlacement FtpFileTransfer::Prepare(const QString& name, std::optional<qint64>
     name_ = name;
     placed_.clear();
     listedSize_ = listedSize;
-    settled_ = false;
     if (firstLook) {
         first_ = *firstLook;
     } else {
@@ -116,7 +115,7 @@ FtpPlacement FtpFileTransfer::Prepare(const QString& name, std::optional<qint64>
     last_ = second;
     const FtpPlacement compared = CompareLooks(known, second.facts, std::nullopt);
     if (compared != FtpPlacement::Verified) return compared;
-    settled_ = true;
+    // Settled: the look after the download is held against this one.
     reference_ = second;
     return FtpPlacement::Verified;
 }
@@ -181,7 +180,6 @@ void FtpFileTransfer::Halt() {
 }
 
 qint64 FtpFileTransfer::SettleLeftMs() const {
-    if (settled_) return 0;
     return qMax<qint64>(0, first_.atMs + settleWindow_.count() - clock_.MonotonicMs());
 }
 
@@ -220,7 +218,7 @@ FtpPlacement FtpFileTransfer::Place() {
     const qint64 received = BytesSoFar();
     // An upload that pauses between bursts looks whole at any one moment:
     // only a file the same in two looks a window apart has settled.
-    if (!settled_ && !WaitUntil(first_.atMs + settleWindow_.count())) {
+    if (!WaitUntil(first_.atMs + settleWindow_.count())) {
         Discard();
         return FtpPlacement::Halted;
     }

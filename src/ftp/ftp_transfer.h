@@ -112,16 +112,15 @@ class FtpFileTransfer {
     qint64 BytesSoFar() const;
     // Ends the running download where it is; Discard then removes its file.
     void Halt();
-    // What is left of the settle window, in ms (0: nothing to wait, also for
-    // a file settled before its bytes were asked for).
+    // What is left of the settle window, in ms (0: nothing to wait).
     qint64 SettleLeftMs() const;
     // The bytes received equal every size the server announced.
     bool ArrivedWhole() const;
     // After Complete: compares the bytes received with every size the
     // server announced, looks at the server file again once the settle
     // window has passed since the first look (waiting the rest with the
-    // interface running; at once for a file settled before its bytes were
-    // asked for, held against that look), flushes the file to disk off the interface thread
+    // interface running; held against Prepare's second look where it took
+    // one), flushes the file to disk off the interface thread
     // and renames it into place, beside a file of the same name if there is
     // one; anything not placed is deleted. Its waits are the library's:
     // FtpClient::AbortWait ends them.
@@ -161,7 +160,6 @@ class FtpFileTransfer {
     FtpLook first_;               // before the bytes were asked for
     FtpLook reference_;           // the look a later one is held against
     FtpLook last_;                // Prepare's newest look
-    bool settled_ = false;        // two looks a window apart agreed before the bytes
     std::optional<qint64> limit_; // the least size announced before the transfer
     QString name_;
     QString staging_;

@@ -596,5 +596,80 @@ TEST(FtpFileTransferTest, NoMoreBytesThanAnnouncedAreWritten) {
     }
 }
 
+// A file whose first look is a window or more old (a listing read a while
+// ago, a file further down the queue) is looked at again before its bytes
+// are asked for: one changed or gone since costs no download, and one the
+// same has settled, so that nothing is waited for after its download.
+TEST(FtpFileTransferTest, AFileLookedAtAWindowAgoIsLookedAtAgainBeforeItsBytes) {
+    enum class Since { Nothing, Grown, Rewritten, Gone, Unlooked };
+    struct Case {
+        const char* what;
+        Since since;
+        FtpPlacement prepared;
+        FtpPlacement placed;
+    } cases[] = {
+        {"the same", Since::Nothing, FtpPlacement::Verified, FtpPlacement::Verified},
+        {"grown", Since::Grown, FtpPlacement::Changed, FtpPlacement::Failed},
+        {"rewritten at the same size", Since::Rewritten, FtpPlacement::Changed,
+         FtpPlacement::Failed},
+        {"gone", Since::Gone, FtpPlacement::Gone, FtpPlacement::Failed},
+        // Nothing to hold a second look against: the look after the download
+        // decides, and the file's size was never known.
+        {"the first look unanswered", Since::Nothing, FtpPlacement::Verified,
+         FtpPlacement::Unverified},
+    };
+    const QString name = QStringLiteral("a.dss");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer::Options options;
+        options.logCommands = true;
+        TransferSession s(options);
+        const QByteArray data = Pattern(200000);
+        ASSERT_TRUE(s.Open(name, data));
+        // The first look, as if taken a window and a second ago.
+        FtpLook first{{}, s.Time().MonotonicMs() - kWindow.count() - 1000};
+        if (c.what != std::string("the first look unanswered"))
+            ASSERT_EQ(s.Client().FileFacts(0, name, first.facts), FCE_OK);
+        const QString onServer = s.ServerPath(name);
+        switch (c.since) {
+        case Since::Grown: {
+            QFile f(onServer);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write("more");
+            break;
+        }
+        case Since::Rewritten: {
+            QFile f(onServer);
+            QByteArray other = data;
+            other[0] = char(~other[0]);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(other);
+            f.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                          QFileDevice::FileModificationTime);
+            break;
+        }
+        case Since::Gone:
+            ASSERT_TRUE(QFile::remove(onServer));
+            break;
+        default:
+            break;
+        }
+        FtpFileTransfer t(s.Client(), s.Queue(), s.Time(), kWindow);
+        EXPECT_EQ(t.Prepare(name, first.facts.size, first), c.prepared);
+        if (c.prepared != FtpPlacement::Verified) {
+            // Nothing was asked for.
+            EXPECT_FALSE(s.Server().Log().contains(QStringLiteral("CMD RETR")));
+            EXPECT_TRUE(s.QueueEntries().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(t.SettleLeftMs(), 0);
+        ASSERT_EQ(t.Fetch(), FCE_OK);
+        int error = 0;
+        ASSERT_EQ(TransferSession::DriveToEnd(t, error), FtpFileTransfer::Step::Complete);
+        EXPECT_EQ(t.Place(), c.placed);
+        EXPECT_EQ(ReadAll(s.Queue() + name), data);
+    }
+}
+
 } // namespace
 } // namespace velmora::test

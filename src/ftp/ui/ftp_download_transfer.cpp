@@ -84,28 +84,33 @@ void FtpDownloadView::bDownload_Click() {
         return;
     }
     FtpClient& ftp = client_();
+    // A file found changing once before has the rest of its window waited
+    // before it is looked at again; its size is that look's, the listing's
+    // being older.
+    const bool again = deferred_.contains(name);
     std::optional<qint64> listedSize;
-    QString entry = name;
-    int sized = 0;
-    {
-        const SessionWait wait(*this);
-        sized = ftp.fceGetList(0, 2, entry);
+    if (again) {
+        listedSize = firstLooks_.value(name).facts.size;
+    } else {
+        QString entry = name;
+        int sized = 0;
+        {
+            const SessionWait wait(*this);
+            sized = ftp.fceGetList(0, 2, entry);
+        }
+        if (StopAsked()) return;
+        if (sized > 0) listedSize = FtpClient::fceFileLength(entry, 3, 7);
     }
-    if (StopAsked()) return;
     // Halted before the file was asked for: it stays queued.
     if (HaltFtpDownload) {
         EndHalted();
         return;
     }
-    if (sized > 0) {
-        FtpFileLength = FtpClient::fceFileLength(entry, 3, 7);
-        listedSize = FtpFileLength;
+    FtpFileLength = listedSize.value_or(0);
+    if (listedSize)
         Display(QStringLiteral(" FILE LENGTH: ") +
                 (FtpFileLength < 0 ? QString() : QStringLiteral(" ")) +
                 QString::number(FtpFileLength));
-    } else {
-        FtpFileLength = 0;
-    }
     // The first looks are taken for the whole queue at once, so that the
     // settle window runs for all of it together.
     if (!firstLooks_.contains(name) && !LookAtQueue()) {
@@ -116,9 +121,6 @@ void FtpDownloadView::bDownload_Click() {
     QString queue = state_.FtpQueueFolder;
     if (!queue.endsWith(u'/')) queue += u'/';
     transfer_ = std::make_unique<FtpFileTransfer>(ftp, queue, clock_, settleWindow_);
-    // A file found changing once before has the rest of its window waited
-    // before it is looked at again.
-    const bool again = deferred_.contains(name);
     const auto look = firstLooks_.constFind(name);
     const std::optional<FtpLook> firstLook =
         look != firstLooks_.cend() ? std::optional<FtpLook>(*look) : std::nullopt;

@@ -135,6 +135,11 @@ std::optional<ListedEntry> ListLineEntry(QByteArrayView line) {
         entry.file = f[2] != "<DIR>";
         if (entry.file) entry.size = Number(f[2]);
         entry.time = QStringLiteral("list=%1 %2").arg(QLatin1String(f[0]), QLatin1String(f[1]));
+        // The columns are padded (a folder's most of all): the name follows
+        // the blanks.
+        while (rest.startsWith(' '))
+            rest = rest.sliced(1);
+        if (rest.isEmpty()) return std::nullopt;
         entry.name = rest.toByteArray();
         return entry;
     }

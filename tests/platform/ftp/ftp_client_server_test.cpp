@@ -892,5 +892,68 @@ TEST(FtpClosedConnectionTest, AClosedConnectionIsOpenedAgainOnceAndAWaitKeepsItA
     }
 }
 
+// The listing gives each file's size and time where the server can: MLSD,
+// else NLST's names with LIST's facts; a folder is not listed as a file where
+// the listing tells them apart. A file's size entry is then the listing's,
+// without a SIZE; a later look at the file gives its listing time in the same
+// kind, so that the two can be held against each other.
+TEST(FtpListingFactsTest, TheListingGivesSizesAndTimesAndLeavesFoldersOut) {
+    struct Case {
+        const char* what;
+        QStringList refused;
+        QString sizeReply;
+        QStringList names;
+        const char* timeKind; // of the listing's time; empty: none
+    } cases[] = {
+        {"MLSD", {}, QString(), {"a.wav", "b file.wav"}, "modify="},
+        {"NLST and LIST", {"MLSD"}, QString(), {"a.wav", "b file.wav"}, "list="},
+        {"NLST and LIST, SIZE refused",
+         {"MLSD"},
+         QStringLiteral("550 SIZE not allowed."),
+         {"a.wav", "b file.wav"},
+         "list="},
+        {"names only", {"MLSD", "LIST"}, QString(), {"a.wav", "b file.wav", "sub"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root, local;
+        Put(root.path() + QStringLiteral("/inbox/a.wav"), Pattern(1000));
+        Put(root.path() + QStringLiteral("/inbox/b file.wav"), Pattern(2000));
+        QDir(root.path()).mkpath(QStringLiteral("inbox/sub"));
+        FtpServer::Options options;
+        options.refused = c.refused;
+        options.sizeReply = c.sizeReply;
+        options.logCommands = true;
+        FtpServer server(root.path(), options);
+        FtpClient ftp;
+        LogIn(ftp, server);
+        ASSERT_EQ(ftp.fceSetInteger(0, kFcePassiveMode, 1), FCE_OK);
+        ASSERT_EQ(ftp.fceSetServerDir(0, QStringLiteral("inbox")), FCE_OK);
+        QString list;
+        ASSERT_GT(ftp.fceGetList(0, 1, list), 0);
+        QStringList names = list.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        names.sort();
+        EXPECT_EQ(names, c.names);
+
+        FtpFileFacts listed;
+        const bool withFacts = *c.timeKind != 0;
+        EXPECT_EQ(ftp.ListedFacts(0, QStringLiteral("a.wav"), listed),
+                  withFacts ? FCE_OK : FCE_ERR_NOT_FOUND);
+        QString entry = QStringLiteral("b file.wav");
+        ASSERT_GT(ftp.fceGetList(0, 2, entry), 0);
+        EXPECT_EQ(FtpClient::fceFileLength(entry, 3, 7), 2000);
+        // The listing's size is the entry: no SIZE asked.
+        EXPECT_EQ(server.Log().contains(QStringLiteral("CMD SIZE")), !withFacts);
+        if (!withFacts) continue;
+        EXPECT_EQ(listed.size, std::optional<qint64>(1000));
+        EXPECT_TRUE(listed.listed.startsWith(QLatin1String(c.timeKind)))
+            << listed.listed.toStdString();
+        FtpFileFacts looked;
+        ASSERT_EQ(ftp.FileFacts(0, QStringLiteral("a.wav"), looked, listed.listed), FCE_OK);
+        EXPECT_EQ(looked.size, std::optional<qint64>(1000));
+        EXPECT_EQ(looked.listed, listed.listed);
+    }
+}
+
 } // namespace
 } // namespace velmora::test
