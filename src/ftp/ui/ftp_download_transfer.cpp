@@ -13,6 +13,7 @@
 
 #include "ftp/ftp_file_list.h"
 #include "ftp/ftp_profiles.h"
+#include "ftp/ftp_status.h"
 #include "ftp/ui/ftp_download_view.h"
 #include "intake/routing.h"
 #include "jobs/email_alert.h"
@@ -230,8 +231,7 @@ void FtpDownloadView::TickWaitLine() {
     const qint64 seconds = (left + 999) / 1000;
     if (seconds <= 0 || seconds == shownWaitSeconds_) return;
     shownWaitSeconds_ = seconds;
-    Display(seconds == 1 ? QStringLiteral(" WAITING 1 SECOND: upload check")
-                         : QStringLiteral(" WAITING %1 SECONDS: upload check").arg(seconds));
+    Display(FtpWaitLine(seconds));
 }
 
 void FtpDownloadView::TellNotPlaced(FtpPlacement placement, const QString& name) {

@@ -7,7 +7,10 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
+#include "ftp/ftp_status.h"
+#include "ftp/ftp_transfer.h"
 #include "ftp/ui/ftp_download_view_fixture.h"
 
 namespace velmora::test {
@@ -223,6 +226,22 @@ TEST_F(FtpDownloadViewTest, TheListShowsTheListingsSizesAndNoFolders) {
         server_.reset();
         QDir(root_.path()).removeRecursively();
         QDir().mkpath(root_.path());
+    }
+}
+
+// The wait line fits the status box of the window as it is shown, at its
+// design size and with its style's font, for every count the window's wait
+// can show.
+TEST_F(FtpDownloadViewTest, TheWaitLineFitsTheStatusBoxOfTheShownWindow) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const qint64 longest =
+        std::chrono::duration_cast<std::chrono::seconds>(kFtpSettleWindow).count();
+    for (const qint64 seconds : {qint64(1), qint64(2), qint64(10), longest}) {
+        SCOPED_TRACE(seconds);
+        const QString line = FtpWaitLine(seconds);
+        EXPECT_TRUE(line.contains(QString::number(seconds))) << line.toStdString();
+        EXPECT_TRUE(FitsStatusBox(line)) << line.toStdString();
     }
 }
 
