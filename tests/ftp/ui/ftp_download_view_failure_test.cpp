@@ -254,6 +254,8 @@ TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServer
         EXPECT_EQ(client_->deleted.size(), c.deleted ? 2 : 0)
             << client_->deleted.join(' ').toStdString();
         EXPECT_FALSE(Shown(QStringLiteral(" DOWNLOAD COMPLETE")) && c.queued.isEmpty());
+        // A file already cut short is not waited for.
+        if (c.cutAfter >= 0) EXPECT_EQ(WaitsShown(), 0) << shown_.join(u'|').toStdString();
         EXPECT_TRUE(dialogs.shown().isEmpty());
         EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
         server_.reset();
@@ -308,6 +310,15 @@ TEST_F(FtpDownloadViewTest, AFileGoneOrNotAFileIsSkippedAndAFullDiskStopsTheQueu
          {QStringLiteral("a.wav")},
          false,
          {QStringLiteral("MLSD")}},
+        {"none of the queue on the server",
+         QStringLiteral("gone.wav\r\nlost.wav\r\n"),
+         false,
+         false,
+         {QStringLiteral(" FILE SKIPPED: not a file on the server: gone.wav"),
+          QStringLiteral(" FILE SKIPPED: not a file on the server: lost.wav"),
+          QStringLiteral(" NOTHING DOWNLOADED: 2 skipped")},
+         {},
+         false},
         {"a full disk",
          QString(),
          false,
@@ -351,6 +362,8 @@ TEST_F(FtpDownloadViewTest, AFileGoneOrNotAFileIsSkippedAndAFullDiskStopsTheQueu
         EXPECT_EQ(QueueEntries(), c.queued);
         EXPECT_EQ(client_->deleted, c.queued);
         EXPECT_EQ(OnServer(QStringLiteral("a.wav")), c.queued.isEmpty());
+        // Nothing placed is never told as a complete download.
+        EXPECT_FALSE(Shown(QStringLiteral(" DOWNLOAD COMPLETE")) && c.queued.isEmpty());
         EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
         EXPECT_EQ(dialogs.remainingAnswers(), 0);
         EXPECT_EQ(dialogs.shown().size() - boxesBefore, c.boxShown ? 1 : 0);
@@ -440,7 +453,8 @@ TEST_F(FtpDownloadViewTest, AFileStillBeingUploadedIsNeitherPlacedNorDeleted) {
 }
 
 // A file not taken is told as what happened to it: changed while the queue
-// waited (skipped, the queue goes on), renamed on the server (skipped, the
+// waited, or rewritten at its size where MDTM is refused (skipped, the queue
+// goes on), renamed on the server (skipped, the
 // queue goes on), a download the server never started (no 150 reply within
 // the stall bound, as behind an upload lock: skipped, the queue goes on), a
 // second look the server closed the connection for, on the connection opened
@@ -448,7 +462,15 @@ TEST_F(FtpDownloadViewTest, AFileStillBeingUploadedIsNeitherPlacedNorDeleted) {
 // server never answered, or a server sending more than it announced (the
 // session ends). The server keeps it.
 TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
-    enum class Meanwhile { Appended, Renamed, RetrHeld, LookClosed, LookHeld, SizeUnderstated };
+    enum class Meanwhile {
+        Appended,
+        Rewritten,
+        Renamed,
+        RetrHeld,
+        LookClosed,
+        LookHeld,
+        SizeUnderstated
+    };
     struct Case {
         const char* what;
         Meanwhile meanwhile;
@@ -457,6 +479,11 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
     } cases[] = {
         {"changed",
          Meanwhile::Appended,
+         " FILE SKIPPED: still changing on the server: a.wav",
+         {"b.wav"}},
+        // No MDTM: the time of the listing's line, read again, tells.
+        {"rewritten at the same size, MDTM refused",
+         Meanwhile::Rewritten,
          " FILE SKIPPED: still changing on the server: a.wav",
          {"b.wav"}},
         {"renamed",
@@ -498,12 +525,15 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
         if (c.meanwhile == Meanwhile::LookClosed)
             options.closes = {{QStringLiteral("SIZE"), 1}, {QStringLiteral("SIZE"), 2}};
         // A listing that gives no sizes: each look is SIZE's.
+        if (c.meanwhile == Meanwhile::Rewritten) options.refused = {QStringLiteral("MDTM")};
         if (c.meanwhile == Meanwhile::SizeUnderstated) {
             options.sizeReply = QStringLiteral("213 300000");
             options.refused = {QStringLiteral("MLSD"), QStringLiteral("LIST")};
         }
         StartServer(options);
         const QByteArray a = Pattern(2000000);
+        QByteArray rewritten = a;
+        rewritten[0] = char(~rewritten[0]);
         ServerFile(QStringLiteral("a.wav"), a);
         ServerFile(QStringLiteral("b.wav"), Pattern(100000));
         const QString onServer = root_.path() + QStringLiteral("/a.wav");
@@ -515,6 +545,12 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
                 if (c.meanwhile == Meanwhile::Appended) {
                     QFile f(onServer);
                     if (f.open(QIODevice::Append)) f.write("more");
+                }
+                if (c.meanwhile == Meanwhile::Rewritten) {
+                    QFile f(onServer);
+                    if (f.open(QIODevice::WriteOnly)) f.write(rewritten);
+                    f.setFileTime(QDateTime::currentDateTime().addSecs(120),
+                                  QFileDevice::FileModificationTime);
                 }
                 if (c.meanwhile == Meanwhile::Renamed)
                     QFile::rename(onServer, onServer + QStringLiteral(".old"));
@@ -529,7 +565,7 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
         EXPECT_EQ(ReadAll(c.meanwhile == Meanwhile::Renamed ? onServer + QStringLiteral(".old")
                                                             : onServer)
                       .left(a.size()),
-                  a);
+                  c.meanwhile == Meanwhile::Rewritten ? rewritten : a);
         // One of two skipped, the queue gone on; or the session ended.
         EXPECT_EQ(Shown(QStringLiteral(" DOWNLOAD COMPLETE: 1 of 2 skipped")), !c.queued.isEmpty());
         EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -30,15 +31,17 @@ void Idle(int ms) {
 // A file whose upload went on after the listing and ended before its turn is
 // placed, not skipped, after one wait, and fetched once.
 TEST_F(FtpDownloadViewTest, TheListingsAgeDecidesWhatIsWaited) {
+    enum class Grew { Never, BeforeDownload, AfterDownload };
     struct Case {
         const char* what;
-        int listedBeforeMs;   // from the listing to the Download press
-        bool uploadEndedLate; // z.wav grew after the listing, then stopped
-        int waits;            // at most
+        int listedBeforeMs; // from the listing to the Download press
+        Grew grew;          // z.wav grew after the listing, then stopped
+        int waits;          // at most
     } cases[] = {
-        {"listed more than a window before", 4500, false, 0},
-        {"listed less than a window before", 1500, false, 1},
-        {"an upload that ended after the listing", 4500, true, 1},
+        {"listed more than a window before", 4500, Grew::Never, 0},
+        {"listed less than a window before", 1500, Grew::Never, 1},
+        {"an upload that ended after the listing", 4500, Grew::BeforeDownload, 1},
+        {"an upload that ended between Download and its turn", 4500, Grew::AfterDownload, 1},
     };
     view_->SetSettleWindow(std::chrono::seconds(4));
     for (const Case& c : cases) {
@@ -57,16 +60,23 @@ TEST_F(FtpDownloadViewTest, TheListingsAgeDecidesWhatIsWaited) {
         UseProfile({false, true, {}});
         window->bConnect->click();
         ASSERT_TRUE(WaitFor([&] { return window->listFtpList->count() == 2; }));
-        if (c.uploadEndedLate) {
+        const auto grow = [&] {
             QFile f(root_.path() + QStringLiteral("/z.wav"));
-            ASSERT_TRUE(f.open(QIODevice::Append));
+            if (!f.open(QIODevice::Append)) return;
             f.write(Pattern(50000));
             z += Pattern(50000);
-        }
+        };
+        if (c.grew == Grew::BeforeDownload) grow();
         Idle(c.listedBeforeMs);
+        // While a.wav downloads, before z.wav's turn.
+        const QMetaObject::Connection hook = QObject::connect(
+            window->eMessage, &QLineEdit::textChanged, window.get(), [&](const QString& text) {
+                if (c.grew == Grew::AfterDownload && text == QLatin1String(" FILE: a.wav")) grow();
+            });
         window->cmdFtpListToDownload->click();
         window->bDownload->click();
         ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+        QObject::disconnect(hook);
         EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE"))) << shown_.join(u'|').toStdString();
         EXPECT_EQ(QueueEntries(), (QStringList{"a.wav", "z.wav"}));
         EXPECT_EQ(ReadAll(queue_ + "a.wav"), a);
@@ -76,10 +86,10 @@ TEST_F(FtpDownloadViewTest, TheListingsAgeDecidesWhatIsWaited) {
         EXPECT_EQ(server_->Log().count(QStringLiteral("CMD RETR")), 2);
         const int waits = WaitsShown();
         EXPECT_LE(waits, c.waits) << shown_.join(u'|').toStdString();
-        if (c.uploadEndedLate) EXPECT_EQ(waits, 1);
+        if (c.grew != Grew::Never) EXPECT_EQ(waits, 1);
         // Only what was left of the window from the listing.
         for (const QString& line : shown_)
-            if (line.startsWith(QLatin1String(" WAITING ")) && !c.uploadEndedLate)
+            if (line.startsWith(QLatin1String(" WAITING ")) && c.grew == Grew::Never)
                 EXPECT_LT(line.section(u' ', 2, 2).toInt(), 4) << line.toStdString();
         ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
         server_.reset();
