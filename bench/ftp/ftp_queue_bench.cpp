@@ -5,7 +5,9 @@
 // time runs from the Download press to " DOWNLOAD COMPLETE" (the view's
 // fixed one-second pauses of the disconnect left out: they are not the
 // queue's). A 10 ms heartbeat on the interface thread measures the longest
-// stretch the interface is held.
+// stretch the interface is held. The queue listed a window before Download
+// waits for nothing: that case shortens the view's window through its
+// setter (to 2 s) so that the listing's age passes it without a 35 s idle.
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -118,11 +120,13 @@ struct Office {
 
     // Connect, the folder listed and queued, then Download: the seconds from
     // the press to " DOWNLOAD COMPLETE"; below 0 when it never came.
-    double Download(int files, qint64& longestNs) {
+    // listedBeforeMs: the time from the listing to the press.
+    double Download(int files, qint64& longestNs, int listedBeforeMs = 0) {
         complete = false;
         window->bConnect->click();
         if (!WaitFor([&] { return window->listFtpList->count() == files; }, 60000)) return -1;
         view->cmdFtpListToDownload_Click();
+        WaitFor([] { return false; }, listedBeforeMs);
         QTimer heartbeat;
         heartbeat.setTimerType(Qt::PreciseTimer);
         heartbeat.setInterval(10);
@@ -191,12 +195,17 @@ void ClearFolder(const QString& folder) {
         QFile::remove(folder + u'/' + name);
 }
 
-void RunQueue(benchmark::State& bench, int files, qint64 size) {
+// window: the view's settle window; the listing is read that and half a
+// second more before the press where it is not the program's own.
+void RunQueue(benchmark::State& bench, int files, qint64 size,
+              std::chrono::milliseconds window = kFtpSettleWindow) {
     Office o;
     if (!o.Open()) {
         bench.SkipWithError("no FTP server or no settings");
         return;
     }
+    o.view->SetSettleWindow(window);
+    const int listedBeforeMs = window == kFtpSettleWindow ? 0 : int(window.count()) + 500;
     QStringList names;
     for (int i = 0; i < files; ++i)
         names << QStringLiteral("%1 0 Author 1 15 2026 9 0 R1 0 0_.wav").arg(i, 6, 10, QChar(u'0'));
@@ -205,7 +214,7 @@ void RunQueue(benchmark::State& bench, int files, qint64 size) {
     for (auto _ : bench) {
         ServeFiles(o, names, size);
         qint64 held = 0;
-        const double seconds = o.Download(files, held);
+        const double seconds = o.Download(files, held, listedBeforeMs);
         if (seconds < 0 || !QDir(o.root.path()).isEmpty()) {
             bench.SkipWithError("the queue was not downloaded and deleted");
             break;
@@ -225,7 +234,9 @@ void RunQueue(benchmark::State& bench, int files, qint64 size) {
     const double n = double(qMax<qint64>(1, bench.iterations()));
     bench.counters["total_ms"] = total * 1000 / n;
     bench.counters["curl_ms"] = curl * 1000 / n;
-    bench.counters["settle_ms"] = double(kFtpSettleWindow.count());
+    bench.counters["settle_ms"] = double(window.count());
+    bench.counters["listed_before_ms"] = listedBeforeMs;
+    bench.counters["to_curl"] = curl > 0 ? total / curl : 0;
     bench.counters["longest_pause_ms"] = double(longest) / 1e6;
 }
 
@@ -236,6 +247,17 @@ BENCHMARK(BM_FtpQueue)
     ->Arg(1)
     ->Arg(10)
     ->Arg(50)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The queue listed more than a window before Download: no wait; goal
+// within twice curl's time on the same files.
+void BM_FtpQueueListedAWindowBefore(benchmark::State& bench) {
+    RunQueue(bench, int(bench.range(0)), 0, std::chrono::seconds(2));
+}
+BENCHMARK(BM_FtpQueueListedAWindowBefore)
+    ->Arg(10)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

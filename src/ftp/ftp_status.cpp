@@ -4,6 +4,11 @@
 
 namespace velmora {
 
+QString FtpWaitLine(qint64 seconds) {
+    return seconds == 1 ? QStringLiteral(" WAITING 1 SECOND: upload check")
+                        : QStringLiteral(" WAITING %1 SECONDS: upload check").arg(seconds);
+}
+
 void FtpStatus::Display(const QString& text) {
     box_.SetStatusText(text);
 }

@@ -8,6 +8,10 @@ namespace velmora {
 
 class FtpClient;
 
+// The status box's line for a wait of `seconds` still to go before the
+// second look; short enough for the box at the window's design size.
+QString FtpWaitLine(qint64 seconds);
+
 // The FTP status box of the Download view.
 class FtpStatusBox {
   public:

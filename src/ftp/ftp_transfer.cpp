@@ -1,5 +1,6 @@
 #include "ftp/ftp_transfer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+
+#include <sys/stat.h>
 
 #include "intake/dictation_moves.h"
 #include "platform/core/clock.h"
@@ -63,8 +66,26 @@ FtpFileTransfer::~FtpFileTransfer() {
     Discard();
 }
 
-int FtpFileTransfer::Start(const QString& name, std::optional<qint64> listedSize,
-                           std::optional<FtpLook> firstLook) {
+FtpPlacement CompareLooks(const FtpFileFacts& before, const FtpFileFacts& after,
+                          std::optional<qint64> expected) {
+    const bool knewIt = before.size || !before.modified.isEmpty() || !before.listed.isEmpty();
+    if (knewIt && !after.size && after.modified.isEmpty() && after.listed.isEmpty())
+        return FtpPlacement::Gone;
+    const auto differ = [](const QString& a, const QString& b) {
+        // A listing's times of two kinds say nothing of each other.
+        return !a.isEmpty() && !b.isEmpty() && a.section(u'=', 0, 0) == b.section(u'=', 0, 0) &&
+               a != b;
+    };
+    if ((before.size && after.size != before.size) ||
+        (expected && after.size && *after.size != *expected) ||
+        (!before.modified.isEmpty() && after.modified != before.modified) ||
+        differ(before.listed, after.listed))
+        return FtpPlacement::Changed;
+    return FtpPlacement::Verified;
+}
+
+FtpPlacement FtpFileTransfer::Prepare(const QString& name, std::optional<qint64> listedSize,
+                                      std::optional<FtpLook> firstLook, bool waitForWindow) {
     Discard();
     name_ = name;
     placed_.clear();
@@ -74,20 +95,60 @@ int FtpFileTransfer::Start(const QString& name, std::optional<qint64> listedSize
     } else {
         // A failed look gives no facts, and nothing to verify by.
         first_ = FtpLook();
-        if (client_.FileFacts(0, name, first_.facts) == FCE_ERR_HALTED) return FCE_ERR_HALTED;
+        if (client_.FileFacts(0, name, first_.facts) == FCE_ERR_HALTED) return FtpPlacement::Halted;
         first_.atMs = clock_.MonotonicMs();
     }
+    reference_ = last_ = first_;
+    const FtpFileFacts& known = first_.facts;
+    if (!known.size && known.modified.isEmpty() && known.listed.isEmpty())
+        return FtpPlacement::Verified;
+    if (waitForWindow && !WaitUntil(first_.atMs + settleWindow_.count()))
+        return FtpPlacement::Halted;
+    if (SettleLeftMs() > 0) return FtpPlacement::Verified;
+    // The window has passed: the second look now, before any byte.
+    FtpLook second;
+    const int looked = client_.FileFacts(0, name, second.facts, known.listed);
+    second.atMs = clock_.MonotonicMs();
+    if (looked == FCE_ERR_HALTED) return FtpPlacement::Halted;
+    // A look that failed leaves the check to the look after the transfer.
+    if (looked < 0) return FtpPlacement::Verified;
+    last_ = second;
+    const FtpPlacement compared = CompareLooks(known, second.facts, std::nullopt);
+    if (compared != FtpPlacement::Verified) return compared;
+    // Settled: the look after the download is held against this one.
+    reference_ = second;
+    return FtpPlacement::Verified;
+}
+
+bool FtpFileTransfer::MakeStagingFolder(QString& folder) const {
+    folder = FtpStagingFolder(queueFolder_);
+    struct stat st;
+    const QByteArray native = QFile::encodeName(folder);
+    if (::lstat(native.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        // Someone's file under the folder's name: kept, beside it.
+        if (!S_ISREG(st.st_mode)) return false;
+        MoveResult moved = MoveResult::TargetExists;
+        for (int n = 1; n <= 999 && moved == MoveResult::TargetExists; ++n)
+            moved = FileOps::MoveNoReplace(
+                folder, queueFolder_ + FileOps::NumberedName(QFileInfo(folder).fileName(), n));
+        if (moved != MoveResult::Ok) return false;
+    }
+    return QDir().mkpath(folder) && QFileInfo(folder).isDir();
+}
+
+int FtpFileTransfer::Fetch() {
     // No more bytes than the least size announced: anything past it is not
     // the file that was looked at.
     limit_.reset();
-    for (const std::optional<qint64>& size : {listedSize_, first_.facts.size})
+    for (const std::optional<qint64>& size :
+         {listedSize_, first_.facts.size, reference_.facts.size})
         if (size && (!limit_ || *size < *limit_)) limit_ = size;
-    const QString folder = FtpStagingFolder(queueFolder_);
-    QDir().mkpath(folder);
-    const QString staging = FtpStagingName(name, UniqueLetters());
+    QString folder;
+    if (!MakeStagingFolder(folder)) return FCE_ERR_LOCAL_DIR;
+    const QString staging = FtpStagingName(name_, UniqueLetters());
     client_.fceSetInteger(0, kFceAutoDriver, 0);
     client_.SetDownloadLimit(0, limit_ ? *limit_ : -1);
-    const int result = client_.fceGetFile(0, name, QFileInfo(folder).fileName() + u'/' + staging);
+    const int result = client_.fceGetFile(0, name_, QFileInfo(folder).fileName() + u'/' + staging);
     // Only a file this transfer made is ever deleted by it.
     if (result >= 0) {
         staging_ = folder + u'/' + staging;
@@ -122,39 +183,39 @@ qint64 FtpFileTransfer::SettleLeftMs() const {
     return qMax<qint64>(0, first_.atMs + settleWindow_.count() - clock_.MonotonicMs());
 }
 
-FtpPlacement FtpFileTransfer::LookAgain(std::optional<qint64> received) {
-    FtpFileFacts after;
-    const int looked = client_.FileFacts(0, name_, after);
-    if (looked == FCE_ERR_HALTED) return FtpPlacement::Halted;
-    if (looked < 0) return FtpPlacement::LookFailed;
-    const FtpFileFacts& before = first_.facts;
-    const bool knewIt = before.size || !before.modified.isEmpty();
-    if (knewIt && !after.size && after.modified.isEmpty()) return FtpPlacement::Gone;
-    // The bytes received are compared too: with an unanswered first look
-    // they are all that tells a file grown since.
-    const std::optional<qint64> expected = received ? received : limit_;
-    if ((before.size && after.size != before.size) ||
-        (expected && after.size && *after.size != *expected) ||
-        (!before.modified.isEmpty() && after.modified != before.modified))
-        return FtpPlacement::Changed;
-    return FtpPlacement::Verified;
-}
-
-FtpPlacement FtpFileTransfer::Place() {
-    if (staging_.isEmpty()) return FtpPlacement::Failed;
+bool FtpFileTransfer::ArrivedWhole() const {
+    if (staging_.isEmpty()) return false;
     // Short of any size the server announced, the file was cut (past it the
     // library stopped it).
     const qint64 received = BytesSoFar();
     const qint64 in150 = client_.fceGetInteger(0, kFceAnnouncedSize);
     const std::optional<qint64> announced[] = {
-        listedSize_, first_.facts.size, in150 >= 0 ? std::optional<qint64>(in150) : std::nullopt};
+        listedSize_, first_.facts.size, reference_.facts.size,
+        in150 >= 0 ? std::optional<qint64>(in150) : std::nullopt};
     bool whole = QFileInfo(staging_).size() == received;
     for (const std::optional<qint64>& size : announced)
         if (size && *size != received) whole = false;
-    if (!whole) {
+    return whole;
+}
+
+FtpPlacement FtpFileTransfer::LookAgain(std::optional<qint64> received) {
+    FtpFileFacts after;
+    const int looked = client_.FileFacts(0, name_, after, reference_.facts.listed);
+    if (looked == FCE_ERR_HALTED) return FtpPlacement::Halted;
+    if (looked == FCE_ERR_CLOSED) return FtpPlacement::Closed;
+    if (looked < 0) return FtpPlacement::LookFailed;
+    // The bytes received are compared too: with an unanswered first look
+    // they are all that tells a file grown since.
+    return CompareLooks(reference_.facts, after, received ? received : limit_);
+}
+
+FtpPlacement FtpFileTransfer::Place() {
+    if (staging_.isEmpty()) return FtpPlacement::Failed;
+    if (!ArrivedWhole()) {
         Discard();
         return FtpPlacement::SizeDiffers;
     }
+    const qint64 received = BytesSoFar();
     // An upload that pauses between bursts looks whole at any one moment:
     // only a file the same in two looks a window apart has settled.
     if (!WaitUntil(first_.atMs + settleWindow_.count())) {
@@ -188,7 +249,7 @@ FtpPlacement FtpFileTransfer::Place() {
     bool folderFlushed = false;
     if (!FlushOffThread(queueFolder_, folderFlushed)) folderFlushed = false;
     flushed = flushed && folderFlushed;
-    return first_.facts.size && flushed ? FtpPlacement::Verified : FtpPlacement::Unverified;
+    return reference_.facts.size && flushed ? FtpPlacement::Verified : FtpPlacement::Unverified;
 }
 
 FtpPlacement FtpFileTransfer::AfterOverrun() {
@@ -209,9 +270,14 @@ bool FtpFileTransfer::FlushOffThread(const QString& path, bool& flushed) {
     });
     bool ended = false;
     while (!done.load()) {
-        const int paused = ended ? FCE_OK : client_.Pause(0, std::chrono::milliseconds(5));
+        // Once a stop has ended the library's pause (or the library is
+        // gone), the interface still runs until the flush returns.
+        const int paused = ended ? FCE_ERR_HALTED : client_.Pause(0, std::chrono::milliseconds(5));
         if (paused == FCE_ERR_HALTED) ended = true;
-        if (ended || paused < 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (paused < 0) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
     worker.join();
     flushed = ok.load();

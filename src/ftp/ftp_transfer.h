@@ -42,8 +42,9 @@ enum class FtpPlacement {
                  // being uploaded): thrown away, the server copy stays
     Gone,        // the server file went (deleted or renamed) after the first
                  // look: thrown away
-    LookFailed,  // the second look got no answer (a timeout, a lost
-                 // connection): thrown away
+    LookFailed,  // the second look got no answer (a timeout): thrown away
+    Closed,      // the server closed the connection at the second look, and
+                 // it answered no look on a new one either: thrown away
     TooLong,     // the server sent more than it announced, and the file was
                  // the same as at the first look: thrown away
     Failed,      // the rename failed
@@ -67,6 +68,13 @@ struct FtpLook {
     qint64 atMs = 0;
 };
 
+// Two looks at a server file held against each other: Changed when a witness
+// both gave differs (the size, MDTM's time, the listing line's time of one
+// kind) or the later size is not `expected`; Gone when the first knew the
+// file and the later finds nothing of it; else Verified.
+FtpPlacement CompareLooks(const FtpFileFacts& before, const FtpFileFacts& after,
+                          std::optional<qint64> expected);
+
 class FtpFileTransfer {
   public:
     static constexpr int kDriverCallsPerTick = 25;
@@ -80,14 +88,24 @@ class FtpFileTransfer {
     FtpFileTransfer(const FtpFileTransfer&) = delete;
     FtpFileTransfer& operator=(const FtpFileTransfer&) = delete;
 
-    // Asks for the file; the result is fceGetFile's (negative: an error,
-    // nothing was made), or FCE_ERR_HALTED when the look was ended (nothing
-    // asked for). listedSize: the size the server listed, if any. firstLook:
-    // the look taken for the whole queue; without one the file is looked at
-    // (size and time) first. No more bytes than the least size announced are
-    // taken.
-    int Start(const QString& name, std::optional<qint64> listedSize,
-              std::optional<FtpLook> firstLook = std::nullopt);
+    // The looks before the bytes of `name` are asked for. firstLook: the
+    // file's first look (from the listing, or taken for the whole queue);
+    // without one it is taken now. Where the first look is a window or more
+    // old (after waiting what is left of it when `waitForWindow`), the second
+    // look is taken too, so that a file still changing costs no download:
+    // Changed or Gone then tell the file not to be fetched, and a file the
+    // same in both looks has settled. Verified: Fetch may follow; Halted: a
+    // wait was ended. listedSize: the size the server listed, if any.
+    FtpPlacement Prepare(const QString& name, std::optional<qint64> listedSize,
+                         std::optional<FtpLook> firstLook = std::nullopt,
+                         bool waitForWindow = false);
+    // Asks for the file prepared; the result is fceGetFile's (negative: an
+    // error, nothing was made). No more bytes than the least size announced
+    // are taken.
+    int Fetch();
+    // The newest look Prepare took (the second look of a file it found
+    // changed: the next first look).
+    const FtpLook& LastLook() const { return last_; }
     // At most kDriverCallsPerTick driver calls, stopping at the first that
     // is not busy; error gets a failure's code.
     Step Drive(int& error);
@@ -96,10 +114,13 @@ class FtpFileTransfer {
     void Halt();
     // What is left of the settle window, in ms (0: nothing to wait).
     qint64 SettleLeftMs() const;
+    // The bytes received equal every size the server announced.
+    bool ArrivedWhole() const;
     // After Complete: compares the bytes received with every size the
     // server announced, looks at the server file again once the settle
     // window has passed since the first look (waiting the rest with the
-    // interface running), flushes the file to disk off the interface thread
+    // interface running; held against Prepare's second look where it took
+    // one), flushes the file to disk off the interface thread
     // and renames it into place, beside a file of the same name if there is
     // one; anything not placed is deleted. Its waits are the library's:
     // FtpClient::AbortWait ends them.
@@ -121,9 +142,13 @@ class FtpFileTransfer {
   private:
     // False when the wait was ended.
     bool WaitUntil(qint64 monotonicMs) const;
-    // The second look: Changed, Gone, LookFailed or Halted for a file not
-    // to be taken; Verified when it is the same (size `received`).
+    // The second look, held against the reference look: Changed, Gone,
+    // Closed, LookFailed or Halted for a file not to be taken; Verified when
+    // it is the same (size `received`).
     FtpPlacement LookAgain(std::optional<qint64> received);
+    // The queue folder's staging folder, made where it is not; a file in its
+    // place is moved aside under a numbered name. False where neither helps.
+    bool MakeStagingFolder(QString& folder) const;
     // A file or folder to the disk on a worker thread; false when the wait
     // was ended (the flush is waited for even then).
     bool FlushOffThread(const QString& path, bool& flushed);
@@ -133,6 +158,8 @@ class FtpFileTransfer {
     const Clock& clock_;
     std::chrono::milliseconds settleWindow_;
     FtpLook first_;               // before the bytes were asked for
+    FtpLook reference_;           // the look a later one is held against
+    FtpLook last_;                // Prepare's newest look
     std::optional<qint64> limit_; // the least size announced before the transfer
     QString name_;
     QString staging_;

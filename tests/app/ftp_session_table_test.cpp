@@ -216,7 +216,9 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
         case Step::Folder:
             return {"CWD", 1, -1};
         case Step::Listing:
-            return {"NLST", 1, -1};
+            return {"MLSD", 1, -1};
+        // With a listing that gives no sizes (below): the entry, then the
+        // first look.
         case Step::SizeBefore:
             return {"SIZE", 1, -1};
         case Step::FirstLook:
@@ -226,14 +228,16 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
         case Step::Settle:
             // Nothing held: the program's own wait.
             return {"", 0, 0};
+        // The listing gives the entry and the first look: the second look is
+        // the first SIZE.
         case Step::SizeAfter:
-            return {"SIZE", 3, -1};
+            return {"SIZE", 1, -1};
         case Step::Dele:
             return {"DELE", 1, -1};
         case Step::AfterComplete:
-            // The next session's first SIZE is slow: the last session's
-            // disconnect delay would tick during it.
-            return {"SIZE", 4, 1.5};
+            // The next session's first SIZE (its second look) is slow: the
+            // last session's disconnect delay would tick during it.
+            return {"SIZE", 2, 1.5};
         }
         return {"", 0, 0};
     };
@@ -274,6 +278,8 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
             FtpServer::Options options;
             if (hold.nth > 0)
                 options.holds.push_back({QString::fromLatin1(hold.verb), hold.nth, hold.seconds});
+            if (step == Step::SizeBefore || step == Step::FirstLook)
+                options.refused = {QStringLiteral("MLSD"), QStringLiteral("LIST")};
             FtpServer server(root.path(), options);
             ASSERT_TRUE(server.IsRunning());
             const bool acting = acts(step, action);
@@ -282,9 +288,9 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
             // against the 15 s bound below.
             services->ftp->SetSettleWindow(step == Step::Settle ? std::chrono::seconds(20)
                                                                 : std::chrono::seconds(2));
-            // A RETR held past its bound is a lost connection.
-            const bool lost = step == Step::Retr && !acting;
-            if (lost) dialogs.Answer(DialogAnswer::Cancel);
+            // A RETR held past its bound without a 150 reply skips the file:
+            // the server did not start it, the connection is not lost.
+            const bool notStarted = step == Step::Retr && !acting;
             // The server's top folder named, so that connecting changes to
             // it.
             UseProfile(server.Host(), step == Step::Folder ? QStringLiteral("/") : QString());
@@ -363,7 +369,9 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
             // Nothing changed on the server: an ended wait is never told as
             // a file skipped.
             for (const QString& line : shown_)
-                EXPECT_FALSE(line.startsWith(QLatin1String(" FILE SKIPPED"))) << line.toStdString();
+                if (!notStarted || !line.contains(QLatin1String("did not start")))
+                    EXPECT_FALSE(line.startsWith(QLatin1String(" FILE SKIPPED")))
+                        << line.toStdString();
             for (const QString& entry : QueueEntries())
                 EXPECT_FALSE(IsFtpStagingName(entry)) << entry.toStdString();
             QStringList served{QStringLiteral("a.wav")};
@@ -372,11 +380,10 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
                 if (!onServer(name))
                     EXPECT_EQ(ReadAll(queue_ + name), data) << name.toStdString() << " gone";
             if (exits) EXPECT_EQ(ends, 1);
-            if (lost) {
-                EXPECT_TRUE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
-            } else {
-                EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
-            }
+            EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
+            if (notStarted)
+                EXPECT_TRUE(Shown(
+                    QStringLiteral(" FILE SKIPPED: the server did not start sending it: a.wav")));
             EXPECT_EQ(dialogs.remainingAnswers(), 0);
             if (step == Step::AfterComplete &&
                 (action == Action::Disconnect || action == Action::ConnectAgain)) {

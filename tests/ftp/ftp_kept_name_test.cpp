@@ -36,7 +36,8 @@ TEST(FtpKeptNameTest, ADownloadKeptBesideAQueuedFileKeepsItsDescription) {
 
         FakeClock clock;
         FtpFileTransfer t(ftp, queue.path() + u'/', clock);
-        ASSERT_EQ(t.Start(c.name, std::nullopt), FCE_OK);
+        ASSERT_EQ(t.Prepare(c.name, std::nullopt), FtpPlacement::Verified);
+        ASSERT_EQ(t.Fetch(), FCE_OK);
         QElapsedTimer elapsed;
         elapsed.start();
         int error = 0;

@@ -91,6 +91,7 @@ enum class Meanwhile {
     GrowsUnlooked,           // bytes added after the transfer; the first look
                              // (the queue's) got no answer
     RewrittenOneSecondIn,    // the same size, other bytes, a later time
+    RewrittenSameMinute,     // the same, the time in the same minute
     GoneAfterTheTransfer,    // deleted on the server before the placement
     RenamedAfterTheTransfer, // renamed on the server before the placement
     StagingCutAfterwards,    // the local file loses bytes before the placement
@@ -130,15 +131,23 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
          false,
          Meanwhile::Nothing,
          FtpPlacement::TooLong},
-        {"SIZE and LIST refused",
+        {"SIZE, LIST and MLST refused",
          1024 * 1024,
          "550 SIZE not allowed.",
-         {"LIST"},
+         {"LIST", "MLST"},
          -1,
          false,
          Meanwhile::Nothing,
          FtpPlacement::Unverified},
         {"SIZE refused, the size from LIST",
+         1024 * 1024,
+         "550 SIZE not allowed.",
+         {"MLST"},
+         -1,
+         false,
+         Meanwhile::Nothing,
+         FtpPlacement::Verified},
+        {"SIZE refused, the size from MLST",
          1024 * 1024,
          "550 SIZE not allowed.",
          {},
@@ -149,7 +158,7 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
         {"SIZE unreadable (213 abc)",
          300000,
          "213 abc",
-         {"LIST"},
+         {"LIST", "MLST"},
          -1,
          false,
          Meanwhile::Nothing,
@@ -157,7 +166,7 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
         {"SIZE unreadable (213)",
          300000,
          "213 ",
-         {"LIST"},
+         {"LIST", "MLST"},
          -1,
          false,
          Meanwhile::Nothing,
@@ -181,7 +190,7 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
         {"cut short with 226, only the 150 reply names the size",
          2000000,
          "550 SIZE not allowed.",
-         {"LIST"},
+         {"LIST", "MLST"},
          500000,
          true,
          Meanwhile::Nothing,
@@ -189,7 +198,7 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
         {"the 150 reply names the size, all whole",
          300000,
          "550 SIZE not allowed.",
-         {"LIST"},
+         {"LIST", "MLST"},
          -1,
          true,
          Meanwhile::Nothing,
@@ -234,6 +243,33 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
          false,
          Meanwhile::RewrittenOneSecondIn,
          FtpPlacement::Changed},
+        // Without MDTM, the time of the file's listing line tells.
+        {"rewritten at the same size, MDTM refused",
+         100000,
+         "",
+         {"MDTM"},
+         -1,
+         false,
+         Meanwhile::RewrittenOneSecondIn,
+         FtpPlacement::Changed},
+        {"rewritten at the same size, MDTM and MLST refused",
+         100000,
+         "",
+         {"MDTM", "MLST"},
+         -1,
+         false,
+         Meanwhile::RewrittenOneSecondIn,
+         FtpPlacement::Changed},
+        // A stated limit: LIST gives the minute, so that a rewrite at the same
+        // size within the minute cannot be seen without MDTM or MLST.
+        {"rewritten at the same size in the same minute, only LIST's time",
+         100000,
+         "",
+         {"MDTM", "MLST"},
+         -1,
+         false,
+         Meanwhile::RewrittenSameMinute,
+         FtpPlacement::Verified},
         {"gone before the placement",
          100000,
          "",
@@ -312,29 +348,41 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
             if (c.meanwhile == Meanwhile::FolderFlushFails && path == folder) return EIO;
             return 0;
         });
+        // The server file's time: ten seconds into a minute an hour ago.
+        QDateTime sameMinute = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        sameMinute.setTime(QTime(sameMinute.time().hour(), sameMinute.time().minute(), 10));
+        if (c.meanwhile == Meanwhile::RewrittenSameMinute) {
+            QFile f(onServer);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(sameMinute, QFileDevice::FileModificationTime));
+        }
         FtpFileTransfer t(s.Client(), s.Queue(), s.Time(), kWindow);
         std::optional<FtpLook> queueLook;
         if (c.meanwhile == Meanwhile::GrowsUnlooked)
             queueLook = FtpLook{{}, s.Time().MonotonicMs()};
-        ASSERT_EQ(t.Start(name, listed, queueLook), FCE_OK);
+        ASSERT_EQ(t.Prepare(name, listed, queueLook), FtpPlacement::Verified);
+        ASSERT_EQ(t.Fetch(), FCE_OK);
         const auto started = std::chrono::steady_clock::now();
+        const bool rewritten = c.meanwhile == Meanwhile::RewrittenOneSecondIn ||
+                               c.meanwhile == Meanwhile::RewrittenSameMinute;
         std::thread writer([&] {
             if (c.meanwhile != Meanwhile::GrowsOneSecondIn &&
-                c.meanwhile != Meanwhile::GrowsLateInTheWindow &&
-                c.meanwhile != Meanwhile::RewrittenOneSecondIn)
+                c.meanwhile != Meanwhile::GrowsLateInTheWindow && !rewritten)
                 return;
             std::this_thread::sleep_until(started + (c.meanwhile == Meanwhile::GrowsLateInTheWindow
                                                          ? kWindow * 2 / 3
                                                          : std::chrono::milliseconds(1000)));
             QFile f(onServer);
-            if (c.meanwhile != Meanwhile::RewrittenOneSecondIn) {
+            if (!rewritten) {
                 if (f.open(QIODevice::Append)) f.write("more");
                 return;
             }
             QByteArray other = data;
             other[0] = char(~other[0]);
             if (f.open(QIODevice::WriteOnly)) f.write(other);
-            f.setFileTime(QDateTime::currentDateTime().addSecs(60),
+            f.setFileTime(c.meanwhile == Meanwhile::RewrittenSameMinute
+                              ? sameMinute.addSecs(20)
+                              : QDateTime::currentDateTime().addSecs(60),
                           QFileDevice::FileModificationTime);
         });
         int error = 0;
@@ -400,7 +448,8 @@ TEST(FtpFileTransferTest, TheStagingFileOfAnUnfinishedDownloadIsRemoved) {
         TransferSession s(options);
         ASSERT_TRUE(s.Open(QStringLiteral("a.dss"), Pattern(4 * 1024 * 1024)));
         auto t = std::make_unique<FtpFileTransfer>(s.Client(), s.Queue(), s.Time());
-        ASSERT_EQ(t->Start(QStringLiteral("a.dss"), std::nullopt), FCE_OK);
+        ASSERT_EQ(t->Prepare(QStringLiteral("a.dss"), std::nullopt), FtpPlacement::Verified);
+        ASSERT_EQ(t->Fetch(), FCE_OK);
         QElapsedTimer clock;
         clock.start();
         while (t->BytesSoFar() == 0 && clock.elapsed() < 30000)
@@ -472,7 +521,8 @@ TEST(FtpFileTransferTest, StaleStagingFilesGoAndHeldOrFreshOnesStay) {
     ASSERT_TRUE(s.Open(QStringLiteral("h.dss"), Pattern(1000)));
     ASSERT_EQ(s.Client().fceSetLocalDir(0, queue), FCE_OK);
     FtpFileTransfer running(s.Client(), queue, s.Time());
-    ASSERT_EQ(running.Start(QStringLiteral("h.dss"), std::nullopt), FCE_OK);
+    ASSERT_EQ(running.Prepare(QStringLiteral("h.dss"), std::nullopt), FtpPlacement::Verified);
+    ASSERT_EQ(running.Fetch(), FCE_OK);
     EXPECT_TRUE(running.StagingPath().startsWith(staging)) << running.StagingPath().toStdString();
     QElapsedTimer clock;
     clock.start();
@@ -492,45 +542,132 @@ TEST(FtpFileTransferTest, StaleStagingFilesGoAndHeldOrFreshOnesStay) {
 // Once a size is announced, a server sending more is stopped at that size:
 // not a byte past it reaches the disk, nothing is placed and the server copy
 // stays. A file growing while it is read (an uploader) is told apart from a
-// server sending more than its file holds.
+// server sending more than its file holds. Where the sizes announced differ
+// (the file grew between the listing, the first look and the 150 reply), the
+// least is the bound.
 TEST(FtpFileTransferTest, NoMoreBytesThanAnnouncedAreWritten) {
     struct Case {
         const char* what;
         const char* sizeReply;
-        bool grows;
+        bool announceSize;     // the 150 reply names the size at RETR
+        qint64 afterListing;   // bytes added between the listing and the first look
+        qint64 afterFirstLook; // bytes added between the first look and RETR
         FtpPlacement placement;
     } cases[] = {
-        {"SIZE says 300,000 of 4 MB", "213 300000", false, FtpPlacement::TooLong},
-        {"grows while it is read", "", true, FtpPlacement::Changed},
+        {"SIZE says 300,000 of 4 MB", "213 300000", false, 0, 0, FtpPlacement::TooLong},
+        {"grows while it is read", "", false, 0, 400000, FtpPlacement::Changed},
+        {"grew between the listing and the first look", "", false, 100000, 100000,
+         FtpPlacement::Changed},
+        {"the 150 reply names the grown size", "", true, 0, 400000, FtpPlacement::Changed},
     };
     const QString name = QStringLiteral("a.dss");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FtpServer::Options options;
         options.sizeReply = QString::fromLatin1(c.sizeReply);
+        options.announceSize = c.announceSize;
         TransferSession s(options);
-        const qint64 size = c.grows ? 300000 : 4 * 1024 * 1024;
+        const bool grows = c.afterListing > 0 || c.afterFirstLook > 0;
+        const qint64 size = grows ? 300000 : 4 * 1024 * 1024;
         ASSERT_TRUE(s.Open(name, Pattern(size)));
+        const auto grow = [&](qint64 bytes) {
+            QFile f(s.ServerPath(name));
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write(Pattern(bytes));
+        };
         const std::optional<qint64> listed = s.Listed(name);
+        if (c.afterListing > 0) grow(c.afterListing);
         // The queue's first look, before the uploader's next burst.
         FtpLook first{{}, s.Time().MonotonicMs()};
         ASSERT_EQ(s.Client().FileFacts(0, name, first.facts), FCE_OK);
-        if (c.grows) {
-            QFile f(s.ServerPath(name));
-            ASSERT_TRUE(f.open(QIODevice::Append));
-            f.write(Pattern(400000));
-        }
+        if (c.afterFirstLook > 0) grow(c.afterFirstLook);
         FtpFileTransfer t(s.Client(), s.Queue(), s.Time(), kWindow);
-        ASSERT_EQ(t.Start(name, listed, first), FCE_OK);
+        ASSERT_EQ(t.Prepare(name, listed, first), FtpPlacement::Verified);
+        ASSERT_EQ(t.Fetch(), FCE_OK);
         int error = 0;
         EXPECT_EQ(TransferSession::DriveToEnd(t, error), FtpFileTransfer::Step::Failed);
         EXPECT_EQ(error, FCE_ERR_OVERRUN);
-        const qint64 bound = c.grows ? size : 300000;
+        const qint64 bound = grows ? size : 300000;
         EXPECT_EQ(t.BytesSoFar(), bound);
         EXPECT_EQ(QFileInfo(t.StagingPath()).size(), bound);
         EXPECT_EQ(t.AfterOverrun(), c.placement);
         EXPECT_TRUE(s.QueueEntries().isEmpty()) << s.QueueEntries().join(' ').toStdString();
         EXPECT_TRUE(QFile::exists(s.ServerPath(name)));
+    }
+}
+
+// A file whose first look is a window or more old (a listing read a while
+// ago, a file further down the queue) is looked at again before its bytes
+// are asked for: one changed or gone since costs no download, and one the
+// same has settled, so that nothing is waited for after its download.
+TEST(FtpFileTransferTest, AFileLookedAtAWindowAgoIsLookedAtAgainBeforeItsBytes) {
+    enum class Since { Nothing, Grown, Rewritten, Gone, Unlooked };
+    struct Case {
+        const char* what;
+        Since since;
+        FtpPlacement prepared;
+        FtpPlacement placed;
+    } cases[] = {
+        {"the same", Since::Nothing, FtpPlacement::Verified, FtpPlacement::Verified},
+        {"grown", Since::Grown, FtpPlacement::Changed, FtpPlacement::Failed},
+        {"rewritten at the same size", Since::Rewritten, FtpPlacement::Changed,
+         FtpPlacement::Failed},
+        {"gone", Since::Gone, FtpPlacement::Gone, FtpPlacement::Failed},
+        // Nothing to hold a second look against: the look after the download
+        // decides, and the file's size was never known.
+        {"the first look unanswered", Since::Nothing, FtpPlacement::Verified,
+         FtpPlacement::Unverified},
+    };
+    const QString name = QStringLiteral("a.dss");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer::Options options;
+        options.logCommands = true;
+        TransferSession s(options);
+        const QByteArray data = Pattern(200000);
+        ASSERT_TRUE(s.Open(name, data));
+        // The first look, as if taken a window and a second ago.
+        FtpLook first{{}, s.Time().MonotonicMs() - kWindow.count() - 1000};
+        if (c.what != std::string("the first look unanswered"))
+            ASSERT_EQ(s.Client().FileFacts(0, name, first.facts), FCE_OK);
+        const QString onServer = s.ServerPath(name);
+        switch (c.since) {
+        case Since::Grown: {
+            QFile f(onServer);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write("more");
+            break;
+        }
+        case Since::Rewritten: {
+            QFile f(onServer);
+            QByteArray other = data;
+            other[0] = char(~other[0]);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(other);
+            f.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                          QFileDevice::FileModificationTime);
+            break;
+        }
+        case Since::Gone:
+            ASSERT_TRUE(QFile::remove(onServer));
+            break;
+        default:
+            break;
+        }
+        FtpFileTransfer t(s.Client(), s.Queue(), s.Time(), kWindow);
+        EXPECT_EQ(t.Prepare(name, first.facts.size, first), c.prepared);
+        if (c.prepared != FtpPlacement::Verified) {
+            // Nothing was asked for.
+            EXPECT_FALSE(s.Server().Log().contains(QStringLiteral("CMD RETR")));
+            EXPECT_TRUE(s.QueueEntries().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(t.SettleLeftMs(), 0);
+        ASSERT_EQ(t.Fetch(), FCE_OK);
+        int error = 0;
+        ASSERT_EQ(TransferSession::DriveToEnd(t, error), FtpFileTransfer::Step::Complete);
+        EXPECT_EQ(t.Place(), c.placed);
+        EXPECT_EQ(ReadAll(s.Queue() + name), data);
     }
 }
 

@@ -42,6 +42,10 @@ FtpServer::FtpServer(const QString& root, Options options) : options_(std::move(
     if (options_.announceSize) args << QStringLiteral("--announce-size");
     for (const QString& command : options_.refused)
         args << QStringLiteral("--refuse") << command;
+    for (const Options::Close& c : options_.closes)
+        args << QStringLiteral("--close") << QStringLiteral("%1@%2").arg(c.verb).arg(c.nth);
+    if (options_.idleTimeout > 0)
+        args << QStringLiteral("--idle-timeout") << QString::number(options_.idleTimeout);
     if (!options_.aliases.empty()) {
         QTemporaryFile file(QDir::tempPath() + QStringLiteral("/velmora-aliases-XXXXXX"));
         file.setAutoRemove(false);

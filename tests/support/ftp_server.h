@@ -54,6 +54,18 @@ class FtpServer {
         bool announceSize = false;
         // Commands answered with 502 ("SIZE", "MDTM", "LIST", ...).
         QStringList refused;
+        // Commands answered with "421" and the control connection closed:
+        // the `nth` arrival of `verb` in the run (from 1, over all
+        // connections).
+        struct Close {
+            QString verb;
+            int nth = 1;
+        };
+        std::vector<Close> closes;
+        // Seconds without a command after which the server closes a control
+        // connection ("421 Control connection timed out."); 0: the stock
+        // five minutes.
+        double idleTimeout = 0;
     };
 
     FtpServer(const QString& root, Options options);

@@ -2,7 +2,8 @@
 
 Prints "PORT <n>" once it listens. --rate slows every data transfer to the
 given bytes per second; --listing answers every name list with the raw bytes
-of the given file instead of the folder's names. --size-reply answers every
+of the given file instead of the folder's names (and refuses MLSD and MLST,
+as a server with names only). --size-reply answers every
 SIZE with the given reply line; --stall-after sends that many bytes of a
 download and then nothing more, keeping the connections open. --raw-names
 takes and gives names byte for byte, as they are on disk, whether they are
@@ -18,6 +19,11 @@ one as "HOLD <verb>" once it is held.
 connection and reports the transfer complete (226). --announce-size names the
 file's whole size in the reply that opens a download ("150 ... (n bytes)").
 --refuse answers the given command (repeatable) with 502.
+--close CMD@N (repeatable) answers the Nth command CMD of the run with "421"
+and closes that control connection.
+--idle-timeout closes a control connection that sent no command for that
+many seconds ("421 Control connection timed out."), as servers with an idle
+limit do; a running transfer keeps it open.
 When its input is a pipe, the server ends as that pipe closes: with the
 program that started it, however that program ended.
 """
@@ -48,6 +54,8 @@ parser.add_argument("--log-commands", action="store_true")
 parser.add_argument("--cut-after", type=int, default=-1)
 parser.add_argument("--announce-size", action="store_true")
 parser.add_argument("--refuse", action="append", default=[])
+parser.add_argument("--close", action="append", default=[])
+parser.add_argument("--idle-timeout", type=float, default=0)
 args = parser.parse_args()
 
 holds = {}
@@ -55,6 +63,10 @@ for text in args.hold:
     what, seconds = text.split("=", 1)
     verb, nth = what.split("@", 1)
     holds[(verb.upper(), int(nth))] = float(seconds)
+closes = set()
+for text in args.close:
+    verb, nth = text.split("@", 1)
+    closes.add((verb.upper(), int(nth)))
 log_commands = args.log_commands or bool(holds)
 counts = {}
 
@@ -72,6 +84,10 @@ class Handler(FTPHandler):
         counts[cmd] = counts.get(cmd, 0) + 1
         if log_commands:
             print("CMD %s" % cmd, flush=True)
+        if (cmd, counts[cmd]) in closes:
+            self.respond("421 Closing control connection.")
+            self.close_when_done()
+            return
         seconds = holds.get((cmd, counts[cmd]))
         if seconds is None:
             return FTPHandler.process_command(self, cmd, *a, **kw)
@@ -91,7 +107,7 @@ class Handler(FTPHandler):
         self.respond(args.size_reply)
 
     def pre_process_command(self, line, cmd, arg):
-        if cmd in args.refuse:
+        if cmd in args.refuse or (crafted is not None and cmd in ("MLSD", "MLST")):
             self.respond("502 Command not implemented.")
             return
         return FTPHandler.pre_process_command(self, line, cmd, arg)
@@ -150,6 +166,15 @@ class AliasFS(AbstractedFS):
     def listdir(self, path):
         return [on_disk.get(n, n) for n in AbstractedFS.listdir(self, path)]
 
+    # The listings with facts look each served name up.
+    def stat(self, path):
+        head, tail = os.path.split(path)
+        return AbstractedFS.stat(self, os.path.join(head, served.get(tail, tail)))
+
+    def lstat(self, path):
+        head, tail = os.path.split(path)
+        return AbstractedFS.lstat(self, os.path.join(head, served.get(tail, tail)))
+
 
 if args.raw_names or served:
     Handler.unicode_errors = "surrogateescape"
@@ -164,6 +189,8 @@ if served:
     Handler.collect_incoming_data = collect_incoming_data
 
 Handler.authorizer = authorizer
+if args.idle_timeout > 0:
+    Handler.timeout = args.idle_timeout
 Handler.banner = "test server ready"
 if args.stall_after >= 0:
     Handler.use_sendfile = False
@@ -190,4 +217,6 @@ if stat.S_ISFIFO(os.fstat(0).st_mode):
 logging.basicConfig(level=logging.WARNING)
 server = FTPServer(("127.0.0.1", 0), Handler)
 print("PORT %d" % server.socket.getsockname()[1], flush=True)
-server.serve_forever()
+# A loop without a bound waits for ever when a timer falls due at once (its
+# poll takes a wait of 0 for none): the idle timer needs the loop to wake.
+server.serve_forever(timeout=0.1 if args.idle_timeout > 0 else None)

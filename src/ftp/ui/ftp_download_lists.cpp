@@ -69,6 +69,8 @@ void FtpDownloadView::bList_Click() {
         const SessionWait wait(*this);
         result = ftp.fceGetList(0, 1, listing);
     }
+    // Its sizes and times are each file's first look from now.
+    listingReadAtMs_ = clock_.MonotonicMs();
     // A disconnect asked for while the names arrived ends the listing: it
     // is not a lost connection.
     if (StopAsked() || listsGeneration_ != generation) return;

@@ -13,6 +13,7 @@
 
 #include "ftp/ftp_file_list.h"
 #include "ftp/ftp_profiles.h"
+#include "ftp/ftp_status.h"
 #include "ftp/ui/ftp_download_view.h"
 #include "intake/routing.h"
 #include "jobs/email_alert.h"
@@ -48,6 +49,13 @@ void FtpDownloadView::bDownload_Click() {
     // step waits.
     QListWidgetItem* first = w.listFtpDownloadList->item(0);
     if (listsFilling_ || !first || Waiting()) return;
+    // A halted session disconnects a second later (its wait may have closed
+    // the connection): a Download meanwhile is refused, as the line says.
+    if (w.tmrFTPDisconnectDelay->isActive()) {
+        Display(QStringLiteral(" DOWNLOAD HALTED: please wait"));
+        FocusBox();
+        return;
+    }
     const SessionStep step(*this);
     w.bDownload->setText(QStringLiteral("Halt"));
     FocusBox();
@@ -77,28 +85,33 @@ void FtpDownloadView::bDownload_Click() {
         return;
     }
     FtpClient& ftp = client_();
+    // A file found changing once before has the rest of its window waited
+    // before it is looked at again; its size is that look's, the listing's
+    // being older.
+    const bool again = deferred_.contains(name);
     std::optional<qint64> listedSize;
-    QString entry = name;
-    int sized = 0;
-    {
-        const SessionWait wait(*this);
-        sized = ftp.fceGetList(0, 2, entry);
+    if (again) {
+        listedSize = firstLooks_.value(name).facts.size;
+    } else {
+        QString entry = name;
+        int sized = 0;
+        {
+            const SessionWait wait(*this);
+            sized = ftp.fceGetList(0, 2, entry);
+        }
+        if (StopAsked()) return;
+        if (sized > 0) listedSize = FtpClient::fceFileLength(entry, 3, 7);
     }
-    if (StopAsked()) return;
     // Halted before the file was asked for: it stays queued.
     if (HaltFtpDownload) {
         EndHalted();
         return;
     }
-    if (sized > 0) {
-        FtpFileLength = FtpClient::fceFileLength(entry, 3, 7);
-        listedSize = FtpFileLength;
+    FtpFileLength = listedSize.value_or(0);
+    if (listedSize)
         Display(QStringLiteral(" FILE LENGTH: ") +
                 (FtpFileLength < 0 ? QString() : QStringLiteral(" ")) +
                 QString::number(FtpFileLength));
-    } else {
-        FtpFileLength = 0;
-    }
     // The first looks are taken for the whole queue at once, so that the
     // settle window runs for all of it together.
     if (!firstLooks_.contains(name) && !LookAtQueue()) {
@@ -106,33 +119,51 @@ void FtpDownloadView::bDownload_Click() {
         EndHalted();
         return;
     }
+    QString queue = state_.FtpQueueFolder;
+    if (!queue.endsWith(u'/')) queue += u'/';
+    transfer_ = std::make_unique<FtpFileTransfer>(ftp, queue, clock_, settleWindow_);
+    const auto look = firstLooks_.constFind(name);
+    const std::optional<FtpLook> firstLook =
+        look != firstLooks_.cend() ? std::optional<FtpLook>(*look) : std::nullopt;
+    FtpPlacement prepared = FtpPlacement::Halted;
+    {
+        const SessionWait wait(*this);
+        if (again && firstLook) ShowWaitLine(firstLook->atMs + settleWindow_.count());
+        prepared = transfer_->Prepare(name, listedSize, firstLook, again);
+        StopWaitLine();
+    }
+    if (StopAsked()) return;
+    switch (prepared) {
+    case FtpPlacement::Verified:
+        break;
+    case FtpPlacement::Halted:
+        // Halted before the file was asked for: it stays queued.
+        EndHalted();
+        return;
+    case FtpPlacement::Changed:
+        // Changed since its first look: the file waits at the end of the
+        // queue for a window from this look, once; the others go on.
+        if (!again) {
+            firstLooks_.insert(name, transfer_->LastLook());
+            DeferToQueueEnd(name);
+            return;
+        }
+        TellNotPlaced(prepared, name);
+        return;
+    default:
+        TellNotPlaced(prepared, name);
+        return;
+    }
     transferStartMs_ = clock_.MonotonicMs();
     w.eByteCount->setText(QStringLiteral("0"));
     w.eByteCount->show();
     Display(QStringLiteral(" FILE: ") + name);
-    QString queue = state_.FtpQueueFolder;
-    if (!queue.endsWith(u'/')) queue += u'/';
-    transfer_ = std::make_unique<FtpFileTransfer>(ftp, queue, clock_, settleWindow_);
-    int result = 0;
-    {
-        // Without a first look from the queue's the file is looked at first.
-        const SessionWait wait(*this);
-        const auto look = firstLooks_.constFind(name);
-        result = transfer_->Start(name, listedSize,
-                                  look != firstLooks_.cend() ? std::optional<FtpLook>(*look)
-                                                             : std::nullopt);
-    }
-    if (StopAsked()) return;
-    // Halted before the file was asked for: it stays queued.
-    if (result == FCE_ERR_HALTED) {
-        EndHalted();
-        return;
-    }
+    const int result = transfer_->Fetch();
     if (result >= 0) {
         w.tmrFtpDownload->start();
         return;
     }
-    if (result == FCE_ERR_OPEN_FILE) {
+    if (result == FCE_ERR_OPEN_FILE || result == FCE_ERR_LOCAL_DIR) {
         DownloadFailed(result);
         return;
     }
@@ -144,23 +175,63 @@ void FtpDownloadView::bDownload_Click() {
 bool FtpDownloadView::LookAtQueue() {
     frmMain& w = window_;
     FtpClient& ftp = client_();
+    bool answered = true;
     for (int i = 0; i < w.listFtpDownloadList->count(); ++i) {
         const QString name =
             FtpItemFileName(w.listFtpDownloadList->item(i)->text(), listedWithSizes_);
         if (firstLooks_.contains(name) || !IsPlainFtpName(name)) continue;
+        // The listing's own look where it gave the size, from when it was
+        // read: a queue listed a window ago waits for nothing.
         FtpLook look;
-        int result = 0;
-        {
+        if (ftp.ListedFacts(0, name, look.facts) == FCE_OK && look.facts.size) {
+            look.atMs = listingReadAtMs_;
+            firstLooks_.insert(name, look);
+            continue;
+        }
+        // Once a look has gone unanswered, the rest count as unanswered at
+        // that time too: no look waits again, and the queue waits once.
+        int result = FCE_ERR_TIMEOUT;
+        if (answered) {
             const SessionWait wait(*this);
             result = ftp.FileFacts(0, name, look.facts);
         }
         if (StopAsked() || HaltFtpDownload || result == FCE_ERR_HALTED) return false;
-        // A look that failed is taken again by the file's own transfer.
-        if (result < 0) break;
+        if (result < 0) {
+            answered = false;
+            look.facts = FtpFileFacts();
+        }
         look.atMs = clock_.MonotonicMs();
         firstLooks_.insert(name, look);
     }
     return true;
+}
+
+void FtpDownloadView::DeferToQueueEnd(const QString& name) {
+    frmMain& w = window_;
+    deferred_.insert(name);
+    transfer_.reset();
+    w.listFtpDownloadList->addItem(w.listFtpDownloadList->takeItem(0));
+    w.bDownload->setText(QStringLiteral("Download"));
+    bDownload_Click();
+}
+
+void FtpDownloadView::ShowWaitLine(qint64 untilMs) {
+    waitUntilMs_ = untilMs;
+    shownWaitSeconds_ = -1;
+    TickWaitLine();
+    waitLineTimer_->start();
+}
+
+void FtpDownloadView::StopWaitLine() {
+    waitLineTimer_->stop();
+}
+
+void FtpDownloadView::TickWaitLine() {
+    const qint64 left = waitUntilMs_ - clock_.MonotonicMs();
+    const qint64 seconds = (left + 999) / 1000;
+    if (seconds <= 0 || seconds == shownWaitSeconds_) return;
+    shownWaitSeconds_ = seconds;
+    Display(FtpWaitLine(seconds));
 }
 
 void FtpDownloadView::TellNotPlaced(FtpPlacement placement, const QString& name) {
@@ -168,12 +239,14 @@ void FtpDownloadView::TellNotPlaced(FtpPlacement placement, const QString& name)
     switch (placement) {
     case FtpPlacement::Changed:
         // Still being uploaded: a later session takes it.
-        Display(QStringLiteral(" FILE SKIPPED: still changing on the server: ") + name);
-        GoOnWithQueue();
+        SkipFile(QStringLiteral(" FILE SKIPPED: still changing on the server: ") + name);
         return;
     case FtpPlacement::Gone:
-        Display(QStringLiteral(" FILE SKIPPED: gone from the server or renamed: ") + name);
-        GoOnWithQueue();
+        SkipFile(QStringLiteral(" FILE SKIPPED: gone from the server or renamed: ") + name);
+        return;
+    case FtpPlacement::Closed:
+        // The connection is opened anew for the next file.
+        SkipFile(QStringLiteral(" FILE SKIPPED: the server closed the connection: ") + name);
         return;
     case FtpPlacement::LookFailed:
         GiveUpAndDisconnect(QStringLiteral(
@@ -190,6 +263,21 @@ void FtpDownloadView::TellNotPlaced(FtpPlacement placement, const QString& name)
         GiveUpAndDisconnect(QStringLiteral(" DOWNLOAD FAILED: the file stays on the server"));
         return;
     }
+}
+
+void FtpDownloadView::SkipFile(const QString& line) {
+    Display(line);
+    ++skippedInQueue_;
+    GoOnWithQueue();
+}
+
+QString FtpDownloadView::QueueEndLine() const {
+    if (skippedInQueue_ == 0) return QStringLiteral(" DOWNLOAD COMPLETE");
+    if (placedInQueue_ == 0)
+        return QStringLiteral(" NOTHING DOWNLOADED: %1 skipped").arg(skippedInQueue_);
+    return QStringLiteral(" DOWNLOAD COMPLETE: %1 of %2 skipped")
+        .arg(skippedInQueue_)
+        .arg(skippedInQueue_ + placedInQueue_);
 }
 
 void FtpDownloadView::GiveUpAndDisconnect(const QString& message) {
@@ -254,8 +342,22 @@ void FtpDownloadView::DownloadFailed(int error) {
         // fault of the line. The file is skipped and the queue goes on.
         const QString name = transfer_ ? transfer_->Name() : state_.DownloadingFileName;
         transfer_.reset();
-        Display(QStringLiteral(" FILE SKIPPED: not a file on the server: ") + name);
-        GoOnWithQueue();
+        SkipFile(QStringLiteral(" FILE SKIPPED: not a file on the server: ") + name);
+        return;
+    }
+    case FCE_ERR_NOT_STARTED: {
+        // Held back by the server (an upload of it still runs there): a later
+        // session takes it.
+        const QString name = transfer_ ? transfer_->Name() : state_.DownloadingFileName;
+        transfer_.reset();
+        SkipFile(QStringLiteral(" FILE SKIPPED: the server did not start sending it: ") + name);
+        return;
+    }
+    case FCE_ERR_CLOSED: {
+        // The server closed the connection instead of sending the file.
+        const QString name = transfer_ ? transfer_->Name() : state_.DownloadingFileName;
+        transfer_.reset();
+        TellNotPlaced(FtpPlacement::Closed, name);
         return;
     }
     case FCE_ERR_OVERRUN: {
@@ -275,12 +377,18 @@ void FtpDownloadView::DownloadFailed(int error) {
         return;
     }
     case FCE_ERR_WRITE:
-    case FCE_ERR_OPEN_FILE: {
-        // The queue folder cannot take the file (disk full, no permission):
-        // every next file would fail the same way.
+    case FCE_ERR_OPEN_FILE:
+    case FCE_ERR_LOCAL_DIR: {
+        // The queue folder cannot take the file (disk full, no permission,
+        // something else under the staging folder's name): every next file
+        // would fail the same way.
         transfer_.reset();
-        const QString text = QStringLiteral(" CANNOT WRITE FILE: the FTP queue folder is full or "
-                                            "not writable");
+        const QString text =
+            error == FCE_ERR_LOCAL_DIR
+                ? QStringLiteral(" CANNOT WRITE FILE: .staging in the FTP queue folder is not a "
+                                 "folder")
+                : QStringLiteral(" CANNOT WRITE FILE: the FTP queue folder is full or not "
+                                 "writable");
         Display(text);
         {
             const SessionWait wait(*this);
@@ -387,18 +495,20 @@ void FtpDownloadView::EndOfFile() {
     QString localPath;
     FtpPlacement placement = FtpPlacement::Failed;
     if (!halted) {
-        // The queue waits what is left of the window once, and says so.
-        if (const qint64 left = transfer_->SettleLeftMs(); left > 0)
-            Display(
-                QStringLiteral(" WAITING %1 SECONDS: to see that no file is still being uploaded")
-                    .arg((left + 999) / 1000));
+        // The queue waits what is left of the window once, and says so,
+        // counting down; a file already cut short is not waited for.
         {
             const SessionWait wait(*this);
+            if (const qint64 left = transfer_->SettleLeftMs();
+                left > 0 && transfer_->ArrivedWhole())
+                ShowWaitLine(clock_.MonotonicMs() + left);
             placement = transfer_->Place();
+            StopWaitLine();
         }
         switch (placement) {
         case FtpPlacement::Verified:
         case FtpPlacement::Unverified:
+            ++placedInQueue_;
             localPath = transfer_->PlacedPath();
             if (QFileInfo(localPath).fileName() != name)
                 keptUnderOtherNames_
@@ -439,6 +549,12 @@ void FtpDownloadView::EndOfFile() {
 
 void FtpDownloadView::GoOnWithQueue() {
     frmMain& w = window_;
+    // Done with: a file of that name listed later is another.
+    if (const QListWidgetItem* done = w.listFtpDownloadList->item(0)) {
+        const QString name = FtpItemFileName(done->text(), listedWithSizes_);
+        firstLooks_.remove(name);
+        deferred_.remove(name);
+    }
     delete w.listFtpDownloadList->takeItem(0);
     SetListCaption(w.listFtpDownloadList);
     const bool empty = w.listFtpDownloadList->count() == 0;
@@ -459,11 +575,14 @@ void FtpDownloadView::GoOnWithQueue() {
         w.bDownload->setText(QStringLiteral("Download"));
         w.bList->setEnabled(false);
         w.chkFtpIncludeBytesInFileList->setEnabled(false);
+        // Told after the disconnect, as it was before it.
+        const QString told = QueueEndLine();
+        placedInQueue_ = skippedInQueue_ = 0;
         w.bConnect->setEnabled(true);
         bConnect_Click();
         w.frameFtpDownloadList->setTitle(QStringLiteral("Files Queued for Download: 0"));
         w.frameFtpFilename->setTitle(QStringLiteral("Files in FTP Folder: 0"));
-        Display(QStringLiteral(" DOWNLOAD COMPLETE"));
+        Display(told);
         w.tmrFTPDisconnectDelay->start();
         return;
     }
@@ -492,6 +611,7 @@ void FtpDownloadView::EndHalted() {
              w.frameFtpFilename, w.frameFtpDownloadList})
         c->setEnabled(true);
     HaltFtpDownload = false;
+    placedInQueue_ = skippedInQueue_ = 0;
     w.tmrFTPDisconnectDelay->start();
     // The halted file leaves the queue folder.
     transfer_.reset();

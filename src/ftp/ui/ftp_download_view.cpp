@@ -76,6 +76,10 @@ FtpDownloadView::FtpDownloadView(const QString& programFolder, RunState& state,
     w->listFtpList->installEventFilter(this);
     w->listFtpDownloadList->installEventFilter(this);
     w->chkFtpIncludeBytesInFileList->setChecked(settings.FtpIncludeMegabytesInList);
+    // The wait line counts down at least every second.
+    waitLineTimer_ = new QTimer(this);
+    waitLineTimer_->setInterval(200);
+    connect(waitLineTimer_, &QTimer::timeout, this, [this] { TickWaitLine(); });
 }
 
 FtpDownloadView::~FtpDownloadView() {
@@ -376,6 +380,8 @@ void FtpDownloadView::Disconnect() {
     // Channel 0 holds no connection any more.
     state_.FtpConnected = false;
     firstLooks_.clear();
+    deferred_.clear();
+    placedInQueue_ = skippedInQueue_ = 0;
     w.bConnect->setText(ConnectCaption(AccessKeysInUse()));
     // Connect is refused, visibly, until the disconnect has ended.
     w.bConnect->setEnabled(false);

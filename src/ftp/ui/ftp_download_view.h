@@ -15,6 +15,7 @@
 
 class QListWidget;
 class QListWidgetItem;
+class QTimer;
 
 namespace velmora {
 
@@ -169,9 +170,10 @@ class FtpDownloadView : public QObject {
     // The state after a halted file: " DOWNLOAD HALTED", the view usable,
     // the disconnect a second later.
     void EndHalted();
-    // A download that failed: a file gone from the server or not a file is
-    // skipped and the queue goes on; a local write failure stops the queue;
-    // anything else is a lost connection.
+    // A download that failed: a file gone from the server or not a file, one
+    // the server did not start sending, or one it closed the connection for,
+    // is skipped and the queue goes on; a local write failure stops the
+    // queue; anything else is a lost connection.
     void DownloadFailed(int error);
     // The queue's first item done with: removed, and the next file started,
     // or the end of the queue.
@@ -184,8 +186,21 @@ class FtpDownloadView : public QObject {
     // the queue goes on, or the session ends.
     void TellNotPlaced(FtpPlacement placement, const QString& name);
     // The first look at every queued file not yet looked at, for the whole
-    // queue at once: false when a halt or a disconnect ended it.
+    // queue at once (the listing's where it gave the file's size): false
+    // when a halt or a disconnect ended it.
     bool LookAtQueue();
+    // A file found changing before it was asked for goes to the end of the
+    // queue, and the next file starts.
+    void DeferToQueueEnd(const QString& name);
+    // A file not taken: its line, and the queue goes on.
+    void SkipFile(const QString& line);
+    // The queue's last line: what became of its files.
+    QString QueueEndLine() const;
+    // " WAITING n SECONDS" counting down to the monotonic time given, while
+    // a wait of the session runs.
+    void ShowWaitLine(qint64 untilMs);
+    void StopWaitLine();
+    void TickWaitLine();
     QString DownloadedLengthText(const QString& path) const;
 
     QString programFolder_;
@@ -203,6 +218,18 @@ class FtpDownloadView : public QObject {
     std::chrono::milliseconds settleWindow_ = kFtpSettleWindow;
     // The first looks of this session's queue, by name.
     QHash<QString, FtpLook> firstLooks_;
+    // Files of the queue found changing before they were asked for, and sent
+    // to its end once.
+    QSet<QString> deferred_;
+    // When the last listing was read (monotonic ms): its sizes and times are
+    // first looks from then.
+    qint64 listingReadAtMs_ = 0;
+    // Files of the running queue placed and skipped, for its last line.
+    int placedInQueue_ = 0;
+    int skippedInQueue_ = 0;
+    QTimer* waitLineTimer_ = nullptr;
+    qint64 waitUntilMs_ = 0;
+    qint64 shownWaitSeconds_ = -1;
     QStringList keptUnderOtherNames_; // "name as kept name"
     qint64 transferStartMs_ = 0;
     qint64 bytesTransferred_ = 0;

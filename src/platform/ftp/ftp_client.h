@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -38,6 +39,10 @@ enum FceResult : int {
     FCE_ERR_SERVER = -24,       // any other refusal or failure of the server
     FCE_ERR_HALTED = -25,       // the program ended the transfer before its end
     FCE_ERR_OVERRUN = -26,      // the server sent more than the size announced
+    FCE_ERR_CLOSED = -27,       // the server closed the connection (421), and it was
+                                // no use to connect again
+    FCE_ERR_NOT_STARTED = -28,  // the server did not start the download within the
+                                // stall limit (no 150 reply: a file it holds locked)
 };
 
 constexpr int kFceMaxChannels = 32;
@@ -62,13 +67,20 @@ constexpr int kFceAsciiMode = 'A';
 // only when the server answered it in a form that can be read: a refused or
 // unreadable answer ("213 abc") is an unknown, never 0.
 struct FtpFileFacts {
-    std::optional<qint64> size; // SIZE, or the file's LIST line when SIZE gives none
+    std::optional<qint64> size; // SIZE, or the file's listing line when SIZE gives none
     QString modified;           // MDTM's answer as sent ("20261215060102"); empty: none
+    // The time the file's listing line gives, marked by its kind:
+    // "modify=20261215060102" (MLSD, MLST) or "list=Dec 15 06:01" (LIST);
+    // empty: none. Two such times tell something only when of one kind.
+    QString listed;
 };
 
 // The FTP client library over libcurl. Each channel has its own transfer
 // handle and multi handle, so one logged-in control connection is reused by
-// every request of a session and closed with the channel. Every call runs on
+// every request of a session and closed with the channel. A connection the
+// server has closed (a 421 reply, or its end) is opened again by the next
+// request with the session's log-in and folder; a look, a listing or a change
+// of folder that met the close is asked once more on the new connection. Every call runs on
 // the interface thread: a request that has to wait for the server lets the
 // event loop run meanwhile. A download started with the automatic driver off
 // moves its bytes on a worker thread of its own, and fceDriver only reads
@@ -81,9 +93,14 @@ class FtpClient {
     // connect, the log-in, a listing, SIZE, RETR, DELE) before it fails as a
     // timeout.
     static constexpr std::chrono::seconds kStallLimit{30};
+    // How long a connection that waits (Pause) stays without a command
+    // before a NOOP keeps it from the server's idle limit.
+    static constexpr std::chrono::milliseconds kKeepAliveEvery{5000};
 
     FtpClient() = default;
-    explicit FtpClient(std::chrono::seconds stallLimit) : stallLimit_(stallLimit) {}
+    explicit FtpClient(std::chrono::seconds stallLimit,
+                       std::chrono::milliseconds keepAliveEvery = kKeepAliveEvery)
+        : stallLimit_(stallLimit), keepAliveEvery_(keepAliveEvery) {}
     virtual ~FtpClient();
     FtpClient(const FtpClient&) = delete;
     FtpClient& operator=(const FtpClient&) = delete;
@@ -103,8 +120,11 @@ class FtpClient {
     virtual int fceSetMode(int channel, int mode);
     virtual int fceSetInteger(int channel, int parameter, int value);
     virtual qint64 fceGetInteger(int channel, int parameter);
-    // kind 1: the names of the server folder, each ended by CR LF, into
-    // `buffer`; the result is the text's length, 0 or FCE_NO_FILES for none.
+    // kind 1: the names of the server folder's files, each ended by CR LF,
+    // into `buffer`; the result is the text's length, 0 or FCE_NO_FILES for
+    // none. MLSD lists them with their sizes and times and leaves folders
+    // out; where the server has no MLSD, NLST gives the names and LIST their
+    // facts (a name LIST shows as a folder or a link is left out).
     // Names that are not plain (IsPlainFtpName) are left out. A name is
     // given in a readable form: its text when it is UTF-8, else its
     // Windows-1252 reading; one too long for a local file is cut (keeping
@@ -113,13 +133,21 @@ class FtpClient {
     // asks for the name's bytes as the server sent them.
     // kind 2: `buffer` holds a file name up to its zero character (blanks
     // included); it is replaced by the file's entry (name, tab, size in
-    // bytes); the result is the entry's length.
+    // bytes: the last listing's where it gave one, else SIZE's); the result
+    // is the entry's length.
     virtual int fceGetList(int channel, int kind, QString& buffer);
-    // Looks at one file of the server folder: its size (SIZE; the file's
-    // LIST line when SIZE answers nothing readable) and its modification
-    // time (MDTM). A file the server does not know gives no facts and
+    // Looks at one file of the server folder: its size (SIZE; its listing
+    // line when SIZE answers nothing readable), its modification time (MDTM)
+    // and the time of its listing line (MLST, else LIST) where MDTM gives
+    // none or `listedLike` (a listing's time the look is held against) asks
+    // for that kind. A file the server does not know gives no facts and
     // FCE_OK; a failure of the connection gives its code.
-    virtual int FileFacts(int channel, const QString& name, FtpFileFacts& facts);
+    virtual int FileFacts(int channel, const QString& name, FtpFileFacts& facts,
+                          const QString& listedLike = QString());
+    // What the last listing of the folder gave of a file (its size and
+    // listed time), without asking the server; FCE_ERR_NOT_FOUND when it
+    // gave nothing of it.
+    virtual int ListedFacts(int channel, const QString& name, FtpFileFacts& facts);
     // The size in bytes from an entry of fceGetList kind 2; the two numbers
     // choose fields of the original library's listing formats, and are
     // accepted for its callers: the entry here has one size.
@@ -149,7 +177,9 @@ class FtpClient {
     virtual int fceDelFile(int channel, const QString& name);
     // Waits the given time with the interface running, as a request of the
     // channel waits: AbortWait ends it (FCE_ERR_HALTED, the connection
-    // closed).
+    // closed). A connected channel with no transfer sends NOOP whenever it has
+    // been quiet for the keep-alive time, so that the server does not end it
+    // as idle.
     virtual int Pause(int channel, std::chrono::milliseconds time);
     // Ends the wait of the channel's request at once, from the interface
     // that the wait lets run: the request answers FCE_ERR_HALTED and the
@@ -189,6 +219,18 @@ class FtpClient {
     void StartRequest(Channel& c, const QString& path);
     // The request's commands and replies kept in the channel's dialogue.
     void ListenToDialogue(Channel& c);
+    // NOOP on the channel's connection; its answer is not needed.
+    void KeepAlive(Channel& c);
+    // The steps of a request that is asked once more on a new connection
+    // when the server closed the one it met.
+    int AgainIfClosed(const std::function<int()>& request);
+    int ListOnce(Channel& c, QString& buffer);
+    // One listing request of the folder; `lines` is a Channel::Lines.
+    int ListRequest(Channel& c, int lines);
+    // Leaves out of a name listing what LIST showed as no file.
+    void DropWhatIsNoFile(Channel& c, QString& buffer);
+    int SizeEntryOnce(Channel& c, const QString& name, QString& buffer);
+    int FactsOnce(Channel& c, const QString& name, FtpFileFacts& facts, const QString& listedLike);
     void StopWorker(Channel& c);
     void ResetConnection(Channel& c);
     int FinishTransfer(Channel& c, int curlCode);
@@ -198,6 +240,7 @@ class FtpClient {
     void Cleanup();
 
     std::chrono::seconds stallLimit_ = kStallLimit;
+    std::chrono::milliseconds keepAliveEvery_ = kKeepAliveEvery;
     std::vector<Channel*> channels_;
     bool attached_ = false;
     bool globalInit_ = false;

@@ -55,26 +55,128 @@ QString TimeOfReply(QByteArrayView reply) {
     return QString::fromLatin1(text);
 }
 
+namespace {
+
+// The blank-separated fields of a line; `rest` gets what follows the first
+// `count` fields and the one blank after them (a name may begin with blanks).
+QList<QByteArrayView> Fields(QByteArrayView line, int count, QByteArrayView& rest) {
+    QList<QByteArrayView> fields;
+    qsizetype i = 0;
+    while (fields.size() < count) {
+        while (i < line.size() && line.at(i) == ' ')
+            ++i;
+        if (i == line.size()) break;
+        const qsizetype start = i;
+        while (i < line.size() && line.at(i) != ' ')
+            ++i;
+        fields << line.sliced(start, i - start);
+    }
+    rest = i < line.size() ? line.sliced(i + 1) : QByteArrayView();
+    return fields;
+}
+
+std::optional<qint64> Number(QByteArrayView digits) {
+    if (!AllDigits(digits) || digits.size() > 18) return std::nullopt;
+    return digits.toLongLong();
+}
+
+QByteArrayView WithoutLineEnd(QByteArrayView line) {
+    while (line.endsWith('\r') || line.endsWith('\n'))
+        line.chop(1);
+    return line;
+}
+
+} // namespace
+
+std::optional<ListedEntry> MlsxEntry(QByteArrayView line) {
+    line = WithoutLineEnd(line);
+    const qsizetype blank = line.indexOf(' ');
+    if (blank <= 0 || blank + 1 >= line.size()) return std::nullopt;
+    ListedEntry entry;
+    entry.name = line.sliced(blank + 1).toByteArray();
+    bool typed = false;
+    for (const QByteArray& fact : line.first(blank).toByteArray().split(';')) {
+        const qsizetype eq = fact.indexOf('=');
+        if (eq <= 0) continue;
+        const QByteArray key = fact.first(eq).toLower();
+        const QByteArray value = fact.sliced(eq + 1);
+        if (key == "type") {
+            typed = true;
+            entry.file = value.toLower() == "file";
+        } else if (key == "size") {
+            entry.size = Number(value);
+        } else if (key == "modify" && !value.isEmpty()) {
+            entry.time = QStringLiteral("modify=") + QString::fromLatin1(value);
+        }
+    }
+    // A server that names no type lists files and folders alike.
+    if (!typed) entry.file = true;
+    return entry;
+}
+
+std::optional<ListedEntry> ListLineEntry(QByteArrayView line) {
+    line = WithoutLineEnd(line);
+    QByteArrayView rest;
+    QList<QByteArrayView> f = Fields(line, 8, rest);
+    ListedEntry entry;
+    // "-rw-r--r-- 1 owner group 1000 Dec 15 06:01 a.wav"
+    if (f.size() == 8 && f[0].size() == 10 && !rest.isEmpty()) {
+        entry.file = f[0].startsWith('-');
+        entry.size = Number(f[4]);
+        entry.time = QStringLiteral("list=%1 %2 %3")
+                         .arg(QLatin1String(f[5]), QLatin1String(f[6]), QLatin1String(f[7]));
+        entry.name = rest.toByteArray();
+        return entry;
+    }
+    // "12-15-26  06:01AM  1000 a.wav", "12-15-26  06:01AM  <DIR> sub"
+    f = Fields(line, 3, rest);
+    if (f.size() == 3 && f[0].size() >= 8 && f[0].at(2) == '-' && f[0].at(5) == '-' &&
+        AllDigits(f[0].first(2)) && !rest.isEmpty()) {
+        entry.file = f[2] != "<DIR>";
+        if (entry.file) entry.size = Number(f[2]);
+        entry.time = QStringLiteral("list=%1 %2").arg(QLatin1String(f[0]), QLatin1String(f[1]));
+        // The columns are padded (a folder's most of all): the name follows
+        // the blanks.
+        while (rest.startsWith(' '))
+            rest = rest.sliced(1);
+        if (rest.isEmpty()) return std::nullopt;
+        entry.name = rest.toByteArray();
+        return entry;
+    }
+    return std::nullopt;
+}
+
+std::optional<ListedEntry> OneListedFile(const QByteArray& body) {
+    std::optional<ListedEntry> found;
+    int files = 0;
+    for (const QByteArray& line : body.split('\n')) {
+        const std::optional<ListedEntry> entry = ListLineEntry(line);
+        if (!entry || !entry->file) continue;
+        ++files;
+        found = entry;
+    }
+    return files == 1 ? found : std::nullopt;
+}
+
+std::optional<ListedEntry> MlstEntry(const QByteArray& dialogue) {
+    bool asked = false;
+    for (QByteArrayView line : QByteArray(dialogue).split('\n')) {
+        if (line.startsWith("> ")) {
+            asked = line.sliced(2).startsWith("MLST ");
+            continue;
+        }
+        // The facts line of the reply begins with a blank.
+        if (asked && line.startsWith("<  ")) return MlsxEntry(line.sliced(3));
+    }
+    return std::nullopt;
+}
+
 // The size of a regular file from its LIST line: the Unix form
 // ("-rw-r--r-- 1 owner group 1000 Dec 15 06:01 a.wav") or the DOS form
 // ("12-15-26  06:01AM  1000 a.wav"). Only one such line counts.
 std::optional<qint64> SizeOfListLine(const QByteArray& body) {
-    std::optional<qint64> size;
-    int found = 0;
-    for (const QByteArray& raw : body.split('\n')) {
-        const QList<QByteArray> f = raw.simplified().split(' ');
-        QByteArray digits;
-        if (f.size() >= 9 && f[0].size() == 10 && f[0].startsWith('-'))
-            digits = f[4];
-        else if (f.size() >= 4 && f[0].size() >= 8 && f[0].at(2) == '-' && f[0].at(5) == '-' &&
-                 AllDigits(f[0].left(2)))
-            digits = f[2];
-        else
-            continue;
-        ++found;
-        if (AllDigits(digits) && digits.size() <= 18) size = digits.toLongLong();
-    }
-    return found == 1 ? size : std::nullopt;
+    const std::optional<ListedEntry> entry = OneListedFile(body);
+    return entry ? entry->size : std::nullopt;
 }
 
 } // namespace velmora::ftp_replies

@@ -19,6 +19,27 @@ QByteArray ReplyTo(const QByteArray& dialogue, QByteArrayView verb);
 std::optional<qint64> SizeOfReply(QByteArrayView reply);
 // "213 YYYYMMDDHHMMSS[.fff]"; anything else is no time.
 QString TimeOfReply(QByteArrayView reply);
+// One entry of a listing that gives a file's facts: an MLSD or MLST line
+// ("type=file;size=1000;modify=20261215060102; a.wav") or a LIST line (the
+// Unix or the DOS form).
+struct ListedEntry {
+    bool file = false; // a regular file: not a folder, a link or the like
+    std::optional<qint64> size;
+    // The time the line gives, marked by its kind, for comparing with a line
+    // of the same kind: "modify=20261215060102" (MLSD, MLST) or
+    // "list=Dec 15 06:01" (LIST, as the server writes it); empty: none.
+    QString time;
+    QByteArray name; // as listed (MLST: the path)
+};
+// An MLSD or MLST line: facts, a blank, the name.
+std::optional<ListedEntry> MlsxEntry(QByteArrayView line);
+// A LIST line of the Unix or the DOS form; anything else is none.
+std::optional<ListedEntry> ListLineEntry(QByteArrayView line);
+// The entry of the one regular file a LIST body holds: none when it holds
+// no such line or more than one.
+std::optional<ListedEntry> OneListedFile(const QByteArray& body);
+// The entry MLST answered in a dialogue (the facts line of its reply).
+std::optional<ListedEntry> MlstEntry(const QByteArray& dialogue);
 // The size of a regular file from its LIST line (Unix or DOS form); only one
 // such line counts.
 std::optional<qint64> SizeOfListLine(const QByteArray& body);

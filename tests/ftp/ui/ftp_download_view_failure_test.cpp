@@ -9,12 +9,15 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include "ftp/ui/ftp_download_view_fixture.h"
+#include "support/fault_injection.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -168,22 +171,43 @@ TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServer
         QStringList queued;
         bool deleted;
     } cases[] = {
+        // The listing gives no sizes: each look is SIZE's.
         {"213 10",
-         {},
+         {"MLSD", "LIST"},
          -1,
          false,
          " DOWNLOAD STOPPED: the server sent more than it announced; the file stays on the server",
          {},
          false},
         {"550 SIZE not allowed.",
-         {"LIST"},
+         {"LIST", "MLSD", "MLST"},
          -1,
          false,
          " DOWNLOAD COMPLETE",
          {"a.wav", "b.wav"},
          false},
-        {"213 abc", {"LIST"}, -1, false, " DOWNLOAD COMPLETE", {"a.wav", "b.wav"}, false},
-        {"213 ", {"LIST"}, -1, false, " DOWNLOAD COMPLETE", {"a.wav", "b.wav"}, false},
+        {"213 abc",
+         {"LIST", "MLSD", "MLST"},
+         -1,
+         false,
+         " DOWNLOAD COMPLETE",
+         {"a.wav", "b.wav"},
+         false},
+        {"213 ",
+         {"LIST", "MLSD", "MLST"},
+         -1,
+         false,
+         " DOWNLOAD COMPLETE",
+         {"a.wav", "b.wav"},
+         false},
+        // The size from the LIST line, or from MLSD and MLST.
+        {"550 SIZE not allowed.",
+         {"MLSD", "MLST"},
+         -1,
+         false,
+         " DOWNLOAD COMPLETE",
+         {"a.wav", "b.wav"},
+         true},
         {"550 SIZE not allowed.", {}, -1, false, " DOWNLOAD COMPLETE", {"a.wav", "b.wav"}, true},
         {"550 SIZE not allowed.",
          {},
@@ -193,7 +217,7 @@ TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServer
          {},
          false},
         {"550 SIZE not allowed.",
-         {"LIST"},
+         {"LIST", "MLSD", "MLST"},
          100000,
          true,
          " DOWNLOAD INCOMPLETE: the file stays on the server",
@@ -230,6 +254,8 @@ TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServer
         EXPECT_EQ(client_->deleted.size(), c.deleted ? 2 : 0)
             << client_->deleted.join(' ').toStdString();
         EXPECT_FALSE(Shown(QStringLiteral(" DOWNLOAD COMPLETE")) && c.queued.isEmpty());
+        // A file already cut short is not waited for.
+        if (c.cutAfter >= 0) EXPECT_EQ(WaitsShown(), 0) << shown_.join(u'|').toStdString();
         EXPECT_TRUE(dialogs.shown().isEmpty());
         EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
         server_.reset();
@@ -249,22 +275,49 @@ TEST_F(FtpDownloadViewTest, AFileGoneOrNotAFileIsSkippedAndAFullDiskStopsTheQueu
         bool diskFull;
         QStringList shownLines, queued;
         bool boxShown;
+        QStringList refused; // a listing that cannot tell a folder from a file
     } cases[] = {
         {"gone since the listing",
          QStringLiteral("gone.wav\r\na.wav\r\n"),
          false,
          false,
          {QStringLiteral(" FILE SKIPPED: not a file on the server: gone.wav"),
-          QStringLiteral(" DOWNLOAD COMPLETE")},
+          QStringLiteral(" DOWNLOAD COMPLETE: 1 of 2 skipped")},
          {QStringLiteral("a.wav")},
          false},
-        {"a folder",
+        {"a folder, names only",
          QString(),
          true,
          false,
          {QStringLiteral(" FILE SKIPPED: not a file on the server: sub.wav"),
-          QStringLiteral(" DOWNLOAD COMPLETE")},
+          QStringLiteral(" DOWNLOAD COMPLETE: 1 of 2 skipped")},
          {QStringLiteral("a.wav")},
+         false,
+         {QStringLiteral("MLSD"), QStringLiteral("LIST")}},
+        // A listing that tells folders from files lists no folder.
+        {"a folder",
+         QString(),
+         true,
+         false,
+         {QStringLiteral(" DOWNLOAD COMPLETE")},
+         {"a.wav"},
+         false},
+        {"a folder, MLSD refused",
+         QString(),
+         true,
+         false,
+         {QStringLiteral(" DOWNLOAD COMPLETE")},
+         {QStringLiteral("a.wav")},
+         false,
+         {QStringLiteral("MLSD")}},
+        {"none of the queue on the server",
+         QStringLiteral("gone.wav\r\nlost.wav\r\n"),
+         false,
+         false,
+         {QStringLiteral(" FILE SKIPPED: not a file on the server: gone.wav"),
+          QStringLiteral(" FILE SKIPPED: not a file on the server: lost.wav"),
+          QStringLiteral(" NOTHING DOWNLOADED: 2 skipped")},
+         {},
          false},
         {"a full disk",
          QString(),
@@ -280,7 +333,9 @@ TEST_F(FtpDownloadViewTest, AFileGoneOrNotAFileIsSkippedAndAFullDiskStopsTheQueu
         shown_.clear();
         client_->deleted.clear();
         client_->listing = c.listing;
-        StartServer();
+        FtpServer::Options options;
+        options.refused = c.refused;
+        StartServer(options);
         ServerFile(QStringLiteral("a.wav"), Pattern(300000));
         if (c.folder) ASSERT_TRUE(QDir(root_.path()).mkpath(QStringLiteral("sub.wav")));
         if (c.boxShown) dialogs.Answer(DialogAnswer::Ok);
@@ -307,6 +362,8 @@ TEST_F(FtpDownloadViewTest, AFileGoneOrNotAFileIsSkippedAndAFullDiskStopsTheQueu
         EXPECT_EQ(QueueEntries(), c.queued);
         EXPECT_EQ(client_->deleted, c.queued);
         EXPECT_EQ(OnServer(QStringLiteral("a.wav")), c.queued.isEmpty());
+        // Nothing placed is never told as a complete download.
+        EXPECT_FALSE(Shown(QStringLiteral(" DOWNLOAD COMPLETE")) && c.queued.isEmpty());
         EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
         EXPECT_EQ(dialogs.remainingAnswers(), 0);
         EXPECT_EQ(dialogs.shown().size() - boxesBefore, c.boxShown ? 1 : 0);
@@ -365,7 +422,7 @@ TEST_F(FtpDownloadViewTest, AFileStillBeingUploadedIsNeitherPlacedNorDeleted) {
         ASSERT_TRUE(WaitFor([&] { return !state().FtpConnected; }, 120000));
         EXPECT_EQ(writer.state(), QProcess::Running) << "the upload ended before the check";
         EXPECT_TRUE(Shown(QStringLiteral(" FILE SKIPPED: still changing on the server: a.wav")));
-        EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE")));
+        EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE: 1 of 3 skipped")));
         EXPECT_EQ(QueueEntries(), (QStringList{"b.wav", "c.wav"}));
         EXPECT_EQ(ReadAll(queue_ + "b.wav"), b);
         EXPECT_EQ(ReadAll(queue_ + "c.wav"), c);
@@ -380,10 +437,10 @@ TEST_F(FtpDownloadViewTest, AFileStillBeingUploadedIsNeitherPlacedNorDeleted) {
         shown_.clear();
         window->bConnect->click();
         ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DOWNLOAD COMPLETE")); }, 120000));
+        EXPECT_EQ(WaitsShown(), 1) << shown_.join(u'|').toStdString();
         EXPECT_TRUE(std::any_of(shown_.cbegin(), shown_.cend(), [](const QString& line) {
             return line.startsWith(QLatin1String(" WAITING ")) &&
-                   line.endsWith(
-                       QLatin1String(" SECONDS: to see that no file is still being uploaded"));
+                   line.endsWith(QLatin1String(" SECONDS: upload check"));
         })) << shown_.join(u'|').toStdString();
         EXPECT_EQ(QueueEntries(), (QStringList{"a.wav", "b.wav", "c.wav"}));
         EXPECT_TRUE(ReadAll(queue_ + "a.wav") == whole);
@@ -396,11 +453,24 @@ TEST_F(FtpDownloadViewTest, AFileStillBeingUploadedIsNeitherPlacedNorDeleted) {
 }
 
 // A file not taken is told as what happened to it: changed while the queue
-// waited (skipped, the queue goes on), renamed on the server (skipped, the
-// queue goes on), a second look the server never answered, or a server
-// sending more than it announced (the session ends). The server keeps it.
+// waited, or rewritten at its size where MDTM is refused (skipped, the queue
+// goes on), renamed on the server (skipped, the
+// queue goes on), a download the server never started (no 150 reply within
+// the stall bound, as behind an upload lock: skipped, the queue goes on), a
+// second look the server closed the connection for, on the connection opened
+// again too (skipped, the queue goes on), a second look the
+// server never answered, or a server sending more than it announced (the
+// session ends). The server keeps it.
 TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
-    enum class Meanwhile { Appended, Renamed, LookHeld, SizeUnderstated };
+    enum class Meanwhile {
+        Appended,
+        Rewritten,
+        Renamed,
+        RetrHeld,
+        LookClosed,
+        LookHeld,
+        SizeUnderstated
+    };
     struct Case {
         const char* what;
         Meanwhile meanwhile;
@@ -411,9 +481,22 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
          Meanwhile::Appended,
          " FILE SKIPPED: still changing on the server: a.wav",
          {"b.wav"}},
+        // No MDTM: the time of the listing's line, read again, tells.
+        {"rewritten at the same size, MDTM refused",
+         Meanwhile::Rewritten,
+         " FILE SKIPPED: still changing on the server: a.wav",
+         {"b.wav"}},
         {"renamed",
          Meanwhile::Renamed,
          " FILE SKIPPED: gone from the server or renamed: a.wav",
+         {"b.wav"}},
+        {"the server never started the download",
+         Meanwhile::RetrHeld,
+         " FILE SKIPPED: the server did not start sending it: a.wav",
+         {"b.wav"}},
+        {"the server closed the connection at the second look, twice",
+         Meanwhile::LookClosed,
+         " FILE SKIPPED: the server closed the connection: a.wav",
          {"b.wav"}},
         {"the second look timed out",
          Meanwhile::LookHeld,
@@ -432,14 +515,25 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
         client_ = std::make_unique<ShapedClient>(std::chrono::seconds(2));
         ASSERT_EQ(client_->fceAttach(1), 0);
         FtpServer::Options options;
-        // SIZE: the listed entry of a.wav, the queue's looks at a.wav and
-        // b.wav, then a.wav's second look.
+        // The listing gives the entries and the first looks: a.wav's second
+        // look is the first SIZE.
         if (c.meanwhile == Meanwhile::LookHeld)
-            options.holds.push_back({QStringLiteral("SIZE"), 4, -1});
-        if (c.meanwhile == Meanwhile::SizeUnderstated)
+            options.holds.push_back({QStringLiteral("SIZE"), 1, -1});
+        if (c.meanwhile == Meanwhile::RetrHeld)
+            options.holds.push_back({QStringLiteral("RETR"), 1, -1});
+        // Once more on the connection opened again.
+        if (c.meanwhile == Meanwhile::LookClosed)
+            options.closes = {{QStringLiteral("SIZE"), 1}, {QStringLiteral("SIZE"), 2}};
+        // A listing that gives no sizes: each look is SIZE's.
+        if (c.meanwhile == Meanwhile::Rewritten) options.refused = {QStringLiteral("MDTM")};
+        if (c.meanwhile == Meanwhile::SizeUnderstated) {
             options.sizeReply = QStringLiteral("213 300000");
+            options.refused = {QStringLiteral("MLSD"), QStringLiteral("LIST")};
+        }
         StartServer(options);
         const QByteArray a = Pattern(2000000);
+        QByteArray rewritten = a;
+        rewritten[0] = char(~rewritten[0]);
         ServerFile(QStringLiteral("a.wav"), a);
         ServerFile(QStringLiteral("b.wav"), Pattern(100000));
         const QString onServer = root_.path() + QStringLiteral("/a.wav");
@@ -451,6 +545,12 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
                 if (c.meanwhile == Meanwhile::Appended) {
                     QFile f(onServer);
                     if (f.open(QIODevice::Append)) f.write("more");
+                }
+                if (c.meanwhile == Meanwhile::Rewritten) {
+                    QFile f(onServer);
+                    if (f.open(QIODevice::WriteOnly)) f.write(rewritten);
+                    f.setFileTime(QDateTime::currentDateTime().addSecs(120),
+                                  QFileDevice::FileModificationTime);
                 }
                 if (c.meanwhile == Meanwhile::Renamed)
                     QFile::rename(onServer, onServer + QStringLiteral(".old"));
@@ -465,13 +565,111 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
         EXPECT_EQ(ReadAll(c.meanwhile == Meanwhile::Renamed ? onServer + QStringLiteral(".old")
                                                             : onServer)
                       .left(a.size()),
-                  a);
-        EXPECT_EQ(Shown(QStringLiteral(" DOWNLOAD COMPLETE")), !c.queued.isEmpty());
+                  c.meanwhile == Meanwhile::Rewritten ? rewritten : a);
+        // One of two skipped, the queue gone on; or the session ended.
+        EXPECT_EQ(Shown(QStringLiteral(" DOWNLOAD COMPLETE: 1 of 2 skipped")), !c.queued.isEmpty());
         EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
         server_.reset();
         QDir(root_.path()).removeRecursively();
         QDir().mkpath(root_.path());
     }
+}
+
+// A server that closes a control connection idle for a while (here 2 s,
+// against a window of 5 s, as a 10 s limit against the program's 35 s): the
+// wait sends NOOP often enough to keep it, or, where the server closes it
+// anyway, the second look connects again and takes its look there. Every
+// file is placed and deleted on the server in the one session.
+TEST_F(FtpDownloadViewTest, AServerThatClosesAnIdleConnectionStillHasEveryFilePlaced) {
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds keepAlive;
+        bool noops;
+        int logIns;
+    } cases[] = {
+        {"kept alive", std::chrono::milliseconds(500), true, 1},
+        {"closed by the server, connected again", std::chrono::milliseconds(60000), false, 2},
+    };
+    view_->SetSettleWindow(std::chrono::seconds(5));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : QueueEntries())
+            QFile::remove(queue_ + name);
+        shown_.clear();
+        client_ = std::make_unique<ShapedClient>(FtpClient::kStallLimit, c.keepAlive);
+        ASSERT_EQ(client_->fceAttach(1), 0);
+        FtpServer::Options options;
+        options.idleTimeout = 2;
+        options.logCommands = true;
+        StartServer(options);
+        const QByteArray a = Pattern(300000), b = Pattern(200000), d = Pattern(100000);
+        ServerFile(QStringLiteral("a.wav"), a);
+        ServerFile(QStringLiteral("b.wav"), b);
+        ServerFile(QStringLiteral("d.wav"), d);
+        UseProfile({true, true, {}});
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+        EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE"))) << shown_.join(u'|').toStdString();
+        EXPECT_EQ(QueueEntries(), (QStringList{"a.wav", "b.wav", "d.wav"}));
+        EXPECT_EQ(ReadAll(queue_ + "a.wav"), a);
+        EXPECT_EQ(ReadAll(queue_ + "b.wav"), b);
+        EXPECT_EQ(ReadAll(queue_ + "d.wav"), d);
+        EXPECT_EQ(client_->deleted, (QStringList{"a.wav", "b.wav", "d.wav"}));
+        EXPECT_TRUE(QDir(root_.path()).isEmpty());
+        const QStringList log = server_->Log();
+        EXPECT_EQ(log.contains(QStringLiteral("CMD NOOP")), c.noops);
+        EXPECT_EQ(log.count(QStringLiteral("CMD PASS")), c.logIns) << log.join(u',').toStdString();
+        EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
+        ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
+        server_.reset();
+    }
+}
+
+// A Halt pressed while the placed file is being flushed to the disk (a flush
+// made slow here) lets the interface run until the flush returns: a timer of
+// the window keeps ticking through it, and the halt takes effect then.
+TEST_F(FtpDownloadViewTest, AHaltDuringASlowFlushKeepsTheInterfaceRunning) {
+    StartServer();
+    ServerFile(QStringLiteral("a.wav"), Pattern(100000));
+    std::atomic<bool> flushing{false}, halted{false}, releasedByTicks{false};
+    std::atomic<int> ticksAfterHalt{0};
+    // The flush of the file returns only once the window has ticked five
+    // times after the Halt (or after 20 s, which fails the test).
+    SetSyncFault([&](const QString& path) {
+        if (!IsFtpStagingName(QFileInfo(path).fileName())) return 0;
+        flushing = true;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 20000) {
+            if (ticksAfterHalt >= 5) {
+                releasedByTicks = true;
+                break;
+            }
+            QThread::msleep(5);
+        }
+        flushing = false;
+        return 0;
+    });
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (halted && flushing) ++ticksAfterHalt;
+        if (flushing && !halted) {
+            halted = true;
+            window->bDownload->click();
+        }
+    });
+    tick.start(20);
+    UseProfile({true, true, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DOWNLOAD HALTED")); }));
+    tick.stop();
+    SetSyncFault(nullptr);
+    EXPECT_TRUE(halted);
+    EXPECT_TRUE(releasedByTicks) << "the window stood still while the flush ran";
+    // The halted file is not placed and stays on the server.
+    EXPECT_TRUE(QueueEntries().isEmpty()) << QueueEntries().join(' ').toStdString();
+    EXPECT_TRUE(OnServer("a.wav"));
+    EXPECT_TRUE(client_->deleted.isEmpty());
 }
 
 // A disconnect asked for in the last turn of the interface as a file ends

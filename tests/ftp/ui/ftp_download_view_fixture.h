@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -192,6 +194,37 @@ class FtpDownloadViewTest : public MainWindowTest {
         return done();
     }
     bool Shown(const QString& text) const { return shown_.contains(text); }
+    // The waits the status box told of: runs of " WAITING" lines. Each line
+    // fits the box as the window shows it, and a run counts down a second at
+    // a time.
+    int WaitsShown() const {
+        int waits = 0;
+        qint64 last = -1;
+        for (const QString& line : shown_) {
+            if (!line.startsWith(QLatin1String(" WAITING "))) {
+                last = -1;
+                continue;
+            }
+            EXPECT_TRUE(FitsStatusBox(line)) << line.toStdString();
+            const qint64 seconds = line.section(u' ', 2, 2).toLongLong();
+            if (last < 0)
+                ++waits;
+            else
+                EXPECT_EQ(seconds, last - 1) << shown_.join(u'|').toStdString();
+            last = seconds;
+        }
+        return waits;
+    }
+    bool FitsStatusBox(const QString& text) const {
+        const QLineEdit* box = window->eMessage;
+        QStyleOptionFrame option;
+        option.initFrom(box);
+        option.rect = box->rect();
+        option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+        const QRect room = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+        // The line edit's own margin on each side, and its cursor.
+        return box->fontMetrics().horizontalAdvance(text) + 1 <= room.width() - 2 * 2;
+    }
     // Status records and DOWNLOAD alerts switched on; what they wrote so far.
     void KeepRecords() {
         statusFolder_ = drive.Path(QStringLiteral("Status"));

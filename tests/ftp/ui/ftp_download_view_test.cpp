@@ -189,12 +189,9 @@ TEST_F(FtpDownloadViewTest, ThreeFilesDownloadInOrderAndTheConnectionCloses) {
     for (const QString& text : shown_)
         if (text.startsWith(QLatin1String(" FILE: "))) order << text.mid(7);
     EXPECT_EQ(order, (QStringList{"three.wav", "two.wav", "one.wav"}));
-    // The first looks were taken for the whole queue: it waits once.
-    EXPECT_EQ(std::count_if(
-                  shown_.cbegin(), shown_.cend(),
-                  [](const QString& line) { return line.startsWith(QLatin1String(" WAITING ")); }),
-              1)
-        << shown_.join(u'|').toStdString();
+    // The first looks were taken for the whole queue: it waits once, saying
+    // so in a line that fits the box and counts down.
+    EXPECT_EQ(WaitsShown(), 1) << shown_.join(u'|').toStdString();
     EXPECT_EQ(QueueEntries(), (QStringList{"one.wav", "three.wav", "two.wav"}));
     EXPECT_EQ(ReadAll(queue_ + "two.wav"), QByteArray(200000, '2'));
     EXPECT_EQ(window->bConnect->text(), QStringLiteral("Connect"));

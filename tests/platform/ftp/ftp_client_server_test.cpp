@@ -136,8 +136,9 @@ TEST_F(FtpSession, ServerFoldersAbsoluteRelativeAndMissing) {
     Put(Root(QStringLiteral("inbox/a.dss")), "a");
     QString list;
     EXPECT_GT(ftp_.fceGetList(0, 1, list), 0);
+    // Its files: a folder is not listed as one.
     EXPECT_EQ(list.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts),
-              (QStringList{QStringLiteral("a.dss"), QStringLiteral("deep")}));
+              QStringList{QStringLiteral("a.dss")});
 }
 
 TEST_F(FtpSession, LocalFolderMissingOrUnwritable) {
@@ -167,8 +168,7 @@ TEST_F(FtpSession, NameListLengthMatchAndDelete) {
     EXPECT_EQ(n, list.size());
     QStringList names = list.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     names.sort();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("A.wav"), QStringLiteral("b file.dss"),
-                                  QStringLiteral("deep")}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("A.wav"), QStringLiteral("b file.dss")}));
     EXPECT_TRUE(list.endsWith(QStringLiteral("\r\n")));
 
     QString match = QStringLiteral("old");
@@ -626,6 +626,9 @@ TEST(FtpWaitTest, EveryWaitIsBoundedAndEndsAtOnceWhenAsked) {
     struct Request {
         const char* verb; // the command the server holds
         std::function<int(FtpClient&, const QString& host, const QString& local)> call;
+        // What the call answers when nothing is asked meanwhile.
+        int unasked = FCE_ERR_TIMEOUT;
+        QStringList refused; // commands the server refuses
     };
     const auto logIn = [](FtpClient& ftp, const QString& host) {
         const FtpServer::Options o;
@@ -645,21 +648,50 @@ TEST(FtpWaitTest, EveryWaitIsBoundedAndEndsAtOnceWhenAsked) {
              return ready(ftp, host, local) ? ftp.fceSetServerDir(0, QStringLiteral("inbox"))
                                             : FCE_ERR_INIT;
          }},
-        {"NLST",
+        {"MLSD",
          [&](FtpClient& ftp, const QString& host, const QString& local) {
              QString list;
              return ready(ftp, host, local) ? ftp.fceGetList(0, 1, list) : FCE_ERR_INIT;
          }},
+        // A server without MLSD: the names, then LIST for their facts.
+        {"NLST",
+         [&](FtpClient& ftp, const QString& host, const QString& local) {
+             QString list;
+             return ready(ftp, host, local) ? ftp.fceGetList(0, 1, list) : FCE_ERR_INIT;
+         },
+         FCE_ERR_TIMEOUT,
+         {"MLSD"}},
+        // The names come without their facts when LIST is not answered.
+        {"LIST",
+         [&](FtpClient& ftp, const QString& host, const QString& local) {
+             QString list;
+             if (!ready(ftp, host, local)) return int(FCE_ERR_INIT);
+             const int listed = ftp.fceGetList(0, 1, list);
+             return listed > 0 ? int(FCE_OK) : listed;
+         },
+         FCE_OK,
+         {"MLSD"}},
+        // The time of the file's listing line, where MDTM gives none.
+        {"MLST",
+         [&](FtpClient& ftp, const QString& host, const QString& local) {
+             FtpFileFacts facts;
+             return ready(ftp, host, local) ? ftp.FileFacts(0, QStringLiteral("a.dss"), facts)
+                                            : FCE_ERR_INIT;
+         },
+         FCE_ERR_TIMEOUT,
+         {"MDTM"}},
         {"SIZE",
          [&](FtpClient& ftp, const QString& host, const QString& local) {
              QString entry = QStringLiteral("a.dss");
              return ready(ftp, host, local) ? ftp.fceGetList(0, 2, entry) : FCE_ERR_INIT;
          }},
+        // A download the server never opened is told as that.
         {"RETR",
          [&](FtpClient& ftp, const QString& host, const QString& local) {
              return ready(ftp, host, local) ? ftp.fceGetFile(0, QStringLiteral("a.dss"))
                                             : FCE_ERR_INIT;
-         }},
+         },
+         FCE_ERR_NOT_STARTED},
         {"DELE",
          [&](FtpClient& ftp, const QString& host, const QString& local) {
              return ready(ftp, host, local) ? ftp.fceDelFile(0, QStringLiteral("a.dss"))
@@ -689,6 +721,7 @@ TEST(FtpWaitTest, EveryWaitIsBoundedAndEndsAtOnceWhenAsked) {
             QDir(root.path()).mkpath(QStringLiteral("inbox"));
             FtpServer::Options options;
             options.holds.push_back({QString::fromLatin1(r.verb), 1, -1});
+            options.refused = r.refused;
             FtpServer server(root.path(), options);
             ASSERT_TRUE(server.IsRunning());
             // Waited for unasked: a limit of 1 s; asked: the program's own
@@ -739,7 +772,7 @@ TEST(FtpWaitTest, EveryWaitIsBoundedAndEndsAtOnceWhenAsked) {
             ASSERT_TRUE(asked) << "the server never held " << r.verb;
             EXPECT_TRUE(waitingThen);
             EXPECT_LT(ms, 20000);
-            EXPECT_EQ(result, ask == Ask::Nothing ? FCE_ERR_TIMEOUT : FCE_ERR_HALTED);
+            EXPECT_EQ(result, ask == Ask::Nothing ? r.unasked : FCE_ERR_HALTED);
             if (ask == Ask::Release) {
                 EXPECT_FALSE(ftp.IsAttached());
                 QString list;
@@ -760,6 +793,165 @@ TEST(FtpWaitTest, EveryWaitIsBoundedAndEndsAtOnceWhenAsked) {
             EXPECT_TRUE(QFile::exists(root.path() + QStringLiteral("/a.dss")) ||
                         std::string(r.verb) == "DELE");
         }
+    }
+}
+
+// A connection the server closes (its idle limit, a 421 in place of an
+// answer) is opened again by the next request, with the session's log-in and
+// folder: a look, a listing or a size is asked once more there, and told as
+// closed only when that fails too. A DELE after such a close deletes the
+// file of the session's folder, never one of the log-in folder. A wait keeps
+// the connection from the idle limit with NOOP.
+TEST(FtpClosedConnectionTest, AClosedConnectionIsOpenedAgainOnceAndAWaitKeepsItAlive) {
+    enum class Ask { Facts, Listing, Size, Delete, Pause };
+    struct Case {
+        const char* what;
+        double idleLimit;                              // seconds; 0: none
+        std::vector<FtpServer::Options::Close> closes; // 421 in place of these answers
+        Ask ask;
+        int result;
+        int logIns; // in all, the first included
+    } cases[] = {
+        {"a look after the idle limit", 1, {}, Ask::Facts, FCE_OK, 2},
+        {"a look answered 421", 0, {{"SIZE", 1}}, Ask::Facts, FCE_OK, 2},
+        {"a look answered 421 twice", 0, {{"SIZE", 1}, {"SIZE", 2}}, Ask::Facts, FCE_ERR_CLOSED, 2},
+        {"a listing after the idle limit", 1, {}, Ask::Listing, FCE_OK, 2},
+        {"a size answered 421", 0, {{"SIZE", 1}}, Ask::Size, FCE_OK, 2},
+        {"a delete after the idle limit", 1, {}, Ask::Delete, FCE_OK, 2},
+        {"a wait longer than the idle limit", 1, {}, Ask::Pause, FCE_OK, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root, local;
+        const QByteArray data = Pattern(1000);
+        Put(root.path() + QStringLiteral("/inbox/a.dss"), data);
+        // The same name in the log-in folder: another file.
+        Put(root.path() + QStringLiteral("/a.dss"), Pattern(2000));
+        FtpServer::Options options;
+        options.idleTimeout = c.idleLimit;
+        options.closes = c.closes;
+        options.logCommands = true;
+        FtpServer server(root.path(), options);
+        FtpClient ftp(FtpClient::kStallLimit, std::chrono::milliseconds(300));
+        LogIn(ftp, server);
+        ASSERT_EQ(ftp.fceSetLocalDir(0, local.path()), FCE_OK);
+        ASSERT_EQ(ftp.fceSetInteger(0, kFcePassiveMode, 1), FCE_OK);
+        ASSERT_EQ(ftp.fceSetServerDir(0, QStringLiteral("inbox")), FCE_OK);
+        const auto logIns = [&] { return int(server.Log().count(QStringLiteral("CMD PASS"))); };
+        if (c.idleLimit > 0 && c.ask != Ask::Pause) {
+            // Past the limit the server says 421 and closes.
+            QThread::msleep(int(c.idleLimit * 1000) + 1000);
+        }
+        int result = FCE_OK;
+        switch (c.ask) {
+        case Ask::Facts: {
+            FtpFileFacts facts;
+            result = ftp.FileFacts(0, QStringLiteral("a.dss"), facts);
+            if (c.result == FCE_OK) {
+                EXPECT_EQ(facts.size, std::optional<qint64>(1000));
+                EXPECT_FALSE(facts.modified.isEmpty());
+            }
+            break;
+        }
+        case Ask::Listing: {
+            QString list;
+            result = ftp.fceGetList(0, 1, list) > 0 ? FCE_OK : FCE_ERR_SERVER;
+            EXPECT_EQ(list, QStringLiteral("a.dss\r\n"));
+            break;
+        }
+        case Ask::Size: {
+            QString entry = QStringLiteral("a.dss");
+            result = ftp.fceGetList(0, 2, entry) > 0 ? FCE_OK : FCE_ERR_SERVER;
+            EXPECT_EQ(FtpClient::fceFileLength(entry, 3, 7), 1000);
+            break;
+        }
+        case Ask::Delete: {
+            // A delete is not asked twice: the one that met the close is told
+            // so, and deletes nothing; the next is the first on a new
+            // connection.
+            EXPECT_EQ(ftp.fceDelFile(0, QStringLiteral("a.dss")), FCE_ERR_CLOSED);
+            EXPECT_TRUE(QFile::exists(root.path() + QStringLiteral("/inbox/a.dss")));
+            result = ftp.fceDelFile(0, QStringLiteral("a.dss"));
+            // The session's folder is taken again before the delete.
+            EXPECT_FALSE(QFile::exists(root.path() + QStringLiteral("/inbox/a.dss")));
+            EXPECT_EQ(ReadAll(root.path() + QStringLiteral("/a.dss")), Pattern(2000));
+            break;
+        }
+        case Ask::Pause: {
+            result = ftp.Pause(0, std::chrono::milliseconds(int(c.idleLimit * 1000) + 1500));
+            // The connection lived through the wait: no new log-in.
+            FtpFileFacts facts;
+            EXPECT_EQ(ftp.FileFacts(0, QStringLiteral("a.dss"), facts), FCE_OK);
+            EXPECT_EQ(facts.size, std::optional<qint64>(1000));
+            EXPECT_GE(server.Log().count(QStringLiteral("CMD NOOP")), 2);
+            break;
+        }
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(logIns(), c.logIns) << server.Log().join(u',').toStdString();
+    }
+}
+
+// The listing gives each file's size and time where the server can: MLSD,
+// else NLST's names with LIST's facts; a folder is not listed as a file where
+// the listing tells them apart. A file's size entry is then the listing's,
+// without a SIZE; a later look at the file gives its listing time in the same
+// kind, so that the two can be held against each other.
+TEST(FtpListingFactsTest, TheListingGivesSizesAndTimesAndLeavesFoldersOut) {
+    struct Case {
+        const char* what;
+        QStringList refused;
+        QString sizeReply;
+        QStringList names;
+        const char* timeKind; // of the listing's time; empty: none
+    } cases[] = {
+        {"MLSD", {}, QString(), {"a.wav", "b file.wav"}, "modify="},
+        {"NLST and LIST", {"MLSD"}, QString(), {"a.wav", "b file.wav"}, "list="},
+        {"NLST and LIST, SIZE refused",
+         {"MLSD"},
+         QStringLiteral("550 SIZE not allowed."),
+         {"a.wav", "b file.wav"},
+         "list="},
+        {"names only", {"MLSD", "LIST"}, QString(), {"a.wav", "b file.wav", "sub"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root, local;
+        Put(root.path() + QStringLiteral("/inbox/a.wav"), Pattern(1000));
+        Put(root.path() + QStringLiteral("/inbox/b file.wav"), Pattern(2000));
+        QDir(root.path()).mkpath(QStringLiteral("inbox/sub"));
+        FtpServer::Options options;
+        options.refused = c.refused;
+        options.sizeReply = c.sizeReply;
+        options.logCommands = true;
+        FtpServer server(root.path(), options);
+        FtpClient ftp;
+        LogIn(ftp, server);
+        ASSERT_EQ(ftp.fceSetInteger(0, kFcePassiveMode, 1), FCE_OK);
+        ASSERT_EQ(ftp.fceSetServerDir(0, QStringLiteral("inbox")), FCE_OK);
+        QString list;
+        ASSERT_GT(ftp.fceGetList(0, 1, list), 0);
+        QStringList names = list.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        names.sort();
+        EXPECT_EQ(names, c.names);
+
+        FtpFileFacts listed;
+        const bool withFacts = *c.timeKind != 0;
+        EXPECT_EQ(ftp.ListedFacts(0, QStringLiteral("a.wav"), listed),
+                  withFacts ? FCE_OK : FCE_ERR_NOT_FOUND);
+        QString entry = QStringLiteral("b file.wav");
+        ASSERT_GT(ftp.fceGetList(0, 2, entry), 0);
+        EXPECT_EQ(FtpClient::fceFileLength(entry, 3, 7), 2000);
+        // The listing's size is the entry: no SIZE asked.
+        EXPECT_EQ(server.Log().contains(QStringLiteral("CMD SIZE")), !withFacts);
+        if (!withFacts) continue;
+        EXPECT_EQ(listed.size, std::optional<qint64>(1000));
+        EXPECT_TRUE(listed.listed.startsWith(QLatin1String(c.timeKind)))
+            << listed.listed.toStdString();
+        FtpFileFacts looked;
+        ASSERT_EQ(ftp.FileFacts(0, QStringLiteral("a.wav"), looked, listed.listed), FCE_OK);
+        EXPECT_EQ(looked.size, std::optional<qint64>(1000));
+        EXPECT_EQ(looked.listed, listed.listed);
     }
 }
 

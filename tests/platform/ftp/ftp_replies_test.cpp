@@ -84,5 +84,69 @@ TEST(FtpRepliesTest, OnlyTheLineOfOneRegularFileGivesASize) {
     }
 }
 
+// The entries of a listing with facts: MLSD and MLST lines, and LIST lines
+// of the Unix and the DOS form. Only a regular file counts as a file; the
+// time is kept with its kind; a name keeps its blanks.
+TEST(FtpRepliesTest, ListingLinesGiveTheEntriesOfFiles) {
+    struct Case {
+        const char* what;
+        bool mlsx;
+        const char* line;
+        bool parsed, file;
+        std::optional<qint64> size;
+        const char* time;
+        const char* name;
+    } cases[] = {
+        {"an MLSD file", true, "type=file;size=1000;modify=20261215060102; a.wav\r\n", true, true,
+         1000, "modify=20261215060102", "a.wav"},
+        {"facts in capitals, a name with blanks and ;", true,
+         "Type=File;Size=7;Modify=20261215060102.5;perm=r; a b;c.wav", true, true, 7,
+         "modify=20261215060102.5", "a b;c.wav"},
+        {"a leading blank kept", true, "type=file;size=7;  lead.wav", true, true, 7, "",
+         " lead.wav"},
+        {"an MLSD folder", true, "type=dir;modify=20261215060102; sub", true, false, std::nullopt,
+         "modify=20261215060102", "sub"},
+        {"the folder itself", true, "type=cdir; .", true, false, std::nullopt, "", "."},
+        {"a link", true, "type=OS.unix=slink:/x;size=1; l.wav", true, false, 1, "", "l.wav"},
+        {"no type", true, "size=5; n.wav", true, true, 5, "", "n.wav"},
+        {"an unreadable size", true, "type=file;size=1k; a.wav", true, true, std::nullopt, "",
+         "a.wav"},
+        {"no name", true, "type=file;size=5;", false, false, std::nullopt, "", ""},
+        {"a Unix file", false, "-rw-r--r--   1 owner group     1000 Dec 15 06:01 a.wav\r\n", true,
+         true, 1000, "list=Dec 15 06:01", "a.wav"},
+        {"a Unix file, an old one", false, "-rw-r--r-- 1 o g 1000 Dec 15  2025 a b.wav", true, true,
+         1000, "list=Dec 15 2025", "a b.wav"},
+        {"a Unix name with a leading blank", false, "-rw-r--r-- 1 o g 9 Dec 15 06:01  lead.wav",
+         true, true, 9, "list=Dec 15 06:01", " lead.wav"},
+        {"a Unix folder", false, "drwxr-xr-x 2 o g 4096 Dec 15 06:01 sub", true, false, 4096,
+         "list=Dec 15 06:01", "sub"},
+        {"a Unix link", false, "lrwxrwxrwx 1 o g 5 Dec 15 06:01 l.wav -> b.wav", true, false, 5,
+         "list=Dec 15 06:01", "l.wav -> b.wav"},
+        {"a DOS file", false, "12-15-26  06:01AM       2000 a.wav", true, true, 2000,
+         "list=12-15-26 06:01AM", "a.wav"},
+        {"a DOS folder", false, "12-15-26  06:01AM       <DIR>          sub", true, false,
+         std::nullopt, "list=12-15-26 06:01AM", "sub"},
+        {"a total line", false, "total 8", false, false, std::nullopt, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<ListedEntry> entry = c.mlsx ? MlsxEntry(c.line) : ListLineEntry(c.line);
+        ASSERT_EQ(entry.has_value(), c.parsed);
+        if (!entry) continue;
+        EXPECT_EQ(entry->file, c.file);
+        EXPECT_EQ(entry->size, c.size);
+        EXPECT_EQ(entry->time, QString::fromLatin1(c.time));
+        EXPECT_EQ(entry->name, QByteArray(c.name));
+    }
+    // MLST's answer: the facts line of its reply.
+    const std::optional<ListedEntry> mlst =
+        MlstEntry("> SIZE a.wav\n< 213 1000\n> MLST /in/a.wav\n< 250-Listing /in/a.wav\n"
+                  "<  type=file;size=1000;modify=20261215060102; /in/a.wav\n< 250 End.\n");
+    ASSERT_TRUE(mlst);
+    EXPECT_EQ(mlst->size, std::optional<qint64>(1000));
+    EXPECT_EQ(mlst->time, QStringLiteral("modify=20261215060102"));
+    EXPECT_FALSE(MlstEntry("> MLST /in/a.wav\n< 550 No such file.\n"));
+}
+
 } // namespace
 } // namespace velmora::test

@@ -1,0 +1,259 @@
+// The looks and the waits of the Download view: first looks from the listing,
+// what is waited for, a look that goes unanswered, the staging folder, and a
+// Download pressed as a halted session ends.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "ftp/ftp_status.h"
+#include "ftp/ftp_transfer.h"
+#include "ftp/ui/ftp_download_view_fixture.h"
+
+namespace velmora::test {
+namespace {
+
+// Lets the window run for the time given.
+void Idle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The first looks are the listing's, from when it was read: a queue listed a
+// window or more before Download waits for nothing, each file looked at again
+// before its bytes; one listed less than a window before waits only the rest.
+// A file whose upload went on after the listing and ended before its turn is
+// placed, not skipped, after one wait, and fetched once.
+TEST_F(FtpDownloadViewTest, TheListingsAgeDecidesWhatIsWaited) {
+    enum class Grew { Never, BeforeDownload, AfterDownload };
+    struct Case {
+        const char* what;
+        int listedBeforeMs; // from the listing to the Download press
+        Grew grew;          // z.wav grew after the listing, then stopped
+        int waits;          // at most
+    } cases[] = {
+        {"listed more than a window before", 4500, Grew::Never, 0},
+        {"listed less than a window before", 1500, Grew::Never, 1},
+        {"an upload that ended after the listing", 4500, Grew::BeforeDownload, 1},
+        {"an upload that ended between Download and its turn", 4500, Grew::AfterDownload, 1},
+    };
+    view_->SetSettleWindow(std::chrono::seconds(4));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : QueueEntries())
+            QFile::remove(queue_ + name);
+        shown_.clear();
+        client_->deleted.clear();
+        FtpServer::Options options;
+        options.logCommands = true;
+        StartServer(options);
+        const QByteArray a = Pattern(200000);
+        QByteArray z = Pattern(100000);
+        ServerFile(QStringLiteral("a.wav"), a);
+        ServerFile(QStringLiteral("z.wav"), z);
+        UseProfile({false, true, {}});
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] { return window->listFtpList->count() == 2; }));
+        const auto grow = [&] {
+            QFile f(root_.path() + QStringLiteral("/z.wav"));
+            if (!f.open(QIODevice::Append)) return;
+            f.write(Pattern(50000));
+            z += Pattern(50000);
+        };
+        if (c.grew == Grew::BeforeDownload) grow();
+        Idle(c.listedBeforeMs);
+        // While a.wav downloads, before z.wav's turn.
+        const QMetaObject::Connection hook = QObject::connect(
+            window->eMessage, &QLineEdit::textChanged, window.get(), [&](const QString& text) {
+                if (c.grew == Grew::AfterDownload && text == QLatin1String(" FILE: a.wav")) grow();
+            });
+        window->cmdFtpListToDownload->click();
+        window->bDownload->click();
+        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+        QObject::disconnect(hook);
+        EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE"))) << shown_.join(u'|').toStdString();
+        EXPECT_EQ(QueueEntries(), (QStringList{"a.wav", "z.wav"}));
+        EXPECT_EQ(ReadAll(queue_ + "a.wav"), a);
+        EXPECT_EQ(ReadAll(queue_ + "z.wav"), z);
+        EXPECT_EQ(client_->deleted, (QStringList{"a.wav", "z.wav"}));
+        // Each file fetched once: a file seen changing was not fetched then.
+        EXPECT_EQ(server_->Log().count(QStringLiteral("CMD RETR")), 2);
+        const int waits = WaitsShown();
+        EXPECT_LE(waits, c.waits) << shown_.join(u'|').toStdString();
+        if (c.grew != Grew::Never) EXPECT_EQ(waits, 1);
+        // Only what was left of the window from the listing.
+        for (const QString& line : shown_)
+            if (line.startsWith(QLatin1String(" WAITING ")) && c.grew == Grew::Never)
+                EXPECT_LT(line.section(u' ', 2, 2).toInt(), 4) << line.toStdString();
+        ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
+        server_.reset();
+    }
+}
+
+// A first look the server does not answer (here within a stall bound of 2 s)
+// counts as a look without facts at that time, for the rest of the queue too:
+// the queue waits once, and its files are placed unverified, kept on the
+// server.
+TEST_F(FtpDownloadViewTest, AFirstLookThatTimesOutStartsNoSecondWait) {
+    client_ = std::make_unique<ShapedClient>(std::chrono::seconds(2));
+    ASSERT_EQ(client_->fceAttach(1), 0);
+    FtpServer::Options options;
+    // A listing without sizes: SIZE gives a.wav's entry, then its first look.
+    options.refused = {QStringLiteral("MLSD"), QStringLiteral("LIST")};
+    options.holds.push_back({QStringLiteral("SIZE"), 2, -1});
+    StartServer(options);
+    const QByteArray a = Pattern(200000), b = Pattern(100000);
+    ServerFile(QStringLiteral("a.wav"), a);
+    ServerFile(QStringLiteral("b.wav"), b);
+    UseProfile({true, true, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+    EXPECT_EQ(WaitsShown(), 1) << shown_.join(u'|').toStdString();
+    EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE")));
+    EXPECT_EQ(ReadAll(queue_ + "a.wav"), a);
+    EXPECT_EQ(ReadAll(queue_ + "b.wav"), b);
+    EXPECT_TRUE(OnServer("a.wav") && OnServer("b.wav"));
+    EXPECT_TRUE(client_->deleted.isEmpty());
+}
+
+// Something else under the staging folder's name in the queue folder: a file
+// is moved aside under a numbered name, whole, and the downloads go on; what
+// cannot be moved aside is told as what it is.
+TEST_F(FtpDownloadViewTest, AFileInTheStagingFoldersPlaceIsMovedAsideAndKept) {
+    StartServer();
+    const QByteArray a = Pattern(100000);
+    ServerFile(QStringLiteral("a.wav"), a);
+    {
+        QFile f(queue_ + QStringLiteral(".staging"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("someone's");
+    }
+    UseProfile({true, true, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+    EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE"))) << shown_.join(u'|').toStdString();
+    EXPECT_EQ(ReadAll(queue_ + "a.wav"), a);
+    EXPECT_EQ(ReadAll(queue_ + ".staging_1"), "someone's");
+    EXPECT_TRUE(QFileInfo(queue_ + ".staging").isDir());
+    ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
+
+    // A link there is not moved: the session says why it cannot write.
+    ServerFile(QStringLiteral("b.wav"), a);
+    QDir(queue_ + ".staging").removeRecursively();
+    ASSERT_TRUE(QFile::link(queue_ + ".staging_1", queue_ + ".staging"));
+    shown_.clear();
+    dialogs.Answer(DialogAnswer::Ok);
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+    EXPECT_TRUE(Shown(
+        QStringLiteral(" CANNOT WRITE FILE: .staging in the FTP queue folder is not a folder")))
+        << shown_.join(u'|').toStdString();
+    EXPECT_TRUE(OnServer("b.wav"));
+    EXPECT_EQ(ReadAll(queue_ + ".staging_1"), "someone's");
+    EXPECT_EQ(dialogs.remainingAnswers(), 0);
+}
+
+// Halt during the wait, then Download at once: the halted session ends as
+// it says (its disconnect a second later), the Download is refused with the
+// halt's own line, and the captions match the session throughout.
+TEST_F(FtpDownloadViewTest, HaltThenDownloadAtOnceLeavesTheViewAsItsCaptionsSay) {
+    StartServer();
+    ServerFile(QStringLiteral("a.wav"), Pattern(100000));
+    ServerFile(QStringLiteral("b.wav"), Pattern(100000));
+    bool halted = false, pressedAgain = false;
+    const QMetaObject::Connection hook = QObject::connect(
+        window->eMessage, &QLineEdit::textChanged, window.get(), [&](const QString& text) {
+            if (!halted && text.startsWith(QLatin1String(" WAITING "))) {
+                halted = true;
+                QTimer::singleShot(0, [this] { window->bDownload->click(); });
+            }
+            if (halted && !pressedAgain && text == QLatin1String(" DOWNLOAD HALTED")) {
+                pressedAgain = true;
+                QTimer::singleShot(0, [this] {
+                    EXPECT_TRUE(window->bDownload->isEnabled());
+                    window->bDownload->click();
+                });
+            }
+        });
+    UseProfile({true, true, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+    ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
+    QObject::disconnect(hook);
+    ASSERT_TRUE(pressedAgain);
+    // The refused press said so, after the halt.
+    const qsizetype haltedAt = shown_.indexOf(QStringLiteral(" DOWNLOAD HALTED"));
+    ASSERT_GE(haltedAt, 0);
+    EXPECT_EQ(shown_.indexOf(QStringLiteral(" DOWNLOAD HALTED: please wait"), haltedAt),
+              haltedAt + 1)
+        << shown_.join(u'|').toStdString();
+    EXPECT_FALSE(Shown(QStringLiteral(" Not connected."))) << shown_.join(u'|').toStdString();
+    EXPECT_EQ(window->bConnect->text(), QStringLiteral("Connect"));
+    EXPECT_FALSE(state().FtpConnected);
+    EXPECT_EQ(window->bDownload->text(), QStringLiteral("Download"));
+    EXPECT_TRUE(QueueEntries().isEmpty()) << QueueEntries().join(' ').toStdString();
+    EXPECT_TRUE(OnServer("a.wav") && OnServer("b.wav"));
+}
+
+// The list shows the size the listing gave where the server refuses SIZE
+// (MLSD's, or the LIST line's), and no folder where the listing tells them
+// apart.
+TEST_F(FtpDownloadViewTest, TheListShowsTheListingsSizesAndNoFolders) {
+    struct Case {
+        const char* what;
+        QStringList refused;
+        QStringList items;
+    } cases[] = {
+        {"MLSD", {}, {"[0.30 MB] a.wav", "[1 MB] b.wav"}},
+        {"NLST and LIST", {"MLSD"}, {"[0.30 MB] a.wav", "[1 MB] b.wav"}},
+        // Names only: the sizes are unknown and a folder cannot be told.
+        {"names only", {"MLSD", "LIST"}, {"[0.00 MB] a.wav", "[0.00 MB] b.wav", "[0.00 MB] sub"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpServer::Options options;
+        options.sizeReply = QStringLiteral("550 SIZE not allowed.");
+        options.refused = c.refused;
+        StartServer(options);
+        ServerFile(QStringLiteral("a.wav"), Pattern(300000));
+        ServerFile(QStringLiteral("b.wav"), Pattern(1000000));
+        ASSERT_TRUE(QDir(root_.path()).mkpath(QStringLiteral("sub")));
+        window->chkFtpIncludeBytesInFileList->setChecked(true);
+        UseProfile();
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] { return window->listFtpList->count() > 0; }));
+        QStringList items = Items(window->listFtpList);
+        items.sort();
+        EXPECT_EQ(items, c.items);
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
+        server_.reset();
+        QDir(root_.path()).removeRecursively();
+        QDir().mkpath(root_.path());
+    }
+}
+
+// The wait line fits the status box of the window as it is shown, at its
+// design size and with its style's font, for every count the window's wait
+// can show.
+TEST_F(FtpDownloadViewTest, TheWaitLineFitsTheStatusBoxOfTheShownWindow) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const qint64 longest =
+        std::chrono::duration_cast<std::chrono::seconds>(kFtpSettleWindow).count();
+    for (const qint64 seconds : {qint64(1), qint64(2), qint64(10), longest}) {
+        SCOPED_TRACE(seconds);
+        const QString line = FtpWaitLine(seconds);
+        EXPECT_TRUE(line.contains(QString::number(seconds))) << line.toStdString();
+        EXPECT_TRUE(FitsStatusBox(line)) << line.toStdString();
+    }
+}
+
+} // namespace
+} // namespace velmora::test
