@@ -20,6 +20,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
+#include <memory>
+
 #include "config/ui/pages/cross_reference_frame.h"
 #include "config/ui/pages/work_filters_page.h"
 #include "ftp/ftp_profiles.h"
@@ -54,6 +57,24 @@ class KeyboardPressTest : public KeyboardWindowTest {
         ASSERT_NE(target, nullptr);
         QTest::keyClick(target, key, modifiers);
         QCoreApplication::processEvents();
+    }
+    // A refresh of the Available list during which the user opens the File
+    // menu by Alt+F in its first pause and, in its second, with the menu
+    // open, does what `atSecondPause` does (the hook stays for the rest of
+    // the test). The pauses the refresh made.
+    int RefreshWithFileMenuOpened(std::function<void()> atSecondPause) {
+        auto pause = std::make_shared<int>(0);
+        services->pause = [this, pause, atSecondPause](double) {
+            ++*pause;
+            QCoreApplication::processEvents();
+            if (*pause == 1) PressWhereTheKeysGo(Qt::Key_F, Qt::AltModifier);
+            if (*pause == 2) {
+                EXPECT_TRUE(window->mnuFileMenu->isVisible());
+                atSecondPause();
+            }
+        };
+        window->mnuViewQueue->trigger();
+        return *pause;
     }
     AboutBoxWindow* OpenAboutBox() {
         AboutBoxWindow* about = ShowAboutBox(settings(), state(), dialogs, shell, window.get());
@@ -206,21 +227,13 @@ TEST_F(KeyboardPressTest, AMenuOpenedInARefreshKeepsItsKeys) {
     if (HasFatalFailure()) return;
     MoviePlayer* player = services->player->Player();
     const QString openBefore = player->MediaFile();
-    int pause = 0;
     bool exitDuring = true;
-    services->pause = [&](double) {
-        ++pause;
-        QCoreApplication::processEvents();
-        if (pause == 1) PressWhereTheKeysGo(Qt::Key_F, Qt::AltModifier);
-        if (pause == 2) {
-            EXPECT_TRUE(window->mnuFileMenu->isVisible());
-            PressWhereTheKeysGo(Qt::Key_Up);
-            PressWhereTheKeysGo(Qt::Key_Return);
-            exitDuring = window->frameExit->isVisible();
-        }
-    };
-    window->mnuViewQueue->trigger();
-    ASSERT_GE(pause, 2);
+    const int pauses = RefreshWithFileMenuOpened([&] {
+        PressWhereTheKeysGo(Qt::Key_Up);
+        PressWhereTheKeysGo(Qt::Key_Return);
+        exitDuring = window->frameExit->isVisible();
+    });
+    ASSERT_GE(pauses, 2);
     EXPECT_FALSE(exitDuring);
     EXPECT_TRUE(window->mnuFileMenu->isVisible());
     PressWhereTheKeysGo(Qt::Key_Up);
@@ -243,21 +256,13 @@ TEST_F(KeyboardPressTest, AMenuClosedInARefreshTakesTheRefreshsState) {
     Exit();
     ListThreeAndShow();
     if (HasFatalFailure()) return;
-    int pause = 0;
     bool fileOnAfterEscape = true;
-    services->pause = [&](double) {
-        ++pause;
-        QCoreApplication::processEvents();
-        if (pause == 1) PressWhereTheKeysGo(Qt::Key_F, Qt::AltModifier);
-        if (pause == 2) {
-            EXPECT_TRUE(window->mnuFileMenu->isVisible());
-            PressWhereTheKeysGo(Qt::Key_Escape);
-            if (window->menuBar()->activeAction()) PressWhereTheKeysGo(Qt::Key_Escape);
-            fileOnAfterEscape = window->mnuFile->isEnabled();
-        }
-    };
-    window->mnuViewQueue->trigger();
-    ASSERT_GE(pause, 2);
+    const int pauses = RefreshWithFileMenuOpened([&] {
+        PressWhereTheKeysGo(Qt::Key_Escape);
+        if (window->menuBar()->activeAction()) PressWhereTheKeysGo(Qt::Key_Escape);
+        fileOnAfterEscape = window->mnuFile->isEnabled();
+    });
+    ASSERT_GE(pauses, 2);
     EXPECT_FALSE(fileOnAfterEscape);
     EXPECT_TRUE(window->mnuFile->isEnabled());
     window->FocusBox();

@@ -4,6 +4,7 @@
 #include "settings/database_hold.h"
 #include "settings/database_upkeep.h"
 #include "support/fake_clock.h"
+#include "support/sql_files.h"
 #include "support/sqlite_committer.h"
 #include "support/temp_drive.h"
 
@@ -79,21 +80,6 @@ class UpkeepWithAMoment : public DatabaseUpkeep {
     }
 };
 
-void Exec(const QString& path, const QStringList& statements) {
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
-        db.setDatabaseName(path);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        for (const QString& statement : statements)
-            ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
-        q.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("make"));
-}
-
 // A live settings file with room for the compaction to win.
 void MakeLive(const QString& path, bool walMode) {
     QStringList make = {QStringLiteral("CREATE TABLE GeneralSettings (OEMLogo TEXT)"),
@@ -106,25 +92,14 @@ void MakeLive(const QString& path, bool walMode) {
         make << QStringLiteral("INSERT INTO Filler SELECT Data FROM Filler");
     make << QStringLiteral("DELETE FROM Filler WHERE rowid > 2");
     if (walMode) make << QStringLiteral("PRAGMA journal_mode=WAL");
-    Exec(path, make);
+    for (const QString& statement : make)
+        test::Sql(path, statement);
 }
 
 QSet<qint64> CommitsIn(const QString& path) {
     QSet<qint64> rows;
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("rd"));
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(QStringLiteral("SELECT n FROM Commits")))
-                while (q.next())
-                    rows.insert(q.value(0).toLongLong());
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("rd"));
+    for (const QVariant& n : test::SqlColumn(path, QStringLiteral("SELECT n FROM Commits")))
+        rows.insert(n.toLongLong());
     return rows;
 }
 

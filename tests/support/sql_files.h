@@ -38,6 +38,27 @@ inline QVariant Sql(const QString& path, const QString& sql, const QVariantList&
     return result;
 }
 
+// Every value of the first column a query gives, through a read-only
+// connection of its own (a check that must not change the file).
+inline QVariantList SqlColumn(const QString& path, const QString& sql) {
+    const QString name = QUuid::createUuid().toString();
+    QVariantList values;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        EXPECT_TRUE(db.open()) << path.toStdString();
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(sql)) << sql.toStdString() << q.lastError().text().toStdString();
+        while (q.next())
+            values << q.value(0);
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return values;
+}
+
 // A copy of the shipped settings database at the path.
 inline void MakeSettingsFile(const QString& path) {
     QFile::remove(path);

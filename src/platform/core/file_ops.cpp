@@ -368,22 +368,26 @@ MoveResult FileOps::MoveNoReplace(const QString& from, const QString& to) {
     return Move(from, to, false);
 }
 
-MoveResult FileOps::MoveFolderNoReplace(const QString& from, const QString& to) {
+namespace {
+
+// One rename of an entry of the kind given (a folder, a link) as itself.
+MoveResult MoveEntryNoReplace(const QString& from, const QString& to, mode_t kind) {
     struct stat st;
-    if (::lstat(Native(from).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (::lstat(Native(from).constData(), &st) != 0 || (st.st_mode & S_IFMT) != kind)
         return MoveResult::SourceMissing;
-    if (ExistsAnyCase(to)) return MoveResult::TargetExists;
+    if (FileOps::ExistsAnyCase(to)) return MoveResult::TargetExists;
     if (Rename(from, to, false) == 0) return MoveResult::Ok;
     return errno == EEXIST ? MoveResult::TargetExists : MoveResult::Failed;
 }
 
+} // namespace
+
+MoveResult FileOps::MoveFolderNoReplace(const QString& from, const QString& to) {
+    return MoveEntryNoReplace(from, to, S_IFDIR);
+}
+
 MoveResult FileOps::MoveLinkNoReplace(const QString& from, const QString& to) {
-    struct stat st;
-    if (::lstat(Native(from).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return MoveResult::SourceMissing;
-    if (ExistsAnyCase(to)) return MoveResult::TargetExists;
-    if (Rename(from, to, false) == 0) return MoveResult::Ok;
-    return errno == EEXIST ? MoveResult::TargetExists : MoveResult::Failed;
+    return MoveEntryNoReplace(from, to, S_IFLNK);
 }
 
 MoveResult FileOps::MoveReplacing(const QString& from, const QString& to) {
