@@ -86,7 +86,7 @@ TEST_F(ConversionTest, HeldRejectedDssRecordingEndsTheProgram) {
     QString name = "Held.dss";
     conversion.ConvertDssToWav(name, "0");
     ASSERT_TRUE(hold && hold->IsHeld());
-    EXPECT_EQ(name, "");
+    EXPECT_EQ(name, "Held.wav");
     EXPECT_TRUE(failure.exitRequested);
     EXPECT_EQ(ReadAll(ConvErr("dssQueue") + "Held.dss"), kMarkerLine);
     ASSERT_EQ(dialogs.shown().size(), 1);
