@@ -294,6 +294,28 @@ TEST_F(ConversionTest, QuarantineThatCannotMoveSaysSo) {
               "in the DSS queue.");
 }
 
+// A recording taken out of the queue by someone else between the listing and
+// its move was quarantined by nobody: no warning tells it moved. Its empty
+// WAV goes all the same.
+TEST_F(ConversionTest, QuarantineOfARecordingGoneMeanwhileTellsNothing) {
+    const QString dss = state.DssQueueFolder;
+    const QString unplayable = pf + "/Files/InQueue/UnplayableDSS";
+    WriteOldFile(dss + "A.dss", "a-sound");
+    WriteOldFile(dss + "A.wav", "");
+    // Gone as the move looks into the quarantine folder for its name.
+    velmora::test::ScopedListingFault gone(
+        [&](const QString& folder, velmora::test::ListingStep step) {
+            if (step == velmora::test::ListingStep::Open && QDir(folder) == QDir(unplayable))
+                QFile::remove(dss + "A.dss");
+            return 0;
+        });
+    QuarantineUnconvertedDss(dialogs);
+
+    EXPECT_TRUE(Entries(dss).isEmpty());
+    EXPECT_TRUE(QDir(unplayable).isEmpty());
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
 TEST_F(ConversionTest, StartUpStepsOnAFreshInstallChangeNothing) {
     QDir(pf + "/Files").removeRecursively();
     ClearConversionErrorFolders();
