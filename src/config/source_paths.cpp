@@ -59,6 +59,12 @@ QString DefaultDocumentPath(const QString& programFolder) {
     return Native(QDir::fromNativeSeparators(programFolder) + QStringLiteral("/Files/Documents"));
 }
 
+QString DefaultSourceTip(int source) {
+    const QString path = source == 2 ? DefaultSourcePath(2, QString())
+                                     : QStringLiteral("C:\\Kelmor\\Velmora\\Files\\InQueue");
+    return QStringLiteral("Set this path to its default, \"") + path + QLatin1Char('"');
+}
+
 PathCheck CheckSourcePath(int source, const QString& typed, const QString& programFolder) {
     return Check(typed, DefaultSourcePath(source, programFolder), ProgramInQueuePath(programFolder),
                  programFolder);

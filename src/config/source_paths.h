@@ -23,6 +23,9 @@ QString DefaultSourcePath(int source, const QString& programFolder);
 QString ProgramInQueuePath(const QString& programFolder);
 QString DefaultSourceDescription(int source);
 QString DefaultDocumentPath(const QString& programFolder);
+// The tooltip of a source's "Default" button. It names the default as the
+// settings store it ("C:\..."), which maps to this program's own folder.
+QString DefaultSourceTip(int source);
 
 // The check of a path box after each change: the text the box ends with,
 // whether the program folder was refused on the way (the refusal is told

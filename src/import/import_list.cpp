@@ -71,13 +71,11 @@ void ImportView::RefreshImportList(const QString& subfolder) {
             if (FileOps::HasExtension(name, QStringLiteral("dss"))) {
                 const QString wavName = name.chopped(4) + QStringLiteral(".wav");
                 const bool wavBefore = FileOps::ExistsAnyCase(folder + wavName);
-                QString converted = name;
-                conversion.ConvertDssToWav(converted, subfolder);
-                if (ending_) return;
-                if (!wavBefore && !converted.isEmpty()) converted_.insert(folder + converted);
                 // The WAV is listed, not met again; a recording that could
                 // not be converted is listed under the WAV's name all the same.
-                name = converted.isEmpty() ? wavName : converted;
+                conversion.ConvertDssToWav(name, subfolder);
+                if (ending_) return;
+                if (!wavBefore && FileOps::IsFile(folder + name)) converted_.insert(folder + name);
                 walk.Met(name);
             }
             surroundings_.ReleaseMediaFile();

@@ -202,35 +202,34 @@ void RecorderConversion::ConvertDssToWav(QString& name, const QString& importSub
     const QString wavName = dssName.chopped(4) + QStringLiteral(".wav");
     const QString source = folder + dssName;
     const QString target = folder + wavName;
-    // The import lists the WAV only when there is one to list.
+    // The import goes on with the WAV's name, whatever becomes of the
+    // recording; a WAV already there is named in its own spelling.
     auto settle = [&] {
         const QString found = FileOps::FindCaseVariant(folder, wavName);
-        name = found;
+        name = found.isEmpty() ? wavName : found;
+        return !found.isEmpty();
     };
 
-    if (FileOps::ExistsAnyCase(target))
-        return settle(); // never over an existing WAV; the recording waits
+    if (settle()) return; // never over an existing WAV; the recording waits
     // Not read while its producer still writes it, nor deleted while held.
-    if (IsHeldForMove(source)) return settle();
+    if (IsHeldForMove(source)) return;
     const std::optional<qint16> result = CallConverter(source, target);
     if (!result) {
         dialogs_.Tell(state_.ProductTitle,
                       QStringLiteral("Conversion Error: ") +
                           QString::number(state_.ConverterResult),
                       DialogIcon::None);
-        return settle();
+        return;
     }
     if (*result == kTonforgeOk) {
         TakeConvertedRecording(source, target, state_.FileInUseTestMode);
-    } else if (*result != kTonforgeTargetExists) {
-        if (!HandleFailedConversion(QStringLiteral("dssQueue"), folder, dssName,
-                                    inQueueFolder ? QString() : importSubdirectory, state_,
-                                    dialogs_, failure_)) {
-            name.clear();
-            return;
-        }
+    } else if (*result == kTonforgeTargetExists) {
+        settle(); // made meanwhile, perhaps under another spelling
+    } else {
+        HandleFailedConversion(QStringLiteral("dssQueue"), folder, dssName,
+                               inQueueFolder ? QString() : importSubdirectory, state_, dialogs_,
+                               failure_);
     }
-    settle();
 }
 
 } // namespace velmora

@@ -54,7 +54,7 @@ class RecorderConversion {
     void ImportEw2Files();
     // Converts one DSS file of the DSS queue folder ("0") or of an import
     // sub-folder (its number as text) into a WAV beside it. On return name
-    // holds the WAV's name when the WAV exists, else an empty text.
+    // holds the WAV's name, also when no WAV could be made.
     void ConvertDssToWav(QString& name, const QString& importSubdirectory);
 
     // The name a recording's WAV gets: every ".<ext>" replaced by ".wav",

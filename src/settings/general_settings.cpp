@@ -413,7 +413,8 @@ QString GeneralSettings::NextWavConvMode(const QString& mode) {
     static const QStringList cycle = {QStringLiteral("8"),  QStringLiteral("11"),
                                       QStringLiteral("12"), QStringLiteral("16"),
                                       QStringLiteral("22"), QStringLiteral("44")};
-    // An empty or unknown rate would leave the converters without one.
+    // An empty or unknown rate leaves the converters without one, and its
+    // box is locked: this step is the only way out of it.
     const int i = cycle.indexOf(mode);
     return i < 0 ? cycle.first() : cycle[(i + 1) % cycle.size()];
 }

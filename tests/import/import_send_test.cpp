@@ -124,6 +124,26 @@ TEST_F(ImportSendTest, HeldOrFreshFilesWait) {
     }
 }
 
+// A recording the converter rejects is listed under its WAV's name though no
+// WAV was made. A WAV another program writes under that name afterwards is
+// not taken for one of the list build's own: while fresh it waits.
+TEST_F(ImportSendTest, AWavNamedForARejectedRecordingIsNotTakenForOurs) {
+    WriteOldFile(state.DssQueueFolder + "Bad.dss",
+                 QByteArray("garbage, not sound\n").repeated(500));
+    import->cmdRefreshImportList_Click();
+    EXPECT_EQ(ListedNames(), QStringList{"Bad.wav"});
+    EXPECT_TRUE(Files(state.DssQueueFolder).isEmpty());
+
+    QFile fresh(state.DssQueueFolder + "Bad.wav");
+    ASSERT_TRUE(fresh.open(QIODevice::WriteOnly));
+    fresh.write("still recording");
+    fresh.close();
+    MakeOld(fresh.fileName(), 0);
+    Send();
+    EXPECT_EQ(Files(state.DssQueueFolder), QStringList{"Bad.wav"});
+    EXPECT_TRUE(Files(state.ActiveSourceFolder).isEmpty());
+}
+
 // Nothing is sent without somewhere to send it or a profile to name it by;
 // nor from an empty folder, which leaves the panel as it was.
 TEST_F(ImportSendTest, NothingIsSentWithoutSourceFolderOrProfile) {

@@ -86,7 +86,7 @@ TEST_F(ConversionTest, HeldRejectedDssRecordingEndsTheProgram) {
     QString name = "Held.dss";
     conversion.ConvertDssToWav(name, "0");
     ASSERT_TRUE(hold && hold->IsHeld());
-    EXPECT_EQ(name, "");
+    EXPECT_EQ(name, "Held.wav");
     EXPECT_TRUE(failure.exitRequested);
     EXPECT_EQ(ReadAll(ConvErr("dssQueue") + "Held.dss"), kMarkerLine);
     ASSERT_EQ(dialogs.shown().size(), 1);
@@ -292,6 +292,28 @@ TEST_F(ConversionTest, QuarantineThatCannotMoveSaysSo) {
               "The following .DSS file can not be converted.\n\rA.dss\n\n\r"
               "It could not be moved to Velmora's \\InQueue\\UnplayableDSS folder and stays "
               "in the DSS queue.");
+}
+
+// A recording taken out of the queue by someone else between the listing and
+// its move was quarantined by nobody: no warning tells it moved. Its empty
+// WAV goes all the same.
+TEST_F(ConversionTest, QuarantineOfARecordingGoneMeanwhileTellsNothing) {
+    const QString dss = state.DssQueueFolder;
+    const QString unplayable = pf + "/Files/InQueue/UnplayableDSS";
+    WriteOldFile(dss + "A.dss", "a-sound");
+    WriteOldFile(dss + "A.wav", "");
+    // Gone as the move looks into the quarantine folder for its name.
+    velmora::test::ScopedListingFault gone(
+        [&](const QString& folder, velmora::test::ListingStep step) {
+            if (step == velmora::test::ListingStep::Open && QDir(folder) == QDir(unplayable))
+                QFile::remove(dss + "A.dss");
+            return 0;
+        });
+    QuarantineUnconvertedDss(dialogs);
+
+    EXPECT_TRUE(Entries(dss).isEmpty());
+    EXPECT_TRUE(QDir(unplayable).isEmpty());
+    EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
 TEST_F(ConversionTest, StartUpStepsOnAFreshInstallChangeNothing) {

@@ -486,7 +486,7 @@ TEST_F(ConversionTest, GarbageDssGoesToTheBackupFolder) {
                  QByteArray("garbage, not sound\n").repeated(500));
     state.DirEntry = "Bad.dss";
     conversion.ConvertDssToWav(state.DirEntry, "0");
-    EXPECT_EQ(state.DirEntry, ""); // no WAV to list
+    EXPECT_EQ(state.DirEntry, "Bad.wav"); // the import lists the WAV's name all the same
     EXPECT_TRUE(Entries(state.DssQueueFolder).isEmpty());
     EXPECT_EQ(Entries(Backup("dssQueue")), QStringList{"Bad.dss"});
     EXPECT_NE(state.ConverterResult, 0);
@@ -507,7 +507,7 @@ TEST_F(ConversionTest, DssClashAndMissingConverterKeepTheRecording) {
     state.ConverterResult = 4;
     name = "Rec.dss";
     conversion.ConvertDssToWav(name, "0");
-    EXPECT_EQ(name, "");
+    EXPECT_EQ(name, "Rec.wav");
     EXPECT_EQ(Entries(state.DssQueueFolder), QStringList{"Rec.dss"});
     ASSERT_EQ(dialogs.shown().size(), 1);
     EXPECT_EQ(dialogs.shown()[0].title, "Velmora");
@@ -551,7 +551,7 @@ TEST_F(ConversionTest, RecordingThatCannotBeDeletedAfterItsConversionWaitsWithou
         EXPECT_TRUE(QFileInfo::exists(s.queued));
         EXPECT_EQ(FileOps::ListFiles(s.wavFolder, "*.wav"), QStringList{});
     }
-    EXPECT_EQ(state.DirEntry, ""); // the import has no WAV to list
+    EXPECT_EQ(state.DirEntry, "Rec.wav"); // the import lists the WAV's name all the same
     EXPECT_TRUE(Entries(state.ActiveSourceFolder).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(Backup("dS2Queue")));
     EXPECT_FALSE(QFileInfo::exists(Backup("dssQueue")));
@@ -655,7 +655,7 @@ TEST_F(ConversionTest, HeldOrUnfinishedRecordingWaitsInEitherInUseMode) {
             }
         }
     }
-    EXPECT_EQ(state.DirEntry, ""); // the import has no WAV to list
+    EXPECT_EQ(state.DirEntry, "Rec.wav"); // the import lists the WAV's name all the same
 }
 
 // Another program may take the recording while it converts: the hold test

@@ -9,6 +9,7 @@
 
 #include "config/ui/pages/dictation_source_page.h"
 #include "config/ui/pages/work_filters_page.h"
+#include "platform/core/paths.h"
 #include "toolbox_fixture.h"
 
 namespace velmora::test {
@@ -118,6 +119,24 @@ TEST_F(DictationSourcePageTest, DefaultGivesEachSourceItsPathAndDescription) {
     EXPECT_EQ(shown, (QStringList{"Velmora InQueue Folder", "Mirotan Dictation Files Folder",
                                   "Velmora InQueue Folder", "Velmora InQueue Folder"}));
     EXPECT_EQ(combo->currentIndex(), 1);
+}
+
+// Each "Default" names its default as the settings store it; the stored form
+// of Sources 1, 3 and 4 is the folder the button writes, this program's own.
+TEST_F(DictationSourcePageTest, EachDefaultButtonNamesItsDefaultAsStored) {
+    OpenToolbox();
+    const QString inQueueStored = "\"C:\\Kelmor\\Velmora\\Files\\InQueue\"";
+    const QString tips[] = {
+        "Set this path to its default, " + inQueueStored,
+        "Set this path to its default, \"C:\\Kelmor\\Mirotan\\Dictation Files\"",
+        "Set this path to its default, " + inQueueStored,
+        "Set this path to its default, " + inQueueStored,
+    };
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(page().cmdPathDefault[k]->toolTip().toStdString(), tips[k].toStdString())
+            << "Source " << k + 1;
+    EXPECT_EQ(Paths::MapStoredPath("C:\\Kelmor\\Velmora\\Files\\InQueue"),
+              QDir::fromNativeSeparators(inQueue()));
 }
 
 TEST_F(DictationSourcePageTest, TheBrowsedFolderIsWhatTheArrowTakesButNeverTheProgramFolder) {

@@ -114,10 +114,7 @@ void DictationSourcePage::BuildSources() {
         txtPathName[k]->setToolTip(QStringLiteral("Descriptive name for Source ") + number);
         cmdPathDefault[k] = form::Button(framePoolPaths, defaultNames[k], QStringLiteral("Default"),
                                          7800, top, 735, 255);
-        cmdPathDefault[k]->setToolTip(
-            QStringLiteral("Set this path to its default, \"") +
-            QDir::toNativeSeparators(DefaultSourcePath(source, programFolder_)) +
-            QStringLiteral("\""));
+        cmdPathDefault[k]->setToolTip(DefaultSourceTip(source));
         for (QPushButton* b : {cmdSetPath[k], cmdPathDefault[k]})
             b->setProperty("face", QStringLiteral("yellow"));
         txtDeleteCompletedFilesPool[k] =
