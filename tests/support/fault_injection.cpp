@@ -123,6 +123,18 @@ StatFault CoarseStamps(const QString& folder, int stepSeconds, int behindSeconds
     };
 }
 
+StatFault StampsBehind(const QString& folder, qint64 behindMs) {
+    return [folder = QDir::cleanPath(folder), behindMs](const QString& path, struct stat& st) {
+        const QString p = QDir::cleanPath(path);
+        if (p != folder && !p.startsWith(folder + QLatin1Char('/'))) return;
+        for (timespec* t : {&st.st_atim, &st.st_mtim, &st.st_ctim}) {
+            const qint64 ns = qint64(t->tv_sec) * 1000000000 + t->tv_nsec - behindMs * 1000000;
+            t->tv_sec = time_t(ns / 1000000000);
+            t->tv_nsec = long(ns % 1000000000);
+        }
+    };
+}
+
 void SetFileSystemTypeFault(FileSystemTypeFault fault) {
     g_fileSystemTypeFault = std::move(fault);
 }
@@ -183,7 +195,10 @@ int __wrap_fstat(int fd, struct stat* st) {
         errno = err;
         return -1;
     }
-    return __real_fstat(fd, st);
+    const int result = __real_fstat(fd, st);
+    if (result == 0 && velmora::test::g_statFault)
+        velmora::test::g_statFault(velmora::test::AskedPath(fd, "", false), *st);
+    return result;
 }
 
 int __wrap_fstatat(int dir, const char* name, struct stat* st, int flags) {
@@ -192,7 +207,10 @@ int __wrap_fstatat(int dir, const char* name, struct stat* st, int flags) {
         errno = err;
         return -1;
     }
-    return __real_fstatat(dir, name, st, flags);
+    const int result = __real_fstatat(dir, name, st, flags);
+    if (result == 0 && velmora::test::g_statFault)
+        velmora::test::g_statFault(velmora::test::AskedPath(dir, name, follow), *st);
+    return result;
 }
 
 int __wrap_rename(const char* from, const char* to) {

@@ -1,12 +1,12 @@
 #include "platform/core/file_in_use.h"
 
+#include "platform/core/file_system_clock.h"
 #include "platform/core/open_writers.h"
 
 #include <QFile>
 #include <QStringList>
 
 #include <cerrno>
-#include <ctime>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -18,10 +18,6 @@ namespace velmora {
 
 namespace {
 
-constexpr qint64 kStillWritingMs = 2000;
-// How far a share's server clock may run ahead of this workstation's.
-constexpr qint64 kServerClockAheadMs = 60000;
-
 bool LockWhole(int fd, short type) {
     struct flock fl = {};
     fl.l_type = type;
@@ -29,20 +25,6 @@ bool LockWhole(int fd, short type) {
     fl.l_start = 0;
     fl.l_len = 0;
     return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
-}
-
-// Changed in the last 2 seconds. On a share the server stamps the time by
-// its own clock: a time up to a minute ahead of ours is such a clock running
-// ahead, so the file may be being written right now. Only a time further
-// ahead (a recorder's own stamp kept by a copy) says nothing of a writer and
-// counts as settled, or the file would stay out of sight until our clock
-// passed it.
-bool StillBeingWritten(const struct stat& st) {
-    struct timespec now;
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const qint64 ageMs = (qint64(now.tv_sec) - st.st_mtim.tv_sec) * 1000 +
-                         (qint64(now.tv_nsec) - st.st_mtim.tv_nsec) / 1000000;
-    return ageMs >= -kServerClockAheadMs && ageMs < kStillWritingMs;
 }
 
 // Only the owner may take a lease, or a process with CAP_LEASE (root's).
@@ -67,7 +49,7 @@ bool HeldForMove(const QString& path, bool stillWritingCounts) {
     bool held = false;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        (stillWritingCounts && StillBeingWritten(st))) {
+        (stillWritingCounts && ChangedLately(fd, path, st))) {
         held = true;
     } else if (!MayLease(st) || !IsOpenedByNobodyElse(fd)) {
         // A granted write lease says no other descriptor, so no lock and no
@@ -98,7 +80,7 @@ bool IsFileInUse(const QString& path, const QString& fileInUseTestMode) {
         taken = true;
     else if ((st.st_mode & 0222) == 0)
         taken = true;
-    else if (StillBeingWritten(st))
+    else if (ChangedLately(fd, path, st))
         taken = true;
     // A write lease is granted only while no other descriptor has the file
     // open, so nobody can hold a lock on it either: the lock test is then

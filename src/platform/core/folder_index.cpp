@@ -1,5 +1,7 @@
 #include "platform/core/folder_index.h"
 
+#include "platform/core/file_system_clock.h"
+
 #include <QFile>
 #include <QHash>
 
@@ -13,7 +15,6 @@
 #include <mutex>
 #include <string>
 #include <sys/inotify.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -48,29 +49,6 @@ bool SameFolder(const struct stat& a, const struct stat& b) {
 
 bool StatFolder(const QString& key, struct stat& st) {
     return ::stat(QFile::encodeName(key).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// File systems of this computer's own disks and memory: every change to them,
-// by any process or by a file server exporting them, passes through this
-// kernel, which tells a watch of the folder. A share's changes by other
-// computers do not.
-bool ChangesSeenHere(int folderFd) {
-    struct statfs fs;
-    if (::fstatfs(folderFd, &fs) != 0) return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53:     // ext2, ext3, ext4
-    case 0x58465342: // xfs
-    case 0x9123683E: // btrfs
-    case 0x01021994: // tmpfs
-    case 0xF2F52010: // f2fs
-    case 0x2FC12FC1: // zfs
-    case 0x4D44:     // vfat
-    case 0x2011BAB0: // exfat
-    case 0x7366746E: // ntfs3
-        return true;
-    default:
-        return false;
-    }
 }
 
 // FNV-1a over the UTF-16 units of the case-folded name.
@@ -223,7 +201,7 @@ bool ReadNames(Kept& kept, const QString& key, Names& names, bool& seen) {
     DIR* dir = ::opendir(QFile::encodeName(key).constData());
     if (!dir) return false;
     ++kept.listings;
-    seen = ChangesSeenHere(::dirfd(dir));
+    seen = IsThisComputersFileSystem(::dirfd(dir));
     bool whole = true;
     for (;;) {
         errno = 0;

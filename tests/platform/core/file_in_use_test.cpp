@@ -38,6 +38,7 @@ using velmora::test::DroppedCapabilities;
 using velmora::test::Pattern;
 using velmora::test::TempDrive;
 using velmora::test::WriteOldFile;
+using velmora::test::WriterOpens;
 
 namespace {
 const QString kStandard = QStringLiteral("Standard");
@@ -237,31 +238,116 @@ TEST(FileInUse, LockedForMoveIgnoresOnlyTheAge) {
 // (the pause as the file's time tells it). While it is open the file is
 // taken by both tests, whatever its age, and free once it closes. The lock
 // test alone does not see it.
+// A writer opens write-only, or for reading too (a WAV writer patching its
+// header): either is a writer.
 TEST(FileInUse, FileOpenForWritingWithoutALockIsTakenUntilItCloses) {
-    for (const LeaseRow& row : kLeaseRows) {
-        SCOPED_TRACE(row.name);
-        TempDrive drive;
-        const QString f = drive.Path("rec.wav");
-        ChildWriter writer(f, 0);
-        ASSERT_TRUE(writer.IsOpen());
-        const auto dropped = ApplyLease(row.lease, f);
-        for (const qint64 pauseMs : {3000, 10000, -90 * 1000}) {
-            SCOPED_TRACE(pauseMs);
-            ASSERT_TRUE(writer.Write(Pattern(20000)));
-            DateFile(f, pauseMs);
-            EXPECT_TRUE(IsFileInUse(f, kStandard));
-            EXPECT_TRUE(IsFileInUse(f, kStandard));
-            EXPECT_TRUE(IsHeldForMove(f));
-            EXPECT_FALSE(IsLockedForMove(f));
-            EXPECT_FALSE(IsFileInUse(f, kBypass));
+    for (const LeaseRow& row : kLeaseRows)
+        for (const WriterOpens opens : {WriterOpens::WriteOnly, WriterOpens::ReadWrite}) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(opens == WriterOpens::ReadWrite ? "read-write" : "write-only");
+            TempDrive drive;
+            const QString f = drive.Path("rec.wav");
+            ChildWriter writer(f, 0, opens);
+            ASSERT_TRUE(writer.IsOpen());
+            const auto dropped = ApplyLease(row.lease, f);
+            // Open files read before this writer opened are read again.
+            ASSERT_TRUE(writer.Write(Pattern(100)));
+            DateFile(f, 3000);
+            EXPECT_TRUE(BecomesTrue([&] { return IsFileInUse(f, kStandard); }));
+            for (const qint64 pauseMs : {3000, 10000, -90 * 1000}) {
+                SCOPED_TRACE(pauseMs);
+                ASSERT_TRUE(writer.Write(Pattern(20000)));
+                DateFile(f, pauseMs);
+                EXPECT_TRUE(IsFileInUse(f, kStandard));
+                EXPECT_TRUE(IsFileInUse(f, kStandard));
+                EXPECT_TRUE(IsHeldForMove(f));
+                EXPECT_FALSE(IsLockedForMove(f));
+                EXPECT_FALSE(IsFileInUse(f, kBypass));
+            }
+            // Free at once, lease or none: a writer the open files knew is
+            // asked again whether it still writes.
+            ASSERT_TRUE(writer.Close());
+            DateFile(f, 10000);
+            EXPECT_FALSE(IsFileInUse(f, kStandard));
+            EXPECT_FALSE(IsHeldForMove(f));
         }
-        // Free at once, lease or none: a writer the open files knew is
-        // asked again whether it still writes.
-        ASSERT_TRUE(writer.Close());
-        DateFile(f, 10000);
-        EXPECT_FALSE(IsFileInUse(f, kStandard));
-        EXPECT_FALSE(IsHeldForMove(f));
-    }
+}
+
+// A recorder on another workstation writes a file on a share whose server
+// stamps by a clock 5 s or 10 minutes behind ours: while it writes, the file
+// is taken at every look, whether a lease answers, the open files of the
+// processes must (another user's file; read just before the writer opened,
+// so they do not know it), or neither can be asked of the share's clock (a
+// folder this user may not write: no stamp can be made there). Once it has
+// stopped writing and the file is settled by the share's clock, it is free.
+TEST(FileInUse, AWriterOnAShareWhoseClockIsBehindIsTakenAtEveryLook) {
+    enum class Table { NotRead, ReadJustBefore };
+    const struct {
+        qint64 behindMs;
+        Table table;
+        bool folderWritable;
+    } rows[] = {
+        {5000, Table::NotRead, true},
+        {5000, Table::ReadJustBefore, true},
+        {600 * 1000, Table::NotRead, true},
+        {600 * 1000, Table::ReadJustBefore, true},
+        {5000, Table::ReadJustBefore, false},
+        {600 * 1000, Table::ReadJustBefore, false},
+        {-30 * 1000, Table::ReadJustBefore, true},
+    };
+    for (const LeaseRow& lease : kLeaseRows)
+        for (const auto& row : rows) {
+            SCOPED_TRACE(lease.name);
+            SCOPED_TRACE(testing::Message()
+                         << "clock behind by " << row.behindMs << " ms, table "
+                         << (row.table == Table::ReadJustBefore ? "read" : "not read")
+                         << (row.folderWritable ? "" : ", folder not writable"));
+            TempDrive drive;
+            const QString share = drive.Path("share");
+            const QString f = share + "/rec.wav";
+            const QString other = drive.Path("elsewhere/other.wav");
+            WriteOldFile(f, Pattern(100));
+            WriteOldFile(other, Pattern(100));
+            velmora::test::SetFileSystemTypeFault(velmora::test::OnAShare(share));
+            velmora::test::SetStatFault(velmora::test::StampsBehind(share, row.behindMs));
+            if (row.table == Table::ReadJustBefore) {
+                EXPECT_EQ(::chown(QFile::encodeName(other).constData(), 65534, 65534), 0);
+                DroppedCapabilities noLease({CAP_LEASE});
+                EXPECT_FALSE(IsFileInUse(other, kStandard));
+            }
+            const auto dropped = ApplyLease(lease.lease, f);
+            // No file can be made in a folder this user may not write.
+            velmora::test::SetOpenFault([&](const QString& path, int flags) {
+                return !row.folderWritable && (flags & O_CREAT) && path.startsWith(share + "/")
+                           ? EACCES
+                           : 0;
+            });
+            {
+                ChildWriter writer(f, 0);
+                ASSERT_TRUE(writer.IsOpen());
+                QElapsedTimer writing;
+                writing.start();
+                int looks = 0;
+                while (writing.elapsed() < 1500) {
+                    ASSERT_TRUE(writer.Write(Pattern(4000)));
+                    EXPECT_TRUE(IsFileInUse(f, kStandard)) << "look " << looks;
+                    EXPECT_TRUE(IsHeldForMove(f)) << "look " << looks;
+                    ++looks;
+                    QThread::msleep(150);
+                }
+            }
+            DateFile(f, 10000);
+            if (!row.folderWritable) {
+                // Two looks 2 s apart that saw the file unchanged.
+                EXPECT_TRUE(IsFileInUse(f, kStandard));
+                QThread::msleep(2100);
+            }
+            EXPECT_FALSE(IsFileInUse(f, kStandard));
+            EXPECT_FALSE(IsHeldForMove(f));
+            velmora::test::SetOpenFault(nullptr);
+            velmora::test::SetStatFault(nullptr);
+            velmora::test::SetFileSystemTypeFault(nullptr);
+        }
 }
 
 // A file on a share costs a round trip for every open: the in-use test of
