@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@ ListingFault g_listingFault;
 WriteFault g_writeFault;
 StatFault g_statFault;
 FileSystemTypeFault g_fileSystemTypeFault;
+ProcTextFault g_procTextFault;
 // The folders of the listings opened while a listing fault was set.
 QHash<DIR*, QString> g_listings;
 
@@ -133,6 +136,10 @@ StatFault StampsBehind(const QString& folder, qint64 behindMs) {
             t->tv_nsec = long(ns % 1000000000);
         }
     };
+}
+
+void SetProcTextFault(ProcTextFault fault) {
+    g_procTextFault = std::move(fault);
 }
 
 void SetFileSystemTypeFault(FileSystemTypeFault fault) {
@@ -275,6 +282,26 @@ int __wrap_open(const char* path, int flags, ...) {
             errno = err;
             return -1;
         }
+    }
+    if (velmora::test::g_procTextFault && (flags & O_ACCMODE) == O_RDONLY &&
+        std::strncmp(path, "/proc/", 6) == 0) {
+        const int real = __real_open(path, flags, mode);
+        if (real < 0) return real;
+        QByteArray text;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(real, buf, sizeof buf)) > 0;)
+            text.append(buf, n);
+        ::close(real);
+        const velmora::test::ProcTextFault fault = velmora::test::g_procTextFault;
+        const int changed = ::memfd_create("proc-text", MFD_CLOEXEC);
+        if (changed < 0) return -1;
+        fault(QFile::decodeName(path), text);
+        if (__real_write(changed, text.constData(), size_t(text.size())) != text.size() ||
+            ::lseek(changed, 0, SEEK_SET) != 0) {
+            ::close(changed);
+            return -1;
+        }
+        return changed;
     }
     return __real_open(path, flags, mode);
 }

@@ -101,6 +101,13 @@ void SetFileSystemTypeFault(FileSystemTypeFault fault);
 // "/") and what lies in it.
 FileSystemTypeFault OnAShare(const QString& folder);
 
+// Called when the program's own code opens a file of /proc for reading, with
+// its path and its text; it may change the text (returning true), as another
+// kernel would give it (no "ino:" line in fdinfo before Linux 5.14) or as two
+// file systems sharing a device number would. Null: as they are.
+using ProcTextFault = std::function<bool(const QString& path, QByteArray& text)>;
+void SetProcTextFault(ProcTextFault fault);
+
 // Sets a listing fault for the object's life.
 class ScopedListingFault {
   public:

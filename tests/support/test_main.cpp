@@ -64,7 +64,8 @@ int RunWriter(const char* path, long long aheadMs, bool readToo) {
 
 int main(int argc, char** argv) {
     if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--velmora-write") == 0)
-        return RunWriter(argv[2], std::atoll(argv[3]), argc == 5 && std::strcmp(argv[4], "rw") == 0);
+        return RunWriter(argv[2], std::atoll(argv[3]),
+                         argc == 5 && std::strcmp(argv[4], "rw") == 0);
     if (argc == 3 && std::strcmp(argv[1], "--velmora-hold") == 0) {
         velmora::FileHold hold(QString::fromLocal8Bit(argv[2]));
         std::printf(hold.IsHeld() ? "held\n" : "failed\n");

@@ -61,7 +61,7 @@ bool HeldForMove(const QString& path, bool stillWritingCounts) {
         // would refuse a write lock.
         held = ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
         // A writer without a lock, as a recorder pausing between bursts.
-        if (!held && stillWritingCounts) held = IsOpenForWritingElsewhere(fd, MayLease(st));
+        if (!held && stillWritingCounts) held = IsOpenForWritingElsewhere(fd, st, MayLease(st));
     }
     ::close(fd);
     return held;
@@ -96,14 +96,15 @@ bool IsFileInUse(const QString& path, const QString& fileInUseTestMode) {
     // Where no lease can be taken, the open files of the other processes
     // answer, asked while this descriptor is open: no second open of a file
     // on a share.
-    if (!taken && !alone && !mayLease) taken = IsOpenForWritingElsewhere(fd, false);
+    if (!taken && !alone && !mayLease) taken = IsOpenForWritingElsewhere(fd, st, false);
     if (::close(fd) != 0) taken = true;
     if (taken || alone || !mayLease) return taken;
     // Somebody else has it open. Asked with a read-only descriptor of its
     // own: the lease counts the one above as a writer.
     const int reader = OpenForReading(path);
     if (reader < 0) return true;
-    taken = IsOpenForWritingElsewhere(reader, true);
+    struct stat now;
+    taken = ::fstat(reader, &now) != 0 || IsOpenForWritingElsewhere(reader, now, true);
     ::close(reader);
     return taken;
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -20,6 +21,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/core/shell.h"
@@ -691,4 +693,145 @@ TEST(FileInUse, AProgramStartedAfterALeaseHasItsOwnSignalDispositions) {
     // Also where an earlier test of this program asked for a lease first.
     const unsigned long long sigio = 1ull << (SIGIO - 1);
     EXPECT_EQ(after & sigio, kIgnoredAtStart & sigio);
+}
+
+namespace {
+
+// The fdinfo of a kernel before 5.14: no "ino:" line.
+bool WithoutInodeLines(const QString& path, QByteArray& text) {
+    if (!path.contains(QLatin1String("/fdinfo/"))) return false;
+    QList<QByteArray> kept;
+    for (const QByteArray& line : text.split('\n'))
+        if (!line.startsWith("ino:")) kept << line;
+    text = kept.join('\n');
+    return true;
+}
+
+// The inode number of a file.
+ino_t InodeOf(const QString& path) {
+    struct stat st;
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    return st.st_ino;
+}
+
+// An empty file settled long ago, another user's, in a folder of its own.
+QString OtherUsersFile(const QString& path) {
+    WriteOldFile(path, Pattern(100));
+    EXPECT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    return path;
+}
+
+} // namespace
+
+// On a kernel whose fdinfo names no inode (before 5.14), the open files
+// still tell a writer of the tested file, and only of it: a writer of
+// another file of the same file system, or a reader, leaves it free.
+TEST(FileInUse, WithoutInodeNumbersInFdinfoAWriterIsStillSeen) {
+    TempDrive drive;
+    const QString f = OtherUsersFile(drive.Path("f/rec.wav"));
+    const QString beside = OtherUsersFile(drive.Path("g/beside.wav"));
+    velmora::test::SetProcTextFault(WithoutInodeLines);
+    DroppedCapabilities noLease({CAP_LEASE});
+    {
+        ChildWriter other(beside, -60 * 1000);
+        ASSERT_TRUE(other.IsOpen());
+        ChildReader reader(f);
+        ASSERT_TRUE(reader.IsOpen());
+        QThread::msleep(1600);
+        EXPECT_FALSE(IsFileInUse(f, kStandard));
+        EXPECT_FALSE(IsHeldForMove(f));
+        ChildWriter writer(f, -60 * 1000);
+        ASSERT_TRUE(writer.IsOpen());
+        EXPECT_TRUE(BecomesTrue([&] { return IsFileInUse(f, kStandard); }));
+        EXPECT_TRUE(IsHeldForMove(f));
+    }
+    DateFile(f, 10000);
+    EXPECT_FALSE(IsFileInUse(f, kStandard));
+    EXPECT_FALSE(IsHeldForMove(f));
+    velmora::test::SetProcTextFault(nullptr);
+}
+
+// Two files of one inode number in two btrfs subvolumes of one mount: the
+// mount's device is the same for both, the files' own devices differ. A
+// writer of the one does not hold up the other; a writer of the tested file
+// does. Injected here (the file tested reports a device of its own, and the
+// other writer's fdinfo its inode number), as two subvolumes would give it.
+TEST(FileInUse, AWriterOfAnotherSubvolumesFileOfTheSameNumberLeavesTheFileFree) {
+    TempDrive drive;
+    const QString f = OtherUsersFile(drive.Path("a/x.wav"));
+    const QString y = OtherUsersFile(drive.Path("b/y.wav"));
+    const QByteArray fIno = QByteArray::number(quint64(InodeOf(f)));
+    const QByteArray yIno = QByteArray::number(quint64(InodeOf(y)));
+    velmora::test::SetStatFault([&](const QString& path, struct stat& st) {
+        if (QDir::cleanPath(path) == f) st.st_dev = makedev(0, 4093);
+    });
+    velmora::test::SetProcTextFault([&](const QString& path, QByteArray& text) {
+        if (!path.contains(QLatin1String("/fdinfo/")) || !text.contains("\nino:\t" + yIno + "\n"))
+            return false;
+        text.replace("\nino:\t" + yIno + "\n", "\nino:\t" + fIno + "\n");
+        return true;
+    });
+    DroppedCapabilities noLease({CAP_LEASE});
+    {
+        ChildWriter other(y, -60 * 1000);
+        ASSERT_TRUE(other.IsOpen());
+        QThread::msleep(1600);
+        EXPECT_FALSE(IsFileInUse(f, kStandard));
+        EXPECT_FALSE(IsHeldForMove(f));
+        ChildWriter writer(f, -60 * 1000);
+        ASSERT_TRUE(writer.IsOpen());
+        EXPECT_TRUE(BecomesTrue([&] { return IsFileInUse(f, kStandard); }));
+        EXPECT_TRUE(IsHeldForMove(f));
+    }
+    velmora::test::SetProcTextFault(nullptr);
+    velmora::test::SetStatFault(nullptr);
+}
+
+// The same on a real btrfs image with two subvolumes, where this machine can
+// make and mount one (mkfs.btrfs, a loop device, root).
+TEST(FileInUse, TwoBtrfsSubvolumesFilesOfOneNumberAreToldApart) {
+    if (::geteuid() != 0 || QStandardPaths::findExecutable("mkfs.btrfs").isEmpty())
+        GTEST_SKIP() << "no mkfs.btrfs, or not root";
+    QTemporaryDir dir;
+    const QString image = dir.filePath("btrfs.img");
+    const QString mnt = dir.filePath("mnt");
+    QDir().mkpath(mnt);
+    auto run = [](const QString& program, const QStringList& args) {
+        QProcess p;
+        p.start(program, args);
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit &&
+               p.exitCode() == 0;
+    };
+    {
+        QFile img(image);
+        ASSERT_TRUE(img.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(img.resize(256ll << 20));
+    }
+    if (!run("mkfs.btrfs", {"-q", "-f", image}) || !run("mount", {"-o", "loop", image, mnt}))
+        GTEST_SKIP() << "no btrfs loop mount here";
+    const QString a = mnt + "/a", b = mnt + "/b";
+    ASSERT_TRUE(run("btrfs", {"subvolume", "create", a}));
+    ASSERT_TRUE(run("btrfs", {"subvolume", "create", b}));
+    const QString f = OtherUsersFile(a + "/x.wav");
+    const QString y = OtherUsersFile(b + "/y.wav");
+    struct stat sf, sy;
+    ASSERT_EQ(::stat(QFile::encodeName(f).constData(), &sf), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(y).constData(), &sy), 0);
+    EXPECT_EQ(sf.st_ino, sy.st_ino);
+    EXPECT_NE(sf.st_dev, sy.st_dev);
+    {
+        DroppedCapabilities noLease({CAP_LEASE});
+        ChildWriter other(y, -60 * 1000);
+        ASSERT_TRUE(other.IsOpen());
+        QThread::msleep(1600);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FALSE(IsFileInUse(f, kStandard));
+            EXPECT_FALSE(IsHeldForMove(f));
+        }
+        ChildWriter writer(f, -60 * 1000);
+        ASSERT_TRUE(writer.IsOpen());
+        EXPECT_TRUE(BecomesTrue([&] { return IsFileInUse(f, kStandard); }));
+        EXPECT_TRUE(IsHeldForMove(f));
+    }
+    EXPECT_TRUE(run("umount", {mnt}) || run("umount", {"-l", mnt}));
 }
