@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -106,8 +107,14 @@ struct Entry {
     quint64 lastUse = 0;
 };
 
+// Whether a folder's stamp was seen to move with a change of its names: our
+// own change into it is the test. A share's server may leave a folder's
+// time alone when a file is added.
+enum class Witness { Untried, Moves, StaysStill };
+
 struct Kept {
     std::mutex mutex;
+    std::map<std::pair<dev_t, ino_t>, Witness> witnesses;
     std::vector<std::unique_ptr<Entry>> entries;
     quint64 uses = 0;
     long listings = 0;
@@ -219,16 +226,24 @@ bool ReadNames(Kept& kept, const QString& key, Names& names, bool& seen) {
     return whole;
 }
 
+Witness WitnessOf(const Kept& kept, const struct stat& st) {
+    const auto it = kept.witnesses.find({st.st_dev, st.st_ino});
+    return it == kept.witnesses.end() ? Witness::Untried : it->second;
+}
+
 // Whether a kept folder's names still hold, as far as its stamp tells. A
 // watched folder's are told of every change. Elsewhere a change in the same
-// step of the file system's clock may leave the stamp alone: a listing is
-// trusted for two seconds, and without end only once the stamp it was read
-// with had been seen two seconds earlier (a same-step change came before
-// it). Both spans are this computer's: a file server's clock may lag.
-bool StillHolds(const Entry& entry, const struct stat& now, qint64 nowNs) {
+// step of the file system's clock may leave the stamp alone, and a server
+// may leave it alone altogether: a listing is trusted for two seconds, and
+// without end only where the stamp was seen to move with our own change into
+// the folder and the stamp it was read with had been seen two seconds
+// earlier (a same-step change came before it). Both spans are this
+// computer's: a file server's clock may lag.
+bool StillHolds(const Kept& kept, const Entry& entry, const struct stat& now, qint64 nowNs) {
     if (entry.changed || !SameStamp(entry.stamp, now)) return false;
     return entry.watch >= 0 || nowNs - entry.listedAtNs < kYoungNs ||
-           entry.listedAtNs - entry.stampSinceNs >= kYoungNs;
+           (entry.listedAtNs - entry.stampSinceNs >= kYoungNs &&
+            WitnessOf(kept, now) == Witness::Moves);
 }
 
 // The kept names of the folder when they are still its names, else a new
@@ -240,7 +255,7 @@ const Entry* Current(Kept& kept, const QString& key, Entry& scratch, bool reread
     if (!StatFolder(key, now)) return nullptr;
     const qint64 nowNs = MonotonicNs();
     Entry* entry = Find(kept, key);
-    if (entry && !reread && StillHolds(*entry, now, nowNs)) {
+    if (entry && !reread && StillHolds(kept, *entry, now, nowNs)) {
         entry->lastUse = ++kept.uses;
         return entry;
     }
@@ -345,6 +360,16 @@ namespace {
 void Apply(Kept& kept, const FolderIndex::Change::Side& side, const QString& removed,
            const QString& added) {
     if (!side.seen) return;
+    struct stat after;
+    const bool read = StatFolder(side.key, after) && SameFolder(after, side.before);
+    if (read) {
+        // A stamp that stayed across our change witnesses nothing there.
+        Witness& witness = kept.witnesses[{after.st_dev, after.st_ino}];
+        if (SameStamp(side.before, after))
+            witness = Witness::StaysStill;
+        else if (!added.isEmpty() && witness == Witness::Untried)
+            witness = Witness::Moves;
+    }
     Entry* entry = Find(kept, side.key);
     // The same folder kept under another spelling of its path does not see
     // this change: it reads the folder again.
@@ -354,8 +379,7 @@ void Apply(Kept& kept, const FolderIndex::Change::Side& side, const QString& rem
     for (const Entry* other : others)
         Erase(kept, other);
     if (!entry || entry->changed || !SameStamp(entry->stamp, side.before)) return;
-    struct stat after;
-    if (entry->watch < 0 || !StatFolder(side.key, after)) {
+    if (entry->watch < 0 || !read) {
         Erase(kept, entry);
         return;
     }
@@ -424,6 +448,7 @@ void FolderIndex::Forget() {
     std::lock_guard lock(kept.mutex);
     while (!kept.entries.empty())
         Erase(kept, kept.entries.back().get());
+    kept.witnesses.clear();
 }
 
 } // namespace velmora
