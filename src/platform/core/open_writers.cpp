@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -39,8 +40,10 @@ constexpr long long kReadAgainNs = 1'000'000'000;
 constexpr long long kReadingLifeNs = 1'500'000'000;
 // The longest step of a reading made at once.
 constexpr long long kStepNs = 5'000'000;
-// Readings go on in the background this long after the last question.
+// Readings go on in the background this long after the last question, and
+// after a reading asked for ahead.
 constexpr long long kKeepReadingNs = 60'000'000'000;
+constexpr long long kAheadNs = 10'000'000'000;
 // An inode number for a descriptor whose fdinfo gives none (Linux before
 // 5.14).
 constexpr unsigned long long kNoInode = ~0ull;
@@ -339,7 +342,7 @@ class OpenWritersTable {
     bool HasWriter(int fd, const struct stat& st, bool knownWriter) {
         std::lock_guard<std::recursive_mutex> guard(mutex_);
         const long long now = NowNs();
-        askedNs_ = now;
+        wantedUntilNs_ = std::max(wantedUntilNs_, now + kKeepReadingNs);
         if (euid_ != ::geteuid()) {
             last_.reset();
             next_.reset();
@@ -372,10 +375,20 @@ class OpenWritersTable {
         return false;
     }
 
+    // A reading begun now, unless one less than a second old is there.
+    void ReadAhead() {
+        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        const long long now = NowNs();
+        wantedUntilNs_ = std::max(wantedUntilNs_, now + kAheadNs);
+        if (!next_ && (!last_ || now - last_->BeganNs() >= kReadAgainNs))
+            next_ = std::make_unique<Reading>();
+        Arm(0);
+    }
+
     void StepInBackground() {
         std::lock_guard<std::recursive_mutex> guard(mutex_);
         const long long now = NowNs();
-        if (now - askedNs_ >= kKeepReadingNs) return;
+        if (now >= wantedUntilNs_) return;
         if (!next_ && last_ && now - last_->BeganNs() < kReadAgainNs) {
             Arm(int((kReadAgainNs - (now - last_->BeganNs())) / 1000000) + 1);
             return;
@@ -467,7 +480,7 @@ class OpenWritersTable {
     }
 
     std::recursive_mutex mutex_;
-    long long askedNs_ = 0;
+    long long wantedUntilNs_ = 0;
     long long ownMountsAtNs_ = 0;
     uid_t euid_ = 0;
     MountDevices ownMounts_;
@@ -503,6 +516,10 @@ bool IsOpenForWritingElsewhere(int fd, const struct stat& st, bool askLease) {
     const Lease lease = askLease ? AskForLease(fd) : Lease::CannotTell;
     if (lease == Lease::NoWriter) return false;
     return Table().HasWriter(fd, st, lease == Lease::Writer);
+}
+
+void ReadOpenWritersAhead() {
+    Table().ReadAhead();
 }
 
 OpenWritersCounts OpenWritersCounted() {

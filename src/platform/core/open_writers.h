@@ -24,6 +24,12 @@ namespace velmora {
 // seen here.
 bool IsOpenForWritingElsewhere(int fd, const struct stat& st, bool askLease);
 
+// Begins a reading of the open files of the other processes, unless one
+// less than a second old is there: read a step at a time between the
+// interface's events, so that the questions of a list build about to start
+// find it whole.
+void ReadOpenWritersAhead();
+
 // True when no other open file, of any process, reads or writes the file:
 // a write lease on the caller's descriptor is granted only then. False also
 // when no lease can be taken. The cheap answer for a file nobody has open;
