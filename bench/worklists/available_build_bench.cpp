@@ -81,11 +81,17 @@ SettingsDatabase& Database() {
     return settingsCopy->database;
 }
 
+// Lets the interface run between files, as the program's feedback does.
+class RunningFeedback : public NullIntakeFeedback {
+  public:
+    void ProcessEvents() override { QCoreApplication::processEvents(); }
+};
+
 struct BuildParts {
     RunState state;
     WorkFilterCriteria filter;
     SilentDialogs dialogs;
-    NullIntakeFeedback feedback;
+    RunningFeedback feedback;
     SystemClock clock;
     LeapingClock relocationClock;
     AvailableBuildSteps steps;
