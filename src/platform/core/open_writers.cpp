@@ -378,6 +378,9 @@ class OpenWritersTable {
     // A reading begun now, unless one less than a second old is there.
     void ReadAhead() {
         std::lock_guard<std::recursive_mutex> guard(mutex_);
+        // Only where the table has answered before: where leases answer
+        // every question, no reading is needed.
+        if (!wantedUntilNs_) return;
         const long long now = NowNs();
         wantedUntilNs_ = std::max(wantedUntilNs_, now + kAheadNs);
         if (!next_ && (!last_ || now - last_->BeganNs() >= kReadAgainNs))

@@ -24,8 +24,9 @@ namespace velmora {
 // seen here.
 bool IsOpenForWritingElsewhere(int fd, const struct stat& st, bool askLease);
 
-// Begins a reading of the open files of the other processes, unless one
-// less than a second old is there: read a step at a time between the
+// Begins a reading of the open files of the other processes, where they
+// have answered a question of this program before, unless one less than a
+// second old is there: read a step at a time between the
 // interface's events, so that the questions of a list build about to start
 // find it whole.
 void ReadOpenWritersAhead();
