@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "intake/aux_length_file.h"
+#include "platform/core/file_system_clock.h"
 #include "support/dropped_capabilities.h"
 #include "support/fault_injection.h"
 #include "support/unwritable_folder.h"
@@ -474,7 +475,10 @@ TEST_F(AvailableBuildTest, NamesAndFilterChangedWhileTheInterfaceRunsApplyToLate
 TEST_F(AvailableBuildTest, ANewDictationOnAShareWithACorrectClockIsListedAsSoonAsOnTheDisk) {
     for (const bool share : {false, true}) {
         SCOPED_TRACE(share ? "share" : "disk");
+        // What is known of the folder's file system and clock goes too.
+        ForgetFileSystemClocks();
         SetFileSystemTypeFault(share ? OnAShare(source) : nullptr);
+        const long probes = FileSystemClockProbes();
         const QString settled = Named(share ? "0011" : "0001");
         const QString fresh = Named(share ? "0012" : "0002");
         Put(settled);
@@ -490,6 +494,8 @@ TEST_F(AvailableBuildTest, ANewDictationOnAShareWithACorrectClockIsListedAsSoonA
         EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
         EXPECT_TRUE(view.FileNames().contains(settled));
         EXPECT_TRUE(view.FileNames().contains(fresh));
+        // The share's clock was read from a stamp; the disk's is ours.
+        EXPECT_EQ(FileSystemClockProbes() > probes, share);
         SetFileSystemTypeFault(nullptr);
     }
 }
