@@ -81,10 +81,15 @@ SettingsDatabase& Database() {
     return settingsCopy->database;
 }
 
-// Lets the interface run between files, as the program's feedback does.
+// Lets the interface run between files, as the program's feedback does,
+// where a case measures the interface's pauses (the other cases keep the
+// figures of earlier rounds comparable).
 class RunningFeedback : public NullIntakeFeedback {
   public:
-    void ProcessEvents() override { QCoreApplication::processEvents(); }
+    void ProcessEvents() override {
+        if (letEventsRun) QCoreApplication::processEvents();
+    }
+    bool letEventsRun = false;
 };
 
 struct BuildParts {
@@ -336,6 +341,7 @@ void BM_BuildIntoListRenaming(benchmark::State& state) {
         if (leases == NoLeasesBusyMachine) others = std::make_unique<OtherWriters>(200, 10);
     }
     BuildParts parts(folder, LengthsPresent);
+    parts.feedback.letEventsRun = true;
     ListWindow window(parts);
     QTreeWidget& list = window.list;
     AvailableWorkList& available = *window.available;
