@@ -3,11 +3,13 @@
 // build's fixed pauses are left out; everything else runs as in the program.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
 
@@ -29,6 +31,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/open_writers.h"
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
 #include "settings/work_filter_criteria.h"
@@ -78,11 +81,22 @@ SettingsDatabase& Database() {
     return settingsCopy->database;
 }
 
+// Lets the interface run between files, as the program's feedback does,
+// where a case measures the interface's pauses (the other cases keep the
+// figures of earlier rounds comparable).
+class RunningFeedback : public NullIntakeFeedback {
+  public:
+    void ProcessEvents() override {
+        if (letEventsRun) QCoreApplication::processEvents();
+    }
+    bool letEventsRun = false;
+};
+
 struct BuildParts {
     RunState state;
     WorkFilterCriteria filter;
     SilentDialogs dialogs;
-    NullIntakeFeedback feedback;
+    RunningFeedback feedback;
     SystemClock clock;
     LeapingClock relocationClock;
     AvailableBuildSteps steps;
@@ -327,14 +341,32 @@ void BM_BuildIntoListRenaming(benchmark::State& state) {
         if (leases == NoLeasesBusyMachine) others = std::make_unique<OtherWriters>(200, 10);
     }
     BuildParts parts(folder, LengthsPresent);
+    parts.feedback.letEventsRun = true;
     ListWindow window(parts);
     QTreeWidget& list = window.list;
     AvailableWorkList& available = *window.available;
+    // The longest time the interface waited for its next event during a
+    // build: a timer that fires at every turn of the event loop.
+    QElapsedTimer sinceTurn;
+    qint64 longestPauseNs = 0;
+    bool building = false;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        if (building) longestPauseNs = qMax(longestPauseNs, sinceTurn.nsecsElapsed());
+        sinceTurn.start();
+    });
+    turns.start();
+    const OpenWritersCounts before = OpenWritersCounted();
     for (auto _ : state) {
         state.PauseTiming();
         RestoreRecorderNames(mixed);
         state.ResumeTiming();
+        sinceTurn.start();
+        building = true;
         const AvailableBuildEnd end = available.RefreshAvailableWorkList();
+        building = false;
+        longestPauseNs = qMax(longestPauseNs, sinceTurn.nsecsElapsed());
         if (end != AvailableBuildEnd::Normal || list.topLevelItemCount() != folder.names.size()) {
             state.SkipWithError(QStringLiteral("the build listed %1 of %2 (end %3)")
                                     .arg(list.topLevelItemCount())
@@ -346,6 +378,21 @@ void BM_BuildIntoListRenaming(benchmark::State& state) {
         }
     }
     RestoreRecorderNames(mixed);
+    // What answered the in-use questions: a case without leases that was
+    // granted one is no figure.
+    const OpenWritersCounts after = OpenWritersCounted();
+    const double builds = double(state.iterations());
+    state.counters["leases_granted"] = double(after.leasesGranted - before.leasesGranted) / builds;
+    state.counters["leases_refused"] =
+        double(after.leasesRefusedForAnOpener - before.leasesRefusedForAnOpener) / builds;
+    state.counters["leases_not_given"] =
+        double(after.leasesNotGiven - before.leasesNotGiven) / builds;
+    state.counters["table_reads"] = double(after.tableReads - before.tableReads) / builds;
+    state.counters["longest_pause_ms"] = double(longestPauseNs) / 1e6;
+    if (leases != LeasesAnswer && after.leasesGranted != before.leasesGranted)
+        state.SkipWithError("a case without leases was granted leases");
+    if (leases == LeasesAnswer && after.leasesNotGiven != before.leasesNotGiven)
+        state.SkipWithError("a case with leases was refused them");
     if (others) state.counters["other_writers"] = others->Count();
     others.reset();
     noLease.reset();

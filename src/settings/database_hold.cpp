@@ -57,7 +57,7 @@ bool DatabaseHold::OpenElsewhere(bool keepLease) {
     }
     // Another owner's file, or no leases here: the open files of the other
     // processes answer. A reader alone cannot commit anything.
-    const bool open = IsOpenForWritingElsewhere(fd_, true);
+    const bool open = IsOpenForWritingElsewhere(fd_, st_, true);
     EndLease(fd_); // the test may leave a read lease
     return open;
 }

@@ -5,6 +5,7 @@
 #include "intake/intake_feedback.h"
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/open_writers.h"
 #include "settings/run_state.h"
 #include "worklists/list_counters.h"
 
@@ -29,6 +30,9 @@ AvailableWorkListBuild::AvailableWorkListBuild(RunState& state, const WorkFilter
 AvailableBuildEnd AvailableWorkListBuild::RefreshAvailableWorkList() {
     RunState& s = state_;
     s.ListRefreshInProgress = true;
+    // Where no lease answers, the files' questions need the open files of
+    // the other processes: read meanwhile, between the interface's events.
+    ReadOpenWritersAhead();
     feedback_.SetLabel(IntakeLabel::AutoRefresh1, QStringLiteral("Refreshing list..."));
     view_.ResetTimeLabels();
     // The folder of this build: a filter recalled while the interface runs

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@ ListingFault g_listingFault;
 WriteFault g_writeFault;
 StatFault g_statFault;
 FileSystemTypeFault g_fileSystemTypeFault;
+ProcTextFault g_procTextFault;
 // The folders of the listings opened while a listing fault was set.
 QHash<DIR*, QString> g_listings;
 
@@ -123,6 +126,22 @@ StatFault CoarseStamps(const QString& folder, int stepSeconds, int behindSeconds
     };
 }
 
+StatFault StampsBehind(const QString& folder, qint64 behindMs) {
+    return [folder = QDir::cleanPath(folder), behindMs](const QString& path, struct stat& st) {
+        const QString p = QDir::cleanPath(path);
+        if (p != folder && !p.startsWith(folder + QLatin1Char('/'))) return;
+        for (timespec* t : {&st.st_atim, &st.st_mtim, &st.st_ctim}) {
+            const qint64 ns = qint64(t->tv_sec) * 1000000000 + t->tv_nsec - behindMs * 1000000;
+            t->tv_sec = time_t(ns / 1000000000);
+            t->tv_nsec = long(ns % 1000000000);
+        }
+    };
+}
+
+void SetProcTextFault(ProcTextFault fault) {
+    g_procTextFault = std::move(fault);
+}
+
 void SetFileSystemTypeFault(FileSystemTypeFault fault) {
     g_fileSystemTypeFault = std::move(fault);
 }
@@ -183,7 +202,10 @@ int __wrap_fstat(int fd, struct stat* st) {
         errno = err;
         return -1;
     }
-    return __real_fstat(fd, st);
+    const int result = __real_fstat(fd, st);
+    if (result == 0 && velmora::test::g_statFault)
+        velmora::test::g_statFault(velmora::test::AskedPath(fd, "", false), *st);
+    return result;
 }
 
 int __wrap_fstatat(int dir, const char* name, struct stat* st, int flags) {
@@ -192,7 +214,10 @@ int __wrap_fstatat(int dir, const char* name, struct stat* st, int flags) {
         errno = err;
         return -1;
     }
-    return __real_fstatat(dir, name, st, flags);
+    const int result = __real_fstatat(dir, name, st, flags);
+    if (result == 0 && velmora::test::g_statFault)
+        velmora::test::g_statFault(velmora::test::AskedPath(dir, name, follow), *st);
+    return result;
 }
 
 int __wrap_rename(const char* from, const char* to) {
@@ -257,6 +282,26 @@ int __wrap_open(const char* path, int flags, ...) {
             errno = err;
             return -1;
         }
+    }
+    if (velmora::test::g_procTextFault && (flags & O_ACCMODE) == O_RDONLY &&
+        std::strncmp(path, "/proc/", 6) == 0) {
+        const int real = __real_open(path, flags, mode);
+        if (real < 0) return real;
+        QByteArray text;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(real, buf, sizeof buf)) > 0;)
+            text.append(buf, n);
+        ::close(real);
+        const velmora::test::ProcTextFault fault = velmora::test::g_procTextFault;
+        const int changed = ::memfd_create("proc-text", MFD_CLOEXEC);
+        if (changed < 0) return -1;
+        fault(QFile::decodeName(path), text);
+        if (__real_write(changed, text.constData(), size_t(text.size())) != text.size() ||
+            ::lseek(changed, 0, SEEK_SET) != 0) {
+            ::close(changed);
+            return -1;
+        }
+        return changed;
     }
     return __real_open(path, flags, mode);
 }

@@ -76,15 +76,21 @@ void SetWriteFault(WriteFault fault);
 // `bytes` bytes: a short write up to there, then ENOSPC.
 WriteFault DiskFullAfter(const QString& path, qint64 bytes);
 
-// Called after every stat that succeeded, with the path and the status read;
-// it may change the status as another file system would give it. Null: as
-// they are.
+// Called after every status read (stat, fstat, fstatat) that succeeded, with
+// the path of the file asked about (as the file system fault has it) and the
+// status read; it may change the status as another file system would give
+// it. Null: as they are.
 using StatFault = std::function<void(const QString& path, struct stat& st)>;
 void SetStatFault(StatFault fault);
 // The times of one folder (given with or without its trailing "/") cut to
 // whole steps of `stepSeconds` and set back by `behindSeconds`, as a file
 // server with coarse stamps whose clock runs behind gives them.
 StatFault CoarseStamps(const QString& folder, int stepSeconds, int behindSeconds);
+
+// The times of a folder and of everything in it set back by `behindMs`, as a
+// file server whose clock runs behind ours stamps them (a negative value: a
+// clock running ahead).
+StatFault StampsBehind(const QString& folder, qint64 behindMs);
 
 // Called after every fstatfs that succeeded, with the path of the file or
 // folder asked about; a non-zero return is given as the type of its file
@@ -94,6 +100,13 @@ void SetFileSystemTypeFault(FileSystemTypeFault fault);
 // The type an SMB share gives, for the folder (with or without its trailing
 // "/") and what lies in it.
 FileSystemTypeFault OnAShare(const QString& folder);
+
+// Called when the program's own code opens a file of /proc for reading, with
+// its path and its text; it may change the text (returning true), as another
+// kernel would give it (no "ino:" line in fdinfo before Linux 5.14) or as two
+// file systems sharing a device number would. Null: as they are.
+using ProcTextFault = std::function<bool(const QString& path, QByteArray& text)>;
+void SetProcTextFault(ProcTextFault fault);
 
 // Sets a listing fault for the object's life.
 class ScopedListingFault {

@@ -102,10 +102,11 @@ void ChildHold::Release() {
     held_ = false;
 }
 
-ChildWriter::ChildWriter(const QString& path, qint64 aheadMs)
+ChildWriter::ChildWriter(const QString& path, qint64 aheadMs, WriterOpens opens)
     : proc_(std::make_unique<QProcess>()) {
-    proc_->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--velmora-write"), path, QString::number(aheadMs)});
+    QStringList args = {QStringLiteral("--velmora-write"), path, QString::number(aheadMs)};
+    if (opens == WriterOpens::ReadWrite) args << QStringLiteral("rw");
+    proc_->start(QCoreApplication::applicationFilePath(), args);
     if (!proc_->waitForStarted(10000)) return;
     if (proc_->waitForReadyRead(10000)) open_ = proc_->readLine().trimmed() == "open";
 }

@@ -57,12 +57,16 @@ class ChildHold {
     bool held_ = false;
 };
 
+// How a writer opens its file: write-only, or for reading too (as a WAV
+// writer that patches its header does).
+enum class WriterOpens { WriteOnly, ReadWrite };
+
 // A child process that writes a file and keeps it open, stamping it after
 // each write the given milliseconds into the future, as a file server whose
 // clock runs ahead stamps a file that a recorder dock is writing.
 class ChildWriter {
   public:
-    ChildWriter(const QString& path, qint64 aheadMs);
+    ChildWriter(const QString& path, qint64 aheadMs, WriterOpens opens = WriterOpens::WriteOnly);
     ~ChildWriter();
     bool IsOpen() const { return open_; }
     // Appends the bytes; true once the child has written them.

@@ -4,7 +4,9 @@
 // "--velmora-write PATH AHEAD_MS" turns it into a writer that keeps a file
 // open and appends each base64 line of its standard input, stamping the file
 // AHEAD_MS into the future after each write as a file server whose clock runs
-// ahead would; it closes the file when its standard input closes.
+// ahead would; it closes the file when its standard input closes. A fifth
+// argument "rw" opens it for reading and writing (as a WAV writer that
+// patches its header does), else write-only.
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
@@ -37,9 +39,9 @@ void StampAhead(int fd, long long aheadMs) {
     ::futimens(fd, times);
 }
 
-int RunWriter(const char* path, long long aheadMs) {
+int RunWriter(const char* path, long long aheadMs, bool readToo) {
     const int fd = ::open(QFile::encodeName(QString::fromLocal8Bit(path)).constData(),
-                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+                          (readToo ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
         std::printf("failed\n");
         return 1;
@@ -61,8 +63,9 @@ int RunWriter(const char* path, long long aheadMs) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--velmora-write") == 0)
-        return RunWriter(argv[2], std::atoll(argv[3]));
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--velmora-write") == 0)
+        return RunWriter(argv[2], std::atoll(argv[3]),
+                         argc == 5 && std::strcmp(argv[4], "rw") == 0);
     if (argc == 3 && std::strcmp(argv[1], "--velmora-hold") == 0) {
         velmora::FileHold hold(QString::fromLocal8Bit(argv[2]));
         std::printf(hold.IsHeld() ? "held\n" : "failed\n");

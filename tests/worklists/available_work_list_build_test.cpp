@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <cerrno>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include "intake/aux_length_file.h"
+#include "platform/core/file_system_clock.h"
 #include "support/dropped_capabilities.h"
 #include "support/fault_injection.h"
 #include "support/unwritable_folder.h"
@@ -465,6 +467,37 @@ TEST_F(AvailableBuildTest, NamesAndFilterChangedWhileTheInterfaceRunsApplyToLate
     EXPECT_EQ(view.rows[1].WorkName, "Dictated letter");
     EXPECT_EQ(view.rows[2].WorkName, "Dictated letter");
     EXPECT_GE(feedback.turns, 1);
+}
+
+// A new dictation on a share whose server clock agrees with ours is listed
+// after as many refreshes as one on this computer's disk: a settled one at
+// the first, one written just now at the first refresh two seconds after.
+TEST_F(AvailableBuildTest, ANewDictationOnAShareWithACorrectClockIsListedAsSoonAsOnTheDisk) {
+    for (const bool share : {false, true}) {
+        SCOPED_TRACE(share ? "share" : "disk");
+        // What is known of the folder's file system and clock goes too.
+        ForgetFileSystemClocks();
+        SetFileSystemTypeFault(share ? OnAShare(source) : nullptr);
+        const long probes = FileSystemClockProbes();
+        const QString settled = Named(share ? "0011" : "0001");
+        const QString fresh = Named(share ? "0012" : "0002");
+        Put(settled);
+        Put(fresh);
+        DateFile(source + settled, 3000);
+        DateFile(source + fresh, 500);
+        QElapsedTimer sinceWritten;
+        sinceWritten.start();
+        EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+        EXPECT_TRUE(view.FileNames().contains(settled));
+        if (sinceWritten.elapsed() < 1300) EXPECT_FALSE(view.FileNames().contains(fresh));
+        QThread::msleep(quint64(qMax<qint64>(0, 1700 - sinceWritten.elapsed())));
+        EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+        EXPECT_TRUE(view.FileNames().contains(settled));
+        EXPECT_TRUE(view.FileNames().contains(fresh));
+        // The share's clock was read from a stamp; the disk's is ours.
+        EXPECT_EQ(FileSystemClockProbes() > probes, share);
+        SetFileSystemTypeFault(nullptr);
+    }
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 #include "platform/core/file_in_use.h"
 
+#include "platform/core/file_system_clock.h"
 #include "platform/core/open_writers.h"
 
 #include <QFile>
 #include <QStringList>
 
 #include <cerrno>
-#include <ctime>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -18,10 +18,6 @@ namespace velmora {
 
 namespace {
 
-constexpr qint64 kStillWritingMs = 2000;
-// How far a share's server clock may run ahead of this workstation's.
-constexpr qint64 kServerClockAheadMs = 60000;
-
 bool LockWhole(int fd, short type) {
     struct flock fl = {};
     fl.l_type = type;
@@ -29,20 +25,6 @@ bool LockWhole(int fd, short type) {
     fl.l_start = 0;
     fl.l_len = 0;
     return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
-}
-
-// Changed in the last 2 seconds. On a share the server stamps the time by
-// its own clock: a time up to a minute ahead of ours is such a clock running
-// ahead, so the file may be being written right now. Only a time further
-// ahead (a recorder's own stamp kept by a copy) says nothing of a writer and
-// counts as settled, or the file would stay out of sight until our clock
-// passed it.
-bool StillBeingWritten(const struct stat& st) {
-    struct timespec now;
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const qint64 ageMs = (qint64(now.tv_sec) - st.st_mtim.tv_sec) * 1000 +
-                         (qint64(now.tv_nsec) - st.st_mtim.tv_nsec) / 1000000;
-    return ageMs >= -kServerClockAheadMs && ageMs < kStillWritingMs;
 }
 
 // Only the owner may take a lease, or a process with CAP_LEASE (root's).
@@ -67,7 +49,7 @@ bool HeldForMove(const QString& path, bool stillWritingCounts) {
     bool held = false;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        (stillWritingCounts && StillBeingWritten(st))) {
+        (stillWritingCounts && ChangedLately(fd, path, st))) {
         held = true;
     } else if (!MayLease(st) || !IsOpenedByNobodyElse(fd)) {
         // A granted write lease says no other descriptor, so no lock and no
@@ -79,7 +61,7 @@ bool HeldForMove(const QString& path, bool stillWritingCounts) {
         // would refuse a write lock.
         held = ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
         // A writer without a lock, as a recorder pausing between bursts.
-        if (!held && stillWritingCounts) held = IsOpenForWritingElsewhere(fd, MayLease(st));
+        if (!held && stillWritingCounts) held = IsOpenForWritingElsewhere(fd, st, MayLease(st));
     }
     ::close(fd);
     return held;
@@ -98,7 +80,7 @@ bool IsFileInUse(const QString& path, const QString& fileInUseTestMode) {
         taken = true;
     else if ((st.st_mode & 0222) == 0)
         taken = true;
-    else if (StillBeingWritten(st))
+    else if (ChangedLately(fd, path, st))
         taken = true;
     // A write lease is granted only while no other descriptor has the file
     // open, so nobody can hold a lock on it either: the lock test is then
@@ -114,14 +96,15 @@ bool IsFileInUse(const QString& path, const QString& fileInUseTestMode) {
     // Where no lease can be taken, the open files of the other processes
     // answer, asked while this descriptor is open: no second open of a file
     // on a share.
-    if (!taken && !alone && !mayLease) taken = IsOpenForWritingElsewhere(fd, false);
+    if (!taken && !alone && !mayLease) taken = IsOpenForWritingElsewhere(fd, st, false);
     if (::close(fd) != 0) taken = true;
     if (taken || alone || !mayLease) return taken;
     // Somebody else has it open. Asked with a read-only descriptor of its
     // own: the lease counts the one above as a writer.
     const int reader = OpenForReading(path);
     if (reader < 0) return true;
-    taken = IsOpenForWritingElsewhere(reader, true);
+    struct stat now;
+    taken = ::fstat(reader, &now) != 0 || IsOpenForWritingElsewhere(reader, now, true);
     ::close(reader);
     return taken;
 }

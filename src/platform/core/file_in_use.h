@@ -11,10 +11,10 @@ namespace velmora {
 // without a lock (IsOpenForWritingElsewhere; a reader alone does not count),
 // a missing file or folder (nothing is created), a file nobody may write, and
 // a file changed in the last 2 seconds (a writer elsewhere, or one that
-// closes between bursts), or stamped up to a minute ahead of this
-// workstation's clock (a share whose server clock runs ahead); a time further
-// ahead counts as settled. fileInUseTestMode "Bypass" (exactly) switches the
-// test off.
+// closes between bursts), or stamped up to a minute ahead, by the clock of
+// the file system that stamps it (ChangedLately: a share's server may run
+// behind or ahead of this workstation); a time further ahead counts as
+// settled. fileInUseTestMode "Bypass" (exactly) switches the test off.
 bool IsFileInUse(const QString& path, const QString& fileInUseTestMode);
 
 // True when a dictation must not be renamed, moved or deleted now: another

@@ -1,5 +1,7 @@
 #include "platform/core/folder_index.h"
 
+#include "platform/core/file_system_clock.h"
+
 #include <QFile>
 #include <QHash>
 
@@ -9,11 +11,11 @@
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <sys/inotify.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -48,29 +50,6 @@ bool SameFolder(const struct stat& a, const struct stat& b) {
 
 bool StatFolder(const QString& key, struct stat& st) {
     return ::stat(QFile::encodeName(key).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// File systems of this computer's own disks and memory: every change to them,
-// by any process or by a file server exporting them, passes through this
-// kernel, which tells a watch of the folder. A share's changes by other
-// computers do not.
-bool ChangesSeenHere(int folderFd) {
-    struct statfs fs;
-    if (::fstatfs(folderFd, &fs) != 0) return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case 0xEF53:     // ext2, ext3, ext4
-    case 0x58465342: // xfs
-    case 0x9123683E: // btrfs
-    case 0x01021994: // tmpfs
-    case 0xF2F52010: // f2fs
-    case 0x2FC12FC1: // zfs
-    case 0x4D44:     // vfat
-    case 0x2011BAB0: // exfat
-    case 0x7366746E: // ntfs3
-        return true;
-    default:
-        return false;
-    }
 }
 
 // FNV-1a over the UTF-16 units of the case-folded name.
@@ -128,8 +107,14 @@ struct Entry {
     quint64 lastUse = 0;
 };
 
+// Whether a folder's stamp was seen to move with a change of its names: our
+// own change into it is the test. A share's server may leave a folder's
+// time alone when a file is added.
+enum class Witness { Untried, Moves, StaysStill };
+
 struct Kept {
     std::mutex mutex;
+    std::map<std::pair<dev_t, ino_t>, Witness> witnesses;
     std::vector<std::unique_ptr<Entry>> entries;
     quint64 uses = 0;
     long listings = 0;
@@ -223,7 +208,7 @@ bool ReadNames(Kept& kept, const QString& key, Names& names, bool& seen) {
     DIR* dir = ::opendir(QFile::encodeName(key).constData());
     if (!dir) return false;
     ++kept.listings;
-    seen = ChangesSeenHere(::dirfd(dir));
+    seen = IsThisComputersFileSystem(::dirfd(dir));
     bool whole = true;
     for (;;) {
         errno = 0;
@@ -241,16 +226,24 @@ bool ReadNames(Kept& kept, const QString& key, Names& names, bool& seen) {
     return whole;
 }
 
+Witness WitnessOf(const Kept& kept, const struct stat& st) {
+    const auto it = kept.witnesses.find({st.st_dev, st.st_ino});
+    return it == kept.witnesses.end() ? Witness::Untried : it->second;
+}
+
 // Whether a kept folder's names still hold, as far as its stamp tells. A
 // watched folder's are told of every change. Elsewhere a change in the same
-// step of the file system's clock may leave the stamp alone: a listing is
-// trusted for two seconds, and without end only once the stamp it was read
-// with had been seen two seconds earlier (a same-step change came before
-// it). Both spans are this computer's: a file server's clock may lag.
-bool StillHolds(const Entry& entry, const struct stat& now, qint64 nowNs) {
+// step of the file system's clock may leave the stamp alone, and a server
+// may leave it alone altogether: a listing is trusted for two seconds, and
+// without end only where the stamp was seen to move with our own change into
+// the folder and the stamp it was read with had been seen two seconds
+// earlier (a same-step change came before it). Both spans are this
+// computer's: a file server's clock may lag.
+bool StillHolds(const Kept& kept, const Entry& entry, const struct stat& now, qint64 nowNs) {
     if (entry.changed || !SameStamp(entry.stamp, now)) return false;
     return entry.watch >= 0 || nowNs - entry.listedAtNs < kYoungNs ||
-           entry.listedAtNs - entry.stampSinceNs >= kYoungNs;
+           (entry.listedAtNs - entry.stampSinceNs >= kYoungNs &&
+            WitnessOf(kept, now) == Witness::Moves);
 }
 
 // The kept names of the folder when they are still its names, else a new
@@ -262,7 +255,7 @@ const Entry* Current(Kept& kept, const QString& key, Entry& scratch, bool reread
     if (!StatFolder(key, now)) return nullptr;
     const qint64 nowNs = MonotonicNs();
     Entry* entry = Find(kept, key);
-    if (entry && !reread && StillHolds(*entry, now, nowNs)) {
+    if (entry && !reread && StillHolds(kept, *entry, now, nowNs)) {
         entry->lastUse = ++kept.uses;
         return entry;
     }
@@ -367,6 +360,16 @@ namespace {
 void Apply(Kept& kept, const FolderIndex::Change::Side& side, const QString& removed,
            const QString& added) {
     if (!side.seen) return;
+    struct stat after;
+    const bool read = StatFolder(side.key, after) && SameFolder(after, side.before);
+    if (read) {
+        // A stamp that stayed across our change witnesses nothing there.
+        Witness& witness = kept.witnesses[{after.st_dev, after.st_ino}];
+        if (SameStamp(side.before, after))
+            witness = Witness::StaysStill;
+        else if (!added.isEmpty() && witness == Witness::Untried)
+            witness = Witness::Moves;
+    }
     Entry* entry = Find(kept, side.key);
     // The same folder kept under another spelling of its path does not see
     // this change: it reads the folder again.
@@ -376,8 +379,7 @@ void Apply(Kept& kept, const FolderIndex::Change::Side& side, const QString& rem
     for (const Entry* other : others)
         Erase(kept, other);
     if (!entry || entry->changed || !SameStamp(entry->stamp, side.before)) return;
-    struct stat after;
-    if (entry->watch < 0 || !StatFolder(side.key, after)) {
+    if (entry->watch < 0 || !read) {
         Erase(kept, entry);
         return;
     }
@@ -446,6 +448,7 @@ void FolderIndex::Forget() {
     std::lock_guard lock(kept.mutex);
     while (!kept.entries.empty())
         Erase(kept, kept.entries.back().get());
+    kept.witnesses.clear();
 }
 
 } // namespace velmora

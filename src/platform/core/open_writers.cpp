@@ -1,5 +1,11 @@
 #include "platform/core/open_writers.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -8,6 +14,9 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -21,14 +30,31 @@ namespace velmora {
 
 namespace {
 
-// The table is read again at most this often, whatever the files' times
-// say: a writer that opened a file since and has written is caught by the
+// A reading of the table begun this long ago is followed by a new one, read
+// a step at a time between the interface's events.
+constexpr long long kReadAgainNs = 1'000'000'000;
+// A reading begun longer ago than this is not used: the file is asked after
+// a whole new reading. Less than the age rule's 2 s, so that a writer that
+// opened a file after the reading began and has written is caught by the
 // age rule meanwhile.
-constexpr long long kTableLifeMs = 1000;
+constexpr long long kReadingLifeNs = 1'500'000'000;
+// The longest step of a reading made at once.
+constexpr long long kStepNs = 5'000'000;
+// Readings go on in the background this long after the last question, and
+// after a reading asked for ahead.
+constexpr long long kKeepReadingNs = 60'000'000'000;
+constexpr long long kAheadNs = 10'000'000'000;
+// An inode number for a descriptor whose fdinfo gives none (Linux before
+// 5.14).
+constexpr unsigned long long kNoInode = ~0ull;
+
+OpenWritersCounts g_counts;
 
 // A file as /proc names it, without a word to the file system it lives on:
 // the device of its mount (the same for every mount of one file system) and
-// its inode number.
+// its inode number. On btrfs every subvolume of a mount numbers its inodes
+// from the same start under the mount's one device: such a key is confirmed
+// by the file's own status before it counts.
 struct FileKey {
     dev_t dev;
     unsigned long long ino;
@@ -81,19 +107,19 @@ bool FieldOf(const std::string& text, const char* field, int base, unsigned long
 }
 
 // An open descriptor as /proc/PID/fdinfo/N tells it: what the kernel keeps
-// of the open file itself (its mount, its inode, its open mode).
+// of the open file itself (its mount, its inode where the kernel tells it,
+// its open mode).
 struct OpenFile {
     int mntId;
-    unsigned long long ino;
+    unsigned long long ino; // kNoInode: not told
     bool writing;
 };
 
 bool OpenFileOf(const std::string& pid, const std::string& fd, OpenFile& out) {
     const std::string info = ReadProcFile("/proc/" + pid + "/fdinfo/" + fd, 256);
     unsigned long long mnt = 0, flags = 0;
-    if (!FieldOf(info, "flags", 8, flags) || !FieldOf(info, "mnt_id", 10, mnt) ||
-        !FieldOf(info, "ino", 10, out.ino))
-        return false;
+    if (!FieldOf(info, "flags", 8, flags) || !FieldOf(info, "mnt_id", 10, mnt)) return false;
+    if (!FieldOf(info, "ino", 10, out.ino)) out.ino = kNoInode;
     out.mntId = int(mnt);
     out.writing = (flags & O_ACCMODE) != O_RDONLY;
     return true;
@@ -102,14 +128,9 @@ bool OpenFileOf(const std::string& pid, const std::string& fd, OpenFile& out) {
 // The device of each mount, from mountinfo ("36 35 98:0 / /mnt rw ...": the
 // mount's number, its parent's, the file system's device). A mount of
 // another mount namespace is looked up in the mountinfo of a process in it,
-// each namespace read once until Forget().
+// each namespace read once.
 class MountDevices {
   public:
-    void Forget() {
-        devices_.clear();
-        namespaces_.clear();
-    }
-
     bool DeviceOf(int mntId, const std::string& pid, dev_t& dev) {
         auto it = devices_.find(mntId);
         if (it == devices_.end()) {
@@ -144,6 +165,22 @@ class MountDevices {
     std::unordered_set<std::string> namespaces_;
 };
 
+bool KeyOf(MountDevices& mounts, const std::string& pid, const std::string& fd, FileKey& key,
+           OpenFile* open = nullptr) {
+    OpenFile file;
+    if (!OpenFileOf(pid, fd, file) || !mounts.DeviceOf(file.mntId, pid, key.dev)) return false;
+    key.ino = file.ino;
+    if (open) *open = file;
+    return true;
+}
+
+// The status of the file behind another process's descriptor, through its
+// link in /proc. Only ever asked for a descriptor on the tested file's own
+// file system (its mount's device), which the caller is using anyway.
+bool StatusBehind(const std::string& pid, const std::string& fd, struct stat& st) {
+    return ::fstatat(AT_FDCWD, ("/proc/" + pid + "/fd/" + fd).c_str(), &st, 0) == 0;
+}
+
 enum class Lease { NoWriter, Writer, CannotTell };
 
 void IgnoreBreak(int) {}
@@ -172,92 +209,271 @@ bool BreakSignalTaken(int fd) {
     return SigioTaken() || ::fcntl(fd, F_SETSIG, SIGURG) == 0;
 }
 
+// Counts a lease asked for; the errno of a refusal is kept.
+bool LeaseGranted(int fd, int type) {
+    if (::fcntl(fd, F_SETLEASE, type) == 0) {
+        ++g_counts.leasesGranted;
+        return true;
+    }
+    const int refusal = errno;
+    ++(refusal == EAGAIN ? g_counts.leasesRefusedForAnOpener : g_counts.leasesNotGiven);
+    errno = refusal;
+    return false;
+}
+
 Lease AskForLease(int fd) {
     if (!BreakSignalTaken(fd)) return Lease::CannotTell;
     // The lease goes with the caller's descriptor, closed at once.
-    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0) return Lease::NoWriter;
+    if (LeaseGranted(fd, F_RDLCK)) return Lease::NoWriter;
     // EACCES: not the file's owner; EINVAL: no leases on this file system.
     return errno == EAGAIN ? Lease::Writer : Lease::CannotTell;
 }
 
-// The regular files that the other processes this user may see hold open
-// for writing, as /proc tells them: a descriptor's link in /proc/PID/fd
-// carries the open mode in its own mode bits (the write bit for a writer)
-// and a path for a file of a file system (not a pipe or socket); its fdinfo
-// names the mount and the inode. Nothing asks the file system a file lives
-// on: one that stopped answering (a share whose server is gone) holds
-// nothing up.
-class OpenWritersTable {
+// A descriptor that had a file open for writing when the table was read.
+struct Writer {
+    std::string pid;
+    std::string fd;
+    OpenFile file;
+};
+
+using Writers = std::unordered_map<FileKey, std::vector<Writer>, FileKeyHash>;
+
+// One reading of the open files of the other processes this user may see,
+// made a step at a time: a descriptor's link in /proc/PID/fd carries the
+// open mode in its own mode bits (the write bit for a writer) and a path for
+// a file of a file system (not a pipe or socket); its fdinfo names the mount
+// and the inode. Nothing asks the file system a file lives on: one that
+// stopped answering (a share whose server is gone) holds nothing up.
+class Reading {
   public:
-    // `fd` is the caller's descriptor of the file; `knownWriter`, that a
-    // lease was refused for a writer, which may be this program itself.
-    bool HasWriter(int fd, bool knownWriter) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        const long long now = NowNs();
-        if (euid_ != ::geteuid()) {
-            readAtNs_ = -1;
-            euid_ = ::geteuid();
+    Reading() : beganNs_(NowNs()), self_(std::to_string(::getpid())) {
+        ++g_counts.tableReads;
+        proc_ = ::opendir("/proc");
+    }
+    ~Reading() {
+        if (fds_) ::closedir(fds_);
+        if (proc_) ::closedir(proc_);
+    }
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+
+    long long BeganNs() const { return beganNs_; }
+    bool Done() const { return !proc_; }
+
+    // Reads on until the reading is done or the time given has passed.
+    void Step(long long untilNs) {
+        for (int n = 0; proc_; ++n) {
+            if ((n & 63) == 63 && NowNs() >= untilNs) return;
+            if (!fds_ && !NextProcess()) {
+                ::closedir(proc_);
+                proc_ = nullptr;
+                return;
+            }
+            if (const struct dirent* f = ::readdir(fds_)) {
+                if (IsNumber(f->d_name)) Look(f->d_name);
+            } else {
+                ::closedir(fds_);
+                fds_ = nullptr;
+            }
         }
-        if (mountsAtNs_ < 0 || now - mountsAtNs_ >= kTableLifeMs * 1000000) {
-            mounts_.Forget();
-            mountsAtNs_ = now;
+    }
+
+    Writers& Found() { return writers_; }
+    // The writers of one mount's device whose fdinfo gave no inode, by the
+    // device and inode of the file behind them (read on the first question
+    // of a file of that file system, which the caller is using anyway).
+    Writers& WithoutInodeOn(dev_t mountDev) {
+        const auto done = resolved_.find(mountDev);
+        if (done != resolved_.end()) return done->second;
+        Writers& byStatus = resolved_[mountDev];
+        const auto it = writers_.find(FileKey{mountDev, kNoInode});
+        if (it == writers_.end()) return byStatus;
+        for (const Writer& w : it->second) {
+            struct stat st;
+            if (StatusBehind(w.pid, w.fd, st))
+                byStatus[FileKey{st.st_dev, (unsigned long long)st.st_ino}].push_back(w);
         }
-        FileKey key;
-        if (!KeyOf("self", std::to_string(fd), key)) return knownWriter;
-        if (knownWriter && !WrittenHere(key)) return true;
-        if (readAtNs_ < 0 || now - readAtNs_ >= kTableLifeMs * 1000000) {
-            Read();
-            readAtNs_ = now;
-        }
-        const auto it = writers_.find(key);
-        return it != writers_.end() && StillWriting(it->second);
+        return byStatus;
     }
 
   private:
-    // A descriptor that had a file open for writing when the table was read.
-    struct Writer {
-        std::string pid;
-        std::string fd;
-        OpenFile file;
-    };
-
-    bool KeyOf(const std::string& pid, const std::string& fd, FileKey& key,
-               OpenFile* open = nullptr) {
-        OpenFile file;
-        if (!OpenFileOf(pid, fd, file) || !mounts_.DeviceOf(file.mntId, pid, key.dev)) return false;
-        key.ino = file.ino;
-        if (open) *open = file;
-        return true;
-    }
-
-    // Whether one of the file's writers of the table still has it open for
-    // writing: a file held open keeps its inode, so a number the table knew
-    // is never another file's while its writer holds it.
-    bool StillWriting(const std::vector<Writer>& writers) {
-        for (const Writer& w : writers) {
-            OpenFile now;
-            if (OpenFileOf(w.pid, w.fd, now) && now.writing && now.mntId == w.file.mntId &&
-                now.ino == w.file.ino)
-                return true;
+    bool NextProcess() {
+        while (const struct dirent* p = ::readdir(proc_)) {
+            if (!IsNumber(p->d_name) || p->d_name == self_) continue;
+            pid_ = p->d_name;
+            // Processes of other users refuse this; they cannot be seen.
+            fds_ = ::opendir(("/proc/" + pid_ + "/fd").c_str());
+            if (fds_) return true;
         }
         return false;
+    }
+
+    void Look(const char* name) {
+        struct stat link;
+        char target[2];
+        const int at = ::dirfd(fds_);
+        Writer writer{pid_, name, {}};
+        FileKey key;
+        if (::fstatat(at, name, &link, AT_SYMLINK_NOFOLLOW) == 0 && (link.st_mode & S_IWUSR) != 0 &&
+            ::readlinkat(at, name, target, sizeof target) > 0 && target[0] == '/' &&
+            KeyOf(mounts_, pid_, writer.fd, key, &writer.file))
+            writers_[key].push_back(std::move(writer));
+    }
+
+    long long beganNs_;
+    std::string self_;
+    DIR* proc_ = nullptr;
+    DIR* fds_ = nullptr;
+    std::string pid_;
+    MountDevices mounts_;
+    Writers writers_;
+    std::map<dev_t, Writers> resolved_;
+};
+
+// The table of the files the other processes hold open for writing: the
+// last whole reading, begun at most 1.5 s ago, and the next one, read a step
+// at a time (between the interface's events and at each question), so that
+// no question waits for a whole reading while one is kept up to date.
+class OpenWritersTable {
+  public:
+    // `fd` is the caller's descriptor of the file and `st` its status;
+    // `knownWriter`, that a lease was refused for a writer, which may be
+    // this program itself.
+    bool HasWriter(int fd, const struct stat& st, bool knownWriter) {
+        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        const long long now = NowNs();
+        wantedUntilNs_ = std::max(wantedUntilNs_, now + kKeepReadingNs);
+        if (euid_ != ::geteuid()) {
+            last_.reset();
+            next_.reset();
+            euid_ = ::geteuid();
+        }
+        if (!ownMountsAtNs_ || now - ownMountsAtNs_ >= kReadingLifeNs) {
+            ownMounts_ = MountDevices();
+            ownMountsAtNs_ = now;
+        }
+        FileKey key;
+        if (!KeyOf(ownMounts_, "self", std::to_string(fd), key)) return knownWriter;
+        const dev_t mountDev = key.dev;
+        key.ino = (unsigned long long)st.st_ino;
+        // Files that report their mount's device are told apart by its
+        // inode numbers; others (btrfs subvolumes) only by their own status.
+        const bool keyed = mountDev == st.st_dev;
+        if (knownWriter && !WrittenHere(key, st, keyed)) return true;
+        Reading& reading = Current(now);
+        std::vector<const Writer*> candidates;
+        if (const auto it = reading.Found().find(key); it != reading.Found().end())
+            for (const Writer& w : it->second)
+                candidates.push_back(&w);
+        Writers& unnumbered = reading.WithoutInodeOn(mountDev);
+        if (const auto it = unnumbered.find(FileKey{st.st_dev, (unsigned long long)st.st_ino});
+            it != unnumbered.end())
+            for (const Writer& w : it->second)
+                candidates.push_back(&w);
+        for (const Writer* w : candidates)
+            if (StillWriting(*w, st, keyed)) return true;
+        return false;
+    }
+
+    // A reading begun now, unless one less than a second old is there.
+    void ReadAhead() {
+        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        // Only where the table has answered before: where leases answer
+        // every question, no reading is needed.
+        if (!wantedUntilNs_) return;
+        const long long now = NowNs();
+        wantedUntilNs_ = std::max(wantedUntilNs_, now + kAheadNs);
+        if (!next_ && (!last_ || now - last_->BeganNs() >= kReadAgainNs))
+            next_ = std::make_unique<Reading>();
+        Arm(0);
+    }
+
+    void StepInBackground() {
+        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        const long long now = NowNs();
+        if (now >= wantedUntilNs_) return;
+        if (!next_ && last_ && now - last_->BeganNs() < kReadAgainNs) {
+            Arm(int((kReadAgainNs - (now - last_->BeganNs())) / 1000000) + 1);
+            return;
+        }
+        StepNext(now + kStepNs);
+        Arm(0);
+    }
+
+  private:
+    // The reading to answer from: the last whole one while it was begun
+    // less than 1.5 s ago (a step of the next one made meanwhile), else a
+    // whole new one.
+    Reading& Current(long long now) {
+        if (last_ && now - last_->BeganNs() < kReadingLifeNs) {
+            if (now - last_->BeganNs() >= kReadAgainNs) StepNext(now + kStepNs);
+            Arm(0);
+            return *last_;
+        }
+        if (next_ && now - next_->BeganNs() >= kReadAgainNs) next_.reset();
+        StepNext(-1);
+        Arm(0);
+        return *last_;
+    }
+
+    // Reads the next reading on until `untilNs` (-1: to its end); a reading
+    // done takes the last one's place.
+    void StepNext(long long untilNs) {
+        if (!next_) next_ = std::make_unique<Reading>();
+        next_->Step(untilNs < 0 ? std::numeric_limits<long long>::max() : untilNs);
+        if (next_->Done()) last_ = std::move(next_);
+    }
+
+    // Steps of the next reading between the interface's events, on the
+    // interface thread, where a timer can run.
+    void Arm(int ms) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() != app->thread()) return;
+        if (!timer_) {
+            timer_ = new QTimer(app);
+            timer_->setSingleShot(true);
+            QObject::connect(timer_, &QTimer::timeout, [this] { StepInBackground(); });
+        }
+        if (!timer_->isActive()) timer_->start(ms);
+    }
+
+    // Whether the writer of the table still has the file open for writing:
+    // its fdinfo read again (a descriptor closed or reopened read-only since
+    // no longer counts), and, where inode numbers do not tell files apart
+    // (another subvolume, or no inode given), the status of the file behind
+    // it, on the tested file's own file system.
+    static bool StillWriting(const Writer& w, const struct stat& st, bool keyed) {
+        OpenFile now;
+        if (!OpenFileOf(w.pid, w.fd, now) || !now.writing || now.mntId != w.file.mntId ||
+            now.ino != w.file.ino)
+            return false;
+        if (keyed && now.ino != kNoInode) return true;
+        struct stat behind;
+        return StatusBehind(w.pid, w.fd, behind) && behind.st_dev == st.st_dev &&
+               behind.st_ino == st.st_ino;
     }
 
     // This program's own descriptors: the hold of a dictation it plays is a
     // lock, which the in-use test counts by itself; a writer here is
     // ourselves.
-    bool WrittenHere(const FileKey& key) {
+    bool WrittenHere(const FileKey& key, const struct stat& st, bool keyed) {
         DIR* dir = ::opendir("/proc/self/fd");
         if (!dir) return true;
         bool found = false;
         const int own = ::dirfd(dir);
         while (const struct dirent* e = ::readdir(dir)) {
             if (!IsNumber(e->d_name) || std::atoi(e->d_name) == own) continue;
-            const int flags = ::fcntl(std::atoi(e->d_name), F_GETFL);
+            const int ownFd = std::atoi(e->d_name);
+            const int flags = ::fcntl(ownFd, F_GETFL);
             FileKey other;
-            if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || !KeyOf("self", e->d_name, other))
+            if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY ||
+                !KeyOf(ownMounts_, "self", e->d_name, other) || other.dev != key.dev)
                 continue;
-            if (other == key) {
+            // On the tested file's own file system: its own status says.
+            struct stat mine;
+            if ((keyed && other.ino == key.ino) ||
+                (!(keyed && other.ino != kNoInode) && ::fstat(ownFd, &mine) == 0 &&
+                 mine.st_dev == st.st_dev && mine.st_ino == st.st_ino)) {
                 found = true;
                 break;
             }
@@ -266,41 +482,14 @@ class OpenWritersTable {
         return found;
     }
 
-    void Read() {
-        writers_.clear();
-        DIR* proc = ::opendir("/proc");
-        if (!proc) return;
-        const std::string self = std::to_string(::getpid());
-        while (const struct dirent* p = ::readdir(proc)) {
-            if (!IsNumber(p->d_name) || p->d_name == self) continue;
-            const std::string pid = p->d_name;
-            // Processes of other users refuse this; they cannot be seen.
-            DIR* fds = ::opendir(("/proc/" + pid + "/fd").c_str());
-            if (!fds) continue;
-            const int at = ::dirfd(fds);
-            while (const struct dirent* f = ::readdir(fds)) {
-                if (!IsNumber(f->d_name)) continue;
-                struct stat link;
-                char target[2];
-                Writer writer{pid, f->d_name, {}};
-                FileKey key;
-                if (::fstatat(at, f->d_name, &link, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    (link.st_mode & S_IWUSR) != 0 &&
-                    ::readlinkat(at, f->d_name, target, sizeof target) > 0 && target[0] == '/' &&
-                    KeyOf(pid, writer.fd, key, &writer.file))
-                    writers_[key].push_back(std::move(writer));
-            }
-            ::closedir(fds);
-        }
-        ::closedir(proc);
-    }
-
-    std::mutex mutex_;
-    long long readAtNs_ = -1;
-    long long mountsAtNs_ = -1;
+    std::recursive_mutex mutex_;
+    long long wantedUntilNs_ = 0;
+    long long ownMountsAtNs_ = 0;
     uid_t euid_ = 0;
-    MountDevices mounts_;
-    std::unordered_map<FileKey, std::vector<Writer>, FileKeyHash> writers_;
+    MountDevices ownMounts_;
+    std::unique_ptr<Reading> last_;
+    std::unique_ptr<Reading> next_;
+    QPointer<QTimer> timer_;
 };
 
 OpenWritersTable& Table() {
@@ -313,12 +502,12 @@ OpenWritersTable& Table() {
 bool IsOpenedByNobodyElse(int fd) {
     // The lease goes with the caller's descriptor, closed at once: one
     // system call less for every file of a list.
-    return BreakSignalTaken(fd) && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+    return BreakSignalTaken(fd) && LeaseGranted(fd, F_WRLCK);
 }
 
 WriteLease TakeWriteLease(int fd) {
     if (!BreakSignalTaken(fd)) return WriteLease::CannotAsk;
-    if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) return WriteLease::Granted;
+    if (LeaseGranted(fd, F_WRLCK)) return WriteLease::Granted;
     return errno == EAGAIN ? WriteLease::OpenElsewhere : WriteLease::CannotAsk;
 }
 
@@ -326,10 +515,18 @@ void EndLease(int fd) {
     ::fcntl(fd, F_SETLEASE, F_UNLCK);
 }
 
-bool IsOpenForWritingElsewhere(int fd, bool askLease) {
+bool IsOpenForWritingElsewhere(int fd, const struct stat& st, bool askLease) {
     const Lease lease = askLease ? AskForLease(fd) : Lease::CannotTell;
     if (lease == Lease::NoWriter) return false;
-    return Table().HasWriter(fd, lease == Lease::Writer);
+    return Table().HasWriter(fd, st, lease == Lease::Writer);
+}
+
+void ReadOpenWritersAhead() {
+    Table().ReadAhead();
+}
+
+OpenWritersCounts OpenWritersCounted() {
+    return g_counts;
 }
 
 } // namespace velmora

@@ -1,20 +1,35 @@
 #pragma once
 
+#include <sys/stat.h>
+
 namespace velmora {
 
 // Whether another process of this workstation has the file open for writing,
-// with or without a lock. `fd` is the caller's own descriptor of the file.
-// With `askLease` (the caller may take a lease: its owner, or CAP_LEASE) it
-// is a read-only one, closed by the caller right after (a lease taken on it
-// goes with it), and the kernel is asked first: a read lease is refused
-// while anybody has the file open for writing. Without (or where the lease
-// cannot tell: a file system without leases, or the only writer may be this
-// program itself), the open files of the processes this user may see
-// answer, as /proc tells them without asking any file system; that table is
-// read at most once a second for the whole program, not once per file.
-// Readers never count, and neither do this program's descriptors. A writer
-// on another machine of a share cannot be seen here.
-bool IsOpenForWritingElsewhere(int fd, bool askLease);
+// with or without a lock. `fd` is the caller's own descriptor of the file and
+// `st` its status. With `askLease` (the caller may take a lease: its owner,
+// or CAP_LEASE) it is a read-only one, closed by the caller right after (a
+// lease taken on it goes with it), and the kernel is asked first: a read
+// lease is refused while anybody has the file open for writing. Without (or
+// where the lease cannot tell: a file system without leases, or the only
+// writer may be this program itself), the open files of the processes this
+// user may see answer, as /proc tells them: a reading begun at most 1.5 s
+// ago (a writer that opened since and wrote is caught by the age rule),
+// read again once a second a step at a time between the interface's events
+// while questions come, never whole once per file. A writer is keyed by its
+// mount's device and inode number, confirmed where those do not tell files
+// apart (btrfs subvolumes share their mount's device; a kernel before 5.14
+// gives no inode) by the status of the file behind it, asked only on the
+// tested file's own file system. Readers never count, and neither do this
+// program's descriptors. A writer on another machine of a share cannot be
+// seen here.
+bool IsOpenForWritingElsewhere(int fd, const struct stat& st, bool askLease);
+
+// Begins a reading of the open files of the other processes, where they
+// have answered a question of this program before, unless one less than a
+// second old is there: read a step at a time between the
+// interface's events, so that the questions of a list build about to start
+// find it whole.
+void ReadOpenWritersAhead();
 
 // True when no other open file, of any process, reads or writes the file:
 // a write lease on the caller's descriptor is granted only then. False also
@@ -32,5 +47,15 @@ enum class WriteLease { Granted, OpenElsewhere, CannotAsk };
 WriteLease TakeWriteLease(int fd);
 // Ends a lease taken on `fd`, if any.
 void EndLease(int fd);
+
+// For tests and benchmarks: the leases asked for and the readings of the
+// open files begun since the program started.
+struct OpenWritersCounts {
+    long leasesGranted = 0;
+    long leasesRefusedForAnOpener = 0; // somebody had the file open
+    long leasesNotGiven = 0;           // not the owner, or no leases there
+    long tableReads = 0;
+};
+OpenWritersCounts OpenWritersCounted();
 
 } // namespace velmora

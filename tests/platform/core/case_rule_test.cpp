@@ -348,10 +348,13 @@ TEST_F(CaseRuleTest, AChangeInTheSameClockStepAsTheListingIsSeenWithinTwoSeconds
     for (const auto& [place, dir] : folders)
         EXPECT_EQ(FileOps::FindCaseVariant(dir, "abc.wav"), "ABC.WAV") << place.what;
 
-    // The unchanged folder, read again now that its stamp is two seconds
-    // old by this computer's clock, is trusted from then on.
+    // The folder whose stamp was seen to move with our own change into it,
+    // read again once its stamp is two seconds old by this computer's
+    // clock, is trusted from then on.
+    ASSERT_EQ(FileOps::WriteNewFile(still + "/ours.txt", "o"), FileOps::NewFile::Written);
     EXPECT_EQ(FileOps::FindCaseVariant(still, "abc.wav"), QString());
-    QThread::msleep(quint64(qMax<qint64>(0, 4300 - sinceListing.elapsed())));
+    QThread::msleep(quint64(qMax<qint64>(0, 4400 - sinceListing.elapsed())));
+    EXPECT_EQ(FileOps::FindCaseVariant(still, "abc.wav"), QString());
     const long before = FolderIndex::Listings();
     EXPECT_EQ(FileOps::FindCaseVariant(still, "abc.wav"), QString());
     EXPECT_EQ(FolderIndex::Listings() - before, 0);
@@ -454,5 +457,46 @@ TEST_F(CaseRuleTest, OtherNamesReadingTheSameCountOnlyOtherBytes) {
         std::optional<velmora::test::ScopedListingFault> fault;
         if (!c.readable) fault.emplace(velmora::test::FolderCannotBeOpened(dir));
         EXPECT_EQ(FileOps::OtherNamesReadingAs(dir, c.asked), c.others);
+    }
+}
+
+// A share that leaves a folder's time alone when files are added: its
+// stamp witnesses nothing, whether our own change into it showed that or no
+// change of ours has tried it yet. Another program's case variant made
+// there is seen within two seconds, however long the folder's stamp has
+// stood still, and the next move keeps both names apart.
+TEST_F(CaseRuleTest, AShareFolderWhoseTimeNeverMovesIsReadAgainAfterTwoSeconds) {
+    for (const bool ownChange : {false, true}) {
+        SCOPED_TRACE(ownChange ? "our own change did not move it" : "no change of ours yet");
+        const QString dir = drive.Path(ownChange ? "still-after-ours" : "still");
+        const QString src = drive.Path("src");
+        for (int i = 0; i < 5; ++i)
+            WriteOldFile(dir + QStringLiteral("/other%1.wav").arg(i));
+        WriteOldFile(src + "/abc.wav", "ours");
+        struct stat frozen;
+        ASSERT_EQ(::lstat(QFile::encodeName(dir).constData(), &frozen), 0);
+        velmora::test::SetStatFault([dir, frozen](const QString& path, struct stat& st) {
+            if (QDir::cleanPath(path) != dir) return;
+            st.st_size = frozen.st_size;
+            st.st_mtim = frozen.st_mtim;
+            st.st_ctim = frozen.st_ctim;
+        });
+        velmora::test::SetFileSystemTypeFault(velmora::test::OnAShare(dir));
+        if (ownChange)
+            ASSERT_EQ(FileOps::WriteNewFile(dir + "/ours.txt", "o"), FileOps::NewFile::Written);
+        // Read, and read again once its stamp had stood two seconds.
+        EXPECT_EQ(FileOps::FindCaseVariant(dir, "abc.wav"), QString());
+        QThread::msleep(2100);
+        EXPECT_EQ(FileOps::FindCaseVariant(dir, "abc.wav"), QString());
+        ByAnotherProcess(QStringLiteral("printf other > \"$0\""), dir + "/ABC.WAV");
+        QThread::msleep(2100);
+        EXPECT_EQ(FileOps::FindCaseVariant(dir, "abc.wav"), "ABC.WAV");
+        EXPECT_EQ(FileOps::MoveNoReplace(src + "/abc.wav", dir + "/abc.wav"),
+                  MoveResult::TargetExists);
+        EXPECT_FALSE(QFile::exists(dir + "/abc.wav"));
+        EXPECT_EQ(ReadAll(dir + "/ABC.WAV"), "other");
+        velmora::test::SetStatFault(nullptr);
+        velmora::test::SetFileSystemTypeFault(nullptr);
+        QFile::remove(src + "/abc.wav");
     }
 }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -20,6 +21,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/core/shell.h"
@@ -38,6 +40,7 @@ using velmora::test::DroppedCapabilities;
 using velmora::test::Pattern;
 using velmora::test::TempDrive;
 using velmora::test::WriteOldFile;
+using velmora::test::WriterOpens;
 
 namespace {
 const QString kStandard = QStringLiteral("Standard");
@@ -237,31 +240,116 @@ TEST(FileInUse, LockedForMoveIgnoresOnlyTheAge) {
 // (the pause as the file's time tells it). While it is open the file is
 // taken by both tests, whatever its age, and free once it closes. The lock
 // test alone does not see it.
+// A writer opens write-only, or for reading too (a WAV writer patching its
+// header): either is a writer.
 TEST(FileInUse, FileOpenForWritingWithoutALockIsTakenUntilItCloses) {
-    for (const LeaseRow& row : kLeaseRows) {
-        SCOPED_TRACE(row.name);
-        TempDrive drive;
-        const QString f = drive.Path("rec.wav");
-        ChildWriter writer(f, 0);
-        ASSERT_TRUE(writer.IsOpen());
-        const auto dropped = ApplyLease(row.lease, f);
-        for (const qint64 pauseMs : {3000, 10000, -90 * 1000}) {
-            SCOPED_TRACE(pauseMs);
-            ASSERT_TRUE(writer.Write(Pattern(20000)));
-            DateFile(f, pauseMs);
-            EXPECT_TRUE(IsFileInUse(f, kStandard));
-            EXPECT_TRUE(IsFileInUse(f, kStandard));
-            EXPECT_TRUE(IsHeldForMove(f));
-            EXPECT_FALSE(IsLockedForMove(f));
-            EXPECT_FALSE(IsFileInUse(f, kBypass));
+    for (const LeaseRow& row : kLeaseRows)
+        for (const WriterOpens opens : {WriterOpens::WriteOnly, WriterOpens::ReadWrite}) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(opens == WriterOpens::ReadWrite ? "read-write" : "write-only");
+            TempDrive drive;
+            const QString f = drive.Path("rec.wav");
+            ChildWriter writer(f, 0, opens);
+            ASSERT_TRUE(writer.IsOpen());
+            const auto dropped = ApplyLease(row.lease, f);
+            // Open files read before this writer opened are read again.
+            ASSERT_TRUE(writer.Write(Pattern(100)));
+            DateFile(f, 3000);
+            EXPECT_TRUE(BecomesTrue([&] { return IsFileInUse(f, kStandard); }));
+            for (const qint64 pauseMs : {3000, 10000, -90 * 1000}) {
+                SCOPED_TRACE(pauseMs);
+                ASSERT_TRUE(writer.Write(Pattern(20000)));
+                DateFile(f, pauseMs);
+                EXPECT_TRUE(IsFileInUse(f, kStandard));
+                EXPECT_TRUE(IsFileInUse(f, kStandard));
+                EXPECT_TRUE(IsHeldForMove(f));
+                EXPECT_FALSE(IsLockedForMove(f));
+                EXPECT_FALSE(IsFileInUse(f, kBypass));
+            }
+            // Free at once, lease or none: a writer the open files knew is
+            // asked again whether it still writes.
+            ASSERT_TRUE(writer.Close());
+            DateFile(f, 10000);
+            EXPECT_FALSE(IsFileInUse(f, kStandard));
+            EXPECT_FALSE(IsHeldForMove(f));
         }
-        // Free at once, lease or none: a writer the open files knew is
-        // asked again whether it still writes.
-        ASSERT_TRUE(writer.Close());
-        DateFile(f, 10000);
-        EXPECT_FALSE(IsFileInUse(f, kStandard));
-        EXPECT_FALSE(IsHeldForMove(f));
-    }
+}
+
+// A recorder on another workstation writes a file on a share whose server
+// stamps by a clock 5 s or 10 minutes behind ours: while it writes, the file
+// is taken at every look, whether a lease answers, the open files of the
+// processes must (another user's file; read just before the writer opened,
+// so they do not know it), or neither can be asked of the share's clock (a
+// folder this user may not write: no stamp can be made there). Once it has
+// stopped writing and the file is settled by the share's clock, it is free.
+TEST(FileInUse, AWriterOnAShareWhoseClockIsBehindIsTakenAtEveryLook) {
+    enum class Table { NotRead, ReadJustBefore };
+    const struct {
+        qint64 behindMs;
+        Table table;
+        bool folderWritable;
+    } rows[] = {
+        {5000, Table::NotRead, true},
+        {5000, Table::ReadJustBefore, true},
+        {600 * 1000, Table::NotRead, true},
+        {600 * 1000, Table::ReadJustBefore, true},
+        {5000, Table::ReadJustBefore, false},
+        {600 * 1000, Table::ReadJustBefore, false},
+        {-30 * 1000, Table::ReadJustBefore, true},
+    };
+    for (const LeaseRow& lease : kLeaseRows)
+        for (const auto& row : rows) {
+            SCOPED_TRACE(lease.name);
+            SCOPED_TRACE(testing::Message()
+                         << "clock behind by " << row.behindMs << " ms, table "
+                         << (row.table == Table::ReadJustBefore ? "read" : "not read")
+                         << (row.folderWritable ? "" : ", folder not writable"));
+            TempDrive drive;
+            const QString share = drive.Path("share");
+            const QString f = share + "/rec.wav";
+            const QString other = drive.Path("elsewhere/other.wav");
+            WriteOldFile(f, Pattern(100));
+            WriteOldFile(other, Pattern(100));
+            velmora::test::SetFileSystemTypeFault(velmora::test::OnAShare(share));
+            velmora::test::SetStatFault(velmora::test::StampsBehind(share, row.behindMs));
+            if (row.table == Table::ReadJustBefore) {
+                EXPECT_EQ(::chown(QFile::encodeName(other).constData(), 65534, 65534), 0);
+                DroppedCapabilities noLease({CAP_LEASE});
+                EXPECT_FALSE(IsFileInUse(other, kStandard));
+            }
+            const auto dropped = ApplyLease(lease.lease, f);
+            // No file can be made in a folder this user may not write.
+            velmora::test::SetOpenFault([&](const QString& path, int flags) {
+                return !row.folderWritable && (flags & O_CREAT) && path.startsWith(share + "/")
+                           ? EACCES
+                           : 0;
+            });
+            {
+                ChildWriter writer(f, 0);
+                ASSERT_TRUE(writer.IsOpen());
+                QElapsedTimer writing;
+                writing.start();
+                int looks = 0;
+                while (writing.elapsed() < 1500) {
+                    ASSERT_TRUE(writer.Write(Pattern(4000)));
+                    EXPECT_TRUE(IsFileInUse(f, kStandard)) << "look " << looks;
+                    EXPECT_TRUE(IsHeldForMove(f)) << "look " << looks;
+                    ++looks;
+                    QThread::msleep(150);
+                }
+            }
+            DateFile(f, 10000);
+            if (!row.folderWritable) {
+                // Two looks 2 s apart that saw the file unchanged.
+                EXPECT_TRUE(IsFileInUse(f, kStandard));
+                QThread::msleep(2100);
+            }
+            EXPECT_FALSE(IsFileInUse(f, kStandard));
+            EXPECT_FALSE(IsHeldForMove(f));
+            velmora::test::SetOpenFault(nullptr);
+            velmora::test::SetStatFault(nullptr);
+            velmora::test::SetFileSystemTypeFault(nullptr);
+        }
 }
 
 // A file on a share costs a round trip for every open: the in-use test of
@@ -605,4 +693,145 @@ TEST(FileInUse, AProgramStartedAfterALeaseHasItsOwnSignalDispositions) {
     // Also where an earlier test of this program asked for a lease first.
     const unsigned long long sigio = 1ull << (SIGIO - 1);
     EXPECT_EQ(after & sigio, kIgnoredAtStart & sigio);
+}
+
+namespace {
+
+// The fdinfo of a kernel before 5.14: no "ino:" line.
+bool WithoutInodeLines(const QString& path, QByteArray& text) {
+    if (!path.contains(QLatin1String("/fdinfo/"))) return false;
+    QList<QByteArray> kept;
+    for (const QByteArray& line : text.split('\n'))
+        if (!line.startsWith("ino:")) kept << line;
+    text = kept.join('\n');
+    return true;
+}
+
+// The inode number of a file.
+ino_t InodeOf(const QString& path) {
+    struct stat st;
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    return st.st_ino;
+}
+
+// An empty file settled long ago, another user's, in a folder of its own.
+QString OtherUsersFile(const QString& path) {
+    WriteOldFile(path, Pattern(100));
+    EXPECT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    return path;
+}
+
+} // namespace
+
+// On a kernel whose fdinfo names no inode (before 5.14), the open files
+// still tell a writer of the tested file, and only of it: a writer of
+// another file of the same file system, or a reader, leaves it free.
+TEST(FileInUse, WithoutInodeNumbersInFdinfoAWriterIsStillSeen) {
+    TempDrive drive;
+    const QString f = OtherUsersFile(drive.Path("f/rec.wav"));
+    const QString beside = OtherUsersFile(drive.Path("g/beside.wav"));
+    velmora::test::SetProcTextFault(WithoutInodeLines);
+    DroppedCapabilities noLease({CAP_LEASE});
+    {
+        ChildWriter other(beside, -60 * 1000);
+        ASSERT_TRUE(other.IsOpen());
+        ChildReader reader(f);
+        ASSERT_TRUE(reader.IsOpen());
+        QThread::msleep(1600);
+        EXPECT_FALSE(IsFileInUse(f, kStandard));
+        EXPECT_FALSE(IsHeldForMove(f));
+        ChildWriter writer(f, -60 * 1000);
+        ASSERT_TRUE(writer.IsOpen());
+        EXPECT_TRUE(BecomesTrue([&] { return IsFileInUse(f, kStandard); }));
+        EXPECT_TRUE(IsHeldForMove(f));
+    }
+    DateFile(f, 10000);
+    EXPECT_FALSE(IsFileInUse(f, kStandard));
+    EXPECT_FALSE(IsHeldForMove(f));
+    velmora::test::SetProcTextFault(nullptr);
+}
+
+// Two files of one inode number in two btrfs subvolumes of one mount: the
+// mount's device is the same for both, the files' own devices differ. A
+// writer of the one does not hold up the other; a writer of the tested file
+// does. Injected here (the file tested reports a device of its own, and the
+// other writer's fdinfo its inode number), as two subvolumes would give it.
+TEST(FileInUse, AWriterOfAnotherSubvolumesFileOfTheSameNumberLeavesTheFileFree) {
+    TempDrive drive;
+    const QString f = OtherUsersFile(drive.Path("a/x.wav"));
+    const QString y = OtherUsersFile(drive.Path("b/y.wav"));
+    const QByteArray fIno = QByteArray::number(quint64(InodeOf(f)));
+    const QByteArray yIno = QByteArray::number(quint64(InodeOf(y)));
+    velmora::test::SetStatFault([&](const QString& path, struct stat& st) {
+        if (QDir::cleanPath(path) == f) st.st_dev = makedev(0, 4093);
+    });
+    velmora::test::SetProcTextFault([&](const QString& path, QByteArray& text) {
+        if (!path.contains(QLatin1String("/fdinfo/")) || !text.contains("\nino:\t" + yIno + "\n"))
+            return false;
+        text.replace("\nino:\t" + yIno + "\n", "\nino:\t" + fIno + "\n");
+        return true;
+    });
+    DroppedCapabilities noLease({CAP_LEASE});
+    {
+        ChildWriter other(y, -60 * 1000);
+        ASSERT_TRUE(other.IsOpen());
+        QThread::msleep(1600);
+        EXPECT_FALSE(IsFileInUse(f, kStandard));
+        EXPECT_FALSE(IsHeldForMove(f));
+        ChildWriter writer(f, -60 * 1000);
+        ASSERT_TRUE(writer.IsOpen());
+        EXPECT_TRUE(BecomesTrue([&] { return IsFileInUse(f, kStandard); }));
+        EXPECT_TRUE(IsHeldForMove(f));
+    }
+    velmora::test::SetProcTextFault(nullptr);
+    velmora::test::SetStatFault(nullptr);
+}
+
+// The same on a real btrfs image with two subvolumes, where this machine can
+// make and mount one (mkfs.btrfs, a loop device, root).
+TEST(FileInUse, TwoBtrfsSubvolumesFilesOfOneNumberAreToldApart) {
+    if (::geteuid() != 0 || QStandardPaths::findExecutable("mkfs.btrfs").isEmpty())
+        GTEST_SKIP() << "no mkfs.btrfs, or not root";
+    QTemporaryDir dir;
+    const QString image = dir.filePath("btrfs.img");
+    const QString mnt = dir.filePath("mnt");
+    QDir().mkpath(mnt);
+    auto run = [](const QString& program, const QStringList& args) {
+        QProcess p;
+        p.start(program, args);
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit &&
+               p.exitCode() == 0;
+    };
+    {
+        QFile img(image);
+        ASSERT_TRUE(img.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(img.resize(256ll << 20));
+    }
+    if (!run("mkfs.btrfs", {"-q", "-f", image}) || !run("mount", {"-o", "loop", image, mnt}))
+        GTEST_SKIP() << "no btrfs loop mount here";
+    const QString a = mnt + "/a", b = mnt + "/b";
+    ASSERT_TRUE(run("btrfs", {"subvolume", "create", a}));
+    ASSERT_TRUE(run("btrfs", {"subvolume", "create", b}));
+    const QString f = OtherUsersFile(a + "/x.wav");
+    const QString y = OtherUsersFile(b + "/y.wav");
+    struct stat sf, sy;
+    ASSERT_EQ(::stat(QFile::encodeName(f).constData(), &sf), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(y).constData(), &sy), 0);
+    EXPECT_EQ(sf.st_ino, sy.st_ino);
+    EXPECT_NE(sf.st_dev, sy.st_dev);
+    {
+        DroppedCapabilities noLease({CAP_LEASE});
+        ChildWriter other(y, -60 * 1000);
+        ASSERT_TRUE(other.IsOpen());
+        QThread::msleep(1600);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FALSE(IsFileInUse(f, kStandard));
+            EXPECT_FALSE(IsHeldForMove(f));
+        }
+        ChildWriter writer(f, -60 * 1000);
+        ASSERT_TRUE(writer.IsOpen());
+        EXPECT_TRUE(BecomesTrue([&] { return IsFileInUse(f, kStandard); }));
+        EXPECT_TRUE(IsHeldForMove(f));
+    }
+    EXPECT_TRUE(run("umount", {mnt}) || run("umount", {"-l", mnt}));
 }

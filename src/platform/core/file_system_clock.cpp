@@ -1,0 +1,194 @@
+#include "platform/core/file_system_clock.h"
+
+#include "platform/core/folder_index.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/vfs.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace velmora {
+
+namespace {
+
+constexpr qint64 kStillWritingNs = 2'000'000'000;
+// How far a share's server clock may run ahead of the file system's clock
+// as we read it (coarse stamps, a server that sets a time of its own).
+constexpr qint64 kAheadNs = 60'000'000'000;
+// A folder's kind and clock are asked again after this: a server's clock may
+// be set meanwhile.
+constexpr qint64 kClockLifeNs = 10'000'000'000;
+// Looks kept for the two-look rule; beyond, all are forgotten (a file then
+// needs two looks again: later, never wrongly).
+constexpr size_t kLooksKept = 200000;
+// A dot-temp's name, swept as one if a killed program leaves it.
+const char kProbeName[] = "/.velmora-clock.vtmp-XXXXXX";
+const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+qint64 Ns(const timespec& t) {
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+qint64 NowNs(clockid_t clock) {
+    timespec t{};
+    ::clock_gettime(clock, &t);
+    return Ns(t);
+}
+
+// What is known of the clock that stamps a folder's files.
+struct FolderClock {
+    qint64 askedAtNs = 0; // monotonic
+    bool ours = false;    // this computer's file system: our own clock
+    bool read = false;    // a share whose clock was read from a stamp
+    qint64 stampNs = 0;   // that stamp
+    qint64 stampAtNs = 0; // monotonic, just after it was read
+};
+
+struct Look {
+    qint64 size;
+    qint64 mtimeNs;
+    qint64 ctimeNs;
+    qint64 firstNs; // monotonic
+};
+
+struct InodeKey {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const InodeKey& o) const { return dev == o.dev && ino == o.ino; }
+};
+struct InodeKeyHash {
+    size_t operator()(const InodeKey& k) const {
+        return std::hash<unsigned long long>()((unsigned long long)k.ino * 1000003u ^
+                                               (unsigned long long)k.dev);
+    }
+};
+
+struct Clocks {
+    std::mutex mutex;
+    QHash<QString, FolderClock> folders;
+    std::unordered_map<InodeKey, Look, InodeKeyHash> looks;
+    long probes = 0;
+};
+
+Clocks& Store() {
+    static Clocks clocks;
+    return clocks;
+}
+
+QString FolderOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// The file system's clock, from a file it has just stamped: a dot-temp made
+// in the folder and removed at once. The stamp was set before our status
+// read returned, so the time taken after it can only make the file system's
+// clock seem behind (a file then counts as new a little longer, never less).
+bool ReadShareClock(const QString& folder, FolderClock& clock, long& probes) {
+    const QByteArray native = QFile::encodeName(folder);
+    FolderIndex::Change made(QString(), folder);
+    QByteArray name;
+    int fd = -1;
+    for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
+        name = native + kProbeName;
+        for (qsizetype i = name.size() - 6; i < name.size(); ++i)
+            name[i] = kLetters[std::rand() % (sizeof kLetters - 1)];
+        fd = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    ++probes;
+    const QString probe = QFile::decodeName(name.mid(name.lastIndexOf('/') + 1));
+    made.Done(QString(), probe);
+    struct stat st;
+    const bool stamped = ::fstat(fd, &st) == 0;
+    const qint64 atNs = NowNs(CLOCK_MONOTONIC);
+    ::close(fd);
+    FolderIndex::Change removed(folder, QString());
+    if (::unlink(name.constData()) == 0) removed.Done(probe, QString());
+    if (!stamped) return false;
+    clock.stampNs = Ns(st.st_mtim);
+    clock.stampAtNs = atNs;
+    return true;
+}
+
+// Two looks of ours at least 2 seconds apart that saw the same size and
+// times: nothing was written in between, whatever the server's clock says.
+bool SeenUnchangedLongEnough(Clocks& clocks, const struct stat& st, qint64 nowNs) {
+    const InodeKey key{st.st_dev, st.st_ino};
+    const Look look{qint64(st.st_size), Ns(st.st_mtim), Ns(st.st_ctim), nowNs};
+    const auto it = clocks.looks.find(key);
+    if (it != clocks.looks.end() && it->second.size == look.size &&
+        it->second.mtimeNs == look.mtimeNs && it->second.ctimeNs == look.ctimeNs)
+        return nowNs - it->second.firstNs >= kStillWritingNs;
+    if (clocks.looks.size() >= kLooksKept) clocks.looks.clear();
+    clocks.looks[key] = look;
+    return false;
+}
+
+} // namespace
+
+bool IsThisComputersFileSystem(int fd) {
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:     // ext2, ext3, ext4
+    case 0x58465342: // xfs
+    case 0x9123683E: // btrfs
+    case 0x01021994: // tmpfs
+    case 0xF2F52010: // f2fs
+    case 0x2FC12FC1: // zfs
+    case 0x4D44:     // vfat
+    case 0x2011BAB0: // exfat
+    case 0x7366746E: // ntfs3
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ChangedLately(int fd, const QString& path, const struct stat& st) {
+    Clocks& clocks = Store();
+    std::lock_guard lock(clocks.mutex);
+    const qint64 monoNs = NowNs(CLOCK_MONOTONIC);
+    const QString folder = FolderOf(path);
+    FolderClock& clock = clocks.folders[folder];
+    if (clock.askedAtNs == 0 || monoNs - clock.askedAtNs >= kClockLifeNs) {
+        clock = FolderClock{};
+        clock.askedAtNs = monoNs;
+        clock.ours = IsThisComputersFileSystem(fd);
+        if (!clock.ours) clock.read = ReadShareClock(folder, clock, clocks.probes);
+    }
+    qint64 fileSystemNowNs = 0;
+    if (clock.ours)
+        fileSystemNowNs = NowNs(CLOCK_REALTIME);
+    else if (clock.read)
+        fileSystemNowNs = clock.stampNs + (NowNs(CLOCK_MONOTONIC) - clock.stampAtNs);
+    else
+        return !SeenUnchangedLongEnough(clocks, st, NowNs(CLOCK_MONOTONIC));
+    const qint64 ageNs = fileSystemNowNs - Ns(st.st_mtim);
+    return ageNs >= -kAheadNs && ageNs < kStillWritingNs;
+}
+
+long FileSystemClockProbes() {
+    Clocks& clocks = Store();
+    std::lock_guard lock(clocks.mutex);
+    return clocks.probes;
+}
+
+void ForgetFileSystemClocks() {
+    Clocks& clocks = Store();
+    std::lock_guard lock(clocks.mutex);
+    clocks.folders.clear();
+    clocks.looks.clear();
+}
+
+} // namespace velmora

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <sys/stat.h>
+
+namespace velmora {
+
+// Whether the file system of the open descriptor is one of this computer's
+// own disks or memory (ext4, xfs, btrfs, tmpfs and the like): every change
+// passes through this kernel, which stamps it by this computer's clock and
+// tells it to a watch. A share's server stamps by its own clock.
+bool IsThisComputersFileSystem(int fd);
+
+// Whether the file open at `fd` (its path and status given) was changed in
+// the last 2 seconds, or is stamped up to a minute ahead, by the clock of the
+// file system that stamped it: this computer's own, or a share's, whose
+// server may run behind or ahead of ours by seconds or minutes. A share's
+// clock is read from a stamp it has just set for us: a dot-temp made and
+// removed in the file's folder, at most once every 10 seconds a folder. Where
+// no stamp can be made (a folder this user may not write), a file counts as
+// settled only once two looks of ours at least 2 seconds apart saw the same
+// size and times.
+bool ChangedLately(int fd, const QString& path, const struct stat& st);
+
+// For tests and benchmarks: the stamps made so far, and forgetting every
+// clock and look kept.
+long FileSystemClockProbes();
+void ForgetFileSystemClocks();
+
+} // namespace velmora
