@@ -8,8 +8,11 @@
 #include "support/launching_shell.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <functional>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -309,7 +312,23 @@ TEST_F(RestartBootstrapRun, ADeliveredProgramThatCannotRunIsNeverInstalled) {
         QString problem;     // empty: installed
         bool loader = false; // the loader refused it: an upgrade for this computer is asked for
         QByteArray installedLibrary; // beside the installed program
+        QString libraryName = test::FixtureLibraryName();
     };
+    // A loader that is there but is not the system's own (another user's
+    // copy), at a path short enough to be named in the program.
+    QTemporaryDir shortFolder(QStringLiteral("/tmp/vlXXXXXX"));
+    ASSERT_TRUE(shortFolder.isValid());
+    const QString foreignLoader = shortFolder.path() + "/ld";
+    ASSERT_TRUE(
+        QFile::copy(QFileInfo(QString::fromLocal8Bit(test::LoaderOf(real))).canonicalFilePath(),
+                    foreignLoader));
+    QFile::setPermissions(foreignLoader, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                             QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                             QFile::ExeOther);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(foreignLoader).constData(), 65534, 65534), 0);
+    }
+    ASSERT_LT(foreignLoader.size(), test::LoaderOf(real).size());
     const QFile::Permissions exec = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     const QFile::Permissions plain = QFile::ReadOwner | QFile::WriteOwner;
     const QList<Case> cases = {
@@ -339,6 +358,28 @@ TEST_F(RestartBootstrapRun, ADeliveredProgramThatCannotRunIsNeverInstalled) {
          true, olderLibrary},
         {"naming a loader this computer lacks", test::WithLoader(real, "/velmora/none/ld.so"), exec,
          "needs the loader \"/velmora/none/ld.so\", which is not on this computer", true},
+        {"naming a loader that is not the system's own",
+         test::WithLoader(real, foreignLoader.toLocal8Bit()), exec,
+         QStringLiteral("needs the loader \"%1\", which is not one of this computer's own")
+             .arg(foreignLoader),
+         true},
+        {"needing a library that is cut short here", test::ProgramNeedingALibrary(), exec,
+         QStringLiteral("cannot be loaded on this computer (\"%1: error while loading shared "
+                        "libraries: %2: file too short\")")
+             .arg(QDir::toNativeSeparators(Folder(".Velmora.vtmp-loader")),
+                  Folder(test::FixtureLibraryName())),
+         true,
+         QByteArray("\x7f"
+                    "ELF",
+                    4)},
+        {"needing a function without a version that this computer's library lacks",
+         test::ProgramNeedingANewerPlainLibrary(), exec,
+         "needs the function \"velmora_plain_newer\", which none of the libraries it loads on "
+         "this computer has",
+         true, test::OlderPlainLibrary(), test::PlainLibraryName()},
+        {"needing a function without a version found beside the installed program",
+         test::ProgramNeedingANewerPlainLibrary(), exec, "", true, test::PlainLibrary(),
+         test::PlainLibraryName()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -346,7 +387,7 @@ TEST_F(RestartBootstrapRun, ADeliveredProgramThatCannotRunIsNeverInstalled) {
         QFile::remove(Folder("Upgrade/Velmora"));
         Put("Upgrade/Velmora", c.program);
         QFile::setPermissions(Folder("Upgrade/Velmora"), c.mode);
-        if (!c.installedLibrary.isEmpty()) Put(test::FixtureLibraryName(), c.installedLibrary);
+        if (!c.installedLibrary.isEmpty()) Put(c.libraryName, c.installedLibrary);
         const QByteArray live = test::Digest(paths.LiveDatabase());
         const QByteArray delivered = test::Digest(paths.UpgradeDatabase());
 
