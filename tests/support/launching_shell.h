@@ -46,12 +46,15 @@ class LaunchingShell : public RecordingShell {
                             const QProcessEnvironment& extra = QProcessEnvironment())
         : output_(output), extra_(extra) {}
     bool StartProgram(const QString& program, const QStringList& args, const QString& workingDir,
-                      qint64* pid = nullptr) override {
+                      qint64* pid = nullptr, StartMode mode = StartMode::Detached) override {
         RecordingShell::StartProgram(program, args, workingDir);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(QString::fromLatin1(name));
         env.insert(extra_);
+        if (mode == StartMode::OwnGroup)
+            return StartProgramInOwnGroup(program, args, workingDir, pid, env.toStringList(),
+                                          output_);
         QProcess p;
         p.setProgram(program);
         p.setArguments(args);

@@ -22,7 +22,12 @@ int main(int argc, char* argv[]) {
     QByteArrayList args;
     for (int i = 2; i < argc; ++i)
         args << QByteArray(argv[i]);
-    QFile note(program + QStringLiteral(".started"));
+    // Tried under its trial name, it notes its start as the program in
+    // place would: it is the one the user runs once it is proven.
+    const QString noted = QFileInfo(program).fileName() == velmora::TrialProgramName()
+                              ? folder + QStringLiteral("/Velmora")
+                              : program;
+    QFile note(noted + QStringLiteral(".started"));
     if (!note.open(QIODevice::WriteOnly)) return 1;
     note.write(args.join(' ') + '\n');
     return 0;

@@ -1,6 +1,6 @@
 #include "bootstrap/common/database_copy.h"
 
-#include "bootstrap/common/leftovers.h"
+#include "startup/upgrade_leftovers.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/paths.h"
 #include "settings/database_upkeep.h"

@@ -481,12 +481,12 @@ class RefusingShell : public test::LaunchingShell {
   public:
     using LaunchingShell::LaunchingShell;
     bool StartProgram(const QString& program, const QStringList& args, const QString& workingDir,
-                      qint64* pid = nullptr) override {
+                      qint64* pid = nullptr, StartMode mode = StartMode::Detached) override {
         if (refuseFirst && started.isEmpty()) {
             started.append({program, args, workingDir});
             return false;
         }
-        return LaunchingShell::StartProgram(program, args, workingDir, pid);
+        return LaunchingShell::StartProgram(program, args, workingDir, pid, mode);
     }
     bool refuseFirst = false;
 };
