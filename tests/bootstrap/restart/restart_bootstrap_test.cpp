@@ -93,8 +93,10 @@ TEST_F(RestartBootstrapRun, AProgramOnlyUpgrade) {
     EXPECT_EQ(Get("Prompts/Save.wav"), "old save");
     EXPECT_FALSE(Has("Upgrade"));
     EXPECT_EQ(Titles(), QStringList{"Velmora - Upgraded"});
+    // Tried under its trial name, then put in place.
+    EXPECT_FALSE(Has(TrialProgramName()));
     ASSERT_EQ(shell.started.size(), 1);
-    EXPECT_EQ(shell.started[0].program, paths.MainProgram());
+    EXPECT_EQ(shell.started[0].program, Folder(TrialProgramName()));
     EXPECT_EQ(shell.started[0].args, QStringList{"1"});
 }
 
@@ -124,7 +126,9 @@ TEST_F(RestartBootstrapRun, AFullUpgradeMigratesAndHandsOver) {
     test::Sql(paths.LiveDatabase(), "UPDATE GeneralSettings SET Volume = '4'");
     const QByteArray live = test::Digest(paths.LiveDatabase());
     EXPECT_EQ(Run({}), 0);
-    EXPECT_EQ(Get("Velmora"), "#!/bin/sh\n# new program\n");
+    // The new program waits beside the old one for its trial.
+    EXPECT_EQ(Get("Velmora"), "old program");
+    EXPECT_EQ(Get(TrialProgramName()), "#!/bin/sh\n# new program\n");
     EXPECT_EQ(Get("Treadwire"), "new reader");
     EXPECT_EQ(test::Sql(paths.UpgradeDatabase(), "SELECT Volume FROM GeneralSettings").toString(),
               "4");
@@ -232,7 +236,7 @@ TEST_F(RestartBootstrapRun, ARefusedValueIsListedAndTheUpgradeGoesOn) {
     const QString deliveredDir = test::Sql(delivered, dir).toString();
     ASSERT_NE(deliveredDir, "in");
     EXPECT_EQ(Run({}), 0);
-    EXPECT_EQ(Get("Velmora"), "#!/bin/sh\n# new program\n");
+    EXPECT_EQ(Get(TrialProgramName()), "#!/bin/sh\n# new program\n");
     EXPECT_EQ(test::Sql(delivered, "SELECT Volume FROM GeneralSettings").toString(), "4");
     EXPECT_EQ(test::Sql(delivered, "SELECT FtpServerName FROM FtpSettings WHERE ForcedSort = '10'")
                   .toString(),
@@ -397,8 +401,9 @@ TEST_F(RestartBootstrapRun, ADeliveredProgramThatCannotRunIsNeverInstalled) {
         // The loader was asked under a name of its own, which is gone.
         EXPECT_FALSE(Has(".Velmora.vtmp-loader"));
         if (c.problem.isEmpty()) {
-            EXPECT_EQ(Get("Velmora"), c.program);
-            EXPECT_TRUE(QFileInfo(Folder("Velmora")).isExecutable());
+            EXPECT_EQ(Get("Velmora"), "old program");
+            EXPECT_EQ(Get(TrialProgramName()), c.program);
+            EXPECT_TRUE(QFileInfo(Folder(TrialProgramName())).isExecutable());
             EXPECT_EQ(shell.started[0].program, paths.UpgradeBootstrap());
             continue;
         }
@@ -513,11 +518,22 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
         QByteArray program;
         QString why; // empty: it runs, and the upgrade is kept
         bool startRefused = false;
+        bool trialRecordFails = false; // the record cannot be put on trial (a full drive)
     };
     const QByteArray old = test::NotingProgram("old");
     const QString ended = "it ended before it showed that it runs";
+    const QString late = "it did not show within 2 seconds that it runs, and was stopped";
     const QList<Case> cases = {
         {"showing that it runs", test::NotingProgram("new"), ""},
+        {"a launcher that starts the program in the background and ends",
+         test::LaunchingProgram("new", "sleep 0.5"), ""},
+        {"a launcher whose child never gets there", "#!/bin/sh\nsleep 60 &\nexit 0\n", late},
+        {"taking its folder and ending before its start-up is through",
+         test::ProgramEndingAfterItsLock("new"), ended},
+        {"a launcher whose child takes its folder and ends before its start-up is through",
+         "#!/bin/sh\n(sleep 0.3; exec sh \"$0.child\") &\nexit 0\n",
+         ended},
+        {"exiting 1 with its record not on trial", "#!/bin/sh\nexit 1\n", ended, false, true},
         {"damaged in its middle", test::DamagedInItsMiddle(test::RealProgram()), ended},
         {"a launcher script that exits 1", "#!/bin/sh\nexit 1\n", ended},
         {"never getting there", "#!/bin/sh\nexec sleep 60\n",
@@ -535,37 +551,58 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
         Put("Upgrade/Velmora", c.program);
         QFile::setPermissions(Folder("Upgrade/Velmora"), exec);
         Put("Upgrade/Intro.wav", "new intro");
+        Put("Treadwire", "old reader");
+        Put("Upgrade/Treadwire", "new reader");
+        Put("Upgrade/Save.wav", "a new prompt");
+        // What a launcher's child runs.
+        Put("Velmora on trial.child", test::ProgramEndingAfterItsLock("new"));
         test::ScriptedDialogs boxes;
         RefusingShell launcher(drive.Path("output.txt"));
         launcher.refuseFirst = c.startRefused;
+        const QString record = UpgradeRecord::PathIn(Folder());
+        if (c.trialRecordFails)
+            test::SetRenameFault([&](const QString& from, const QString& to) {
+                return to == record && test::ReadAll(from).startsWith("trial") ? ENOSPC : 0;
+            });
 
         const int code =
             RestartBootstrap(paths, clock, boxes, launcher, 200, test::kTrialMs).Run({});
+        test::SetRenameFault(nullptr);
 
         // The program that runs in the end has started.
         EXPECT_EQ(test::StartedWith(paths.MainProgram(), 30000), "1");
-        // Nothing left broken: the prompt stays installed (the old program
-        // plays it too), the old program stays kept, nothing is half-done.
-        EXPECT_EQ(Get("Prompts/Intro.wav"), "new intro");
+        // Nothing of the group tried is left running.
+        EXPECT_FALSE(SleepRunsIn(Folder()));
+        // Nothing is half-done.
         EXPECT_EQ(Get("Temp/Velmora upgraded 03 08 2015 20 14 06"), old);
         EXPECT_FALSE(Has("Upgrade"));
+        EXPECT_FALSE(Has(TrialProgramName()));
         EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(Folder())));
         EXPECT_EQ(QDir(Folder()).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
-        EXPECT_FALSE(SleepRunsIn(Folder()));
-        for (const auto& start : launcher.started) {
+        ASSERT_FALSE(launcher.started.isEmpty());
+        // Tried under its trial name; the old program, when it goes back,
+        // under its own.
+        EXPECT_EQ(launcher.started[0].program, Folder(TrialProgramName()));
+        for (const auto& start : launcher.started.mid(1))
             EXPECT_EQ(start.program, paths.MainProgram());
+        for (const auto& start : launcher.started)
             EXPECT_EQ(start.args, QStringList{"1"});
-        }
         if (c.why.isEmpty()) {
             EXPECT_EQ(code, 0);
             EXPECT_EQ(Get("Velmora"), c.program);
+            EXPECT_EQ(Get("Prompts/Intro.wav"), "new intro");
+            EXPECT_EQ(Get("Treadwire"), "new reader");
             EXPECT_EQ(launcher.started.size(), 1);
             ASSERT_EQ(boxes.shown().size(), 1);
             EXPECT_EQ(boxes.shown()[0].title, "Velmora - Upgraded");
             continue;
         }
         EXPECT_EQ(code, 1);
+        // Everything the upgrade replaced is back; what it added is gone.
         EXPECT_EQ(Get("Velmora"), old);
+        EXPECT_EQ(Get("Prompts/Intro.wav"), "old intro");
+        EXPECT_EQ(Get("Treadwire"), "old reader");
+        EXPECT_FALSE(Has("Prompts/Save.wav"));
         EXPECT_TRUE(QFileInfo(Folder("Velmora")).isExecutable());
         const QString aside = "Temp/Upgrade leftovers 03 08 2015 20 14 06/Velmora";
         EXPECT_EQ(Get(aside), c.program);
@@ -578,6 +615,12 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
                   .arg(QDir::toNativeSeparators(Folder("Velmora")), c.why),
               QStringLiteral("starts with the program and settings it had"),
               QStringLiteral("set aside as \"%1\"").arg(QDir::toNativeSeparators(Folder(aside))),
+              QStringLiteral("Put back as they were: \"%1\", \"%2\"")
+                  .arg(QDir::toNativeSeparators(Folder("Prompts/Intro.wav")),
+                       QDir::toNativeSeparators(Folder("Treadwire"))),
+              QStringLiteral("the other upgraded files are in \"%1\"")
+                  .arg(QDir::toNativeSeparators(
+                      Folder("Temp/Upgrade leftovers 03 08 2015 20 14 06"))),
               QStringLiteral("Ask for an upgrade made for this computer, put it into \"%1\"")
                   .arg(QDir::toNativeSeparators(Folder("Upgrade")))})
             EXPECT_TRUE(text.contains(part))
@@ -615,8 +658,9 @@ TEST_F(RestartBootstrapRun, AProgramThatCannotBeInstalledStopsTheRun) {
         record.replacing = replacedBefore;
         ASSERT_TRUE(record.Write(Folder()));
         const QByteArray live = test::Digest(paths.LiveDatabase());
-        test::SetRenameFault(
-            [&](const QString&, const QString& to) { return to == paths.MainProgram() ? EIO : 0; });
+        test::SetRenameFault([&](const QString&, const QString& to) {
+            return to == Folder(TrialProgramName()) || to == paths.MainProgram() ? EIO : 0;
+        });
         EXPECT_EQ(Run({}), 0);
         test::SetRenameFault(nullptr);
 
@@ -648,7 +692,12 @@ TEST_F(RestartBootstrapRun, UnknownFilesAreSetAside) {
     EXPECT_EQ(Run({}), 0);
     EXPECT_EQ(Get("Temp/Upgrade leftovers 03 08 2015 20 14 06/readme.txt"), "notes");
     EXPECT_FALSE(Has("Upgrade"));
-    EXPECT_EQ(Titles(), QStringList{"Velmora - Upgraded"});
+    // Named with where it went; no program nor settings: no upgrade to tell.
+    ASSERT_EQ(Titles(), QStringList{"Velmora - Upgrade Files Set Aside"});
+    EXPECT_TRUE(dialogs.shown()[0].text.contains(
+        QStringLiteral("set aside in \"%1\": \"readme.txt\"")
+            .arg(QDir::toNativeSeparators(Folder("Temp/Upgrade leftovers 03 08 2015 20 14 06")))))
+        << dialogs.shown()[0].text.toStdString();
 }
 
 TEST_F(RestartBootstrapRun, SubFoldersAreSetAsideWithWhatTheyHold) {
@@ -661,7 +710,8 @@ TEST_F(RestartBootstrapRun, SubFoldersAreSetAsideWithWhatTheyHold) {
     EXPECT_EQ(Get(aside + "more/Intro.wav"), "not a delivered prompt");
     EXPECT_EQ(Get("Prompts/Intro.wav"), "new intro");
     EXPECT_FALSE(Has("Upgrade"));
-    EXPECT_EQ(Titles(), QStringList{"Velmora - Upgraded"});
+    ASSERT_EQ(Titles(), QStringList{"Velmora - Upgrade Files Set Aside"});
+    EXPECT_TRUE(dialogs.shown()[0].text.contains("\"docs\"")) << dialogs.shown()[0].text.toStdString();
 }
 
 // A database named in another letter case is the delivered one, as Windows

@@ -189,6 +189,7 @@ TEST_F(UpgradeEndToEnd, AnUpgradedProgramThatDoesNotRunTakesTheSettingsBackWithI
     const QString live = SettingsDatabase::LivePath(folder);
     MakeSettingsFile(live);
     Sql(live, "UPDATE GeneralSettings SET Volume = '4'");
+    WriteOldFile(Path("Prompts/Intro.wav"), "old intro");
     const QByteArray launcher = "#!/bin/sh\n# a launcher of 5.0\nexit 1\n";
     PutProgram("Upgrade/Velmora", launcher);
     WriteOldFile(Path("Upgrade/Intro.wav"), "new intro");
@@ -203,7 +204,8 @@ TEST_F(UpgradeEndToEnd, AnUpgradedProgramThatDoesNotRunTakesTheSettingsBackWithI
     EXPECT_EQ(ReadAll(Path("Velmora")), NotingProgram("installed"));
     EXPECT_EQ(ReadAll(live), before);
     EXPECT_EQ(Sql(live, "SELECT Volume FROM GeneralSettings").toString(), "4");
-    EXPECT_EQ(ReadAll(Path("Prompts/Intro.wav")), "new intro");
+    // Everything the upgrade replaced is back.
+    EXPECT_EQ(ReadAll(Path("Prompts/Intro.wav")), "old intro");
     EXPECT_FALSE(QFileInfo::exists(Path("Upgrade")));
     EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
     const QStringList leftovers = QDir(Path("Temp")).entryList({"Upgrade leftovers *"}, QDir::Dirs);
