@@ -124,8 +124,11 @@ UndoResult UndoUpgrade(const QString& folder, const QDateTime& stamp, const QStr
         }
     }
     QDir().rmdir(upgrade);
-    UpgradeRecord::AfterRun(folder).Write(folder);
     return result;
+}
+
+void CloseUndoneUpgrade(const QString& folder) {
+    UpgradeRecord::AfterRun(folder).Write(folder);
 }
 
 bool PutProvenProgramInPlace(const QString& folder) {
@@ -198,8 +201,11 @@ bool FinishInterruptedUpgrade(const QString& folder, const QDateTime& stamp, Dia
             : QStringLiteral("the upgrade was ended before the upgraded program showed that it "
                              "runs here");
     const UndoResult undo = UndoUpgrade(folder, stamp, why);
-    return TellUndo(dialogs, folder,
-                    QStringLiteral("The upgrade of Velmora was not finished: %1.").arg(why), undo);
+    if (!TellUndo(dialogs, folder,
+                  QStringLiteral("The upgrade of Velmora was not finished: %1.").arg(why), undo))
+        return false;
+    CloseUndoneUpgrade(folder);
+    return true;
 }
 
 } // namespace velmora

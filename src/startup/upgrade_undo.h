@@ -24,9 +24,13 @@ struct UndoResult {
 // new (the program on trial among it) and what the delivery still holds go
 // to Temp/"Upgrade leftovers <stamp>", the upgraded files copied there
 // before they are replaced. The record says "undoing" with `why` until all
-// is back, so that any later start finishes it; a file already back is
-// left. The caller holds the program folder's instance lock.
+// is back and the user told (CloseUndoneUpgrade), so that any later start
+// finishes it and tells; a file already back is left. The caller holds the
+// program folder's instance lock.
 UndoResult UndoUpgrade(const QString& programFolder, const QDateTime& stamp, const QString& why);
+
+// Closes the record of an upgrade put back once the user has been told.
+void CloseUndoneUpgrade(const QString& programFolder);
 
 // Puts the program that has shown it runs in place under its name (the copy
 // of the one it replaces is kept in Temp already) and closes the record.

@@ -128,8 +128,10 @@ ProgramTrial::Outcome ProgramTrial::PutBack(const QString& why,
     } else {
         undo = UndoUpgrade(folder, clock_.Now(), why);
     }
-    lock.reset();
+    // Told before the record closes: a start after a kill here tells again.
     if (!TellUndo(dialogs_, folder, failed, undo)) return Outcome::Stuck;
+    CloseUndoneUpgrade(folder);
+    lock.reset();
     shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, folder);
     return Outcome::PutBack;
 }

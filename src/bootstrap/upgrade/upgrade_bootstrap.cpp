@@ -120,12 +120,13 @@ int UpgradeBootstrap::Run(const QStringList& args) {
         // Without its settings the upgrade cannot go on: what it changed goes
         // back, and the old program starts on the settings it had.
         const UndoResult undo = UndoUpgrade(folder, clock_.Now(), swap.failure);
+        const bool back = TellUndo(dialogs_, folder,
+                                   QStringLiteral("The upgraded settings were not put in place: ") +
+                                       swap.failure,
+                                   undo);
+        if (back) CloseUndoneUpgrade(folder);
         lock.reset();
-        if (TellUndo(dialogs_, folder,
-                     QStringLiteral("The upgraded settings were not put in place: ") +
-                         swap.failure,
-                     undo))
-            shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, folder);
+        if (back) shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, folder);
         return 1;
     } else if (unfinished && record.replacing) {
         // The new program is in place: it waits for these settings, and the
