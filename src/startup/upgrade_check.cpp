@@ -132,8 +132,7 @@ bool UpgradeBeingFinished(const QString& programFolder) {
                        record.state == UpgradeRecord::State::Proven ||
                        record.state == UpgradeRecord::State::Undoing;
     if (trial && RunningOnTrial()) return false;
-    if (!trial &&
-        (record.state != UpgradeRecord::State::Unfinished || !record.blocked.isEmpty()))
+    if (!trial && (record.state != UpgradeRecord::State::Unfinished || !record.blocked.isEmpty()))
         return false;
     QStringList bootstraps;
     for (const auto& [folder, base] : {std::pair{kUpgradeBootstrapFolder, kUpgradeBootstrap},

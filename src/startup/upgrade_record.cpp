@@ -107,11 +107,10 @@ bool UpgradeRecord::Write(const QString& programFolder) const {
         QByteArray changed;
         for (const PutBack& p : putBack)
             changed += kPutBack + p.target.toUtf8() + '\t' + p.kept.toUtf8() + '\n';
-        const QByteArray head = state == State::Trial    ? kTrial
-                                : state == State::Proven ? kProven
-                                : state == State::Undoing
-                                    ? kUndoing
-                                    : kUnfinished;
+        const QByteArray head = state == State::Trial     ? kTrial
+                                : state == State::Proven  ? kProven
+                                : state == State::Undoing ? kUndoing
+                                                          : kUnfinished;
         return FileOps::WriteFileAtomic(
             path, head + '\n' + kHandOvers + QByteArray::number(handOvers) + '\n' +
                       (replacing ? kReplacing + '\n' : QByteArray()) +

@@ -36,8 +36,8 @@ QString PutOneBack(const QString& folder, const UpgradeRecord::PutBack& entry,
     if (entry.kept.isEmpty()) {
         // New with the upgrade: it only goes aside.
         if (!Exists(target)) return QString();
-        const QString name = program ? ProgramFileName(QStringLiteral("Velmora"))
-                                     : QFileInfo(target).fileName();
+        const QString name =
+            program ? ProgramFileName(QStringLiteral("Velmora")) : QFileInfo(target).fileName();
         const QString aside = SetAsideUpgradeLeftoverAs(target, temp, stamp, name);
         if (aside.isEmpty())
             return QStringLiteral("\"%1\" could not be set aside in \"%2\".")
@@ -47,8 +47,8 @@ QString PutOneBack(const QString& folder, const UpgradeRecord::PutBack& entry,
         return QString();
     }
     const QString kept = Paths::Join(folder, entry.kept);
-    result.byHand << QStringLiteral("the copy kept as \"%1\" back as \"%2\"")
-                         .arg(Shown(kept), Shown(target));
+    result.byHand
+        << QStringLiteral("the copy kept as \"%1\" back as \"%2\"").arg(Shown(kept), Shown(target));
     if (!FileOps::IsFile(kept))
         return QStringLiteral("the copy of \"%1\" kept as \"%2\" is gone.")
             .arg(Shown(target), Shown(kept));
@@ -64,9 +64,9 @@ QString PutOneBack(const QString& folder, const UpgradeRecord::PutBack& entry,
                 .arg(Shown(target), Shown(result.leftovers));
         if (settings) result.settingsAside = aside;
     }
-    const QString staged = Paths::Join(QFileInfo(target).absolutePath(),
-                                       QLatin1Char('.') + QFileInfo(target).fileName() +
-                                           QStringLiteral(".upgrade"));
+    const QString staged =
+        Paths::Join(QFileInfo(target).absolutePath(),
+                    QLatin1Char('.') + QFileInfo(target).fileName() + QStringLiteral(".upgrade"));
     QFile::remove(staged);
     if (FileOps::CopyNoReplace(kept, staged) != MoveResult::Ok ||
         !FileOps::SameContent(kept, staged)) {
@@ -102,8 +102,10 @@ UndoResult UndoUpgrade(const QString& folder, const QDateTime& stamp, const QStr
     // The settings first: the old program never meets the new ones.
     QList<UpgradeRecord::PutBack> order;
     for (const auto& p : record.putBack)
-        if (p.target == QLatin1String("Velmora.mdb")) order.prepend(p);
-        else order.append(p);
+        if (p.target == QLatin1String("Velmora.mdb"))
+            order.prepend(p);
+        else
+            order.append(p);
     for (const auto& entry : order) {
         const QString problem = PutOneBack(folder, entry, stamp, result);
         if (!problem.isEmpty()) {
@@ -163,9 +165,11 @@ bool TellUndo(Dialogs& dialogs, const QString& folder, const QString& failed,
         aside << QStringLiteral("The upgraded program was set aside as \"%1\"")
                      .arg(Shown(undo.programAside));
     if (!undo.settingsAside.isEmpty())
-        aside << QStringLiteral("the settings made for it as \"%1\"").arg(Shown(undo.settingsAside));
+        aside
+            << QStringLiteral("the settings made for it as \"%1\"").arg(Shown(undo.settingsAside));
     if (QFileInfo::exists(undo.leftovers))
-        aside << QStringLiteral("the other upgraded files are in \"%1\"").arg(Shown(undo.leftovers));
+        aside
+            << QStringLiteral("the other upgraded files are in \"%1\"").arg(Shown(undo.leftovers));
     dialogs.Tell(QStringLiteral("Velmora - Upgrade Undone"),
                  failed +
                      QStringLiteral("\n\nVelmora is back as it was before the upgrade and "
@@ -189,11 +193,10 @@ bool FinishInterruptedUpgrade(const QString& folder, const QDateTime& stamp, Dia
     // Left for the hand-over: nothing changed yet, or a delivery still to be
     // installed on the old settings (a bootstrap goes on with it), or a new
     // program that has shown it runs and only waits to be put in place.
-    const bool stopped =
-        record.state == UpgradeRecord::State::Trial ||
-        record.state == UpgradeRecord::State::Undoing ||
-        (record.state == UpgradeRecord::State::Unfinished && record.replacing &&
-         (record.SettingsChanged() || !delivery));
+    const bool stopped = record.state == UpgradeRecord::State::Trial ||
+                         record.state == UpgradeRecord::State::Undoing ||
+                         (record.state == UpgradeRecord::State::Unfinished && record.replacing &&
+                          (record.SettingsChanged() || !delivery));
     if (!stopped) return true;
     const QString why =
         record.state == UpgradeRecord::State::Undoing && !record.blocked.isEmpty()

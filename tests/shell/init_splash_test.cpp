@@ -557,7 +557,8 @@ TEST_F(InitSplashTest, AStartAfterAnUpgradeEndedOnTrialPutsItBack) {
         EXPECT_EQ(boxes.shown()[0].title, "Velmora - Upgrade Undone");
         const QString text = boxes.shown()[0].text;
         EXPECT_TRUE(text.contains("Velmora is back as it was")) << text.toStdString();
-        EXPECT_TRUE(text.contains(QDir::toNativeSeparators(File(QStringLiteral("Prompts/Intro.wav")))))
+        EXPECT_TRUE(
+            text.contains(QDir::toNativeSeparators(File(QStringLiteral("Prompts/Intro.wav")))))
             << text.toStdString();
         EXPECT_TRUE(text.contains("The upgraded program was set aside as")) << text.toStdString();
     }

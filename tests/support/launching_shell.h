@@ -37,8 +37,8 @@ inline QByteArray ProgramEndingAfterItsLock(const QByteArray& version) {
 // A launcher that starts the noting program in the background after
 // `delay` (a shell command) and ends at once.
 inline QByteArray LaunchingProgram(const QByteArray& version, const QByteArray& delay) {
-    return "#!/bin/sh\n# " + version + "\nunset LD_PRELOAD\n(" + delay + "; exec '" VELMORA_STAND_IN
-           "' \"$0\" \"$@\") &\nexit 0\n";
+    return "#!/bin/sh\n# " + version + "\nunset LD_PRELOAD\n(" + delay +
+           "; exec '" VELMORA_STAND_IN "' \"$0\" \"$@\") &\nexit 0\n";
 }
 
 // The arguments a noting program (or the stand-in) was started with: it runs

@@ -1,6 +1,5 @@
 #include "bootstrap/common/program_trial.h"
 
-#include "startup/upgrade_leftovers.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/file_ops.h"
@@ -8,6 +7,7 @@
 #include "platform/core/process_watch.h"
 #include "platform/core/shell.h"
 #include "startup/startup_steps.h"
+#include "startup/upgrade_leftovers.h"
 #include "startup/upgrade_record.h"
 #include "startup/upgrade_undo.h"
 
@@ -45,16 +45,18 @@ ProgramTrial::Outcome ProgramTrial::Run(std::unique_ptr<SingleInstance> lock) {
     lock.reset();
     qint64 pid = 0;
     const bool started =
-        shell_.StartProgram(Paths::Join(folder, TrialProgramName()), {QStringLiteral("1")},
-                            folder, &pid, StartMode::OwnGroup);
+        shell_.StartProgram(Paths::Join(folder, TrialProgramName()), {QStringLiteral("1")}, folder,
+                            &pid, StartMode::OwnGroup);
     ProcessWatch watch(started ? pid : 0, ProcessWatch::Scope::Group);
     QString why;
     if (started) {
         why = Watch(watch, onTrial, lock);
     } else {
         bool held = false;
-        if (!TakeBack(lock, &held) && held) why.clear();
-        else why = QStringLiteral("the system did not start it");
+        if (!TakeBack(lock, &held) && held)
+            why.clear();
+        else
+            why = QStringLiteral("the system did not start it");
     }
     if (!why.isEmpty()) return PutBack(why, std::move(lock));
     // It runs: it goes in place of the old one, which is kept in Temp.
@@ -122,9 +124,8 @@ ProgramTrial::Outcome ProgramTrial::PutBack(const QString& why,
             .arg(QDir::toNativeSeparators(paths_.MainProgram()), why);
     UndoResult undo;
     if (!lock) {
-        undo.problem =
-            QStringLiteral("the program folder \"%1\" cannot be written.")
-                .arg(QDir::toNativeSeparators(folder));
+        undo.problem = QStringLiteral("the program folder \"%1\" cannot be written.")
+                           .arg(QDir::toNativeSeparators(folder));
     } else {
         undo = UndoUpgrade(folder, clock_.Now(), why);
     }

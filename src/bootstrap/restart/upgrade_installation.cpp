@@ -1,7 +1,6 @@
 #include "bootstrap/restart/upgrade_installation.h"
 
 #include "bootstrap/common/database_copy.h"
-#include "startup/upgrade_leftovers.h"
 #include "bootstrap/common/program_check.h"
 #include "bootstrap/common/program_trial.h"
 #include "bootstrap/common/settings_migration.h"
@@ -10,6 +9,7 @@
 #include "platform/core/file_ops.h"
 #include "platform/core/paths.h"
 #include "startup/upgrade_check.h"
+#include "startup/upgrade_leftovers.h"
 #include "startup/upgrade_record.h"
 
 #include <QDir>

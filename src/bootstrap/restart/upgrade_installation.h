@@ -23,10 +23,10 @@ QString SetAsideText(const UpgradeRun& run);
 // What one run of the installation did.
 struct UpgradeRun {
     bool installedAny = false;
-    bool handOver = false; // the settings were migrated: start the upgrade bootstrap
-    QStringList failures;  // each step that did not succeed, as a sentence
-    QStringList skipped;   // each setting the delivered database refused, as a sentence
-    QString programKeptAs; // where the program a new one replaced was kept; empty: none
+    bool handOver = false;         // the settings were migrated: start the upgrade bootstrap
+    QStringList failures;          // each step that did not succeed, as a sentence
+    QStringList skipped;           // each setting the delivered database refused, as a sentence
+    QString programKeptAs;         // where the program a new one replaced was kept; empty: none
     bool installedProgram = false; // the new program was put beside the old one
     QStringList setAside;          // names of delivered entries no step installs, set aside
     QString leftovers;             // where they went

@@ -3,7 +3,6 @@
 #include "bootstrap/common/command_line.h"
 #include "bootstrap/common/database_copy.h"
 #include "bootstrap/common/instance_wait.h"
-#include "startup/upgrade_leftovers.h"
 #include "bootstrap/common/program_trial.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
@@ -12,6 +11,7 @@
 #include "platform/core/shell.h"
 #include "settings/database_hold.h"
 #include "settings/database_upkeep.h"
+#include "startup/upgrade_leftovers.h"
 #include "startup/upgrade_record.h"
 #include "startup/upgrade_undo.h"
 
@@ -99,8 +99,7 @@ int UpgradeBootstrap::Run(const QStringList& args) {
     QDir().rmdir(paths_.UpgradeFolder());
     bool oldProgramGoesOn = false;
     // The new program the restart bootstrap put beside the installed one.
-    const bool newProgram =
-        unfinished && FileOps::IsFile(Paths::Join(folder, TrialProgramName()));
+    const bool newProgram = unfinished && FileOps::IsFile(Paths::Join(folder, TrialProgramName()));
     if (swap.swapped && newProgram) {
         // The upgrade is done once the new program has shown that it runs on
         // the new settings; if it does not, all it brought goes back.
@@ -120,10 +119,9 @@ int UpgradeBootstrap::Run(const QStringList& args) {
         // Without its settings the upgrade cannot go on: what it changed goes
         // back, and the old program starts on the settings it had.
         const UndoResult undo = UndoUpgrade(folder, clock_.Now(), swap.failure);
-        const bool back = TellUndo(dialogs_, folder,
-                                   QStringLiteral("The upgraded settings were not put in place: ") +
-                                       swap.failure,
-                                   undo);
+        const bool back = TellUndo(
+            dialogs_, folder,
+            QStringLiteral("The upgraded settings were not put in place: ") + swap.failure, undo);
         if (back) CloseUndoneUpgrade(folder);
         lock.reset();
         if (back) shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, folder);
@@ -254,7 +252,8 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
     }
     // Noted before it changes: an undo from any later step puts it back.
     NotePutBack(paths_.InstallFolder(), QStringLiteral("Velmora.mdb"),
-                keptLive.isEmpty() ? QString() : QDir(paths_.InstallFolder()).relativeFilePath(keptLive));
+                keptLive.isEmpty() ? QString()
+                                   : QDir(paths_.InstallFolder()).relativeFilePath(keptLive));
     const DatabaseHold::Replaced replaced =
         hold ? hold->ReplaceWith(staged)
              : (FileOps::MoveReplacing(staged, live) == MoveResult::Ok

@@ -531,8 +531,7 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
         {"taking its folder and ending before its start-up is through",
          test::ProgramEndingAfterItsLock("new"), ended},
         {"a launcher whose child takes its folder and ends before its start-up is through",
-         "#!/bin/sh\n(sleep 0.3; exec sh \"$0.child\") &\nexit 0\n",
-         ended},
+         "#!/bin/sh\n(sleep 0.3; exec sh \"$0.child\") &\nexit 0\n", ended},
         {"exiting 1 with its record not on trial", "#!/bin/sh\nexit 1\n", ended, false, true},
         {"damaged in its middle", test::DamagedInItsMiddle(test::RealProgram()), ended},
         {"a launcher script that exits 1", "#!/bin/sh\nexit 1\n", ended},
@@ -645,6 +644,41 @@ TEST_F(RestartBootstrapRun, AProgramHoldingItsFolderRuns) {
     EXPECT_FALSE(Has("Temp/Upgrade leftovers 03 08 2015 20 14 06"));
 }
 
+// A clock for the trial whose second look, once the program on trial was
+// started, comes after that program took its folder, confirmed and ended:
+// its whole run falls between the trial's look at the record and its look
+// at the time.
+class RunBetweenLooks : public Clock {
+  public:
+    QDateTime Now() const override { return QDateTime(QDate(2015, 3, 8), QTime(20, 14, 6)); }
+    qint64 MonotonicMs() const override {
+        if (!armed) return 0;
+        if (++reads == 2 && meanwhile) meanwhile();
+        return reads >= 2 ? 1000000 : 0;
+    }
+    bool armed = false;
+    mutable int reads = 0;
+    std::function<void()> meanwhile;
+};
+
+// A program that confirms and ends within one turn of the trial's watch is
+// seen to have run: the record is looked at again once the folder is taken.
+TEST_F(RestartBootstrapRun, AProgramThatConfirmsAndEndsWithinOneTurnRuns) {
+    Put("Velmora", "old program");
+    Put("Upgrade/Velmora", "#!/bin/sh\n# new program\n");
+    RunBetweenLooks looks;
+    looks.meanwhile = [&] {
+        SingleInstance program(Folder());
+        ASSERT_TRUE(program.TryTake());
+        ConfirmUpgradedProgramRuns(Folder());
+    };
+    shell.onStart = [&](const test::RecordingShell::Started&) { looks.armed = true; };
+    EXPECT_EQ(RestartBootstrap(paths, looks, dialogs, shell, 200, test::kTrialMs).Run({}), 0);
+    EXPECT_EQ(looks.reads, 2);
+    EXPECT_EQ(Get("Velmora"), "#!/bin/sh\n# new program\n");
+    EXPECT_EQ(Titles(), QStringList{"Velmora - Upgraded"});
+}
+
 // A program that cannot be put in place stops the run before the settings
 // would go over to it. Nothing was replaced: the upgrade is offered again;
 // after an earlier run replaced files, it stays to be finished.
@@ -711,7 +745,8 @@ TEST_F(RestartBootstrapRun, SubFoldersAreSetAsideWithWhatTheyHold) {
     EXPECT_EQ(Get("Prompts/Intro.wav"), "new intro");
     EXPECT_FALSE(Has("Upgrade"));
     ASSERT_EQ(Titles(), QStringList{"Velmora - Upgrade Files Set Aside"});
-    EXPECT_TRUE(dialogs.shown()[0].text.contains("\"docs\"")) << dialogs.shown()[0].text.toStdString();
+    EXPECT_TRUE(dialogs.shown()[0].text.contains("\"docs\""))
+        << dialogs.shown()[0].text.toStdString();
 }
 
 // A database named in another letter case is the delivered one, as Windows

@@ -74,10 +74,9 @@ TEST_F(UpgradeInstall, AReadOnlyTargetKeepsTheOldFileAndReportsIt) {
 TEST_F(UpgradeInstall, AFailedRenameKeepsTheInstalledProgram) {
     Put("Velmora", "old program");
     Put("Upgrade/Velmora", "#!/bin/sh\n# new program\n");
-    test::SetRenameFault(
-        [&](const QString&, const QString& to) {
-            return to == Folder(TrialProgramName()) || to == paths.MainProgram() ? EIO : 0;
-        });
+    test::SetRenameFault([&](const QString&, const QString& to) {
+        return to == Folder(TrialProgramName()) || to == paths.MainProgram() ? EIO : 0;
+    });
     const UpgradeRun run = Apply();
     test::SetRenameFault(nullptr);
     EXPECT_EQ(run.failures.size(), 1);

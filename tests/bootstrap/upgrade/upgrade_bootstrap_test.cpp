@@ -416,11 +416,10 @@ TEST_F(UpgradeBootstrapRun, AProgramThatDoesNotRunHereTakesItsSettingsBack) {
             ASSERT_EQ(boxes.shown().size(), 1);
             EXPECT_EQ(boxes.shown()[0].title, "Velmora - Upgrade Not Finished");
             const QString text = boxes.shown()[0].text;
-            for (const QString& part :
-                 {QStringLiteral("It could not be undone"),
-                  QStringLiteral("the copy kept as \"%1\" back as \"%2\"")
-                      .arg(QDir::toNativeSeparators(Folder(kBackup)),
-                           QDir::toNativeSeparators(paths.LiveDatabase()))})
+            for (const QString& part : {QStringLiteral("It could not be undone"),
+                                        QStringLiteral("the copy kept as \"%1\" back as \"%2\"")
+                                            .arg(QDir::toNativeSeparators(Folder(kBackup)),
+                                                 QDir::toNativeSeparators(paths.LiveDatabase()))})
                 EXPECT_TRUE(text.contains(part))
                     << "lacks: " << part.toStdString() << "\nin: " << text.toStdString();
             ExpectNoStagedFiles();
