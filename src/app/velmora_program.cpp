@@ -6,6 +6,7 @@
 #include "shell/about_box_window.h"
 #include "shell/init_splash_window.h"
 #include "shell/main_window.h"
+#include "startup/upgrade_record.h"
 
 namespace velmora {
 
@@ -50,6 +51,10 @@ void VelmoraProgram::ShowMainWindow() {
     });
     loadStep_->frmMain_Load();
     window.show();
+    // The start-up is through, the settings open and the window shown: only
+    // a program that runs here gets this far, and an upgrade on trial is
+    // proven.
+    ConfirmUpgradedProgramRuns(context_.programFolder);
 }
 
 } // namespace velmora

@@ -10,6 +10,8 @@
 #include "shell/twips.h"
 #include "startup/startup_steps.h"
 #include "startup/upgrade_check.h"
+#include "startup/upgrade_record.h"
+#include "startup/upgrade_undo.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -442,9 +444,11 @@ InitSplashWindow::LoadResult InitSplashWindow::Load() {
         return LoadResult::EndProgram;
     }
 
-    // Holding the folder is what only a program that runs here reaches: an
-    // upgrade waiting for that is done.
-    ConfirmUpgradedProgramRuns(programFolder_);
+    // An upgrade ended part-way is put back before anything reads the
+    // settings (they may be the new program's); the new program on trial
+    // itself goes on.
+    if (!RunningOnTrial() && !FinishInterruptedUpgrade(programFolder_, clock_.Now(), dialogs_))
+        return LoadResult::EndProgram;
     RemoveStaleProgramTemps(programFolder_);
     if (!ProvideDatabase()) return LoadResult::EndProgram;
     if (!ReadRevisionAndOem()) {

@@ -4,6 +4,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/shell.h"
+#include "startup/upgrade_undo.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -66,6 +67,13 @@ QString Delivered(const QString& upgradeFolder, const QString& name) {
     return FileOps::IsFile(path) ? path : QString();
 }
 
+// A delivered program under its name here or, when there is none, under the
+// name Windows gives it (".exe").
+QString DeliveredProgram(const QString& upgradeFolder, const QString& base) {
+    const QString here = Delivered(upgradeFolder, ProgramFileName(base));
+    return here.isEmpty() ? Delivered(upgradeFolder, base + QStringLiteral(".exe")) : here;
+}
+
 QString TwoDigits(int n) {
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
@@ -118,7 +126,14 @@ QString UnsafeDeliveryReason(const QString& upgradeFolder) {
 
 bool UpgradeBeingFinished(const QString& programFolder) {
     const UpgradeRecord record = UpgradeRecord::Read(programFolder);
-    if (record.state != UpgradeRecord::State::Unfinished || !record.blocked.isEmpty()) return false;
+    // A new program on trial is watched by the bootstrap that started it:
+    // any other start waits for its verdict.
+    const bool trial = record.state == UpgradeRecord::State::Trial ||
+                       record.state == UpgradeRecord::State::Proven ||
+                       record.state == UpgradeRecord::State::Undoing;
+    if (trial && RunningOnTrial()) return false;
+    if (!trial && (record.state != UpgradeRecord::State::Unfinished || !record.blocked.isEmpty()))
+        return false;
     QStringList bootstraps;
     for (const auto& [folder, base] : {std::pair{kUpgradeBootstrapFolder, kUpgradeBootstrap},
                                        std::pair{kRestartBootstrapFolder, kRestartBootstrap}}) {
@@ -146,7 +161,7 @@ void UpgradeCheck::SwapBootstrap(const QString& folderName, const QString& baseN
                                  const QDateTime& stamp) {
     const QString upgradeFolder = programFolder_ + QLatin1Char('/') + kUpgrade;
     const QString name = ProgramFileName(baseName);
-    const QString delivered = Delivered(upgradeFolder, name);
+    const QString delivered = DeliveredProgram(upgradeFolder, baseName);
     if (delivered.isEmpty()) return;
     const QString folder = programFolder_ + QLatin1Char('/') + folderName;
     const QString installed = folder + QLatin1Char('/') + name;
@@ -248,6 +263,20 @@ UpgradeOutcome UpgradeCheck::CheckOnce(const QDateTime& stamp, QString& blocked)
                          putDatabase
                    : record.blocked;
     };
+    if (record.state == UpgradeRecord::State::Proven) {
+        // The new program showed that it runs and its bootstrap ended before
+        // it put it in place: done now, and the new program starts in place
+        // of this one (which must not run on its settings).
+        if (PutProvenProgramInPlace(programFolder_)) {
+            shell_.StartProgram(programFolder_ + QLatin1Char('/') +
+                                    ProgramFileName(QStringLiteral("Velmora")),
+                                {QStringLiteral("1")}, programFolder_);
+            return UpgradeOutcome::EndProgram;
+        }
+        return UpgradeOutcome::GoOn;
+    }
+    // The program on trial itself: the record waits for its proof.
+    if (record.state == UpgradeRecord::State::Trial) return UpgradeOutcome::GoOn;
     struct stat st;
     if (!LStat(upgradeFolder, &st) || !(S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))) {
         if (waits) {
@@ -283,8 +312,7 @@ UpgradeOutcome UpgradeCheck::CheckOnce(const QDateTime& stamp, QString& blocked)
     SwapBootstrap(kUpgradeBootstrapFolder, kUpgradeBootstrap, stamp);
     SwapBootstrap(kRestartBootstrapFolder, kRestartBootstrap, stamp);
 
-    const bool newProgram =
-        !Delivered(upgradeFolder, ProgramFileName(QStringLiteral("Velmora"))).isEmpty();
+    const bool newProgram = !DeliveredProgram(upgradeFolder, QStringLiteral("Velmora")).isEmpty();
     const bool newDatabase = !Delivered(upgradeFolder, QStringLiteral("Velmora.mdb")).isEmpty();
     const QStringList args =
         newProgram || newDatabase ? QStringList() : QStringList{QStringLiteral("2")};

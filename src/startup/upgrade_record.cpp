@@ -2,10 +2,12 @@
 
 #include "platform/core/file_ops.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <sys/stat.h>
@@ -22,6 +24,20 @@ const QByteArray kSettings = "settings";
 const QByteArray kBlocked = "blocked ";
 const QByteArray kTrial = "trial";
 const QByteArray kKeptProgram = "kept-program ";
+const QByteArray kProven = "proven";
+const QByteArray kUndoing = "undoing";
+const QByteArray kPutBack = "put-back\t";
+const QByteArray kCopiedSettings = "copied-settings";
+
+// A path inside the program folder from a line of the record; never one
+// that leaves it.
+QString InsidePath(const QString& path) {
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/'))) return QString();
+    for (const QString& part : path.split(QLatin1Char('/')))
+        if (part.isEmpty() || part == QLatin1String("..") || part == QLatin1String("."))
+            return QString();
+    return path;
+}
 
 // A name of the Temp folder from a line of the record; never a path.
 QString KeptName(const QByteArray& line, const QByteArray& key) {
@@ -45,11 +61,20 @@ UpgradeRecord UpgradeRecord::Read(const QString& programFolder) {
     const QList<QByteArray> lines = FileOps::ReadFile(PathIn(programFolder), &ok).split('\n');
     if (!ok || lines.isEmpty()) return record;
     const QByteArray first = lines[0].trimmed();
-    if (first == kTrial) {
-        record.state = State::Trial;
-    } else if (first == kUnfinished) {
-        record.state = State::Unfinished;
+    if (first == kTrial || first == kProven || first == kUndoing || first == kUnfinished) {
+        record.state = first == kTrial     ? State::Trial
+                       : first == kProven  ? State::Proven
+                       : first == kUndoing ? State::Undoing
+                                           : State::Unfinished;
         for (const QByteArray& line : lines) {
+            if (line.startsWith(kPutBack)) {
+                const QList<QByteArray> parts = line.mid(kPutBack.size()).split('\t');
+                const QString target = InsidePath(QString::fromUtf8(parts.value(0)));
+                const QString kept = QString::fromUtf8(parts.value(1));
+                if (!target.isEmpty() && (kept.isEmpty() || !InsidePath(kept).isEmpty()))
+                    record.putBack.append({target, kept});
+            }
+            if (line.trimmed() == kCopiedSettings) record.copiedSettings = true;
             if (line.startsWith(kKeptProgram)) record.keptProgram = KeptName(line, kKeptProgram);
             if (line.startsWith(kHandOvers)) record.handOvers = line.mid(kHandOvers.size()).toInt();
             if (line.trimmed() == kReplacing) record.replacing = true;
@@ -73,19 +98,29 @@ bool UpgradeRecord::Write(const QString& programFolder) const {
     switch (state) {
     case State::None:
         return !QFile::exists(path) || FileOps::Remove(path);
-    case State::Unfinished: {
+    case State::Unfinished:
+    case State::Trial:
+    case State::Proven:
+    case State::Undoing: {
         QString reason = blocked;
         reason.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
+        QByteArray changed;
+        for (const PutBack& p : putBack)
+            changed += kPutBack + p.target.toUtf8() + '\t' + p.kept.toUtf8() + '\n';
+        const QByteArray head = state == State::Trial     ? kTrial
+                                : state == State::Proven  ? kProven
+                                : state == State::Undoing ? kUndoing
+                                                          : kUnfinished;
         return FileOps::WriteFileAtomic(
-            path, kUnfinished + '\n' + kHandOvers + QByteArray::number(handOvers) + '\n' +
+            path, head + '\n' + kHandOvers + QByteArray::number(handOvers) + '\n' +
                       (replacing ? kReplacing + '\n' : QByteArray()) +
                       (settingsPending ? kSettings + '\n' : QByteArray()) +
+                      (copiedSettings ? kCopiedSettings + '\n' : QByteArray()) +
                       (reason.isEmpty() ? QByteArray() : kBlocked + reason.toUtf8() + '\n') +
                       (keptProgram.isEmpty() ? QByteArray()
-                                             : kKeptProgram + keptProgram.toUtf8() + '\n'));
+                                             : kKeptProgram + keptProgram.toUtf8() + '\n') +
+                      changed);
     }
-    case State::Trial:
-        return FileOps::WriteFileAtomic(path, kTrial + '\n');
     case State::LeftBehind:
         return FileOps::WriteFileAtomic(path, kLeftBehind + ' ' + fingerprint + '\n');
     }
@@ -102,10 +137,37 @@ UpgradeRecord UpgradeRecord::AfterRun(const QString& programFolder) {
     return record;
 }
 
+bool UpgradeRecord::SettingsChanged() const {
+    for (const PutBack& p : putBack)
+        if (p.target == QLatin1String("Velmora.mdb")) return true;
+    return false;
+}
+
 bool ConfirmUpgradedProgramRuns(const QString& programFolder) {
-    if (UpgradeRecord::Read(programFolder).state != UpgradeRecord::State::Trial) return false;
-    UpgradeRecord::AfterRun(programFolder).Write(programFolder);
+    UpgradeRecord record = UpgradeRecord::Read(programFolder);
+    if (record.state != UpgradeRecord::State::Trial) return false;
+    record.state = UpgradeRecord::State::Proven;
+    record.Write(programFolder);
     return true;
+}
+
+bool RunningOnTrial() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName() == TrialProgramName();
+}
+
+QString TrialProgramName() {
+    return QStringLiteral("Velmora on trial");
+}
+
+bool NotePutBack(const QString& programFolder, const QString& target, const QString& kept) {
+    UpgradeRecord record = UpgradeRecord::Read(programFolder);
+    if (record.state != UpgradeRecord::State::Unfinished) return false;
+    record.replacing = true;
+    const UpgradeRecord::PutBack entry{target, kept};
+    for (const UpgradeRecord::PutBack& p : record.putBack)
+        if (p == entry) return true;
+    record.putBack.append(entry);
+    return record.Write(programFolder);
 }
 
 QByteArray DeliveryFingerprint(const QString& upgradeFolder) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace velmora {
@@ -19,7 +20,17 @@ struct UpgradeRecord {
         None,       // nothing pending: no upgrade handed over, or it finished
         Unfinished, // handed over and not finished
         LeftBehind, // the last run ended and left the delivery `fingerprint`
-        Trial       // all in place; the new program has not yet shown that it runs
+        Trial,      // all in place; the new program has not yet shown that it runs
+        Proven,     // it has; it still waits under its trial name to be put in place
+        Undoing     // it has not, and what the upgrade replaced is being put back
+    };
+    // A file the upgrade replaced or added, noted before it changed: `target`
+    // and `kept` (the copy of what was there before, in Temp; empty when
+    // nothing was) are paths relative to the program folder.
+    struct PutBack {
+        QString target;
+        QString kept;
+        bool operator==(const PutBack&) const = default;
     };
     State state = State::None;
     int handOvers = 0;      // Unfinished: how often this upgrade was handed over
@@ -33,6 +44,21 @@ struct UpgradeRecord {
     // Unfinished: the name in Temp of the copy kept of the program the new
     // one replaced; empty: not replaced yet.
     QString keptProgram;
+    // Unfinished, Trial, Proven, Undoing: everything the upgrade has changed
+    // so far, in the order it changed, for an undo from any step.
+    QList<PutBack> putBack;
+    // The settings database handed on is the copy of the live one made for a
+    // delivery of support files only: no new settings.
+    bool copiedSettings = false;
+
+    // Whether the record follows an upgrade that has changed installed files
+    // and is not yet done or undone.
+    bool HasChanges() const {
+        return (state == State::Unfinished && replacing) || state == State::Trial ||
+               state == State::Proven || state == State::Undoing;
+    }
+    // Whether the live settings database is among the files changed.
+    bool SettingsChanged() const;
 
     static QString PathIn(const QString& programFolder);
     // An unreadable or unknown record reads as None.
@@ -50,11 +76,25 @@ struct UpgradeRecord {
     static UpgradeRecord AfterRun(const QString& programFolder);
 };
 
-// Called by the program once it holds the program folder's instance lock, a
-// point only a program that runs here reaches: an upgrade on trial is done,
-// and the record becomes what the last bootstrap run left (AfterRun). True
-// when the upgrade was on trial.
+// Called by the program once its start-up is through (its settings open and
+// its main window shown), a point only a program that runs here reaches: an
+// upgrade on trial is proven, and the bootstrap (or the next start) puts the
+// new program in place. True when the upgrade was on trial.
 bool ConfirmUpgradedProgramRuns(const QString& programFolder);
+
+// Whether this program runs under the trial name: it is the new program on
+// trial, which the start must neither stop nor put back.
+bool RunningOnTrial();
+
+// The name the new program is tried under, beside the installed one, until it
+// has shown that it runs: a program that cannot run is never in place.
+QString TrialProgramName();
+
+// Notes in an unfinished upgrade's record, before the file changes, that
+// `target` (a path relative to the program folder) is replaced, the copy of
+// what it held kept as `kept` (relative; empty: nothing was there). False
+// when the record could not be written.
+bool NotePutBack(const QString& programFolder, const QString& target, const QString& kept);
 
 // A digest of the delivery folder and its entries' names, sizes and times.
 QByteArray DeliveryFingerprint(const QString& upgradeFolder);

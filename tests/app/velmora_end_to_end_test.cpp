@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
 #include <QProcess>
@@ -14,6 +15,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -29,6 +31,7 @@
 #include "settings/settings_database.h"
 #include "shell/main_window.h"
 #include "startup/startup_steps.h"
+#include "startup/upgrade_record.h"
 #include "support/ftp_server.h"
 #include "support/live_database.h"
 #include "support/program_run.h"
@@ -286,6 +289,53 @@ TEST_F(VelmoraRunTest, SecondStartAppendsMarkerAndEnds) {
     EXPECT_TRUE(marker.startsWith("\"Velmora "));
     EXPECT_EQ(ReadAll(live.Path()), before);
     EXPECT_FALSE(QFile::exists(program + "/Backup_Velmora.mdb"));
+}
+
+// The built program tried under its trial name after an upgrade proves that
+// it runs only once its start-up is through (settings open, window shown):
+// ended after it took its folder and before its window (as a program dies at
+// the first call of a function its libraries lack), the upgrade is still on
+// trial; left to start, it is proven.
+TEST_F(VelmoraRunTest, AnUpgradeOnTrialIsProvenOnlyOnceTheWindowIsShown) {
+    for (const bool endedEarly : {true, false}) {
+        SCOPED_TRACE(endedEarly);
+        QDir(program).removeRecursively();
+        Install();
+        const QString trial = program + "/" + TrialProgramName();
+        ASSERT_TRUE(QFile::copy(kProgram, trial));
+        UpgradeRecord record;
+        record.state = UpgradeRecord::State::Trial;
+        record.handOvers = 1;
+        record.putBack = {{TrialProgramName(), QString()}};
+        ASSERT_TRUE(record.Write(program));
+        QProcess velmora;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMORA_DRIVE"), drive.Root());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        velmora.setProcessEnvironment(env);
+        velmora.start(trial, {QStringLiteral("1")});
+        ASSERT_TRUE(velmora.waitForStarted(30000));
+        const QByteArray pid = QByteArray::number(velmora.processId());
+        QDeadlineTimer deadline(60000);
+        const auto state = [&] { return UpgradeRecord::Read(program).state; };
+        if (endedEarly) {
+            // Holding its folder: its lock names it.
+            while (!ReadAll(InstanceLockPath(program)).startsWith(pid) && !deadline.hasExpired())
+                QThread::msleep(10);
+            ASSERT_TRUE(ReadAll(InstanceLockPath(program)).startsWith(pid));
+            velmora.kill();
+            velmora.waitForFinished(30000);
+            EXPECT_EQ(state(), UpgradeRecord::State::Trial);
+            continue;
+        }
+        while (state() == UpgradeRecord::State::Trial && !deadline.hasExpired() &&
+               velmora.state() == QProcess::Running)
+            QThread::msleep(50);
+        EXPECT_EQ(state(), UpgradeRecord::State::Proven) << velmora.readAll().constData();
+        velmora.kill();
+        velmora.waitForFinished(30000);
+    }
 }
 
 // A dictation's whole road through the running program: the first row of

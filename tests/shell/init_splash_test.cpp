@@ -11,6 +11,7 @@
 
 #include "support/scripted_dialogs.h"
 #include "support/shipped_database.h"
+#include "support/sql_files.h"
 #include "support/temp_drive.h"
 #include "support/unwritable_folder.h"
 
@@ -502,29 +503,65 @@ TEST_F(InitSplashTest, ASecondStartDuringAHandOverLeavesItToTheBootstrap) {
     EXPECT_TRUE(later.shown().isEmpty());
 }
 
-// Holding the program folder is the point only a program that runs here
-// reaches: there the start confirms an upgrade on trial, whose record becomes
-// what the last bootstrap run left (here a file it could not install). A
-// start that finds the folder held by another copy confirms nothing.
-TEST_F(InitSplashTest, AStartHoldingTheFolderConfirmsAnUpgradeOnTrial) {
-    test::WriteOldFile(File(QStringLiteral("Upgrade/Intro.wav")), "not installed");
-    UpgradeRecord trial;
-    trial.state = UpgradeRecord::State::Trial;
-    ASSERT_TRUE(trial.Write(folder_));
-    {
-        SingleInstance running(folder_);
-        ASSERT_TRUE(running.TryTake());
+// An upgrade whose new program was on trial when its bootstrap ended (a
+// kill, a power cut) is put back by the next start of the installed program,
+// before it reads the settings, which are the new program's: every file the
+// upgrade replaced comes back from its copy in Temp, the new ones go to the
+// leftovers, and the start says so and goes on with the old pair. A start
+// that finds the folder held by another copy touches nothing.
+TEST_F(InitSplashTest, AStartAfterAnUpgradeEndedOnTrialPutsItBack) {
+    for (const auto state : {UpgradeRecord::State::Trial, UpgradeRecord::State::Undoing}) {
+        SCOPED_TRACE(int(state));
+        QDir(File(QStringLiteral("Temp"))).removeRecursively();
+        QDir(File(QStringLiteral("Upgrade"))).removeRecursively();
+        const QString live = SettingsDatabase::LivePath(folder_);
+        test::MakeSettingsFile(live);
+        test::Sql(live, "UPDATE GeneralSettings SET Volume = '4'");
+        const QByteArray oldSettings = test::ReadAll(live);
+        test::WriteOldFile(File(QStringLiteral("Temp/Velmora upgraded 03 08 2015 20 14 06 .mdb")),
+                           oldSettings);
+        test::WriteOldFile(File(QStringLiteral("Temp/Intro upgraded 03 08 2015 20 14 06 .wav")),
+                           "old intro");
+        test::WriteOldFile(File(QStringLiteral("Prompts/Intro.wav")), "new intro");
+        test::WriteOldFile(File(TrialProgramName()), "new program");
+        test::Sql(live, "UPDATE GeneralSettings SET Volume = '9'");
+        UpgradeRecord record;
+        record.state = state;
+        record.handOvers = 1;
+        record.putBack = {{TrialProgramName(), QString()},
+                          {QStringLiteral("Prompts/Intro.wav"),
+                           QStringLiteral("Temp/Intro upgraded 03 08 2015 20 14 06 .wav")},
+                          {QStringLiteral("Velmora.mdb"),
+                           QStringLiteral("Temp/Velmora upgraded 03 08 2015 20 14 06 .mdb")}};
+        ASSERT_TRUE(record.Write(folder_));
+        {
+            SingleInstance running(folder_);
+            ASSERT_TRUE(running.TryTake());
+            test::ScriptedDialogs boxes;
+            RunState state;
+            SettingsDatabase database;
+            InitSplashWindow second(folder_, state, database, clock_, boxes, shell_);
+            EXPECT_EQ(second.Load(), InitSplashWindow::LoadResult::EndProgram);
+            EXPECT_TRUE(QFile::exists(File(TrialProgramName())));
+        }
         test::ScriptedDialogs boxes;
-        RunState state;
+        RunState runState;
         SettingsDatabase database;
-        InitSplashWindow second(folder_, state, database, clock_, boxes, shell_);
-        EXPECT_EQ(second.Load(), InitSplashWindow::LoadResult::EndProgram);
-        EXPECT_EQ(UpgradeRecord::Read(folder_).state, UpgradeRecord::State::Trial);
+        InitSplashWindow start(folder_, runState, database, clock_, boxes, shell_);
+        EXPECT_EQ(start.Load(), InitSplashWindow::LoadResult::Show);
+        EXPECT_EQ(test::Sql(live, "SELECT Volume FROM GeneralSettings").toString(), "4");
+        EXPECT_EQ(test::ReadAll(File(QStringLiteral("Prompts/Intro.wav"))), "old intro");
+        EXPECT_FALSE(QFile::exists(File(TrialProgramName())));
+        EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder_)));
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(boxes.shown()[0].title, "Velmora - Upgrade Undone");
+        const QString text = boxes.shown()[0].text;
+        EXPECT_TRUE(text.contains("Velmora is back as it was")) << text.toStdString();
+        EXPECT_TRUE(
+            text.contains(QDir::toNativeSeparators(File(QStringLiteral("Prompts/Intro.wav")))))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("The upgraded program was set aside as")) << text.toStdString();
     }
-    EXPECT_EQ(splash_.Load(), InitSplashWindow::LoadResult::Show);
-    const UpgradeRecord after = UpgradeRecord::Read(folder_);
-    EXPECT_EQ(after.state, UpgradeRecord::State::LeftBehind);
-    EXPECT_EQ(after.fingerprint, DeliveryFingerprint(File(QStringLiteral("Upgrade"))));
 }
 
 // Copies cut short leave their dot-temp files; the next start removes ours,

@@ -608,7 +608,10 @@ TEST(UpgradeBeingFinishedTest, ABootstrapAtWorkOnAnUnfinishedUpgrade) {
         {"blocked", UpgradeRecord::State::Unfinished, "\"Velmora.mdb\" is locked.", true, false,
          false},
         {"no bootstrap runs", UpgradeRecord::State::Unfinished, "", false, false, false},
-        {"a new program on trial", UpgradeRecord::State::Trial, "", true, false, false},
+        {"a new program on trial", UpgradeRecord::State::Trial, "", true, false, true},
+        {"a new program proven", UpgradeRecord::State::Proven, "", true, false, true},
+        {"a new program on trial, no bootstrap", UpgradeRecord::State::Trial, "", false, false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

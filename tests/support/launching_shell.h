@@ -25,6 +25,22 @@ inline QByteArray NotingProgram(const QByteArray& version) {
            "\nunset LD_PRELOAD\nexec '" VELMORA_STAND_IN "' \"$0\" \"$@\"\n";
 }
 
+// A program that takes its folder as Velmora's start does and ends before
+// its start-up is through (as one ends at the first call of a function its
+// libraries lack): it confirms nothing and notes nothing.
+inline QByteArray ProgramEndingAfterItsLock(const QByteArray& version) {
+    return "#!/bin/sh\n# " + version +
+           "\nunset LD_PRELOAD\nVELMORA_STAND_IN_ENDS_AFTER_LOCK=1 exec '" VELMORA_STAND_IN
+           "' \"$0\" \"$@\"\n";
+}
+
+// A launcher that starts the noting program in the background after
+// `delay` (a shell command) and ends at once.
+inline QByteArray LaunchingProgram(const QByteArray& version, const QByteArray& delay) {
+    return "#!/bin/sh\n# " + version + "\nunset LD_PRELOAD\n(" + delay +
+           "; exec '" VELMORA_STAND_IN "' \"$0\" \"$@\") &\nexit 0\n";
+}
+
 // The arguments a noting program (or the stand-in) was started with: it runs
 // on its own, so its note is waited for (bounded); empty when none came.
 inline QByteArray StartedWith(const QString& program, int waitMs = 120000) {
@@ -46,12 +62,15 @@ class LaunchingShell : public RecordingShell {
                             const QProcessEnvironment& extra = QProcessEnvironment())
         : output_(output), extra_(extra) {}
     bool StartProgram(const QString& program, const QStringList& args, const QString& workingDir,
-                      qint64* pid = nullptr) override {
+                      qint64* pid = nullptr, StartMode mode = StartMode::Detached) override {
         RecordingShell::StartProgram(program, args, workingDir);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(QString::fromLatin1(name));
         env.insert(extra_);
+        if (mode == StartMode::OwnGroup)
+            return StartProgramInOwnGroup(program, args, workingDir, pid, env.toStringList(),
+                                          output_);
         QProcess p;
         p.setProgram(program);
         p.setArguments(args);

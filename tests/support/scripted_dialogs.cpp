@@ -53,7 +53,7 @@ bool RecordingShell::OpenPath(const QString& path) {
 }
 
 bool RecordingShell::StartProgram(const QString& program, const QStringList& args,
-                                  const QString& workingDir, qint64* pid) {
+                                  const QString& workingDir, qint64* pid, StartMode) {
     if (pid) *pid = 0;
     started.append({program, args, workingDir});
     const Started start = started.back();

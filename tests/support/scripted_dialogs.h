@@ -63,7 +63,8 @@ class RecordingShell : public Shell {
     bool OpenPath(const QString& path) override;
     // Records the start; no process runs, so the number is 0 (not known).
     bool StartProgram(const QString& program, const QStringList& args,
-                      const QString& workingDir = QString(), qint64* pid = nullptr) override;
+                      const QString& workingDir = QString(), qint64* pid = nullptr,
+                      StartMode mode = StartMode::Detached) override;
     QString UserName() const override { return userName; }
 
     QList<QUrl> openedUrls;

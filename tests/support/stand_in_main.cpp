@@ -10,6 +10,9 @@
 #include <QByteArrayList>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
     if (argc < 2) return 2;
@@ -17,12 +20,24 @@ int main(int argc, char* argv[]) {
     const QString folder = QFileInfo(program).absolutePath();
     {
         velmora::SingleInstance instance(folder);
-        if (instance.TryTake()) velmora::ConfirmUpgradedProgramRuns(folder);
+        const bool held = instance.TryTake();
+        if (qEnvironmentVariableIsSet("VELMORA_STAND_IN_ENDS_AFTER_LOCK")) {
+            // As a program that dies in its start-up, holding its folder.
+            QThread::msleep(300);
+            std::fputs("symbol lookup error: undefined symbol\n", stderr);
+            return 127;
+        }
+        if (held) velmora::ConfirmUpgradedProgramRuns(folder);
     }
     QByteArrayList args;
     for (int i = 2; i < argc; ++i)
         args << QByteArray(argv[i]);
-    QFile note(program + QStringLiteral(".started"));
+    // Tried under its trial name, it notes its start as the program in
+    // place would: it is the one the user runs once it is proven.
+    const QString noted = QFileInfo(program).fileName() == velmora::TrialProgramName()
+                              ? folder + QStringLiteral("/Velmora")
+                              : program;
+    QFile note(noted + QStringLiteral(".started"));
     if (!note.open(QIODevice::WriteOnly)) return 1;
     note.write(args.join(' ') + '\n');
     return 0;

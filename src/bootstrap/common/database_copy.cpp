@@ -1,11 +1,11 @@
 #include "bootstrap/common/database_copy.h"
 
-#include "bootstrap/common/leftovers.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/paths.h"
 #include "settings/database_upkeep.h"
 #include "settings/settings_database.h"
 #include "startup/upgrade_check.h"
+#include "startup/upgrade_leftovers.h"
 
 #include <QDir>
 #include <QFileInfo>

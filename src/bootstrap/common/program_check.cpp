@@ -110,18 +110,28 @@ bool IsSystemFile(const QByteArray& path) {
 // text when they name nothing missing.
 QString MissingIn(const QString& said) {
     static const QRegularExpression library(
-        QStringLiteral("error while loading shared libraries: ([^:]+): cannot open shared"));
+        QStringLiteral("error while loading shared libraries: ([^:]+): cannot open shared|"
+                       "^\\s*(\\S+) => not found"),
+        QRegularExpression::MultilineOption);
     static const QRegularExpression version(
         QStringLiteral("([^:/\\s]+): version `([^']+)' not found"));
     const QRegularExpressionMatch lib = library.match(said);
     if (lib.hasMatch())
         return QStringLiteral("needs the library \"%1\", which is not on this computer")
-            .arg(lib.captured(1));
+            .arg(lib.captured(1).isEmpty() ? lib.captured(2) : lib.captured(1));
     const QRegularExpressionMatch ver = version.match(said);
     if (ver.hasMatch())
         return QStringLiteral("needs the version \"%1\" of the library \"%2\", which this "
                               "computer lacks")
             .arg(ver.captured(2), ver.captured(1));
+    // A function without a version that the libraries found here lack: the
+    // program would end at its first call.
+    static const QRegularExpression symbol(QStringLiteral("undefined symbol: ([^,\\s]+)"));
+    const QRegularExpressionMatch sym = symbol.match(said);
+    if (sym.hasMatch())
+        return QStringLiteral("needs the function \"%1\", which none of the libraries it "
+                              "loads on this computer has")
+            .arg(sym.captured(1));
     return QString();
 }
 
@@ -145,9 +155,16 @@ QString LoaderProblem(const QString& path, int timeLimitMs) {
         return QStringLiteral("needs the loader \"%1\", which is not one of this computer's "
                               "own")
             .arg(loader);
-    // The loader lists what it would load, without running the program.
+    // The loader readies the program as a start would, binding every symbol
+    // now and naming any it cannot find, then ends without running it (what
+    // `ldd -r` asks; resolvers of the program's own are not called).
     QProcess ask;
-    ask.start(loader, {QStringLiteral("--list"), path});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+    env.insert(QStringLiteral("LD_WARN"), QStringLiteral("yes"));
+    env.insert(QStringLiteral("LD_BIND_NOW"), QStringLiteral("yes"));
+    ask.setProcessEnvironment(env);
+    ask.start(loader, {path});
     if (!ask.waitForStarted(timeLimitMs))
         return QStringLiteral("needs the loader \"%1\", which cannot run on this computer")
             .arg(loader);
@@ -158,8 +175,10 @@ QString LoaderProblem(const QString& path, int timeLimitMs) {
         ask.waitForFinished(1000);
         return QString();
     }
+    // Libraries not found are listed, the rest is said on the error output.
     const QString said = QString::fromLocal8Bit(ask.readAllStandardError());
-    const QString missing = MissingIn(said);
+    const QString missing =
+        MissingIn(QString::fromLocal8Bit(ask.readAllStandardOutput()) + QLatin1Char('\n') + said);
     if (!missing.isEmpty()) return missing;
     if (ask.exitStatus() == QProcess::NormalExit && ask.exitCode() == 0) return QString();
     const QString first = said.section(QLatin1Char('\n'), 0, 0).trimmed();

@@ -17,9 +17,12 @@ QString ProgramProblem(const QString& path);
 // Why the system's loader cannot ready a dynamically linked program file to
 // run, as the end of a sentence ("needs the library ...", "needs the loader
 // ..."); an empty text when it can, or when it cannot be told. The loader
-// named in the program is asked to list what it would load (`--list`), so no
-// code of the program runs; only a loader of the system's own is asked, and
-// one that does not answer within the time limit is ended and tells nothing.
+// named in the program is asked to ready it as a start would, every symbol
+// bound at once, and to end before the program runs (as `ldd -r`), so no
+// code of the program runs; a library, version or function it cannot find
+// refuses the program, and so does a loader that refuses it for any other
+// reason. Only a loader of the system's own is asked, and one that does not
+// answer within the time limit is ended and tells nothing.
 // Library paths relative to the program ($ORIGIN) are those of `path`.
 QString LoaderProblem(const QString& path, int timeLimitMs);
 

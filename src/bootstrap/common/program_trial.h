@@ -14,37 +14,36 @@ class ProcessWatch;
 class Shell;
 class SingleInstance;
 
-// The first start of a program that an upgrade put in place. The upgrade
-// counts as done only once the new program has shown that it runs here: it
-// took the program folder's instance lock and confirmed the record on trial
-// (ConfirmUpgradedProgramRuns), or holds that lock when the wait ends. One
-// that ends first, or does not get there within the time, is stopped; the
-// settings and then the program it replaced are put back from their copies
-// in Temp, so that the old program never meets the new settings; the new
-// ones are kept in Temp/"Upgrade leftovers <stamp>"; the user is told which
-// file failed, where it was set aside and what to do; and the old program
-// starts.
+// The first start of a program that an upgrade installed under its trial
+// name (TrialProgramName) beside the installed one. The upgrade counts as
+// done only once the new program has shown that it runs here: its start-up
+// went through and it confirmed the record on trial
+// (ConfirmUpgradedProgramRuns), or it holds the folder's lock when the wait
+// ends. It is started as the leader of a process group of its own, and
+// counts with every process of that group: the group has ended when all of
+// them have. A group that ends first, or does not get there within the time,
+// is stopped whole; everything the upgrade changed is put back from the
+// copies in Temp (UndoUpgrade), the new files kept in Temp/"Upgrade leftovers
+// <stamp>"; the user is told which file failed, what was put back and where
+// the new files are; and the old program, which stayed in place throughout,
+// starts. A program that runs is renamed into place.
 class ProgramTrial {
   public:
     ProgramTrial(const InstallPaths& paths, const Clock& clock, Dialogs& dialogs, Shell& shell,
                  qint64 trialMs);
 
     enum class Outcome {
-        Runs,    // the new program showed that it runs: the upgrade is kept
+        Runs,    // the new program showed that it runs: it is in place, the upgrade kept
         PutBack, // it did not: the old program is back and was started
-        Stuck    // it did not, and the old one could not be put back: told what to do
+        Stuck    // it did not, and not all could be put back: told what to do
     };
-    // Puts the record on trial and starts the main program with "1". What is
-    // put back: the copy kept of the program the upgrade replaced and, when
-    // it replaced the settings database too, the copy kept of that (empty:
-    // there was none, and the new one only goes aside). The caller's lock on
-    // the program folder is let go for the start and taken again before
-    // anything is put back.
-    Outcome Run(std::unique_ptr<SingleInstance> lock, const QString& keptProgram,
-                bool settingsReplaced = false, const QString& keptSettings = QString());
+    // Puts the record on trial and starts the program under its trial name
+    // with "1". The caller's lock on the program folder is let go for the
+    // start and taken again before anything is put back.
+    Outcome Run(std::unique_ptr<SingleInstance> lock);
 
-    // The message of an upgrade that is done.
-    static void TellUpgraded(Dialogs& dialogs);
+    // The message of an upgrade that is done; `more` follows it.
+    static void TellUpgraded(Dialogs& dialogs, const QString& more = QString());
 
   private:
     // Empty when the program showed that it runs; otherwise why not, and
@@ -55,10 +54,9 @@ class ProgramTrial {
     // folder holds it (`held`: the one just put there runs) or it cannot be
     // made.
     bool TakeBack(std::unique_ptr<SingleInstance>& lock, bool* held);
-    // The record is no longer on trial: the new program confirmed it.
+    // The new program confirmed the record on trial.
     bool Confirmed() const;
-    Outcome PutBack(const QString& keptProgram, bool settingsReplaced, const QString& keptSettings,
-                    const QString& why, std::unique_ptr<SingleInstance> lock);
+    Outcome PutBack(const QString& why, std::unique_ptr<SingleInstance> lock);
 
     InstallPaths paths_;
     const Clock& clock_;

@@ -41,10 +41,9 @@ int RestartBootstrap::Run(const QStringList& args) {
     if (!run.trialKeeps.isEmpty()) {
         // The upgrade is done once the new program has shown that it runs.
         const ProgramTrial::Outcome outcome =
-            ProgramTrial(paths_, clock_, dialogs_, shell_, trialMs_)
-                .Run(std::move(lock), run.trialKeeps);
+            ProgramTrial(paths_, clock_, dialogs_, shell_, trialMs_).Run(std::move(lock));
         if (outcome != ProgramTrial::Outcome::Runs) return 1;
-        if (run.tellUpgraded) ProgramTrial::TellUpgraded(dialogs_);
+        if (run.tellUpgraded) ProgramTrial::TellUpgraded(dialogs_, SetAsideText(run));
         return 0;
     }
     // The started program takes the lock itself.

@@ -1,7 +1,6 @@
 #include "bootstrap/restart/upgrade_installation.h"
 
 #include "bootstrap/common/database_copy.h"
-#include "bootstrap/common/leftovers.h"
 #include "bootstrap/common/program_check.h"
 #include "bootstrap/common/program_trial.h"
 #include "bootstrap/common/settings_migration.h"
@@ -10,6 +9,8 @@
 #include "platform/core/file_ops.h"
 #include "platform/core/paths.h"
 #include "startup/upgrade_check.h"
+#include "startup/upgrade_leftovers.h"
+#include "startup/upgrade_record.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,17 @@ constexpr int kLoaderTimeLimitMs = 10000;
 
 QString Shown(const QString& path) {
     return QDir::toNativeSeparators(path);
+}
+
+// A delivered program under its name here or, when there is none, under
+// the name Windows gives it (".exe"), in any letter case; an empty text when
+// neither is delivered.
+QString DeliveredProgramName(const QString& upgrade, const QString& base) {
+    for (const QString& name : {ProgramFileName(base), base + QStringLiteral(".exe")}) {
+        const QString found = FileOps::FindCaseVariant(upgrade, name);
+        if (!found.isEmpty() && FileOps::IsFile(Paths::Join(upgrade, found))) return found;
+    }
+    return QString();
 }
 
 } // namespace
@@ -106,7 +118,8 @@ bool UpgradeInstallation::Install(const QString& deliveredName, const QString& t
         // program gets the mode of the one it replaces, or that of a program.
         struct stat st;
         const bool runnable =
-            ::stat(QFile::encodeName(target).constData(), &st) == 0 && (st.st_mode & S_IXUSR);
+            ::stat(QFile::encodeName(paths_.MainProgram()).constData(), &st) == 0 &&
+            (st.st_mode & S_IXUSR);
         const mode_t mode = runnable ? (st.st_mode & 07777) : 0755;
         if (::chmod(QFile::encodeName(staged).constData(), mode) != 0) {
             QFile::remove(staged);
@@ -114,8 +127,12 @@ bool UpgradeInstallation::Install(const QString& deliveredName, const QString& t
             return false;
         }
     }
-    if (FileOps::IsFile(target)) {
-        const QString kept = KeepUpgradeBackup(target, paths_.TempFolder(), stamp_);
+    // The new program goes beside the installed one, which stays in place
+    // until the new one has shown that it runs; its copy is kept all the same.
+    const QString replaced = program ? paths_.MainProgram() : target;
+    QString kept;
+    if (FileOps::IsFile(replaced)) {
+        kept = KeepUpgradeBackup(replaced, paths_.TempFolder(), stamp_);
         if (kept.isEmpty()) {
             QFile::remove(staged);
             run.failures << failed +
@@ -125,7 +142,8 @@ bool UpgradeInstallation::Install(const QString& deliveredName, const QString& t
         }
         if (program) run.programKeptAs = kept;
     }
-    MarkReplacing(program ? run.programKeptAs : QString());
+    // Noted before the file changes: an undo from any later step puts it back.
+    Note(target, program ? QString() : kept, program ? kept : QString());
     if (FileOps::MoveReplacing(staged, target) != MoveResult::Ok) {
         QFile::remove(staged);
         run.failures << failed + QStringLiteral(": it could not take the installed one's place.");
@@ -176,25 +194,54 @@ bool UpgradeInstallation::ProgramCanRun(const QString& deliveredName, UpgradeRun
 }
 
 void UpgradeInstallation::SetAside(const QString& entry, UpgradeRun& run) {
+    run.leftovers = UpgradeLeftoversFolder(paths_.TempFolder(), stamp_);
     if (!SetAsideUpgradeLeftover(entry, paths_.TempFolder(), stamp_))
         run.failures << QStringLiteral("\"%1\" could not be set aside in \"%2\".")
-                            .arg(Shown(entry),
-                                 Shown(UpgradeLeftoversFolder(paths_.TempFolder(), stamp_)));
+                            .arg(Shown(entry), Shown(run.leftovers));
+    else
+        run.setAside << QFileInfo(entry).fileName();
 }
 
-void UpgradeInstallation::MarkReplacing(const QString& keptProgram) {
-    const QString kept = QFileInfo(keptProgram).fileName();
-    if (record_.replacing && (kept.isEmpty() || kept == record_.keptProgram)) return;
+QString SetAsideText(const UpgradeRun& run) {
+    if (run.setAside.isEmpty()) return QString();
+    QStringList names;
+    for (const QString& name : run.setAside)
+        names << QLatin1Char('"') + name + QLatin1Char('"');
+    return QStringLiteral("Not part of an upgrade of Velmora, so not installed, and set aside in "
+                          "\"%1\": %2. A delivery holds \"Velmora\", \"Velmora.mdb\", "
+                          "\"Treadwire\" and the prompts (\"Intro.wav\" and the others) "
+                          "under these names (\"Velmora.exe\" and \"Treadwire.exe\" are "
+                          "taken too).")
+        .arg(Shown(run.leftovers), names.join(QStringLiteral(", ")));
+}
+
+void UpgradeInstallation::TellSetAside(const UpgradeRun& run) {
+    dialogs_.Tell(kTitle + QStringLiteral(" - Upgrade Files Set Aside"), SetAsideText(run),
+                  DialogIcon::Information);
+}
+
+void UpgradeInstallation::Note(const QString& target, const QString& kept,
+                               const QString& keptProgram) {
+    const QDir folder(paths_.InstallFolder());
+    const UpgradeRecord::PutBack entry{folder.relativeFilePath(target),
+                                       kept.isEmpty() ? QString() : folder.relativeFilePath(kept)};
+    const QString program = QFileInfo(keptProgram).fileName();
+    if (record_.replacing && record_.putBack.contains(entry) &&
+        (program.isEmpty() || program == record_.keptProgram))
+        return;
     record_.replacing = true;
-    if (!kept.isEmpty()) record_.keptProgram = kept;
+    if (!program.isEmpty()) record_.keptProgram = program;
+    if (!record_.putBack.contains(entry)) record_.putBack.append(entry);
     record_.Write(paths_.InstallFolder());
 }
 
 void UpgradeInstallation::Report(const UpgradeRun& run) {
     if (!run.failures.isEmpty()) {
+        const QString aside = SetAsideText(run);
         dialogs_.Tell(kTitle + QStringLiteral(" - Upgrade Incomplete"),
                       QStringLiteral("The upgrade did not complete:\n\n") +
-                          (run.failures + run.skipped).join(QLatin1Char('\n')),
+                          (run.failures + run.skipped).join(QLatin1Char('\n')) +
+                          (aside.isEmpty() ? QString() : QStringLiteral("\n\n") + aside),
                       DialogIcon::Warning);
     } else if (!run.skipped.isEmpty()) {
         dialogs_.Tell(kTitle + QStringLiteral(" - Settings Not Carried Over"),
@@ -274,8 +321,7 @@ UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool argumentEmpty, bool datab
 
         // A program that cannot run here is never installed, and nothing
         // else is, so the old program goes on with its settings.
-        const QString program = ProgramFileName(QStringLiteral("Velmora"));
-        const QString deliveredProgram = FileOps::FindCaseVariant(upgrade, program);
+        const QString deliveredProgram = DeliveredProgramName(upgrade, QStringLiteral("Velmora"));
         if (!deliveredProgram.isEmpty() && !ProgramCanRun(deliveredProgram, run)) {
             return refuse();
         }
@@ -325,22 +371,28 @@ UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool argumentEmpty, bool datab
         }
 
         QSet<QString> kept; // delivered files that failed stay for another try
-        const auto installIf = [&](const QString& name, const QString& target) {
-            const QString found = FileOps::FindCaseVariant(upgrade, name);
+        const QString trialProgram = Paths::Join(folder, TrialProgramName());
+        const auto installIf = [&](const QString& found, const QString& target) {
             if (found.isEmpty() || !FileOps::IsFile(Paths::Join(upgrade, found))) return true;
-            if (Install(found, target, run, target == paths_.MainProgram())) return true;
+            const bool isProgram = target == trialProgram;
+            if (Install(found, target, run, isProgram)) {
+                run.installedProgram = run.installedProgram || isProgram;
+                return true;
+            }
             kept.insert(found);
             return false;
         };
-        if (!installIf(program, paths_.MainProgram())) {
+        if (!installIf(deliveredProgram, trialProgram)) {
             // The new settings must not go in place under the old program.
             run.failures.last() += QLatin1Char(' ') + unfinished;
             return stop();
         }
         for (const QString& prompt : UpgradePromptList())
-            installIf(prompt, Paths::Join(paths_.PromptsFolder(), prompt));
+            installIf(FileOps::FindCaseVariant(upgrade, prompt),
+                      Paths::Join(paths_.PromptsFolder(), prompt));
         const QString reader = ProgramFileName(QStringLiteral("Treadwire"));
-        installIf(reader, Paths::Join(folder, reader));
+        installIf(DeliveredProgramName(upgrade, QStringLiteral("Treadwire")),
+                  Paths::Join(folder, reader));
 
         // Whatever no step installs, sub-folders included, would keep the
         // folder and bring the delivery back at every start. A database named
@@ -355,25 +407,36 @@ UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool argumentEmpty, bool datab
                 SetAside(Paths::Join(upgrade, name), run);
 
         if (!database.isEmpty()) {
+            if (databaseCopiedHere && !record_.copiedSettings) {
+                record_.copiedSettings = true;
+                record_.Write(folder);
+            }
             run.handOver = true;
             Report(run);
             return run;
         }
         QDir().rmdir(upgrade);
-        if (record_.keptProgram.isEmpty())
-            UpgradeRecord::AfterRun(folder).Write(folder);
+        // The new program waits under its trial name, from this run or an
+        // earlier one of the same upgrade.
+        if (FileOps::IsFile(trialProgram))
+            run.trialKeeps = trialProgram;
         else
-            run.trialKeeps = Paths::Join(paths_.TempFolder(), record_.keptProgram);
+            UpgradeRecord::AfterRun(folder).Write(folder);
     }
 
+    // Only an upgrade that brought the program or the settings is told as
+    // one; files set aside are named wherever the run speaks.
+    const bool upgraded = run.installedProgram || !run.trialKeeps.isEmpty();
     if (!run.failures.isEmpty() || !run.skipped.isEmpty()) {
         Report(run);
-    } else if (argumentEmpty && run.installedAny) {
+    } else if (argumentEmpty && upgraded) {
         // Not before the new program has shown that it runs.
         if (run.trialKeeps.isEmpty())
-            ProgramTrial::TellUpgraded(dialogs_);
+            ProgramTrial::TellUpgraded(dialogs_, SetAsideText(run));
         else
             run.tellUpgraded = true;
+    } else if (!run.setAside.isEmpty()) {
+        TellSetAside(run);
     }
     return run;
 }

@@ -15,15 +15,24 @@ class Dialogs;
 // The prompts an upgrade may deliver, in the order they are installed.
 const QStringList& UpgradePromptList();
 
+struct UpgradeRun;
+// The sentence naming the delivered entries a run set aside and where; an
+// empty text when there were none.
+QString SetAsideText(const UpgradeRun& run);
+
 // What one run of the installation did.
 struct UpgradeRun {
     bool installedAny = false;
-    bool handOver = false; // the settings were migrated: start the upgrade bootstrap
-    QStringList failures;  // each step that did not succeed, as a sentence
-    QStringList skipped;   // each setting the delivered database refused, as a sentence
-    QString programKeptAs; // where the program a new one replaced was kept; empty: none
-    // The new program is in place: the upgrade is done once it has shown that
-    // it runs here (ProgramTrial), with the program kept here put back if not.
+    bool handOver = false;         // the settings were migrated: start the upgrade bootstrap
+    QStringList failures;          // each step that did not succeed, as a sentence
+    QStringList skipped;           // each setting the delivered database refused, as a sentence
+    QString programKeptAs;         // where the program a new one replaced was kept; empty: none
+    bool installedProgram = false; // the new program was put beside the old one
+    QStringList setAside;          // names of delivered entries no step installs, set aside
+    QString leftovers;             // where they went
+    // The new program waits under its trial name (this path): the upgrade is
+    // done once it has shown that it runs here (ProgramTrial), and put back
+    // if not.
     QString trialKeeps;
     bool tellUpgraded = false; // the success message waits for that
 };
@@ -57,9 +66,11 @@ class UpgradeInstallation {
     // A delivered program that cannot run here is set aside before anything
     // is replaced: false, with the failure said, when that is the case.
     bool ProgramCanRun(const QString& deliveredName, UpgradeRun& run);
-    // Notes in the record that installed files are being replaced, and where
-    // the program was kept when it is among them.
-    void MarkReplacing(const QString& keptProgram);
+    // Notes in the record, before it changes, that `target` is replaced
+    // (`kept`: the copy of what it held; empty: nothing), and where the
+    // installed program was kept when a new one comes.
+    void Note(const QString& target, const QString& kept, const QString& keptProgram);
+    void TellSetAside(const UpgradeRun& run);
     // LoaderProblem for the delivered program as if it were installed.
     QString LoaderProblemInPlace(const QString& delivered);
     void SetAside(const QString& entry, UpgradeRun& run);

@@ -3,7 +3,6 @@
 #include "bootstrap/common/command_line.h"
 #include "bootstrap/common/database_copy.h"
 #include "bootstrap/common/instance_wait.h"
-#include "bootstrap/common/leftovers.h"
 #include "bootstrap/common/program_trial.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
@@ -12,7 +11,9 @@
 #include "platform/core/shell.h"
 #include "settings/database_hold.h"
 #include "settings/database_upkeep.h"
+#include "startup/upgrade_leftovers.h"
 #include "startup/upgrade_record.h"
+#include "startup/upgrade_undo.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,16 +98,13 @@ int UpgradeBootstrap::Run(const QStringList& args) {
     // A folder still holding other files stays.
     QDir().rmdir(paths_.UpgradeFolder());
     bool oldProgramGoesOn = false;
-    // The program the restart bootstrap replaced, when this upgrade brought one.
-    const QString keptProgram = unfinished && !record.keptProgram.isEmpty()
-                                    ? Paths::Join(paths_.TempFolder(), record.keptProgram)
-                                    : QString();
-    if (swap.swapped && !keptProgram.isEmpty()) {
+    // The new program the restart bootstrap put beside the installed one.
+    const bool newProgram = unfinished && FileOps::IsFile(Paths::Join(folder, TrialProgramName()));
+    if (swap.swapped && newProgram) {
         // The upgrade is done once the new program has shown that it runs on
-        // the new settings; if it does not, both go back.
+        // the new settings; if it does not, all it brought goes back.
         const ProgramTrial::Outcome outcome =
-            ProgramTrial(paths_, clock_, dialogs_, shell_, trialMs_)
-                .Run(std::move(lock), keptProgram, true, swap.keptLive);
+            ProgramTrial(paths_, clock_, dialogs_, shell_, trialMs_).Run(std::move(lock));
         if (outcome != ProgramTrial::Outcome::Runs) return 1;
         if (!swap.failure.isEmpty()) {
             TellSwappedBut(swap.failure);
@@ -117,6 +115,17 @@ int UpgradeBootstrap::Run(const QStringList& args) {
     }
     if (swap.swapped) {
         UpgradeRecord::AfterRun(folder).Write(folder);
+    } else if (unfinished && record.replacing && paths_.DeliveredDatabase().isEmpty()) {
+        // Without its settings the upgrade cannot go on: what it changed goes
+        // back, and the old program starts on the settings it had.
+        const UndoResult undo = UndoUpgrade(folder, clock_.Now(), swap.failure);
+        const bool back = TellUndo(
+            dialogs_, folder,
+            QStringLiteral("The upgraded settings were not put in place: ") + swap.failure, undo);
+        if (back) CloseUndoneUpgrade(folder);
+        lock.reset();
+        if (back) shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, folder);
+        return 1;
     } else if (unfinished && record.replacing) {
         // The new program is in place: it waits for these settings, and the
         // next start says what blocks them.
@@ -137,7 +146,9 @@ int UpgradeBootstrap::Run(const QStringList& args) {
     lock.reset();
 
     if (swap.failure.isEmpty()) {
-        ProgramTrial::TellUpgraded(dialogs_);
+        // The settings of a delivery of support files are a copy of the live
+        // ones: no upgrade to tell of.
+        if (!record.copiedSettings) ProgramTrial::TellUpgraded(dialogs_);
     } else if (swap.swapped) {
         TellSwappedBut(swap.failure);
     } else {
@@ -239,6 +250,10 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
                               .arg(Shown(live), Shown(paths_.TempFolder())));
         }
     }
+    // Noted before it changes: an undo from any later step puts it back.
+    NotePutBack(paths_.InstallFolder(), QStringLiteral("Velmora.mdb"),
+                keptLive.isEmpty() ? QString()
+                                   : QDir(paths_.InstallFolder()).relativeFilePath(keptLive));
     const DatabaseHold::Replaced replaced =
         hold ? hold->ReplaceWith(staged)
              : (FileOps::MoveReplacing(staged, live) == MoveResult::Ok

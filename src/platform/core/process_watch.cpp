@@ -1,14 +1,19 @@
 #include "platform/core/process_watch.h"
 
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace velmora {
 
-ProcessWatch::ProcessWatch(qint64 pid) : pid_(pid) {
+ProcessWatch::ProcessWatch(qint64 pid, Scope scope) : pid_(pid), scope_(scope) {
 #ifdef SYS_pidfd_open
     if (pid_ > 0) {
         fd_ = int(::syscall(SYS_pidfd_open, pid_t(pid_), 0));
@@ -19,10 +24,14 @@ ProcessWatch::ProcessWatch(qint64 pid) : pid_(pid) {
 }
 
 ProcessWatch::~ProcessWatch() {
+    // Our own child, once ended, is reaped here; one that runs on is left
+    // to run.
+    if (scope_ == Scope::Group && pid_ > 0 && LeaderEnded())
+        ::waitpid(pid_t(pid_), nullptr, WNOHANG);
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool ProcessWatch::Ended() const {
+bool ProcessWatch::LeaderEnded() const {
     if (pid_ <= 0) return false;
     if (goneAtStart_) return true;
     if (fd_ >= 0) {
@@ -35,15 +44,41 @@ bool ProcessWatch::Ended() const {
     return ::kill(pid_t(pid_), 0) != 0 && errno == ESRCH;
 }
 
-void ProcessWatch::Stop() {
-    if (pid_ <= 0 || Ended()) return;
-#ifdef SYS_pidfd_send_signal
-    if (fd_ >= 0) {
-        ::syscall(SYS_pidfd_send_signal, fd_, SIGKILL, nullptr, 0);
-        return;
+int ProcessWatch::LiveMembersOfGroup(qint64 group) {
+    int live = 0;
+    const QStringList pids =
+        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : pids) {
+        if (pid.isEmpty() || !pid.front().isDigit()) continue;
+        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        // "pid (name) state ppid pgrp ...": the name may hold anything.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 3 || fields[2].toLongLong() != group) continue;
+        if (fields[0] != "Z" && fields[0] != "X") ++live;
     }
+    return live;
+}
+
+bool ProcessWatch::Ended() const {
+    if (!LeaderEnded()) return false;
+    return scope_ == Scope::Process || LiveMembersOfGroup(pid_) == 0;
+}
+
+void ProcessWatch::Stop(int waitMs) {
+    if (pid_ <= 0 || Ended()) return;
+    if (scope_ == Scope::Group) {
+        // The leader, our own child, is not reaped before the watch ends: the
+        // group's number is still this group's.
+        ::kill(-pid_t(pid_), SIGKILL);
+    }
+#ifdef SYS_pidfd_send_signal
+    if (fd_ >= 0 && !LeaderEnded()) ::syscall(SYS_pidfd_send_signal, fd_, SIGKILL, nullptr, 0);
 #endif
-    ::kill(pid_t(pid_), SIGKILL);
+    if (fd_ < 0 && !LeaderEnded()) ::kill(pid_t(pid_), SIGKILL);
+    for (int waited = 0; waited < waitMs && !Ended(); waited += 10)
+        QThread::msleep(10);
 }
 
 } // namespace velmora

@@ -9,20 +9,35 @@ namespace velmora {
 // pidfd) is taken at once, so a number given to another process later is
 // never taken for it. Number 0 stands for a process that cannot be watched:
 // it never counts as ended, and Stop does nothing.
+//
+// A process started as the leader of a group of its own, as a child of this
+// program (StartProgramInOwnGroup), is watched with its group: it has ended
+// once it and every process of its group have ended, and Stop ends them all.
+// The leader is reaped only when the watch ends, so that neither its number
+// nor the group's can go to another process meanwhile.
 class ProcessWatch {
   public:
-    explicit ProcessWatch(qint64 pid);
+    enum class Scope { Process, Group };
+    explicit ProcessWatch(qint64 pid, Scope scope = Scope::Process);
     ~ProcessWatch();
     ProcessWatch(const ProcessWatch&) = delete;
     ProcessWatch& operator=(const ProcessWatch&) = delete;
 
-    // True once the process has ended.
+    // True once the process (and, for a group, every process of it) has ended.
     bool Ended() const;
-    // Ends the process at once (SIGKILL) if it still runs.
-    void Stop();
+    // Ends the process (the whole group) at once (SIGKILL) if it still runs,
+    // and waits up to `waitMs` for it to be gone.
+    void Stop(int waitMs = 5000);
+
+    // The number of processes of the group that have not ended (zombies
+    // do not count), as the system's process list tells them.
+    static int LiveMembersOfGroup(qint64 group);
 
   private:
+    bool LeaderEnded() const;
+
     qint64 pid_;
+    Scope scope_;
     int fd_ = -1; // the pidfd; -1 where the system has none
     bool goneAtStart_ = false;
 };

@@ -8,6 +8,21 @@ namespace velmora {
 
 class Dialogs;
 
+// How a program is started: on its own (detached), or as the leader of a
+// process group of its own, so that it can be watched and stopped with
+// everything it starts.
+enum class StartMode { Detached, OwnGroup };
+
+// Starts the program as the leader of a process group of its own, as a child
+// of this process: its number, which is the group's, stays this process's
+// until it is reaped (ProcessWatch). `env` holds "NAME=value" entries (empty:
+// this program's environment); its output is appended to `outputFile` when
+// one is given. True when it started; `pid` receives its number.
+bool StartProgramInOwnGroup(const QString& program, const QStringList& args,
+                            const QString& workingDir, qint64* pid,
+                            const QStringList& env = QStringList(),
+                            const QString& outputFile = QString());
+
 // Opening pages, files and folders in the desktop's own programs, starting
 // our programs, and the login name. Programs are started with an argument
 // list, never through a command string. Opening needs the desktop, so it is
@@ -17,10 +32,12 @@ class Shell {
     virtual ~Shell() = default;
     virtual bool OpenUrl(const QUrl& url) = 0;
     virtual bool OpenPath(const QString& path) = 0;
-    // Starts the program detached; true when it started. `pid`, when given,
-    // receives its process number (0 when it cannot be known).
+    // Starts the program detached, or in a group of its own; true when it
+    // started. `pid`, when given, receives its process number (0 when it
+    // cannot be known).
     virtual bool StartProgram(const QString& program, const QStringList& args,
-                              const QString& workingDir = QString(), qint64* pid = nullptr);
+                              const QString& workingDir = QString(), qint64* pid = nullptr,
+                              StartMode mode = StartMode::Detached);
     // The login name of the user running the program.
     virtual QString UserName() const;
 };

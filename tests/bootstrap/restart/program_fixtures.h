@@ -45,6 +45,22 @@ inline QString FixtureLibraryName() {
     return QStringLiteral("libvelmora-fixture.so.1");
 }
 
+// A program built against a library whose functions carry no version
+// (fixture_plain_program.c): the newer build of that library has a function
+// the older build lacks under the same name and number.
+inline QByteArray ProgramNeedingANewerPlainLibrary() {
+    return ReadAll(QStringLiteral(VELMORA_FIXTURE_PLAIN_PROGRAM));
+}
+inline QByteArray PlainLibrary() {
+    return ReadAll(QStringLiteral(VELMORA_FIXTURE_PLAIN_LIBRARY));
+}
+inline QByteArray OlderPlainLibrary() {
+    return ReadAll(QStringLiteral(VELMORA_FIXTURE_PLAIN_OLDER_LIBRARY));
+}
+inline QString PlainLibraryName() {
+    return QStringLiteral("libvelmora-plain.so.1");
+}
+
 // Calls `each` with every program header of an ELF file.
 template <typename F> void ForEachSegment(QByteArray& elf, F each) {
     FixtureEhdr eh;
@@ -66,6 +82,17 @@ inline QByteArray WithLoader(QByteArray elf, const QByteArray& loader) {
         elf.replace(qsizetype(ph.p_offset), field.size(), field);
     });
     return elf;
+}
+
+// The loader a program names (PT_INTERP).
+inline QByteArray LoaderOf(QByteArray elf) {
+    QByteArray loader;
+    ForEachSegment(elf, [&](const FixturePhdr& ph) {
+        if (ph.p_type != PT_INTERP) return;
+        loader = elf.mid(qsizetype(ph.p_offset), qsizetype(ph.p_filesz));
+        loader.truncate(loader.indexOf('\0'));
+    });
+    return loader;
 }
 
 // The program with the first bytes it runs (at its entry point, in the

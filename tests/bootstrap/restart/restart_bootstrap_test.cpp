@@ -8,8 +8,11 @@
 #include "support/launching_shell.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <functional>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -90,8 +93,10 @@ TEST_F(RestartBootstrapRun, AProgramOnlyUpgrade) {
     EXPECT_EQ(Get("Prompts/Save.wav"), "old save");
     EXPECT_FALSE(Has("Upgrade"));
     EXPECT_EQ(Titles(), QStringList{"Velmora - Upgraded"});
+    // Tried under its trial name, then put in place.
+    EXPECT_FALSE(Has(TrialProgramName()));
     ASSERT_EQ(shell.started.size(), 1);
-    EXPECT_EQ(shell.started[0].program, paths.MainProgram());
+    EXPECT_EQ(shell.started[0].program, Folder(TrialProgramName()));
     EXPECT_EQ(shell.started[0].args, QStringList{"1"});
 }
 
@@ -121,7 +126,9 @@ TEST_F(RestartBootstrapRun, AFullUpgradeMigratesAndHandsOver) {
     test::Sql(paths.LiveDatabase(), "UPDATE GeneralSettings SET Volume = '4'");
     const QByteArray live = test::Digest(paths.LiveDatabase());
     EXPECT_EQ(Run({}), 0);
-    EXPECT_EQ(Get("Velmora"), "#!/bin/sh\n# new program\n");
+    // The new program waits beside the old one for its trial.
+    EXPECT_EQ(Get("Velmora"), "old program");
+    EXPECT_EQ(Get(TrialProgramName()), "#!/bin/sh\n# new program\n");
     EXPECT_EQ(Get("Treadwire"), "new reader");
     EXPECT_EQ(test::Sql(paths.UpgradeDatabase(), "SELECT Volume FROM GeneralSettings").toString(),
               "4");
@@ -229,7 +236,7 @@ TEST_F(RestartBootstrapRun, ARefusedValueIsListedAndTheUpgradeGoesOn) {
     const QString deliveredDir = test::Sql(delivered, dir).toString();
     ASSERT_NE(deliveredDir, "in");
     EXPECT_EQ(Run({}), 0);
-    EXPECT_EQ(Get("Velmora"), "#!/bin/sh\n# new program\n");
+    EXPECT_EQ(Get(TrialProgramName()), "#!/bin/sh\n# new program\n");
     EXPECT_EQ(test::Sql(delivered, "SELECT Volume FROM GeneralSettings").toString(), "4");
     EXPECT_EQ(test::Sql(delivered, "SELECT FtpServerName FROM FtpSettings WHERE ForcedSort = '10'")
                   .toString(),
@@ -309,7 +316,23 @@ TEST_F(RestartBootstrapRun, ADeliveredProgramThatCannotRunIsNeverInstalled) {
         QString problem;     // empty: installed
         bool loader = false; // the loader refused it: an upgrade for this computer is asked for
         QByteArray installedLibrary; // beside the installed program
+        QString libraryName = test::FixtureLibraryName();
     };
+    // A loader that is there but is not the system's own (another user's
+    // copy), at a path short enough to be named in the program.
+    QTemporaryDir shortFolder(QStringLiteral("/tmp/vlXXXXXX"));
+    ASSERT_TRUE(shortFolder.isValid());
+    const QString foreignLoader = shortFolder.path() + "/ld";
+    ASSERT_TRUE(
+        QFile::copy(QFileInfo(QString::fromLocal8Bit(test::LoaderOf(real))).canonicalFilePath(),
+                    foreignLoader));
+    QFile::setPermissions(foreignLoader, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                             QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                             QFile::ExeOther);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(foreignLoader).constData(), 65534, 65534), 0);
+    }
+    ASSERT_LT(foreignLoader.size(), test::LoaderOf(real).size());
     const QFile::Permissions exec = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     const QFile::Permissions plain = QFile::ReadOwner | QFile::WriteOwner;
     const QList<Case> cases = {
@@ -339,6 +362,28 @@ TEST_F(RestartBootstrapRun, ADeliveredProgramThatCannotRunIsNeverInstalled) {
          true, olderLibrary},
         {"naming a loader this computer lacks", test::WithLoader(real, "/velmora/none/ld.so"), exec,
          "needs the loader \"/velmora/none/ld.so\", which is not on this computer", true},
+        {"naming a loader that is not the system's own",
+         test::WithLoader(real, foreignLoader.toLocal8Bit()), exec,
+         QStringLiteral("needs the loader \"%1\", which is not one of this computer's own")
+             .arg(foreignLoader),
+         true},
+        {"needing a library that is cut short here", test::ProgramNeedingALibrary(), exec,
+         QStringLiteral("cannot be loaded on this computer (\"%1: error while loading shared "
+                        "libraries: %2: file too short\")")
+             .arg(QDir::toNativeSeparators(Folder(".Velmora.vtmp-loader")),
+                  Folder(test::FixtureLibraryName())),
+         true,
+         QByteArray("\x7f"
+                    "ELF",
+                    4)},
+        {"needing a function without a version that this computer's library lacks",
+         test::ProgramNeedingANewerPlainLibrary(), exec,
+         "needs the function \"velmora_plain_newer\", which none of the libraries it loads on "
+         "this computer has",
+         true, test::OlderPlainLibrary(), test::PlainLibraryName()},
+        {"needing a function without a version found beside the installed program",
+         test::ProgramNeedingANewerPlainLibrary(), exec, "", true, test::PlainLibrary(),
+         test::PlainLibraryName()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -346,7 +391,7 @@ TEST_F(RestartBootstrapRun, ADeliveredProgramThatCannotRunIsNeverInstalled) {
         QFile::remove(Folder("Upgrade/Velmora"));
         Put("Upgrade/Velmora", c.program);
         QFile::setPermissions(Folder("Upgrade/Velmora"), c.mode);
-        if (!c.installedLibrary.isEmpty()) Put(test::FixtureLibraryName(), c.installedLibrary);
+        if (!c.installedLibrary.isEmpty()) Put(c.libraryName, c.installedLibrary);
         const QByteArray live = test::Digest(paths.LiveDatabase());
         const QByteArray delivered = test::Digest(paths.UpgradeDatabase());
 
@@ -356,8 +401,9 @@ TEST_F(RestartBootstrapRun, ADeliveredProgramThatCannotRunIsNeverInstalled) {
         // The loader was asked under a name of its own, which is gone.
         EXPECT_FALSE(Has(".Velmora.vtmp-loader"));
         if (c.problem.isEmpty()) {
-            EXPECT_EQ(Get("Velmora"), c.program);
-            EXPECT_TRUE(QFileInfo(Folder("Velmora")).isExecutable());
+            EXPECT_EQ(Get("Velmora"), "old program");
+            EXPECT_EQ(Get(TrialProgramName()), c.program);
+            EXPECT_TRUE(QFileInfo(Folder(TrialProgramName())).isExecutable());
             EXPECT_EQ(shell.started[0].program, paths.UpgradeBootstrap());
             continue;
         }
@@ -440,12 +486,12 @@ class RefusingShell : public test::LaunchingShell {
   public:
     using LaunchingShell::LaunchingShell;
     bool StartProgram(const QString& program, const QStringList& args, const QString& workingDir,
-                      qint64* pid = nullptr) override {
+                      qint64* pid = nullptr, StartMode mode = StartMode::Detached) override {
         if (refuseFirst && started.isEmpty()) {
             started.append({program, args, workingDir});
             return false;
         }
-        return LaunchingShell::StartProgram(program, args, workingDir, pid);
+        return LaunchingShell::StartProgram(program, args, workingDir, pid, mode);
     }
     bool refuseFirst = false;
 };
@@ -472,11 +518,21 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
         QByteArray program;
         QString why; // empty: it runs, and the upgrade is kept
         bool startRefused = false;
+        bool trialRecordFails = false; // the record cannot be put on trial (a full drive)
     };
     const QByteArray old = test::NotingProgram("old");
     const QString ended = "it ended before it showed that it runs";
+    const QString late = "it did not show within 2 seconds that it runs, and was stopped";
     const QList<Case> cases = {
         {"showing that it runs", test::NotingProgram("new"), ""},
+        {"a launcher that starts the program in the background and ends",
+         test::LaunchingProgram("new", "sleep 0.5"), ""},
+        {"a launcher whose child never gets there", "#!/bin/sh\nsleep 60 &\nexit 0\n", late},
+        {"taking its folder and ending before its start-up is through",
+         test::ProgramEndingAfterItsLock("new"), ended},
+        {"a launcher whose child takes its folder and ends before its start-up is through",
+         "#!/bin/sh\n(sleep 0.3; exec sh \"$0.child\") &\nexit 0\n", ended},
+        {"exiting 1 with its record not on trial", "#!/bin/sh\nexit 1\n", ended, false, true},
         {"damaged in its middle", test::DamagedInItsMiddle(test::RealProgram()), ended},
         {"a launcher script that exits 1", "#!/bin/sh\nexit 1\n", ended},
         {"never getting there", "#!/bin/sh\nexec sleep 60\n",
@@ -494,37 +550,58 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
         Put("Upgrade/Velmora", c.program);
         QFile::setPermissions(Folder("Upgrade/Velmora"), exec);
         Put("Upgrade/Intro.wav", "new intro");
+        Put("Treadwire", "old reader");
+        Put("Upgrade/Treadwire", "new reader");
+        Put("Upgrade/Save.wav", "a new prompt");
+        // What a launcher's child runs.
+        Put("Velmora on trial.child", test::ProgramEndingAfterItsLock("new"));
         test::ScriptedDialogs boxes;
         RefusingShell launcher(drive.Path("output.txt"));
         launcher.refuseFirst = c.startRefused;
+        const QString record = UpgradeRecord::PathIn(Folder());
+        if (c.trialRecordFails)
+            test::SetRenameFault([&](const QString& from, const QString& to) {
+                return to == record && test::ReadAll(from).startsWith("trial") ? ENOSPC : 0;
+            });
 
         const int code =
             RestartBootstrap(paths, clock, boxes, launcher, 200, test::kTrialMs).Run({});
+        test::SetRenameFault(nullptr);
 
         // The program that runs in the end has started.
         EXPECT_EQ(test::StartedWith(paths.MainProgram(), 30000), "1");
-        // Nothing left broken: the prompt stays installed (the old program
-        // plays it too), the old program stays kept, nothing is half-done.
-        EXPECT_EQ(Get("Prompts/Intro.wav"), "new intro");
+        // Nothing of the group tried is left running.
+        EXPECT_FALSE(SleepRunsIn(Folder()));
+        // Nothing is half-done.
         EXPECT_EQ(Get("Temp/Velmora upgraded 03 08 2015 20 14 06"), old);
         EXPECT_FALSE(Has("Upgrade"));
+        EXPECT_FALSE(Has(TrialProgramName()));
         EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(Folder())));
         EXPECT_EQ(QDir(Folder()).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
-        EXPECT_FALSE(SleepRunsIn(Folder()));
-        for (const auto& start : launcher.started) {
+        ASSERT_FALSE(launcher.started.isEmpty());
+        // Tried under its trial name; the old program, when it goes back,
+        // under its own.
+        EXPECT_EQ(launcher.started[0].program, Folder(TrialProgramName()));
+        for (const auto& start : launcher.started.mid(1))
             EXPECT_EQ(start.program, paths.MainProgram());
+        for (const auto& start : launcher.started)
             EXPECT_EQ(start.args, QStringList{"1"});
-        }
         if (c.why.isEmpty()) {
             EXPECT_EQ(code, 0);
             EXPECT_EQ(Get("Velmora"), c.program);
+            EXPECT_EQ(Get("Prompts/Intro.wav"), "new intro");
+            EXPECT_EQ(Get("Treadwire"), "new reader");
             EXPECT_EQ(launcher.started.size(), 1);
             ASSERT_EQ(boxes.shown().size(), 1);
             EXPECT_EQ(boxes.shown()[0].title, "Velmora - Upgraded");
             continue;
         }
         EXPECT_EQ(code, 1);
+        // Everything the upgrade replaced is back; what it added is gone.
         EXPECT_EQ(Get("Velmora"), old);
+        EXPECT_EQ(Get("Prompts/Intro.wav"), "old intro");
+        EXPECT_EQ(Get("Treadwire"), "old reader");
+        EXPECT_FALSE(Has("Prompts/Save.wav"));
         EXPECT_TRUE(QFileInfo(Folder("Velmora")).isExecutable());
         const QString aside = "Temp/Upgrade leftovers 03 08 2015 20 14 06/Velmora";
         EXPECT_EQ(Get(aside), c.program);
@@ -537,6 +614,12 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
                   .arg(QDir::toNativeSeparators(Folder("Velmora")), c.why),
               QStringLiteral("starts with the program and settings it had"),
               QStringLiteral("set aside as \"%1\"").arg(QDir::toNativeSeparators(Folder(aside))),
+              QStringLiteral("Put back as they were: \"%1\", \"%2\"")
+                  .arg(QDir::toNativeSeparators(Folder("Prompts/Intro.wav")),
+                       QDir::toNativeSeparators(Folder("Treadwire"))),
+              QStringLiteral("the other upgraded files are in \"%1\"")
+                  .arg(QDir::toNativeSeparators(
+                      Folder("Temp/Upgrade leftovers 03 08 2015 20 14 06"))),
               QStringLiteral("Ask for an upgrade made for this computer, put it into \"%1\"")
                   .arg(QDir::toNativeSeparators(Folder("Upgrade")))})
             EXPECT_TRUE(text.contains(part))
@@ -561,6 +644,41 @@ TEST_F(RestartBootstrapRun, AProgramHoldingItsFolderRuns) {
     EXPECT_FALSE(Has("Temp/Upgrade leftovers 03 08 2015 20 14 06"));
 }
 
+// A clock for the trial whose second look, once the program on trial was
+// started, comes after that program took its folder, confirmed and ended:
+// its whole run falls between the trial's look at the record and its look
+// at the time.
+class RunBetweenLooks : public Clock {
+  public:
+    QDateTime Now() const override { return QDateTime(QDate(2015, 3, 8), QTime(20, 14, 6)); }
+    qint64 MonotonicMs() const override {
+        if (!armed) return 0;
+        if (++reads == 2 && meanwhile) meanwhile();
+        return reads >= 2 ? 1000000 : 0;
+    }
+    bool armed = false;
+    mutable int reads = 0;
+    std::function<void()> meanwhile;
+};
+
+// A program that confirms and ends within one turn of the trial's watch is
+// seen to have run: the record is looked at again once the folder is taken.
+TEST_F(RestartBootstrapRun, AProgramThatConfirmsAndEndsWithinOneTurnRuns) {
+    Put("Velmora", "old program");
+    Put("Upgrade/Velmora", "#!/bin/sh\n# new program\n");
+    RunBetweenLooks looks;
+    looks.meanwhile = [&] {
+        SingleInstance program(Folder());
+        ASSERT_TRUE(program.TryTake());
+        ConfirmUpgradedProgramRuns(Folder());
+    };
+    shell.onStart = [&](const test::RecordingShell::Started&) { looks.armed = true; };
+    EXPECT_EQ(RestartBootstrap(paths, looks, dialogs, shell, 200, test::kTrialMs).Run({}), 0);
+    EXPECT_EQ(looks.reads, 2);
+    EXPECT_EQ(Get("Velmora"), "#!/bin/sh\n# new program\n");
+    EXPECT_EQ(Titles(), QStringList{"Velmora - Upgraded"});
+}
+
 // A program that cannot be put in place stops the run before the settings
 // would go over to it. Nothing was replaced: the upgrade is offered again;
 // after an earlier run replaced files, it stays to be finished.
@@ -574,8 +692,9 @@ TEST_F(RestartBootstrapRun, AProgramThatCannotBeInstalledStopsTheRun) {
         record.replacing = replacedBefore;
         ASSERT_TRUE(record.Write(Folder()));
         const QByteArray live = test::Digest(paths.LiveDatabase());
-        test::SetRenameFault(
-            [&](const QString&, const QString& to) { return to == paths.MainProgram() ? EIO : 0; });
+        test::SetRenameFault([&](const QString&, const QString& to) {
+            return to == Folder(TrialProgramName()) || to == paths.MainProgram() ? EIO : 0;
+        });
         EXPECT_EQ(Run({}), 0);
         test::SetRenameFault(nullptr);
 
@@ -607,7 +726,12 @@ TEST_F(RestartBootstrapRun, UnknownFilesAreSetAside) {
     EXPECT_EQ(Run({}), 0);
     EXPECT_EQ(Get("Temp/Upgrade leftovers 03 08 2015 20 14 06/readme.txt"), "notes");
     EXPECT_FALSE(Has("Upgrade"));
-    EXPECT_EQ(Titles(), QStringList{"Velmora - Upgraded"});
+    // Named with where it went; no program nor settings: no upgrade to tell.
+    ASSERT_EQ(Titles(), QStringList{"Velmora - Upgrade Files Set Aside"});
+    EXPECT_TRUE(dialogs.shown()[0].text.contains(
+        QStringLiteral("set aside in \"%1\": \"readme.txt\"")
+            .arg(QDir::toNativeSeparators(Folder("Temp/Upgrade leftovers 03 08 2015 20 14 06")))))
+        << dialogs.shown()[0].text.toStdString();
 }
 
 TEST_F(RestartBootstrapRun, SubFoldersAreSetAsideWithWhatTheyHold) {
@@ -620,7 +744,9 @@ TEST_F(RestartBootstrapRun, SubFoldersAreSetAsideWithWhatTheyHold) {
     EXPECT_EQ(Get(aside + "more/Intro.wav"), "not a delivered prompt");
     EXPECT_EQ(Get("Prompts/Intro.wav"), "new intro");
     EXPECT_FALSE(Has("Upgrade"));
-    EXPECT_EQ(Titles(), QStringList{"Velmora - Upgraded"});
+    ASSERT_EQ(Titles(), QStringList{"Velmora - Upgrade Files Set Aside"});
+    EXPECT_TRUE(dialogs.shown()[0].text.contains("\"docs\""))
+        << dialogs.shown()[0].text.toStdString();
 }
 
 // A database named in another letter case is the delivered one, as Windows

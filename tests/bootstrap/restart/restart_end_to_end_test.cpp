@@ -3,6 +3,7 @@
 // which shows that they run as Velmora's start does), so the test sees what
 // was started without running the real ones.
 #include "program_fixtures.h"
+#include "startup/upgrade_record.h"
 #include "support/launching_shell.h"
 #include "support/sql_files.h"
 #include "support/temp_drive.h"
@@ -71,8 +72,10 @@ TEST_F(RestartEndToEnd, ADeliveryIsInstalledMigratedAndHandedOver) {
 
     EXPECT_EQ(Run({"2"}), 0);
     EXPECT_EQ(StartedWith("VelmoraUpgradeBootstrap/Velmora Upgrade Bootstrap"), "1");
-    EXPECT_EQ(ReadAll(folder + "/Velmora"), NotingProgram("delivered"));
-    EXPECT_TRUE(QFileInfo(folder + "/Velmora").isExecutable());
+    // Beside the installed program until its trial.
+    EXPECT_EQ(ReadAll(folder + "/Velmora"), NotingProgram("installed"));
+    EXPECT_EQ(ReadAll(folder + "/" + TrialProgramName()), NotingProgram("delivered"));
+    EXPECT_TRUE(QFileInfo(folder + "/" + TrialProgramName()).isExecutable());
     EXPECT_EQ(ReadAll(folder + "/Prompts/Intro.wav"), "new intro");
     EXPECT_EQ(QDir(folder + "/Temp").entryList({"Velmora upgraded *"}, QDir::Files).size(), 1);
     EXPECT_EQ(Digest(folder + "/Velmora.mdb"), live);

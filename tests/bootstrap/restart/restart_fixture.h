@@ -25,7 +25,8 @@ class RestartFixture : public ::testing::Test {
     RestartFixture() : paths(drive.ProgramFolder()) {
         // The main program started runs: it shows so as Velmora's start does.
         shell.onStart = [this](const RecordingShell::Started& start) {
-            if (start.program == paths.MainProgram())
+            if (start.program == paths.MainProgram() ||
+                start.program == paths.InstallFolder() + "/" + TrialProgramName())
                 ConfirmUpgradedProgramRuns(paths.InstallFolder());
         };
     }

@@ -41,7 +41,8 @@ TEST_F(UpgradeInstall, PromptsOnly) {
     EXPECT_FALSE(Has("Prompts/NoDocs.wav"));
     EXPECT_FALSE(Has("MoviePlayer.ocx"));
     EXPECT_FALSE(Has("Upgrade"));
-    EXPECT_EQ(Titles(), QStringList{"Velmora - Upgraded"});
+    // Neither a program nor settings: no upgrade to tell of.
+    EXPECT_TRUE(Titles().isEmpty());
 }
 
 TEST_F(UpgradeInstall, ABackupNameTakenInTheSameSecondIsNotReplaced) {
@@ -49,7 +50,7 @@ TEST_F(UpgradeInstall, ABackupNameTakenInTheSameSecondIsNotReplaced) {
     Put("Temp/Velmora upgraded 03 08 2015 20 14 06", "earlier backup");
     Put("Upgrade/Velmora", "#!/bin/sh\n# new program\n");
     Apply();
-    EXPECT_EQ(Get("Velmora"), "#!/bin/sh\n# new program\n");
+    EXPECT_EQ(Get(TrialProgramName()), "#!/bin/sh\n# new program\n");
     EXPECT_EQ(Get("Temp/Velmora upgraded 03 08 2015 20 14 06"), "earlier backup");
     EXPECT_EQ(Get("Temp/Velmora upgraded 03 08 2015 20 14 06_1"), "old program");
 }
@@ -73,8 +74,9 @@ TEST_F(UpgradeInstall, AReadOnlyTargetKeepsTheOldFileAndReportsIt) {
 TEST_F(UpgradeInstall, AFailedRenameKeepsTheInstalledProgram) {
     Put("Velmora", "old program");
     Put("Upgrade/Velmora", "#!/bin/sh\n# new program\n");
-    test::SetRenameFault(
-        [&](const QString&, const QString& to) { return to == paths.MainProgram() ? EIO : 0; });
+    test::SetRenameFault([&](const QString&, const QString& to) {
+        return to == Folder(TrialProgramName()) || to == paths.MainProgram() ? EIO : 0;
+    });
     const UpgradeRun run = Apply();
     test::SetRenameFault(nullptr);
     EXPECT_EQ(run.failures.size(), 1);

@@ -294,7 +294,7 @@ TEST_F(UpgradeBootstrapRun, TheRecordTellsTheNextStartWhatBecameOfTheUpgrade) {
          {Case{"nothing installed, the delivery set aside", false, "Upgrade/Velmora.mdb", "", ""},
           Case{"nothing installed, the delivery still there", false, "Upgrade/Velmora.mdb-journal",
                "unfinished", "has unfinished changes beside it"},
-          Case{"new program in place", true, "Upgrade/Velmora.mdb", "",
+          Case{"new program beside the old one", true, "Upgrade/Velmora.mdb", "",
                "has no table FtpSettings"}}) {
         SCOPED_TRACE(c.what);
         QDir(Folder("Upgrade")).removeRecursively();
@@ -319,10 +319,12 @@ TEST_F(UpgradeBootstrapRun, TheRecordTellsTheNextStartWhatBecameOfTheUpgrade) {
         ASSERT_EQ(boxes->shown().size(), 1);
         const QString text = boxes->shown()[0].text;
         if (c.replacing) {
+            // Without its settings the upgrade cannot go on: put back, told.
             ASSERT_FALSE(Has("Upgrade/Velmora.mdb"));
-            EXPECT_TRUE(after.NewProgramWaitsForSettings());
-            EXPECT_TRUE(after.blocked.contains(c.blocked)) << after.blocked.toStdString();
-            EXPECT_TRUE(text.contains("asks to finish the upgrade")) << text.toStdString();
+            EXPECT_NE(after.state, UpgradeRecord::State::Unfinished);
+            EXPECT_EQ(boxes->shown()[0].title, "Velmora - Upgrade Undone");
+            EXPECT_TRUE(text.contains(c.blocked)) << text.toStdString();
+            EXPECT_TRUE(text.contains("Velmora is back as it was")) << text.toStdString();
         } else if (*c.blocked) {
             ASSERT_TRUE(Has("Upgrade/Velmora.mdb"));
             EXPECT_EQ(after.state, UpgradeRecord::State::Unfinished);
@@ -376,8 +378,11 @@ TEST_F(UpgradeBootstrapRun, AProgramThatDoesNotRunHereTakesItsSettingsBack) {
         const QByteArray program = runs ? test::NotingProgram("new") : "#!/bin/sh\nexit 1\n";
         const QString keptName = "Velmora upgraded 03 08 2015 20 14 06";
         Put("Temp/" + keptName, old);
-        Put("Velmora", program);
+        Put("Velmora", old);
         QFile::setPermissions(Folder("Velmora"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        Put(TrialProgramName(), program);
+        QFile::setPermissions(Folder(TrialProgramName()),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         UpgradeRecord record;
         record.state = UpgradeRecord::State::Unfinished;
@@ -385,6 +390,7 @@ TEST_F(UpgradeBootstrapRun, AProgramThatDoesNotRunHereTakesItsSettingsBack) {
         record.replacing = true;
         record.settingsPending = true;
         record.keptProgram = keptName;
+        record.putBack = {{TrialProgramName(), QString()}};
         ASSERT_TRUE(record.Write(Folder()));
         test::ScriptedDialogs boxes;
         test::LaunchingShell launcher(drive.Path("output.txt"));
@@ -399,23 +405,21 @@ TEST_F(UpgradeBootstrapRun, AProgramThatDoesNotRunHereTakesItsSettingsBack) {
         test::SetRenameFault(nullptr);
 
         if (c.settingsStay) {
-            // Never the old program on the new settings: both new ones stay,
-            // nothing more is started, and what to put back is said.
+            // Never the old program on the new settings: the new ones stay,
+            // nothing more is started, what to put back is said, and the
+            // record says the put-back is under way for the next start.
             EXPECT_EQ(code, 1);
-            EXPECT_EQ(Get("Velmora"), program);
+            EXPECT_EQ(Get("Velmora"), old);
             EXPECT_EQ(Get("Velmora.mdb"), delivered);
             EXPECT_EQ(launcher.started.size(), 1);
+            EXPECT_EQ(UpgradeRecord::Read(Folder()).state, UpgradeRecord::State::Undoing);
             ASSERT_EQ(boxes.shown().size(), 1);
             EXPECT_EQ(boxes.shown()[0].title, "Velmora - Upgrade Not Finished");
             const QString text = boxes.shown()[0].text;
-            for (const QString& part :
-                 {QStringLiteral("It could not be undone"),
-                  QStringLiteral("kept as \"%1\": put it back as \"%2\"")
-                      .arg(QDir::toNativeSeparators(Folder("Temp/" + keptName)),
-                           QDir::toNativeSeparators(paths.MainProgram())),
-                  QStringLiteral("the settings kept as \"%1\" back as \"%2\"")
-                      .arg(QDir::toNativeSeparators(Folder(kBackup)),
-                           QDir::toNativeSeparators(paths.LiveDatabase()))})
+            for (const QString& part : {QStringLiteral("It could not be undone"),
+                                        QStringLiteral("the copy kept as \"%1\" back as \"%2\"")
+                                            .arg(QDir::toNativeSeparators(Folder(kBackup)),
+                                                 QDir::toNativeSeparators(paths.LiveDatabase()))})
                 EXPECT_TRUE(text.contains(part))
                     << "lacks: " << part.toStdString() << "\nin: " << text.toStdString();
             ExpectNoStagedFiles();
@@ -438,6 +442,7 @@ TEST_F(UpgradeBootstrapRun, AProgramThatDoesNotRunHereTakesItsSettingsBack) {
         }
         EXPECT_EQ(code, 1);
         EXPECT_EQ(Get("Velmora"), old);
+        EXPECT_FALSE(Has(TrialProgramName()));
         EXPECT_EQ(Get("Velmora.mdb"), live);
         EXPECT_EQ(Has("Velmora.mdb"), c.hadSettings);
         EXPECT_EQ(Get(kLeftovers + "Velmora"), program);

@@ -174,6 +174,42 @@ TEST_F(UpgradeEndToEnd, AnAcceptedUpgradeInstallsMigratesSwapsAndRestarts) {
         << terminal.toStdString();
 }
 
+// A delivery named as Windows names the programs ("Velmora.exe",
+// "Treadwire.exe") is the same upgrade: the question comes, the program is
+// tried and installed as "Velmora", the reader as "Treadwire"; a file no step
+// installs is set aside and named in the run's message with where it went.
+TEST_F(UpgradeEndToEnd, ADeliveryNamedForWindowsIsInstalledUnderTheNamesHere) {
+    Install("restart/Velmora Restart Bootstrap",
+            "VelmoraRestartBootstrap/Velmora Restart Bootstrap");
+    Install("upgrade/Velmora Upgrade Bootstrap",
+            "VelmoraUpgradeBootstrap/Velmora Upgrade Bootstrap");
+    PutProgram("Velmora", NotingProgram("installed"));
+    PutProgram("Treadwire", "old reader");
+    MakeSettingsFile(SettingsDatabase::LivePath(folder));
+    PutProgram("Upgrade/Velmora.exe", NotingProgram("delivered"));
+    PutProgram("Upgrade/Treadwire.exe", "new reader");
+    WriteOldFile(Path("Upgrade/README.txt"), "what is new");
+
+    StartVelmoraAndAccept();
+    ASSERT_FALSE(HasFailure());
+
+    ASSERT_EQ(StartedWith("Velmora"), "1") << ReadAll(output).toStdString();
+    const QByteArray terminal = TerminalWith("Velmora - Upgraded");
+    EXPECT_EQ(ReadAll(Path("Velmora")), NotingProgram("delivered"));
+    EXPECT_EQ(ReadAll(Path("Treadwire")), "new reader");
+    EXPECT_FALSE(QFileInfo::exists(Path("Upgrade")));
+    const QStringList leftovers = QDir(Path("Temp")).entryList({"Upgrade leftovers *"}, QDir::Dirs);
+    ASSERT_EQ(leftovers.size(), 1);
+    const QString aside = Path("Temp/" + leftovers[0]);
+    EXPECT_EQ(ReadAll(aside + "/README.txt"), "what is new");
+    EXPECT_TRUE(terminal.contains("Velmora has been upgraded successfully"))
+        << terminal.toStdString();
+    EXPECT_TRUE(terminal.contains(QStringLiteral("set aside in \"%1\": \"README.txt\"")
+                                      .arg(QDir::toNativeSeparators(aside))
+                                      .toLocal8Bit()))
+        << terminal.toStdString();
+}
+
 // An accepted upgrade whose program does not run here, through Velmora's own
 // start and both installed bootstraps: the restart bootstrap installs it and
 // migrates the settings, the upgrade bootstrap puts them in place and starts
@@ -189,6 +225,7 @@ TEST_F(UpgradeEndToEnd, AnUpgradedProgramThatDoesNotRunTakesTheSettingsBackWithI
     const QString live = SettingsDatabase::LivePath(folder);
     MakeSettingsFile(live);
     Sql(live, "UPDATE GeneralSettings SET Volume = '4'");
+    WriteOldFile(Path("Prompts/Intro.wav"), "old intro");
     const QByteArray launcher = "#!/bin/sh\n# a launcher of 5.0\nexit 1\n";
     PutProgram("Upgrade/Velmora", launcher);
     WriteOldFile(Path("Upgrade/Intro.wav"), "new intro");
@@ -203,7 +240,8 @@ TEST_F(UpgradeEndToEnd, AnUpgradedProgramThatDoesNotRunTakesTheSettingsBackWithI
     EXPECT_EQ(ReadAll(Path("Velmora")), NotingProgram("installed"));
     EXPECT_EQ(ReadAll(live), before);
     EXPECT_EQ(Sql(live, "SELECT Volume FROM GeneralSettings").toString(), "4");
-    EXPECT_EQ(ReadAll(Path("Prompts/Intro.wav")), "new intro");
+    // Everything the upgrade replaced is back.
+    EXPECT_EQ(ReadAll(Path("Prompts/Intro.wav")), "old intro");
     EXPECT_FALSE(QFileInfo::exists(Path("Upgrade")));
     EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
     const QStringList leftovers = QDir(Path("Temp")).entryList({"Upgrade leftovers *"}, QDir::Dirs);

@@ -37,6 +37,8 @@ namespace {
 
 const QByteArray kOldProgram = NotingProgram("installed");
 const QByteArray kNewProgram = NotingProgram("delivered");
+// A delivery whose program does not run here.
+const QByteArray kFailingProgram = "#!/bin/sh\n# delivered, fails\nexit 1\n";
 const QString kNewRevision = QStringLiteral("Revision: 5.0");
 
 class InterruptedUpgrade : public ::testing::Test {
@@ -69,7 +71,7 @@ class InterruptedUpgrade : public ::testing::Test {
     // A fresh drive: the install (files linked, not copied: every change the
     // programs make is a rename or a new file), the office's settings and
     // the delivery.
-    void NewRound() {
+    void NewRound(const QByteArray& deliveredProgram = kNewProgram) {
         drive.reset(); // before the next one takes VELMORA_DRIVE
         drive = std::make_unique<TempDrive>();
         folder = drive->ProgramFolder();
@@ -92,7 +94,8 @@ class InterruptedUpgrade : public ::testing::Test {
         oldRevision = Sql(Live(), "SELECT Revision FROM RevisionInfo").toString();
         ASSERT_NE(oldRevision, kNewRevision);
 
-        PutProgram("Upgrade/Velmora", kNewProgram);
+        WriteOldFile(Path("Prompts/Intro.wav"), "old intro");
+        PutProgram("Upgrade/Velmora", deliveredProgram);
         WriteOldFile(Path("Upgrade/Intro.wav"), "new intro");
         MakeSettingsFile(Path("Upgrade/Velmora.mdb"));
         Sql(Path("Upgrade/Velmora.mdb"), "UPDATE RevisionInfo SET Revision = ?", {kNewRevision});
@@ -156,6 +159,29 @@ class InterruptedUpgrade : public ::testing::Test {
         EXPECT_FALSE(QFileInfo::exists(Path("Upgrade"))) << round;
         EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder))) << round;
     }
+    // The old program on the old settings with everything the upgrade
+    // replaced back, nothing of it left half-way, and the user told: the
+    // upgrade offered again whole, or put back with a box (from this start or
+    // from the bootstrap it handed over to).
+    void ExpectAsBeforeAndTold(const ScriptedDialogs& dialogs, const std::string& round) {
+        EXPECT_EQ(ReadAll(Path("Velmora")), kOldProgram) << round;
+        EXPECT_EQ(Sql(Live(), "SELECT Revision FROM RevisionInfo").toString(), oldRevision)
+            << round;
+        ExpectTheOfficeSettings(round);
+        EXPECT_EQ(ReadAll(Path("Prompts/Intro.wav")), "old intro") << round;
+        EXPECT_FALSE(QFileInfo::exists(Path(TrialProgramName()))) << round;
+        const bool offered =
+            !dialogs.shown().isEmpty() && dialogs.shown()[0].title == "Velmora - Upgrade Now?";
+        if (offered) {
+            ExpectAsBeforeAndOffered(dialogs, round);
+            return;
+        }
+        EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder))) << round;
+        EXPECT_FALSE(QFileInfo::exists(Path("Upgrade"))) << round;
+        const bool toldHere =
+            !dialogs.shown().isEmpty() && dialogs.shown()[0].title == "Velmora - Upgrade Undone";
+        EXPECT_TRUE(toldHere || ReadAll(output).contains("Velmora - Upgrade Undone")) << round;
+    }
     void ExpectAsBeforeAndOffered(const ScriptedDialogs& dialogs, const std::string& round) {
         EXPECT_EQ(ReadAll(Path("Velmora")), kOldProgram) << round;
         EXPECT_EQ(Sql(Live(), "SELECT Revision FROM RevisionInfo").toString(), oldRevision)
@@ -169,6 +195,8 @@ class InterruptedUpgrade : public ::testing::Test {
             << round;
     }
 
+    QStringList EveryStep(const QByteArray& delivered, bool runs);
+
     static QTemporaryDir* installed;
     std::unique_ptr<TempDrive> drive;
     QTemporaryDir scratch;
@@ -181,11 +209,13 @@ class InterruptedUpgrade : public ::testing::Test {
 
 QTemporaryDir* InterruptedUpgrade::installed = nullptr;
 
-TEST_F(InterruptedUpgrade, EveryStepEndsInOneOfTheTwoWholeStates) {
+// Kills the bootstraps at each step in turn of an upgrade of `delivered`, and
+// starts Velmora after each kill; what each round ended as, for the record.
+QStringList InterruptedUpgrade::EveryStep(const QByteArray& delivered, bool runs) {
     QStringList rounds;
     int step = 1;
     for (;; ++step) {
-        NewRound();
+        NewRound(delivered);
         QFile::remove(counter);
         QFile::remove(killed);
         QFile::remove(output);
@@ -199,37 +229,57 @@ TEST_F(InterruptedUpgrade, EveryStepEndsInOneOfTheTwoWholeStates) {
         ScriptedDialogs first;
         first.Answer(DialogAnswer::Ok);
         LaunchingShell killing(output, kill);
-        ASSERT_TRUE(StartVelmora(first, killing));
+        EXPECT_TRUE(StartVelmora(first, killing));
         if (!WaitForTheBootstraps()) break; // no step left: the upgrade went through
         const QString where = QString::fromUtf8(ReadAll(killed)).trimmed();
         const std::string round = where.toStdString() + "\n" + Terminal();
         QFile::remove(killed);
+        // Whatever the program tried noted meanwhile is not this start's.
+        QThread::msleep(300);
+        QFile::remove(Path("Velmora.started"));
 
         // The next start, as the office would make it; a question is
         // declined.
         ScriptedDialogs next;
         next.Answer(DialogAnswer::Cancel);
         LaunchingShell shell(output);
-        if (StartVelmora(next, shell)) {
-            ASSERT_FALSE(WaitForTheBootstraps()) << round;
+        const bool ended = StartVelmora(next, shell);
+        if (ended) {
+            EXPECT_FALSE(WaitForTheBootstraps()) << round;
             EXPECT_EQ(ReadAll(Path("Velmora.started")).trimmed(), "1") << round;
-            ExpectUpgraded(round);
-            rounds << where + ": finished at the next start";
-        } else if (ReadAll(Path("Velmora")) == kNewProgram) {
-            // Ended after all was in place: the start goes on, upgraded.
-            EXPECT_TRUE(next.shown().isEmpty()) << round;
-            ExpectUpgraded(round);
-            rounds << where + ": upgraded already";
-        } else {
-            ExpectAsBeforeAndOffered(next, round);
-            rounds << where + ": offered again";
         }
-        if (HasFailure()) return;
+        if (ReadAll(Path("Velmora")) == kNewProgram) {
+            EXPECT_TRUE(runs) << round;
+            ExpectUpgraded(round);
+            rounds << where + (ended ? ": finished at the next start" : ": upgraded already");
+        } else {
+            ExpectAsBeforeAndTold(next, round);
+            rounds << where + (next.shown().isEmpty() ? ": put back by the bootstrap"
+                                                      : ": " + next.shown()[0].title);
+        }
+        if (HasFailure()) return rounds;
     }
-    ASSERT_GT(step, 1);
+    EXPECT_GT(step, 1);
     EXPECT_EQ(ReadAll(Path("Velmora.started")).trimmed(), "1");
-    ExpectUpgraded("not ended");
+    if (runs) {
+        ExpectUpgraded("not ended");
+    } else {
+        ScriptedDialogs none;
+        ExpectAsBeforeAndTold(none, "not ended: " + Terminal());
+    }
+    return rounds;
+}
+
+TEST_F(InterruptedUpgrade, EveryStepEndsInOneOfTheTwoWholeStates) {
+    const QStringList rounds = EveryStep(kNewProgram, true);
     // The steps met, for the record of what was tried.
+    std::printf("%s\n", qPrintable(rounds.join('\n')));
+}
+
+// The same for a delivery whose program does not run here: every kill ends
+// with the old program on the old settings and everything back, told.
+TEST_F(InterruptedUpgrade, EveryStepOfAnUpgradeThatDoesNotRunEndsAsBefore) {
+    const QStringList rounds = EveryStep(kFailingProgram, false);
     std::printf("%s\n", qPrintable(rounds.join('\n')));
 }
 
@@ -258,7 +308,9 @@ TEST_F(InterruptedUpgrade, NewProgramNeverRunsOnOldSettingsWhenTheSwapNeverComes
         ASSERT_TRUE(WaitForTheBootstraps()) << start << Terminal();
         EXPECT_EQ(dialogs.shown().size(), start == 1 ? 1 : 0) << start;
     }
-    ASSERT_EQ(ReadAll(Path("Velmora")), kNewProgram);
+    // The new program waits beside the old one, never in its place.
+    ASSERT_EQ(ReadAll(Path("Velmora")), kOldProgram);
+    ASSERT_EQ(ReadAll(Path(TrialProgramName())), kNewProgram);
     ASSERT_EQ(Sql(Live(), "SELECT Revision FROM RevisionInfo").toString(), oldRevision);
     QFile::remove(killed);
 
@@ -301,31 +353,25 @@ TEST_F(InterruptedUpgrade, NewProgramNeverRunsOnOldSettingsWhenTheSettingsAreRef
                                        {"1"}, folder));
     ASSERT_FALSE(WaitForTheBootstraps()) << Terminal();
     ASSERT_FALSE(QFileInfo::exists(Path("Upgrade/Velmora.mdb"))) << Terminal();
-    ASSERT_EQ(ReadAll(Path("Velmora")), kNewProgram);
-    QFile::remove(Path("Velmora.started"));
-
-    ScriptedDialogs next;
-    next.Answer(DialogAnswer::Cancel);
-    LaunchingShell shell(output);
-    EXPECT_TRUE(StartVelmora(next, shell));
-    EXPECT_TRUE(shell.started.isEmpty());
-    ASSERT_EQ(next.shown().size(), 1);
-    EXPECT_EQ(next.shown()[0].title, "Velmora - Upgrade Not Finished");
-    EXPECT_TRUE(next.shown()[0].text.contains("has no table RevisionInfo"))
-        << next.shown()[0].text.toStdString();
-    EXPECT_FALSE(next.shown()[0].text.contains("without upgrading"));
+    // Without its settings the upgrade cannot go on: everything it replaced
+    // is back, the old program started, and the bootstrap said why.
+    EXPECT_EQ(ReadAll(Path("Velmora")), kOldProgram);
+    EXPECT_FALSE(QFileInfo::exists(Path(TrialProgramName())));
+    EXPECT_EQ(ReadAll(Path("Prompts/Intro.wav")), "old intro");
     EXPECT_EQ(Sql(Live(), "SELECT Revision FROM RevisionInfo").toString(), oldRevision);
+    ExpectTheOfficeSettings("refused");
+    EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
+    const std::string terminal = Terminal();
+    EXPECT_NE(terminal.find("Velmora - Upgrade Undone"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("has no table RevisionInfo"), std::string::npos) << terminal;
 
-    // The settings delivered again: OK finishes the upgrade.
-    QDir().mkpath(Path("Upgrade"));
-    MakeSettingsFile(Path("Upgrade/Velmora.mdb"));
-    Sql(Path("Upgrade/Velmora.mdb"), "UPDATE RevisionInfo SET Revision = ?", {kNewRevision});
-    ScriptedDialogs last;
-    last.Answer(DialogAnswer::Ok);
-    LaunchingShell finishing(output);
-    ASSERT_TRUE(StartVelmora(last, finishing));
-    ASSERT_FALSE(WaitForTheBootstraps()) << Terminal();
-    ExpectUpgraded("finished once delivered again");
+    // The next start goes on with the old pair, asking nothing.
+    QFile::remove(Path("Velmora.started"));
+    ScriptedDialogs next;
+    LaunchingShell shell(output);
+    EXPECT_FALSE(StartVelmora(next, shell));
+    EXPECT_TRUE(next.shown().isEmpty());
+    EXPECT_TRUE(shell.started.isEmpty());
 }
 
 // SQLite leaves an empty journal beside a database after some exits: it holds

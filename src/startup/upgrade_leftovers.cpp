@@ -1,4 +1,4 @@
-#include "bootstrap/common/leftovers.h"
+#include "startup/upgrade_leftovers.h"
 
 #include "platform/core/file_ops.h"
 #include "platform/core/paths.h"
@@ -15,18 +15,23 @@ QString UpgradeLeftoversFolder(const QString& tempFolder, const QDateTime& stamp
 
 bool SetAsideUpgradeLeftover(const QString& entry, const QString& tempFolder,
                              const QDateTime& stamp) {
+    return !SetAsideUpgradeLeftoverAs(entry, tempFolder, stamp, QFileInfo(entry).fileName())
+                .isEmpty();
+}
+
+QString SetAsideUpgradeLeftoverAs(const QString& entry, const QString& tempFolder,
+                                  const QDateTime& stamp, const QString& name) {
     const QString folder = UpgradeLeftoversFolder(tempFolder, stamp);
-    if (!QDir().mkpath(folder)) return false;
+    if (!QDir().mkpath(folder)) return QString();
     const QFileInfo info(entry);
     const bool isFolder = info.isDir() && !info.isSymLink();
-    const QString name = info.fileName();
     for (int n = 0; n < 1000; ++n) {
         const QString target = Paths::Join(folder, n == 0 ? name : FileOps::NumberedName(name, n));
         const MoveResult r = isFolder ? FileOps::MoveFolderNoReplace(entry, target)
                                       : FileOps::MoveNoReplace(entry, target);
-        if (r != MoveResult::TargetExists) return r == MoveResult::Ok;
+        if (r != MoveResult::TargetExists) return r == MoveResult::Ok ? target : QString();
     }
-    return false;
+    return QString();
 }
 
 QString KeepVerifiedCopy(const QString& file, const QString& folder, const QString& name) {

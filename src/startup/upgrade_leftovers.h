@@ -15,6 +15,11 @@ QString UpgradeLeftoversFolder(const QString& tempFolder, const QDateTime& stamp
 bool SetAsideUpgradeLeftover(const QString& entry, const QString& tempFolder,
                              const QDateTime& stamp);
 
+// The same under the name `name`; the path where it went, or an empty text
+// when it stayed where it was.
+QString SetAsideUpgradeLeftoverAs(const QString& entry, const QString& tempFolder,
+                                  const QDateTime& stamp, const QString& name);
+
 // Keeps a verified copy of a file in that folder, under its own name or a
 // numbered one; the file stays where it is. The copy's path, or an empty
 // text when none could be made.

@@ -1,0 +1,214 @@
+#include "startup/upgrade_undo.h"
+
+#include "platform/core/dialogs.h"
+#include "platform/core/file_ops.h"
+#include "platform/core/paths.h"
+#include "startup/upgrade_check.h"
+#include "startup/upgrade_leftovers.h"
+#include "startup/upgrade_record.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+namespace velmora {
+
+namespace {
+
+QString Shown(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+bool Exists(const QString& path) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// Puts one file back; an empty text when it is back.
+QString PutOneBack(const QString& folder, const UpgradeRecord::PutBack& entry,
+                   const QDateTime& stamp, UndoResult& result) {
+    const QString temp = Paths::Join(folder, QStringLiteral("Temp"));
+    const QString target = Paths::Join(folder, entry.target);
+    const bool program = entry.target == TrialProgramName();
+    const bool settings = entry.target == QLatin1String("Velmora.mdb");
+    if (entry.kept.isEmpty()) {
+        // New with the upgrade: it only goes aside.
+        if (!Exists(target)) return QString();
+        const QString name =
+            program ? ProgramFileName(QStringLiteral("Velmora")) : QFileInfo(target).fileName();
+        const QString aside = SetAsideUpgradeLeftoverAs(target, temp, stamp, name);
+        if (aside.isEmpty())
+            return QStringLiteral("\"%1\" could not be set aside in \"%2\".")
+                .arg(Shown(target), Shown(result.leftovers));
+        if (program) result.programAside = aside;
+        if (settings) result.settingsAside = aside;
+        return QString();
+    }
+    const QString kept = Paths::Join(folder, entry.kept);
+    result.byHand
+        << QStringLiteral("the copy kept as \"%1\" back as \"%2\"").arg(Shown(kept), Shown(target));
+    if (!FileOps::IsFile(kept))
+        return QStringLiteral("the copy of \"%1\" kept as \"%2\" is gone.")
+            .arg(Shown(target), Shown(kept));
+    if (FileOps::IsFile(target) && FileOps::SameContent(kept, target)) {
+        result.putBack << target;
+        return QString();
+    }
+    // What the upgrade put there is kept before it is replaced.
+    if (FileOps::IsFile(target)) {
+        const QString aside = CopyToUpgradeLeftovers(target, temp, stamp);
+        if (aside.isEmpty())
+            return QStringLiteral("\"%1\" could not be set aside in \"%2\".")
+                .arg(Shown(target), Shown(result.leftovers));
+        if (settings) result.settingsAside = aside;
+    }
+    const QString staged =
+        Paths::Join(QFileInfo(target).absolutePath(),
+                    QLatin1Char('.') + QFileInfo(target).fileName() + QStringLiteral(".upgrade"));
+    QFile::remove(staged);
+    if (FileOps::CopyNoReplace(kept, staged) != MoveResult::Ok ||
+        !FileOps::SameContent(kept, staged)) {
+        QFile::remove(staged);
+        return QStringLiteral("\"%1\" could not be copied into \"%2\".")
+            .arg(Shown(kept), Shown(QFileInfo(target).absolutePath()));
+    }
+    struct stat st;
+    if (::stat(QFile::encodeName(target).constData(), &st) == 0 ||
+        ::stat(QFile::encodeName(kept).constData(), &st) == 0)
+        ::chmod(QFile::encodeName(staged).constData(), st.st_mode & 07777);
+    if (FileOps::MoveReplacing(staged, target) != MoveResult::Ok) {
+        QFile::remove(staged);
+        return QStringLiteral("\"%1\" could not take the place of \"%2\".")
+            .arg(Shown(staged), Shown(target));
+    }
+    result.putBack << target;
+    return QString();
+}
+
+} // namespace
+
+UndoResult UndoUpgrade(const QString& folder, const QDateTime& stamp, const QString& why) {
+    UndoResult result;
+    const QString temp = Paths::Join(folder, QStringLiteral("Temp"));
+    result.leftovers = UpgradeLeftoversFolder(temp, stamp);
+    UpgradeRecord record = UpgradeRecord::Read(folder);
+    // From here on every start finishes the put-back.
+    record.state = UpgradeRecord::State::Undoing;
+    if (record.blocked.isEmpty()) record.blocked = why;
+    record.Write(folder);
+
+    // The settings first: the old program never meets the new ones.
+    QList<UpgradeRecord::PutBack> order;
+    for (const auto& p : record.putBack)
+        if (p.target == QLatin1String("Velmora.mdb"))
+            order.prepend(p);
+        else
+            order.append(p);
+    for (const auto& entry : order) {
+        const QString problem = PutOneBack(folder, entry, stamp, result);
+        if (!problem.isEmpty()) {
+            result.problem = problem;
+            return result;
+        }
+    }
+    // What the delivery still holds belongs to the upgrade put back.
+    const QString upgrade = Paths::Join(folder, QStringLiteral("Upgrade"));
+    const QStringList rest = QDir(upgrade).entryList(
+        QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString& name : rest) {
+        const QString path = Paths::Join(upgrade, name);
+        if (SetAsideUpgradeLeftoverAs(path, temp, stamp, name).isEmpty()) {
+            result.problem = QStringLiteral("\"%1\" could not be set aside in \"%2\".")
+                                 .arg(Shown(path), Shown(result.leftovers));
+            return result;
+        }
+    }
+    QDir().rmdir(upgrade);
+    return result;
+}
+
+void CloseUndoneUpgrade(const QString& folder) {
+    UpgradeRecord::AfterRun(folder).Write(folder);
+}
+
+bool PutProvenProgramInPlace(const QString& folder) {
+    const QString trial = Paths::Join(folder, TrialProgramName());
+    bool moved = false;
+    if (FileOps::IsFile(trial)) {
+        const QString program = Paths::Join(folder, ProgramFileName(QStringLiteral("Velmora")));
+        if (FileOps::MoveReplacing(trial, program) != MoveResult::Ok) return false;
+        moved = true;
+    }
+    UpgradeRecord::AfterRun(folder).Write(folder);
+    return moved;
+}
+
+bool TellUndo(Dialogs& dialogs, const QString& folder, const QString& failed,
+              const UndoResult& undo) {
+    if (!undo.problem.isEmpty()) {
+        dialogs.Tell(QStringLiteral("Velmora - Upgrade Not Finished"),
+                     failed + QStringLiteral(" It could not be undone: ") + undo.problem +
+                         QStringLiteral("\n\nPut back by hand ") +
+                         undo.byHand.join(QStringLiteral(", ")) +
+                         QStringLiteral(" to go on working, and ask for a whole copy of the "
+                                        "upgrade."),
+                     DialogIcon::Warning);
+        return false;
+    }
+    QStringList back;
+    for (const QString& path : undo.putBack)
+        back << QLatin1Char('"') + Shown(path) + QLatin1Char('"');
+    QStringList aside;
+    if (!undo.programAside.isEmpty())
+        aside << QStringLiteral("The upgraded program was set aside as \"%1\"")
+                     .arg(Shown(undo.programAside));
+    if (!undo.settingsAside.isEmpty())
+        aside
+            << QStringLiteral("the settings made for it as \"%1\"").arg(Shown(undo.settingsAside));
+    if (QFileInfo::exists(undo.leftovers))
+        aside
+            << QStringLiteral("the other upgraded files are in \"%1\"").arg(Shown(undo.leftovers));
+    dialogs.Tell(QStringLiteral("Velmora - Upgrade Undone"),
+                 failed +
+                     QStringLiteral("\n\nVelmora is back as it was before the upgrade and "
+                                    "starts with the program and settings it had.") +
+                     (back.isEmpty() ? QString()
+                                     : QStringLiteral(" Put back as they were: ") +
+                                           back.join(QStringLiteral(", ")) + QLatin1Char('.')) +
+                     (aside.isEmpty() ? QString()
+                                      : QLatin1Char(' ') + aside.join(QStringLiteral("; ")) +
+                                            QLatin1Char('.')) +
+                     QStringLiteral("\n\nAsk for an upgrade made for this computer, put it "
+                                    "into \"%1\", then start Velmora again.")
+                         .arg(Shown(Paths::Join(folder, QStringLiteral("Upgrade")))),
+                 DialogIcon::Warning);
+    return true;
+}
+
+bool FinishInterruptedUpgrade(const QString& folder, const QDateTime& stamp, Dialogs& dialogs) {
+    const UpgradeRecord record = UpgradeRecord::Read(folder);
+    const bool delivery = Exists(Paths::Join(folder, QStringLiteral("Upgrade")));
+    // Left for the hand-over: nothing changed yet, or a delivery still to be
+    // installed on the old settings (a bootstrap goes on with it), or a new
+    // program that has shown it runs and only waits to be put in place.
+    const bool stopped = record.state == UpgradeRecord::State::Trial ||
+                         record.state == UpgradeRecord::State::Undoing ||
+                         (record.state == UpgradeRecord::State::Unfinished && record.replacing &&
+                          (record.SettingsChanged() || !delivery));
+    if (!stopped) return true;
+    const QString why =
+        record.state == UpgradeRecord::State::Undoing && !record.blocked.isEmpty()
+            ? record.blocked
+            : QStringLiteral("the upgrade was ended before the upgraded program showed that it "
+                             "runs here");
+    const UndoResult undo = UndoUpgrade(folder, stamp, why);
+    if (!TellUndo(dialogs, folder,
+                  QStringLiteral("The upgrade of Velmora was not finished: %1.").arg(why), undo))
+        return false;
+    CloseUndoneUpgrade(folder);
+    return true;
+}
+
+} // namespace velmora
