@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -716,6 +717,49 @@ TEST_F(UpgradeBootstrapRun, AWalCommitLeftBesideTheLiveFileStopsTheSwap) {
                                             .arg(QDir::toNativeSeparators(live + "-wal"))))
         << boxes->shown()[0].text.toStdString();
     ExpectRestarted();
+}
+
+// A program that looks at the live file while it is being replaced, and is
+// done a moment later, only delays the swap: it is tried again, and the try it
+// stopped leaves no second copy of the live file in Temp.
+TEST_F(UpgradeBootstrapRun, APassingLookAtTheLiveFileOnlyDelaysTheSwap) {
+    Deliver();
+    const QByteArray live = Get("Velmora.mdb");
+    const QByteArray delivered = Get("Upgrade/Velmora.mdb");
+    // Another program (Python's sqlite3) that reads the file, keeps it open
+    // for 300 ms and ends.
+    QProcess other;
+    other.setProgram(QStringLiteral("/usr/bin/python3"));
+    other.setArguments(
+        {QStringLiteral("-c"),
+         QStringLiteral("import sqlite3, sys, time\n"
+                        "c = sqlite3.connect(sys.argv[1])\n"
+                        "c.execute('SELECT Volume FROM GeneralSettings').fetchall()\n"
+                        "print('ready', flush=True)\n"
+                        "time.sleep(0.3)\n"),
+         paths.LiveDatabase()});
+    int kept = 0;
+    test::SetRenameFault([&](const QString&, const QString& to) {
+        if (to.endsWith(".mdb") && to.contains("/Temp/Velmora upgraded") && ++kept == 1) {
+            other.start();
+            EXPECT_TRUE(other.waitForReadyRead(30000));
+        }
+        return 0;
+    });
+
+    EXPECT_EQ(Run({"1"}), 0);
+    test::SetRenameFault(nullptr);
+    other.waitForFinished(30000);
+
+    EXPECT_GE(kept, 2);
+    EXPECT_EQ(Get("Velmora.mdb"), delivered);
+    EXPECT_EQ(Get(kBackup), live);
+    EXPECT_EQ(QDir(Folder("Temp")).entryList(QDir::Files),
+              QStringList{QFileInfo(kBackup).fileName()});
+    ASSERT_EQ(boxes->shown().size(), 1);
+    EXPECT_EQ(boxes->shown()[0].text, kSuccess);
+    ExpectRestarted();
+    ExpectNoStagedFiles();
 }
 
 TEST_F(UpgradeBootstrapRun, ABackupThatCannotBeMadeKeepsTheLiveDatabase) {
