@@ -244,11 +244,15 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
     std::optional<FileIdentity> migratedFrom = liveWhenMigrated();
     QString refused; // what first kept a try from the swap
     QString keptLive;
+    bool pause = false;
     for (int attempt = 0;; ++attempt) {
         if (attempt == kSwapTries) {
             RemoveStaged(staged);
             return failed(refused);
         }
+        // Without the hold, so that the other program can finish meanwhile.
+        if (pause) QThread::msleep(kSwapPauseMs);
+        pause = false;
         if (liveMoved(migratedFrom)) {
             const std::optional<MigrationRecord> record = MigrationRecord::Read(folder);
             const MigrationResult again =
@@ -284,7 +288,7 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
                 refused = QStringLiteral("\"%1\" is open in another program. Close that "
                                          "program, then try again.")
                               .arg(Shown(live));
-            QThread::msleep(kSwapPauseMs);
+            pause = true;
             continue;
         }
         if (liveMoved(migratedFrom)) {
@@ -326,7 +330,7 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
             refused = QStringLiteral("\"%1\" was opened or changed by another program while it "
                                      "was being replaced. Close that program, then try again.")
                           .arg(Shown(live));
-        QThread::msleep(kSwapPauseMs);
+        pause = true;
     }
     MigrationRecord::Remove(folder);
     // In place before the delivered copy goes: a record that still waits for
