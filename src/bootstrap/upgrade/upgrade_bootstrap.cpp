@@ -257,12 +257,14 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
             const std::optional<MigrationRecord> record = MigrationRecord::Read(folder);
             const MigrationResult again =
                 MigrateDelivery(paths_, delivered, record && record->copyOfLive);
-            if (!again.ok)
+            if (!again.ok) {
+                RemoveStaged(staged);
                 return failed(QStringLiteral("\"%1\" changed after its settings were carried "
                                              "over, and they could not be carried over again: "
                                              "%2. Close any program that changes it, then try "
                                              "again.")
                                   .arg(Shown(live), again.error));
+            }
             migratedFrom = liveWhenMigrated();
             if (const QString problem = stage(); !problem.isEmpty()) return failed(problem);
         }
