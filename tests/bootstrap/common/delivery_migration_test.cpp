@@ -97,18 +97,35 @@ TEST_F(DeliveryMigration, ACopyOfTheLiveFileIsMadeAgain) {
 }
 
 // A first migration that fails leaves the delivery as it arrived and nothing
-// beside the live file.
+// beside the live file: without a live file, or with a delivery that cannot
+// take the settings.
 TEST_F(DeliveryMigration, AFailedFirstMigrationLeavesNothingBeside) {
-    const QByteArray delivered = test::ReadAll(upgrade);
-    for (const bool copy : {false, true}) {
-        SCOPED_TRACE(copy ? "copy of the live file" : "delivered database");
-        QFile::remove(live);
-        const MigrationResult result = MigrateDelivery(paths, upgrade, copy);
+    struct Case {
+        const char* what;
+        bool copy;
+        bool liveMissing;
+        QString error;
+    };
+    const Case cases[] = {
+        {"no live file", false, true, "there is no live settings database to carry over"},
+        {"no live file, a copy of it", true, true,
+         "there is no live settings database to carry over"},
+        {"a delivery without a table", false, false,
+         "the delivered settings database has no table FtpSettings"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        if (c.liveMissing)
+            QFile::remove(live);
+        else
+            Sql(upgrade, "DROP TABLE FtpSettings");
+        const QByteArray delivered = test::ReadAll(upgrade);
+        const MigrationResult result = MigrateDelivery(paths, upgrade, c.copy);
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.error, "there is no live settings database to carry over");
+        EXPECT_EQ(result.error, c.error);
         EXPECT_EQ(test::ReadAll(upgrade), delivered);
         EXPECT_TRUE(Beside().isEmpty()) << Beside().join(' ').toStdString();
-        test::MakeSettingsFile(live);
     }
 }
 
