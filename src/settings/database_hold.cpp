@@ -23,6 +23,20 @@ bool SameFile(const struct stat& a, const struct stat& b) {
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
+// A rollback journal or write-ahead log with content beside the database:
+// changes its bytes lack, which SQLite would apply to whatever file takes its
+// name. Only the names are looked at: an open of the database itself would
+// break the hold's own lease.
+QString SideFileWithContent(const QString& database) {
+    for (const QString& side : {QStringLiteral("-journal"), QStringLiteral("-wal")}) {
+        struct stat st;
+        const QString file = database + side;
+        if (::lstat(QFile::encodeName(file).constData(), &st) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_size > 0) return file;
+    }
+    return QString();
+}
+
 } // namespace
 
 DatabaseHold::DatabaseHold(const QString& path) : path_(path) {
@@ -68,6 +82,13 @@ DatabaseHold::Replaced DatabaseHold::ReplaceWith(const QString& replacement) {
     if (::stat(QFile::encodeName(path_).constData(), &now) != 0 || !SameFile(now, st_))
         return Replaced::Changed;
     if (OpenElsewhere(true)) return Replaced::OpenElsewhere;
+    // Nobody can begin to write now: a writer in rollback mode waits for the
+    // hold's lock, one in WAL mode must open the file first.
+    journal_ = SideFileWithContent(path_);
+    if (!journal_.isEmpty()) {
+        EndLease(fd_);
+        return Replaced::Journal;
+    }
     const MoveResult moved = FileOps::MoveReplacing(replacement, path_);
     EndLease(fd_);
     return moved == MoveResult::Ok ? Replaced::Yes : Replaced::Failed;

@@ -7,6 +7,7 @@
 #include "settings/settings_database.h"
 
 #include <QAtomicInteger>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -136,6 +137,40 @@ QMap<QString, qint64> TableCounts(const QString& path, DatabaseUpkeep::Health* h
     return counts;
 }
 
+// The path with its folder resolved and its own name as it is.
+QString WithFolderResolved(const QString& path) {
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
+}
+
+QByteArray LinkText(const QString& link) {
+    QByteArray text(4096, '\0');
+    const ssize_t n = ::readlink(QFile::encodeName(link).constData(), text.data(), text.size());
+    return n > 0 && n < text.size() ? text.left(n) : QByteArray();
+}
+
+// Whether the chain of links from `link` comes back to it: the link leads
+// through its own name, and would lead to whatever takes that name next.
+bool LeadsBackToItself(const QString& link) {
+    const QString self = WithFolderResolved(link);
+    QString at = self;
+    for (int hop = 0; hop < 40; ++hop) { // as many as the system follows
+        const QByteArray text = LinkText(at);
+        if (text.isEmpty()) return false;
+        const QString target = QFile::decodeName(text);
+        at = WithFolderResolved(
+            QDir::cleanPath(target.startsWith(QLatin1Char('/'))
+                                ? target
+                                : QFileInfo(at).absolutePath() + QLatin1Char('/') + target));
+        if (at == self) return true;
+        struct stat st;
+        if (::lstat(QFile::encodeName(at).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return false;
+    }
+    return false;
+}
+
 } // namespace
 
 DatabaseUpkeep::DatabaseUpkeep(const QString& programFolder, const Clock& clock, int busyTimeoutMs)
@@ -261,7 +296,12 @@ DatabaseUpkeep::KeptBy DatabaseUpkeep::KeepBackupAside(Health health, bool newBa
     if (::lstat(native.constData(), &st) != 0) return KeptBy::Nothing;
     KeptBy by = KeptBy::Rename;
     MoveResult moved = MoveResult::Failed;
-    if (S_ISLNK(st.st_mode)) {
+    if (S_ISLNK(st.st_mode) && LeadsBackToItself(backup)) {
+        // Renamed, it would lead to the new backup: it is made again under
+        // the kept name, leading to itself there, as it did.
+        by = KeptBy::Relinked;
+        moved = RelinkNoReplace(backup, kept, QFile::encodeName(QFileInfo(kept).fileName()));
+    } else if (S_ISLNK(st.st_mode)) {
         moved = FileOps::MoveLinkNoReplace(backup, kept);
     } else if (S_ISDIR(st.st_mode)) {
         moved = FileOps::MoveFolderNoReplace(backup, kept);
@@ -281,10 +321,31 @@ DatabaseUpkeep::KeptBy DatabaseUpkeep::KeepBackupAside(Health health, bool newBa
     return by;
 }
 
+MoveResult DatabaseUpkeep::RelinkNoReplace(const QString& from, const QString& to,
+                                           QByteArray target) {
+    const QByteArray text = LinkText(from);
+    if (text.isEmpty()) return MoveResult::SourceMissing;
+    if (FileOps::ExistsAnyCase(to)) return MoveResult::TargetExists;
+    const QByteArray made = QFile::encodeName(to);
+    if (::symlink(target.constData(), made.constData()) != 0)
+        return errno == EEXIST ? MoveResult::TargetExists : MoveResult::Failed;
+    if (::unlink(QFile::encodeName(from).constData()) != 0) {
+        const int why = errno;
+        ::unlink(made.constData());
+        errno = why;
+        return MoveResult::Failed;
+    }
+    relinkedFrom_ = text;
+    return MoveResult::Ok;
+}
+
 void DatabaseUpkeep::PutBackupBack(KeptBy kept, Result& result) {
     const QString& aside = result.keptBackup;
     bool back = false;
-    if (kept == KeptBy::SecondName) {
+    if (kept == KeptBy::Relinked) {
+        // As it was: leading to its own old name.
+        back = RelinkNoReplace(aside, BackupPath(), relinkedFrom_) == MoveResult::Ok;
+    } else if (kept == KeptBy::SecondName) {
         back = FileOps::IsFile(aside) && FileOps::Remove(aside);
     } else if (kept == KeptBy::Rename) {
         const QFileInfo info(aside);
@@ -313,8 +374,13 @@ bool DatabaseUpkeep::Swap(Result& result, DatabaseHold& hold) {
         QFile::remove(staged);
         return false;
     }
-    if (hold.ReplaceWith(CompactedPath()) != DatabaseHold::Replaced::Yes) {
+    result.swap = hold.ReplaceWith(CompactedPath());
+    if (result.swap != DatabaseHold::Replaced::Yes) {
         QFile::remove(staged);
+        // A copy of a file another program has, changed or left a journal
+        // beside is worth nothing; one whose rename failed waits for the
+        // next start.
+        if (result.swap != DatabaseHold::Replaced::Failed) QFile::remove(CompactedPath());
         return false;
     }
     // A backup that is not sound is never overwritten: should it not go

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "platform/core/file_ops.h"
+#include "settings/database_hold.h"
+
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace velmora {
 
 class Clock;
-class DatabaseHold;
 
 // The start-up upkeep of the settings database, on the closed file: a live
 // file when there is none, an integrity check, a compacted copy made with
@@ -95,6 +99,10 @@ class DatabaseUpkeep {
         bool intact = false;    // the live file passed its integrity check
         bool compacted = false; // a checked compacted copy was made
         bool swapped = false;   // it is now the live file, the old one the backup
+        // The hold's answer where the swap was tried: why it was skipped
+        // (another program has the file open or changed it, or a journal
+        // lies beside it: the compacted copy is dropped), or Yes.
+        std::optional<DatabaseHold::Replaced> swap;
     };
     virtual ~DatabaseUpkeep() = default;
     Result Run();
@@ -130,20 +138,26 @@ class DatabaseUpkeep {
     bool RestoreFromBackup();
     bool SameContent(const QString& a, const QString& b) const;
     // How a backup that is not sound went aside.
-    enum class KeptBy { Nothing, SecondName, Rename };
+    enum class KeptBy { Nothing, SecondName, Rename, Relinked };
     // Moves a backup that is not sound (as `health` says) aside under its
     // kept name: a file by a second name where a new backup follows and the
     // system allows it, else by a rename; a folder or a symbolic link by a
-    // rename of itself. Nothing when it is sound or missing, or when it stays
-    // (result.backupStays).
+    // rename of itself, never followed. A link whose chain comes back to its
+    // own name is made again under the kept name, leading to itself there:
+    // renamed, it would lead to the new backup. Nothing when it is sound or
+    // missing, or when it stays (result.backupStays).
     KeptBy KeepBackupAside(Health health, bool newBackupFollows, Result& result);
     // Undoes KeepBackupAside where it can: the backup kept its old name.
     void PutBackupBack(KeptBy kept, Result& result);
+    // Makes the link `from` again as `to`, leading to `target`, and removes
+    // `from`; its old target is kept for PutBackupBack.
+    MoveResult RelinkNoReplace(const QString& from, const QString& to, QByteArray target);
     bool Swap(Result& result, DatabaseHold& hold);
 
     QString folder_;
     const Clock& clock_;
     int busyTimeoutMs_;
+    QByteArray relinkedFrom_; // what a link made again led to before
 };
 
 } // namespace velmora

@@ -226,9 +226,12 @@ QString BackupWas(const QString& backup, const QString& now, Health health,
                   const QString& holder = QString()) {
     const QFileInfo info(now);
     const QString shown = QDir::toNativeSeparators(backup);
+    // A link to itself is kept as one: it led to the backup's own name.
+    const QString target =
+        info.symLinkTarget() == info.absoluteFilePath() ? backup : info.symLinkTarget();
     if (info.isSymLink())
         return QStringLiteral("The backup \"%1\" is a link to \"%2\", %3.")
-            .arg(shown, QDir::toNativeSeparators(info.symLinkTarget()),
+            .arg(shown, QDir::toNativeSeparators(target),
                  info.isDir() ? QStringLiteral("a folder, not a settings file")
                               : QStringLiteral("which ") + HealthWords(health, holder));
     if (info.isDir())

@@ -170,6 +170,14 @@ bool NotePutBack(const QString& programFolder, const QString& target, const QStr
     return record.Write(programFolder);
 }
 
+bool ForgetPutBack(const QString& programFolder, const QString& target, const QString& kept) {
+    UpgradeRecord record = UpgradeRecord::Read(programFolder);
+    if (record.state != UpgradeRecord::State::Unfinished) return false;
+    const UpgradeRecord::PutBack entry{target, kept};
+    if (!record.putBack.removeOne(entry)) return true;
+    return record.Write(programFolder);
+}
+
 QByteArray DeliveryFingerprint(const QString& upgradeFolder) {
     QStringList lines;
     // The folder itself too: a delivery that the bootstrap swap leaves empty

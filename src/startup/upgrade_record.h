@@ -96,6 +96,10 @@ QString TrialProgramName();
 // when the record could not be written.
 bool NotePutBack(const QString& programFolder, const QString& target, const QString& kept);
 
+// Takes back a note of NotePutBack whose change did not happen, so that an
+// undo does not look for a copy that was never needed.
+bool ForgetPutBack(const QString& programFolder, const QString& target, const QString& kept);
+
 // A digest of the delivery folder and its entries' names, sizes and times.
 QByteArray DeliveryFingerprint(const QString& upgradeFolder);
 

@@ -7,9 +7,11 @@
 #include "support/sql_files.h"
 #include "support/sqlite_committer.h"
 #include "support/temp_drive.h"
+#include "support/wal_holder.h"
 
 #include <QAtomicInteger>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -18,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace velmora {
 namespace {
@@ -80,17 +83,18 @@ class UpkeepWithAMoment : public DatabaseUpkeep {
     }
 };
 
-// A live settings file with room for the compaction to win.
+// A live settings file with room for the compaction to win: the table of
+// commits lies behind the pages freed, and the compaction moves it.
 void MakeLive(const QString& path, bool walMode) {
     QStringList make = {QStringLiteral("CREATE TABLE GeneralSettings (OEMLogo TEXT)"),
                         QStringLiteral("INSERT INTO GeneralSettings VALUES ('VM')"),
-                        QStringLiteral("CREATE TABLE Commits (n INTEGER)"),
-                        QStringLiteral("INSERT INTO Commits VALUES (0)"),
                         QStringLiteral("CREATE TABLE Filler (Data TEXT)"),
                         QStringLiteral("INSERT INTO Filler VALUES (printf('%.*c', 4000, 'a'))")};
     for (int i = 0; i < 6; ++i)
         make << QStringLiteral("INSERT INTO Filler SELECT Data FROM Filler");
-    make << QStringLiteral("DELETE FROM Filler WHERE rowid > 2");
+    make << QStringLiteral("CREATE TABLE Commits (n INTEGER)")
+         << QStringLiteral("INSERT INTO Commits VALUES (0)")
+         << QStringLiteral("DELETE FROM Filler WHERE rowid > 2");
     if (walMode) make << QStringLiteral("PRAGMA journal_mode=WAL");
     for (const QString& statement : make)
         test::Sql(path, statement);
@@ -108,6 +112,9 @@ enum class Other {
     CommitsMeanwhile, // opens it after the compaction, commits and closes
     OpensMeanwhile,   // opens it after the compaction and keeps it
     CommitsInWalMode, // the file is in WAL mode; commits and closes meanwhile
+    // The file is in WAL mode; commits meanwhile and is killed before it
+    // closes the file: its commit is only in the log beside it.
+    CommitsInWalModeAndIsKilled,
 };
 
 struct CommitCase {
@@ -115,6 +122,8 @@ struct CommitCase {
     Other other;
     bool committedMeanwhile; // the commit after the compaction was made
     bool swapped;
+    // The hold's answer at the swap; empty: no swap was tried.
+    std::optional<DatabaseHold::Replaced> swap;
 };
 void PrintTo(const CommitCase& c, std::ostream* os) {
     *os << c.name;
@@ -133,7 +142,8 @@ class UpkeepBesideAnotherProgram : public ::testing::TestWithParam<CommitCase> {
 TEST_P(UpkeepBesideAnotherProgram, LosesNoCommitAndRefusesNoneAfterwards) {
     const CommitCase& c = GetParam();
     const QString live = upkeep_.LivePath();
-    MakeLive(live, c.other == Other::CommitsInWalMode);
+    MakeLive(live,
+             c.other == Other::CommitsInWalMode || c.other == Other::CommitsInWalModeAndIsKilled);
     QSet<qint64> committed = {0};
     std::unique_ptr<OtherConnection> other;
     if (c.other == Other::KeptFromBefore) {
@@ -147,6 +157,11 @@ TEST_P(UpkeepBesideAnotherProgram, LosesNoCommitAndRefusesNoneAfterwards) {
         if (c.other == Other::OpensMeanwhile) {
             other = std::make_unique<OtherConnection>(live);
             ASSERT_TRUE(other->IsOpen());
+        } else if (c.other == Other::CommitsInWalModeAndIsKilled) {
+            committedMeanwhile =
+                test::CommitInWalModeAndDie(live, "UPDATE Commits SET n = 2 WHERE n = 0");
+            ASSERT_GT(QFileInfo(live + "-wal").size(), 0);
+            if (committedMeanwhile) committed = {2};
         } else if (c.other != Other::KeptFromBefore) {
             OtherConnection meanwhile(live);
             ASSERT_TRUE(meanwhile.IsOpen());
@@ -160,7 +175,10 @@ TEST_P(UpkeepBesideAnotherProgram, LosesNoCommitAndRefusesNoneAfterwards) {
     // Nothing is compacted under a program that has the file open already.
     EXPECT_EQ(r.compacted, c.other != Other::KeptFromBefore);
     EXPECT_EQ(r.swapped, c.swapped);
+    EXPECT_EQ(r.swap, c.swap);
     EXPECT_EQ(committedMeanwhile, c.committedMeanwhile);
+    // A copy that did not take the live name is not kept.
+    EXPECT_FALSE(QFileInfo::exists(upkeep_.CompactedPath()));
     if (other) {
         EXPECT_EQ(other->Commit(3), QString());
         committed << 3;
@@ -174,12 +192,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UpkeepBesideAnotherProgram,
     ::testing::Values(
         // The file stays under the program that has it open.
-        CommitCase{"KeptConnectionKeepsItsFile", Other::KeptFromBefore, false, false},
+        CommitCase{"KeptConnectionKeepsItsFile", Other::KeptFromBefore, false, false, std::nullopt},
         // A writer waits until the swap is made, and then writes to the new file.
-        CommitCase{"WriterIsHeldOffUntilTheSwap", Other::CommitsMeanwhile, false, true},
-        CommitCase{"OpenedMeanwhileKeepsItsFile", Other::OpensMeanwhile, false, false},
+        CommitCase{"WriterIsHeldOffUntilTheSwap", Other::CommitsMeanwhile, false, true,
+                   DatabaseHold::Replaced::Yes},
+        CommitCase{"OpenedMeanwhileKeepsItsFile", Other::OpensMeanwhile, false, false,
+                   DatabaseHold::Replaced::OpenElsewhere},
         // WAL mode takes no writer's lock on the file: the change is seen.
-        CommitCase{"CommitInWalModeStopsTheSwap", Other::CommitsInWalMode, true, false}),
+        CommitCase{"CommitInWalModeStopsTheSwap", Other::CommitsInWalMode, true, false,
+                   DatabaseHold::Replaced::Changed},
+        // The file is as the compaction read it, and nobody has it open; its
+        // log holds a commit that would be applied to the compacted file.
+        CommitCase{"WalCommitOfAKilledWriterStopsTheSwap", Other::CommitsInWalModeAndIsKilled, true,
+                   false, DatabaseHold::Replaced::Journal}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A real program committing every 30 ms on a connection it keeps, in

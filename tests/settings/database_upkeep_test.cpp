@@ -19,6 +19,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora {
 namespace {
@@ -232,6 +233,31 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   true, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A backup that is a link to itself goes aside as a link to itself under its
+// kept name; when the new backup then cannot take the old name, it comes back
+// as it was, a link to its own name, and nothing stays under the kept name.
+TEST_F(DatabaseUpkeepTest, ABackupLinkedToItselfComesBackAsItWas) {
+    QFile::remove(upkeep_.BackupPath());
+    const QByteArray backup = QFile::encodeName(upkeep_.BackupPath());
+    ASSERT_EQ(::symlink("Backup_Velmora.mdb", backup.constData()), 0);
+    velmora::test::SetRenameFault([](const QString& from, const QString& to) {
+        return EndsWith(from, ".Backup_Velmora.mdb.new") && EndsWith(to, "/Backup_Velmora.mdb")
+                   ? EIO
+                   : 0;
+    });
+
+    const DatabaseUpkeep::Result r = upkeep_.Run();
+    velmora::test::SetRenameFault(nullptr);
+
+    EXPECT_TRUE(r.swapped);
+    EXPECT_TRUE(r.keptBackup.isEmpty()) << r.keptBackup.toStdString();
+    char target[256] = {};
+    ASSERT_GT(::readlink(backup.constData(), target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "Backup_Velmora.mdb");
+    EXPECT_TRUE(
+        QDir(folder_).entryList({QStringLiteral("Damaged_Backup_*")}, QDir::System).isEmpty());
+}
 
 TEST_F(DatabaseUpkeepTest, DamagedLiveFileIsKept) {
     test::WriteOldFile(upkeep_.LivePath(), QByteArray(8192, '\x5A'));

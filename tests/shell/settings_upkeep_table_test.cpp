@@ -586,9 +586,19 @@ TEST_P(SettingsUpkeepTable, StartsOnTheBestThereIsAndSaysSo) {
         EXPECT_EQ(QFileInfo::exists(BackupFile()), row.backup != Backup::Missing);
     }
     if (keptAside && IsLink(row.backup)) {
-        // The link itself, never what it leads to.
+        // The link itself, never what it leads to; and it leads where it led,
+        // never to the new backup that took its name: a link to itself
+        // stays one, and opens nothing.
         EXPECT_TRUE(QFileInfo(KeptBackup()).isSymLink());
-        EXPECT_EQ(QFileInfo(KeptBackup()).symLinkTarget(), linkTarget);
+        EXPECT_EQ(QFileInfo(KeptBackup()).symLinkTarget(),
+                  row.backup == Backup::LinkToItself ? KeptBackup() : linkTarget);
+        if (row.backup == Backup::LinkToItself) {
+            const int fd = ::open(QFile::encodeName(KeptBackup()).constData(), O_RDONLY);
+            EXPECT_EQ(fd, -1) << "the kept link opens "
+                              << QFileInfo(KeptBackup()).canonicalFilePath().toStdString();
+            EXPECT_EQ(errno, ELOOP);
+            if (fd >= 0) ::close(fd);
+        }
     } else if (keptAside) {
         EXPECT_TRUE(FileOps::IsFile(KeptBackup()));
         EXPECT_EQ(ReadAll(KeptBackup()), backupBefore);

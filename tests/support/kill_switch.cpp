@@ -7,13 +7,17 @@
 // VELMORA_KILL_COUNTER names; at step VELMORA_KILL_AT it writes the step into
 // that file + ".killed" and ends the process with SIGKILL before the step is
 // made. With VELMORA_KILL_MATCH set, only steps on paths holding that text
-// count. The programs themselves run unchanged.
+// count. With VELMORA_KILL_PAUSE_MS set, the process is not ended at the
+// step but waits that long before it, as on a slow drive or a busy computer.
+// The programs themselves run unchanged.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +59,13 @@ void Step(const char* what, const char* path, const char* other = nullptr) {
         return;
     const long step = NextStep(counter);
     if (step == 0 || step != std::atol(at)) return;
+    if (const char* pause = std::getenv("VELMORA_KILL_PAUSE_MS")) {
+        const long ms = std::atol(pause);
+        struct timespec wait = {ms / 1000, (ms % 1000) * 1000000};
+        while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+        }
+        return;
+    }
     const std::string note = std::string(counter) + ".killed";
     const std::string line = std::to_string(step) + ' ' + what + ' ' + path +
                              (other ? std::string(" -> ") + other : std::string()) + '\n';

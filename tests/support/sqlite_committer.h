@@ -7,35 +7,59 @@
 
 namespace velmora::test {
 
-// Another program (Python's sqlite3, a real child process) that commits a
-// row to a database every 30 ms on one connection it keeps open, in
-// rollback-journal mode, as an office's report tool with a setting of its
-// own would. Its rows are numbered from `first` on. It prints each commit
-// it was told was made ("ok N") and each refusal ("error N why"), and ends
-// when told to stop.
+// Another program (Python's sqlite3, a real child process) that commits to a
+// database every 30 ms on one connection it keeps open, in rollback-journal
+// mode, as an office's report tool with a setting of its own would: a row of
+// its own table "Commits" each time. Its commits are numbered from `first`
+// on. It prints each commit it was told was made ("ok N") and each refusal
+// ("error N why"), and ends when told to stop.
 class SqliteCommitter {
   public:
-    explicit SqliteCommitter(const QString& database, qint64 first = 1) {
+    struct Way {
+        int everyMs = 30;
+        // A connection of its own for each commit, closed after it, rather
+        // than one kept open.
+        bool connectionPerCommit = false;
+        // The statement of each commit, with its number as parameter 1; the
+        // table "Commits" is made for the default one.
+        QString statement = QStringLiteral("INSERT INTO Commits VALUES (?1)");
+    };
+    explicit SqliteCommitter(const QString& database, qint64 first = 1)
+        : SqliteCommitter(database, first, Way()) {}
+    SqliteCommitter(const QString& database, qint64 first, const Way& way) {
         process_.setProgram(QStringLiteral("/usr/bin/python3"));
         process_.setArguments(
             {QStringLiteral("-c"),
              QStringLiteral("import select, sqlite3, sys\n"
-                            "c = sqlite3.connect(sys.argv[1], timeout=30, isolation_level=None)\n"
+                            "db, n, every, fresh, sql = sys.argv[1], int(sys.argv[2]) - 1, "
+                            "float(sys.argv[3]) / 1000, sys.argv[4] == '1', sys.argv[5]\n"
+                            "def connect():\n"
+                            "    return sqlite3.connect(db, timeout=30, isolation_level=None)\n"
+                            "c = connect()\n"
                             "c.execute('PRAGMA journal_mode=DELETE').fetchall()\n"
-                            "c.execute('CREATE TABLE IF NOT EXISTS Commits (n INTEGER)')\n"
+                            "if 'Commits' in sql:\n"
+                            "    c.execute('CREATE TABLE IF NOT EXISTS Commits (n INTEGER)')\n"
+                            "if fresh:\n"
+                            "    c.close()\n"
                             "print('ready', flush=True)\n"
-                            "n = int(sys.argv[2]) - 1\n"
                             "while True:\n"
                             "    n += 1\n"
                             "    try:\n"
-                            "        c.execute('INSERT INTO Commits VALUES (?)', (n,))\n"
+                            "        if fresh:\n"
+                            "            c = connect()\n"
+                            "        c.execute(sql, (n,))\n"
                             "        print('ok', n, flush=True)\n"
                             "    except sqlite3.Error as e:\n"
                             "        print('error', n, e, flush=True)\n"
-                            "    if select.select([sys.stdin], [], [], 0.03)[0]:\n"
+                            "    finally:\n"
+                            "        if fresh:\n"
+                            "            c.close()\n"
+                            "    if select.select([sys.stdin], [], [], every)[0]:\n"
                             "        break\n"
-                            "c.close()\n"),
-             database, QString::number(first)});
+                            "if not fresh:\n"
+                            "    c.close()\n"),
+             database, QString::number(first), QString::number(way.everyMs),
+             way.connectionPerCommit ? QStringLiteral("1") : QStringLiteral("0"), way.statement});
         process_.start();
         committing_ = process_.waitForStarted(30000) && ReadLine() == "ready";
     }
@@ -53,6 +77,13 @@ class SqliteCommitter {
             if (Take(line)) ++i;
         }
         return true;
+    }
+    // Takes the answers it has given so far, so that WaitForCommits counts
+    // only later ones.
+    void TakeAnswersSoFar() {
+        process_.waitForReadyRead(0);
+        while (process_.canReadLine())
+            Take(process_.readLine().trimmed());
     }
     // Tells it to stop after the commit under way and waits for its end.
     void Stop() {

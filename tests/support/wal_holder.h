@@ -48,4 +48,31 @@ class WalHolder {
     bool holding_ = false;
 };
 
+// Another program (Python's sqlite3, a real child process) that commits one
+// statement to a database already in WAL mode and is killed before it closes
+// the file, as a tool stopped by its user or by the system would be: its
+// commit stays in the write-ahead log beside the file, which nothing holds
+// open afterwards. True when the commit was made.
+inline bool CommitInWalModeAndDie(const QString& database, const QString& statement) {
+    QProcess process;
+    process.setProgram(QStringLiteral("/usr/bin/python3"));
+    process.setArguments(
+        {QStringLiteral("-c"),
+         QStringLiteral("import os, signal, sqlite3, sys\n"
+                        "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                        "if c.execute('PRAGMA journal_mode').fetchone()[0] == 'wal':\n"
+                        "    c.execute(sys.argv[2])\n"
+                        "    print('committed', flush=True)\n"
+                        "os.kill(os.getpid(), signal.SIGKILL)\n"),
+         database, statement});
+    process.start();
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished(30000);
+        return false;
+    }
+    return process.exitStatus() == QProcess::CrashExit &&
+           process.readAllStandardOutput().trimmed() == "committed";
+}
+
 } // namespace velmora::test

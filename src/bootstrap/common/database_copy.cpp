@@ -8,6 +8,7 @@
 #include "startup/upgrade_leftovers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -62,12 +63,9 @@ QString KeepUpgradeBackup(const QString& file, const QString& backupFolder,
                             UpgradeBackupName(QFileInfo(file).fileName(), stamp));
 }
 
-bool CopySettingsDatabase(const QString& from, const QString& to, const QString& backupFolder,
-                          const QDateTime& stamp) {
+bool CopyThroughSqlite(const QString& from, const QString& to) {
     if (!FileOps::IsFile(from)) return false;
-    const QString staged =
-        Paths::Join(QFileInfo(to).absolutePath(), QStringLiteral(".Velmora.mdb.copy"));
-    QFile::remove(staged);
+    QFile::remove(to);
     bool copied = false;
     {
         const QString name = QStringLiteral("velmora-copy-") + QUuid::createUuid().toString();
@@ -77,17 +75,22 @@ bool CopySettingsDatabase(const QString& from, const QString& to, const QString&
         if (db.open()) {
             QSqlQuery q(db);
             q.prepare(QStringLiteral("VACUUM INTO ?"));
-            q.addBindValue(staged);
+            q.addBindValue(to);
             copied = q.exec();
         }
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
     }
-    if (!copied) {
-        QFile::remove(staged);
-        return false;
-    }
+    if (!copied) QFile::remove(to);
+    return copied;
+}
+
+bool CopySettingsDatabase(const QString& from, const QString& to, const QString& backupFolder,
+                          const QDateTime& stamp) {
+    const QString staged =
+        Paths::Join(QFileInfo(to).absolutePath(), QStringLiteral(".Velmora.mdb.copy"));
+    if (!CopyThroughSqlite(from, staged)) return false;
     if (FileOps::ExistsAnyCase(to) && KeepUpgradeBackup(to, backupFolder, stamp).isEmpty()) {
         QFile::remove(staged);
         return false;

@@ -10,6 +10,10 @@ namespace velmora {
 // one of the program's tables; an empty text when it is fit.
 QString SettingsDatabaseProblem(const QString& path);
 
+// Writes a consistent copy of a database (never the bytes of an open file)
+// as a new file at `to`, through SQLite; false when none could be made.
+bool CopyThroughSqlite(const QString& from, const QString& to);
+
 // Copies a settings database through SQLite (a consistent copy, never the
 // bytes of an open file) to the target. A file already at the target is kept
 // in the backup folder under its upgrade backup name first. False when the

@@ -1,6 +1,7 @@
 #include "bootstrap/restart/upgrade_installation.h"
 
 #include "bootstrap/common/database_copy.h"
+#include "bootstrap/common/delivery_migration.h"
 #include "bootstrap/common/program_check.h"
 #include "bootstrap/common/program_trial.h"
 #include "bootstrap/common/settings_migration.h"
@@ -351,8 +352,7 @@ UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool argumentEmpty, bool datab
             return refuse();
         }
         if (!database.isEmpty()) {
-            const MigrationResult migrated =
-                MigrateSettingsDatabase(paths_.LiveDatabase(), database);
+            const MigrationResult migrated = MigrateDelivery(paths_, database, databaseCopiedHere);
             run.skipped = migrated.skipped;
             if (!migrated.ok && databaseCopiedHere) {
                 // Only our own copy of the settings in use: the delivered

@@ -2,6 +2,7 @@
 
 #include "bootstrap/common/command_line.h"
 #include "bootstrap/common/database_copy.h"
+#include "bootstrap/common/delivery_migration.h"
 #include "bootstrap/common/instance_wait.h"
 #include "bootstrap/common/program_trial.h"
 #include "platform/core/clock.h"
@@ -18,14 +19,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace velmora {
 
 namespace {
 
 const QString kTitle = QStringLiteral("Velmora");
+
+// Another program's passing use of the live file (a commit, a look) holds
+// the swap up only for a moment: it is tried this often, this long apart.
+constexpr int kSwapTries = 20;
+constexpr unsigned long kSwapPauseMs = 100;
 
 QString Shown(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -146,9 +155,13 @@ int UpgradeBootstrap::Run(const QStringList& args) {
     lock.reset();
 
     if (swap.failure.isEmpty()) {
-        // The settings of a delivery of support files are a copy of the live
-        // ones: no upgrade to tell of.
-        if (!record.copiedSettings) ProgramTrial::TellUpgraded(dialogs_);
+        // Settings copied from the live ones for a delivery of support files
+        // are an upgrade only together with a file the run installed.
+        const bool installedFiles = std::any_of(record.putBack.cbegin(), record.putBack.cend(),
+                                                [](const UpgradeRecord::PutBack& p) {
+                                                    return p.target != QLatin1String("Velmora.mdb");
+                                                });
+        if (!record.copiedSettings || installedFiles) ProgramTrial::TellUpgraded(dialogs_);
     } else if (swap.swapped) {
         TellSwappedBut(swap.failure);
     } else {
@@ -180,11 +193,13 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
     const auto failed = [](const QString& why) { return Swap{false, why}; };
     const QString live = paths_.LiveDatabase();
     const QString delivered = paths_.DeliveredDatabase();
-    if (delivered.isEmpty())
+    if (delivered.isEmpty()) {
+        MigrationRecord::Remove(paths_.InstallFolder());
         return failed(QStringLiteral("there is no settings database in \"%1\". Put the settings "
                                      "database delivered with the upgrade there as "
                                      "\"Velmora.mdb\", then try again.")
                           .arg(Shown(paths_.UpgradeFolder())));
+    }
     for (const QString& file : {delivered, live}) {
         QString holder;
         const QString side = SideFileOf(file, &holder);
@@ -202,45 +217,107 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
     // replacement is one rename on the same file system.
     const QString staged =
         Paths::Join(paths_.InstallFolder(), QStringLiteral(".Velmora.mdb.upgrade"));
-    RemoveStaged(staged);
-    if (FileOps::CopyNoReplace(delivered, staged) != MoveResult::Ok ||
-        !FileOps::SameContent(delivered, staged)) {
+    const auto stage = [&]() -> QString {
         RemoveStaged(staged);
-        return failed(QStringLiteral("\"%1\" could not be copied into \"%2\". Make room on the "
-                                     "drive, then try again.")
-                          .arg(Shown(delivered), Shown(paths_.InstallFolder())));
-    }
-    QString problem = SettingsDatabaseProblem(staged);
-    if (problem.isEmpty() && HasSideFiles(staged))
-        problem = QStringLiteral("cannot be read without leaving files beside it");
-    if (!problem.isEmpty()) {
+        if (FileOps::CopyNoReplace(delivered, staged) != MoveResult::Ok ||
+            !FileOps::SameContent(delivered, staged)) {
+            RemoveStaged(staged);
+            return QStringLiteral("\"%1\" could not be copied into \"%2\". Make room on the "
+                                  "drive, then try again.")
+                .arg(Shown(delivered), Shown(paths_.InstallFolder()));
+        }
+        QString problem = SettingsDatabaseProblem(staged);
+        if (problem.isEmpty() && HasSideFiles(staged))
+            problem = QStringLiteral("cannot be read without leaving files beside it");
+        if (problem.isEmpty()) return QString();
         RemoveStaged(staged);
         // Handed on again, a bad delivery would only fail again at every start.
         const QString leftovers = UpgradeLeftoversFolder(paths_.TempFolder(), stamp);
-        const QString where =
-            SetAsideUpgradeLeftover(delivered, paths_.TempFolder(), stamp)
-                ? QStringLiteral("it was set aside in \"%1\".").arg(Shown(leftovers))
-                : QStringLiteral("it stays in \"%1\".").arg(Shown(paths_.UpgradeFolder()));
-        return failed(QStringLiteral("the delivered settings database %1; ").arg(problem) + where +
-                      QStringLiteral(" Put a sound settings database for this upgrade into "
-                                     "\"%1\" as \"Velmora.mdb\", then try again.")
-                          .arg(Shown(paths_.UpgradeFolder())));
-    }
-    // From the kept copy to the rename no other program commits to the live
-    // file, and one that has it open keeps it.
-    std::unique_ptr<DatabaseHold> hold;
+        const bool setAside = SetAsideUpgradeLeftover(delivered, paths_.TempFolder(), stamp);
+        if (setAside) MigrationRecord::Remove(paths_.InstallFolder());
+        return QStringLiteral("the delivered settings database %1; ").arg(problem) +
+               (setAside
+                    ? QStringLiteral("it was set aside in \"%1\".").arg(Shown(leftovers))
+                    : QStringLiteral("it stays in \"%1\".").arg(Shown(paths_.UpgradeFolder()))) +
+               QStringLiteral(" Put a sound settings database for this upgrade into "
+                              "\"%1\" as \"Velmora.mdb\", then try again.")
+                   .arg(Shown(paths_.UpgradeFolder()));
+    };
+    if (const QString problem = stage(); !problem.isEmpty()) return failed(problem);
+
+    // The delivered settings were carried over from the live file by the
+    // restart bootstrap; what another program committed since is carried
+    // over again. The last look is under the hold, where nobody commits; a
+    // migration is made without it, so that nobody waits on it meanwhile.
+    const QString folder = paths_.InstallFolder();
+    const auto liveWhenMigrated = [&]() -> std::optional<FileIdentity> {
+        const std::optional<MigrationRecord> record = MigrationRecord::Read(folder);
+        return record ? record->LiveWhenMade(delivered) : std::nullopt;
+    };
+    const auto liveMoved = [&](const std::optional<FileIdentity>& then) {
+        return then && FileOps::IsFile(live) && FileIdentity::Of(live) != *then;
+    };
+    std::optional<FileIdentity> migratedFrom = liveWhenMigrated();
+    QString refused; // what first kept a try from the swap
     QString keptLive;
-    if (FileOps::IsFile(live)) {
-        hold = std::make_unique<DatabaseHold>(live);
-        if (!hold->IsHeld()) {
+    bool pause = false;
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == kSwapTries) {
             RemoveStaged(staged);
-            return failed(hold->Taken() == DatabaseHold::State::CannotHold
-                              ? QStringLiteral("\"%1\" cannot be opened. Give this user the right "
-                                               "to read and change it, then try again.")
-                                    .arg(Shown(live))
-                              : QStringLiteral("\"%1\" is open in another program. Close that "
-                                               "program, then try again.")
-                                    .arg(Shown(live)));
+            return failed(refused);
+        }
+        // Without the hold, so that the other program can finish meanwhile.
+        if (pause) QThread::msleep(kSwapPauseMs);
+        pause = false;
+        if (liveMoved(migratedFrom)) {
+            const std::optional<MigrationRecord> record = MigrationRecord::Read(folder);
+            const MigrationResult again =
+                MigrateDelivery(paths_, delivered, record && record->copyOfLive);
+            if (!again.ok) {
+                RemoveStaged(staged);
+                return failed(QStringLiteral("\"%1\" changed after its settings were carried "
+                                             "over, and they could not be carried over again: "
+                                             "%2. Close any program that changes it, then try "
+                                             "again.")
+                                  .arg(Shown(live), again.error));
+            }
+            migratedFrom = liveWhenMigrated();
+            if (const QString problem = stage(); !problem.isEmpty()) return failed(problem);
+        }
+        if (!FileOps::IsFile(live)) {
+            // New with the upgrade: an undo only sets it aside.
+            NotePutBack(folder, QStringLiteral("Velmora.mdb"), QString());
+            if (FileOps::MoveReplacing(staged, live) == MoveResult::Ok) break;
+            RemoveStaged(staged);
+            return failed(QStringLiteral("\"%1\" could not take the place of \"%2\". Close any "
+                                         "program that has it open, then try again.")
+                              .arg(Shown(delivered), Shown(live)));
+        }
+        // From the kept copy to the rename no other program commits to the
+        // live file, and one that has it open keeps it.
+        DatabaseHold hold(live);
+        if (hold.Taken() == DatabaseHold::State::CannotHold) {
+            RemoveStaged(staged);
+            return failed(QStringLiteral("\"%1\" cannot be opened. Give this user the right to "
+                                         "read and change it, then try again.")
+                              .arg(Shown(live)));
+        }
+        if (!hold.IsHeld()) {
+            // Another program at it now may be done in a moment.
+            if (refused.isEmpty())
+                refused = QStringLiteral("\"%1\" is open in another program. Close that "
+                                         "program, then try again.")
+                              .arg(Shown(live));
+            pause = true;
+            continue;
+        }
+        if (liveMoved(migratedFrom)) {
+            if (refused.isEmpty())
+                refused = QStringLiteral("\"%1\" kept changing while the upgraded settings were "
+                                         "made from it. Close any program that changes it, then "
+                                         "try again.")
+                              .arg(Shown(live));
+            continue;
         }
         keptLive = KeepUpgradeBackup(live, paths_.TempFolder(), stamp);
         if (keptLive.isEmpty()) {
@@ -249,27 +326,38 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
                                          "drive, then try again.")
                               .arg(Shown(live), Shown(paths_.TempFolder())));
         }
+        // Noted before it changes: an undo from any later step puts it back.
+        const QString keptNote = QDir(folder).relativeFilePath(keptLive);
+        NotePutBack(folder, QStringLiteral("Velmora.mdb"), keptNote);
+        const DatabaseHold::Replaced replaced = hold.ReplaceWith(staged);
+        if (replaced == DatabaseHold::Replaced::Yes) break;
+        // Not replaced: this try's copy is no longer what an undo puts back.
+        ForgetPutBack(folder, QStringLiteral("Velmora.mdb"), keptNote);
+        if (replaced == DatabaseHold::Replaced::Journal) {
+            // A copy of the file without the changes beside it is no backup.
+            FileOps::Remove(keptLive);
+            RemoveStaged(staged);
+            return failed(QStringLiteral("\"%1\" has unfinished changes beside it in \"%2\". "
+                                         "Close any program that has it open, then try again.")
+                              .arg(Shown(live), Shown(hold.JournalFound())));
+        }
+        if (replaced == DatabaseHold::Replaced::Failed) {
+            RemoveStaged(staged);
+            return failed(QStringLiteral("\"%1\" could not take the place of \"%2\". Close any "
+                                         "program that has it open, then try again.")
+                              .arg(Shown(delivered), Shown(live)));
+        }
+        // The live file stays as it is: this try's copy of it goes, and the
+        // next try keeps the file as it is then.
+        FileOps::Remove(keptLive);
+        keptLive.clear();
+        if (refused.isEmpty())
+            refused = QStringLiteral("\"%1\" was opened or changed by another program while it "
+                                     "was being replaced. Close that program, then try again.")
+                          .arg(Shown(live));
+        pause = true;
     }
-    // Noted before it changes: an undo from any later step puts it back.
-    NotePutBack(paths_.InstallFolder(), QStringLiteral("Velmora.mdb"),
-                keptLive.isEmpty() ? QString()
-                                   : QDir(paths_.InstallFolder()).relativeFilePath(keptLive));
-    const DatabaseHold::Replaced replaced =
-        hold ? hold->ReplaceWith(staged)
-             : (FileOps::MoveReplacing(staged, live) == MoveResult::Ok
-                    ? DatabaseHold::Replaced::Yes
-                    : DatabaseHold::Replaced::Failed);
-    if (replaced != DatabaseHold::Replaced::Yes) {
-        RemoveStaged(staged);
-        if (replaced != DatabaseHold::Replaced::Failed)
-            return failed(QStringLiteral("\"%1\" was opened or changed by another program while "
-                                         "it was being replaced. Close that program, then try "
-                                         "again.")
-                              .arg(Shown(live)));
-        return failed(QStringLiteral("\"%1\" could not take the place of \"%2\". Close any "
-                                     "program that has it open, then try again.")
-                          .arg(Shown(delivered), Shown(live)));
-    }
+    MigrationRecord::Remove(folder);
     // In place before the delivered copy goes: a record that still waits for
     // the settings has their copy beside it, and a hand-over then only does
     // the swap again.

@@ -1,6 +1,8 @@
 #include "bootstrap/upgrade/upgrade_bootstrap.h"
 
 #include "../restart/restart_fixture.h"
+#include "bootstrap/common/delivery_migration.h"
+#include "settings/database_upkeep.h"
 #include "startup/startup_steps.h"
 #include "startup/upgrade_record.h"
 #include "support/fault_injection.h"
@@ -10,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -597,6 +600,171 @@ TEST_F(UpgradeBootstrapRun, AProgramThatOpensTheLiveFileMeanwhileKeepsIt) {
     EXPECT_TRUE(boxes->shown()[0].text.contains("was opened or changed by another program"))
         << boxes->shown()[0].text.toStdString();
     ExpectRestarted();
+}
+
+// The restart bootstrap migrated the live settings into the delivery; another
+// program committed to the live file after it read the file. The swap carries
+// over what it committed, from the live file as it is when the delivered
+// settings go in place: looked at once more under the hold, where nobody
+// commits, also after a commit while the swap copies in a new migration. A
+// profile removed since gets the delivered values, as in a first migration.
+TEST_F(UpgradeBootstrapRun, WhatWasCommittedAfterTheMigrationIsCarriedOver) {
+    struct Case {
+        const char* what;
+        bool copyOfLive;             // the delivery is the copy "2" made of the live file
+        int commitAtCopy;            // another commit at the swap's n-th copy of the delivery
+        bool profileRemoved;         // the commit after the migration removes profiles
+        bool whileMigrating = false; // the first commit comes once the migration read the file
+    };
+    const Case cases[] = {
+        {"a commit before the swap", false, 0, false},
+        {"a commit before the swap, a copy of the live file", true, 0, false},
+        {"another while a new migration is copied in", false, 2, false},
+        {"another while a new migration is copied in, a copy of the live file", true, 2, false},
+        {"profiles removed before the swap", false, 0, true},
+        {"a commit while the migration writes", false, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(Folder()).removeRecursively();
+        QDir().mkpath(Folder());
+        shell.started.clear();
+        boxes = std::make_unique<OrderedDialogs>(shell);
+        const QString live = paths.LiveDatabase();
+        test::MakeSettingsFile(live);
+        test::Sql(live, "UPDATE ImportAuthors SET AuthorLastName = 'Live' || NumericSorter");
+        Put("Velmora", "program");
+        if (c.copyOfLive) {
+            QDir().mkpath(Folder("Upgrade"));
+            ASSERT_TRUE(QFile::copy(live, paths.UpgradeDatabase()));
+        } else {
+            Deliver();
+            test::Sql(paths.UpgradeDatabase(),
+                      "UPDATE RevisionInfo SET Revision = 'Revision: 5.0'");
+            test::Sql(paths.UpgradeDatabase(),
+                      "UPDATE ImportAuthors SET AuthorLastName = 'Delivered' || NumericSorter");
+        }
+        const QString added =
+            "INSERT INTO FilterDefinitions (ForcedSort, FilterName) VALUES (?, ?)";
+        if (c.whileMigrating)
+            test::SetRenameFault([&](const QString&, const QString& to) {
+                if (to.endsWith("/.Velmora.mdb.migrating"))
+                    test::Sql(live, added, {"5001", "Added after the migration"});
+                return 0;
+            });
+        ASSERT_TRUE(MigrateDelivery(paths, paths.UpgradeDatabase(), c.copyOfLive).ok);
+        test::SetRenameFault(nullptr);
+        if (!c.whileMigrating) test::Sql(live, added, {"5001", "Added after the migration"});
+        if (c.profileRemoved)
+            test::Sql(live, "DELETE FROM ImportAuthors WHERE CAST(NumericSorter AS INTEGER) > 3");
+        int copies = 0;
+        test::SetRenameFault([&](const QString&, const QString& to) {
+            if (to.endsWith("/.Velmora.mdb.upgrade") && ++copies == c.commitAtCopy)
+                test::Sql(live, added, {"5002", "Added during the swap"});
+            return 0;
+        });
+
+        EXPECT_EQ(Run({"1"}), 0);
+        test::SetRenameFault(nullptr);
+
+        ASSERT_EQ(boxes->shown().size(), 1);
+        EXPECT_EQ(boxes->shown()[0].text, kSuccess) << boxes->shown()[0].text.toStdString();
+        const QVariantList filters =
+            test::SqlColumn(live, "SELECT FilterName FROM FilterDefinitions");
+        EXPECT_TRUE(filters.contains("Added after the migration"));
+        EXPECT_EQ(filters.contains("Added during the swap"), c.commitAtCopy > 0);
+        EXPECT_EQ(test::Sql(live, "SELECT Revision FROM RevisionInfo").toString() ==
+                      "Revision: 5.0",
+                  !c.copyOfLive);
+        const QString fourth = "SELECT AuthorLastName FROM ImportAuthors WHERE NumericSorter = '4'";
+        EXPECT_EQ(test::Sql(live, fourth).toString(), c.profileRemoved ? "Delivered4" : "Live4");
+        EXPECT_TRUE(DatabaseUpkeep::IsIntact(live));
+        EXPECT_FALSE(Has("Upgrade"));
+        // What the migration was made from goes with the upgrade.
+        ExpectNoStagedFiles();
+        ExpectRestarted();
+    }
+}
+
+// A program in WAL mode commits while the live file is being kept in Temp, and
+// is killed before it closes the file: its commit lies only in the log beside
+// the file, which nobody has open. The delivered settings do not go in place
+// over it (the log would be applied to them), the commit is kept, and the
+// delivery waits.
+TEST_F(UpgradeBootstrapRun, AWalCommitLeftBesideTheLiveFileStopsTheSwap) {
+    Deliver();
+    const QString live = paths.LiveDatabase();
+    test::Sql(live, "PRAGMA journal_mode=WAL");
+    ASSERT_FALSE(QFileInfo::exists(live + "-wal"));
+    const QByteArray delivered = Get("Upgrade/Velmora.mdb");
+    bool committed = false;
+    test::SetRenameFault([&](const QString&, const QString& to) {
+        if (!committed && to.endsWith(".mdb") && to.contains("/Temp/Velmora upgraded"))
+            committed =
+                test::CommitInWalModeAndDie(live, "UPDATE GeneralSettings SET Volume = '9'");
+        return 0;
+    });
+
+    EXPECT_EQ(Run({"1"}), 1);
+    test::SetRenameFault(nullptr);
+
+    ASSERT_TRUE(committed);
+    EXPECT_GT(QFileInfo(live + "-wal").size(), 0);
+    EXPECT_EQ(test::Sql(live, "SELECT Volume FROM GeneralSettings").toString(), "9");
+    EXPECT_TRUE(DatabaseUpkeep::IsIntact(live));
+    EXPECT_EQ(Get("Upgrade/Velmora.mdb"), delivered);
+    // No copy of the file without its log is kept as its backup.
+    EXPECT_FALSE(Has(kBackup));
+    ASSERT_EQ(boxes->shown().size(), 1);
+    EXPECT_EQ(boxes->shown()[0].title, "Velmora - Upgrade Not Finished");
+    EXPECT_TRUE(
+        boxes->shown()[0].text.contains(QStringLiteral("has unfinished changes beside it in \"%1\"")
+                                            .arg(QDir::toNativeSeparators(live + "-wal"))))
+        << boxes->shown()[0].text.toStdString();
+    ExpectRestarted();
+}
+
+// A program that looks at the live file while it is being replaced, and is
+// done a moment later, only delays the swap: it is tried again, and the try it
+// stopped leaves no second copy of the live file in Temp.
+TEST_F(UpgradeBootstrapRun, APassingLookAtTheLiveFileOnlyDelaysTheSwap) {
+    Deliver();
+    const QByteArray live = Get("Velmora.mdb");
+    const QByteArray delivered = Get("Upgrade/Velmora.mdb");
+    // Another program (Python's sqlite3) that reads the file, keeps it open
+    // for 300 ms and ends.
+    QProcess other;
+    other.setProgram(QStringLiteral("/usr/bin/python3"));
+    other.setArguments(
+        {QStringLiteral("-c"),
+         QStringLiteral("import sqlite3, sys, time\n"
+                        "c = sqlite3.connect(sys.argv[1])\n"
+                        "c.execute('SELECT Volume FROM GeneralSettings').fetchall()\n"
+                        "print('ready', flush=True)\n"
+                        "time.sleep(0.3)\n"),
+         paths.LiveDatabase()});
+    int kept = 0;
+    test::SetRenameFault([&](const QString&, const QString& to) {
+        if (to.endsWith(".mdb") && to.contains("/Temp/Velmora upgraded") && ++kept == 1) {
+            other.start();
+            EXPECT_TRUE(other.waitForReadyRead(30000));
+        }
+        return 0;
+    });
+
+    EXPECT_EQ(Run({"1"}), 0);
+    test::SetRenameFault(nullptr);
+    other.waitForFinished(30000);
+
+    EXPECT_GE(kept, 2);
+    EXPECT_EQ(Get("Velmora.mdb"), delivered);
+    EXPECT_EQ(Get(kBackup), live);
+    EXPECT_EQ(QDir(Folder("Temp")).entryList(QDir::Files),
+              QStringList{QFileInfo(kBackup).fileName()});
+    ASSERT_EQ(boxes->shown().size(), 1);
+    EXPECT_EQ(boxes->shown()[0].text, kSuccess);
+    ExpectRestarted();
+    ExpectNoStagedFiles();
 }
 
 TEST_F(UpgradeBootstrapRun, ABackupThatCannotBeMadeKeepsTheLiveDatabase) {

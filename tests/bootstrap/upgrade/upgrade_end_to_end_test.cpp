@@ -15,11 +15,13 @@
 #include "support/launching_shell.h"
 #include "support/scripted_dialogs.h"
 #include "support/sql_files.h"
+#include "support/sqlite_committer.h"
 #include "support/temp_drive.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -59,13 +61,15 @@ class UpgradeEndToEnd : public ::testing::Test {
     }
     // Velmora's start over the folder as the office makes it: the splash
     // loads and hands over, and the upgrade check asks; OK starts the restart
-    // bootstrap and ends the program. The settings as the ending program
-    // leaves them (its start-up compacts the file).
-    QByteArray StartVelmoraAndAccept() {
+    // bootstrap and ends the program. A delivery of neither a program nor a
+    // settings database is handed over with "2", unasked. The settings as
+    // the ending program leaves them (its start-up compacts the file).
+    QByteArray StartVelmoraAndAccept(const QStringList& handedOverWith = {}) {
+        const bool asked = handedOverWith.isEmpty();
         FakeClock clock;
         ScriptedDialogs dialogs;
         dialogs.Answer(DialogAnswer::Ok);
-        LaunchingShell shell(output);
+        LaunchingShell shell(output, bootstraps);
         RunState state;
         SettingsDatabase database;
         auto splash =
@@ -77,11 +81,11 @@ class UpgradeEndToEnd : public ::testing::Test {
         splash->StartupHandOver();
         EXPECT_EQ(ended, 1);
         EXPECT_EQ(mainShown, 0);
-        EXPECT_EQ(dialogs.shown().size(), 1);
-        if (!dialogs.shown().isEmpty())
+        EXPECT_EQ(dialogs.shown().size(), asked ? 1 : 0);
+        if (asked && !dialogs.shown().isEmpty())
             EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Upgrade Now?");
         EXPECT_EQ(shell.started.size(), 1);
-        if (!shell.started.isEmpty()) EXPECT_TRUE(shell.started[0].args.isEmpty());
+        if (!shell.started.isEmpty()) EXPECT_EQ(shell.started[0].args, handedOverWith);
         // The program ends: its instance lock is free.
         const QByteArray settings = ReadAll(SettingsDatabase::LivePath(folder));
         splash.reset();
@@ -92,6 +96,7 @@ class UpgradeEndToEnd : public ::testing::Test {
     QString folder = drive.ProgramFolder();
     QTemporaryDir scratch;
     QString output = scratch.path() + "/terminal.txt";
+    QProcessEnvironment bootstraps; // added to the environment of the programs started
     SecretBox secrets{scratch.path() + "/settings.key"};
 };
 
@@ -257,6 +262,93 @@ TEST_F(UpgradeEndToEnd, AnUpgradedProgramThatDoesNotRunTakesTheSettingsBackWithI
         << terminal.toStdString();
     EXPECT_FALSE(terminal.contains("upgraded successfully")) << terminal.toStdString();
 }
+
+// How the upgrade brings its settings: a settings database of its own, or
+// none (only a prompt), when the live settings are copied ("2").
+enum class Delivery { Database, CopyOfLive };
+void PrintTo(Delivery d, std::ostream* os) {
+    *os << (d == Delivery::Database ? "Database" : "CopyOfLive");
+}
+
+class UpgradeBesideACommittingProgram : public UpgradeEndToEnd,
+                                        public ::testing::WithParamInterface<Delivery> {};
+
+// Another program adds a work filter to the live settings every 300 ms, on a
+// connection of its own for each, as an office's tool would, from before
+// Velmora's start through the whole upgrade. Every filter it was told was
+// added is in the live settings once the upgrade says "Upgraded", also those
+// added between the migration and the swap; the settings were migrated, and
+// the file is whole.
+TEST_P(UpgradeBesideACommittingProgram, EveryAcknowledgedCommitIsInTheUpgradedSettings) {
+    const bool database = GetParam() == Delivery::Database;
+    Install("restart/Velmora Restart Bootstrap",
+            "VelmoraRestartBootstrap/Velmora Restart Bootstrap");
+    Install("upgrade/Velmora Upgrade Bootstrap",
+            "VelmoraUpgradeBootstrap/Velmora Upgrade Bootstrap");
+    PutProgram("Velmora", NotingProgram("installed"));
+    const QString live = SettingsDatabase::LivePath(folder);
+    MakeSettingsFile(live);
+    // The migration turns it on, whatever the live file says.
+    Sql(live, "UPDATE GeneralSettings SET AutoImportMode = 'N'");
+    WriteOldFile(Path("Upgrade/Intro.wav"), "new intro");
+    if (database) {
+        MakeSettingsFile(Path("Upgrade/Velmora.mdb"));
+        Sql(Path("Upgrade/Velmora.mdb"), "UPDATE RevisionInfo SET Revision = 'Revision: 5.0'");
+    }
+    SqliteCommitter::Way way;
+    way.everyMs = 300;
+    way.connectionPerCommit = true;
+    way.statement = "INSERT INTO FilterDefinitions (ForcedSort, FilterName) "
+                    "VALUES (CAST(?1 + 5000 AS TEXT), 'Added ' || ?1)";
+    // The upgrade bootstrap is slow to begin the swap (its first step on its
+    // copy of the delivery waits 1.5 s), as on a busy computer: the other
+    // program commits meanwhile.
+    bootstraps.insert("LD_PRELOAD", VELMORA_KILL_SWITCH);
+    bootstraps.insert("VELMORA_KILL_COUNTER", scratch.path() + "/steps");
+    bootstraps.insert("VELMORA_KILL_AT", "1");
+    bootstraps.insert("VELMORA_KILL_MATCH", ".Velmora.mdb.upgrade");
+    bootstraps.insert("VELMORA_KILL_PAUSE_MS", "1500");
+    SqliteCommitter other(live, 1, way);
+    ASSERT_TRUE(other.IsCommitting());
+    ASSERT_TRUE(other.WaitForCommits(2));
+
+    StartVelmoraAndAccept(database ? QStringList() : QStringList{"2"});
+    ASSERT_FALSE(HasFailure());
+
+    ASSERT_EQ(StartedWith("Velmora"), "1") << ReadAll(output).toStdString();
+    const QByteArray terminal = TerminalWith("Velmora - Upgraded");
+    EXPECT_TRUE(terminal.contains("Velmora - Upgraded\nVelmora has been upgraded successfully"))
+        << terminal.toStdString();
+    // It goes on committing, to the upgraded settings.
+    other.TakeAnswersSoFar();
+    ASSERT_TRUE(other.WaitForCommits(2));
+    other.Stop();
+
+    QSet<QString> kept;
+    for (const QVariant& name : SqlColumn(live, "SELECT FilterName FROM FilterDefinitions"))
+        kept << name.toString();
+    QStringList lost;
+    for (qint64 n : other.Committed())
+        if (!kept.contains(QStringLiteral("Added %1").arg(n))) lost << QString::number(n);
+    EXPECT_TRUE(lost.isEmpty()) << lost.size() << " of " << other.Committed().size()
+                                << " acknowledged commits lost: " << lost.join(' ').toStdString()
+                                << "\n"
+                                << terminal.toStdString();
+    EXPECT_TRUE(DatabaseUpkeep::IsIntact(live));
+    EXPECT_EQ(Sql(live, "SELECT AutoImportMode FROM GeneralSettings").toString(), "Y");
+    if (database)
+        EXPECT_EQ(Sql(live, "SELECT Revision FROM RevisionInfo").toString(), "Revision: 5.0");
+    EXPECT_EQ(ReadAll(Path("Prompts/Intro.wav")), "new intro");
+    EXPECT_FALSE(QFileInfo::exists(Path("Upgrade")));
+    // Nothing of the bootstraps' own is left beside the settings.
+    EXPECT_EQ(QDir(folder).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliveries, UpgradeBesideACommittingProgram,
+                         ::testing::Values(Delivery::Database, Delivery::CopyOfLive),
+                         [](const auto& info) {
+                             return info.param == Delivery::Database ? "Database" : "CopyOfLive";
+                         });
 
 } // namespace
 } // namespace velmora::test
