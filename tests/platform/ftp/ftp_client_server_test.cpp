@@ -798,19 +798,25 @@ TEST(FtpWaitTest, EveryWaitIsBoundedAndEndsAtOnceWhenAsked) {
 
 // A connection the server closes (its idle limit, a 421 in place of an
 // answer) is opened again by the next request, with the session's log-in and
-// folder: a look, a listing or a size is asked once more there, and told as
-// closed only when that fails too. A DELE after such a close deletes the
-// file of the session's folder, never one of the log-in folder. A wait keeps
-// the connection from the idle limit with NOOP.
+// folder: a look, a listing, a size or a download is asked once more there,
+// and told as closed only when that fails too; a download only while none of
+// its bytes was written. A DELE after such a close deletes the file of the
+// session's folder, never one of the log-in folder. A wait keeps the
+// connection from the idle limit with NOOP; a NOOP refused or met by a close
+// ends that for the wait (never the wait itself), so the next request logs in
+// again at most once.
 TEST(FtpClosedConnectionTest, AClosedConnectionIsOpenedAgainOnceAndAWaitKeepsItAlive) {
-    enum class Ask { Facts, Listing, Size, Delete, Pause };
+    enum class Ask { Facts, Listing, Size, Delete, Pause, Download };
     struct Case {
         const char* what;
         double idleLimit;                              // seconds; 0: none
         std::vector<FtpServer::Options::Close> closes; // 421 in place of these answers
         Ask ask;
         int result;
-        int logIns; // in all, the first included
+        int logIns;            // in all, the first included
+        QStringList refused{}; // commands the server refuses
+        qint64 dropAfter = -1; // a download's bytes before the server goes
+        int noops = -1;        // NOOPs a wait sends; below 0: two or more
     } cases[] = {
         {"a look after the idle limit", 1, {}, Ask::Facts, FCE_OK, 2},
         {"a look answered 421", 0, {{"SIZE", 1}}, Ask::Facts, FCE_OK, 2},
@@ -819,6 +825,24 @@ TEST(FtpClosedConnectionTest, AClosedConnectionIsOpenedAgainOnceAndAWaitKeepsItA
         {"a size answered 421", 0, {{"SIZE", 1}}, Ask::Size, FCE_OK, 2},
         {"a delete after the idle limit", 1, {}, Ask::Delete, FCE_OK, 2},
         {"a wait longer than the idle limit", 1, {}, Ask::Pause, FCE_OK, 1},
+        {"a wait whose NOOP is refused", 1, {}, Ask::Pause, FCE_OK, 2, {"NOOP"}, -1, 1},
+        {"a wait whose NOOP meets a close", 0, {{"NOOP", 1}}, Ask::Pause, FCE_OK, 2, {}, -1, 1},
+        {"a download after the idle limit", 1, {}, Ask::Download, FCE_OK, 2},
+        {"a download answered 421", 0, {{"RETR", 1}}, Ask::Download, FCE_OK, 2},
+        {"a download answered 421 twice",
+         0,
+         {{"RETR", 1}, {"RETR", 2}},
+         Ask::Download,
+         FCE_ERR_CLOSED,
+         2},
+        {"a download cut off after its first bytes",
+         0,
+         {},
+         Ask::Download,
+         FCE_ERR_LOST,
+         1,
+         {},
+         300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -830,6 +854,8 @@ TEST(FtpClosedConnectionTest, AClosedConnectionIsOpenedAgainOnceAndAWaitKeepsItA
         FtpServer::Options options;
         options.idleTimeout = c.idleLimit;
         options.closes = c.closes;
+        options.refused = c.refused;
+        options.dropAfter = c.dropAfter;
         options.logCommands = true;
         FtpServer server(root.path(), options);
         FtpClient ftp(FtpClient::kStallLimit, std::chrono::milliseconds(300));
@@ -883,11 +909,35 @@ TEST(FtpClosedConnectionTest, AClosedConnectionIsOpenedAgainOnceAndAWaitKeepsItA
             FtpFileFacts facts;
             EXPECT_EQ(ftp.FileFacts(0, QStringLiteral("a.dss"), facts), FCE_OK);
             EXPECT_EQ(facts.size, std::optional<qint64>(1000));
-            EXPECT_GE(server.Log().count(QStringLiteral("CMD NOOP")), 2);
+            const qsizetype noops = server.Log().count(QStringLiteral("CMD NOOP")) +
+                                    server.Log().count(QStringLiteral("REFUSED NOOP"));
+            if (c.noops < 0)
+                EXPECT_GE(noops, 2);
+            else
+                EXPECT_EQ(noops, c.noops);
+            break;
+        }
+        case Ask::Download: {
+            ASSERT_EQ(ftp.fceSetInteger(0, kFceAutoDriver, 0), FCE_OK);
+            result = ftp.fceGetFile(0, QStringLiteral("a.dss"));
+            QElapsedTimer t;
+            t.start();
+            if (result == FCE_OK)
+                while ((result = ftp.fceDriver(0)) > 0 && t.elapsed() < 60000)
+                    QThread::msleep(5);
+            // The file of the session's folder, whole; or no byte twice.
+            const QByteArray got = ReadAll(local.path() + QStringLiteral("/a.dss"));
+            if (c.result == FCE_OK)
+                EXPECT_TRUE(got == data);
+            else
+                EXPECT_TRUE(got == data.left(qMax<qint64>(0, c.dropAfter))) << got.size();
             break;
         }
         }
         EXPECT_EQ(result, c.result);
+        // The server's log as far as it has told it.
+        QThread::msleep(100);
+        QCoreApplication::processEvents();
         EXPECT_EQ(logIns(), c.logIns) << server.Log().join(u',').toStdString();
     }
 }
