@@ -62,14 +62,16 @@ TEST_F(FtpDownloadViewTest, TheListingsAgeDecidesWhatIsWaited) {
         ServerFile(QStringLiteral("a.wav"), a);
         ServerFile(QStringLiteral("z.wav"), z);
         // An uploader adding to z.wav every half second, well within the
-        // window, until it is stopped.
+        // window, for a minute: far past the session's end (some 10 s),
+        // though not for ever, so that a session waiting on it again and
+        // again ends, and fails, once it stops.
         QProcess writer;
         if (c.grew == Grew::Throughout) {
             writer.start(QStringLiteral("/usr/bin/python3"),
                          {QStringLiteral("-c"),
                           QStringLiteral("import sys, time\n"
                                          "with open(sys.argv[1], 'ab') as f:\n"
-                                         "    while True:\n"
+                                         "    for i in range(120):\n"
                                          "        f.write(b'u' * 1000); f.flush()\n"
                                          "        print('wrote', flush=True)\n"
                                          "        time.sleep(0.5)\n"),
