@@ -1,6 +1,6 @@
 // The looks and the waits of the Download view: first looks from the listing,
-// what is waited for, a look that goes unanswered, the staging folder, and a
-// Download pressed as a halted session ends.
+// what is waited for, a look that goes unanswered, a server's idle limit, the
+// staging folder, and a Download pressed as a halted session ends.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -192,6 +192,78 @@ TEST_F(FtpDownloadViewTest, AFirstLookThatTimesOutStartsNoSecondWait) {
         EXPECT_TRUE(OnServer("a.wav"));
         EXPECT_EQ(OnServer("b.wav"), c.deleted.isEmpty());
         EXPECT_EQ(client_->deleted, c.deleted);
+        server_.reset();
+    }
+}
+
+// A server that closes a control connection idle for a while (here 2 s,
+// against a window of 5 s, as a 10 s limit against the program's 35 s): the
+// wait sends NOOP often enough to keep it, or, where the server closes it
+// anyway, the second look connects again and takes its look there. A
+// Download pressed after the idle limit, within the window, asks for the
+// first file again on a new connection. A NOOP refused or met by a close
+// ends the keep-alive for that wait (one log-in more, at the next look), and
+// never the session. Every file is placed and deleted on the server in the
+// one session.
+TEST_F(FtpDownloadViewTest, AServerThatClosesAnIdleConnectionStillHasEveryFilePlaced) {
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds keepAlive;
+        bool noops;
+        int logIns;
+        int idleBeforeDownloadMs = 0; // 0: the profile downloads as it connects
+        QStringList refused{};
+        std::vector<FtpServer::Options::Close> closes{};
+    } cases[] = {
+        {"kept alive", std::chrono::milliseconds(500), true, 1},
+        {"closed by the server, connected again", std::chrono::milliseconds(60000), false, 2},
+        {"Download pressed after the idle limit", std::chrono::milliseconds(500), true, 2, 3000},
+        {"a NOOP refused", std::chrono::milliseconds(500), true, 2, 0, {"NOOP"}},
+        {"a NOOP met by a close", std::chrono::milliseconds(500), true, 2, 0, {}, {{"NOOP", 1}}},
+    };
+    view_->SetSettleWindow(std::chrono::seconds(5));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : QueueEntries())
+            QFile::remove(queue_ + name);
+        shown_.clear();
+        client_ = std::make_unique<ShapedClient>(FtpClient::kStallLimit, c.keepAlive);
+        ASSERT_EQ(client_->fceAttach(1), 0);
+        FtpServer::Options options;
+        options.idleTimeout = 2;
+        options.logCommands = true;
+        options.refused = c.refused;
+        options.closes = c.closes;
+        StartServer(options);
+        const QByteArray a = Pattern(300000), b = Pattern(200000), d = Pattern(100000);
+        ServerFile(QStringLiteral("a.wav"), a);
+        ServerFile(QStringLiteral("b.wav"), b);
+        ServerFile(QStringLiteral("d.wav"), d);
+        UseProfile({c.idleBeforeDownloadMs == 0, true, {}});
+        window->bConnect->click();
+        if (c.idleBeforeDownloadMs > 0) {
+            // The user lists, reads the list, then presses Download.
+            ASSERT_TRUE(WaitFor([&] { return window->listFtpList->count() == 3; }));
+            WaitFor([] { return false; }, c.idleBeforeDownloadMs);
+            window->cmdFtpListToDownload->click();
+            window->bDownload->click();
+        }
+        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+        EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE"))) << shown_.join(u'|').toStdString();
+        EXPECT_FALSE(Shown(QStringLiteral(" DOWNLOAD HALTED")));
+        EXPECT_EQ(QueueEntries(), (QStringList{"a.wav", "b.wav", "d.wav"}));
+        EXPECT_EQ(ReadAll(queue_ + "a.wav"), a);
+        EXPECT_EQ(ReadAll(queue_ + "b.wav"), b);
+        EXPECT_EQ(ReadAll(queue_ + "d.wav"), d);
+        EXPECT_EQ(client_->deleted, (QStringList{"a.wav", "b.wav", "d.wav"}));
+        EXPECT_TRUE(QDir(root_.path()).isEmpty());
+        const QStringList log = server_->Log();
+        EXPECT_EQ(log.contains(QStringLiteral("CMD NOOP")) ||
+                      log.contains(QStringLiteral("REFUSED NOOP")),
+                  c.noops);
+        EXPECT_EQ(log.count(QStringLiteral("CMD PASS")), c.logIns) << log.join(u',').toStdString();
+        EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
+        ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
         server_.reset();
     }
 }
