@@ -7,7 +7,10 @@
 // queue's). A 10 ms heartbeat on the interface thread measures the longest
 // stretch the interface is held. The queue listed a window before Download
 // waits for nothing: that case shortens the view's window through its
-// setter (to 2 s) so that the listing's age passes it without a 35 s idle.
+// setter (to 2 s) so that the listing's age passes it without a 35 s idle,
+// and runs against a server without MLSD (LIST and MDTM, as vsftpd at its
+// defaults), or with it. Counters give the server's commands per file, and
+// curl's time for one look (MDTM and SIZE) at each file of the queue.
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -80,7 +83,13 @@ void Write(const QString& path, const QByteArray& data, qint64 size) {
 // An office: a program folder with its settings, the main window and its
 // Download view, one FTP folder profile on the tests' server, delete on.
 struct Office {
-    Office() : live(program.path()) {}
+    explicit Office(test::FtpServer::Options options = {})
+        : live(program.path()), server(root.path(), WithLog(std::move(options))) {}
+
+    static test::FtpServer::Options WithLog(test::FtpServer::Options options) {
+        options.logCommands = true;
+        return options;
+    }
 
     bool Open() {
         if (!server.IsRunning() || !live.Open()) return false;
@@ -150,7 +159,7 @@ struct Office {
 
     QTemporaryDir program, root, curlFolder;
     test::LiveDatabase live;
-    test::FtpServer server{root.path()};
+    test::FtpServer server;
     RunState state;
     SystemClock clock;
     SilentDialogs dialogs;
@@ -164,17 +173,21 @@ struct Office {
 };
 
 // curl's command line fetching and deleting the named files of the server
-// in one process (one connection): the seconds it took.
-double CurlFetchAndDelete(const Office& o, const QStringList& names) {
+// in one process (one connection): the seconds it took. lookOnly: "-I"
+// instead, one look at each file (MDTM and SIZE), nothing fetched.
+double CurlFetchAndDelete(const Office& o, const QStringList& names, bool lookOnly = false) {
     QStringList args;
     for (const QString& name : names) {
         if (!args.isEmpty()) args << QStringLiteral("--next");
         args << QStringLiteral("-s") << QStringLiteral("-u")
              << o.server.Settings().user + u':' + o.server.Settings().password
              << QStringLiteral("ftp://%1/%2")
-                    .arg(o.server.Host(), QString::fromLatin1(QUrl::toPercentEncoding(name)))
-             << QStringLiteral("-o") << o.curlFolder.path() + u'/' + name << QStringLiteral("-Q")
-             << QStringLiteral("-DELE ") + name;
+                    .arg(o.server.Host(), QString::fromLatin1(QUrl::toPercentEncoding(name)));
+        if (lookOnly)
+            args << QStringLiteral("-I") << QStringLiteral("-o") << QStringLiteral("/dev/null");
+        else
+            args << QStringLiteral("-o") << o.curlFolder.path() + u'/' + name
+                 << QStringLiteral("-Q") << QStringLiteral("-DELE ") + name;
     }
     QProcess curl;
     QElapsedTimer took;
@@ -197,9 +210,13 @@ void ClearFolder(const QString& folder) {
 
 // window: the view's settle window; the listing is read that and half a
 // second more before the press where it is not the program's own.
+// refused: commands the server answers with 502.
 void RunQueue(benchmark::State& bench, int files, qint64 size,
-              std::chrono::milliseconds window = kFtpSettleWindow) {
-    Office o;
+              std::chrono::milliseconds window = kFtpSettleWindow,
+              const QStringList& refused = {}) {
+    test::FtpServer::Options options;
+    options.refused = refused;
+    Office o(options);
     if (!o.Open()) {
         bench.SkipWithError("no FTP server or no settings");
         return;
@@ -209,12 +226,15 @@ void RunQueue(benchmark::State& bench, int files, qint64 size,
     QStringList names;
     for (int i = 0; i < files; ++i)
         names << QStringLiteral("%1 0 Author 1 15 2026 9 0 R1 0 0_.wav").arg(i, 6, 10, QChar(u'0'));
-    double total = 0, curl = 0;
+    double total = 0, curl = 0, curlLooks = 0;
     qint64 longest = 0;
+    QStringList commands;
     for (auto _ : bench) {
         ServeFiles(o, names, size);
         qint64 held = 0;
+        const qsizetype logged = o.server.Log().size();
         const double seconds = o.Download(files, held, listedBeforeMs);
+        commands = o.server.Log().mid(logged);
         if (seconds < 0 || !QDir(o.root.path()).isEmpty()) {
             bench.SkipWithError("the queue was not downloaded and deleted");
             break;
@@ -230,10 +250,23 @@ void RunQueue(benchmark::State& bench, int files, qint64 size,
         }
         curl += fetched;
         ClearFolder(o.curlFolder.path());
+        ServeFiles(o, names, size);
+        const double looked = CurlFetchAndDelete(o, names, true);
+        if (looked < 0) {
+            bench.SkipWithError("curl failed");
+            break;
+        }
+        curlLooks += looked;
+        ClearFolder(o.root.path());
     }
     const double n = double(qMax<qint64>(1, bench.iterations()));
     bench.counters["total_ms"] = total * 1000 / n;
     bench.counters["curl_ms"] = curl * 1000 / n;
+    bench.counters["curl_looks_ms"] = curlLooks * 1000 / n;
+    // The server's commands of one session, per file.
+    for (const char* verb : {"MDTM", "SIZE", "LIST", "MLST", "NOOP"})
+        bench.counters[std::string(verb) + "_per_file"] =
+            double(commands.count(QStringLiteral("CMD ") + QLatin1String(verb))) / files;
     bench.counters["settle_ms"] = double(window.count());
     bench.counters["listed_before_ms"] = listedBeforeMs;
     bench.counters["to_curl"] = curl > 0 ? total / curl : 0;
@@ -252,12 +285,17 @@ BENCHMARK(BM_FtpQueue)
     ->Unit(benchmark::kMillisecond);
 
 // The queue listed more than a window before Download: no wait; goal
-// within twice curl's time on the same files.
+// within twice curl's time on the same files, against a server without MLSD
+// (mlsd 0: LIST gives the minute, MDTM the second); mlsd 1 beside it.
 void BM_FtpQueueListedAWindowBefore(benchmark::State& bench) {
-    RunQueue(bench, int(bench.range(0)), 0, std::chrono::seconds(2));
+    const QStringList noMlsd{QStringLiteral("MLSD"), QStringLiteral("MLST")};
+    RunQueue(bench, int(bench.range(0)), 0, std::chrono::seconds(2),
+             bench.range(1) ? QStringList() : noMlsd);
 }
 BENCHMARK(BM_FtpQueueListedAWindowBefore)
-    ->Arg(10)
+    ->ArgNames({"files", "mlsd"})
+    ->Args({10, 0})
+    ->Args({10, 1})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -9,6 +9,68 @@ QString FtpWaitLine(qint64 seconds) {
                         : QStringLiteral(" WAITING %1 SECONDS: upload check").arg(seconds);
 }
 
+QString FtpSkipLine(FtpSkipReason reason, const QString& name) {
+    const char* why = "";
+    switch (reason) {
+    case FtpSkipReason::Changing:
+        why = "changing";
+        break;
+    case FtpSkipReason::Gone:
+        why = "gone";
+        break;
+    case FtpSkipReason::Closed:
+        why = "server closed";
+        break;
+    case FtpSkipReason::NotSent:
+        why = "not sent";
+        break;
+    case FtpSkipReason::NotAFile:
+        why = "not a file";
+        break;
+    }
+    return QStringLiteral(" FILE SKIPPED: %1: ").arg(QLatin1String(why)) + name;
+}
+
+QString FtpStopLine(FtpStopReason reason) {
+    switch (reason) {
+    case FtpStopReason::NotChecked:
+        return QStringLiteral(" DOWNLOAD NOT CHECKED: kept on server");
+    case FtpStopReason::TooLong:
+        return QStringLiteral(" DOWNLOAD TOO LONG: kept on server");
+    case FtpStopReason::Incomplete:
+        return QStringLiteral(" DOWNLOAD INCOMPLETE: kept on server");
+    case FtpStopReason::Failed:
+        return QStringLiteral(" DOWNLOAD FAILED: kept on server");
+    case FtpStopReason::NameRefused:
+        return QStringLiteral(" FILE NAME REFUSED: kept on server");
+    case FtpStopReason::StagingNotFolder:
+        return QStringLiteral(" CANNOT WRITE FILE: .staging not a folder");
+    case FtpStopReason::CannotWrite:
+        return QStringLiteral(" CANNOT WRITE FILE: disk full or read-only");
+    }
+    return QString();
+}
+
+QString FtpQueueEndLine(int placed, int skipped, int keptOnServer) {
+    if (placed == 0 && skipped > 0)
+        return QStringLiteral(" NOTHING DOWNLOADED: %1 skipped").arg(skipped);
+    if (skipped > 0 && keptOnServer > 0)
+        return QStringLiteral(" DOWNLOAD COMPLETE: %1 skipped, %2 kept")
+            .arg(skipped)
+            .arg(keptOnServer);
+    if (skipped > 0)
+        return QStringLiteral(" DOWNLOAD COMPLETE: %1 of %2 skipped")
+            .arg(skipped)
+            .arg(skipped + placed);
+    if (keptOnServer > 0)
+        return QStringLiteral(" DOWNLOAD COMPLETE: %1 kept on server").arg(keptOnServer);
+    return QStringLiteral(" DOWNLOAD COMPLETE");
+}
+
+QString FtpDotNamesLine(int count) {
+    return QStringLiteral(" FILES LEFT ON SERVER: %1 starting \".\"").arg(count);
+}
+
 void FtpStatus::Display(const QString& text) {
     box_.SetStatusText(text);
 }

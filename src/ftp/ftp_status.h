@@ -8,9 +8,42 @@ namespace velmora {
 
 class FtpClient;
 
-// The status box's line for a wait of `seconds` still to go before the
-// second look; short enough for the box at the window's design size.
+// The status box's lines of the download's own; each fits the box at the
+// window's design size (one naming a file, with a name of a dozen letters).
+
+// A wait of `seconds` still to go before the second look.
 QString FtpWaitLine(qint64 seconds);
+
+// Why a file of the queue was skipped; it stays on the server and the queue
+// goes on.
+enum class FtpSkipReason {
+    Changing, // changed between two looks: still being uploaded
+    Gone,     // gone from the server, or renamed
+    Closed,   // the server closed the connection, on a new one too
+    NotSent,  // the server did not start sending it within the stall bound
+    NotAFile, // not a file on the server (taken since, or a folder)
+};
+QString FtpSkipLine(FtpSkipReason reason, const QString& name);
+
+// Why a session stopped before the end of its queue; the file under way
+// stays on the server.
+enum class FtpStopReason {
+    NotChecked,       // the look after the download went unanswered
+    TooLong,          // the server sent more than it announced
+    Incomplete,       // fewer bytes than announced arrived
+    Failed,           // the file could not be placed
+    NameRefused,      // a name that is no plain name, or begins with "."
+    StagingNotFolder, // something that is not a folder under ".staging"
+    CannotWrite,      // the queue folder is full or cannot be written
+};
+QString FtpStopLine(FtpStopReason reason);
+
+// The queue's last line: how many files were placed, skipped, and placed
+// while their server copy stayed (the next session fetches those again).
+QString FtpQueueEndLine(int placed, int skipped, int keptOnServer);
+
+// The listing's files left on the server for a name beginning with ".".
+QString FtpDotNamesLine(int count);
 
 // The FTP status box of the Download view.
 class FtpStatusBox {

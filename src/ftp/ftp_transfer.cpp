@@ -66,6 +66,10 @@ FtpFileTransfer::~FtpFileTransfer() {
     Discard();
 }
 
+bool HasFineTime(const FtpFileFacts& facts) {
+    return !facts.modified.isEmpty() || facts.listed.startsWith(QLatin1String("modify="));
+}
+
 FtpPlacement CompareLooks(const FtpFileFacts& before, const FtpFileFacts& after,
                           std::optional<qint64> expected) {
     const bool knewIt = before.size || !before.modified.isEmpty() || !before.listed.isEmpty();
@@ -89,6 +93,7 @@ FtpPlacement FtpFileTransfer::Prepare(const QString& name, std::optional<qint64>
     Discard();
     name_ = name;
     placed_.clear();
+    coarse_ = false;
     listedSize_ = listedSize;
     if (firstLook) {
         first_ = *firstLook;
@@ -104,7 +109,7 @@ FtpPlacement FtpFileTransfer::Prepare(const QString& name, std::optional<qint64>
         return FtpPlacement::Verified;
     if (waitForWindow && !WaitUntil(first_.atMs + settleWindow_.count()))
         return FtpPlacement::Halted;
-    if (SettleLeftMs() > 0) return FtpPlacement::Verified;
+    if (SettleLeftMs() > 0) return TakeFineTime();
     // The window has passed: the second look now, before any byte.
     FtpLook second;
     const int looked = client_.FileFacts(0, name, second.facts, known.listed);
@@ -118,6 +123,27 @@ FtpPlacement FtpFileTransfer::Prepare(const QString& name, std::optional<qint64>
     // Settled: the look after the download is held against this one.
     reference_ = second;
     return FtpPlacement::Verified;
+}
+
+FtpPlacement FtpFileTransfer::TakeFineTime() {
+    const FtpFileFacts& known = first_.facts;
+    if (HasFineTime(known)) return FtpPlacement::Verified;
+    // LIST gives the minute: a rewrite at the same size within it would pass
+    // the look after the download. MDTM, taken now and before any byte, is
+    // part of the first look (its window still runs from the listing), so
+    // that the look after is held against a time of its own precision.
+    FtpLook fine;
+    const int looked = client_.FileFacts(0, name_, fine.facts, known.listed);
+    fine.atMs = clock_.MonotonicMs();
+    if (looked == FCE_ERR_HALTED) return FtpPlacement::Halted;
+    // Unanswered: the look after decides, and where it has a finer time
+    // than the reference the file stays on the server (a connection that
+    // cannot be had fails the download as it would the look).
+    if (looked < 0) return FtpPlacement::Verified;
+    last_ = fine;
+    const FtpPlacement compared = CompareLooks(known, fine.facts, std::nullopt);
+    if (compared == FtpPlacement::Verified) reference_ = fine;
+    return compared;
 }
 
 bool FtpFileTransfer::MakeStagingFolder(QString& folder) const {
@@ -200,10 +226,17 @@ bool FtpFileTransfer::ArrivedWhole() const {
 
 FtpPlacement FtpFileTransfer::LookAgain(std::optional<qint64> received) {
     FtpFileFacts after;
-    const int looked = client_.FileFacts(0, name_, after, reference_.facts.listed);
+    // The listing's line is read again only where it holds the reference's
+    // time: MDTM's, where the reference has it, is as fine as any.
+    const QString listedLike =
+        reference_.facts.modified.isEmpty() ? reference_.facts.listed : QString();
+    const int looked = client_.FileFacts(0, name_, after, listedLike);
     if (looked == FCE_ERR_HALTED) return FtpPlacement::Halted;
     if (looked == FCE_ERR_CLOSED) return FtpPlacement::Closed;
     if (looked < 0) return FtpPlacement::LookFailed;
+    // Held against a reference coarser than this look, the file's sameness
+    // is not shown: placed, its server copy kept.
+    coarse_ = !HasFineTime(reference_.facts) && HasFineTime(after);
     // The bytes received are compared too: with an unanswered first look
     // they are all that tells a file grown since.
     return CompareLooks(reference_.facts, after, received ? received : limit_);
@@ -249,7 +282,8 @@ FtpPlacement FtpFileTransfer::Place() {
     bool folderFlushed = false;
     if (!FlushOffThread(queueFolder_, folderFlushed)) folderFlushed = false;
     flushed = flushed && folderFlushed;
-    return reference_.facts.size && flushed ? FtpPlacement::Verified : FtpPlacement::Unverified;
+    return reference_.facts.size && flushed && !coarse_ ? FtpPlacement::Verified
+                                                        : FtpPlacement::Unverified;
 }
 
 FtpPlacement FtpFileTransfer::AfterOverrun() {

@@ -68,6 +68,10 @@ struct FtpLook {
     qint64 atMs = 0;
 };
 
+// The look has a time to the second: MDTM's, or an MLSD or MLST fact (a LIST
+// line gives the minute at best).
+bool HasFineTime(const FtpFileFacts& facts);
+
 // Two looks at a server file held against each other: Changed when a witness
 // both gave differs (the size, MDTM's time, the listing line's time of one
 // kind) or the later size is not `expected`; Gone when the first knew the
@@ -94,8 +98,11 @@ class FtpFileTransfer {
     // old (after waiting what is left of it when `waitForWindow`), the second
     // look is taken too, so that a file still changing costs no download:
     // Changed or Gone then tell the file not to be fetched, and a file the
-    // same in both looks has settled. Verified: Fetch may follow; Halted: a
-    // wait was ended. listedSize: the size the server listed, if any.
+    // same in both looks has settled. Within the window, a first look whose
+    // time is no finer than the minute gets MDTM's now (Changed or Gone
+    // where it shows a change).
+    // Verified: Fetch may follow; Halted: a wait was ended. listedSize: the
+    // size the server listed, if any.
     FtpPlacement Prepare(const QString& name, std::optional<qint64> listedSize,
                          std::optional<FtpLook> firstLook = std::nullopt,
                          bool waitForWindow = false);
@@ -146,6 +153,9 @@ class FtpFileTransfer {
     // Closed, LookFailed or Halted for a file not to be taken; Verified when
     // it is the same (size `received`).
     FtpPlacement LookAgain(std::optional<qint64> received);
+    // Within the window, MDTM added to a first look without a time to the
+    // second, before any byte.
+    FtpPlacement TakeFineTime();
     // The queue folder's staging folder, made where it is not; a file in its
     // place is moved aside under a numbered name. False where neither helps.
     bool MakeStagingFolder(QString& folder) const;
@@ -167,6 +177,8 @@ class FtpFileTransfer {
     bool running_ = false;
     QString placed_;
     std::optional<qint64> listedSize_;
+    // The look after the download had a finer time than its reference.
+    bool coarse_ = false;
 };
 
 } // namespace velmora

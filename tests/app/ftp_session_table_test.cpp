@@ -369,7 +369,7 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
             // Nothing changed on the server: an ended wait is never told as
             // a file skipped.
             for (const QString& line : shown_)
-                if (!notStarted || !line.contains(QLatin1String("did not start")))
+                if (!notStarted || line != QLatin1String(" FILE SKIPPED: not sent: a.wav"))
                     EXPECT_FALSE(line.startsWith(QLatin1String(" FILE SKIPPED")))
                         << line.toStdString();
             for (const QString& entry : QueueEntries())
@@ -381,9 +381,7 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
                     EXPECT_EQ(ReadAll(queue_ + name), data) << name.toStdString() << " gone";
             if (exits) EXPECT_EQ(ends, 1);
             EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
-            if (notStarted)
-                EXPECT_TRUE(Shown(
-                    QStringLiteral(" FILE SKIPPED: the server did not start sending it: a.wav")));
+            if (notStarted) EXPECT_TRUE(Shown(QStringLiteral(" FILE SKIPPED: not sent: a.wav")));
             EXPECT_EQ(dialogs.remainingAnswers(), 0);
             if (step == Step::AfterComplete &&
                 (action == Action::Disconnect || action == Action::ConnectAgain)) {

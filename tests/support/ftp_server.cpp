@@ -46,6 +46,8 @@ FtpServer::FtpServer(const QString& root, Options options) : options_(std::move(
         args << QStringLiteral("--close") << QStringLiteral("%1@%2").arg(c.verb).arg(c.nth);
     if (options_.idleTimeout > 0)
         args << QStringLiteral("--idle-timeout") << QString::number(options_.idleTimeout);
+    if (options_.dropAfter >= 0)
+        args << QStringLiteral("--drop-after") << QString::number(options_.dropAfter);
     if (!options_.aliases.empty()) {
         QTemporaryFile file(QDir::tempPath() + QStringLiteral("/velmora-aliases-XXXXXX"));
         file.setAutoRemove(false);

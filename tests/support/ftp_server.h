@@ -66,6 +66,9 @@ class FtpServer {
         // connection ("421 Control connection timed out."); 0: the stock
         // five minutes.
         double idleTimeout = 0;
+        // Bytes a download sends before the server drops its control and
+        // data connections without a reply; below 0: the whole file.
+        qint64 dropAfter = -1;
     };
 
     FtpServer(const QString& root, Options options);
@@ -81,8 +84,9 @@ class FtpServer {
     const Options& Settings() const { return options_; }
     // Ends the server at once, as a crash would, open connections included.
     void Kill();
-    // "CMD <verb>" for each command as it arrived and "HOLD <verb>" when one
-    // was held, in order, as far as the server has told them.
+    // "CMD <verb>" for each command as it arrived, "HOLD <verb>" when one
+    // was held and "REFUSED <verb>" for one of `refused`, in order, as far as
+    // the server has told them.
     QStringList Log();
 
   private:

@@ -14,7 +14,7 @@ requests, so a name longer than the disk allows can be offered.
 (counted over all connections from 1) only after SECONDS, or never when
 SECONDS is below 0; the connection stays open. With --log-commands, or any
 --hold, each command is printed as "CMD <verb>" when it arrives and a held
-one as "HOLD <verb>" once it is held.
+one as "HOLD <verb>" once it is held, and a refused one as "REFUSED <verb>".
 --cut-after sends that many bytes of a download, then closes the data
 connection and reports the transfer complete (226). --announce-size names the
 file's whole size in the reply that opens a download ("150 ... (n bytes)").
@@ -24,6 +24,8 @@ and closes that control connection.
 --idle-timeout closes a control connection that sent no command for that
 many seconds ("421 Control connection timed out."), as servers with an idle
 limit do; a running transfer keeps it open.
+--drop-after sends that many bytes of a download, then drops the control and
+data connections without a reply, as a server that goes away mid-transfer.
 When its input is a pipe, the server ends as that pipe closes: with the
 program that started it, however that program ended.
 """
@@ -56,6 +58,7 @@ parser.add_argument("--announce-size", action="store_true")
 parser.add_argument("--refuse", action="append", default=[])
 parser.add_argument("--close", action="append", default=[])
 parser.add_argument("--idle-timeout", type=float, default=0)
+parser.add_argument("--drop-after", type=int, default=-1)
 args = parser.parse_args()
 
 holds = {}
@@ -108,6 +111,8 @@ class Handler(FTPHandler):
 
     def pre_process_command(self, line, cmd, arg):
         if cmd in args.refuse or (crafted is not None and cmd in ("MLSD", "MLST")):
+            if log_commands:
+                print("REFUSED %s" % cmd, flush=True)
             self.respond("502 Command not implemented.")
             return
         return FTPHandler.pre_process_command(self, line, cmd, arg)
@@ -141,6 +146,19 @@ class StallingDTP(DTPHandler):
         if room <= 0:
             # Silent from here on: no more write events, nothing closed.
             self.modify_ioloop_events(self.ioloop.READ)
+            return 0
+        return DTPHandler.send(self, data[:room])
+
+
+class DroppingDTP(DTPHandler):
+    def send(self, data):
+        room = args.drop_after - self.tot_bytes_sent
+        if room <= 0:
+            # Nothing more, and both connections go a moment later.
+            self.modify_ioloop_events(self.ioloop.READ)
+            if not getattr(self, "_dropping", False):
+                self._dropping = True
+                self.ioloop.call_later(0.2, self.cmd_channel.close)
             return 0
         return DTPHandler.send(self, data[:room])
 
@@ -195,6 +213,9 @@ Handler.banner = "test server ready"
 if args.stall_after >= 0:
     Handler.use_sendfile = False
     Handler.dtp_handler = StallingDTP
+elif args.drop_after >= 0:
+    Handler.use_sendfile = False
+    Handler.dtp_handler = DroppingDTP
 elif args.rate > 0:
     class Throttled(ThrottledDTPHandler):
         read_limit = args.rate

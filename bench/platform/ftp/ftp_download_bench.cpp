@@ -5,7 +5,9 @@
 // Beside it, curl's own command-line client fetches the same file from the
 // same server in the same run. Counters: bytes per second; the longest
 // driver tick; and a 10 ms heartbeat timer on the interface thread: its
-// longest gap and how many gaps were over 20 ms.
+// longest gap and how many gaps were over 20 ms. A look at one file (the
+// check before and after each download) beside curl's look ("-I": MDTM and
+// SIZE) at the same file.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -48,6 +50,8 @@ struct Server {
         test::FtpServer::Options options;
         options.user = kUser;
         options.password = kPassword;
+        // As vsftpd at its defaults: LIST's minute and MDTM's second.
+        options.refused = {QStringLiteral("MLSD"), QStringLiteral("MLST")};
         server = std::make_unique<test::FtpServer>(root.path(), options);
     }
     int Port() const { return server && server->IsRunning() ? server->Port() : 0; }
@@ -178,6 +182,76 @@ void BM_WorkerDownloadSmallFile(benchmark::State& state) {
     ftp.fceClose(0);
 }
 BENCHMARK(BM_WorkerDownloadSmallFile)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// One look at a short file, as the download takes two for each file: SIZE
+// and MDTM in one request (0), and with the file's LIST line read too (1),
+// as where the listing gave LIST's time. Against a server without MLSD.
+void BM_LookAtAFile(benchmark::State& state) {
+    Server& server = TheServer();
+    FtpClient ftp;
+    if (!Connect(ftp, server, state)) return;
+    FtpFileFacts listed;
+    QString names;
+    // The listing's time of the file, of the LIST kind where the server has
+    // no MLSD; the look holds it against the file's line read again.
+    if (ftp.fceGetList(0, 1, names) < 0 ||
+        ftp.ListedFacts(0, QStringLiteral("small.dss"), listed) < 0) {
+        state.SkipWithError("no listing");
+        return;
+    }
+    const QString listedLike = state.range(0) ? listed.listed : QString();
+    for (auto _ : state) {
+        FtpFileFacts facts;
+        if (ftp.FileFacts(0, QStringLiteral("small.dss"), facts, listedLike) < 0 ||
+            facts.modified.isEmpty()) {
+            state.SkipWithError("no look");
+            break;
+        }
+    }
+    ftp.fceClose(0);
+}
+BENCHMARK(BM_LookAtAFile)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(200)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// curl's look at the same file 200 times in one process (one connection):
+// the time per look.
+void BM_CurlLookAtAFile(benchmark::State& state) {
+    Server& server = TheServer();
+    if (!server.Port()) {
+        state.SkipWithError("no FTP server");
+        return;
+    }
+    // The 200 looks and the credentials go in through the configuration on
+    // standard input.
+    QByteArray config;
+    for (int i = 0; i < 200; ++i) {
+        if (i) config += "next\n";
+        config += QStringLiteral("silent\nhead\noutput = \"/dev/null\"\nuser = \"%1:%2\"\n"
+                                 "url = \"ftp://127.0.0.1:%3/small.dss\"\n")
+                      .arg(kUser, kPassword)
+                      .arg(server.Port())
+                      .toUtf8();
+    }
+    for (auto _ : state) {
+        QProcess curl;
+        curl.start(QStringLiteral("curl"), {QStringLiteral("-K"), QStringLiteral("-")});
+        curl.write(config);
+        curl.closeWriteChannel();
+        QElapsedTimer took;
+        took.start();
+        curl.waitForFinished(-1);
+        state.SetIterationTime(double(took.nsecsElapsed()) / 1e9 / 200);
+        if (curl.exitCode() != 0) {
+            state.SkipWithError("curl failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_CurlLookAtAFile)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_CurlCommandLine(benchmark::State& state) {
     Server& server = TheServer();

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "ftp/ftp_file_list.h"
+#include "ftp/ftp_status.h"
 #include "ftp/ui/ftp_download_view.h"
 #include "intake/routing.h"
 #include "platform/core/pause.h"
@@ -161,9 +162,7 @@ bool FtpDownloadView::FillFolderList(const QString& listing) {
     w.frameFtpFilename->setTitle(QStringLiteral("Files in FTP Folder: ") +
                                  QString::number(texts.size()) + SumFtpListMegabytes(texts));
     Display(QStringLiteral(" FTP FILE LIST REFRESHED"));
-    if (hidden > 0)
-        Display(QStringLiteral(" FILES LEFT ON THE SERVER: names beginning with \".\": %1")
-                    .arg(hidden));
+    if (hidden > 0) Display(FtpDotNamesLine(hidden));
     if (w.listFtpList->count() > 0) w.cmdFtpListToDownload->setEnabled(true);
     for (QWidget* c :
          std::initializer_list<QWidget*>{w.listFtpList, w.bList, w.chkFtpIncludeBytesInFileList})

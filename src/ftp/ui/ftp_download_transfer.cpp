@@ -70,7 +70,7 @@ void FtpDownloadView::bDownload_Click() {
     // A server name is only ever a name inside the queue folder.
     // A name beginning with "." is an uploader's temporary or hidden file.
     if (!IsPlainFtpName(name) || name.startsWith(u'.')) {
-        GiveUpAndDisconnect(QStringLiteral(" FILE NAME REFUSED: the file stays on the server"));
+        GiveUpAndDisconnect(FtpStopLine(FtpStopReason::NameRefused));
         return;
     }
     // The listing's names are gathered once, not for every file.
@@ -239,28 +239,26 @@ void FtpDownloadView::TellNotPlaced(FtpPlacement placement, const QString& name)
     switch (placement) {
     case FtpPlacement::Changed:
         // Still being uploaded: a later session takes it.
-        SkipFile(QStringLiteral(" FILE SKIPPED: still changing on the server: ") + name);
+        SkipFile(FtpSkipLine(FtpSkipReason::Changing, name));
         return;
     case FtpPlacement::Gone:
-        SkipFile(QStringLiteral(" FILE SKIPPED: gone from the server or renamed: ") + name);
+        SkipFile(FtpSkipLine(FtpSkipReason::Gone, name));
         return;
     case FtpPlacement::Closed:
         // The connection is opened anew for the next file.
-        SkipFile(QStringLiteral(" FILE SKIPPED: the server closed the connection: ") + name);
+        SkipFile(FtpSkipLine(FtpSkipReason::Closed, name));
         return;
     case FtpPlacement::LookFailed:
-        GiveUpAndDisconnect(QStringLiteral(
-            " DOWNLOAD NOT CHECKED: the server did not answer; the file stays on the server"));
+        GiveUpAndDisconnect(FtpStopLine(FtpStopReason::NotChecked));
         return;
     case FtpPlacement::TooLong:
-        GiveUpAndDisconnect(QStringLiteral(" DOWNLOAD STOPPED: the server sent more than it "
-                                           "announced; the file stays on the server"));
+        GiveUpAndDisconnect(FtpStopLine(FtpStopReason::TooLong));
         return;
     case FtpPlacement::SizeDiffers:
-        GiveUpAndDisconnect(QStringLiteral(" DOWNLOAD INCOMPLETE: the file stays on the server"));
+        GiveUpAndDisconnect(FtpStopLine(FtpStopReason::Incomplete));
         return;
     default:
-        GiveUpAndDisconnect(QStringLiteral(" DOWNLOAD FAILED: the file stays on the server"));
+        GiveUpAndDisconnect(FtpStopLine(FtpStopReason::Failed));
         return;
     }
 }
@@ -269,15 +267,6 @@ void FtpDownloadView::SkipFile(const QString& line) {
     Display(line);
     ++skippedInQueue_;
     GoOnWithQueue();
-}
-
-QString FtpDownloadView::QueueEndLine() const {
-    if (skippedInQueue_ == 0) return QStringLiteral(" DOWNLOAD COMPLETE");
-    if (placedInQueue_ == 0)
-        return QStringLiteral(" NOTHING DOWNLOADED: %1 skipped").arg(skippedInQueue_);
-    return QStringLiteral(" DOWNLOAD COMPLETE: %1 of %2 skipped")
-        .arg(skippedInQueue_)
-        .arg(skippedInQueue_ + placedInQueue_);
 }
 
 void FtpDownloadView::GiveUpAndDisconnect(const QString& message) {
@@ -342,7 +331,7 @@ void FtpDownloadView::DownloadFailed(int error) {
         // fault of the line. The file is skipped and the queue goes on.
         const QString name = transfer_ ? transfer_->Name() : state_.DownloadingFileName;
         transfer_.reset();
-        SkipFile(QStringLiteral(" FILE SKIPPED: not a file on the server: ") + name);
+        SkipFile(FtpSkipLine(FtpSkipReason::NotAFile, name));
         return;
     }
     case FCE_ERR_NOT_STARTED: {
@@ -350,7 +339,7 @@ void FtpDownloadView::DownloadFailed(int error) {
         // session takes it.
         const QString name = transfer_ ? transfer_->Name() : state_.DownloadingFileName;
         transfer_.reset();
-        SkipFile(QStringLiteral(" FILE SKIPPED: the server did not start sending it: ") + name);
+        SkipFile(FtpSkipLine(FtpSkipReason::NotSent, name));
         return;
     }
     case FCE_ERR_CLOSED: {
@@ -384,11 +373,8 @@ void FtpDownloadView::DownloadFailed(int error) {
         // would fail the same way.
         transfer_.reset();
         const QString text =
-            error == FCE_ERR_LOCAL_DIR
-                ? QStringLiteral(" CANNOT WRITE FILE: .staging in the FTP queue folder is not a "
-                                 "folder")
-                : QStringLiteral(" CANNOT WRITE FILE: the FTP queue folder is full or not "
-                                 "writable");
+            FtpStopLine(error == FCE_ERR_LOCAL_DIR ? FtpStopReason::StagingNotFolder
+                                                   : FtpStopReason::CannotWrite);
         Display(text);
         {
             const SessionWait wait(*this);
@@ -524,15 +510,22 @@ void FtpDownloadView::EndOfFile() {
             return;
         }
     }
-    if (!halted && MayDeleteServerCopy(placement)) {
+    if (!halted) {
         FtpProfiles profiles(database_);
         std::optional<FtpFolderRead> profile;
         if (const std::optional<int> folder =
                 profiles.FolderNamed(w.comboFtpServerNames->currentText()))
             profile = profiles.Read(*folder);
         if (profile && profile->profile.FtpDeleteFileCheck) {
-            const SessionWait wait(*this);
-            ftp.fceDelFile(0, name);
+            int deleted = FCE_ERR_DELETE;
+            if (MayDeleteServerCopy(placement)) {
+                const SessionWait wait(*this);
+                deleted = ftp.fceDelFile(0, name);
+            }
+            // Placed, and still on the server (placed unverified, or the
+            // delete refused): the next session fetches it again, and the
+            // last line says so.
+            if (deleted < 0) ++keptInQueue_;
         }
     }
     // Only a file that arrived is told of: a halted one was thrown away.
@@ -576,8 +569,8 @@ void FtpDownloadView::GoOnWithQueue() {
         w.bList->setEnabled(false);
         w.chkFtpIncludeBytesInFileList->setEnabled(false);
         // Told after the disconnect, as it was before it.
-        const QString told = QueueEndLine();
-        placedInQueue_ = skippedInQueue_ = 0;
+        const QString told = FtpQueueEndLine(placedInQueue_, skippedInQueue_, keptInQueue_);
+        placedInQueue_ = skippedInQueue_ = keptInQueue_ = 0;
         w.bConnect->setEnabled(true);
         bConnect_Click();
         w.frameFtpDownloadList->setTitle(QStringLiteral("Files Queued for Download: 0"));
@@ -611,7 +604,7 @@ void FtpDownloadView::EndHalted() {
              w.frameFtpFilename, w.frameFtpDownloadList})
         c->setEnabled(true);
     HaltFtpDownload = false;
-    placedInQueue_ = skippedInQueue_ = 0;
+    placedInQueue_ = skippedInQueue_ = keptInQueue_ = 0;
     w.tmrFTPDisconnectDelay->start();
     // The halted file leaves the queue folder.
     transfer_.reset();

@@ -381,7 +381,7 @@ void FtpDownloadView::Disconnect() {
     state_.FtpConnected = false;
     firstLooks_.clear();
     deferred_.clear();
-    placedInQueue_ = skippedInQueue_ = 0;
+    placedInQueue_ = skippedInQueue_ = keptInQueue_ = 0;
     w.bConnect->setText(ConnectCaption(AccessKeysInUse()));
     // Connect is refused, visibly, until the disconnect has ended.
     w.bConnect->setEnabled(false);

@@ -194,8 +194,6 @@ class FtpDownloadView : public QObject {
     void DeferToQueueEnd(const QString& name);
     // A file not taken: its line, and the queue goes on.
     void SkipFile(const QString& line);
-    // The queue's last line: what became of its files.
-    QString QueueEndLine() const;
     // " WAITING n SECONDS" counting down to the monotonic time given, while
     // a wait of the session runs.
     void ShowWaitLine(qint64 untilMs);
@@ -224,9 +222,11 @@ class FtpDownloadView : public QObject {
     // When the last listing was read (monotonic ms): its sizes and times are
     // first looks from then.
     qint64 listingReadAtMs_ = 0;
-    // Files of the running queue placed and skipped, for its last line.
+    // Files of the running queue placed, skipped, and placed while their
+    // server copy stayed where the profile deletes them, for its last line.
     int placedInQueue_ = 0;
     int skippedInQueue_ = 0;
+    int keptInQueue_ = 0;
     QTimer* waitLineTimer_ = nullptr;
     qint64 waitUntilMs_ = 0;
     qint64 shownWaitSeconds_ = -1;

@@ -81,6 +81,13 @@ struct FtpClient::Channel {
     bool closedByServer = false;
     // When the channel last heard from the server, for the keep-alive.
     std::chrono::steady_clock::time_point lastExchange;
+    // A NOOP of the running wait was refused or met a closed connection: no
+    // more until the next request.
+    bool keepAliveEnded = false;
+    // The URL path of the running or last download, and whether it was
+    // asked again after the server closed the connection it met.
+    QString downloadPath;
+    bool askedAgain = false;
 
     ~Channel() {
         if (worker.joinable()) {

@@ -164,6 +164,8 @@ class FtpClient {
     // never replaced (FCE_ERR_OPEN_FILE). Not one byte past the least of the
     // limit set by SetDownloadLimit and the size the 150 reply names is
     // written: a server sending more ends the download with FCE_ERR_OVERRUN.
+    // A download that meets a connection the server closed (421, its end)
+    // before any of its bytes was written is asked once more on a new one.
     virtual int fceGetFile(int channel, const QString& name, const QString& localName = QString());
     // The most bytes the channel's next download may bring (below 0: no
     // limit but the 150 reply's); fceGetFile uses it up.
@@ -179,7 +181,9 @@ class FtpClient {
     // channel waits: AbortWait ends it (FCE_ERR_HALTED, the connection
     // closed). A connected channel with no transfer sends NOOP whenever it has
     // been quiet for the keep-alive time, so that the server does not end it
-    // as idle.
+    // as idle; once a NOOP is refused or meets a closed connection, none is
+    // sent until the next request (which opens the connection again if it
+    // must), and the wait goes on.
     virtual int Pause(int channel, std::chrono::milliseconds time);
     // Ends the wait of the channel's request at once, from the interface
     // that the wait lets run: the request answers FCE_ERR_HALTED and the
@@ -219,8 +223,10 @@ class FtpClient {
     void StartRequest(Channel& c, const QString& path);
     // The request's commands and replies kept in the channel's dialogue.
     void ListenToDialogue(Channel& c);
-    // NOOP on the channel's connection; its answer is not needed.
-    void KeepAlive(Channel& c);
+    // NOOP on the channel's connection: FCE_ERR_HALTED when the wait was
+    // ended meanwhile; a NOOP that failed ends the keep-alive until the next
+    // request.
+    int KeepAlive(Channel& c);
     // The steps of a request that is asked once more on a new connection
     // when the server closed the one it met.
     int AgainIfClosed(const std::function<int()>& request);
@@ -231,6 +237,12 @@ class FtpClient {
     void DropWhatIsNoFile(Channel& c, QString& buffer);
     int SizeEntryOnce(Channel& c, const QString& name, QString& buffer);
     int FactsOnce(Channel& c, const QString& name, FtpFileFacts& facts, const QString& listedLike);
+    // The download request of c.downloadPath, ready to run.
+    void StartDownload(Channel& c);
+    // True (once per download) when a download that ended with `result`
+    // is to be asked again on a new connection: the server closed the one
+    // it met, and no byte of it was written.
+    bool AskAgain(Channel& c, int result);
     void StopWorker(Channel& c);
     void ResetConnection(Channel& c);
     int FinishTransfer(Channel& c, int curlCode);

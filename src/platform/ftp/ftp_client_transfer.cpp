@@ -91,28 +91,16 @@ int FtpClient::fceGetFile(int channel, const QString& name, const QString& local
     c->fd = ::open(local.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (c->fd < 0) return FCE_ERR_OPEN_FILE;
     c->bytes = 0;
-    c->announced = -1;
-    c->started = false;
     c->limit = std::exchange(c->nextLimit, -1);
-    c->overran = false;
-    c->writeFailed = false;
-    c->stop = false;
-    c->finished = false;
-    StartRequest(*c, c->serverPath + EscapedName(ServerName(*c, name)));
-    curl_easy_setopt(c->easy, CURLOPT_WRITEFUNCTION, WriteFile);
-    curl_easy_setopt(c->easy, CURLOPT_WRITEDATA, c);
-    curl_easy_setopt(c->easy, CURLOPT_BUFFERSIZE, kDownloadBufferBytes);
-    // The file is read to the server's end of it: a SIZE answer that is
-    // short, refused or changing neither cuts nor fails the download. What
-    // arrived is compared with the size afterwards, by the caller.
-    curl_easy_setopt(c->easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
-    // With that, libcurl no longer reads the size the 150 reply names: it
-    // is taken here, for the caller's comparison.
-    curl_easy_setopt(c->easy, CURLOPT_DEBUGFUNCTION, KeepAnnouncedSize);
-    curl_easy_setopt(c->easy, CURLOPT_DEBUGDATA, c);
-    curl_easy_setopt(c->easy, CURLOPT_VERBOSE, 1L);
+    c->downloadPath = c->serverPath + EscapedName(ServerName(*c, name));
+    c->askedAgain = false;
+    StartDownload(*c);
     if (c->autoDriver) {
-        const int result = Perform(*c);
+        int result = Perform(*c);
+        if (AskAgain(*c, result)) {
+            StartDownload(*c);
+            result = Perform(*c);
+        }
         return FinishTransfer(*c, result);
     }
     c->transfer = true;
@@ -123,6 +111,39 @@ int FtpClient::fceGetFile(int channel, const QString& name, const QString& local
     }
     c->worker = std::thread(RunTransfer, c);
     return FCE_OK;
+}
+
+void FtpClient::StartDownload(Channel& c) {
+    c.overran = false;
+    c.writeFailed = false;
+    c.stop = false;
+    c.finished = false;
+    c.announced = -1;
+    c.started = false;
+    StartRequest(c, c.downloadPath);
+    curl_easy_setopt(c.easy, CURLOPT_WRITEFUNCTION, WriteFile);
+    curl_easy_setopt(c.easy, CURLOPT_WRITEDATA, &c);
+    curl_easy_setopt(c.easy, CURLOPT_BUFFERSIZE, kDownloadBufferBytes);
+    // The file is read to the server's end of it: a SIZE answer that is
+    // short, refused or changing neither cuts nor fails the download. What
+    // arrived is compared with the size afterwards, by the caller.
+    curl_easy_setopt(c.easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    // With that, libcurl no longer reads the size the 150 reply names: it
+    // is taken here, for the caller's comparison.
+    curl_easy_setopt(c.easy, CURLOPT_DEBUGFUNCTION, KeepAnnouncedSize);
+    curl_easy_setopt(c.easy, CURLOPT_DEBUGDATA, &c);
+    curl_easy_setopt(c.easy, CURLOPT_VERBOSE, 1L);
+}
+
+bool FtpClient::AskAgain(Channel& c, int result) {
+    // A connection closed while the session was idle (the server's idle
+    // limit) says nothing of the file; once a byte is written, asking again
+    // would write it twice.
+    if (c.askedAgain || (result != FCE_ERR_CLOSED && result != FCE_ERR_LOST) ||
+        c.bytes.load(std::memory_order_relaxed) != 0 || c.writeFailed || c.overran)
+        return false;
+    c.askedAgain = true;
+    return true;
 }
 
 int FtpClient::FinishTransfer(Channel& c, int result) {
@@ -157,9 +178,18 @@ int FtpClient::fceDriver(int channel) {
     if (!c->transfer) return c->lastResult < 0 ? c->lastResult : 0;
     if (!c->finished.load(std::memory_order_acquire)) return 1;
     c->worker.join();
+    const int result = ResultOf(*c, c->workerResult);
+    if (AskAgain(*c, result)) {
+        // On a new connection, with the session's log-in and folder.
+        StartDownload(*c);
+        if (curl_multi_add_handle(c->multi, c->easy) == CURLM_OK) {
+            c->worker = std::thread(RunTransfer, c);
+            return 1;
+        }
+    }
     c->transfer = false;
     c->lastExchange = std::chrono::steady_clock::now();
-    return FinishTransfer(*c, ResultOf(*c, c->workerResult));
+    return FinishTransfer(*c, result);
 }
 
 int FtpClient::AbortTransfer(int channel) {

@@ -188,6 +188,7 @@ void FtpClient::StartRequest(Channel& c, const QString& path) {
     curl_easy_setopt(e, CURLOPT_DEBUGDATA, &c);
     curl_easy_setopt(e, CURLOPT_VERBOSE, 1L);
     c.closedByServer = false;
+    c.keepAliveEnded = false;
     c.listing.clear();
     c.asciiListing.clear();
     c.ascii = true;
@@ -274,10 +275,10 @@ int FtpClient::Pause(int channel, std::chrono::milliseconds time) {
     const auto until = std::chrono::steady_clock::now() + time;
     for (auto now = std::chrono::steady_clock::now(); !c->abort && now < until;
          now = std::chrono::steady_clock::now()) {
-        if (c->connected && now - c->lastExchange >= keepAliveEvery_) {
-            // An ended NOOP has closed the connection; the pause ends with it.
-            KeepAlive(*c);
-            if (!c->busy) return FCE_ERR_HALTED;
+        if (c->connected && !c->keepAliveEnded && now - c->lastExchange >= keepAliveEvery_) {
+            // Only a NOOP ended by the interface ends the pause (the
+            // connection gone with it); a failed one does not.
+            if (KeepAlive(*c) == FCE_ERR_HALTED) return FCE_ERR_HALTED;
             continue;
         }
         if (QCoreApplication::instance()) QCoreApplication::processEvents();
@@ -287,19 +288,24 @@ int FtpClient::Pause(int channel, std::chrono::milliseconds time) {
     return EndWait(*c, FCE_OK);
 }
 
-void FtpClient::KeepAlive(Channel& c) {
+int FtpClient::KeepAlive(Channel& c) {
     StartRequest(c, c.serverPath);
     curl_easy_setopt(c.easy, CURLOPT_NOBODY, 1L);
     curl_slist* commands = curl_slist_append(nullptr, "NOOP");
     // Sent as a step of the request (libcurl sends commands after a request
     // while the interface waits).
     curl_easy_setopt(c.easy, CURLOPT_QUOTE, commands);
-    // What the server answers does not matter: a connection it has closed
-    // is opened again by the next request.
-    const bool ended = Perform(c) == FCE_ERR_HALTED;
+    const int result = Perform(c);
     curl_easy_setopt(c.easy, CURLOPT_QUOTE, nullptr);
     curl_slist_free_all(commands);
-    c.busy = !ended;
+    // Ended by the interface: the connection is gone, and the wait with it.
+    if (result == FCE_ERR_HALTED) return result;
+    c.busy = true;
+    // A refused NOOP costs the connection (libcurl closes it) and one met by
+    // a close found it gone: another would only log in again each time. The
+    // next request opens it again, once.
+    if (result < 0) c.keepAliveEnded = true;
+    return result;
 }
 
 int FtpClient::AgainIfClosed(const std::function<int()>& request) {

@@ -161,6 +161,10 @@ TEST_F(FtpDownloadViewTest, AHaltPressedWhileTheServerCopyGoesStopsBeforeTheNext
 // size that can be read (refused, "213 abc", "213 ") gets its files
 // downloaded unchecked and kept on the server, and the session goes on to
 // the next file; where its LIST line gives the size, they are checked by it.
+// A file placed whose server copy stays (placed unchecked, or its DELE
+// refused) is told in the last line where the profile deletes downloaded
+// files: the next session fetches it again. Where the profile keeps them,
+// the line is as ever.
 TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServerCopy) {
     struct Case {
         const char* sizeReply;
@@ -170,14 +174,30 @@ TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServer
         const char* message;
         QStringList queued;
         bool deleted;
+        bool profileDeletes = true;
     } cases[] = {
         // The listing gives no sizes: each look is SIZE's.
-        {"213 10",
-         {"MLSD", "LIST"},
+        {"213 10", {"MLSD", "LIST"}, -1, false, " DOWNLOAD TOO LONG: kept on server", {}, false},
+        {"550 SIZE not allowed.",
+         {"LIST", "MLSD", "MLST"},
          -1,
          false,
-         " DOWNLOAD STOPPED: the server sent more than it announced; the file stays on the server",
-         {},
+         " DOWNLOAD COMPLETE: 2 kept on server",
+         {"a.wav", "b.wav"},
+         false},
+        {"213 abc",
+         {"LIST", "MLSD", "MLST"},
+         -1,
+         false,
+         " DOWNLOAD COMPLETE: 2 kept on server",
+         {"a.wav", "b.wav"},
+         false},
+        {"213 ",
+         {"LIST", "MLSD", "MLST"},
+         -1,
+         false,
+         " DOWNLOAD COMPLETE: 2 kept on server",
+         {"a.wav", "b.wav"},
          false},
         {"550 SIZE not allowed.",
          {"LIST", "MLSD", "MLST"},
@@ -185,20 +205,7 @@ TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServer
          false,
          " DOWNLOAD COMPLETE",
          {"a.wav", "b.wav"},
-         false},
-        {"213 abc",
-         {"LIST", "MLSD", "MLST"},
-         -1,
          false,
-         " DOWNLOAD COMPLETE",
-         {"a.wav", "b.wav"},
-         false},
-        {"213 ",
-         {"LIST", "MLSD", "MLST"},
-         -1,
-         false,
-         " DOWNLOAD COMPLETE",
-         {"a.wav", "b.wav"},
          false},
         // The size from the LIST line, or from MLSD and MLST.
         {"550 SIZE not allowed.",
@@ -209,26 +216,35 @@ TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServer
          {"a.wav", "b.wav"},
          true},
         {"550 SIZE not allowed.", {}, -1, false, " DOWNLOAD COMPLETE", {"a.wav", "b.wav"}, true},
+        // Checked, and the server refuses to delete.
+        {"",
+         {"DELE"},
+         -1,
+         false,
+         " DOWNLOAD COMPLETE: 2 kept on server",
+         {"a.wav", "b.wav"},
+         false},
         {"550 SIZE not allowed.",
          {},
          100000,
          false,
-         " DOWNLOAD INCOMPLETE: the file stays on the server",
+         " DOWNLOAD INCOMPLETE: kept on server",
          {},
          false},
         {"550 SIZE not allowed.",
          {"LIST", "MLSD", "MLST"},
          100000,
          true,
-         " DOWNLOAD INCOMPLETE: the file stays on the server",
+         " DOWNLOAD INCOMPLETE: kept on server",
          {},
          false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 refused %2 cut %3 announced %4")
+        SCOPED_TRACE(QStringLiteral("%1 refused %2 cut %3 announced %4 deletes %5")
                          .arg(QLatin1String(c.sizeReply), c.refused.join(u' '))
                          .arg(c.cutAfter)
                          .arg(c.announceSize)
+                         .arg(c.profileDeletes)
                          .toStdString());
         for (const QString& name : QueueEntries())
             QFile::remove(queue_ + name);
@@ -242,16 +258,21 @@ TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServer
         StartServer(options);
         ServerFile(QStringLiteral("a.wav"), QByteArray(300000, 'a'));
         ServerFile(QStringLiteral("b.wav"), QByteArray(200000, 'b'));
-        UseProfile({true, true, {}});
+        UseProfile({true, c.profileDeletes, {}});
         window->bConnect->click();
-        ASSERT_TRUE(WaitFor([&] { return Shown(QLatin1String(c.message)); }));
+        ASSERT_TRUE(WaitFor([&] { return Shown(QLatin1String(c.message)); }))
+            << shown_.join(u'|').toStdString();
         ASSERT_TRUE(WaitFor([&] { return !state().FtpConnected; }));
+        // The queue's last line is the session's.
+        if (!c.queued.isEmpty()) EXPECT_EQ(shown_.last(), QLatin1String(c.message));
         EXPECT_EQ(QueueEntries(), c.queued);
         for (const QString& name : c.queued)
             EXPECT_EQ(ReadAll(queue_ + name),
                       QByteArray(name == "a.wav" ? 300000 : 200000, name.at(0).toLatin1()));
         EXPECT_EQ(OnServer("a.wav") && OnServer("b.wav"), !c.deleted);
-        EXPECT_EQ(client_->deleted.size(), c.deleted ? 2 : 0)
+        // A delete is asked for a checked file only, where the profile asks.
+        const bool checked = c.deleted || c.refused.contains(QStringLiteral("DELE"));
+        EXPECT_EQ(client_->deleted.size(), checked ? 2 : 0)
             << client_->deleted.join(' ').toStdString();
         EXPECT_FALSE(Shown(QStringLiteral(" DOWNLOAD COMPLETE")) && c.queued.isEmpty());
         // A file already cut short is not waited for.
@@ -281,7 +302,7 @@ TEST_F(FtpDownloadViewTest, AFileGoneOrNotAFileIsSkippedAndAFullDiskStopsTheQueu
          QStringLiteral("gone.wav\r\na.wav\r\n"),
          false,
          false,
-         {QStringLiteral(" FILE SKIPPED: not a file on the server: gone.wav"),
+         {QStringLiteral(" FILE SKIPPED: not a file: gone.wav"),
           QStringLiteral(" DOWNLOAD COMPLETE: 1 of 2 skipped")},
          {QStringLiteral("a.wav")},
          false},
@@ -289,7 +310,7 @@ TEST_F(FtpDownloadViewTest, AFileGoneOrNotAFileIsSkippedAndAFullDiskStopsTheQueu
          QString(),
          true,
          false,
-         {QStringLiteral(" FILE SKIPPED: not a file on the server: sub.wav"),
+         {QStringLiteral(" FILE SKIPPED: not a file: sub.wav"),
           QStringLiteral(" DOWNLOAD COMPLETE: 1 of 2 skipped")},
          {QStringLiteral("a.wav")},
          false,
@@ -314,8 +335,8 @@ TEST_F(FtpDownloadViewTest, AFileGoneOrNotAFileIsSkippedAndAFullDiskStopsTheQueu
          QStringLiteral("gone.wav\r\nlost.wav\r\n"),
          false,
          false,
-         {QStringLiteral(" FILE SKIPPED: not a file on the server: gone.wav"),
-          QStringLiteral(" FILE SKIPPED: not a file on the server: lost.wav"),
+         {QStringLiteral(" FILE SKIPPED: not a file: gone.wav"),
+          QStringLiteral(" FILE SKIPPED: not a file: lost.wav"),
           QStringLiteral(" NOTHING DOWNLOADED: 2 skipped")},
          {},
          false},
@@ -323,7 +344,7 @@ TEST_F(FtpDownloadViewTest, AFileGoneOrNotAFileIsSkippedAndAFullDiskStopsTheQueu
          QString(),
          false,
          true,
-         {QStringLiteral(" CANNOT WRITE FILE: the FTP queue folder is full or not writable"),
+         {QStringLiteral(" CANNOT WRITE FILE: disk full or read-only"),
           QStringLiteral(" DISCONNECTED")},
          {},
          true},
@@ -421,7 +442,7 @@ TEST_F(FtpDownloadViewTest, AFileStillBeingUploadedIsNeitherPlacedNorDeleted) {
         window->bConnect->click();
         ASSERT_TRUE(WaitFor([&] { return !state().FtpConnected; }, 120000));
         EXPECT_EQ(writer.state(), QProcess::Running) << "the upload ended before the check";
-        EXPECT_TRUE(Shown(QStringLiteral(" FILE SKIPPED: still changing on the server: a.wav")));
+        EXPECT_TRUE(Shown(QStringLiteral(" FILE SKIPPED: changing: a.wav")));
         EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE: 1 of 3 skipped")));
         EXPECT_EQ(QueueEntries(), (QStringList{"b.wav", "c.wav"}));
         EXPECT_EQ(ReadAll(queue_ + "b.wav"), b);
@@ -453,18 +474,19 @@ TEST_F(FtpDownloadViewTest, AFileStillBeingUploadedIsNeitherPlacedNorDeleted) {
 }
 
 // A file not taken is told as what happened to it: changed while the queue
-// waited, or rewritten at its size where MDTM is refused (skipped, the queue
-// goes on), renamed on the server (skipped, the
-// queue goes on), a download the server never started (no 150 reply within
-// the stall bound, as behind an upload lock: skipped, the queue goes on), a
-// second look the server closed the connection for, on the connection opened
-// again too (skipped, the queue goes on), a second look the
-// server never answered, or a server sending more than it announced (the
-// session ends). The server keeps it.
+// waited, or rewritten at its size where MDTM is refused, or, on a server
+// without MLSD whose LIST gives the minute, within the listing's minute at
+// the start, middle or end of the window (skipped, the queue goes on, the
+// newer copy kept), renamed on the server (skipped, the queue goes on), a download the server never
+// started (no 150 reply within the stall bound, as behind an upload lock: skipped, the queue goes
+// on), a second look the server closed the connection for, on the connection opened again too
+// (skipped, the queue goes on), a second look the server never answered, or a server sending more
+// than it announced (the session ends). The server keeps it.
 TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
     enum class Meanwhile {
         Appended,
         Rewritten,
+        RewrittenInTheMinute,
         Renamed,
         RetrHeld,
         LookClosed,
@@ -476,35 +498,48 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
         Meanwhile meanwhile;
         const char* line;
         QStringList queued;
+        // The wait line the change comes at: the first with at most these
+        // seconds left (0: the first).
+        int atSecondsLeft = 0;
     } cases[] = {
-        {"changed",
-         Meanwhile::Appended,
-         " FILE SKIPPED: still changing on the server: a.wav",
-         {"b.wav"}},
+        {"changed", Meanwhile::Appended, " FILE SKIPPED: changing: a.wav", {"b.wav"}},
         // No MDTM: the time of the listing's line, read again, tells.
         {"rewritten at the same size, MDTM refused",
          Meanwhile::Rewritten,
-         " FILE SKIPPED: still changing on the server: a.wav",
+         " FILE SKIPPED: changing: a.wav",
          {"b.wav"}},
-        {"renamed",
-         Meanwhile::Renamed,
-         " FILE SKIPPED: gone from the server or renamed: a.wav",
-         {"b.wav"}},
+        // No MLSD nor MLST (vsftpd's defaults): MDTM, taken before the bytes.
+        {"rewritten within the listing's minute, MLSD refused, at the start of the window",
+         Meanwhile::RewrittenInTheMinute,
+         " FILE SKIPPED: changing: a.wav",
+         {"b.wav"},
+         0},
+        {"rewritten within the listing's minute, MLSD refused, in the middle of the window",
+         Meanwhile::RewrittenInTheMinute,
+         " FILE SKIPPED: changing: a.wav",
+         {"b.wav"},
+         2},
+        {"rewritten within the listing's minute, MLSD refused, at the end of the window",
+         Meanwhile::RewrittenInTheMinute,
+         " FILE SKIPPED: changing: a.wav",
+         {"b.wav"},
+         1},
+        {"renamed", Meanwhile::Renamed, " FILE SKIPPED: gone: a.wav", {"b.wav"}},
         {"the server never started the download",
          Meanwhile::RetrHeld,
-         " FILE SKIPPED: the server did not start sending it: a.wav",
+         " FILE SKIPPED: not sent: a.wav",
          {"b.wav"}},
         {"the server closed the connection at the second look, twice",
          Meanwhile::LookClosed,
-         " FILE SKIPPED: the server closed the connection: a.wav",
+         " FILE SKIPPED: server closed: a.wav",
          {"b.wav"}},
         {"the second look timed out",
          Meanwhile::LookHeld,
-         " DOWNLOAD NOT CHECKED: the server did not answer; the file stays on the server",
+         " DOWNLOAD NOT CHECKED: kept on server",
          {}},
         {"more than announced",
          Meanwhile::SizeUnderstated,
-         " DOWNLOAD STOPPED: the server sent more than it announced; the file stays on the server",
+         " DOWNLOAD TOO LONG: kept on server",
          {}},
     };
     for (const Case& c : cases) {
@@ -526,6 +561,10 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
             options.closes = {{QStringLiteral("SIZE"), 1}, {QStringLiteral("SIZE"), 2}};
         // A listing that gives no sizes: each look is SIZE's.
         if (c.meanwhile == Meanwhile::Rewritten) options.refused = {QStringLiteral("MDTM")};
+        const bool inTheMinute = c.meanwhile == Meanwhile::RewrittenInTheMinute;
+        if (inTheMinute) options.refused = {QStringLiteral("MLSD"), QStringLiteral("MLST")};
+        // Three seconds to tell its start, middle and end apart.
+        view_->SetSettleWindow(std::chrono::seconds(inTheMinute ? 3 : 2));
         if (c.meanwhile == Meanwhile::SizeUnderstated) {
             options.sizeReply = QStringLiteral("213 300000");
             options.refused = {QStringLiteral("MLSD"), QStringLiteral("LIST")};
@@ -537,19 +576,30 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
         ServerFile(QStringLiteral("a.wav"), a);
         ServerFile(QStringLiteral("b.wav"), Pattern(100000));
         const QString onServer = root_.path() + QStringLiteral("/a.wav");
+        // Ten seconds into a minute an hour ago: LIST shows the minute.
+        QDateTime inAMinute = QDateTime::currentDateTime().addSecs(-3600);
+        inAMinute.setTime(QTime(inAMinute.time().hour(), inAMinute.time().minute(), 10));
+        if (inTheMinute) {
+            QFile f(onServer);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(inAMinute, QFileDevice::FileModificationTime));
+        }
         bool acted = false;
         const QMetaObject::Connection hook = QObject::connect(
             window->eMessage, &QLineEdit::textChanged, window.get(), [&](const QString& text) {
                 if (acted || !text.startsWith(QLatin1String(" WAITING "))) return;
+                if (c.atSecondsLeft > 0 && text.section(u' ', 2, 2).toInt() > c.atSecondsLeft)
+                    return;
                 acted = true;
                 if (c.meanwhile == Meanwhile::Appended) {
                     QFile f(onServer);
                     if (f.open(QIODevice::Append)) f.write("more");
                 }
-                if (c.meanwhile == Meanwhile::Rewritten) {
+                if (c.meanwhile == Meanwhile::Rewritten || inTheMinute) {
                     QFile f(onServer);
                     if (f.open(QIODevice::WriteOnly)) f.write(rewritten);
-                    f.setFileTime(QDateTime::currentDateTime().addSecs(120),
+                    f.setFileTime(inTheMinute ? inAMinute.addSecs(30)
+                                              : QDateTime::currentDateTime().addSecs(120),
                                   QFileDevice::FileModificationTime);
                 }
                 if (c.meanwhile == Meanwhile::Renamed)
@@ -559,69 +609,20 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
         window->bConnect->click();
         ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
         QObject::disconnect(hook);
+        if (c.meanwhile <= Meanwhile::Renamed) EXPECT_TRUE(acted);
         EXPECT_TRUE(Shown(QString::fromLatin1(c.line))) << shown_.join(u'|').toStdString();
         EXPECT_EQ(QueueEntries(), c.queued);
         EXPECT_EQ(client_->deleted, c.queued);
         EXPECT_EQ(ReadAll(c.meanwhile == Meanwhile::Renamed ? onServer + QStringLiteral(".old")
                                                             : onServer)
                       .left(a.size()),
-                  c.meanwhile == Meanwhile::Rewritten ? rewritten : a);
+                  c.meanwhile == Meanwhile::Rewritten || inTheMinute ? rewritten : a);
         // One of two skipped, the queue gone on; or the session ended.
         EXPECT_EQ(Shown(QStringLiteral(" DOWNLOAD COMPLETE: 1 of 2 skipped")), !c.queued.isEmpty());
         EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
         server_.reset();
         QDir(root_.path()).removeRecursively();
         QDir().mkpath(root_.path());
-    }
-}
-
-// A server that closes a control connection idle for a while (here 2 s,
-// against a window of 5 s, as a 10 s limit against the program's 35 s): the
-// wait sends NOOP often enough to keep it, or, where the server closes it
-// anyway, the second look connects again and takes its look there. Every
-// file is placed and deleted on the server in the one session.
-TEST_F(FtpDownloadViewTest, AServerThatClosesAnIdleConnectionStillHasEveryFilePlaced) {
-    struct Case {
-        const char* what;
-        std::chrono::milliseconds keepAlive;
-        bool noops;
-        int logIns;
-    } cases[] = {
-        {"kept alive", std::chrono::milliseconds(500), true, 1},
-        {"closed by the server, connected again", std::chrono::milliseconds(60000), false, 2},
-    };
-    view_->SetSettleWindow(std::chrono::seconds(5));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (const QString& name : QueueEntries())
-            QFile::remove(queue_ + name);
-        shown_.clear();
-        client_ = std::make_unique<ShapedClient>(FtpClient::kStallLimit, c.keepAlive);
-        ASSERT_EQ(client_->fceAttach(1), 0);
-        FtpServer::Options options;
-        options.idleTimeout = 2;
-        options.logCommands = true;
-        StartServer(options);
-        const QByteArray a = Pattern(300000), b = Pattern(200000), d = Pattern(100000);
-        ServerFile(QStringLiteral("a.wav"), a);
-        ServerFile(QStringLiteral("b.wav"), b);
-        ServerFile(QStringLiteral("d.wav"), d);
-        UseProfile({true, true, {}});
-        window->bConnect->click();
-        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
-        EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE"))) << shown_.join(u'|').toStdString();
-        EXPECT_EQ(QueueEntries(), (QStringList{"a.wav", "b.wav", "d.wav"}));
-        EXPECT_EQ(ReadAll(queue_ + "a.wav"), a);
-        EXPECT_EQ(ReadAll(queue_ + "b.wav"), b);
-        EXPECT_EQ(ReadAll(queue_ + "d.wav"), d);
-        EXPECT_EQ(client_->deleted, (QStringList{"a.wav", "b.wav", "d.wav"}));
-        EXPECT_TRUE(QDir(root_.path()).isEmpty());
-        const QStringList log = server_->Log();
-        EXPECT_EQ(log.contains(QStringLiteral("CMD NOOP")), c.noops);
-        EXPECT_EQ(log.count(QStringLiteral("CMD PASS")), c.logIns) << log.join(u',').toStdString();
-        EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
-        ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
-        server_.reset();
     }
 }
 
@@ -713,9 +714,7 @@ TEST_F(FtpDownloadViewTest, NamesBeginningWithADotAreNeitherTakenNorDeleted) {
     UseProfile({true, true, {}});
     window->bConnect->click();
     ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DOWNLOAD COMPLETE")); }));
-    EXPECT_EQ(
-        shown_.count(QStringLiteral(" FILES LEFT ON THE SERVER: names beginning with \".\": 2")),
-        1);
+    EXPECT_EQ(shown_.count(QStringLiteral(" FILES LEFT ON SERVER: 2 starting \".\"")), 1);
     EXPECT_EQ(QueueEntries(), QStringList{"a.wav"});
     EXPECT_EQ(client_->deleted, QStringList{"a.wav"});
     EXPECT_TRUE(OnServer(".hidden.wav"));

@@ -290,14 +290,12 @@ TEST_F(FtpDownloadViewTest, CraftedNamesAreRefusedAndNothingIsWritten) {
         const bool dotted = crafted[0] == '.';
         if (dotted) {
             ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" FTP FILE LIST REFRESHED")); }));
-            EXPECT_TRUE(
-                Shown(QStringLiteral(" FILES LEFT ON THE SERVER: names beginning with \".\": 1")));
+            EXPECT_TRUE(Shown(QStringLiteral(" FILES LEFT ON SERVER: 1 starting \".\"")));
             EXPECT_EQ(window->listFtpList->count(), 0);
             window->bConnect->click();
         }
         ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
-        EXPECT_EQ(Shown(QStringLiteral(" FILE NAME REFUSED: the file stays on the server")),
-                  !dotted);
+        EXPECT_EQ(Shown(QStringLiteral(" FILE NAME REFUSED: kept on server")), !dotted);
         EXPECT_TRUE(QueueEntries().isEmpty());
         EXPECT_TRUE(client_->deleted.isEmpty());
         EXPECT_TRUE(OnServer("x"));
@@ -315,7 +313,7 @@ TEST_F(FtpDownloadViewTest, AFileThatIsNotWhatWasListedStaysOnTheServer) {
     UseProfile({true, true, {}});
     window->bConnect->click();
     ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
-    EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD INCOMPLETE: the file stays on the server")));
+    EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD INCOMPLETE: kept on server")));
     EXPECT_TRUE(OnServer("a.wav"));
     EXPECT_TRUE(client_->deleted.isEmpty());
     EXPECT_EQ(QueueEntries(), QStringList{});

@@ -1,12 +1,13 @@
 // The looks and the waits of the Download view: first looks from the listing,
-// what is waited for, a look that goes unanswered, the staging folder, and a
-// Download pressed as a halted session ends.
+// what is waited for, a look that goes unanswered, a server's idle limit, the
+// staging folder, and a Download pressed as a halted session ends.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -29,9 +30,11 @@ void Idle(int ms) {
 // window or more before Download waits for nothing, each file looked at again
 // before its bytes; one listed less than a window before waits only the rest.
 // A file whose upload went on after the listing and ended before its turn is
-// placed, not skipped, after one wait, and fetched once.
+// placed, not skipped, after one wait, and fetched once. One whose upload
+// goes on throughout waits at the end of the queue once, and is skipped when
+// it is still changing then: the session ends, the upload still running.
 TEST_F(FtpDownloadViewTest, TheListingsAgeDecidesWhatIsWaited) {
-    enum class Grew { Never, BeforeDownload, AfterDownload };
+    enum class Grew { Never, BeforeDownload, AfterDownload, Throughout };
     struct Case {
         const char* what;
         int listedBeforeMs; // from the listing to the Download press
@@ -42,6 +45,7 @@ TEST_F(FtpDownloadViewTest, TheListingsAgeDecidesWhatIsWaited) {
         {"listed less than a window before", 1500, Grew::Never, 1},
         {"an upload that ended after the listing", 4500, Grew::BeforeDownload, 1},
         {"an upload that ended between Download and its turn", 4500, Grew::AfterDownload, 1},
+        {"an upload that goes on throughout", 4500, Grew::Throughout, 1},
     };
     view_->SetSettleWindow(std::chrono::seconds(4));
     for (const Case& c : cases) {
@@ -57,6 +61,23 @@ TEST_F(FtpDownloadViewTest, TheListingsAgeDecidesWhatIsWaited) {
         QByteArray z = Pattern(100000);
         ServerFile(QStringLiteral("a.wav"), a);
         ServerFile(QStringLiteral("z.wav"), z);
+        // An uploader adding to z.wav every half second, well within the
+        // window, for a minute: far past the session's end (some 10 s),
+        // though not for ever, so that a session waiting on it again and
+        // again ends, and fails, once it stops.
+        QProcess writer;
+        if (c.grew == Grew::Throughout) {
+            writer.start(QStringLiteral("/usr/bin/python3"),
+                         {QStringLiteral("-c"),
+                          QStringLiteral("import sys, time\n"
+                                         "with open(sys.argv[1], 'ab') as f:\n"
+                                         "    for i in range(120):\n"
+                                         "        f.write(b'u' * 1000); f.flush()\n"
+                                         "        print('wrote', flush=True)\n"
+                                         "        time.sleep(0.5)\n"),
+                          root_.path() + QStringLiteral("/z.wav")});
+            ASSERT_TRUE(writer.waitForReadyRead(30000));
+        }
         UseProfile({false, true, {}});
         window->bConnect->click();
         ASSERT_TRUE(WaitFor([&] { return window->listFtpList->count() == 2; }));
@@ -77,6 +98,24 @@ TEST_F(FtpDownloadViewTest, TheListingsAgeDecidesWhatIsWaited) {
         window->bDownload->click();
         ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
         QObject::disconnect(hook);
+        if (c.grew == Grew::Throughout) {
+            EXPECT_EQ(writer.state(), QProcess::Running) << "the upload ended before the check";
+            writer.kill();
+            writer.waitForFinished();
+            EXPECT_TRUE(Shown(QStringLiteral(" FILE SKIPPED: changing: z.wav")))
+                << shown_.join(u'|').toStdString();
+            EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE: 1 of 2 skipped")))
+                << shown_.join(u'|').toStdString();
+            EXPECT_EQ(QueueEntries(), QStringList{"a.wav"});
+            EXPECT_EQ(client_->deleted, QStringList{"a.wav"});
+            EXPECT_TRUE(OnServer("z.wav"));
+            // Never fetched: it changed at each look before its bytes.
+            EXPECT_EQ(server_->Log().count(QStringLiteral("CMD RETR")), 1);
+            EXPECT_EQ(WaitsShown(), 1) << shown_.join(u'|').toStdString();
+            ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
+            server_.reset();
+            continue;
+        }
         EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE"))) << shown_.join(u'|').toStdString();
         EXPECT_EQ(QueueEntries(), (QStringList{"a.wav", "z.wav"}));
         EXPECT_EQ(ReadAll(queue_ + "a.wav"), a);
@@ -99,27 +138,134 @@ TEST_F(FtpDownloadViewTest, TheListingsAgeDecidesWhatIsWaited) {
 // A first look the server does not answer (here within a stall bound of 2 s)
 // counts as a look without facts at that time, for the rest of the queue too:
 // the queue waits once, and its files are placed unverified, kept on the
-// server.
+// server, as the last line says. On a server without MLSD whose MDTM goes
+// unanswered before the bytes, the look after the download has a finer time
+// than the first: the file is placed and kept on the server, and the next
+// file, looked at a window after the listing, is checked and deleted.
 TEST_F(FtpDownloadViewTest, AFirstLookThatTimesOutStartsNoSecondWait) {
-    client_ = std::make_unique<ShapedClient>(std::chrono::seconds(2));
-    ASSERT_EQ(client_->fceAttach(1), 0);
-    FtpServer::Options options;
-    // A listing without sizes: SIZE gives a.wav's entry, then its first look.
-    options.refused = {QStringLiteral("MLSD"), QStringLiteral("LIST")};
-    options.holds.push_back({QStringLiteral("SIZE"), 2, -1});
-    StartServer(options);
-    const QByteArray a = Pattern(200000), b = Pattern(100000);
-    ServerFile(QStringLiteral("a.wav"), a);
-    ServerFile(QStringLiteral("b.wav"), b);
-    UseProfile({true, true, {}});
-    window->bConnect->click();
-    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
-    EXPECT_EQ(WaitsShown(), 1) << shown_.join(u'|').toStdString();
-    EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE")));
-    EXPECT_EQ(ReadAll(queue_ + "a.wav"), a);
-    EXPECT_EQ(ReadAll(queue_ + "b.wav"), b);
-    EXPECT_TRUE(OnServer("a.wav") && OnServer("b.wav"));
-    EXPECT_TRUE(client_->deleted.isEmpty());
+    struct Case {
+        const char* what;
+        QStringList refused;
+        FtpServer::Options::Hold hold;
+        int waits;
+        QStringList deleted;
+        const char* line;
+    } cases[] = {
+        // A listing without sizes: SIZE gives a.wav's entry, then its first
+        // look.
+        {"the first look",
+         {"MLSD", "LIST"},
+         {"SIZE", 2, -1},
+         1,
+         {},
+         " DOWNLOAD COMPLETE: 2 kept on server"},
+        // LIST's minute, and MDTM's time asked before the bytes.
+        {"MDTM before the bytes",
+         {"MLSD", "MLST"},
+         {"MDTM", 1, -1},
+         0,
+         {"b.wav"},
+         " DOWNLOAD COMPLETE: 1 kept on server"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : QueueEntries())
+            QFile::remove(queue_ + name);
+        shown_.clear();
+        client_ = std::make_unique<ShapedClient>(std::chrono::seconds(2));
+        ASSERT_EQ(client_->fceAttach(1), 0);
+        FtpServer::Options options;
+        options.refused = c.refused;
+        options.holds.push_back(c.hold);
+        StartServer(options);
+        const QByteArray a = Pattern(200000), b = Pattern(100000);
+        ServerFile(QStringLiteral("a.wav"), a);
+        ServerFile(QStringLiteral("b.wav"), b);
+        UseProfile({true, true, {}});
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+        EXPECT_EQ(WaitsShown(), c.waits) << shown_.join(u'|').toStdString();
+        ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
+        EXPECT_EQ(shown_.last(), QLatin1String(c.line)) << shown_.join(u'|').toStdString();
+        EXPECT_EQ(ReadAll(queue_ + "a.wav"), a);
+        EXPECT_EQ(ReadAll(queue_ + "b.wav"), b);
+        EXPECT_TRUE(OnServer("a.wav"));
+        EXPECT_EQ(OnServer("b.wav"), c.deleted.isEmpty());
+        EXPECT_EQ(client_->deleted, c.deleted);
+        server_.reset();
+    }
+}
+
+// A server that closes a control connection idle for a while (here 2 s,
+// against a window of 5 s, as a 10 s limit against the program's 35 s): the
+// wait sends NOOP often enough to keep it, or, where the server closes it
+// anyway, the second look connects again and takes its look there. A
+// Download pressed after the idle limit, within the window, asks for the
+// first file again on a new connection. A NOOP refused or met by a close
+// ends the keep-alive for that wait (one log-in more, at the next look), and
+// never the session. Every file is placed and deleted on the server in the
+// one session.
+TEST_F(FtpDownloadViewTest, AServerThatClosesAnIdleConnectionStillHasEveryFilePlaced) {
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds keepAlive;
+        bool noops;
+        int logIns;
+        int idleBeforeDownloadMs = 0; // 0: the profile downloads as it connects
+        QStringList refused{};
+        std::vector<FtpServer::Options::Close> closes{};
+    } cases[] = {
+        {"kept alive", std::chrono::milliseconds(500), true, 1},
+        {"closed by the server, connected again", std::chrono::milliseconds(60000), false, 2},
+        {"Download pressed after the idle limit", std::chrono::milliseconds(500), true, 2, 3000},
+        {"a NOOP refused", std::chrono::milliseconds(500), true, 2, 0, {"NOOP"}},
+        {"a NOOP met by a close", std::chrono::milliseconds(500), true, 2, 0, {}, {{"NOOP", 1}}},
+    };
+    view_->SetSettleWindow(std::chrono::seconds(5));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : QueueEntries())
+            QFile::remove(queue_ + name);
+        shown_.clear();
+        client_ = std::make_unique<ShapedClient>(FtpClient::kStallLimit, c.keepAlive);
+        ASSERT_EQ(client_->fceAttach(1), 0);
+        FtpServer::Options options;
+        options.idleTimeout = 2;
+        options.logCommands = true;
+        options.refused = c.refused;
+        options.closes = c.closes;
+        StartServer(options);
+        const QByteArray a = Pattern(300000), b = Pattern(200000), d = Pattern(100000);
+        ServerFile(QStringLiteral("a.wav"), a);
+        ServerFile(QStringLiteral("b.wav"), b);
+        ServerFile(QStringLiteral("d.wav"), d);
+        UseProfile({c.idleBeforeDownloadMs == 0, true, {}});
+        window->bConnect->click();
+        if (c.idleBeforeDownloadMs > 0) {
+            // The user lists, reads the list, then presses Download.
+            ASSERT_TRUE(WaitFor([&] { return window->listFtpList->count() == 3; }));
+            WaitFor([] { return false; }, c.idleBeforeDownloadMs);
+            window->cmdFtpListToDownload->click();
+            window->bDownload->click();
+        }
+        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+        EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE"))) << shown_.join(u'|').toStdString();
+        EXPECT_FALSE(Shown(QStringLiteral(" DOWNLOAD HALTED")));
+        EXPECT_EQ(QueueEntries(), (QStringList{"a.wav", "b.wav", "d.wav"}));
+        EXPECT_EQ(ReadAll(queue_ + "a.wav"), a);
+        EXPECT_EQ(ReadAll(queue_ + "b.wav"), b);
+        EXPECT_EQ(ReadAll(queue_ + "d.wav"), d);
+        EXPECT_EQ(client_->deleted, (QStringList{"a.wav", "b.wav", "d.wav"}));
+        EXPECT_TRUE(QDir(root_.path()).isEmpty());
+        const QStringList log = server_->Log();
+        EXPECT_EQ(log.contains(QStringLiteral("CMD NOOP")) ||
+                      log.contains(QStringLiteral("REFUSED NOOP")),
+                  c.noops);
+        EXPECT_EQ(log.count(QStringLiteral("CMD PASS")), c.logIns) << log.join(u',').toStdString();
+        EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
+        ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
+        server_.reset();
+    }
 }
 
 // Something else under the staging folder's name in the queue folder: a file
@@ -151,8 +297,7 @@ TEST_F(FtpDownloadViewTest, AFileInTheStagingFoldersPlaceIsMovedAsideAndKept) {
     dialogs.Answer(DialogAnswer::Ok);
     window->bConnect->click();
     ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
-    EXPECT_TRUE(Shown(
-        QStringLiteral(" CANNOT WRITE FILE: .staging in the FTP queue folder is not a folder")))
+    EXPECT_TRUE(Shown(QStringLiteral(" CANNOT WRITE FILE: .staging not a folder")))
         << shown_.join(u'|').toStdString();
     EXPECT_TRUE(OnServer("b.wav"));
     EXPECT_EQ(ReadAll(queue_ + ".staging_1"), "someone's");
@@ -239,10 +384,12 @@ TEST_F(FtpDownloadViewTest, TheListShowsTheListingsSizesAndNoFolders) {
     }
 }
 
-// The wait line fits the status box of the window as it is shown, at its
-// design size and with its style's font, for every count the window's wait
-// can show.
-TEST_F(FtpDownloadViewTest, TheWaitLineFitsTheStatusBoxOfTheShownWindow) {
+// Every line the download shows of its own fits the status box of the window
+// as it is shown, at its design size and with its style's font: the wait line
+// for every count the window's wait can show, each skip line naming a file of
+// a dozen letters, each line that ends a session, and the queue's last line
+// with counts of up to three digits (up to two where it has two counts).
+TEST_F(FtpDownloadViewTest, EveryLineOfTheDownloadFitsTheStatusBoxOfTheShownWindow) {
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     const qint64 longest =
@@ -253,6 +400,40 @@ TEST_F(FtpDownloadViewTest, TheWaitLineFitsTheStatusBoxOfTheShownWindow) {
         EXPECT_TRUE(line.contains(QString::number(seconds))) << line.toStdString();
         EXPECT_TRUE(FitsStatusBox(line)) << line.toStdString();
     }
+    const QString name = QStringLiteral("a-growing.wav");
+    QStringList lines;
+    for (const FtpSkipReason reason :
+         {FtpSkipReason::Changing, FtpSkipReason::Gone, FtpSkipReason::Closed,
+          FtpSkipReason::NotSent, FtpSkipReason::NotAFile}) {
+        const QString line = FtpSkipLine(reason, name);
+        EXPECT_TRUE(line.startsWith(QLatin1String(" FILE SKIPPED: "))) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(QStringLiteral(": ") + name)) << line.toStdString();
+        lines << line;
+    }
+    for (const FtpStopReason reason :
+         {FtpStopReason::NotChecked, FtpStopReason::TooLong, FtpStopReason::Incomplete,
+          FtpStopReason::Failed, FtpStopReason::NameRefused, FtpStopReason::StagingNotFolder,
+          FtpStopReason::CannotWrite})
+        lines << FtpStopLine(reason);
+    struct Counts {
+        int placed, skipped, kept;
+        const char* line;
+    } counts[] = {
+        {3, 0, 0, " DOWNLOAD COMPLETE"},
+        {1, 998, 0, " DOWNLOAD COMPLETE: 998 of 999 skipped"},
+        {999, 0, 999, " DOWNLOAD COMPLETE: 999 kept on server"},
+        {99, 99, 99, " DOWNLOAD COMPLETE: 99 skipped, 99 kept"},
+        {0, 999, 0, " NOTHING DOWNLOADED: 999 skipped"},
+    };
+    for (const Counts& c : counts) {
+        EXPECT_EQ(FtpQueueEndLine(c.placed, c.skipped, c.kept), QLatin1String(c.line));
+        lines << QLatin1String(c.line);
+    }
+    lines << FtpDotNamesLine(999);
+    EXPECT_EQ(lines.size(), QSet<QString>(lines.cbegin(), lines.cend()).size())
+        << lines.join(u'|').toStdString();
+    for (const QString& line : lines)
+        EXPECT_TRUE(FitsStatusBox(line)) << line.toStdString();
 }
 
 } // namespace
