@@ -25,6 +25,8 @@ QString ComboFtpFolderList::SelectedText() const {
 
 void FtpStatusLine::SetStatusText(const QString& text) {
     box_->setText(text);
+    // A line longer than the box shows its start: what happened, then the name.
+    box_->setCursorPosition(0);
 }
 
 } // namespace velmora

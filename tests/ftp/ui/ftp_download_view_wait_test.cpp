@@ -434,6 +434,16 @@ TEST_F(FtpDownloadViewTest, EveryLineOfTheDownloadFitsTheStatusBoxOfTheShownWind
         << lines.join(u'|').toStdString();
     for (const QString& line : lines)
         EXPECT_TRUE(FitsStatusBox(line)) << line.toStdString();
+
+    // A dictation's name can be longer than the box: the line's start, which
+    // says what happened, stays in view.
+    const QString dictation = QStringLiteral("1234 0 Author-One 4711 3 7 2026 9 5 7 12 0 3 "
+                                             "X-1001 0 P_.wav");
+    const QString longLine = FtpSkipLine(FtpSkipReason::Changing, dictation);
+    ASSERT_FALSE(FitsStatusBox(longLine));
+    status_->Display(longLine);
+    EXPECT_EQ(window->eMessage->text(), longLine);
+    EXPECT_EQ(window->eMessage->cursorPosition(), 0);
 }
 
 } // namespace
