@@ -1,0 +1,221 @@
+// The whole program as a user meets it at the keyboard, under a window
+// manager: the real splash, main window, services and settings (the shipped
+// ones, whose intake sweep runs every step: the FTP routing, the DSS
+// auto-import with its own list refresh, the recorder queues), real pauses.
+// A key goes where a typed one does: to the window that has the keys, which
+// hands it to an open menu.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/velmora_program.h"
+#include "platform/core/clock.h"
+#include "settings/run_state.h"
+#include "settings/settings_database.h"
+#include "shell/main_window.h"
+#include "support/program_run.h"
+#include "support/scripted_dialogs.h"
+#include "support/shipped_database.h"
+#include "support/temp_drive.h"
+#include "support/wav_fixture.h"
+
+namespace velmora::test {
+namespace {
+
+QString Dictation(int number) {
+    return QStringLiteral("%1 0 Ann-Other 12 1 15 2024 9 30 0 1 0 1 R1 0 0_.wav")
+        .arg(number, 4, 10, QLatin1Char('0'));
+}
+
+class SeatTest : public ::testing::Test {
+  protected:
+    // The program folder as the install leaves it, three dictations in the
+    // first source and a recording waiting in the DSS import folder (the
+    // auto-import sends it on).
+    void SetUp() override {
+        ASSERT_TRUE(QDir().mkpath(program + "/Shipped"));
+        ASSERT_TRUE(QFile::copy(ShippedDatabaseFile(), program + "/Shipped/Velmora.mdb"));
+        ASSERT_TRUE(SettingsDatabase::CreateFromShipped(program));
+        for (const char* queue :
+             {"/Files/PendingProcessing/dS2Queue", "/Files/PendingProcessing/eU2Queue",
+              "/Files/PendingProcessing/dssQueue", "/Files/InQueue"})
+            ASSERT_TRUE(QDir().mkpath(program + queue));
+        for (int n = 1; n <= 3; ++n) {
+            WriteSineWav(program + "/Files/InQueue/" + Dictation(n), 8000, 3000);
+            MakeOld(program + "/Files/InQueue/" + Dictation(n));
+        }
+        WriteSineWav(program + "/Files/PendingProcessing/dssQueue/Memo.wav", 8000, 1000);
+        MakeOld(program + "/Files/PendingProcessing/dssQueue/Memo.wav");
+    }
+
+    // Runs the program until it ends; `refreshed` runs after its first
+    // refresh. Its exit code (0 through the exit's Yes).
+    int Run(const ProgramStep& refreshed) {
+        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        int exitCode = -1;
+        {
+            SystemClock clock;
+            RecordingShell shell;
+            MediaOutputs nullOutputs;
+            nullOutputs.audio = QStringLiteral("null");
+            nullOutputs.video = QStringLiteral("null");
+            VelmoraProgram velmora(program, clock, dialogs, shell, nullOutputs);
+            exitCode = RunProgram(velmora, 240000, refreshed).exitCode;
+            state = nullptr;
+        }
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+        for (const auto& box : dialogs.shown())
+            ADD_FAILURE() << "unexpected box: " << box.title.toStdString() << ": "
+                          << box.text.toStdString();
+        return exitCode;
+    }
+
+    // The window shown and given the keys, as the desktop gives them.
+    static void TakeKeys(frmMain& window) {
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
+    }
+    // A key typed: it goes to the window that has the keys.
+    static void Type(frmMain& window, Qt::Key key,
+                     Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWindow* target = QGuiApplication::focusWindow();
+        if (!target) target = window.windowHandle();
+        QTest::keyClick(target, key, modifiers);
+        QCoreApplication::processEvents();
+    }
+    static bool ListLampYellow(const frmMain& window) {
+        return window.shapeUpdateFileList->palette().color(QPalette::Window) == QColor(255, 255, 0);
+    }
+    // Runs `start` (a refresh) with `during` called on every turn of the
+    // interface while it runs (every 5 ms); true when `during` said it was
+    // done before the refresh ended.
+    static bool DuringRefresh(frmMain& window, const std::function<void()>& start,
+                              const std::function<bool()>& during) {
+        bool done = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+            if (!done) done = during();
+        });
+        poll.start(5);
+        start();
+        poll.stop();
+        return done;
+    }
+    bool AllWorkMenus(const frmMain& window, bool on) const {
+        for (QAction* menu : window.WorkMenus())
+            if (menu->isEnabled() != on) return false;
+        return true;
+    }
+
+    TempDrive drive;
+    QTemporaryDir config;
+    QString program = drive.ProgramFolder();
+    ScriptedDialogs dialogs;
+    RunState* state = nullptr;
+};
+
+// A menu opened by its key while the Available refresh runs stays open to
+// its end: its items are off while the refresh runs, whatever its steps do
+// (Up and Enter there choose nothing), and on after it, so Up and Enter
+// choose File > Exit. No key meant for the menu reaches the list: no
+// dictation opens.
+TEST_F(SeatTest, AMenuOpenedInARefreshKeepsItsKeys) {
+    int step = 0;
+    bool openedDuring = false, openAtBuild = false, questionDuring = true;
+    const int exitCode = Run([&](VelmoraProgram& velmora, frmMain& w) {
+        TakeKeys(w);
+        if (::testing::Test::HasFatalFailure()) return;
+        RunState& s = velmora.Context().runState;
+        const bool reached = DuringRefresh(
+            w, [&] { w.mnuViewQueue->trigger(); },
+            [&] {
+                if (step == 0 && w.listViewInQueue->isHidden() && w.mnuFile->isEnabled()) {
+                    Type(w, Qt::Key_F, Qt::AltModifier);
+                    openedDuring = w.mnuFileMenu->isVisible();
+                    step = 1;
+                } else if (step == 1 && ListLampYellow(w)) {
+                    // The import's list refresh is over; the build is next.
+                    openAtBuild = w.mnuFileMenu->isVisible();
+                    Type(w, Qt::Key_Up);
+                    Type(w, Qt::Key_Return);
+                    questionDuring = w.frameExit->isVisible();
+                    return true;
+                }
+                return false;
+            });
+        EXPECT_TRUE(reached);
+        EXPECT_TRUE(openedDuring);
+        EXPECT_TRUE(openAtBuild);
+        EXPECT_FALSE(questionDuring);
+        EXPECT_FALSE(s.ListRefreshInProgress);
+        ASSERT_TRUE(w.mnuFileMenu->isVisible()) << "the refresh closed the menu";
+        Type(w, Qt::Key_Up);
+        Type(w, Qt::Key_Return);
+        EXPECT_FALSE(w.mnuFileMenu->isVisible());
+        EXPECT_TRUE(w.frameExit->isVisible());
+        EXPECT_FALSE(s.JobStarted);
+        EXPECT_TRUE(s.CurrentFileName.isEmpty());
+        // Yes by its key ends the program.
+        if (w.frameExit->isVisible()) Type(w, Qt::Key_Return);
+    });
+    EXPECT_EQ(exitCode, 0);
+}
+
+// The exit question opened (by the window's close box) while Refresh List
+// runs keeps the keys when the refresh ends: the menus stay off, the focus
+// stays on its Yes, Up opens nothing behind it and Escape answers No; then
+// the menus are back and File > Exit, Yes ends the program, all by keys.
+TEST_F(SeatTest, TheExitQuestionOpenedInARefreshKeepsItsKeys) {
+    bool questionDuring = false;
+    const int exitCode = Run([&](VelmoraProgram& velmora, frmMain& w) {
+        TakeKeys(w);
+        if (::testing::Test::HasFatalFailure()) return;
+        RunState& s = velmora.Context().runState;
+        const bool reached = DuringRefresh(
+            w, [&] { w.cmdUpdateFileList->click(); },
+            [&] {
+                if (!w.listViewInQueue->isHidden()) return false;
+                w.close();
+                questionDuring = w.frameExit->isVisible();
+                return true;
+            });
+        EXPECT_TRUE(reached);
+        EXPECT_TRUE(questionDuring);
+        ASSERT_TRUE(w.frameExit->isVisible());
+        EXPECT_TRUE(AllWorkMenus(w, false));
+        EXPECT_EQ(QApplication::focusWidget(), w.cmdExitYes);
+        const int selected = s.AvailableSelectedIndex;
+        Type(w, Qt::Key_Up);
+        Type(w, Qt::Key_Down);
+        EXPECT_EQ(s.AvailableSelectedIndex, selected);
+        EXPECT_FALSE(s.JobStarted);
+        Type(w, Qt::Key_Escape);
+        EXPECT_FALSE(w.frameExit->isVisible());
+        EXPECT_TRUE(AllWorkMenus(w, true));
+        EXPECT_FALSE(s.JobStarted);
+        Type(w, Qt::Key_F, Qt::AltModifier);
+        ASSERT_TRUE(w.mnuFileMenu->isVisible());
+        Type(w, Qt::Key_Up);
+        Type(w, Qt::Key_Return);
+        ASSERT_TRUE(w.frameExit->isVisible());
+        Type(w, Qt::Key_Return);
+    });
+    EXPECT_EQ(exitCode, 0);
+}
+
+} // namespace
+} // namespace velmora::test
