@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QMenu>
@@ -23,6 +24,7 @@
 
 #include "app/velmora_program.h"
 #include "platform/core/clock.h"
+#include "platform/ui/desktop_shell.h"
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
 #include "shell/main_window.h"
@@ -62,25 +64,28 @@ class SeatTest : public ::testing::Test {
     }
 
     // Runs the program until it ends; `refreshed` runs after its first
-    // refresh. Its exit code (0 through the exit's Yes).
-    int Run(const ProgramStep& refreshed) {
+    // refresh. Its exit code (0 through the exit's Yes). The desktop is
+    // recorded, not asked, unless `desktop` is given. Any box fails the
+    // test unless `boxesExpected`.
+    int Run(const ProgramStep& refreshed, Shell* desktop = nullptr) {
         const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         int exitCode = -1;
         {
             SystemClock clock;
-            RecordingShell shell;
+            RecordingShell recorded;
             MediaOutputs nullOutputs;
             nullOutputs.audio = QStringLiteral("null");
             nullOutputs.video = QStringLiteral("null");
-            VelmoraProgram velmora(program, clock, dialogs, shell, nullOutputs);
+            VelmoraProgram velmora(program, clock, dialogs, desktop ? *desktop : recorded,
+                                   nullOutputs);
             exitCode = RunProgram(velmora, 240000, refreshed).exitCode;
-            state = nullptr;
         }
         qputenv("XDG_CONFIG_HOME", oldConfig);
-        for (const auto& box : dialogs.shown())
-            ADD_FAILURE() << "unexpected box: " << box.title.toStdString() << ": "
-                          << box.text.toStdString();
+        if (!boxesExpected)
+            for (const auto& box : dialogs.shown())
+                ADD_FAILURE() << "unexpected box: " << box.title.toStdString() << ": "
+                              << box.text.toStdString();
         return exitCode;
     }
 
@@ -125,7 +130,7 @@ class SeatTest : public ::testing::Test {
     QTemporaryDir config;
     QString program = drive.ProgramFolder();
     ScriptedDialogs dialogs;
-    RunState* state = nullptr;
+    bool boxesExpected = false;
 };
 
 // A menu opened by its key while the Available refresh runs stays open to
@@ -215,6 +220,52 @@ TEST_F(SeatTest, TheExitQuestionOpenedInARefreshKeepsItsKeys) {
         Type(w, Qt::Key_Return);
     });
     EXPECT_EQ(exitCode, 0);
+}
+
+// On a desktop whose opener (xdg-open) is there but finds nothing to open
+// with, Documents and Check for Updates each say so in a box once the
+// opener has ended with its failure (3, "no method available").
+TEST_F(SeatTest, WhatTheOpenerCannotOpenIsTold) {
+    QTemporaryDir bin;
+    QFile opener(bin.path() + QStringLiteral("/xdg-open"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write(
+        "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
+    boxesExpected = true;
+    DesktopShell desktop;
+    const int exitCode = Run(
+        [&](VelmoraProgram&, frmMain& w) {
+            TakeKeys(w);
+            if (::testing::Test::HasFatalFailure()) return;
+            w.mnuDocuments->trigger();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.shown().size() == 1; }, 60000));
+            dialogs.Answer(DialogAnswer::Yes);
+            w.mnuCheckForUpdates->trigger();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.shown().size() == 3; }, 60000));
+            TakeKeys(w);
+            Type(w, Qt::Key_F, Qt::AltModifier);
+            Type(w, Qt::Key_Up);
+            Type(w, Qt::Key_Return);
+            if (w.frameExit->isVisible()) Type(w, Qt::Key_Return);
+        },
+        &desktop);
+    qputenv("PATH", oldPath);
+    EXPECT_EQ(exitCode, 0);
+    const QList<ScriptedDialogs::Shown>& boxes = dialogs.shown();
+    ASSERT_EQ(boxes.size(), 3);
+    EXPECT_EQ(boxes[0].title, "Velmora - Documents");
+    EXPECT_TRUE(boxes[0].text.endsWith(
+        "could not be opened.\n\n\rNo program that shows folders was found on this computer."))
+        << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[1].title, "Velmora - Updates"); // the question
+    EXPECT_EQ(boxes[2].title, "Velmora - Updates");
+    EXPECT_TRUE(boxes[2].text.endsWith(
+        "could not be opened.\n\n\rNo web browser was found on this computer."))
+        << boxes[2].text.toStdString();
 }
 
 } // namespace
