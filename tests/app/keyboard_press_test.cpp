@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +27,8 @@
 #include "config/ui/pages/cross_reference_frame.h"
 #include "config/ui/pages/work_filters_page.h"
 #include "ftp/ftp_profiles.h"
+#include "ftp/send_to.h"
+#include "ftp/ui/send_to_controls.h"
 #include "keyboard_window_fixture.h"
 #include "platform/media/movie_player.h"
 #include "shell/about_box_window.h"
@@ -275,6 +278,41 @@ TEST_F(KeyboardPressTest, AMenuClosedInARefreshTakesTheRefreshsState) {
     EXPECT_TRUE(window->frameExit->isVisible());
     EXPECT_FALSE(state().JobStarted);
     if (window->frameExit->isVisible()) window->cmdExitNo->click();
+}
+
+// A dictation chosen by the keys and sent on by Send To leaves the list:
+// Play goes off with it, and a press on it opens nothing and tells nothing
+// (the file is not "in use by another user": it is gone). Copy To keeps the
+// dictation listed, and Play with it.
+TEST_F(KeyboardPressTest, PlayGoesOffWithTheDictationSent) {
+    const QString destination = SendToRootFolder() + QStringLiteral("/Office");
+    ASSERT_TRUE(QDir().mkpath(destination));
+    services->sendTo->LoadSendToDestinations();
+    ListThreeAndShow();
+    if (HasFatalFailure()) return;
+    for (const int index : {1, 0}) {
+        SCOPED_TRACE(index == 0 ? "Send To" : "Copy To");
+        window->FocusBox();
+        Press(Qt::Key_Down);
+        const QString chosen = state().CurrentFileName;
+        ASSERT_FALSE(chosen.isEmpty());
+        ASSERT_TRUE(window->cmdPlay->isEnabled());
+        const qsizetype boxes = dialogs.shown().size();
+        dialogs.Answer(DialogAnswer::Yes);
+        window->cmdUploadTo[index]->click();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dialogs.shown().size(), boxes + 1);
+        ASSERT_TRUE(Exists(destination + u'/' + chosen));
+        EXPECT_EQ(window->cmdPlay->isEnabled(), index == 1);
+        EXPECT_FALSE(window->cmdComplete->isEnabled());
+        if (index == 1) continue;
+        EXPECT_EQ(window->listViewInQueue->topLevelItemCount(), 2);
+        window->cmdPlay->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs.shown().size(), boxes + 1);
+        EXPECT_FALSE(state().JobStarted);
+        EXPECT_EQ(window->listViewInQueue->topLevelItemCount(), 2);
+    }
 }
 
 // The bar that chooses FTP profiles 2 to 25 steps by the arrow keys and
