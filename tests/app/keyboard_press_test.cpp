@@ -393,6 +393,47 @@ TEST_F(KeyboardPressTest, LockedWorkFilterComboOpensWithAltDown) {
     EXPECT_TRUE(dialog.isVisible());
 }
 
+// The name box over each cross-reference list is the pair's one stop: a
+// name typed there is stored, and F4 or Alt+Down opens the list under it
+// (Escape shuts it and the box has the keys again); the number combo under
+// its box takes the arrow keys.
+TEST_F(KeyboardPressTest, ACrossReferenceBoxOpensTheListUnderIt) {
+    frmConfiguration& dialog = OpenSettingsDialog();
+    Activate(&dialog);
+    dialog.tabConfiguration->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    CrossReferenceFrame& x = *dialog.crossReferences;
+    x.comboWorkXRefNumericSorter->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(x.comboWorkXRefNumericSorter->hasFocus());
+    Press(Qt::Key_Down);
+    EXPECT_EQ(x.comboWorkXRefNumericSorter->currentIndex(), 1);
+    EXPECT_EQ(x.txtWorkXRefNumericSorter->text(), "1");
+    const struct {
+        const char* name;
+        QLineEdit* box;
+        QComboBox* list;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } pairs[] = {
+        {"Work F4", x.txtWorkXRef, x.comboWorkCrossRef, Qt::Key_F4, Qt::NoModifier},
+        {"Dept Alt+Down", x.txtDeptXRef, x.comboDeptCrossRef, Qt::Key_Down, Qt::AltModifier},
+    };
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.name);
+        p.box->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(p.box->hasFocus());
+        p.box->selectAll();
+        QTest::keyClicks(p.box, QStringLiteral("Letters"));
+        Press(p.key, p.modifiers);
+        ASSERT_TRUE(p.list->view()->isVisible());
+        EXPECT_EQ(p.list->itemText(1), "Letters"); // stored before the list opened
+        QTest::keyClick(p.list->view(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(p.list->view()->isVisible());
+        EXPECT_TRUE(dialog.isVisible());
+    }
+}
+
 // A page chosen by the arrow keys on the tabs leaves the keys on the tabs,
 // WORK FILTERS included, so the next arrow goes on to the next page.
 TEST_F(KeyboardPressTest, TabsKeepTheArrowsAcrossThePages) {
