@@ -140,7 +140,7 @@ class SeatTest : public ::testing::Test {
 // dictation opens.
 TEST_F(SeatTest, AMenuOpenedInARefreshKeepsItsKeys) {
     int step = 0;
-    bool openedDuring = false, openAtBuild = false, questionDuring = true;
+    bool openedDuring = false, openAtBuild = false, questionDuring = true, flagAtBuild = false;
     const int exitCode = Run([&](VelmoraProgram& velmora, frmMain& w) {
         TakeKeys(w);
         if (::testing::Test::HasFatalFailure()) return;
@@ -155,6 +155,7 @@ TEST_F(SeatTest, AMenuOpenedInARefreshKeepsItsKeys) {
                 } else if (step == 1 && ListLampYellow(w)) {
                     // The import's list refresh is over; the build is next.
                     openAtBuild = w.mnuFileMenu->isVisible();
+                    flagAtBuild = s.ListRefreshInProgress;
                     Type(w, Qt::Key_Up);
                     Type(w, Qt::Key_Return);
                     questionDuring = w.frameExit->isVisible();
@@ -166,6 +167,8 @@ TEST_F(SeatTest, AMenuOpenedInARefreshKeepsItsKeys) {
         EXPECT_TRUE(openedDuring);
         EXPECT_TRUE(openAtBuild);
         EXPECT_FALSE(questionDuring);
+        // The import's own refresh cleared no flag of the outer one.
+        EXPECT_TRUE(flagAtBuild);
         EXPECT_FALSE(s.ListRefreshInProgress);
         ASSERT_TRUE(w.mnuFileMenu->isVisible()) << "the refresh closed the menu";
         Type(w, Qt::Key_Up);
