@@ -417,6 +417,8 @@ TEST_F(KeyboardPressTest, ACrossReferenceBoxOpensTheListUnderIt) {
     } pairs[] = {
         {"Work F4", x.txtWorkXRef, x.comboWorkCrossRef, Qt::Key_F4, Qt::NoModifier},
         {"Dept Alt+Down", x.txtDeptXRef, x.comboDeptCrossRef, Qt::Key_Down, Qt::AltModifier},
+        // The list's own arrow clicked with the mouse.
+        {"Work click", x.txtWorkXRef, x.comboWorkCrossRef, Qt::Key_unknown, Qt::NoModifier},
     };
     for (const auto& p : pairs) {
         SCOPED_TRACE(p.name);
@@ -424,7 +426,11 @@ TEST_F(KeyboardPressTest, ACrossReferenceBoxOpensTheListUnderIt) {
         ASSERT_TRUE(p.box->hasFocus());
         p.box->selectAll();
         QTest::keyClicks(p.box, QStringLiteral("Letters"));
-        Press(p.key, p.modifiers);
+        if (p.key == Qt::Key_unknown)
+            QTest::mouseClick(p.list, Qt::LeftButton, {},
+                              QPoint(p.list->width() - 5, p.list->height() / 2));
+        else
+            Press(p.key, p.modifiers);
         ASSERT_TRUE(p.list->view()->isVisible());
         EXPECT_EQ(p.list->itemText(1), "Letters"); // stored before the list opened
         QTest::keyClick(p.list->view(), Qt::Key_Escape);

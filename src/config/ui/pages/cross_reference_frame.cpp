@@ -122,8 +122,6 @@ void CrossReferenceFrame::Build() {
     // goes to the box, and F4 or Alt+Down opens the list from it.
     comboWorkCrossRef->setFocusProxy(txtWorkXRef);
     comboDeptCrossRef->setFocusProxy(txtDeptXRef);
-    for (QComboBox* names : {comboWorkCrossRef, comboDeptCrossRef})
-        names->installEventFilter(this);
     // Each box writes its name when it loses the focus.
     for (QLineEdit* box : {txtWorkXRef, txtDeptXRef})
         box->installEventFilter(this);
@@ -160,11 +158,8 @@ void CrossReferenceFrame::Focus() {
 
 bool CrossReferenceFrame::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (watched == comboWorkCrossRef || watched == comboDeptCrossRef) {
-        // A name being typed is written before the list opens over it.
-        if (type == QEvent::MouseButtonPress) LeaveNameBoxes();
-    } else if (type == QEvent::KeyPress && (watched == txtWorkXRef || watched == txtDeptXRef) &&
-               OpensList(*static_cast<QKeyEvent*>(event))) {
+    if (type == QEvent::KeyPress && (watched == txtWorkXRef || watched == txtDeptXRef) &&
+        OpensList(*static_cast<QKeyEvent*>(event))) {
         LeaveNameBoxes();
         (watched == txtWorkXRef ? comboWorkCrossRef : comboDeptCrossRef)->showPopup();
         return true;
