@@ -77,8 +77,8 @@ class SilentDialogs : public Dialogs {
 
 class NoShell : public Shell {
   public:
-    bool OpenUrl(const QUrl&) override { return false; }
-    bool OpenPath(const QString&) override { return false; }
+    bool OpenUrl(const QUrl&, OpenFailed) override { return false; }
+    bool OpenPath(const QString&, OpenFailed) override { return false; }
 };
 
 } // namespace velmora::bench

@@ -65,6 +65,12 @@ void MainWindowExit::ExitRequest(frmMain::ExitRequestForm form) {
         }
         services_.jobs->cmdSave_Click();
     }
+    // The question holds the window: a refresh or any step ending under it
+    // switches no menu on and takes no keys from it.
+    if (!questionHeld_) {
+        questionHeld_ = true;
+        window_.HoldForQuestion();
+    }
     window_.frameExit->show();
     window_.frameExit->raise();
     window_.SetWorkMenusEnabled(false);
@@ -77,6 +83,10 @@ void MainWindowExit::cmdExitNo_Click() {
     window_.frameExit->hide();
     window_.SetWorkMenusEnabled(true);
     window_.FocusBox();
+    if (questionHeld_) {
+        questionHeld_ = false;
+        window_.ReleaseQuestion();
+    }
 }
 
 void MainWindowExit::cmdExitYes_Click() {

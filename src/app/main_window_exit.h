@@ -32,6 +32,8 @@ class MainWindowExit : public QObject {
     AppContext& context_;
     frmMain& window_;
     SubsystemServices& services_;
+    // The question shows and holds the window busy.
+    bool questionHeld_ = false;
 };
 
 } // namespace velmora

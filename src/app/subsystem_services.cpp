@@ -414,8 +414,17 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->workReports = std::make_unique<WorkReports>(context.programFolder, state, window,
                                                    context.dialogs, context.shell, clock);
     OldCompletedPurgeHooks purgeHooks;
-    purgeHooks.disableWorkListControls = [self] { self->busyState->DisableWorkListControls(); };
-    purgeHooks.enableWorkListControls = [self] { self->busyState->EnableWorkListControls(); };
+    // The daily purge holds the window for its length: run from a
+    // refresh's pause, its end leaves the menus to the refresh's.
+    frmMain* purgeWindow = &window;
+    purgeHooks.disableWorkListControls = [self, purgeWindow] {
+        purgeWindow->HoldBusy();
+        self->busyState->DisableWorkListControls();
+    };
+    purgeHooks.enableWorkListControls = [self, purgeWindow] {
+        self->busyState->EnableWorkListControls();
+        purgeWindow->ReleaseBusy();
+    };
     purgeHooks.pause = [self](double seconds) { self->pause(seconds); };
     s->oldCompletedPurge =
         std::make_unique<OldCompletedPurge>(state, settings, context.database, clock, window,

@@ -35,7 +35,9 @@ class ImportSurroundings {
     virtual void CloseMediaControl() = 0;
     // The Refresh action's lock: the seven work menus, both "Open Report"
     // buttons, "Send To", "Copy To" and their destinations. The unlock leaves
-    // the Completed view's "Open Report" disabled.
+    // the Completed view's "Open Report" disabled. The two come in pairs;
+    // nested in a refresh, the unlock gives the menus back only when the
+    // refresh ends.
     virtual void LockForImportRefresh() = 0;
     virtual void UnlockAfterImportRefresh() = 0;
     // The hourglass pointer while files are sent.

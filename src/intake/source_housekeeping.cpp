@@ -37,7 +37,7 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder,
     // A sweep ended by a failure or a halt leaves the flag set: every caller
     // is followed by an Available build, which clears it at its end, so the
     // lists are never locked by it.
-    bool& inProgress = state_.ListRefreshInProgress;
+    RefreshFlag& inProgress = state_.ListRefreshInProgress;
     inProgress = true;
     if (sourceFolder.isEmpty()) return;
     const QString folder = Paths::WithSlash(sourceFolder);

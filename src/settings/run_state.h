@@ -8,6 +8,43 @@
 
 namespace velmora {
 
+// The flag ListRefreshInProgress: set while a list is built, a refresh
+// around one or a purge runs. A step that runs a whole refresh holds it
+// (ListRefreshHold) for its length; while any holds it, it stays set
+// whatever the steps nested in the refresh write (the import list's
+// refresh, the list build, the relocation, a purge clear it as they end),
+// and it clears once, when the last hold ends.
+class RefreshFlag {
+  public:
+    RefreshFlag& operator=(bool on) {
+        on_ = on || holds_ > 0;
+        return *this;
+    }
+    operator bool() const { return on_; }
+    void Hold() {
+        ++holds_;
+        on_ = true;
+    }
+    void Release() {
+        if (holds_ > 0 && --holds_ == 0) on_ = false;
+    }
+
+  private:
+    bool on_ = false;
+    int holds_ = 0;
+};
+
+class ListRefreshHold {
+  public:
+    explicit ListRefreshHold(RefreshFlag& flag) : flag_(flag) { flag_.Hold(); }
+    ~ListRefreshHold() { flag_.Release(); }
+    ListRefreshHold(const ListRefreshHold&) = delete;
+    ListRefreshHold& operator=(const ListRefreshHold&) = delete;
+
+  private:
+    RefreshFlag& flag_;
+};
+
 // The program-wide variables, with the names the rest of the program knows
 // them by. One object, owned by the composition root and handed down.
 // Yes/no flags are bool. Folder variables end with "/".
@@ -59,7 +96,7 @@ struct RunState {
     bool Pausing = false;
 
     // --- Work lists -----------------------------------------------------------
-    bool ListRefreshInProgress = false;
+    RefreshFlag ListRefreshInProgress;
     bool HaltAvailableRefresh = false;
     bool HaltCompletedRefresh = false;
     bool HaltOldCompletedDeletion = false;

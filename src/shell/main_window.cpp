@@ -229,6 +229,10 @@ int frmMain::PlayerFrameHeightTwips() const {
 }
 
 void frmMain::FocusBox() {
+    if (!GivesAtOnce()) {
+        focusAsked_ = true;
+        return;
+    }
     if (txtFocus && txtFocus->isEnabled()) txtFocus->setFocus(Qt::OtherFocusReason);
 }
 

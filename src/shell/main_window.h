@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -68,8 +69,24 @@ class frmMain : public QMainWindow, public IntakeFeedback {
     // Centres the window on its screen.
     void CentreOnScreen();
 
-    // Gives the focus to the focus box; a failure is ignored.
+    // Gives the focus to the focus box; a failure is ignored. While the
+    // window is held busy the move waits for the last hold to end.
     void FocusBox();
+
+    // Holds of the window, counted. A step that keeps it busy for its
+    // length (a refresh, a job's finishing, the daily purge, and the import
+    // list's refresh nested in a refresh's sweep) holds it from its start to
+    // its end; the exit question holds it while it shows. A work menu asked
+    // on, and the focus box asked for, are given at once only while no
+    // question is held and at most one step is (the outermost step's own
+    // asks); otherwise they wait, and the state last asked is given when the
+    // last hold ends. So a nested step never undoes the outer step's lock,
+    // and a question keeps the keys whatever ends under it. A menu asked off
+    // goes off at once. Holds and releases come in pairs.
+    void HoldBusy();
+    void ReleaseBusy();
+    void HoldForQuestion();
+    void ReleaseQuestion();
 
     // --- This window's own event handling ---------------------------------
     void Form_Activate();
@@ -85,6 +102,9 @@ class frmMain : public QMainWindow, public IntakeFeedback {
     // work-list build lock: File and the six views.
     QList<QAction*> WorkMenus() const;
     void SetWorkMenusEnabled(bool on);
+    // One of the seven, as above: every switch of a work menu goes through
+    // here, so that the last state asked is the one a hold's end gives.
+    void SetWorkMenuEnabled(QAction* menu, bool on);
 
     // Sets the widths of the three lists to their defaults; stores nothing.
     void ResetListColumnWidths();
@@ -352,9 +372,31 @@ class frmMain : public QMainWindow, public IntakeFeedback {
     int widthTwips_ = 0;  // the last width asked for
     TabStops* tabStops_ = nullptr;
     bool everActivated_ = false;
+    // Asks are given at once (see HoldBusy).
+    bool GivesAtOnce() const { return questionHolds_ == 0 && stepHolds_ <= 1; }
+    // Gives what was asked last, once no hold is left.
+    void GiveBackIfFree();
+    // The window's holds, the state last asked of each work menu and
+    // whether the focus box was asked for while it waited.
+    int stepHolds_ = 0;
+    int questionHolds_ = 0;
+    QHash<QAction*, bool> menusAsked_;
+    bool focusAsked_ = false;
     // The last deactivation handed the activation to another window of the
     // program (not to another program).
     bool deactivatedToOwnWindow_ = false;
+};
+
+// Holds the window busy for a scope (frmMain::HoldBusy).
+class WindowBusyHold {
+  public:
+    explicit WindowBusyHold(frmMain& window) : window_(window) { window_.HoldBusy(); }
+    ~WindowBusyHold() { window_.ReleaseBusy(); }
+    WindowBusyHold(const WindowBusyHold&) = delete;
+    WindowBusyHold& operator=(const WindowBusyHold&) = delete;
+
+  private:
+    frmMain& window_;
 };
 
 } // namespace velmora

@@ -105,7 +105,42 @@ QList<QAction*> frmMain::WorkMenus() const {
 
 void frmMain::SetWorkMenusEnabled(bool on) {
     for (QAction* menu : WorkMenus())
-        SetMenuEntryEnabled(menu, on);
+        SetWorkMenuEnabled(menu, on);
+}
+
+void frmMain::SetWorkMenuEnabled(QAction* menu, bool on) {
+    menusAsked_.insert(menu, on);
+    if (!on || GivesAtOnce()) SetMenuEntryEnabled(menu, on);
+}
+
+void frmMain::HoldBusy() {
+    ++stepHolds_;
+}
+
+void frmMain::ReleaseBusy() {
+    if (stepHolds_ == 0) return;
+    --stepHolds_;
+    GiveBackIfFree();
+}
+
+void frmMain::HoldForQuestion() {
+    ++questionHolds_;
+}
+
+void frmMain::ReleaseQuestion() {
+    if (questionHolds_ == 0) return;
+    --questionHolds_;
+    GiveBackIfFree();
+}
+
+void frmMain::GiveBackIfFree() {
+    if (stepHolds_ > 0 || questionHolds_ > 0) return;
+    for (auto it = menusAsked_.cbegin(); it != menusAsked_.cend(); ++it)
+        SetMenuEntryEnabled(it.key(), it.value());
+    if (focusAsked_) {
+        focusAsked_ = false;
+        FocusBox();
+    }
 }
 
 } // namespace velmora

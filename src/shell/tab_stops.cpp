@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace velmora {
 
@@ -34,45 +35,55 @@ bool TakesTab(const QWidget* widget) {
 // the other may overlap by a pixel or two and still stand in two rows.
 constexpr int kRoundingOverlap = 2;
 
-// XY-cut: the widgets split into bands where a horizontal line crosses
-// none of them (rows, top to bottom), else where a vertical line does
-// (columns, left to right), each band in its own order; widgets that
-// overlap both ways go top to bottom, then left to right.
-QList<QWidget*> InReadingOrder(QList<QWidget*> widgets) {
-    if (widgets.size() < 2) return widgets;
+// What reading order places: a control, a frame holding controls, or the
+// controls marked as one column; its place and its stops in order.
+struct Placed {
+    QRect place;
+    QList<QWidget*> stops;
+};
+
+// XY-cut: the parts split into bands where a horizontal line crosses none
+// of them (rows, top to bottom), else where a vertical line does (columns,
+// left to right), each band in its own order; parts that overlap both ways
+// go top to bottom, then left to right.
+QList<Placed> InReadingOrder(QList<Placed> parts) {
+    if (parts.size() < 2) return parts;
     for (const bool rows : {true, false}) {
-        const auto start = [rows](const QWidget* w) { return rows ? w->y() : w->x(); };
-        const auto end = [rows](const QWidget* w) {
-            return rows ? w->y() + w->height() : w->x() + w->width();
+        const auto start = [rows](const Placed& p) { return rows ? p.place.y() : p.place.x(); };
+        const auto end = [rows](const Placed& p) {
+            return rows ? p.place.y() + p.place.height() : p.place.x() + p.place.width();
         };
-        std::stable_sort(widgets.begin(), widgets.end(),
-                         [&](const QWidget* a, const QWidget* b) { return start(a) < start(b); });
-        QList<QList<QWidget*>> bands{{widgets.first()}};
-        int reach = end(widgets.first());
-        for (qsizetype i = 1; i < widgets.size(); ++i) {
-            if (start(widgets[i]) >= reach - kRoundingOverlap) bands.append(QList<QWidget*>());
-            bands.last().append(widgets[i]);
-            reach = std::max(reach, end(widgets[i]));
+        std::stable_sort(parts.begin(), parts.end(),
+                         [&](const Placed& a, const Placed& b) { return start(a) < start(b); });
+        QList<QList<Placed>> bands{{parts.first()}};
+        int reach = end(parts.first());
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            if (start(parts[i]) >= reach - kRoundingOverlap) bands.append(QList<Placed>());
+            bands.last().append(parts[i]);
+            reach = std::max(reach, end(parts[i]));
         }
         if (bands.size() < 2) continue;
-        QList<QWidget*> ordered;
-        for (const QList<QWidget*>& band : bands)
+        QList<Placed> ordered;
+        for (const QList<Placed>& band : bands)
             ordered += InReadingOrder(band);
         return ordered;
     }
-    std::stable_sort(widgets.begin(), widgets.end(), [](const QWidget* a, const QWidget* b) {
-        return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+    std::stable_sort(parts.begin(), parts.end(), [](const Placed& a, const Placed& b) {
+        return a.place.y() != b.place.y() ? a.place.y() < b.place.y() : a.place.x() < b.place.x();
     });
-    return widgets;
+    return parts;
 }
+
+const char* const kReadingColumn = "velmoraReadingColumn";
 
 // The Tab stops under the parent in reading order, and `also` in its place
 // among them. A child that holds neither counts for nothing, so a hidden
-// control's place leaves the others' order alone.
+// control's place leaves the others' order alone. The children marked as
+// one column are read as one part, in the place they cover together.
 QList<QWidget*> StopsInReadingOrder(QWidget* parent, const QWidget* also,
                                     const std::function<bool(const QWidget*)>& isStop) {
-    QList<QWidget*> children;
-    QHash<QWidget*, QList<QWidget*>> inside;
+    QList<Placed> parts;
+    QHash<QString, QList<Placed>> columns;
     for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (child->isWindow() || child->isHidden()) continue;
         QList<QWidget*> stops;
@@ -81,16 +92,32 @@ QList<QWidget*> StopsInReadingOrder(QWidget* parent, const QWidget* also,
         else if (!TakesTab(child))
             stops = StopsInReadingOrder(child, also, isStop);
         if (stops.isEmpty()) continue;
-        children << child;
-        inside.insert(child, stops);
+        const QString column = child->property(kReadingColumn).toString();
+        if (column.isEmpty())
+            parts << Placed{child->geometry(), stops};
+        else
+            columns[column] << Placed{child->geometry(), stops};
+    }
+    for (const QList<Placed>& column : std::as_const(columns)) {
+        Placed whole;
+        for (const Placed& part : InReadingOrder(column)) {
+            whole.place = whole.place.isNull() ? part.place : whole.place.united(part.place);
+            whole.stops += part.stops;
+        }
+        parts << whole;
     }
     QList<QWidget*> ordered;
-    for (QWidget* child : InReadingOrder(children))
-        ordered += inside.value(child);
+    for (const Placed& part : InReadingOrder(parts))
+        ordered += part.stops;
     return ordered;
 }
 
 } // namespace
+
+void ReadAsOneColumn(const QList<QWidget*>& controls, const QString& column) {
+    for (QWidget* control : controls)
+        control->setProperty(kReadingColumn, column);
+}
 
 bool IsTabStop(const QWidget* widget) {
     // A part of a control (a combo's edit field) hands its focus to the

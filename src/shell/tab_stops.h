@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 class QWidget;
 
@@ -16,6 +18,11 @@ bool IsTabStop(const QWidget* widget);
 // chain), or the order a reader meets them on the window.
 enum class TabOrder { Chain, Reading };
 
+// Marks controls of one frame (siblings) as one column of a form under the
+// name given: in reading order they are read down together, in the place
+// they cover, whatever rows the controls beside them stand in.
+void ReadAsOneColumn(const QList<QWidget*>& controls, const QString& column);
+
 // The Tab order of a window whose handlers hand the focus to a hidden focus
 // box after every action. Tab and Shift+Tab stop only where IsTabStop holds,
 // and from the focus box they go on from the control the user last had,
@@ -25,7 +32,8 @@ enum class TabOrder { Chain, Reading };
 // is pressed: within each frame or group, rows from top to bottom and the
 // controls of a row from left to right; a frame's controls follow one
 // another, in the frame's own place among its neighbours; side-by-side
-// columns are read one after the other.
+// columns are read one after the other, and so are the controls marked as
+// one column.
 class TabStops : public QObject {
   public:
     // Both must outlive this object.

@@ -1,6 +1,7 @@
 // What the program's wiring adds to the main window's own events.
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -120,9 +121,10 @@ TEST_F(MenusWithServicesTest, DocumentsMovesTheFtpQueueDocumentsBeforeTheFolderO
     EXPECT_EQ(shell.openedPaths, QStringList{state().DocumentFolder});
 }
 
-// On a desktop with no program to open folders, files or pages, every
-// action that asked for one says so in a box naming what it could not open;
-// where the desktop opens it, no box follows.
+// On a desktop with no program to open folders, files or pages (no opener,
+// or an opener that ends saying it could not open the item), every action
+// that asked for one says so in a box naming what it could not open; where
+// the desktop opens it, no box follows.
 TEST_F(MenusWithServicesTest, WhatTheDesktopCannotOpenIsTold) {
     state().FtpQueueFolder = programFolder + "/Files/PendingProcessing/FtpQueue/";
     QDir().mkpath(state().FtpQueueFolder);
@@ -179,14 +181,24 @@ TEST_F(MenusWithServicesTest, WhatTheDesktopCannotOpenIsTold) {
          "The page " + AlertProgramInstallPage(state().MakerWebSite).toString() +
              " could not be opened.\n\n\rNo web browser was found on this computer."},
     };
-    for (const bool opens : {false, true}) {
-        shell.opens = opens;
+    const struct {
+        const char* name;
+        bool starts;
+        bool failsLater; // the opener started ends saying it could not
+    } openers[] = {{" cannot open", false, false},
+                   {" starts, then cannot open", true, true},
+                   {" opens", true, false}};
+    for (const auto& opener : openers) {
+        shell.opens = opener.starts;
+        shell.failsLater = opener.failsLater;
+        const bool opens = opener.starts && !opener.failsLater;
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (opens ? " opens" : " cannot open"));
+            SCOPED_TRACE(std::string(c.what) + opener.name);
             const qsizetype asked = shell.openedPaths.size() + shell.openedUrls.size();
             const qsizetype boxes = dialogs.shown().size();
             c.act();
             if (HasFatalFailure()) return;
+            QCoreApplication::processEvents();
             // The Toolbox closes as the user closes it, the main window back.
             if (services->configuration->isVisible()) services->configuration->mnuClose->trigger();
             ASSERT_EQ(shell.openedPaths.size() + shell.openedUrls.size(), asked + 1);
@@ -196,7 +208,7 @@ TEST_F(MenusWithServicesTest, WhatTheDesktopCannotOpenIsTold) {
             EXPECT_EQ(dialogs.shown().last().text, c.text);
             EXPECT_EQ(dialogs.shown().last().icon, DialogIcon::Warning);
         }
-        EXPECT_EQ(state().RetVal, opens ? 1 : 0);
+        EXPECT_EQ(state().RetVal, opener.starts ? 1 : 0);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +27,8 @@
 #include "config/ui/pages/cross_reference_frame.h"
 #include "config/ui/pages/work_filters_page.h"
 #include "ftp/ftp_profiles.h"
+#include "ftp/send_to.h"
+#include "ftp/ui/send_to_controls.h"
 #include "keyboard_window_fixture.h"
 #include "platform/media/movie_player.h"
 #include "shell/about_box_window.h"
@@ -277,6 +280,41 @@ TEST_F(KeyboardPressTest, AMenuClosedInARefreshTakesTheRefreshsState) {
     if (window->frameExit->isVisible()) window->cmdExitNo->click();
 }
 
+// A dictation chosen by the keys and sent on by Send To leaves the list:
+// Play goes off with it, and a press on it opens nothing and tells nothing
+// (the file is not "in use by another user": it is gone). Copy To keeps the
+// dictation listed, and Play with it.
+TEST_F(KeyboardPressTest, PlayGoesOffWithTheDictationSent) {
+    const QString destination = SendToRootFolder() + QStringLiteral("/Office");
+    ASSERT_TRUE(QDir().mkpath(destination));
+    services->sendTo->LoadSendToDestinations();
+    ListThreeAndShow();
+    if (HasFatalFailure()) return;
+    for (const int index : {1, 0}) {
+        SCOPED_TRACE(index == 0 ? "Send To" : "Copy To");
+        window->FocusBox();
+        Press(Qt::Key_Down);
+        const QString chosen = state().CurrentFileName;
+        ASSERT_FALSE(chosen.isEmpty());
+        ASSERT_TRUE(window->cmdPlay->isEnabled());
+        const qsizetype boxes = dialogs.shown().size();
+        dialogs.Answer(DialogAnswer::Yes);
+        window->cmdUploadTo[index]->click();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dialogs.shown().size(), boxes + 1);
+        ASSERT_TRUE(Exists(destination + u'/' + chosen));
+        EXPECT_EQ(window->cmdPlay->isEnabled(), index == 1);
+        EXPECT_FALSE(window->cmdComplete->isEnabled());
+        if (index == 1) continue;
+        EXPECT_EQ(window->listViewInQueue->topLevelItemCount(), 2);
+        window->cmdPlay->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs.shown().size(), boxes + 1);
+        EXPECT_FALSE(state().JobStarted);
+        EXPECT_EQ(window->listViewInQueue->topLevelItemCount(), 2);
+    }
+}
+
 // The bar that chooses FTP profiles 2 to 25 steps by the arrow keys and
 // keeps the focus; each step shows its profile.
 TEST_F(KeyboardPressTest, FtpProfileBarStepsByKeys) {
@@ -353,6 +391,53 @@ TEST_F(KeyboardPressTest, LockedWorkFilterComboOpensWithAltDown) {
     EXPECT_FALSE(combo->view()->isVisible());
     EXPECT_EQ(closed.count(), 0);
     EXPECT_TRUE(dialog.isVisible());
+}
+
+// The name box over each cross-reference list is the pair's one stop: a
+// name typed there is stored, and F4 or Alt+Down opens the list under it
+// (Escape shuts it and the box has the keys again); the number combo under
+// its box takes the arrow keys.
+TEST_F(KeyboardPressTest, ACrossReferenceBoxOpensTheListUnderIt) {
+    frmConfiguration& dialog = OpenSettingsDialog();
+    Activate(&dialog);
+    dialog.tabConfiguration->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    CrossReferenceFrame& x = *dialog.crossReferences;
+    x.comboWorkXRefNumericSorter->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(x.comboWorkXRefNumericSorter->hasFocus());
+    Press(Qt::Key_Down);
+    EXPECT_EQ(x.comboWorkXRefNumericSorter->currentIndex(), 1);
+    EXPECT_EQ(x.txtWorkXRefNumericSorter->text(), "1");
+    const struct {
+        const char* name;
+        QLineEdit* box;
+        QComboBox* list;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } pairs[] = {
+        {"Work F4", x.txtWorkXRef, x.comboWorkCrossRef, Qt::Key_F4, Qt::NoModifier},
+        {"Dept Alt+Down", x.txtDeptXRef, x.comboDeptCrossRef, Qt::Key_Down, Qt::AltModifier},
+        // The list's own arrow clicked with the mouse.
+        {"Work click", x.txtWorkXRef, x.comboWorkCrossRef, Qt::Key_unknown, Qt::NoModifier},
+    };
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.name);
+        p.box->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(p.box->hasFocus());
+        p.box->selectAll();
+        QTest::keyClicks(p.box, QStringLiteral("Letters"));
+        if (p.key == Qt::Key_unknown)
+            QTest::mouseClick(p.list, Qt::LeftButton, {},
+                              QPoint(p.list->width() - 5, p.list->height() / 2));
+        else
+            Press(p.key, p.modifiers);
+        ASSERT_TRUE(p.list->view()->isVisible());
+        EXPECT_EQ(p.list->itemText(1), "Letters"); // stored before the list opened
+        QTest::keyClick(p.list->view(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(p.list->view()->isVisible());
+        EXPECT_TRUE(dialog.isVisible());
+    }
 }
 
 // A page chosen by the arrow keys on the tabs leaves the keys on the tabs,

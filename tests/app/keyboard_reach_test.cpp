@@ -249,12 +249,15 @@ TEST_F(KeyboardReachTest, SettingsDialogPagesGoRoundEveryControl) {
     }
 }
 
-// Two pages as a reader meets them. GENERAL SETTINGS: the adjustments,
+// Three pages as a reader meets them. GENERAL SETTINGS: the adjustments,
 // the mini-player commands and the wallpaper (left), the options (middle),
 // the pedal and the cross references (right); each option box where it
-// stands, the Windows-user box right after the name it stands for. EMAIL
-// ALERTS: the To and cc rows each name then address, the alert criteria
-// each event then its priority box.
+// stands, the Windows-user box right after the name it stands for; a combo
+// with a box over it (the Work/Dept number, the two name lists) one stop.
+// WORK FILTERS: the filter and its buttons, then the criteria column by
+// column, each read down (their rows do not line up). EMAIL ALERTS: the To
+// and cc rows each name then address, the alert criteria each event then
+// its priority box.
 TEST_F(KeyboardReachTest, PagesAreWalkedInReadingOrder) {
     const struct {
         int page;
@@ -270,9 +273,16 @@ TEST_F(KeyboardReachTest, PagesAreWalkedInReadingOrder) {
             "chkCopyToClipboard(1) chkGeneralSettings(8) chkGeneralSettings(10) "
             "chkGeneralSettings(12) optReportAsTxt txtUserName chkGeneralSettings(9) optMMDDYYYY "
             "cmdWavConvMode txtWavConvMode chkSwapRewindForwardPedals chkSkipBegEnd "
-            "chkUseTreadwire comboWorkXRefNumericSorter txtWorkXRefNumericSorter cmdWorkClear "
-            "comboWorkCrossRef txtWorkXRef cmdDeptClear comboDeptCrossRef txtDeptXRef "
-            "txtSubjectHeading"},
+            "chkUseTreadwire comboWorkXRefNumericSorter cmdWorkClear txtWorkXRef cmdDeptClear "
+            "txtDeptXRef txtSubjectHeading"},
+        {1, "tabConfiguration comboFilterRecall UpDown1FilterRecall cmdFilterButtons(0) "
+            "cmdFilterButtons(1) cmdFilterButtons(2) comboFilterPoolPath cmdFilterButtons(3) "
+            "cmdFilterButtons(5) txtInQueueFilterWork comboWorkCrossRef1 "
+            "txtInQueueFilterDepartment comboDeptCrossRef1 txtInQueueFilterDateFrom "
+            "DTPickerDictatedFrom txtInQueueFilterDateTo DTPickerDictatedTo "
+            "chkInQueueFilterPriority chkInQueueFilterSavedOnly txtInQueueFilterAuthor "
+            "txtInQueueFilterAuthorID txtInQueueFilterSubject txtInQueueFilterSaved "
+            "txtInQueueFilterSystemID txtInQueueFilterLength"},
         {4, "tabConfiguration txtEmailToName txtEmailTo txtEmailCCName txtEmailCC "
             "txtEmailCC1Name txtEmailCC1 txtEmailSubject chkEmailAlertsCriteria(0) "
             "chkEmailAlertsCriteria(6) chkEmailAlertsCriteria(1) chkEmailAlertsCriteria(7) "
@@ -291,6 +301,55 @@ TEST_F(KeyboardReachTest, PagesAreWalkedInReadingOrder) {
             &dialog, dialog.txtFocus, [&] { dialog.FocusBox(); }, &round, dialog.tabConfiguration);
         if (HasFatalFailure()) return;
         EXPECT_EQ(Names(round), p.stops);
+    }
+}
+
+// After an action its handler hands the keys to the focus box; the next Tab
+// (or Shift+Tab) goes on from the control the user pressed, not from the
+// box's own place: in the main window (the controls' order) and in the
+// settings dialog (reading order).
+TEST_F(KeyboardReachTest, TabAfterAnActionGoesOnFromThePressedControl) {
+    ListThreeAndShow();
+    if (HasFatalFailure()) return;
+    frmConfiguration& dialog = OpenSettingsDialog();
+    dialog.tabConfiguration->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    const struct {
+        const char* name;
+        QWidget* top;
+        QWidget* focusBox;
+        QWidget* control;
+        Qt::Key press;
+    } actions[] = {
+        {"Default Sort", window.get(), window->txtFocus, window->cmdResetAvailableWorkSort,
+         Qt::Key_Return},
+        {"MM/DD/YYYY", &dialog, dialog.txtFocus, dialog.general->optMMDDYYYY, Qt::Key_Space},
+    };
+    for (const auto& a : actions) {
+        SCOPED_TRACE(a.name);
+        Activate(a.top);
+        a.control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(a.control->hasFocus());
+        Press(Qt::Key_Tab);
+        QWidget* after = QApplication::focusWidget();
+        Press(Qt::Key_Backtab);
+        Press(Qt::Key_Backtab);
+        QWidget* before = QApplication::focusWidget();
+        Press(Qt::Key_Tab);
+        ASSERT_TRUE(a.control->hasFocus());
+        ASSERT_NE(after, a.control);
+        for (const auto& [key, expected] :
+             {std::pair{Qt::Key_Tab, after}, std::pair{Qt::Key_Backtab, before}}) {
+            a.control->setFocus(Qt::TabFocusReason);
+            Press(a.press);
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(a.focusBox->hasFocus()) << Name(QApplication::focusWidget()).toStdString();
+            Press(key);
+            EXPECT_EQ(QApplication::focusWidget(), expected)
+                << (key == Qt::Key_Tab ? "Tab" : "Shift+Tab") << " went to "
+                << Name(QApplication::focusWidget()).toStdString() << ", not "
+                << Name(expected).toStdString();
+        }
     }
 }
 

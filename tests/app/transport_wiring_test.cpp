@@ -32,10 +32,13 @@ class TransportWiringTest : public LoadExitFixture {
 TEST_F(TransportWiringTest, PlayShowsThePlayerOnlyWhenTheDictationPlays) {
     for (const bool present : {false, true}) {
         state().CurrentFilePath = present ? dictation : drive.Path("InQueue/gone.wav");
+        window->cmdPlay->setEnabled(true);
         window->cmdPlay->click();
         EXPECT_EQ(window->frameFiles->isHidden(), present);
         EXPECT_EQ(window->cmdStop->isEnabled(), present);
         EXPECT_EQ(services->player->Player()->IsPlaying(), present);
+        // A dictation refused leaves the list, and Play goes off with it.
+        if (!present) EXPECT_FALSE(window->cmdPlay->isEnabled());
     }
 }
 

@@ -1,5 +1,7 @@
 #include "support/scripted_dialogs.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace velmora::test {
@@ -42,13 +44,15 @@ QString ScriptedDialogs::OpenFileName(const QString& title, const QString& start
     return files_.takeFirst();
 }
 
-bool RecordingShell::OpenUrl(const QUrl& url) {
+bool RecordingShell::OpenUrl(const QUrl& url, OpenFailed failed) {
     openedUrls.append(url);
+    if (opens && failsLater && failed) QTimer::singleShot(0, std::move(failed));
     return opens;
 }
 
-bool RecordingShell::OpenPath(const QString& path) {
+bool RecordingShell::OpenPath(const QString& path, OpenFailed failed) {
     openedPaths.append(path);
+    if (opens && failsLater && failed) QTimer::singleShot(0, std::move(failed));
     return opens;
 }
 

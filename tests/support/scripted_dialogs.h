@@ -59,8 +59,8 @@ class ScriptedDialogs : public Dialogs {
 // Records what the program asks of the desktop instead of doing it.
 class RecordingShell : public Shell {
   public:
-    bool OpenUrl(const QUrl& url) override;
-    bool OpenPath(const QString& path) override;
+    bool OpenUrl(const QUrl& url, OpenFailed failed) override;
+    bool OpenPath(const QString& path, OpenFailed failed) override;
     // Records the start; no process runs, so the number is 0 (not known).
     bool StartProgram(const QString& program, const QStringList& args,
                       const QString& workingDir = QString(), qint64* pid = nullptr,
@@ -81,6 +81,9 @@ class RecordingShell : public Shell {
     std::function<void(const Started&)> onStart;
     // False: a desktop with no program to open pages, files or folders.
     bool opens = true;
+    // An opener that starts and then says it could not open the item: its
+    // failure is told once the event loop turns.
+    bool failsLater = false;
     QString userName = QStringLiteral("tester");
 };
 

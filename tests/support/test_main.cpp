@@ -1,4 +1,6 @@
-// main() of every test program: a QApplication on the offscreen platform.
+// main() of every test program: a QApplication on the offscreen platform,
+// or, where VELMORA_TEST_DESKTOP is "openbox", on an X display of the test's
+// own managed by openbox (offscreen where none can be started here).
 // "--velmora-hold PATH" turns the program into a child that holds a file
 // open (as another workstation would) until its standard input closes.
 // "--velmora-write PATH AHEAD_MS" turns it into a writer that keeps a file
@@ -25,6 +27,7 @@
 #include <unistd.h>
 
 #include "platform/core/file_in_use.h"
+#include "support/desktop_session.h"
 
 namespace {
 
@@ -60,6 +63,13 @@ int RunWriter(const char* path, long long aheadMs, bool readToo) {
     return ::close(fd) == 0 ? 0 : 1;
 }
 
+// True when the program is only asked to list its tests.
+bool Listing(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0) return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -74,6 +84,18 @@ int main(int argc, char** argv) {
         while (std::getline(std::cin, line)) {
         }
         return hold.IsHeld() ? 0 : 1;
+    }
+    // Ends after the application object: its windows leave the display
+    // before the server goes.
+    velmora::test::DesktopSession desktop;
+    if (qEnvironmentVariable("VELMORA_TEST_DESKTOP") == QLatin1String("openbox") &&
+        !Listing(argc, argv)) {
+        QString why;
+        if (desktop.Start(&why))
+            std::printf("Desktop: openbox on Xvfb %s\n", qPrintable(desktop.Display()));
+        else
+            std::printf("Desktop: offscreen (%s)\n", qPrintable(why));
+        std::fflush(stdout);
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -52,12 +52,16 @@ void MainWindowImportSurroundings::SetSendAndReportsEnabled(bool on) {
 }
 
 void MainWindowImportSurroundings::LockForImportRefresh() {
+    // Nested in a refresh (the intake sweep's auto-import), its unlock must
+    // leave the menus and the focus to the refresh's own end.
+    window_.HoldBusy();
     SetSendAndReportsEnabled(false);
     window_.cmdPrintAvailableCompletedList[1]->setEnabled(false);
 }
 
 void MainWindowImportSurroundings::UnlockAfterImportRefresh() {
     SetSendAndReportsEnabled(true);
+    window_.ReleaseBusy();
 }
 
 void MainWindowImportSurroundings::SetBusyPointer(bool busy) {

@@ -92,6 +92,10 @@ void JobLifecycle::RunFinishingSequence(JobAction action) {
     // The sequence lets the interface run (the pause, the sweep): an edit
     // accepted then would reach the next dictation.
     w.cmdEditReference->setEnabled(false);
+    // The flag, the menus and the focus are given back once, as the
+    // sequence ends, whatever the steps nested in its sweep do.
+    const ListRefreshHold marked(s.ListRefreshInProgress);
+    const WindowBusyHold held(w);
     // Step 1. A Cancel of an earlier refresh stays in force here: only
     // Refresh List and the Available view clear it.
     s.ListRefreshInProgress = true;
@@ -252,7 +256,7 @@ void JobLifecycle::RestoreFullWindow(JobAction action) {
     w.listViewInQueue->setEnabled(true);
     w.cmdUpdateFileList->setEnabled(true);
     for (QAction* menu : {w.mnuStreamWork, w.mnuDocuments, w.mnuImportWork})
-        menu->setEnabled(true);
+        w.SetWorkMenuEnabled(menu, true);
     w.comboFilterChoice->setEnabled(true);
     w.frameFiles->setVisible(true);
     w.SetHeightTwips(s.MainWindowHeight);
@@ -283,7 +287,7 @@ void JobLifecycle::ShowLists(bool shown, JobAction action) {
     w.cmdUploadTo[0]->setVisible(shown && !reviewOnly);
     for (QAction* menu : w.WorkMenus()) {
         const bool always = menu == w.mnuFile || menu == w.mnuViewQueue;
-        menu->setEnabled(shown && (always || !reviewOnly));
+        w.SetWorkMenuEnabled(menu, shown && (always || !reviewOnly));
     }
 }
 

@@ -85,8 +85,6 @@ QString Shell::UserName() const {
 
 bool OpenOrTell(Shell& shell, Dialogs& dialogs, const QString& title, DesktopItem kind,
                 const QString& item) {
-    const bool page = kind == DesktopItem::Page;
-    if (page ? shell.OpenUrl(QUrl(item)) : shell.OpenPath(item)) return true;
     QString text;
     switch (kind) {
     case DesktopItem::Folder:
@@ -105,8 +103,15 @@ bool OpenOrTell(Shell& shell, Dialogs& dialogs, const QString& title, DesktopIte
                               "computer.");
         break;
     }
-    dialogs.Tell(title, text, DialogIcon::Warning);
-    return false;
+    // The program's boxes live as long as the program.
+    Dialogs* boxes = &dialogs;
+    const Shell::OpenFailed tell = [boxes, title, text] {
+        boxes->Tell(title, text, DialogIcon::Warning);
+    };
+    const bool started =
+        kind == DesktopItem::Page ? shell.OpenUrl(QUrl(item), tell) : shell.OpenPath(item, tell);
+    if (!started) tell();
+    return started;
 }
 
 } // namespace velmora

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 namespace velmora {
 
 class Dialogs;
@@ -29,9 +31,16 @@ bool StartProgramInOwnGroup(const QString& program, const QStringList& args,
 // left to DesktopShell.
 class Shell {
   public:
+    // Runs once, from the event loop, when an opener that started ends
+    // saying it could not open what it was given.
+    using OpenFailed = std::function<void()>;
+
     virtual ~Shell() = default;
-    virtual bool OpenUrl(const QUrl& url) = 0;
-    virtual bool OpenPath(const QString& path) = 0;
+    // Open a page, or a file or folder, in the desktop's own program; false
+    // when no opener could be started. One that started may still fail:
+    // `failed` then runs.
+    virtual bool OpenUrl(const QUrl& url, OpenFailed failed) = 0;
+    virtual bool OpenPath(const QString& path, OpenFailed failed) = 0;
     // Starts the program detached, or in a group of its own; true when it
     // started. `pid`, when given, receives its process number (0 when it
     // cannot be known).
@@ -46,9 +55,10 @@ class Shell {
 enum class DesktopItem { Folder, File, Page };
 
 // Opens a folder or file (a path) or a page (an address) in the desktop's
-// own program. Where none could be started, a box under the title names
-// what could not be opened and why, so nothing is left to stderr alone.
-// True when it opened.
+// own program. Where none could be started, or the one started says it
+// could not open it (later, when it ends), a box under the title names what
+// could not be opened and why, so nothing is left to stderr alone. True
+// when an opener started.
 bool OpenOrTell(Shell& shell, Dialogs& dialogs, const QString& title, DesktopItem kind,
                 const QString& item);
 

@@ -74,7 +74,7 @@ void TransportWindow::ShowPlayerLayout() {
     w.listViewInQueue->setEnabled(false);
     w.cmdUpdateFileList->setEnabled(false);
     for (QAction* menu : {w.mnuStreamWork, w.mnuDocuments, w.mnuImportWork})
-        menu->setEnabled(false);
+        w.SetWorkMenuEnabled(menu, false);
     w.cmdSkip->setEnabled(true);
     if (!s.ReviewOnlyPlayback) {
         w.cmdSave->setEnabled(true);

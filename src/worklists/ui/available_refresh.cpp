@@ -208,6 +208,10 @@ void AvailableRefresh::cmdUpdateFileList_Click() {
     // flag alone is not enough: the build's relocation clears it.
     if (ending_ || running_ || s.ListRefreshInProgress) return;
     const RunningGuard guard(running_);
+    // The flag, the menus and the focus are given back once, as the
+    // refresh ends, whatever the steps nested in it do.
+    const ListRefreshHold marked(s.ListRefreshInProgress);
+    const WindowBusyHold held(w);
     s.ListRefreshInProgress = true;
     w.tmrWorkWaitingAlert->stop();
     if (!w.isMinimized()) w.SetWidthTwips(kStandardWidthTwips);
@@ -260,6 +264,8 @@ void AvailableRefresh::tmrGetAllJobs_Timer() {
     w.tmrGetAllJobs->stop();
     if (ending_) return;
     const RunningGuard guard(running_);
+    const ListRefreshHold marked(s.ListRefreshInProgress);
+    const WindowBusyHold held(w);
     s.ListRefreshInProgress = true;
     BusyPointer pointer(&w);
     pointer.Hourglass();
@@ -309,7 +315,7 @@ void AvailableRefresh::tmrGetAllJobs_Timer() {
                                          w.cmdSpeedHigher, w.cmdSpeedLower, w.cmdUpdateFileList})
         c->setEnabled(true);
     for (QAction* menu : {w.mnuStreamWork, w.mnuDocuments, w.mnuImportWork})
-        menu->setEnabled(true);
+        w.SetWorkMenuEnabled(menu, true);
     s.ListRefreshInProgress = false;
     SetReportAndUploadEnabled(w.listViewInQueue->topLevelItemCount() > 0);
 }
@@ -367,6 +373,8 @@ void AvailableRefresh::mnuViewQueue_Click() {
     frmMain& w = window_;
     if (ending_ || running_ || s.ListRefreshInProgress) return;
     const RunningGuard guard(running_);
+    const ListRefreshHold marked(s.ListRefreshInProgress);
+    const WindowBusyHold held(w);
     SetReportAndUploadEnabled(true);
     s.ListRefreshInProgress = true;
     w.cmdVideoSnapshot->setEnabled(true);

@@ -1,5 +1,6 @@
 #include "worklists/ui/available_work_list.h"
 
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include "settings/run_state.h"
@@ -9,8 +10,9 @@
 namespace velmora {
 
 AvailableListControls AvailableListControls::Of(frmMain& window) {
-    return {window.listViewInQueue, window.lblInQueue, window.lblFileLengthHMS,
-            window.lblFilePositionHMS, window.StatusBar1};
+    return {window.listViewInQueue,    window.lblInQueue, window.lblFileLengthHMS,
+            window.lblFilePositionHMS, window.StatusBar1, window.cmdPlay,
+            window.cmdComplete};
 }
 
 AvailableWorkList::AvailableWorkList(RunState& state, const WorkFilterCriteria& filter,
@@ -27,7 +29,9 @@ AvailableBuildEnd AvailableWorkList::RefreshAvailableWorkList() {
     const WorkListBuildNeeds& n = needs_;
     AvailableWorkListBuild build(n.state, n.filter, n.database, n.dialogs, n.feedback, *this,
                                  n.clock, hooks_.steps);
-    return build.RefreshAvailableWorkList();
+    const AvailableBuildEnd end = build.RefreshAvailableWorkList();
+    OfferedActionsFollowTheList();
+    return end;
 }
 
 void AvailableWorkList::DecrementQueueListData() {
@@ -44,6 +48,23 @@ void AvailableWorkList::DecrementQueueListData() {
     if (controls_.StatusBar1) controls_.StatusBar1->Clear();
     ReleaseMediaFile();
     ShowFigures();
+    OfferedActionsFollowTheList();
+}
+
+void AvailableWorkList::OfferedActionsFollowTheList() {
+    const RunState& s = needs_.state;
+    if (s.JobStarted || (s.ReviewOnlyPlayback && !s.ReviewOnlySetting)) return;
+    QList<QPushButton*> offered;
+    for (QPushButton* b : {controls_.cmdPlay, controls_.cmdComplete})
+        if (b && b->isEnabled()) offered << b;
+    if (offered.isEmpty()) return;
+    if (!s.CurrentFileName.isEmpty()) {
+        const QTreeWidget* list = controls_.listViewInQueue;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(AvailableFileNameColumn) == s.CurrentFileName) return;
+    }
+    for (QPushButton* b : offered)
+        b->setEnabled(false);
 }
 
 } // namespace velmora

@@ -6,6 +6,7 @@
 #include "worklists/ui/shown_work_list.h"
 
 class QLabel;
+class QPushButton;
 class QTreeWidget;
 
 namespace velmora {
@@ -21,6 +22,9 @@ struct AvailableListControls {
     QLabel* lblFileLengthHMS = nullptr;
     CaptionLabel* lblFilePositionHMS = nullptr;
     StatusPanelBar* StatusBar1 = nullptr;
+    // The actions offered for the current dictation before its job starts.
+    QPushButton* cmdPlay = nullptr;
+    QPushButton* cmdComplete = nullptr;
 
     static AvailableListControls Of(frmMain& window);
 };
@@ -42,6 +46,8 @@ class AvailableWorkList : public ShownWorkList<AvailableListView> {
                       Dialogs& dialogs, IntakeFeedback& feedback, const Clock& clock,
                       AvailableListControls controls, AvailableListHooks hooks);
 
+    // Both leave Play and Complete off where the current dictation is no
+    // longer listed (see OfferedActionsFollowTheList).
     AvailableBuildEnd RefreshAvailableWorkList();
 
     // Takes the selected row (AvailableSelectedIndex, from 1) out of the
@@ -51,6 +57,13 @@ class AvailableWorkList : public ShownWorkList<AvailableListView> {
     void DecrementQueueListData();
 
   private:
+    // Play and Complete (offered for a dictation that cannot be played) act
+    // on the current dictation: once it has left the list (sent, moved,
+    // taken elsewhere) or none is current, they are switched off, so that
+    // no press acts on a file that is gone. A started job and a streamed
+    // file are no rows of the list and keep theirs.
+    void OfferedActionsFollowTheList();
+
     AvailableListControls controls_;
     AvailableListHooks hooks_;
 };

@@ -99,6 +99,8 @@ void CompletedView::Refresh(Entry entry) {
         for (QPushButton* report : w.cmdPrintAvailableCompletedList)
             report->setEnabled(true);
     }
+    const ListRefreshHold marked(s.ListRefreshInProgress);
+    const WindowBusyHold held(w);
     s.ListRefreshInProgress = true;
     if (menu)
         w.cmdVideoSnapshot->setEnabled(false);

@@ -7,7 +7,6 @@
 #include <QTreeWidget>
 
 #include "shell/main_window.h"
-#include "shell/menu_bar_keys.h"
 
 namespace velmora {
 
@@ -64,7 +63,7 @@ void WorkListBusyState::EnableWorkListControls() {
 void WorkListBusyState::SetEnabled(bool on) {
     for (QObject* control : Group(window_)) {
         if (auto* menu = qobject_cast<QAction*>(control))
-            SetMenuEntryEnabled(menu, on);
+            window_.SetWorkMenuEnabled(menu, on);
         else if (auto* widget = qobject_cast<QWidget*>(control))
             widget->setEnabled(on);
     }

@@ -216,7 +216,7 @@ TEST_F(MaintenanceTest, RecipientsReachTheAlertsAfterTheCloseMenu) {
 }
 
 TEST_F(MaintenanceTest, InstallClarivostOpensTheMakersPage) {
-    dialog->emailAlerts->openUrl = [this](const QUrl& url) { return shell.OpenUrl(url); };
+    dialog->emailAlerts->openUrl = [this](const QUrl& url) { return shell.OpenUrl(url, {}); };
     dialog->emailAlerts->cmdEditUserInstallClarivost->click();
     ASSERT_EQ(shell.openedUrls.size(), 1);
     EXPECT_EQ(shell.openedUrls.first().host(), QUrl(state().MakerWebSite).host());

@@ -668,8 +668,8 @@ const unsigned long long kIgnoredAtStart = IgnoredSignals([] {
 TEST(FileInUse, AProgramStartedAfterALeaseHasItsOwnSignalDispositions) {
     class ProgramShell : public velmora::Shell {
       public:
-        bool OpenUrl(const QUrl&) override { return false; }
-        bool OpenPath(const QString&) override { return false; }
+        bool OpenUrl(const QUrl&, OpenFailed) override { return false; }
+        bool OpenPath(const QString&, OpenFailed) override { return false; }
     } shell;
     TempDrive drive;
     // The started program's ignored signals, as /proc shows them.

@@ -2,6 +2,7 @@
 // and the removal of a row whose dictation is unavailable.
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include "platform/core/file_in_use.h"
@@ -197,6 +198,47 @@ TEST_F(AvailableListTest, DecrementLeavesThePlayerHoldingNoFile) {
     EXPECT_FALSE(IsHeldForMove(wav));
     EXPECT_EQ(state().AvailableRowCount, 0);
     EXPECT_EQ(window->lblInQueue->text(), "AVAILABLE:     0     00:00:00");
+}
+
+// Play and Complete, offered for the current dictation, follow it: a build
+// that no longer lists it (or with none current) switches them off; one
+// that lists it leaves them; a started job and a streamed file are no rows
+// of the list and keep theirs.
+TEST_F(AvailableListTest, PlayAndCompleteFollowTheCurrentDictation) {
+    const QString listed = Put(At("0001", 15, 9), "1000");
+    const struct {
+        const char* name;
+        QString current;
+        bool jobStarted;
+        bool streamed;
+        bool kept;
+    } cases[] = {
+        {"listed", listed, false, false, true},
+        {"gone", "0009 0 Author 12 1 15 2024 9 30 0 1 0 1 R1 0 0_.wav", false, false, false},
+        {"none current", QString(), false, false, false},
+        {"job started, gone", "gone.wav", true, false, true},
+        {"streamed file", "stream.wav", false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state().CurrentFileName = c.current;
+        state().JobStarted = c.jobStarted;
+        state().ReviewOnlyPlayback = c.streamed;
+        window->cmdPlay->setEnabled(true);
+        window->cmdComplete->setEnabled(true);
+        list->RefreshAvailableWorkList();
+        ASSERT_EQ(FileNameColumn(), QStringList{listed});
+        EXPECT_EQ(window->cmdPlay->isEnabled(), c.kept);
+        EXPECT_EQ(window->cmdComplete->isEnabled(), c.kept);
+    }
+    // The row of the current dictation taken out: both go off.
+    state().JobStarted = false;
+    state().ReviewOnlyPlayback = false;
+    state().CurrentFileName = listed;
+    state().AvailableSelectedIndex = 1;
+    window->cmdPlay->setEnabled(true);
+    list->DecrementQueueListData();
+    EXPECT_FALSE(window->cmdPlay->isEnabled());
 }
 
 } // namespace

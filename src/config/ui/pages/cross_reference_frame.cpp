@@ -46,6 +46,12 @@ QLineEdit* NameBox(QWidget* parent, const char* name, int top, const QString& ti
     return box;
 }
 
+// The keys that open a combo's list.
+bool OpensList(const QKeyEvent& key) {
+    return key.key() == Qt::Key_F4 || ((key.key() == Qt::Key_Down || key.key() == Qt::Key_Up) &&
+                                       key.modifiers().testFlag(Qt::AltModifier));
+}
+
 } // namespace
 
 CrossReferenceFrame::CrossReferenceFrame(SettingsDatabase& database, Dialogs& dialogs,
@@ -69,6 +75,9 @@ void CrossReferenceFrame::Build() {
         form::Box(this, "txtWorkXRefNumericSorter", QString(), 1620, 240, 600, 315);
     txtWorkXRefNumericSorter->setReadOnly(true);
     txtWorkXRefNumericSorter->setToolTip(numberTip);
+    // It only shows the number chosen: the combo under it is the one stop
+    // of the pair, and takes the keys.
+    txtWorkXRefNumericSorter->setFocusPolicy(Qt::NoFocus);
 
     const QString workTip = QStringLiteral(
         "Enter a name to display in the Work column of the Available and Completed Work lists "
@@ -109,6 +118,10 @@ void CrossReferenceFrame::Build() {
         QStringLiteral("Changes the Reference heading of the Available Work and Completed Work "
                        "lists, for example MRN, Case No or Claim No"));
 
+    // A name box and the list under it are one stop, the box's: typing
+    // goes to the box, and F4 or Alt+Down opens the list from it.
+    comboWorkCrossRef->setFocusProxy(txtWorkXRef);
+    comboDeptCrossRef->setFocusProxy(txtDeptXRef);
     // Each box writes its name when it loses the focus.
     for (QLineEdit* box : {txtWorkXRef, txtDeptXRef})
         box->installEventFilter(this);
@@ -145,7 +158,12 @@ void CrossReferenceFrame::Focus() {
 
 bool CrossReferenceFrame::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (watched == txtWorkXRef || watched == txtDeptXRef) {
+    if (type == QEvent::KeyPress && (watched == txtWorkXRef || watched == txtDeptXRef) &&
+        OpensList(*static_cast<QKeyEvent*>(event))) {
+        LeaveNameBoxes();
+        (watched == txtWorkXRef ? comboWorkCrossRef : comboDeptCrossRef)->showPopup();
+        return true;
+    } else if (watched == txtWorkXRef || watched == txtDeptXRef) {
         bool& editing = watched == txtWorkXRef ? workEditing_ : deptEditing_;
         if (type == QEvent::FocusIn) editing = true;
         if (type == QEvent::FocusOut && editing) {

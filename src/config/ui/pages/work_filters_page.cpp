@@ -1,6 +1,7 @@
 #include "config/ui/pages/work_filters_page.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -14,6 +15,7 @@
 #include "config/ui/pages/filter_criteria_controls.h"
 #include "settings/work_filter_criteria.h"
 #include "shell/form_builder.h"
+#include "shell/tab_stops.h"
 
 namespace velmora {
 
@@ -67,6 +69,19 @@ WorkFiltersPage::WorkFiltersPage(WorkFilterCriteria& criteria, QWidget* parent)
         criteria_, {this, comboWorkCrossRef1, comboDeptCrossRef1, txtInQueueFilterDateFrom,
                     txtInQueueFilterDateTo, DTPickerDictatedFrom, DTPickerDictatedTo,
                     txtInQueueFilterSecretary});
+
+    // The criteria stand in two columns whose rows do not line up: each is
+    // read down before the next.
+    const FilterCriteriaControls& c = *criteriaControls;
+    ReadAsOneColumn({c.txtInQueueFilterWork, comboWorkCrossRef1, c.txtInQueueFilterDepartment,
+                     comboDeptCrossRef1, txtInQueueFilterDateFrom, DTPickerDictatedFrom,
+                     txtInQueueFilterDateTo, DTPickerDictatedTo, c.chkInQueueFilterPriority,
+                     c.chkInQueueFilterSavedOnly},
+                    QStringLiteral("criteria left"));
+    ReadAsOneColumn({c.txtInQueueFilterAuthor, c.txtInQueueFilterAuthorID,
+                     c.txtInQueueFilterSubject, c.txtInQueueFilterSaved, c.txtInQueueFilterSystemID,
+                     c.txtInQueueFilterLength},
+                    QStringLiteral("criteria right"));
 
     LockCombos();
 
