@@ -288,6 +288,8 @@ TEST_F(SeatTest, NoExitQuestionWhileARefreshRuns) {
             EXPECT_TRUE(closedInFirst);
             EXPECT_FALSE(questionInFirst);
             EXPECT_TRUE(w.frameExit->isHidden());
+            // A question shown in error is answered No: each row tells alone.
+            if (!w.frameExit->isHidden()) w.cmdExitNo->click();
             TakeKeys(w);
             if (::testing::Test::HasFatalFailure()) return;
             RunState& s = velmora.Context().runState;
@@ -325,6 +327,7 @@ TEST_F(SeatTest, NoExitQuestionWhileARefreshRuns) {
                 EXPECT_FALSE(s.ListRefreshInProgress);
                 EXPECT_FALSE(w.listViewInQueue->isHidden());
                 EXPECT_TRUE(AllWorkMenus(w, true));
+                if (!w.frameExit->isHidden()) w.cmdExitNo->click();
             }
             // The arrow back: File > Exit asks, Yes ends the program.
             Type(w, Qt::Key_F, Qt::AltModifier);
