@@ -27,9 +27,12 @@ namespace velmora {
 
 namespace {
 
-bool HourglassShown() {
+// The hourglass over the whole screen, or the one a refresh sets on the
+// window alone (so that its progress panels keep the arrow).
+bool HourglassShown(const QWidget& window) {
     const QCursor* cursor = QGuiApplication::overrideCursor();
-    return cursor && cursor->shape() == Qt::WaitCursor;
+    if (cursor && cursor->shape() == Qt::WaitCursor) return true;
+    return window.testAttribute(Qt::WA_SetCursor) && window.cursor().shape() == Qt::WaitCursor;
 }
 
 // A column's width in whole twips as stored; columns counted from 1.
@@ -53,7 +56,7 @@ void MainWindowExit::ExitRequest(frmMain::ExitRequestForm form) {
     if (windowClose) services_.player->ClosePlayerEngine();
     if (IsFtpConnectionOpen(window_.bConnect->text())) services_.ftp->bConnect_Click();
     // A long operation is running: it is not interrupted by the question.
-    if (HourglassShown()) return;
+    if (HourglassShown(window_)) return;
     services_.player->StopMedia();
     services_.player->PromptMediaControl(QStringLiteral("Stop"));
     window_.tmrPlaySnipet->stop();

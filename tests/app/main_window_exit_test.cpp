@@ -70,23 +70,55 @@ TEST_F(ExitRequestTest, ConnectedFtpFolderIsDisconnectedAndStaysSoAfterNo) {
     EXPECT_EQ(window->bConnect->text(), QStringLiteral("C&onnect"));
 }
 
+// The hourglass, over the whole screen (a job's finishing, the Completed
+// view) or on the window alone (the Available refreshes, whose progress
+// panels keep the arrow), stops either form of the request after the FTP
+// disconnect: no question, nothing else changes.
 TEST_F(ExitRequestTest, HourglassDisconnectsButAsksNothing) {
     Exit();
-    window->comboFtpServerNames->addItem(QStringLiteral("Office"));
-    window->bConnect->setText(QStringLiteral("Disconnect"));
-    state().FtpConnected = true;
-    window->cmdSkip->setEnabled(true);
-    window->tmrKeepFileInUseDelay->start();
-    window->tmrPlaySnipet->start();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const struct {
+        const char* name;
+        bool onTheWindow;
+        Form form;
+    } rows[] = {
+        {"screen, File Exit", false, Form::Menu},
+        {"screen, close box", false, Form::WindowClose},
+        {"window, File Exit", true, Form::Menu},
+        {"window, close box", true, Form::WindowClose},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        window->comboFtpServerNames->clear();
+        window->comboFtpServerNames->addItem(QStringLiteral("Office"));
+        window->bConnect->setText(QStringLiteral("Disconnect"));
+        state().FtpConnected = true;
+        window->cmdSkip->setEnabled(true);
+        window->tmrKeepFileInUseDelay->start();
+        window->tmrPlaySnipet->start();
+        if (r.onTheWindow)
+            window->setCursor(Qt::WaitCursor);
+        else
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (r.form == Form::Menu)
+            window->mnuExit->trigger();
+        else
+            window->close();
+        if (r.onTheWindow)
+            window->unsetCursor();
+        else
+            QApplication::restoreOverrideCursor();
+        EXPECT_EQ(window->bConnect->text(), QStringLiteral("Connect"));
+        EXPECT_FALSE(window->tmrKeepFileInUseDelay->isActive());
+        EXPECT_TRUE(window->tmrPlaySnipet->isActive()); // nothing else changed
+        EXPECT_TRUE(window->frameExit->isHidden());
+        EXPECT_EQ(jobs->saves, 0);
+        EXPECT_TRUE(AllEnabled(SevenMenus(*window), true));
+        EXPECT_EQ(ends, 0);
+    }
+    // The arrow back: the question shows again.
+    window->cmdSkip->setEnabled(false);
     window->mnuExit->trigger();
-    QApplication::restoreOverrideCursor();
-    EXPECT_EQ(window->bConnect->text(), QStringLiteral("Connect"));
-    EXPECT_FALSE(window->tmrKeepFileInUseDelay->isActive());
-    EXPECT_TRUE(window->tmrPlaySnipet->isActive()); // nothing else changed
-    EXPECT_FALSE(window->frameExit->isVisible());
-    EXPECT_EQ(jobs->saves, 0);
-    EXPECT_TRUE(AllEnabled(SevenMenus(*window), true));
+    EXPECT_FALSE(window->frameExit->isHidden());
 }
 
 TEST_F(ExitRequestTest, OpenDictationIsSavedBeforeTheQuestionShows) {

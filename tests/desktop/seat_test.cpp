@@ -31,6 +31,7 @@
 #include "support/program_run.h"
 #include "support/scripted_dialogs.h"
 #include "support/shipped_database.h"
+#include "support/sql_files.h"
 #include "support/temp_drive.h"
 #include "support/wav_fixture.h"
 
@@ -64,10 +65,11 @@ class SeatTest : public ::testing::Test {
     }
 
     // Runs the program until it ends; `refreshed` runs after its first
-    // refresh. Its exit code (0 through the exit's Yes). The desktop is
-    // recorded, not asked, unless `desktop` is given. Any box fails the
-    // test unless `boxesExpected`.
-    int Run(const ProgramStep& refreshed, Shell* desktop = nullptr) {
+    // refresh, `started` once its window exists. Its exit code (0 through
+    // the exit's Yes). The desktop is recorded, not asked, unless `desktop`
+    // is given. Any box fails the test unless `boxesExpected`.
+    int Run(const ProgramStep& refreshed, Shell* desktop = nullptr,
+            const ProgramStep& started = {}) {
         const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         int exitCode = -1;
@@ -79,7 +81,7 @@ class SeatTest : public ::testing::Test {
             nullOutputs.video = QStringLiteral("null");
             VelmoraProgram velmora(program, clock, dialogs, desktop ? *desktop : recorded,
                                    nullOutputs);
-            exitCode = RunProgram(velmora, 240000, refreshed).exitCode;
+            exitCode = RunProgram(velmora, 240000, refreshed, started).exitCode;
         }
         qputenv("XDG_CONFIG_HOME", oldConfig);
         if (!boxesExpected)
@@ -183,26 +185,60 @@ TEST_F(SeatTest, AMenuOpenedInARefreshKeepsItsKeys) {
     EXPECT_EQ(exitCode, 0);
 }
 
-// The exit question opened (by the window's close box) while Refresh List
-// runs keeps the keys when the refresh ends: the menus stay off, the focus
-// stays on its Yes, Up opens nothing behind it and Escape answers No; then
-// the menus are back and File > Exit, Yes ends the program, all by keys.
-TEST_F(SeatTest, TheExitQuestionOpenedInARefreshKeepsItsKeys) {
-    bool questionDuring = false;
+// The exit question asked for by keys (File > Exit) keeps them through a
+// refresh that starts under it: the new-work announcement, whose timer runs
+// on while the question shows, finds a new dictation and its Yes presses
+// Refresh List (the sweep's DSS import with its own list refresh
+// included). Through it and after it the menus stay off and Yes keeps the
+// keys: Up and Down open nothing behind the question, Escape answers No;
+// then File > Exit, Yes ends the program, all by keys.
+TEST_F(SeatTest, TheExitQuestionKeepsItsKeysThroughARefreshUnderIt) {
+    // Nothing new until the question shows: the first refresh imports
+    // nothing, so the announcement's first ticks find the load's count.
+    const QString memo = program + "/Files/PendingProcessing/dssQueue/Memo.wav";
+    ASSERT_TRUE(QFile::remove(memo));
+    Sql(SettingsDatabase::LivePath(program),
+        "UPDATE GeneralSettings SET WorkWaitingAlertMode = 'A', NewDictationAlertInterval = '1'");
+    boxesExpected = true;
+    bool refreshUnderQuestion = false, menusOnUnderQuestion = false, keysLeftTheQuestion = false;
     const int exitCode = Run([&](VelmoraProgram& velmora, frmMain& w) {
         TakeKeys(w);
         if (::testing::Test::HasFatalFailure()) return;
         RunState& s = velmora.Context().runState;
-        const bool reached = DuringRefresh(
-            w, [&] { w.cmdUpdateFileList->click(); },
-            [&] {
-                if (!w.listViewInQueue->isHidden()) return false;
-                w.close();
-                questionDuring = w.frameExit->isVisible();
-                return true;
-            });
-        EXPECT_TRUE(reached);
-        EXPECT_TRUE(questionDuring);
+        Type(w, Qt::Key_F, Qt::AltModifier);
+        ASSERT_TRUE(w.mnuFileMenu->isVisible());
+        Type(w, Qt::Key_Up);
+        Type(w, Qt::Key_Return);
+        ASSERT_TRUE(w.frameExit->isVisible());
+        ASSERT_EQ(QApplication::focusWidget(), w.cmdExitYes);
+
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &w, [&] {
+            if (!s.ListRefreshInProgress || !w.frameExit->isVisible()) return;
+            if (w.listViewInQueue->isHidden()) refreshUnderQuestion = true;
+            if (!AllWorkMenus(w, false)) menusOnUnderQuestion = true;
+            if (QApplication::focusWidget() != w.cmdExitYes) keysLeftTheQuestion = true;
+        });
+        watch.start(5);
+        // New work arrives: a dictation in the source, a recording for the
+        // DSS import. The announcement asks; Yes refreshes at once.
+        WriteSineWav(memo, 8000, 1000);
+        MakeOld(memo);
+        WriteSineWav(program + "/Files/InQueue/" + Dictation(4), 8000, 3000);
+        MakeOld(program + "/Files/InQueue/" + Dictation(4));
+        dialogs.Answer(DialogAnswer::Yes);
+        // The tick runs the whole refresh before it returns.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return dialogs.shown().size() == 1 && !s.ListRefreshInProgress; }, 120000));
+        watch.stop();
+        bool listed = false;
+        for (int i = 0; i < w.listViewInQueue->topLevelItemCount(); ++i)
+            listed = listed || w.listViewInQueue->topLevelItem(i)->text(11) == Dictation(4);
+        EXPECT_TRUE(listed) << "the refresh did not run";
+        EXPECT_TRUE(refreshUnderQuestion);
+        EXPECT_FALSE(menusOnUnderQuestion);
+        EXPECT_FALSE(keysLeftTheQuestion);
+
         ASSERT_TRUE(w.frameExit->isVisible());
         EXPECT_TRUE(AllWorkMenus(w, false));
         EXPECT_EQ(QApplication::focusWidget(), w.cmdExitYes);
@@ -222,6 +258,86 @@ TEST_F(SeatTest, TheExitQuestionOpenedInARefreshKeepsItsKeys) {
         ASSERT_TRUE(w.frameExit->isVisible());
         Type(w, Qt::Key_Return);
     });
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].title, "Velmora - New Dictation");
+}
+
+// While a refresh shows the hourglass (a long operation), asking to exit
+// shows no question and ends nothing: the close box in the first refresh
+// and in Refresh List, File > Exit by keys in the Available menu's first
+// pause. Each refresh ends as usual, and afterwards File > Exit asks.
+TEST_F(SeatTest, NoExitQuestionWhileARefreshRuns) {
+    bool closedInFirst = false, questionInFirst = false;
+    QTimer firstWatch;
+    const auto started = [&](VelmoraProgram& velmora, frmMain& w) {
+        RunState& s = velmora.Context().runState;
+        QObject::connect(&firstWatch, &QTimer::timeout, &w, [&, s = &s, w = &w] {
+            if (!w->frameExit->isHidden()) questionInFirst = true;
+            if (closedInFirst || !s->ListRefreshInProgress ||
+                w->frameQueueRefreshProgress->isHidden() || !w->listViewInQueue->isHidden())
+                return;
+            closedInFirst = true;
+            w->close();
+        });
+        firstWatch.start(5);
+    };
+    const int exitCode = Run(
+        [&](VelmoraProgram& velmora, frmMain& w) {
+            firstWatch.stop();
+            EXPECT_TRUE(closedInFirst);
+            EXPECT_FALSE(questionInFirst);
+            EXPECT_TRUE(w.frameExit->isHidden());
+            // A question shown in error is answered No: each row tells alone.
+            if (!w.frameExit->isHidden()) w.cmdExitNo->click();
+            TakeKeys(w);
+            if (::testing::Test::HasFatalFailure()) return;
+            RunState& s = velmora.Context().runState;
+            const struct {
+                const char* name;
+                std::function<void()> start;
+                std::function<bool()> when;
+                std::function<void()> ask;
+            } rows[] = {
+                {"close box in Refresh List", [&] { w.cmdUpdateFileList->click(); },
+                 [&] { return w.listViewInQueue->isHidden(); }, [&] { w.close(); }},
+                {"File > Exit in the Available menu", [&] { w.mnuViewQueue->trigger(); },
+                 [&] { return w.listViewInQueue->isHidden() && w.mnuFile->isEnabled(); },
+                 [&] {
+                     Type(w, Qt::Key_F, Qt::AltModifier);
+                     Type(w, Qt::Key_Up);
+                     Type(w, Qt::Key_Return);
+                 }},
+            };
+            for (const auto& r : rows) {
+                SCOPED_TRACE(r.name);
+                bool asked = false, question = false;
+                DuringRefresh(w, r.start, [&] {
+                    if (!asked && r.when()) {
+                        r.ask();
+                        asked = true;
+                    }
+                    if (!w.frameExit->isHidden()) question = true;
+                    return false;
+                });
+                EXPECT_TRUE(asked);
+                EXPECT_FALSE(question);
+                EXPECT_TRUE(w.frameExit->isHidden());
+                EXPECT_FALSE(w.mnuFileMenu->isVisible());
+                EXPECT_FALSE(s.ListRefreshInProgress);
+                EXPECT_FALSE(w.listViewInQueue->isHidden());
+                EXPECT_TRUE(AllWorkMenus(w, true));
+                if (!w.frameExit->isHidden()) w.cmdExitNo->click();
+            }
+            // The arrow back: File > Exit asks, Yes ends the program.
+            Type(w, Qt::Key_F, Qt::AltModifier);
+            ASSERT_TRUE(w.mnuFileMenu->isVisible());
+            Type(w, Qt::Key_Up);
+            Type(w, Qt::Key_Return);
+            ASSERT_TRUE(w.frameExit->isVisible());
+            Type(w, Qt::Key_Return);
+        },
+        nullptr, started);
     EXPECT_EQ(exitCode, 0);
 }
 
