@@ -3,11 +3,13 @@
 // build's fixed pauses are left out; everything else runs as in the program.
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
 
@@ -179,6 +181,61 @@ void BM_BuildIntoList(benchmark::State& state) {
             list.topLevelItemCount() != folder.names.size())
             state.SkipWithError("the build did not list every dictation");
     }
+    Report(state, folder);
+}
+
+// Shows nothing, and lets the interface run where the build lets it run.
+class EventsFeedback : public NullIntakeFeedback {
+  public:
+    void ProcessEvents() override { QCoreApplication::processEvents(); }
+};
+
+// The build into the main window's list widget while a 10 ms heartbeat timer
+// runs on the interface thread: the longest gap between its ticks is the
+// longest the interface was held, the walk, the sort and the filling of the
+// widget included. The list is hidden, as during a refresh (second argument
+// 0), or shown, as for Send To and Copy To (1). The build's fixed pauses are
+// left out: they let the interface run.
+void BM_LongestPauseWhileFilling(benchmark::State& state) {
+    const Folder& folder = FolderOf(int(state.range(0)));
+    BuildParts parts(folder, LengthsPresent);
+    EventsFeedback feedback;
+    QTreeWidget list;
+    QLabel heading, length;
+    CaptionLabel position;
+    StatusPanelBar statusBar;
+    list.setColumnCount(AvailableColumnCount);
+    AvailableListHooks hooks;
+    hooks.steps = parts.steps;
+    AvailableWorkList available(
+        parts.state, parts.filter, Database(), parts.dialogs, feedback, parts.clock,
+        AvailableListControls{&list, &heading, &length, &position, &statusBar}, hooks);
+    if (state.range(1) != 0) list.show();
+    qint64 longestNs = 0;
+    for (auto _ : state) {
+        QTimer heartbeat;
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        heartbeat.setInterval(10);
+        QElapsedTimer since;
+        qint64 longest = 0;
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            longest = qMax(longest, since.nsecsElapsed());
+            since.restart();
+        });
+        heartbeat.start();
+        since.start();
+        if (available.RefreshAvailableWorkList() != AvailableBuildEnd::Normal ||
+            list.topLevelItemCount() != folder.names.size())
+            state.SkipWithError("the build did not list every dictation");
+        // The window lays out what it was given at the next turns.
+        QElapsedTimer after;
+        after.start();
+        while (after.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        longest = qMax(longest, since.nsecsElapsed());
+        longestNs = qMax(longestNs, longest);
+    }
+    state.counters["longest_pause_ms"] = double(longestNs) / 1e6;
     Report(state, folder);
 }
 
@@ -388,6 +445,13 @@ BENCHMARK(BM_BuildIntoList)
     ->Arg(10000)
     ->Arg(50000)
     ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+// The goal: no pause of the interface over 100 ms at 100,000 files.
+BENCHMARK(BM_LongestPauseWhileFilling)
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgNames({"files", "shown"})
+    ->Iterations(1)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 // The goal: at most five times the bare scan of the same folder.
 BENCHMARK(BM_BareScanMixed)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
