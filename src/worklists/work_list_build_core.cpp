@@ -10,6 +10,7 @@
 
 #include "intake/aux_length_file.h"
 #include "intake/intake_feedback.h"
+#include "intake/path_busy.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/file_in_use.h"
@@ -233,7 +234,6 @@ void WorkListBuild::ClearList() {
 }
 
 WorkListWalkEnd WorkListBuild::NormalEnd() {
-    listView_.EndRows();
     Pause(0.5);
     listView_.ShowHeading(figures_.HeadingOf(state_));
     listView_.SortRows(figures_.SortOf(state_));
@@ -260,11 +260,7 @@ WorkListWalkEnd WorkListBuild::HaltEnd() {
 
 WorkListWalkEnd WorkListBuild::PathBusyEnd(const QString& folder) {
     PathBusyFound();
-    needs_.dialogs.Tell(
-        state_.ProductTitle + QStringLiteral(" - Path Busy"),
-        QStringLiteral("The path ") + folder +
-            QStringLiteral(" is busy.\n\n\rPlease wait a few seconds and then click Refresh."),
-        DialogIcon::Information);
+    TellPathBusy(needs_.dialogs, state_.ProductTitle, folder);
     ClearList();
     PathBusyCleared();
     state_.ListRefreshInProgress = false;

@@ -157,7 +157,8 @@ TEST_F(AvailableBuildTest, ListsWhatPassesWithLengthsNamesAndSort) {
     EXPECT_EQ(state.AvailableRowCount, 2);
     EXPECT_NEAR(state.AvailableTotalMs, 3500, 0.5);
     EXPECT_EQ(view.headings.last(), AvailableHeading(2, state.AvailableTotalMs));
-    EXPECT_EQ(view.ends, 1);
+    // The sort shows the rows at the normal end; EndRows is the halt end's.
+    EXPECT_EQ(view.ends, 0);
     ASSERT_EQ(view.sorts.size(), 1);
     EXPECT_TRUE(view.sorts[0].SetByUser);
     EXPECT_EQ(view.sorts[0].Column, 3);

@@ -109,21 +109,24 @@ void StablePass(QList<QTreeWidgetItem*>& rows, int column, Qt::SortOrder order) 
 }
 } // namespace
 
+SortIndicator SortRowItems(QList<QTreeWidgetItem*>& rows, const ListSort& sort,
+                           int priorityKeyColumn, int dateTimeKeyColumn) {
+    if (sort.SetByUser) {
+        const Qt::SortOrder order = sort.Order == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
+        StablePass(rows, sort.Column, order);
+        return {sort.Column, order};
+    }
+    StablePass(rows, dateTimeKeyColumn, Qt::AscendingOrder);
+    StablePass(rows, priorityKeyColumn, Qt::DescendingOrder);
+    return {priorityKeyColumn, Qt::DescendingOrder};
+}
+
 void SortListRows(QTreeWidget* list, const ListSort& sort, int priorityKeyColumn,
                   int dateTimeKeyColumn) {
     QList<QTreeWidgetItem*> rows = list->invisibleRootItem()->takeChildren();
-    int column = priorityKeyColumn;
-    Qt::SortOrder order = Qt::DescendingOrder;
-    if (sort.SetByUser) {
-        column = sort.Column;
-        order = sort.Order == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
-        StablePass(rows, column, order);
-    } else {
-        StablePass(rows, dateTimeKeyColumn, Qt::AscendingOrder);
-        StablePass(rows, priorityKeyColumn, Qt::DescendingOrder);
-    }
+    const SortIndicator shown = SortRowItems(rows, sort, priorityKeyColumn, dateTimeKeyColumn);
     list->addTopLevelItems(rows);
-    list->header()->setSortIndicator(column, order);
+    list->header()->setSortIndicator(shown.column, shown.order);
 }
 
 } // namespace velmora

@@ -52,4 +52,14 @@ template <typename Row> QTreeWidgetItem* MakeListItem(const Row& row, int column
 void SortListRows(QTreeWidget* list, const ListSort& sort, int priorityKeyColumn,
                   int dateTimeKeyColumn);
 
+// The same order on rows no list holds; the column and order the list's
+// header shows for it. Touches nothing but the rows, so it may run on a
+// thread of its own.
+struct SortIndicator {
+    int column;
+    Qt::SortOrder order;
+};
+SortIndicator SortRowItems(QList<QTreeWidgetItem*>& rows, const ListSort& sort,
+                           int priorityKeyColumn, int dateTimeKeyColumn);
+
 } // namespace velmora

@@ -1,8 +1,14 @@
 #include "worklists/ui/shown_work_list.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QTreeWidget>
 
+#include <utility>
+
+#include "intake/intake_feedback.h"
+#include "platform/core/clock.h"
+#include "platform/core/folder_answer.h"
 #include "settings/run_state.h"
 #include "shell/caption_label.h"
 #include "worklists/available_work_list_build.h"
@@ -11,6 +17,12 @@
 #include "worklists/ui/list_rows.h"
 
 namespace velmora {
+
+namespace {
+// Rows put into the list in one call; the clock decides when the interface
+// runs between them.
+constexpr qsizetype kRowsPerAdd = 1000;
+} // namespace
 
 template <typename View>
 ShownWorkList<View>::ShownWorkList(const WorkListBuildNeeds& needs, const WorkListFigures& figures,
@@ -32,13 +44,36 @@ template <typename View> void ShownWorkList<View>::AddRow(const Row& row) {
 }
 
 template <typename View> void ShownWorkList<View>::EndRows() {
-    if (pending_.isEmpty()) return;
-    parts_.list->addTopLevelItems(pending_);
-    pending_.clear();
+    AddInSlices(std::exchange(pending_, {}));
 }
 
 template <typename View> void ShownWorkList<View>::SortRows(const ListSort& sort) {
-    SortListRows(parts_.list, sort, parts_.priorityKeyColumn, parts_.dateTimeKeyColumn);
+    // The rows are the sort's alone while it runs: none is in the list, and
+    // none is left for a clearing of the list to delete under it.
+    QList<QTreeWidgetItem*> rows = parts_.list->invisibleRootItem()->takeChildren();
+    rows += std::exchange(pending_, {});
+    SortIndicator shown{};
+    RunOffInterfaceThread([&] {
+        shown = SortRowItems(rows, sort, parts_.priorityKeyColumn, parts_.dateTimeKeyColumn);
+    });
+    AddInSlices(rows);
+    parts_.list->header()->setSortIndicator(shown.column, shown.order);
+}
+
+template <typename View>
+void ShownWorkList<View>::AddInSlices(const QList<QTreeWidgetItem*>& rows) {
+    const Clock& clock = needs_.clock;
+    qint64 sliceStart = clock.MonotonicMs();
+    for (qsizetype at = 0; at < rows.size();) {
+        const qsizetype n = qMin<qsizetype>(kRowsPerAdd, rows.size() - at);
+        parts_.list->addTopLevelItems(rows.mid(at, n));
+        at += n;
+        if (at < rows.size() &&
+            clock.MonotonicMs() - sliceStart >= WorkListBuildCore::kInterfaceSliceMs) {
+            needs_.feedback.ProcessEvents();
+            sliceStart = clock.MonotonicMs();
+        }
+    }
 }
 
 template <typename View> void ShownWorkList<View>::ShowHeading(const QString& text) {
