@@ -15,6 +15,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +36,7 @@
 #include "settings/settings_database.h"
 #include "settings/work_filter_criteria.h"
 #include "shell/caption_label.h"
+#include "shell/form_builder.h"
 #include "shell/status_panel_bar.h"
 #include "worklists/available_work_list_build.h"
 #include "worklists/ui/available_work_list.h"
@@ -192,26 +194,34 @@ class EventsFeedback : public NullIntakeFeedback {
 
 // The build into the main window's list widget while a 10 ms heartbeat timer
 // runs on the interface thread: the longest gap between its ticks is the
-// longest the interface was held, the walk, the sort and the filling of the
-// widget included. The list is hidden, as during a refresh (second argument
-// 0), or shown, as for Send To and Copy To (1). The build's fixed pauses are
-// left out: they let the interface run.
+// longest the interface was held, the listing, the walk, the sort and the
+// filling of the widget included. Each build replaces the rows of the one
+// before, as every refresh does. As a refresh builds it (second argument 0):
+// the list hidden during the build and shown after it; or as Send To and Copy
+// To build it (1): shown throughout. The build's fixed pauses are left out:
+// they let the interface run.
 void BM_LongestPauseWhileFilling(benchmark::State& state) {
     const Folder& folder = FolderOf(int(state.range(0)));
+    const bool shownThroughout = state.range(1) != 0;
     BuildParts parts(folder, LengthsPresent);
+    // The build's pauses let the interface run, without waiting their length.
+    parts.steps.pause = [](double) { QCoreApplication::processEvents(); };
     EventsFeedback feedback;
-    QTreeWidget list;
+    // The list as the main window makes it, on the screen.
+    std::unique_ptr<QTreeWidget> made(
+        form::ListView(nullptr, "listViewInQueue", AvailableColumnCount, 0, 0, 600, 300));
+    QTreeWidget& list = *made;
     QLabel heading, length;
     CaptionLabel position;
     StatusPanelBar statusBar;
-    list.setColumnCount(AvailableColumnCount);
     AvailableListHooks hooks;
     hooks.steps = parts.steps;
     AvailableWorkList available(
         parts.state, parts.filter, Database(), parts.dialogs, feedback, parts.clock,
         AvailableListControls{&list, &heading, &length, &position, &statusBar}, hooks);
-    if (state.range(1) != 0) list.show();
+    list.show();
     qint64 longestNs = 0;
+    double buildSeconds = 0;
     for (auto _ : state) {
         QTimer heartbeat;
         heartbeat.setTimerType(Qt::PreciseTimer);
@@ -224,10 +234,15 @@ void BM_LongestPauseWhileFilling(benchmark::State& state) {
         });
         heartbeat.start();
         since.start();
+        QElapsedTimer took;
+        took.start();
+        if (!shownThroughout) list.hide();
         if (available.RefreshAvailableWorkList() != AvailableBuildEnd::Normal ||
             list.topLevelItemCount() != folder.names.size())
             state.SkipWithError("the build did not list every dictation");
-        // The window lays out what it was given at the next turns.
+        list.show();
+        buildSeconds += double(took.nsecsElapsed()) / 1e9;
+        // The window lays out and paints what it was given at the next turns.
         QElapsedTimer after;
         after.start();
         while (after.elapsed() < 300)
@@ -236,6 +251,7 @@ void BM_LongestPauseWhileFilling(benchmark::State& state) {
         longestNs = qMax(longestNs, longest);
     }
     state.counters["longest_pause_ms"] = double(longestNs) / 1e6;
+    state.counters["build_ms"] = buildSeconds * 1000 / double(state.iterations());
     Report(state, folder);
 }
 
@@ -450,7 +466,7 @@ BENCHMARK(BM_BuildIntoList)
 BENCHMARK(BM_LongestPauseWhileFilling)
     ->ArgsProduct({{10000, 100000}, {0, 1}})
     ->ArgNames({"files", "shown"})
-    ->Iterations(1)
+    ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 // The goal: at most five times the bare scan of the same folder.
@@ -471,6 +487,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    // As Velmora's main() does.
+    mallopt(M_MXFAST, 0);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     benchmark::Initialize(&argc, argv);

@@ -15,6 +15,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/folder_answer.h"
 #include "platform/media/media_length.h"
 #include "settings/run_state.h"
 #include "settings/work_filter_criteria.h"
@@ -76,8 +77,11 @@ WorkListWalkEnd WorkListBuildCore::Walk(WorkListKind& kind, const QString& folde
     // an empty path would list the working folder.
     bool listed = false;
     QStringList entries;
+    // A folder of 100,000 files takes longer to read than the interface may
+    // wait: the reading runs on a thread of its own.
     if (!sourceFolder.isEmpty())
-        entries = FileOps::ListFiles(folder, QStringLiteral("*.*"), &listed);
+        RunOffInterfaceThread(
+            [&] { entries = FileOps::ListFiles(folder, QStringLiteral("*.*"), &listed); });
     walker.entryCount = int(qMin<qsizetype>(entries.size(), kMostEntriesCounted));
     if (pause_) pause_(0.1);
     // No source folder is no source, and so an empty list; not a busy path.

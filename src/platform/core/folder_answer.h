@@ -22,7 +22,7 @@ class FolderAnswer {
     // How long a question is waited for before the interface runs: a
     // folder that answers at all answers well within it, so a step that
     // finds its folder answering lets no event in.
-    static constexpr int kQuietMs = 50;
+    static constexpr int kQuietMs = 20;
 
     // True when the folder answered within the bound. Whatever it answered
     // counts: a folder that is missing or may not be read is told as the

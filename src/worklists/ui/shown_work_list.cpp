@@ -34,9 +34,22 @@ template <typename View> ShownWorkList<View>::~ShownWorkList() {
 }
 
 template <typename View> void ShownWorkList<View>::ClearRows() {
-    qDeleteAll(pending_);
-    pending_.clear();
-    parts_.list->clear();
+    // A list of 100,000 rows takes longer to delete than the interface may
+    // wait: the rows leave the list at once and are deleted a slice at a
+    // time. (Deleted on another thread, they would hold the interface all
+    // the same: the memory they leave is put back in order by whichever
+    // thread asks for a larger block next.)
+    QList<QTreeWidgetItem*> rows = parts_.list->invisibleRootItem()->takeChildren();
+    rows += std::exchange(pending_, {});
+    const Clock& clock = needs_.clock;
+    qint64 sliceStart = clock.MonotonicMs();
+    for (QTreeWidgetItem* row : std::as_const(rows)) {
+        delete row;
+        if (clock.MonotonicMs() - sliceStart >= WorkListBuildCore::kInterfaceSliceMs) {
+            needs_.feedback.ProcessEvents();
+            sliceStart = clock.MonotonicMs();
+        }
+    }
 }
 
 template <typename View> void ShownWorkList<View>::AddRow(const Row& row) {
