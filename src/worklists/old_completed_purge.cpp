@@ -138,10 +138,10 @@ bool OldCompletedPurge::Examine(const QString& folder, const QString& name) {
 }
 
 void AskCompletedFolders(const QStringList& sourceFolders) {
-    QStringList completed;
+    QStringList folders;
     for (const QString& folder : sourceFolders)
-        if (!folder.isEmpty()) completed << folder + QStringLiteral("Completed/");
-    FolderAnswer::Silent(completed);
+        if (!folder.isEmpty()) folders << folder << folder + QStringLiteral("Completed/");
+    FolderAnswer::Silent(folders);
 }
 
 int OldCompletedPurge::KeepDaysOf(const QString& text) {

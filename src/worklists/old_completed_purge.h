@@ -26,9 +26,9 @@ struct OldCompletedPurgeHooks {
     std::function<void(double)> pause;
 };
 
-// Asks the Completed folders of the sources all at once whether they answer,
-// so that the purges that follow, each asking its own, wait once in all for
-// shares that do not.
+// Asks the sources and their Completed folders all at once whether they
+// answer, so that the purges that follow (each asking its own) and the
+// refresh after them wait once in all for shares that do not.
 void AskCompletedFolders(const QStringList& sourceFolders);
 
 // The deletion of old completed dictations: once at start-up (the first

@@ -16,7 +16,7 @@
 namespace velmora::test {
 
 struct SilentFolder::State {
-    QString folder;
+    QStringList folders;
     std::mutex mutex;
     std::condition_variable answered;
     bool answering = false;
@@ -25,7 +25,9 @@ struct SilentFolder::State {
 
     bool Inside(const QString& path) const {
         const QString p = QDir::cleanPath(path);
-        return p == folder || p.startsWith(folder + QLatin1Char('/'));
+        for (const QString& folder : folders)
+            if (p == folder || p.startsWith(folder + QLatin1Char('/'))) return true;
+        return false;
     }
     // Holds the call until the folder answers; 0 lets it go on.
     int Call(const QString& path) {
@@ -43,8 +45,9 @@ struct SilentFolder::State {
     }
 };
 
-SilentFolder::SilentFolder(const QString& folder) : state_(std::make_shared<State>()) {
-    state_->folder = QDir::cleanPath(folder);
+SilentFolder::SilentFolder(const QStringList& folders) : state_(std::make_shared<State>()) {
+    for (const QString& folder : folders)
+        state_->folders << QDir::cleanPath(folder);
     const std::shared_ptr<State> state = state_;
     SetListingFault([state](const QString& listed, ListingStep) { return state->Call(listed); });
     SetFileSystemFault([state](const QString& path) { return state->Call(path); });

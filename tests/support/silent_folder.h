@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -15,7 +16,9 @@ namespace velmora::test {
 // file-system faults for its life.
 class SilentFolder {
   public:
-    explicit SilentFolder(const QString& folder);
+    explicit SilentFolder(const QString& folder) : SilentFolder(QStringList{folder}) {}
+    // Several folders of the same dead share.
+    explicit SilentFolder(const QStringList& folders);
     // Answers, waits for the program's held questions to return, and takes
     // the faults away.
     ~SilentFolder();
