@@ -170,6 +170,27 @@ TEST_F(SilentShareTest, TimedAndPressedRefreshesAreBusyWithinTheBound) {
     }
 }
 
+// An eW2 queue on a share that does not answer is asked with the source,
+// within the same bound, and met by its step as a queue that cannot be
+// listed; the rest of the sweep and the build go on.
+TEST_F(SilentShareTest, AQueueThatDoesNotAnswerIsOneItsStepCannotList) {
+    settings().Ew2QueuePath = QStringLiteral("c:\\eW2Drop");
+    state().Ew2QueueFolder = drive.Path("eW2Drop/");
+    QDir().mkpath(state().Ew2QueueFolder);
+    WriteOldFile(state().Ew2QueueFolder + Dictation("0009").chopped(4) + ".eW2", "wav");
+    std::shared_ptr<SilentFolder> share = Silence(state().Ew2QueueFolder);
+    const qsizetype boxes = dialogs.shown().size();
+    const Outcome outcome = Timed([&] { window->cmdUpdateFileList->click(); });
+    EXPECT_LT(outcome.ms, kWithinBoundMs);
+    EXPECT_GT(outcome.ticks, 10);
+    EXPECT_EQ(BoxTitles(boxes), QStringList{"Velmora - Intake Path (eW2) Offline"});
+    EXPECT_EQ(window->shapeeW2->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_EQ(ListedNames(), QStringList{dictation});
+    EXPECT_EQ(ListLight(*window), QColor(0, 255, 0));
+    EXPECT_EQ(share->Held(), 1);
+    EXPECT_EQ(share->OnInterfaceThread(), 0);
+}
+
 // Opening a dictation, Play, Complete, Save, Skip and the Completed actions
 // on a share that does not answer: the Path Busy box, nothing renamed,
 // moved or deleted, the job as it was.

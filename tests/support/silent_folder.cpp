@@ -40,7 +40,9 @@ struct SilentFolder::State {
             return EIO;
         }
         ++held;
-        answered.wait(lock, [this] { return answering; });
+        // Held at most this long: a program that waits for it past its bound
+        // fails its test instead of hanging it.
+        answered.wait_for(lock, std::chrono::seconds(15), [this] { return answering; });
         return 0;
     }
 };

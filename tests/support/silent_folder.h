@@ -12,7 +12,8 @@ namespace velmora::test {
 // it, and every status read or open of a path in it, waits until Answer().
 // The interface thread is never held: a call it makes into the folder (each
 // one a frozen window in the program) is counted and fails at once (EIO),
-// so that the test fails instead of hanging. Sets the listing and the
+// so that the test fails instead of hanging; nor is any call held longer
+// than 15 s. Sets the listing and the
 // file-system faults for its life.
 class SilentFolder {
   public:
