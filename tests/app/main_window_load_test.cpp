@@ -196,7 +196,12 @@ TEST_F(LoadStepTest, AStartWithASourceThatDoesNotAnswerShowsTheWindow) {
     const QString staleTemp = programFolder + "/Files/InQueue/.a.wav.vtmp-Ab12Cd";
     WriteOldFile(staleTemp);
     MakeOld(staleTemp, 2 * 3600);
-    auto silent = std::make_shared<SilentFolder>(share);
+    // The eW2 queue of the same share, which nothing before the clean-up
+    // asks.
+    settings().Ew2QueuePath = QStringLiteral("C:\\Kelmor\\Share\\eW2");
+    const QString queue = drive.Root() + "/Kelmor/Share/eW2/";
+    QDir().mkpath(queue);
+    auto silent = std::make_shared<SilentFolder>(QStringList{share, queue});
     QTimer::singleShot(FolderAnswer::kBoundMs + 8000, [weak = std::weak_ptr<SilentFolder>(silent)] {
         if (const auto alive = weak.lock()) alive->Answer();
     });
@@ -216,7 +221,7 @@ TEST_F(LoadStepTest, AStartWithASourceThatDoesNotAnswerShowsTheWindow) {
     EXPECT_EQ(dialogs.shown().first().title, "Velmora - Path Busy");
     window->tmrGetAllJobs->stop();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Exists(staleTemp); }, 10000));
-    EXPECT_EQ(silent->Held(), 1);
+    EXPECT_EQ(silent->Held(), 2); // the sources' question, the queue's
     EXPECT_EQ(silent->OnInterfaceThread(), 0);
 }
 

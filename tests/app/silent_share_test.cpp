@@ -21,6 +21,7 @@
 #include "load_exit_fixture.h"
 #include "platform/core/folder_answer.h"
 #include "player/ui/dictation_opening.h"
+#include "support/dead_mount.h"
 #include "support/silent_folder.h"
 #include "support/wav_fixture.h"
 #include "worklists/ui/available_refresh.h"
@@ -263,6 +264,66 @@ TEST_F(SilentShareTest, UserStepsOnAShareThatDoesNotAnswerDoNothing) {
         }
         window->cmdUpdateFileList->click();
     }
+}
+
+// A question held by the share keeps nobody from leaving: with a job open
+// (Save, pressed by the exit, tells the share busy and renames nothing) the
+// exit ends the program at once, and the held question's thread is not
+// waited for.
+TEST_F(SilentShareTest, TheUserCanExitWhileAQuestionIsHeld) {
+    QTreeWidget* list = window->listViewInQueue;
+    emit list->itemClicked(list->topLevelItem(0), 0);
+    window->cmdPlay->click();
+    ASSERT_TRUE(state().JobStarted);
+    window->cmdSkip->setEnabled(true);
+    std::shared_ptr<SilentFolder> share = Silence(source);
+    window->cmdUpdateFileList->setEnabled(true);
+    Exit();
+    const Outcome outcome = Timed([&] {
+        window->mnuExit->trigger();
+        window->cmdExitYes->click();
+    });
+    EXPECT_EQ(ends, 1);
+    EXPECT_LT(outcome.ms, kWithinBoundMs);
+    EXPECT_EQ(BoxTitles(0).last(), "Velmora - Path Busy");
+    EXPECT_EQ(SourceNames(), QStringList{dictation});
+    EXPECT_EQ(FolderAnswer::Unreturned(), 1);
+    EXPECT_EQ(share->OnInterfaceThread(), 0);
+}
+
+// The same on a real mount whose daemon answers nothing, where the machine
+// allows one: the kernel holds every call into it from any thread, so a
+// call of the interface thread would hold the test until the daemon's end
+// (15 s). The start shows the window within the bound; the first refresh,
+// Refresh pressed, the announcement's tick, the Completed view and the
+// clean-up after the start then pass over the mount without waiting again.
+class DeadMountTest : public LoadExitFixture {};
+
+TEST_F(DeadMountTest, AStartWithASourceOnADeadMountShowsTheWindowWithinTheBound) {
+    clock.SetNow(QDateTime::currentDateTime());
+    settings().InQueuePath = QStringLiteral("C:\\Kelmor\\Share");
+    settings().WorkWaitingAlertMode = QStringLiteral("A");
+    DeadMount mount(drive.Root() + "/Kelmor/Share");
+    if (!mount.Mounted()) GTEST_SKIP() << mount.Refusal().toStdString();
+    MainWindowLoad load(*context, *window, *services);
+    Outcome outcome = Timed([&] {
+        load.frmMain_Load();
+        window->show();
+    });
+    EXPECT_LT(outcome.ms, kWithinBoundMs);
+    EXPECT_GT(outcome.ticks, 10);
+    EXPECT_TRUE(window->isVisible());
+    window->tmrGetAllJobs->stop();
+    outcome = Timed([&] {
+        services->availableRefresh->tmrGetAllJobs_Timer();
+        window->cmdUpdateFileList->click();
+        services->availableRefresh->tmrWorkWaitingAlert_Timer();
+        window->mnuViewCompleted->trigger();
+        QTest::qWait(500);
+    });
+    EXPECT_LT(outcome.ms, 2000);
+    EXPECT_EQ(ListLight(*window), QColor(255, 0, 0));
+    EXPECT_EQ(dialogs.shown().last().title, "Velmora - Path Busy");
 }
 
 } // namespace
