@@ -15,7 +15,6 @@
 
 #include <clocale>
 #include <csignal>
-#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -487,8 +486,6 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    // As Velmora's main() does.
-    mallopt(M_MXFAST, 0);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     benchmark::Initialize(&argc, argv);

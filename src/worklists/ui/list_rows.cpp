@@ -51,10 +51,27 @@ const QBrush& BrushOf(RowColor color) {
 
 WorkListItem::WorkListItem(const QStringList& texts,
                            const std::array<RowColor, kMostColumns>& colors, double lengthMs)
-    : QTreeWidgetItem(texts), colors_(colors), lengthMs_(lengthMs) {}
+    : colors_(colors), lengthMs_(lengthMs) {
+    cellCount_ = int(qMin<qsizetype>(texts.size(), kMostColumns));
+    qsizetype length = 0;
+    for (int i = 0; i < cellCount_; ++i)
+        length += texts[i].size();
+    cells_.reserve(length);
+    for (int i = 0; i < cellCount_; ++i) {
+        starts_[size_t(i)] = quint16(cells_.size());
+        // A cell beyond what the block can reach is cut, not wrapped.
+        cells_ += QStringView(texts[i]).left(qMax<qsizetype>(0, 0xffff - cells_.size()));
+    }
+    starts_[size_t(cellCount_)] = quint16(cells_.size());
+}
 
 QVariant WorkListItem::data(int column, int role) const {
     if (column >= 0 && column < kMostColumns) {
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && column < cellCount_ &&
+            !(setTexts_ & (1u << column))) {
+            const int start = starts_[size_t(column)];
+            return cells_.mid(start, starts_[size_t(column) + 1] - start);
+        }
         if (role == Qt::ForegroundRole && colors_[column] != RowColor::ListDefault)
             return BrushOf(colors_[column]);
         if (role == kLengthRole && column == kLengthColumn) return lengthMs_;
@@ -64,6 +81,7 @@ QVariant WorkListItem::data(int column, int role) const {
 
 void WorkListItem::setData(int column, int role, const QVariant& value) {
     if (column >= 0 && column < kMostColumns) {
+        if (role == Qt::DisplayRole || role == Qt::EditRole) setTexts_ |= 1u << column;
         if (role == Qt::ForegroundRole) colors_[column] = RowColor::ListDefault;
         if (role == kLengthRole && column == kLengthColumn) {
             lengthMs_ = value.toDouble();

@@ -39,8 +39,11 @@ template <typename View> void ShownWorkList<View>::ClearRows() {
     // time. (Deleted on another thread, they would hold the interface all
     // the same: the memory they leave is put back in order by whichever
     // thread asks for a larger block next.)
+    // Taking 100,000 rows out costs a slice of its own.
+    needs_.feedback.ProcessEvents();
     QList<QTreeWidgetItem*> rows = parts_.list->invisibleRootItem()->takeChildren();
     rows += std::exchange(pending_, {});
+    needs_.feedback.ProcessEvents();
     const Clock& clock = needs_.clock;
     qint64 sliceStart = clock.MonotonicMs();
     for (QTreeWidgetItem* row : std::as_const(rows)) {
@@ -75,6 +78,12 @@ template <typename View> void ShownWorkList<View>::SortRows(const ListSort& sort
 
 template <typename View>
 void ShownWorkList<View>::AddInSlices(const QList<QTreeWidgetItem*>& rows) {
+    // A list on the screen lays all its rows out anew at every turn of the
+    // interface: in one go, it does so once.
+    if (parts_.list->isVisible()) {
+        parts_.list->addTopLevelItems(rows);
+        return;
+    }
     const Clock& clock = needs_.clock;
     qint64 sliceStart = clock.MonotonicMs();
     for (qsizetype at = 0; at < rows.size();) {

@@ -31,9 +31,9 @@ struct ShownListParts {
 // A work list of the main window as the view of its build: rows found by
 // the running build are shown at its end, since a shown list would lay
 // itself out anew each time the interface runs. At the end they are sorted
-// off the interface thread before they go in, and go in a slice at a time
-// with the interface running between: a list of 100,000 rows holds the
-// interface no longer than one of a thousand.
+// off the interface thread before they go in, and go into a hidden list a
+// slice at a time with the interface running between; the rows of the
+// build before leave the list at once and are deleted a slice at a time.
 template <typename View> class ShownWorkList : public View {
   public:
     using Row = typename View::Row;
@@ -65,7 +65,7 @@ template <typename View> class ShownWorkList : public View {
 
   private:
     // Puts rows into the list a slice at a time, the interface running
-    // between the slices.
+    // between the slices, while it is hidden (as during a refresh).
     void AddInSlices(const QList<QTreeWidgetItem*>& rows);
 
     const WorkListFigures& figures_;
