@@ -43,6 +43,7 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder,
     if (sourceFolder.isEmpty()) return;
     const QString folder = Paths::WithSlash(sourceFolder);
     QStringList entries;
+    const ReleasedOffInterfaceThread released(entries);
     if (listing && listing->folder == folder) {
         entries = listing->names;
     } else {

@@ -77,6 +77,7 @@ WorkListWalkEnd WorkListBuildCore::Walk(WorkListKind& kind, const QString& folde
     // an empty path would list the working folder.
     bool listed = false;
     QStringList entries;
+    const ReleasedOffInterfaceThread released(entries);
     // A folder of 100,000 files takes longer to read than the interface may
     // wait: the reading runs on a thread of its own.
     if (!sourceFolder.isEmpty())

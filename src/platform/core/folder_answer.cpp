@@ -206,4 +206,20 @@ void RunOffInterfaceThread(const std::function<void()>& work) {
     worker.join();
 }
 
+void ReleaseOffInterfaceThread(QStringList&& names) {
+    // A short list costs less to free here than a thread costs to start.
+    constexpr qsizetype kFewNames = 1000;
+    if (names.size() < kFewNames) {
+        names = QStringList();
+        return;
+    }
+    try {
+        std::thread([held = std::exchange(names, QStringList())]() mutable {
+            held = QStringList();
+        }).detach();
+    } catch (const std::system_error&) {
+        names = QStringList();
+    }
+}
+
 } // namespace velmora

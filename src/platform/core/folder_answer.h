@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 namespace velmora {
 
@@ -44,5 +45,24 @@ class FolderAnswer {
 // the interface keeps running (after kQuietMs) as during a question. For
 // work on objects no other code reaches while it runs.
 void RunOffInterfaceThread(const std::function<void()>& work);
+
+// Hands a list to a thread of its own to be freed, without waiting for it.
+// A list of 100,000 names made on another thread (RunOffInterfaceThread)
+// goes back to that thread's memory, which takes longer to free than the
+// interface may wait.
+void ReleaseOffInterfaceThread(QStringList&& names);
+
+// Releases the list it holds that way when it goes out of scope, whichever
+// way the scope is left.
+class ReleasedOffInterfaceThread {
+  public:
+    explicit ReleasedOffInterfaceThread(QStringList& names) : names_(names) {}
+    ~ReleasedOffInterfaceThread() { ReleaseOffInterfaceThread(std::move(names_)); }
+    ReleasedOffInterfaceThread(const ReleasedOffInterfaceThread&) = delete;
+    ReleasedOffInterfaceThread& operator=(const ReleasedOffInterfaceThread&) = delete;
+
+  private:
+    QStringList& names_;
+};
 
 } // namespace velmora

@@ -63,6 +63,9 @@ WorkListItem::WorkListItem(const QStringList& texts,
         cells_ += QStringView(texts[i]).left(qMax<qsizetype>(0, 0xffff - cells_.size()));
     }
     starts_[size_t(cellCount_)] = quint16(cells_.size());
+    // A row never has rows under it: the list lays 100,000 rows out without
+    // asking each whether it has.
+    setFlags(flags() | Qt::ItemNeverHasChildren);
 }
 
 QVariant WorkListItem::data(int column, int role) const {

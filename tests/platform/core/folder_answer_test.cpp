@@ -127,5 +127,22 @@ TEST_F(FolderAnswerTest, WorkOffTheInterfaceThreadLetsTheInterfaceRun) {
     EXPECT_GT(ticks, 5);
 }
 
+// A list handed over is the releaser's: the caller is left empty at once,
+// short or long, and a list it still shares stays whole.
+TEST(ReleaseOffInterfaceThreadTest, TheListIsHandedOverAndASharedCopyStays) {
+    for (const int size : {3, 5000}) {
+        QStringList names;
+        for (int i = 0; i < size; ++i)
+            names << QStringLiteral("%1 Memo.wav").arg(i);
+        const QStringList kept = names;
+        {
+            const ReleasedOffInterfaceThread released(names);
+        }
+        EXPECT_TRUE(names.isEmpty()) << size;
+        ASSERT_EQ(kept.size(), size);
+        EXPECT_EQ(kept.last(), QStringLiteral("%1 Memo.wav").arg(size - 1));
+    }
+}
+
 } // namespace
 } // namespace velmora::test
