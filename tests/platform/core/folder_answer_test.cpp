@@ -135,9 +135,7 @@ TEST(ReleaseOffInterfaceThreadTest, TheListIsHandedOverAndASharedCopyStays) {
         for (int i = 0; i < size; ++i)
             names << QStringLiteral("%1 Memo.wav").arg(i);
         const QStringList kept = names;
-        {
-            const ReleasedOffInterfaceThread released(names);
-        }
+        { const ReleasedOffInterfaceThread released(names); }
         EXPECT_TRUE(names.isEmpty()) << size;
         ASSERT_EQ(kept.size(), size);
         EXPECT_EQ(kept.last(), QStringLiteral("%1 Memo.wav").arg(size - 1));
