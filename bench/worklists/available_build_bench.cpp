@@ -36,6 +36,7 @@
 #include "settings/settings_database.h"
 #include "settings/work_filter_criteria.h"
 #include "shell/caption_label.h"
+#include "shell/form_builder.h"
 #include "shell/status_panel_bar.h"
 #include "worklists/available_work_list_build.h"
 #include "worklists/ui/available_work_list.h"
@@ -193,6 +194,75 @@ void BM_BuildIntoList(benchmark::State& state) {
             list.topLevelItemCount() != folder.names.size())
             state.SkipWithError("the build did not list every dictation");
     }
+    Report(state, folder);
+}
+
+// Shows nothing, and lets the interface run where the build lets it run.
+class EventsFeedback : public NullIntakeFeedback {
+  public:
+    void ProcessEvents() override { QCoreApplication::processEvents(); }
+};
+
+// The build into the main window's list widget while a 10 ms heartbeat timer
+// runs on the interface thread: the longest gap between its ticks is the
+// longest the interface was held, the listing, the walk, the sort and the
+// filling of the widget included. Each build replaces the rows of the one
+// before, as every refresh does. As a refresh builds it (second argument 0):
+// the list hidden during the build and shown after it; or as Send To and Copy
+// To build it (1): shown throughout. The build's fixed pauses are left out:
+// they let the interface run.
+void BM_LongestPauseWhileFilling(benchmark::State& state) {
+    const Folder& folder = FolderOf(int(state.range(0)));
+    const bool shownThroughout = state.range(1) != 0;
+    BuildParts parts(folder, LengthsPresent);
+    // The build's pauses let the interface run, without waiting their length.
+    parts.steps.pause = [](double) { QCoreApplication::processEvents(); };
+    EventsFeedback feedback;
+    // The list as the main window makes it, on the screen.
+    std::unique_ptr<QTreeWidget> made(
+        form::ListView(nullptr, "listViewInQueue", AvailableColumnCount, 0, 0, 600, 300));
+    QTreeWidget& list = *made;
+    QLabel heading, length;
+    CaptionLabel position;
+    StatusPanelBar statusBar;
+    AvailableListHooks hooks;
+    hooks.steps = parts.steps;
+    AvailableWorkList available(
+        parts.state, parts.filter, Database(), parts.dialogs, feedback, parts.clock,
+        AvailableListControls{&list, &heading, &length, &position, &statusBar}, hooks);
+    list.show();
+    qint64 longestNs = 0;
+    double buildSeconds = 0;
+    for (auto _ : state) {
+        QTimer heartbeat;
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        heartbeat.setInterval(10);
+        QElapsedTimer since;
+        qint64 longest = 0;
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            longest = qMax(longest, since.nsecsElapsed());
+            since.restart();
+        });
+        heartbeat.start();
+        since.start();
+        QElapsedTimer took;
+        took.start();
+        if (!shownThroughout) list.hide();
+        if (available.RefreshAvailableWorkList() != AvailableBuildEnd::Normal ||
+            list.topLevelItemCount() != folder.names.size())
+            state.SkipWithError("the build did not list every dictation");
+        list.show();
+        buildSeconds += double(took.nsecsElapsed()) / 1e9;
+        // The window lays out and paints what it was given at the next turns.
+        QElapsedTimer after;
+        after.start();
+        while (after.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        longest = qMax(longest, since.nsecsElapsed());
+        longestNs = qMax(longestNs, longest);
+    }
+    state.counters["longest_pause_ms"] = double(longestNs) / 1e6;
+    state.counters["build_ms"] = buildSeconds * 1000 / double(state.iterations());
     Report(state, folder);
 }
 
@@ -435,6 +505,13 @@ BENCHMARK(BM_BuildIntoList)
     ->Arg(10000)
     ->Arg(50000)
     ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+// The goal: no pause of the interface over 100 ms at 100,000 files.
+BENCHMARK(BM_LongestPauseWhileFilling)
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgNames({"files", "shown"})
+    ->Iterations(3)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 // The goal: at most five times the bare scan of the same folder.
 BENCHMARK(BM_BareScanMixed)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

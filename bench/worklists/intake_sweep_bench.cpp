@@ -53,6 +53,7 @@ class QuietWindow : public RoutingViewState,
     bool SettingsDialogVisible() const override { return false; }
     bool Minimised() const override { return false; }
     void RestoreNormal() override {}
+    void ShowSourceBusy() override {}
     void SetTopmost(bool) override {}
     void StopTimer() override {}
     void StartTimer(int) override {}

@@ -28,6 +28,7 @@
 #include "intake/source_housekeeping.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/folder_answer.h"
 #include "platform/core/number_text.h"
 #include "platform/core/paths.h"
 #include "platform/core/shell.h"
@@ -120,6 +121,11 @@ void MainWindowLoad::frmMain_Load() {
     RemoveStaleFtpStagingFiles(s.FtpQueueFolder, context_.clock.Now().addSecs(-3600));
     w.slPosition->setValue(0);
 
+    // The sources are asked at once whether they answer: a share that
+    // stopped answering would keep the window from ever showing. One that
+    // does not is then met by the sort and the relocations as a folder that
+    // cannot be listed, without being touched.
+    FolderAnswer::Silent({s.SourceFolder1, s.SourceFolder2, s.SourceFolder3, s.SourceFolder4});
     const std::optional<FolderListing> sorted =
         QueueRouting(s, context_.dialogs, w, *n.availableRefresh).SortInQueueFiles();
     SourceHousekeeping relocation(s, w, context_.clock, ParsedStatusReader(s, context_.clock));
@@ -184,9 +190,14 @@ void MainWindowLoad::frmMain_Load() {
 void MainWindowLoad::StartStaleTempSweep() {
     staleTemps_ =
         StaleMoveTempSweep(context_.runState, context_.programFolder, context_.clock.Now());
+    // Each folder is asked before it is opened; the interface runs while a
+    // question waits, with the timer off so that no step starts inside
+    // another.
+    staleTemps_->SetMayOpen([](const QString& folder) { return FolderAnswer::Answers(folder); });
     staleTempTimer_ = std::make_unique<QTimer>();
     QObject::connect(staleTempTimer_.get(), &QTimer::timeout, [this] {
-        if (!staleTemps_->Step(kStaleTempEntriesPerStep)) staleTempTimer_->stop();
+        staleTempTimer_->stop();
+        if (staleTemps_->Step(kStaleTempEntriesPerStep)) staleTempTimer_->start(0);
     });
     staleTempTimer_->start(0);
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/core/folder_answer.h"
 #include "platform/core/paths.h"
 
 namespace velmora {
@@ -37,8 +38,11 @@ bool IsProgramFolder(const QString& path, const QString& programFolder) {
 
 bool SourceFolderExists(const QString& path) {
     if (path.isEmpty()) return false;
-    const QFileInfo info(Paths::MapStoredPath(path));
-    return info.isDir();
+    const QString folder = Paths::MapStoredPath(path);
+    // A share that does not answer is not found now; asked, it would hold
+    // the window for as long as it is gone.
+    if (!FolderAnswer::Answers(folder)) return false;
+    return QFileInfo(folder).isDir();
 }
 
 QString ProgramInQueuePath(const QString& programFolder) {

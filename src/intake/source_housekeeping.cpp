@@ -7,6 +7,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/folder_answer.h"
 #include "platform/core/paths.h"
 #include "settings/run_state.h"
 
@@ -42,11 +43,15 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder,
     if (sourceFolder.isEmpty()) return;
     const QString folder = Paths::WithSlash(sourceFolder);
     QStringList entries;
+    const ReleasedOffInterfaceThread released(entries);
     if (listing && listing->folder == folder) {
         entries = listing->names;
     } else {
         bool listed = false;
-        entries = FileOps::ListFiles(folder, QStringLiteral("*"), &listed);
+        // A folder of 100,000 files takes longer to read than the interface
+        // may wait: the reading runs on a thread of its own.
+        RunOffInterfaceThread(
+            [&] { entries = FileOps::ListFiles(folder, QStringLiteral("*"), &listed); });
         if (!listed) return;
     }
     if (entries.isEmpty()) {

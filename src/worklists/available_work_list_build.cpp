@@ -6,6 +6,7 @@
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/open_writers.h"
+#include "platform/core/folder_answer.h"
 #include "settings/run_state.h"
 #include "worklists/list_counters.h"
 
@@ -38,6 +39,9 @@ AvailableBuildEnd AvailableWorkListBuild::RefreshAvailableWorkList() {
     // The folder of this build: a filter recalled while the interface runs
     // must not send the rest of the walk into another folder.
     const QString folder = s.ActiveSourceFolder;
+    // A share that stopped answering would hold the window for as long as
+    // it is gone: it is busy, and nothing of the build touches it.
+    if (!FolderAnswer::Answers(folder)) return PathBusyEnd(folder);
     if (relocateCompletedFiles_) relocateCompletedFiles_(folder);
     // The relocation clears the flag when it returns.
     s.ListRefreshInProgress = true;

@@ -4,6 +4,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/folder_answer.h"
 #include "settings/run_state.h"
 #include "worklists/list_counters.h"
 
@@ -58,6 +59,9 @@ CompletedBuildEnd CompletedWorkListBuild::RefreshCompletedWorkList() {
     // The folders of this build, whatever a filter recalled meanwhile sets.
     const QString source = s.ActiveSourceFolder;
     const QString folder = source + QStringLiteral("Completed/");
+    // Nothing of the build touches a share that does not answer.
+    if (!source.isEmpty() && !FolderAnswer::Silent({source, folder}).isEmpty())
+        return PathBusyEnd(folder);
     // A source that never had a dictation completed has no Completed
     // folder yet: that is an empty list, not a busy path.
     if (!source.isEmpty() && FileOps::IsFolder(source) && !FileOps::IsFolder(folder)) {

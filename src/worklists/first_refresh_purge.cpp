@@ -19,6 +19,10 @@ void PurgeOldCompletedAtStart(RunState& state, const GeneralSettings& settings,
         {&settings.DeleteCompletedFilesPool3, &state.SourceFolder3},
         {&settings.DeleteCompletedFilesPool4, &state.SourceFolder4},
     };
+    QStringList purged;
+    for (const auto& [field, folder] : sources)
+        if (PurgeKeepDaysOf(*field) > 0) purged << *folder;
+    AskCompletedFolders(purged);
     for (const auto& [field, folder] : sources) {
         const int days = PurgeKeepDaysOf(*field);
         if (days <= 0) continue;

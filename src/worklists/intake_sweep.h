@@ -32,6 +32,8 @@ void SwitchIntakeLightsOff(IntakeFeedback& feedback);
 // The fixed order of intake steps before every Available build. The halt
 // flag is read afresh before each step, so a Cancel during one step skips
 // every later one; the build runs in any case and tests the flag itself.
+// The folders the steps touch are asked first whether they answer: a
+// source that does not skips every step.
 class IntakeSweep {
   public:
     IntakeSweep(RunState& state, IntakeFeedback& feedback, IntakeSweepSteps steps)
@@ -48,6 +50,8 @@ class IntakeSweep {
     RunState& state_;
     IntakeFeedback& feedback_;
     IntakeSweepSteps steps_;
+    // Whether the source folder answered the sweep's question.
+    bool sourceAnswers_ = true;
 };
 
 } // namespace velmora

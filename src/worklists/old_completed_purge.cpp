@@ -8,6 +8,7 @@
 #include "intake/intake_feedback.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/folder_answer.h"
 #include "platform/core/number_text.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
@@ -64,6 +65,7 @@ void OldCompletedPurge::PurgeSources() {
     const std::array<QString, 4> days = StoredKeepDays();
     const std::array<QString, 4> folders = {s.SourceFolder1, s.SourceFolder2, s.SourceFolder3,
                                             s.SourceFolder4};
+    AskCompletedFolders(QStringList(folders.begin(), folders.end()));
     for (size_t i = 0; i < folders.size(); ++i) {
         PurgeKeepDays = KeepDaysOf(days[i]);
         // A source without a folder has nothing to purge; its Completed
@@ -80,6 +82,11 @@ void OldCompletedPurge::DeleteOldCompletedFiles(const QString& folder) {
                        QStringLiteral("Deleting old completed files..."));
     feedback_.SetLabel(IntakeLabel::AutoRefresh2, QStringLiteral("please wait"));
     const QString completed = folder + QStringLiteral("Completed/");
+    // A share that does not answer is left as one that cannot be listed.
+    if (!FolderAnswer::Answers(completed)) {
+        s.ListRefreshInProgress = false;
+        return;
+    }
     bool listed = false;
     const QStringList names = FileOps::ListFiles(completed, QStringLiteral("*.*"), &listed);
     if (!listed && FileOps::IsFolder(completed)) {
@@ -128,6 +135,13 @@ bool OldCompletedPurge::Examine(const QString& folder, const QString& name) {
     if (!completedOn) return false;
     if (completedOn->daysTo(now.date()) <= qint64(PurgeKeepDays) + 1) return false;
     return DeleteCompletedDictation(folder, name) == CompletedDeletion::Deleted;
+}
+
+void AskCompletedFolders(const QStringList& sourceFolders) {
+    QStringList folders;
+    for (const QString& folder : sourceFolders)
+        if (!folder.isEmpty()) folders << folder << folder + QStringLiteral("Completed/");
+    FolderAnswer::Silent(folders);
 }
 
 int OldCompletedPurge::KeepDaysOf(const QString& text) {

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -24,6 +25,11 @@ struct OldCompletedPurgeHooks {
     // Waits the given seconds letting the interface run.
     std::function<void(double)> pause;
 };
+
+// Asks the sources and their Completed folders all at once whether they
+// answer, so that the purges that follow (each asking its own) and the
+// refresh after them wait once in all for shares that do not.
+void AskCompletedFolders(const QStringList& sourceFolders);
 
 // The deletion of old completed dictations: once at start-up (the first
 // refresh calls PurgeSources) and once a day in the hour from 04:00, driven

@@ -10,10 +10,12 @@
 
 #include "intake/aux_length_file.h"
 #include "intake/intake_feedback.h"
+#include "intake/path_busy.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/folder_answer.h"
 #include "platform/media/media_length.h"
 #include "settings/run_state.h"
 #include "settings/work_filter_criteria.h"
@@ -75,8 +77,12 @@ WorkListWalkEnd WorkListBuildCore::Walk(WorkListKind& kind, const QString& folde
     // an empty path would list the working folder.
     bool listed = false;
     QStringList entries;
+    const ReleasedOffInterfaceThread released(entries);
+    // A folder of 100,000 files takes longer to read than the interface may
+    // wait: the reading runs on a thread of its own.
     if (!sourceFolder.isEmpty())
-        entries = FileOps::ListFiles(folder, QStringLiteral("*.*"), &listed);
+        RunOffInterfaceThread(
+            [&] { entries = FileOps::ListFiles(folder, QStringLiteral("*.*"), &listed); });
     walker.entryCount = int(qMin<qsizetype>(entries.size(), kMostEntriesCounted));
     if (pause_) pause_(0.1);
     // No source folder is no source, and so an empty list; not a busy path.
@@ -233,7 +239,6 @@ void WorkListBuild::ClearList() {
 }
 
 WorkListWalkEnd WorkListBuild::NormalEnd() {
-    listView_.EndRows();
     Pause(0.5);
     listView_.ShowHeading(figures_.HeadingOf(state_));
     listView_.SortRows(figures_.SortOf(state_));
@@ -260,11 +265,7 @@ WorkListWalkEnd WorkListBuild::HaltEnd() {
 
 WorkListWalkEnd WorkListBuild::PathBusyEnd(const QString& folder) {
     PathBusyFound();
-    needs_.dialogs.Tell(
-        state_.ProductTitle + QStringLiteral(" - Path Busy"),
-        QStringLiteral("The path ") + folder +
-            QStringLiteral(" is busy.\n\n\rPlease wait a few seconds and then click Refresh."),
-        DialogIcon::Information);
+    TellPathBusy(needs_.dialogs, state_.ProductTitle, folder);
     ClearList();
     PathBusyCleared();
     state_.ListRefreshInProgress = false;

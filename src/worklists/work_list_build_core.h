@@ -46,9 +46,11 @@ class WorkListView {
   public:
     virtual ~WorkListView() = default;
     virtual void ClearRows() = 0;
-    // Closes every batch of added rows (at the normal and the halt end)
+    // The halt end: the rows added so far are shown as they were found,
     // before anything else is asked.
     virtual void EndRows() = 0;
+    // The normal end: the rows added are shown in the order of the sort
+    // (with any the list shows already).
     virtual void SortRows(const ListSort& sort) = 0;
     virtual void ShowHeading(const QString& text) = 0;
     // The player's length and position labels read "00:00:00".
@@ -164,6 +166,9 @@ class WorkListBuild : private WorkListKind {
     virtual void PathBusyFound() {}
     virtual void PathBusyCleared() {}
 
+    // The end of a build whose folder cannot be listed or did not answer.
+    WorkListWalkEnd PathBusyEnd(const QString& folder);
+
     RunState& state_;
     IntakeFeedback& feedback_;
 
@@ -177,7 +182,6 @@ class WorkListBuild : private WorkListKind {
 
     WorkListWalkEnd NormalEnd();
     WorkListWalkEnd HaltEnd();
-    WorkListWalkEnd PathBusyEnd(const QString& folder);
 
     WorkListBuildNeeds needs_;
     std::function<void(double)> pause_;

@@ -2,6 +2,7 @@
 
 #include "platform/core/dialogs.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/folder_answer.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
 
@@ -24,17 +25,19 @@ bool CountFiles(const QString& folder, int& count) {
 
 } // namespace
 
-void CountAvailableFiles(RunState& s) {
+FolderCount CountAvailableFiles(RunState& s) {
     int count = 0;
-    if (!CountFiles(s.ActiveSourceFolder, count)) {
+    const bool answers = FolderAnswer::Answers(s.ActiveSourceFolder);
+    if (!answers || !CountFiles(s.ActiveSourceFolder, count)) {
         s.AvailableCount = s.LastAvailableCount;
         s.ExtraCount1 = s.LastExtraCount1;
         s.ExtraCount2 = s.LastExtraCount2;
         s.ExtraCount3 = s.LastExtraCount3;
-        return;
+        return answers ? FolderCount::NotCounted : FolderCount::NoAnswer;
     }
     s.AvailableCount = count;
     s.ExtraCount1 = s.ExtraCount2 = s.ExtraCount3 = 0;
+    return FolderCount::Counted;
 }
 
 const QString WorkWaitingAlert::kNewDictationText = QStringLiteral("New dictation has arrived.");
@@ -61,7 +64,9 @@ void WorkWaitingAlert::tmrWorkWaitingAlert_Timer() {
         window_.StartTimer(IntervalMs());
         return;
     }
-    CountAvailableFiles(state_);
+    // A share that does not answer is told on the list's light; the count
+    // stays as it was, so nothing is announced.
+    if (CountAvailableFiles(state_) == FolderCount::NoAnswer) window_.ShowSourceBusy();
     if (state_.AvailableCount > state_.LastAvailableCount) Announce();
     window_.StartTimer(0);
 }

@@ -10,10 +10,20 @@ class Dialogs;
 class GeneralSettings;
 struct RunState;
 
+// How a count of the source folder went.
+enum class FolderCount {
+    Counted,
+    // The folder cannot be listed, or holds more files than the count does.
+    NotCounted,
+    // Its share did not answer the question asked before the count.
+    NoAnswer,
+};
+
 // The ordinary files of ActiveSourceFolder into AvailableCount (the extra
-// counts 0). A folder that cannot be listed, or more files than the count
-// holds, gives back the last counts: a failed count reads as no change.
-void CountAvailableFiles(RunState& state);
+// counts 0). A folder that cannot be listed, does not answer, or holds more
+// files than the count holds, gives back the last counts: a failed count
+// reads as no change.
+FolderCount CountAvailableFiles(RunState& state);
 
 // What the announcement does with the main window and its timer.
 class AnnouncementWindow {
@@ -25,6 +35,8 @@ class AnnouncementWindow {
     virtual bool Minimised() const = 0;
     virtual void RestoreNormal() = 0;
     virtual void SetTopmost(bool on) = 0;
+    // The source folder did not answer: the list's light shows it busy.
+    virtual void ShowSourceBusy() = 0;
     virtual void StopTimer() = 0;
     // intervalMs 0 keeps the timer's interval.
     virtual void StartTimer(int intervalMs) = 0;

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -18,14 +19,17 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 #include "app/main_window_load.h"
 #include "config/ui/pages/general_options_group.h"
 #include "config/ui/pages/general_settings_page.h"
 #include "load_exit_fixture.h"
+#include "platform/core/folder_answer.h"
 #include "platform/core/paths.h"
 #include "settings/settings_view.h"
 #include "support/fault_injection.h"
+#include "support/silent_folder.h"
 #include "worklists/ui/available_refresh.h"
 #include "worklists/ui/work_list_events.h"
 
@@ -177,6 +181,48 @@ TEST_F(LoadStepTest, StaleMoveTempsGoOnceTheWindowIsUp) {
     SetListingFault(nullptr);
     EXPECT_TRUE(Exists(fresh));
     EXPECT_TRUE(Exists(held));
+}
+
+// A start whose Source 1 lies on a share that stopped answering shows the
+// main window within the bound: the sources are asked at once while the
+// interface runs, the sort tells the silent one busy, and nothing of the
+// load touches it; the clean-up after the window is up passes over it and
+// reads the other folders.
+TEST_F(LoadStepTest, AStartWithASourceThatDoesNotAnswerShowsTheWindow) {
+    clock.SetNow(QDateTime::currentDateTime());
+    settings().InQueuePath = QStringLiteral("C:\\Kelmor\\Share\\Dictation");
+    const QString share = drive.Root() + "/Kelmor/Share/Dictation/";
+    WriteOldFile(share + "0001 0 Ann-Other 12 1 15 2024 9 30 0 1 0 1 R1 0 0_.wav");
+    const QString staleTemp = programFolder + "/Files/InQueue/.a.wav.vtmp-Ab12Cd";
+    WriteOldFile(staleTemp);
+    MakeOld(staleTemp, 2 * 3600);
+    // The eW2 queue of the same share, which nothing before the clean-up
+    // asks.
+    settings().Ew2QueuePath = QStringLiteral("C:\\Kelmor\\Share\\eW2");
+    const QString queue = drive.Root() + "/Kelmor/Share/eW2/";
+    QDir().mkpath(queue);
+    auto silent = std::make_shared<SilentFolder>(QStringList{share, queue});
+    QTimer::singleShot(FolderAnswer::kBoundMs + 8000, [weak = std::weak_ptr<SilentFolder>(silent)] {
+        if (const auto alive = weak.lock()) alive->Answer();
+    });
+    int ticks = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
+    heartbeat.start(20);
+    QElapsedTimer took;
+    took.start();
+    RunLoad();
+    window->show();
+    EXPECT_LT(took.elapsed(), FolderAnswer::kBoundMs + 1500);
+    EXPECT_GT(ticks, 10);
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(state().SourceFolder1, share);
+    ASSERT_FALSE(dialogs.shown().isEmpty());
+    EXPECT_EQ(dialogs.shown().first().title, "Velmora - Path Busy");
+    window->tmrGetAllJobs->stop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Exists(staleTemp); }, 10000));
+    EXPECT_EQ(silent->Held(), 2); // the sources' question, the queue's
+    EXPECT_EQ(silent->OnInterfaceThread(), 0);
 }
 
 TEST_F(LoadStepTest, FtpAttachFailureIsShownAndTheRestRuns) {

@@ -12,6 +12,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -23,14 +25,30 @@ LinkFault g_linkFault;
 DeleteFault g_deleteFault;
 SyncFault g_syncFault;
 OpenFault g_openFault;
-FileSystemFault g_fileSystemFault;
-ListingFault g_listingFault;
+// Shared, not copied, by the calls that use them: a fault may count its calls.
+std::shared_ptr<FileSystemFault> g_fileSystemFault;
+std::shared_ptr<ListingFault> g_listingFault;
 WriteFault g_writeFault;
 StatFault g_statFault;
 FileSystemTypeFault g_fileSystemTypeFault;
 ProcTextFault g_procTextFault;
 // The folders of the listings opened while a listing fault was set.
 QHash<DIR*, QString> g_listings;
+// The listing and file-system faults are read on every thread that lists
+// a folder or reads a status (a question to a folder runs on a thread of
+// its own); they and the listings are taken under this lock, and called on
+// a copy outside it, so that a fault may hold its caller.
+std::mutex g_threadedFaults;
+
+std::shared_ptr<ListingFault> ListingFaultNow() {
+    const std::lock_guard<std::mutex> guard(g_threadedFaults);
+    return g_listingFault;
+}
+
+std::shared_ptr<FileSystemFault> FileSystemFaultNow() {
+    const std::lock_guard<std::mutex> guard(g_threadedFaults);
+    return g_fileSystemFault;
+}
 
 int RenameFaultFor(const char* from, const char* to) {
     if (!g_renameFault) return 0;
@@ -63,7 +81,8 @@ void SetOpenFault(OpenFault fault) {
 }
 
 void SetFileSystemFault(FileSystemFault fault) {
-    g_fileSystemFault = std::move(fault);
+    const std::lock_guard<std::mutex> guard(g_threadedFaults);
+    g_fileSystemFault = fault ? std::make_shared<FileSystemFault>(std::move(fault)) : nullptr;
 }
 
 // The file a call asks about: a relative name is taken in the folder `dir`
@@ -90,12 +109,14 @@ QString AskedPath(int dir, const char* name, bool follow) {
 
 // The file system fault's errno for a call about that file; 0 when none.
 int FileSystemFaultFor(int dir, const char* name, bool follow) {
-    if (!g_fileSystemFault) return 0;
-    return g_fileSystemFault(AskedPath(dir, name, follow));
+    const std::shared_ptr<FileSystemFault> fault = FileSystemFaultNow();
+    if (!fault) return 0;
+    return (*fault)(AskedPath(dir, name, follow));
 }
 
 void SetListingFault(ListingFault fault) {
-    g_listingFault = std::move(fault);
+    const std::lock_guard<std::mutex> guard(g_threadedFaults);
+    g_listingFault = fault ? std::make_shared<ListingFault>(std::move(fault)) : nullptr;
     if (!g_listingFault) g_listings.clear();
 }
 
@@ -308,31 +329,42 @@ int __wrap_open(const char* path, int flags, ...) {
 
 DIR* __wrap_opendir(const char* path) {
     using namespace velmora::test;
-    if (!g_listingFault) return __real_opendir(path);
+    const std::shared_ptr<ListingFault> fault = ListingFaultNow();
+    if (!fault) return __real_opendir(path);
     const QString folder = QFile::decodeName(path);
-    if (const int err = g_listingFault(folder, ListingStep::Open)) {
+    if (const int err = (*fault)(folder, ListingStep::Open)) {
         errno = err;
         return nullptr;
     }
     DIR* dir = __real_opendir(path);
-    if (dir) g_listings.insert(dir, folder);
+    if (dir) {
+        const std::lock_guard<std::mutex> guard(g_threadedFaults);
+        if (g_listingFault) g_listings.insert(dir, folder);
+    }
     return dir;
 }
 
 struct dirent* __wrap_readdir(DIR* dir) {
     using namespace velmora::test;
-    if (g_listingFault) {
+    std::shared_ptr<ListingFault> fault;
+    QString folder;
+    {
+        const std::lock_guard<std::mutex> guard(g_threadedFaults);
         const auto it = g_listings.constFind(dir);
-        if (it != g_listings.cend()) {
-            // The end of a listing is told by errno left as it was: a fault
-            // that works (starts a process) must not change it.
-            const int before = errno;
-            if (const int err = g_listingFault(*it, ListingStep::Read)) {
-                errno = err;
-                return nullptr;
-            }
-            errno = before;
+        if (g_listingFault && it != g_listings.cend()) {
+            fault = g_listingFault;
+            folder = *it;
         }
+    }
+    if (fault) {
+        // The end of a listing is told by errno left as it was: a fault
+        // that works (starts a process) must not change it.
+        const int before = errno;
+        if (const int err = (*fault)(folder, ListingStep::Read)) {
+            errno = err;
+            return nullptr;
+        }
+        errno = before;
     }
     return __real_readdir(dir);
 }
@@ -348,7 +380,10 @@ int __wrap_fsync(int fd) {
 }
 
 int __wrap_closedir(DIR* dir) {
-    velmora::test::g_listings.remove(dir);
+    {
+        const std::lock_guard<std::mutex> guard(velmora::test::g_threadedFaults);
+        velmora::test::g_listings.remove(dir);
+    }
     return __real_closedir(dir);
 }
 

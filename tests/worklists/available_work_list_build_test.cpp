@@ -7,14 +7,17 @@
 #include <QThread>
 
 #include <cerrno>
+#include <memory>
 #include <optional>
 
 #include <unistd.h>
 
 #include "intake/aux_length_file.h"
 #include "platform/core/file_system_clock.h"
+#include "platform/core/folder_answer.h"
 #include "support/dropped_capabilities.h"
 #include "support/fault_injection.h"
+#include "support/silent_folder.h"
 #include "support/unwritable_folder.h"
 #include "support/wav_fixture.h"
 #include "worklist_fixture.h"
@@ -52,8 +55,9 @@ TEST_F(AvailableBuildTest, EmptyFolderEndsWithTheZeroHeading) {
     EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
-// A folder that is missing, or that exists but cannot be read, is a busy
-// path and never an empty folder.
+// A folder that is missing, that exists but cannot be read, or whose share
+// does not answer (told within the bound, and touched by nothing of the
+// build), is a busy path and never an empty folder.
 TEST_F(AvailableBuildTest, UnreachableFolderIsPathBusy) {
     Put(Named("0001"));
     const struct {
@@ -61,10 +65,12 @@ TEST_F(AvailableBuildTest, UnreachableFolderIsPathBusy) {
         QString folder;
         ListingFault fault;
         bool unreadable;
+        bool silent;
     } cases[] = {
-        {"missing", drive.Path("Gone/"), nullptr, false},
-        {"cannot be opened", source, FolderCannotBeOpened(source), false},
-        {"may not be read", source, nullptr, true},
+        {"missing", drive.Path("Gone/"), nullptr, false, false},
+        {"cannot be opened", source, FolderCannotBeOpened(source), false, false},
+        {"may not be read", source, nullptr, true, false},
+        {"does not answer", source, nullptr, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -72,6 +78,13 @@ TEST_F(AvailableBuildTest, UnreachableFolderIsPathBusy) {
         ScopedListingFault fault(c.fault);
         std::optional<UnreadableFolder> locked;
         if (c.unreadable) locked.emplace(drive.Root(), source);
+        std::unique_ptr<SilentFolder> share;
+        if (c.silent) {
+            share = std::make_unique<SilentFolder>(source);
+            relocations.clear();
+        }
+        QElapsedTimer took;
+        took.start();
         state.ActiveSourceFolder = folder;
         feedback.lights.clear();
         state.AvailableRowCount = 3;
@@ -90,6 +103,11 @@ TEST_F(AvailableBuildTest, UnreachableFolderIsPathBusy) {
         EXPECT_EQ(state.AvailableRowCount, 0);
         EXPECT_EQ(view.headings.last(), kZeroHeading);
         EXPECT_FALSE(state.ListRefreshInProgress);
+        if (!share) continue;
+        EXPECT_LT(took.elapsed(), FolderAnswer::kBoundMs + 1500);
+        EXPECT_TRUE(relocations.isEmpty());
+        EXPECT_EQ(share->Held(), 1);
+        EXPECT_EQ(share->OnInterfaceThread(), 0);
     }
 }
 
@@ -159,7 +177,8 @@ TEST_F(AvailableBuildTest, ListsWhatPassesWithLengthsNamesAndSort) {
     EXPECT_EQ(state.AvailableRowCount, 2);
     EXPECT_NEAR(state.AvailableTotalMs, 3500, 0.5);
     EXPECT_EQ(view.headings.last(), AvailableHeading(2, state.AvailableTotalMs));
-    EXPECT_EQ(view.ends, 1);
+    // The sort shows the rows at the normal end; EndRows is the halt end's.
+    EXPECT_EQ(view.ends, 0);
     ASSERT_EQ(view.sorts.size(), 1);
     EXPECT_TRUE(view.sorts[0].SetByUser);
     EXPECT_EQ(view.sorts[0].Column, 3);

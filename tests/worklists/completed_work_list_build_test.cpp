@@ -1,12 +1,16 @@
 // The Completed list build over real folders: the extension repair that
 // never replaces, what it lists, and its ends.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
+#include <memory>
 #include <optional>
 
 #include "intake/aux_length_file.h"
+#include "platform/core/folder_answer.h"
 #include "support/fault_injection.h"
+#include "support/silent_folder.h"
 #include "support/unwritable_folder.h"
 #include "worklist_fixture.h"
 #include "worklists/completed_work_list_build.h"
@@ -234,23 +238,30 @@ TEST_F(CompletedBuildTest, FolderVanishingMidBuildIsPathBusy) {
     EXPECT_TRUE(dialogs.shown()[0].text.startsWith("The path " + completed + " is busy."));
 }
 
-// A Completed folder that exists but cannot be read is a busy path, not an
-// empty list.
+// A Completed folder that exists but cannot be read, or whose share does
+// not answer (told within the bound, touched by nothing of the build), is a
+// busy path, not an empty list.
 TEST_F(CompletedBuildTest, UnreadableCompletedFolderIsPathBusy) {
     PutCompleted(Completed("0001").Name());
     const struct {
         const char* what;
         ListingFault fault;
         bool unreadable;
+        bool silent;
     } cases[] = {
-        {"cannot be opened", FolderCannotBeOpened(completed), false},
-        {"may not be read", nullptr, true},
+        {"cannot be opened", FolderCannotBeOpened(completed), false, false},
+        {"may not be read", nullptr, true, false},
+        {"does not answer", nullptr, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScopedListingFault fault(c.fault);
         std::optional<UnreadableFolder> locked;
         if (c.unreadable) locked.emplace(drive.Root(), completed);
+        std::unique_ptr<SilentFolder> share;
+        if (c.silent) share = std::make_unique<SilentFolder>(completed);
+        QElapsedTimer took;
+        took.start();
         dialogs = ScriptedDialogs();
         cview.rows << CompletedRow();
         state.CompletedRowCount = 3;
@@ -265,6 +276,10 @@ TEST_F(CompletedBuildTest, UnreadableCompletedFolderIsPathBusy) {
         EXPECT_EQ(dialogs.shown()[0].text,
                   "The path " + completed +
                       " is busy.\n\n\rPlease wait a few seconds and then click Refresh.");
+        if (!share) continue;
+        EXPECT_LT(took.elapsed(), FolderAnswer::kBoundMs + 1500);
+        EXPECT_EQ(share->Held(), 1);
+        EXPECT_EQ(share->OnInterfaceThread(), 0);
     }
 }
 

@@ -1,6 +1,7 @@
 // The daily purge of old completed dictations over real folders, on a fake
 // clock: when it runs, what it deletes and what it keeps.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -10,8 +11,10 @@
 #include <cerrno>
 
 #include "intake/aux_length_file.h"
+#include "platform/core/folder_answer.h"
 #include "settings/settings_view.h"
 #include "support/fault_injection.h"
+#include "support/silent_folder.h"
 #include "worklist_fixture.h"
 #include "worklists/old_completed_purge.h"
 
@@ -314,6 +317,35 @@ TEST_F(PurgeTest, AFolderThatCannotBeReadLosesNothing) {
         EXPECT_FALSE(Exists(other));
         EXPECT_FALSE(state.ListRefreshInProgress);
     }
+}
+
+// Completed folders on shares that stopped answering are asked at once,
+// within one bound, and passed over untouched; the sources that answer are
+// purged as ever, and no later call asks the silent ones again.
+TEST_F(PurgeTest, SharesThatDoNotAnswerArePassedOverWithinOneBound) {
+    for (int n = 1; n <= 4; ++n)
+        StoreDays(n, "1");
+    const QString name = CompletedOn(kToday.addDays(-30));
+    QStringList paths;
+    for (int n = 1; n <= 4; ++n)
+        paths << Put(n, name);
+    SilentFolder shares({sources[0], sources[2] + "Completed"});
+    QTimer::singleShot(FolderAnswer::kBoundMs + 5000, [&] { shares.Answer(); });
+    QElapsedTimer took;
+    took.start();
+    purge->PurgeSources();
+    EXPECT_LT(took.elapsed(), FolderAnswer::kBoundMs + 1500);
+    EXPECT_TRUE(Exists(paths[0]));
+    EXPECT_FALSE(Exists(paths[1]));
+    EXPECT_TRUE(Exists(paths[2]));
+    EXPECT_FALSE(Exists(paths[3]));
+    EXPECT_FALSE(state.ListRefreshInProgress);
+    took.restart();
+    purge->DeleteOldCompletedFiles(sources[0]);
+    purge->DeleteOldCompletedFiles(sources[2]);
+    EXPECT_LT(took.elapsed(), 500);
+    EXPECT_EQ(shares.Held(), 3); // Source 1, its Completed folder, Source 3's
+    EXPECT_EQ(shares.OnInterfaceThread(), 0);
 }
 
 TEST_F(PurgeTest, ASourceWithoutAFolderIsLeftAlone) {

@@ -1,16 +1,21 @@
 // The file count behind the announcement on real folders, and the
 // announcement's tick over a recorded window and scripted boxes.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 
 #include <gtest/gtest.h>
 
+#include "platform/core/folder_answer.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
 #include "support/fault_injection.h"
 #include "support/scripted_dialogs.h"
+#include "support/silent_folder.h"
 #include "support/temp_drive.h"
 #include "worklists/work_waiting_alert.h"
 
@@ -72,6 +77,7 @@ class RecordingWindow : public AnnouncementWindow {
         minimised = false;
     }
     void SetTopmost(bool on) override { calls << (on ? "topmost on" : "topmost off"); }
+    void ShowSourceBusy() override { calls << "source busy"; }
     void StopTimer() override { calls << "timer off"; }
     void StartTimer(int intervalMs) override {
         calls << QStringLiteral("timer on %1").arg(intervalMs);
@@ -253,6 +259,55 @@ TEST_F(WorkWaitingAlertTest, OfflineFolderAnnouncesNothing) {
     EXPECT_EQ(window.calls, (QStringList{"timer off", "timer on 0"}));
     EXPECT_EQ(state.AvailableCount, 0);
     EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+// A source on a share that stopped answering: the tick asks it within the
+// bound while the interface keeps running, shows it busy on the list's
+// light and keeps the count; the next ticks, while that question is held,
+// neither ask nor wait; once the share is back, the next tick counts and
+// announces as ever.
+TEST_F(WorkWaitingAlertTest, ASourceThatDoesNotAnswerIsBusyWithinTheBoundAndNotAskedAgain) {
+    Files(3);
+    state.LastAvailableCount = 1;
+    state.AvailableCount = 1;
+    SilentFolder share(folder);
+    // Should a tick wait beyond its bound, the share comes back first.
+    QTimer::singleShot(FolderAnswer::kBoundMs + 5000, [&] { share.Answer(); });
+    int ticks = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
+    heartbeat.start(20);
+    const QStringList busyTick = {"timer off", "source busy", "timer on 0"};
+
+    QElapsedTimer took;
+    took.start();
+    Tick();
+    EXPECT_LT(took.elapsed(), FolderAnswer::kBoundMs + 1500);
+    EXPECT_GT(ticks, 10);
+    EXPECT_EQ(window.calls, busyTick);
+    EXPECT_EQ(state.AvailableCount, 1);
+    EXPECT_EQ(state.LastAvailableCount, 1);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+
+    for (int i = 0; i < 3; ++i) {
+        window = RecordingWindow();
+        took.restart();
+        Tick();
+        EXPECT_LT(took.elapsed(), 500);
+        EXPECT_EQ(window.calls, busyTick);
+    }
+    EXPECT_EQ(share.Held(), 1);
+    EXPECT_EQ(share.OnInterfaceThread(), 0);
+
+    share.Answer();
+    ASSERT_TRUE(QTest::qWaitFor([] { return FolderAnswer::Unreturned() == 0; }, 5000));
+    window = RecordingWindow();
+    dialogs.Answer(DialogAnswer::No);
+    Tick();
+    EXPECT_EQ(window.calls,
+              (QStringList{"timer off", "stop playback", "topmost on", "pause 1",
+                           "prompt NewDocInQ", "pause 2", "topmost off", "timer on 0"}));
+    EXPECT_EQ(state.LastAvailableCount, 3);
 }
 
 } // namespace

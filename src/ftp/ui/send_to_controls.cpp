@@ -12,6 +12,7 @@
 
 #include "ftp/send_to.h"
 #include "intake/demographic_name.h"
+#include "intake/path_busy.h"
 #include "jobs/status_record.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
@@ -122,6 +123,13 @@ void SendToControls::cmdUploadTo_Click(int index) {
     }
     // The test, the copy and the delete all name the file the player had open.
     const QString source = state_.CurrentFilePath;
+    // Its folder on a share that does not answer is told busy; nothing is
+    // sent or copied.
+    if (!source.isEmpty() && !AnswersOrTellBusy(dialogs_, state_.ProductTitle,
+                                                {source.left(source.lastIndexOf(u'/') + 1)})) {
+        window_.FocusBox();
+        return;
+    }
     if (source.isEmpty() || !FileOps::IsFile(source)) {
         window_.lblFileLengthHMS->setText(QStringLiteral("00:00:00"));
         dialogs_.Tell(

@@ -89,6 +89,14 @@ void JobLifecycle::RunFinishingSequence(JobAction action) {
     frmMain& w = window_;
     // A press in code while an action runs would rename under it.
     if (s.JobActionBusy) return;
+    // Every action ends with a refresh of the source folder, Complete moves
+    // into its Completed folder: a share that does not answer is told busy,
+    // and the job stays open as it is.
+    if (!SourceAnswersOrTellBusy(
+            action == JobAction::Complete
+                ? QStringList{s.ActiveSourceFolder + QStringLiteral("Completed/")}
+                : QStringList{}))
+        return;
     // The sequence lets the interface run (the pause, the sweep): an edit
     // accepted then would reach the next dictation.
     w.cmdEditReference->setEnabled(false);

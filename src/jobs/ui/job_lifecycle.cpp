@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "intake/path_busy.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/file_in_use.h"
 #include "settings/general_settings.h"
@@ -51,6 +52,18 @@ QString JobLifecycle::Heading() const {
 
 QString JobLifecycle::Title(const char* topic) const {
     return state_.ProductTitle + QLatin1String(topic);
+}
+
+bool JobLifecycle::SourceAnswersOrTellBusy(const QStringList& more) {
+    RunState& s = state_;
+    // The question lets timers run: a pedal's Play or a second finishing
+    // press meanwhile does nothing.
+    const bool busy = s.JobActionBusy;
+    s.JobActionBusy = true;
+    const bool answers =
+        AnswersOrTellBusy(dialogs_, s.ProductTitle, QStringList{s.ActiveSourceFolder} + more);
+    s.JobActionBusy = busy;
+    return answers;
 }
 
 bool JobLifecycle::StreamedFileOpen() const {
@@ -103,6 +116,9 @@ void JobLifecycle::OpenJob() {
     // A job starts with its name's own Reference, whatever an earlier job
     // left behind.
     ForgetReferenceEdit();
+    // A streamed file is no dictation of the source folder; a source on a
+    // share that does not answer is told busy, and no job opens.
+    if (!StreamedFileOpen() && !SourceAnswersOrTellBusy({})) return;
     // The player lets go of the file so that only another workstation's
     // hold counts.
     hooks_.stopMedia();

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -99,6 +100,10 @@ class JobLifecycle {
     QString Title(const char* topic) const;
     bool AutoQueueOn() const;
     bool StreamedFileOpen() const;
+    // Asks the source folder (and `more`) whether it answers; one that does
+    // not is told busy. JobActionBusy holds off the job's other steps
+    // meanwhile.
+    bool SourceAnswersOrTellBusy(const QStringList& more);
     // The file the records of this job name: the streamed file's path
     // while one is open, else CurrentFileName.
     QString RecordedFile() const;

@@ -1,6 +1,7 @@
 #include "platform/core/file_ops.h"
 
 #include "platform/core/file_in_use.h"
+#include "platform/core/folder_answer.h"
 #include "platform/core/folder_index.h"
 #include "platform/core/paths.h"
 
@@ -273,6 +274,8 @@ void SortNames(QStringList& names) {
 } // namespace
 
 bool FileOps::VisitFiles(const QString& folder, const std::function<bool(const char*)>& visit) {
+    // A folder whose question is still held would hold this listing too.
+    if (FolderAnswer::Stuck(folder)) return false;
     const QByteArray native = Native(folder.isEmpty() ? QStringLiteral(".") : folder);
     DIR* dir = ::opendir(native.constData());
     if (!dir) return false;
@@ -570,7 +573,9 @@ bool StaleFileSweep::Step(int entries) {
             if (next_ >= folders_.size()) return false;
             folder_ = folders_[next_++];
             // An empty path would read the working folder.
-            if (!folder_.isEmpty()) dir_ = ::opendir(Native(folder_).constData());
+            if (folder_.isEmpty() || FolderAnswer::Stuck(folder_)) continue;
+            if (mayOpen_ && !mayOpen_(folder_)) continue;
+            dir_ = ::opendir(Native(folder_).constData());
             continue;
         }
         errno = 0;

@@ -43,12 +43,14 @@ class FileOps {
     // that match a wildcard pattern ("*", "?") without regard to case; "*.*"
     // matches every name. Sorted without regard to case. A folder that is
     // missing or cannot be opened or read to the end gives an empty list and
-    // ok = false, never a part of its names.
+    // ok = false, never a part of its names; so does one whose share holds a
+    // question unanswered (FolderAnswer::Stuck), without being touched.
     static QStringList ListFiles(const QString& folder,
                                  const QString& pattern = QStringLiteral("*"), bool* ok = nullptr);
     // Hands each ordinary file's name (no links, folders or dot-files), in
     // the listing's order, to visit until it returns false. False when the
-    // folder cannot be opened or its reading fails part way.
+    // folder cannot be opened or its reading fails part way, or a question
+    // to it is held (FolderAnswer::Stuck: the folder is not touched).
     static bool VisitFiles(const QString& folder, const std::function<bool(const char*)>& visit);
     // Puts a name into names of ListFiles where a new listing would put it;
     // a name already there is not added twice.
@@ -153,8 +155,8 @@ class FileOps {
 
 // The clean-up of RemoveStaleFiles over several folders, a bounded number of
 // folder entries at a time, so that the interface runs between the steps
-// however many files the folders hold. A folder that cannot be read is passed
-// over.
+// however many files the folders hold. A folder that cannot be read, or does
+// not answer, is passed over.
 class StaleFileSweep {
   public:
     StaleFileSweep(QStringList folders, const QDateTime& changedBefore,
@@ -167,11 +169,18 @@ class StaleFileSweep {
     // files among them; false once every folder has been read to its end.
     bool Step(int entries);
     int Removed() const { return removed_; }
+    // Asked before each folder is opened; a folder it refuses is passed
+    // over (one on a share that does not answer). A folder a held question
+    // left stuck is passed over in any case.
+    void SetMayOpen(std::function<bool(const QString& folder)> mayOpen) {
+        mayOpen_ = std::move(mayOpen);
+    }
 
   private:
     QStringList folders_;
     qint64 changedBeforeMs_;
     std::function<bool(const QString&)> isOurs_;
+    std::function<bool(const QString&)> mayOpen_;
     qsizetype next_ = 0;  // the folder to open next
     QString folder_;      // the folder being read
     void* dir_ = nullptr; // its open listing (a DIR)

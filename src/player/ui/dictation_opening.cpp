@@ -14,6 +14,7 @@
 #include "intake/aux_length_file.h"
 #include "intake/demographic_name.h"
 #include "intake/dictation_moves.h"
+#include "intake/path_busy.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
@@ -108,6 +109,11 @@ void DictationOpening::OpenSelectedJob() {
         if (player) player->SetMediaFile(s.CurrentFilePath);
         return;
     }
+    // A source folder on a share that does not answer is told busy, and
+    // nothing changes: the preview playing goes on, the row stays.
+    if (!s.CurrentFileName.isEmpty() &&
+        !AnswersOrTellBusy(dialogs_, s.ProductTitle, {s.ActiveSourceFolder}))
+        return;
     w.tmrPlaySnipet->stop();
     w.tmrKeepFileInUseDelay->stop();
     snippetTickDeferred_ = false;
@@ -297,6 +303,10 @@ void DictationOpening::PreviewCompletedFile() {
 void DictationOpening::OpenCompletedPreview() {
     RunState& s = state_;
     frmMain& w = window_;
+    if (!s.CompletedFileName.isEmpty() &&
+        !AnswersOrTellBusy(dialogs_, s.ProductTitle,
+                           {s.ActiveSourceFolder + QStringLiteral("Completed/")}))
+        return;
     w.tmrPlaySnipet->stop();
     snippetTickDeferred_ = false;
     if (s.CompletedFileName.isEmpty()) return;

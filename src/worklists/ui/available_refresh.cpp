@@ -96,6 +96,9 @@ class AvailableRefresh::Announcement : public AnnouncementWindow {
     bool Minimised() const override { return window_.isMinimized(); }
     void RestoreNormal() override { window_.showNormal(); }
     void SetTopmost(bool on) override { SetWindowTopmost(&window_, on); }
+    void ShowSourceBusy() override {
+        window_.SetLight(IntakeLight::UpdateFileList, LightColor::Red);
+    }
     void StopTimer() override { window_.tmrWorkWaitingAlert->stop(); }
     void StartTimer(int intervalMs) override {
         if (intervalMs > 0) window_.tmrWorkWaitingAlert->setInterval(intervalMs);

@@ -8,6 +8,7 @@
 
 #include "intake/demographic_name.h"
 #include "intake/job_renames.h"
+#include "intake/path_busy.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/file_ops.h"
@@ -70,9 +71,20 @@ void CompletedWorkActions::CommonStart(Action action) {
     if (hooks_.mediaControl) hooks_.mediaControl(QStringLiteral("Close"));
 }
 
+bool CompletedWorkActions::FoldersAnswerOrTellBusy() {
+    const QString& source = state_.ActiveSourceFolder;
+    const bool answers =
+        source.isEmpty() || AnswersOrTellBusy(dialogs_, state_.ProductTitle,
+                                              {source + QStringLiteral("Completed/"), source});
+    if (!answers) window_.FocusBox();
+    return answers;
+}
+
 void CompletedWorkActions::cmdMoveToQueue_Click() {
     // A press while the list builds would build it again inside the build.
     if (list_.Building()) return;
+    // A share that does not answer is told busy; nothing is done.
+    if (!FoldersAnswerOrTellBusy()) return;
     RunState& s = state_;
     frmMain& w = window_;
     CommonStart(Action::MoveToQueue);
@@ -108,7 +120,7 @@ void CompletedWorkActions::cmdMoveToQueue_Click() {
 }
 
 void CompletedWorkActions::cmdDeleteOneCompleted_Click() {
-    if (list_.Building()) return;
+    if (list_.Building() || !FoldersAnswerOrTellBusy()) return;
     RunState& s = state_;
     frmMain& w = window_;
     CommonStart(Action::Delete);
@@ -149,7 +161,7 @@ void CompletedWorkActions::cmdDeleteOneCompleted_Click() {
 }
 
 void CompletedWorkActions::cmdDeleteAllCompleted_Click() {
-    if (list_.Building()) return;
+    if (list_.Building() || !FoldersAnswerOrTellBusy()) return;
     RunState& s = state_;
     frmMain& w = window_;
     CommonStart(Action::Delete);

@@ -33,6 +33,9 @@ class CompletedWorkActions {
   private:
     enum class Action { MoveToQueue, Delete };
     void CommonStart(Action action);
+    // Asks the Completed folder and its source whether they answer; a share
+    // that does not is told busy, and the action is to do nothing.
+    bool FoldersAnswerOrTellBusy();
     // Rebuilds the list and gives the four row buttons their state; the
     // heading too when asked.
     void Rebuild(bool writeHeading);

@@ -51,10 +51,30 @@ const QBrush& BrushOf(RowColor color) {
 
 WorkListItem::WorkListItem(const QStringList& texts,
                            const std::array<RowColor, kMostColumns>& colors, double lengthMs)
-    : QTreeWidgetItem(texts), colors_(colors), lengthMs_(lengthMs) {}
+    : colors_(colors), lengthMs_(lengthMs) {
+    cellCount_ = int(qMin<qsizetype>(texts.size(), kMostColumns));
+    qsizetype length = 0;
+    for (int i = 0; i < cellCount_; ++i)
+        length += texts[i].size();
+    cells_.reserve(length);
+    for (int i = 0; i < cellCount_; ++i) {
+        starts_[size_t(i)] = quint16(cells_.size());
+        // A cell beyond what the block can reach is cut, not wrapped.
+        cells_ += QStringView(texts[i]).left(qMax<qsizetype>(0, 0xffff - cells_.size()));
+    }
+    starts_[size_t(cellCount_)] = quint16(cells_.size());
+    // A row never has rows under it: the list lays 100,000 rows out without
+    // asking each whether it has.
+    setFlags(flags() | Qt::ItemNeverHasChildren);
+}
 
 QVariant WorkListItem::data(int column, int role) const {
     if (column >= 0 && column < kMostColumns) {
+        if ((role == Qt::DisplayRole || role == Qt::EditRole) && column < cellCount_ &&
+            !(setTexts_ & (1u << column))) {
+            const int start = starts_[size_t(column)];
+            return cells_.mid(start, starts_[size_t(column) + 1] - start);
+        }
         if (role == Qt::ForegroundRole && colors_[column] != RowColor::ListDefault)
             return BrushOf(colors_[column]);
         if (role == kLengthRole && column == kLengthColumn) return lengthMs_;
@@ -64,6 +84,7 @@ QVariant WorkListItem::data(int column, int role) const {
 
 void WorkListItem::setData(int column, int role, const QVariant& value) {
     if (column >= 0 && column < kMostColumns) {
+        if (role == Qt::DisplayRole || role == Qt::EditRole) setTexts_ |= 1u << column;
         if (role == Qt::ForegroundRole) colors_[column] = RowColor::ListDefault;
         if (role == kLengthRole && column == kLengthColumn) {
             lengthMs_ = value.toDouble();
@@ -109,21 +130,24 @@ void StablePass(QList<QTreeWidgetItem*>& rows, int column, Qt::SortOrder order) 
 }
 } // namespace
 
+SortIndicator SortRowItems(QList<QTreeWidgetItem*>& rows, const ListSort& sort,
+                           int priorityKeyColumn, int dateTimeKeyColumn) {
+    if (sort.SetByUser) {
+        const Qt::SortOrder order = sort.Order == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
+        StablePass(rows, sort.Column, order);
+        return {sort.Column, order};
+    }
+    StablePass(rows, dateTimeKeyColumn, Qt::AscendingOrder);
+    StablePass(rows, priorityKeyColumn, Qt::DescendingOrder);
+    return {priorityKeyColumn, Qt::DescendingOrder};
+}
+
 void SortListRows(QTreeWidget* list, const ListSort& sort, int priorityKeyColumn,
                   int dateTimeKeyColumn) {
     QList<QTreeWidgetItem*> rows = list->invisibleRootItem()->takeChildren();
-    int column = priorityKeyColumn;
-    Qt::SortOrder order = Qt::DescendingOrder;
-    if (sort.SetByUser) {
-        column = sort.Column;
-        order = sort.Order == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
-        StablePass(rows, column, order);
-    } else {
-        StablePass(rows, dateTimeKeyColumn, Qt::AscendingOrder);
-        StablePass(rows, priorityKeyColumn, Qt::DescendingOrder);
-    }
+    const SortIndicator shown = SortRowItems(rows, sort, priorityKeyColumn, dateTimeKeyColumn);
     list->addTopLevelItems(rows);
-    list->header()->setSortIndicator(column, order);
+    list->header()->setSortIndicator(shown.column, shown.order);
 }
 
 } // namespace velmora

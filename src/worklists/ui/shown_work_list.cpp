@@ -1,8 +1,14 @@
 #include "worklists/ui/shown_work_list.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QTreeWidget>
 
+#include <utility>
+
+#include "intake/intake_feedback.h"
+#include "platform/core/clock.h"
+#include "platform/core/folder_answer.h"
 #include "settings/run_state.h"
 #include "shell/caption_label.h"
 #include "worklists/available_work_list_build.h"
@@ -11,6 +17,12 @@
 #include "worklists/ui/list_rows.h"
 
 namespace velmora {
+
+namespace {
+// Rows put into the list in one call; the clock decides when the interface
+// runs between them.
+constexpr qsizetype kRowsPerAdd = 1000;
+} // namespace
 
 template <typename View>
 ShownWorkList<View>::ShownWorkList(const WorkListBuildNeeds& needs, const WorkListFigures& figures,
@@ -22,9 +34,25 @@ template <typename View> ShownWorkList<View>::~ShownWorkList() {
 }
 
 template <typename View> void ShownWorkList<View>::ClearRows() {
-    qDeleteAll(pending_);
-    pending_.clear();
-    parts_.list->clear();
+    // A list of 100,000 rows takes longer to delete than the interface may
+    // wait: the rows leave the list at once and are deleted a slice at a
+    // time. (Deleted on another thread, they would hold the interface all
+    // the same: the memory they leave is put back in order by whichever
+    // thread asks for a larger block next.)
+    // Taking 100,000 rows out costs a slice of its own.
+    needs_.feedback.ProcessEvents();
+    QList<QTreeWidgetItem*> rows = parts_.list->invisibleRootItem()->takeChildren();
+    rows += std::exchange(pending_, {});
+    needs_.feedback.ProcessEvents();
+    const Clock& clock = needs_.clock;
+    qint64 sliceStart = clock.MonotonicMs();
+    for (QTreeWidgetItem* row : std::as_const(rows)) {
+        delete row;
+        if (clock.MonotonicMs() - sliceStart >= WorkListBuildCore::kInterfaceSliceMs) {
+            needs_.feedback.ProcessEvents();
+            sliceStart = clock.MonotonicMs();
+        }
+    }
 }
 
 template <typename View> void ShownWorkList<View>::AddRow(const Row& row) {
@@ -32,13 +60,42 @@ template <typename View> void ShownWorkList<View>::AddRow(const Row& row) {
 }
 
 template <typename View> void ShownWorkList<View>::EndRows() {
-    if (pending_.isEmpty()) return;
-    parts_.list->addTopLevelItems(pending_);
-    pending_.clear();
+    AddInSlices(std::exchange(pending_, {}));
 }
 
 template <typename View> void ShownWorkList<View>::SortRows(const ListSort& sort) {
-    SortListRows(parts_.list, sort, parts_.priorityKeyColumn, parts_.dateTimeKeyColumn);
+    // The rows are the sort's alone while it runs: none is in the list, and
+    // none is left for a clearing of the list to delete under it.
+    QList<QTreeWidgetItem*> rows = parts_.list->invisibleRootItem()->takeChildren();
+    rows += std::exchange(pending_, {});
+    SortIndicator shown{};
+    RunOffInterfaceThread([&] {
+        shown = SortRowItems(rows, sort, parts_.priorityKeyColumn, parts_.dateTimeKeyColumn);
+    });
+    AddInSlices(rows);
+    parts_.list->header()->setSortIndicator(shown.column, shown.order);
+}
+
+template <typename View>
+void ShownWorkList<View>::AddInSlices(const QList<QTreeWidgetItem*>& rows) {
+    // A list on the screen lays all its rows out anew at every turn of the
+    // interface: in one go, it does so once.
+    if (parts_.list->isVisible()) {
+        parts_.list->addTopLevelItems(rows);
+        return;
+    }
+    const Clock& clock = needs_.clock;
+    qint64 sliceStart = clock.MonotonicMs();
+    for (qsizetype at = 0; at < rows.size();) {
+        const qsizetype n = qMin<qsizetype>(kRowsPerAdd, rows.size() - at);
+        parts_.list->addTopLevelItems(rows.mid(at, n));
+        at += n;
+        if (at < rows.size() &&
+            clock.MonotonicMs() - sliceStart >= WorkListBuildCore::kInterfaceSliceMs) {
+            needs_.feedback.ProcessEvents();
+            sliceStart = clock.MonotonicMs();
+        }
+    }
 }
 
 template <typename View> void ShownWorkList<View>::ShowHeading(const QString& text) {

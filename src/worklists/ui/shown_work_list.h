@@ -30,7 +30,10 @@ struct ShownListParts {
 
 // A work list of the main window as the view of its build: rows found by
 // the running build are shown at its end, since a shown list would lay
-// itself out anew each time the interface runs.
+// itself out anew each time the interface runs. At the end they are sorted
+// off the interface thread before they go in, and go into a hidden list a
+// slice at a time with the interface running between; the rows of the
+// build before leave the list at once and are deleted a slice at a time.
 template <typename View> class ShownWorkList : public View {
   public:
     using Row = typename View::Row;
@@ -61,6 +64,10 @@ template <typename View> class ShownWorkList : public View {
     WorkListBuildNeeds needs_;
 
   private:
+    // Puts rows into the list a slice at a time, the interface running
+    // between the slices, while it is hidden (as during a refresh).
+    void AddInSlices(const QList<QTreeWidgetItem*>& rows);
+
     const WorkListFigures& figures_;
     ShownListParts parts_;
     QList<QTreeWidgetItem*> pending_;

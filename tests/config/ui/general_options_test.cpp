@@ -105,6 +105,7 @@ class AvailableViewShown : public AnnouncementWindow {
     bool Minimised() const override { return false; }
     void RestoreNormal() override {}
     void SetTopmost(bool) override {}
+    void ShowSourceBusy() override {}
     void StopTimer() override {}
     void StartTimer(int) override {}
 };

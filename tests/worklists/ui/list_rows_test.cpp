@@ -148,6 +148,10 @@ template <typename Row> void CheckCells(const Row& row, int columns) {
 
     item->setForeground(2, QColor(0, 128, 0));
     EXPECT_EQ(item->foreground(2).color(), QColor(0, 128, 0));
+    item->setText(1, QStringLiteral("set later"));
+    EXPECT_EQ(item->text(1), "set later");
+    EXPECT_EQ(item->text(0), row.CellText(0));
+    EXPECT_EQ(item->text(2), row.CellText(2));
     SetRowLengthMs(item, 42.5);
     EXPECT_EQ(RowLengthMs(item), 42.5);
     const QTreeWidgetItem* copy = item->clone();
@@ -155,6 +159,7 @@ template <typename Row> void CheckCells(const Row& row, int columns) {
     EXPECT_EQ(copy->foreground(0).color(), item->foreground(0).color());
     EXPECT_EQ(RowLengthMs(copy), 42.5);
     EXPECT_EQ(copy->text(columns - 1), item->text(columns - 1));
+    EXPECT_EQ(copy->text(1), "set later");
     delete copy;
 }
 

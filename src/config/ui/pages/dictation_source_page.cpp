@@ -9,6 +9,7 @@
 #include "config/general_options.h"
 #include "config/source_paths.h"
 #include "platform/core/dialogs.h"
+#include "platform/core/folder_answer.h"
 #include "platform/core/paths.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
@@ -234,6 +235,13 @@ void DictationSourcePage::ShowSourceRows() {
 }
 
 void DictationSourcePage::ShowStored() {
+    // Every folder shown is looked for: asked all at once, shares that do
+    // not answer cost one bound in all.
+    QStringList shown;
+    for (int source = 1; source <= 4; ++source)
+        shown << Paths::MapStoredPath(PathField(source));
+    shown << Paths::MapStoredPath(settings_.DocumentPath);
+    FolderAnswer::Silent(shown);
     for (int source = 1; source <= 4; ++source) {
         txtPathName[source - 1]->setText(NameField(source));
         ShowSourcePath(source);

@@ -1,0 +1,25 @@
+#include "intake/path_busy.h"
+
+#include <QStringList>
+
+#include "platform/core/dialogs.h"
+#include "platform/core/folder_answer.h"
+
+namespace velmora {
+
+void TellPathBusy(Dialogs& dialogs, const QString& productTitle, const QString& folder) {
+    dialogs.Tell(
+        productTitle + QStringLiteral(" - Path Busy"),
+        QStringLiteral("The path ") + folder +
+            QStringLiteral(" is busy.\n\n\rPlease wait a few seconds and then click Refresh."),
+        DialogIcon::Information);
+}
+
+bool AnswersOrTellBusy(Dialogs& dialogs, const QString& productTitle, const QStringList& folders) {
+    const QStringList silent = FolderAnswer::Silent(folders);
+    if (silent.isEmpty()) return true;
+    TellPathBusy(dialogs, productTitle, silent.first());
+    return false;
+}
+
+} // namespace velmora

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace velmora {
+
+class Dialogs;
+
+// The Path Busy box: the folder that is busy named, and what to do.
+void TellPathBusy(Dialogs& dialogs, const QString& productTitle, const QString& folder);
+
+// True when the folder answered the question asked before a step touches
+// it; otherwise the Path Busy box names it, and the step is to do nothing.
+bool AnswersOrTellBusy(Dialogs& dialogs, const QString& productTitle, const QStringList& folders);
+
+} // namespace velmora

@@ -1,0 +1,225 @@
+#include "platform/core/folder_answer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+
+namespace velmora {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// The longest rest between two turns of the interface while a wait lets
+// it run.
+constexpr std::chrono::milliseconds kRest(5);
+
+struct Question {
+    QString key;       // the folder, cleaned, without a trailing "/"
+    QByteArray native; // the folder as the system spells it
+    Steady::time_point deadline;
+    bool returned = false; // guarded by the registry's mutex
+};
+
+// The questions whose thread has not returned. Never destroyed: a thread
+// held by a dead share may return after the program's statics are gone.
+struct Registry {
+    std::mutex mutex;
+    std::condition_variable returned;
+    std::vector<std::shared_ptr<Question>> open;
+    // open.size(), read without the lock by the listings' check.
+    std::atomic<int> count{0};
+};
+
+Registry& Questions() {
+    static Registry* registry = new Registry;
+    return *registry;
+}
+
+QString KeyOf(const QString& folder) {
+    return QDir::cleanPath(folder);
+}
+
+// True when `key` is `outer` or lies inside it.
+bool Within(const QString& key, const QString& outer) {
+    if (key == outer) return true;
+    if (outer == QLatin1String("/")) return key.startsWith(QLatin1Char('/'));
+    return key.startsWith(outer) && key.size() > outer.size() && key[outer.size()] == u'/';
+}
+
+bool OnInterfaceThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// Waits under `lock` until done() or the deadline: quietly for kQuietMs,
+// then letting the interface run between short rests. The user's input
+// waits meanwhile (timers and repaints run): a second press of the step
+// that waits comes after it.
+template <typename Done>
+void WaitLettingInterfaceRun(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                             Done done, Steady::time_point deadline) {
+    const Steady::time_point quietEnd =
+        std::min(Steady::now() + std::chrono::milliseconds(FolderAnswer::kQuietMs), deadline);
+    cv.wait_until(lock, quietEnd, done);
+    const bool interface = OnInterfaceThread();
+    while (!done() && Steady::now() < deadline) {
+        if (interface) {
+            lock.unlock();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            lock.lock();
+        }
+        cv.wait_until(lock, std::min(Steady::now() + kRest, deadline), done);
+    }
+}
+
+// The question itself, on its own thread: the folder's first entry, as a
+// listing of it begins.
+void Ask(std::shared_ptr<Question> question) {
+    if (DIR* dir = ::opendir(question->native.constData())) {
+        ::readdir(dir);
+        ::closedir(dir);
+    }
+    Registry& r = Questions();
+    const std::lock_guard<std::mutex> guard(r.mutex);
+    question->returned = true;
+    r.open.erase(std::remove(r.open.begin(), r.open.end(), question), r.open.end());
+    r.count = int(r.open.size());
+    r.returned.notify_all();
+}
+
+// True when a question to the folder, or one it lies in, is past its
+// bound. Under the registry's lock.
+bool StuckLocked(const Registry& r, const QString& key, Steady::time_point now) {
+    for (const std::shared_ptr<Question>& q : r.open)
+        if (q->deadline <= now && Within(key, q->key)) return true;
+    return false;
+}
+
+} // namespace
+
+bool FolderAnswer::Answers(const QString& folder) {
+    return Silent({folder}).isEmpty();
+}
+
+QStringList FolderAnswer::Silent(const QStringList& folders) {
+    Registry& r = Questions();
+    QStringList silent;
+    std::vector<std::pair<QString, std::shared_ptr<Question>>> asked;
+    std::unique_lock<std::mutex> lock(r.mutex);
+    const Steady::time_point now = Steady::now();
+    for (const QString& folder : folders) {
+        if (folder.isEmpty()) continue;
+        const QString key = KeyOf(folder);
+        if (StuckLocked(r, key, now)) {
+            silent << folder;
+            continue;
+        }
+        // A question to the same folder under way (asked by a step that
+        // let this one in) is waited for, not asked twice.
+        const auto same = std::find_if(r.open.begin(), r.open.end(),
+                                       [&](const auto& q) { return q->key == key; });
+        if (same != r.open.end()) {
+            asked.emplace_back(folder, *same);
+            continue;
+        }
+        auto question = std::make_shared<Question>();
+        question->key = key;
+        question->native = QFile::encodeName(key);
+        question->deadline = now + std::chrono::milliseconds(kBoundMs);
+        // Listed before its thread starts: the thread takes it out again
+        // only once this lock is let go.
+        r.open.push_back(question);
+        try {
+            std::thread(Ask, question).detach();
+        } catch (const std::system_error&) {
+            // No thread to be had: the step goes on as it would without
+            // the question.
+            r.open.pop_back();
+            continue;
+        }
+        r.count = int(r.open.size());
+        asked.emplace_back(folder, question);
+    }
+    Steady::time_point last = now;
+    for (const auto& [folder, q] : asked)
+        last = std::max(last, q->deadline);
+    const auto done = [&] {
+        const Steady::time_point at = Steady::now();
+        return std::all_of(asked.begin(), asked.end(), [&](const auto& a) {
+            return a.second->returned || a.second->deadline <= at;
+        });
+    };
+    WaitLettingInterfaceRun(lock, r.returned, done, last);
+    for (const auto& [folder, q] : asked)
+        if (!q->returned) silent << folder;
+    return silent;
+}
+
+bool FolderAnswer::Stuck(const QString& folder) {
+    Registry& r = Questions();
+    if (r.count.load() == 0 || folder.isEmpty()) return false;
+    const std::lock_guard<std::mutex> guard(r.mutex);
+    return StuckLocked(r, KeyOf(folder), Steady::now());
+}
+
+int FolderAnswer::Unreturned() {
+    return Questions().count.load();
+}
+
+void RunOffInterfaceThread(const std::function<void()>& work) {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            work();
+            const std::lock_guard<std::mutex> guard(mutex);
+            done = true;
+            cv.notify_all();
+        });
+    } catch (const std::system_error&) {
+        work();
+        return;
+    }
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        WaitLettingInterfaceRun(
+            lock, cv, [&] { return done; }, Steady::time_point::max());
+    }
+    worker.join();
+}
+
+void ReleaseOffInterfaceThread(QStringList&& names) {
+    // A short list costs less to free here than a thread costs to start.
+    constexpr qsizetype kFewNames = 1000;
+    if (names.size() < kFewNames) {
+        names = QStringList();
+        return;
+    }
+    try {
+        std::thread([held = std::exchange(names, QStringList())]() mutable {
+            held = QStringList();
+        }).detach();
+    } catch (const std::system_error&) {
+        names = QStringList();
+    }
+}
+
+} // namespace velmora

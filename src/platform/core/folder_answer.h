@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+
+namespace velmora {
+
+// Whether a folder answers, asked before a step touches it. A share whose
+// server went away (a NAS restarting, a hard NFS mount, a FUSE mount whose
+// daemon stopped) holds every call into it for as long as the outage lasts,
+// with no time-out of its own. The question reads the folder's first entry
+// on a thread of its own while the interface keeps running, and gives up
+// after kBoundMs. A question that has not returned stays where it is: the
+// folder, and everything in it, counts as not answering, without being
+// asked again, until it returns. Its thread is never waited for, neither by
+// a later question nor at the program's end.
+class FolderAnswer {
+  public:
+    static constexpr int kBoundMs = 2000;
+    // How long a question is waited for before the interface runs: a
+    // folder that answers at all answers well within it, so a step that
+    // finds its folder answering lets no event in.
+    static constexpr int kQuietMs = 20;
+
+    // True when the folder answered within the bound. Whatever it answered
+    // counts: a folder that is missing or may not be read is told as the
+    // step tells it. An empty path is no folder, and no question.
+    static bool Answers(const QString& folder);
+    // The folders of the list that did not answer; all are asked at once,
+    // within one bound.
+    static QStringList Silent(const QStringList& folders);
+    // True while a question to the folder, or to a folder it lies in, is
+    // past its bound and has not returned: a call into it would be held as
+    // well. Asks nothing, waits for nothing.
+    static bool Stuck(const QString& folder);
+
+    // For tests: the questions whose thread has not returned yet.
+    static int Unreturned();
+};
+
+// Runs work on a thread of its own and returns once it is done; meanwhile
+// the interface keeps running (after kQuietMs) as during a question. For
+// work on objects no other code reaches while it runs.
+void RunOffInterfaceThread(const std::function<void()>& work);
+
+// Hands a list to a thread of its own to be freed, without waiting for it.
+// A list of 100,000 names made on another thread (RunOffInterfaceThread)
+// goes back to that thread's memory, which takes longer to free than the
+// interface may wait.
+void ReleaseOffInterfaceThread(QStringList&& names);
+
+// Releases the list it holds that way when it goes out of scope, whichever
+// way the scope is left.
+class ReleasedOffInterfaceThread {
+  public:
+    explicit ReleasedOffInterfaceThread(QStringList& names) : names_(names) {}
+    ~ReleasedOffInterfaceThread() { ReleaseOffInterfaceThread(std::move(names_)); }
+    ReleasedOffInterfaceThread(const ReleasedOffInterfaceThread&) = delete;
+    ReleasedOffInterfaceThread& operator=(const ReleasedOffInterfaceThread&) = delete;
+
+  private:
+    QStringList& names_;
+};
+
+} // namespace velmora

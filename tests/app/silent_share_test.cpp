@@ -1,0 +1,330 @@
+// A source folder on a share that stopped answering (a stopped FUSE daemon,
+// a server gone: every call into it held until it comes back), in the
+// running program's composition: the timed steps and the user's steps ask it
+// first within a bound while the interface keeps running, tell it busy and
+// touch nothing of it; the interface thread never makes a call into it.
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+
+#include "app/main_window_load.h"
+#include "load_exit_fixture.h"
+#include "platform/core/folder_answer.h"
+#include "player/ui/dictation_opening.h"
+#include "support/dead_mount.h"
+#include "support/silent_folder.h"
+#include "support/wav_fixture.h"
+#include "worklists/ui/available_refresh.h"
+
+namespace velmora::test {
+namespace {
+
+// The bound and what else a step costs here (the fixture's pauses do not
+// wait); far short of any outage.
+constexpr qint64 kWithinBoundMs = FolderAnswer::kBoundMs + 1500;
+
+QString Dictation(const char* number) {
+    return QStringLiteral("%1 0 Ann-Other 12 1 15 2024 9 30 0 1 0 1 R1 0 0_.wav")
+        .arg(QLatin1String(number));
+}
+
+QColor ListLight(const frmMain& window) {
+    return window.shapeUpdateFileList->palette().color(QPalette::Window);
+}
+
+// Counts the ticks of a 20 ms timer of the interface thread.
+class Heartbeat {
+  public:
+    Heartbeat() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { ++ticks; });
+        timer_.start(20);
+    }
+    int ticks = 0;
+
+  private:
+    QTimer timer_;
+};
+
+// What a step did, and how long it took.
+struct Outcome {
+    qint64 ms = 0;
+    int ticks = 0;
+};
+
+Outcome Timed(const std::function<void()>& step) {
+    Heartbeat heartbeat;
+    QElapsedTimer took;
+    took.start();
+    step();
+    return {took.elapsed(), heartbeat.ticks};
+}
+
+class SilentShareTest : public LoadedJobWindowTest {
+  protected:
+    void SetUp() override {
+        LoadedJobWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        source = state().ActiveSourceFolder;
+        dictation = Dictation("0001");
+        WriteSineWav(source + dictation, 8000, 3000);
+        window->cmdUpdateFileList->click();
+        ASSERT_EQ(ListedNames(), QStringList{dictation});
+        settings().WorkWaitingAlertMode = QStringLiteral("A");
+    }
+    QStringList ListedNames() const {
+        QStringList names;
+        for (int i = 0; i < window->listViewInQueue->topLevelItemCount(); ++i)
+            names << window->listViewInQueue->topLevelItem(i)->text(11);
+        return names;
+    }
+    QStringList SourceNames() const { return QDir(source).entryList(QDir::Files, QDir::Name); }
+    QStringList BoxTitles(qsizetype from) const {
+        QStringList titles;
+        for (qsizetype i = from; i < dialogs.shown().size(); ++i)
+            titles << dialogs.shown()[i].title;
+        return titles;
+    }
+    // The share comes back before a test that waits beyond the bound would
+    // hang.
+    std::shared_ptr<SilentFolder> Silence(const QString& folder) {
+        auto share = std::make_shared<SilentFolder>(folder);
+        QTimer::singleShot(FolderAnswer::kBoundMs + 8000, window.get(),
+                           [weak = std::weak_ptr<SilentFolder>(share)] {
+                               if (const auto alive = weak.lock()) alive->Answer();
+                           });
+        return share;
+    }
+    QString source;
+    QString dictation;
+};
+
+// Refresh pressed, the timed refresh, the Available menu and the new-work
+// announcement's tick each return within the bound while the interface's
+// timers tick, tell the source busy (the list's light red, the Path Busy box
+// for a refresh), and ask it once in all; while that question is held a
+// second run neither asks nor waits; once the share is back, the next run
+// lists the folder.
+TEST_F(SilentShareTest, TimedAndPressedRefreshesAreBusyWithinTheBound) {
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        bool refresh;
+    } steps[] = {
+        {"Refresh pressed", [&] { window->cmdUpdateFileList->click(); }, true},
+        {"the timed refresh", [&] { services->availableRefresh->tmrGetAllJobs_Timer(); }, true},
+        {"the Available menu",
+         [&] {
+             window->mnuViewQueue->setEnabled(true);
+             window->mnuViewQueue->trigger();
+         },
+         true},
+        {"the announcement's tick",
+         [&] { services->availableRefresh->tmrWorkWaitingAlert_Timer(); }, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        state().LastAvailableCount = 0;
+        state().AvailableCount = 0;
+        window->SetLight(IntakeLight::UpdateFileList, LightColor::Green);
+        std::shared_ptr<SilentFolder> share = Silence(source);
+        const qsizetype boxes = dialogs.shown().size();
+
+        const Outcome first = Timed(step.run);
+        EXPECT_LT(first.ms, kWithinBoundMs);
+        EXPECT_GT(first.ticks, 10);
+        EXPECT_EQ(ListLight(*window), QColor(255, 0, 0));
+        EXPECT_EQ(state().AvailableCount, 0); // the count kept
+        EXPECT_FALSE(state().ListRefreshInProgress);
+        if (step.refresh) {
+            ASSERT_EQ(BoxTitles(boxes), QStringList{"Velmora - Path Busy"});
+            EXPECT_TRUE(dialogs.shown().last().text.startsWith("The path " + source + " is busy."));
+            EXPECT_TRUE(ListedNames().isEmpty());
+            EXPECT_EQ(window->lblInQueue->text(), "AVAILABLE:     0     00:00:00");
+        } else {
+            EXPECT_TRUE(BoxTitles(boxes).isEmpty());
+            EXPECT_TRUE(window->tmrWorkWaitingAlert->isActive());
+        }
+
+        const Outcome again = Timed(step.run);
+        EXPECT_LT(again.ms, 1000);
+        EXPECT_EQ(share->Held(), 1);
+        EXPECT_EQ(share->OnInterfaceThread(), 0);
+
+        share.reset();
+        const qsizetype before = dialogs.shown().size();
+        if (!step.refresh) dialogs.Answer(DialogAnswer::Yes); // see it now
+        step.run();
+        EXPECT_EQ(ListedNames(), QStringList{dictation});
+        EXPECT_EQ(ListLight(*window), QColor(0, 255, 0));
+        EXPECT_EQ(BoxTitles(before),
+                  step.refresh ? QStringList{} : QStringList{"Velmora - New Dictation"});
+    }
+}
+
+// An eW2 queue on a share that does not answer is asked with the source,
+// within the same bound, and met by its step as a queue that cannot be
+// listed; the rest of the sweep and the build go on.
+TEST_F(SilentShareTest, AQueueThatDoesNotAnswerIsOneItsStepCannotList) {
+    settings().Ew2QueuePath = QStringLiteral("c:\\eW2Drop");
+    state().Ew2QueueFolder = drive.Path("eW2Drop/");
+    QDir().mkpath(state().Ew2QueueFolder);
+    WriteOldFile(state().Ew2QueueFolder + Dictation("0009").chopped(4) + ".eW2", "wav");
+    std::shared_ptr<SilentFolder> share = Silence(state().Ew2QueueFolder);
+    const qsizetype boxes = dialogs.shown().size();
+    const Outcome outcome = Timed([&] { window->cmdUpdateFileList->click(); });
+    EXPECT_LT(outcome.ms, kWithinBoundMs);
+    EXPECT_GT(outcome.ticks, 10);
+    EXPECT_EQ(BoxTitles(boxes), QStringList{"Velmora - Intake Path (eW2) Offline"});
+    EXPECT_EQ(window->shapeeW2->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_EQ(ListedNames(), QStringList{dictation});
+    EXPECT_EQ(ListLight(*window), QColor(0, 255, 0));
+    EXPECT_EQ(share->Held(), 1);
+    EXPECT_EQ(share->OnInterfaceThread(), 0);
+}
+
+// Opening a dictation, Play, Complete, Save, Skip and the Completed actions
+// on a share that does not answer: the Path Busy box, nothing renamed,
+// moved or deleted, the job as it was.
+TEST_F(SilentShareTest, UserStepsOnAShareThatDoesNotAnswerDoNothing) {
+    const QString completed = source + "Completed/";
+    const QString done = "0002 0 Ann-Other 12 1 15 2024 9 30 0 1 0 1 R1 Completed 0_Tess 989 1 16 "
+                         "2024 10 0 0.wav";
+    WriteSineWav(completed + done, 8000, 1000);
+    auto selectRow = [&] {
+        QTreeWidget* list = window->listViewInQueue;
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        emit list->itemClicked(list->topLevelItem(0), 0);
+    };
+    auto openJob = [&] {
+        selectRow();
+        window->cmdPlay->click();
+        ASSERT_TRUE(state().JobStarted);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        std::function<void()> step;
+        bool jobOpen;
+    } steps[] = {
+        {"Play", selectRow, [&] { window->cmdPlay->click(); }, false},
+        {"Complete", openJob, [&] { emit window->cmdComplete->clicked(); }, true},
+        {"Save", openJob, [&] { emit window->cmdSave->clicked(); }, true},
+        {"Skip", openJob, [&] { emit window->cmdSkip->clicked(); }, true},
+        // The click names the row (CurrentFileName); nothing is opened.
+        {"a row clicked", [&] { state().CurrentFileName = dictation; }, selectRow, false},
+        {"Move to AVAILABLE", [&] { state().CompletedFileName = done; },
+         [&] { emit window->cmdMoveToQueue->clicked(); }, false},
+        {"Delete One", [&] { state().CompletedFileName = done; },
+         [&] { emit window->cmdDeleteOneCompleted->clicked(); }, false},
+        {"the Completed preview", [&] { state().CompletedFileName = done; },
+         [&] { services->opening->PreviewCompletedFile(); }, false},
+        {"Send To",
+         [&] {
+             selectRow();
+             window->comboUploadTo->addItem(QStringLiteral("Elsewhere"));
+             window->comboUploadTo->setCurrentIndex(window->comboUploadTo->count() - 1);
+         },
+         [&] { emit window->cmdUploadTo[0]->clicked(); }, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.before();
+        if (HasFatalFailure()) return;
+        const QString open = state().CurrentFileName;
+        std::shared_ptr<SilentFolder> share = Silence(source);
+        const qsizetype boxes = dialogs.shown().size();
+
+        const Outcome outcome = Timed(step.step);
+        EXPECT_LT(outcome.ms, kWithinBoundMs);
+        EXPECT_GT(outcome.ticks, 10);
+        ASSERT_EQ(BoxTitles(boxes), QStringList{"Velmora - Path Busy"});
+        EXPECT_EQ(share->OnInterfaceThread(), 0);
+        EXPECT_EQ(state().JobStarted, step.jobOpen);
+        EXPECT_EQ(state().CurrentFileName, open);
+        EXPECT_FALSE(state().JobActionBusy);
+        EXPECT_FALSE(window->tmrPlaySnipet->isActive()); // no preview began
+        share.reset();
+        EXPECT_EQ(SourceNames(), QStringList{dictation});
+        EXPECT_TRUE(QFile::exists(completed + done));
+        EXPECT_EQ(ListedNames(), QStringList{dictation});
+        // What was open is closed as the user would close it.
+        if (state().JobStarted) {
+            emit window->cmdSkip->clicked();
+            ASSERT_FALSE(state().JobStarted);
+        }
+        window->cmdUpdateFileList->click();
+    }
+}
+
+// A question held by the share keeps nobody from leaving: with a job open
+// (Save, pressed by the exit, tells the share busy and renames nothing) the
+// exit ends the program at once, and the held question's thread is not
+// waited for.
+TEST_F(SilentShareTest, TheUserCanExitWhileAQuestionIsHeld) {
+    QTreeWidget* list = window->listViewInQueue;
+    emit list->itemClicked(list->topLevelItem(0), 0);
+    window->cmdPlay->click();
+    ASSERT_TRUE(state().JobStarted);
+    window->cmdSkip->setEnabled(true);
+    std::shared_ptr<SilentFolder> share = Silence(source);
+    window->cmdUpdateFileList->setEnabled(true);
+    Exit();
+    const Outcome outcome = Timed([&] {
+        window->mnuExit->trigger();
+        window->cmdExitYes->click();
+    });
+    EXPECT_EQ(ends, 1);
+    EXPECT_LT(outcome.ms, kWithinBoundMs);
+    EXPECT_EQ(BoxTitles(0).last(), "Velmora - Path Busy");
+    EXPECT_EQ(SourceNames(), QStringList{dictation});
+    EXPECT_EQ(FolderAnswer::Unreturned(), 1);
+    EXPECT_EQ(share->OnInterfaceThread(), 0);
+}
+
+// The same on a real mount whose daemon answers nothing, where the machine
+// allows one: the kernel holds every call into it from any thread, so a
+// call of the interface thread would hold the test until the daemon's end
+// (15 s). The start shows the window within the bound; the first refresh,
+// Refresh pressed, the announcement's tick, the Completed view and the
+// clean-up after the start then pass over the mount without waiting again.
+class DeadMountTest : public LoadExitFixture {};
+
+TEST_F(DeadMountTest, AStartWithASourceOnADeadMountShowsTheWindowWithinTheBound) {
+    clock.SetNow(QDateTime::currentDateTime());
+    settings().InQueuePath = QStringLiteral("C:\\Kelmor\\Share");
+    settings().WorkWaitingAlertMode = QStringLiteral("A");
+    DeadMount mount(drive.Root() + "/Kelmor/Share");
+    if (!mount.Mounted()) GTEST_SKIP() << mount.Refusal().toStdString();
+    MainWindowLoad load(*context, *window, *services);
+    Outcome outcome = Timed([&] {
+        load.frmMain_Load();
+        window->show();
+    });
+    EXPECT_LT(outcome.ms, kWithinBoundMs);
+    EXPECT_GT(outcome.ticks, 10);
+    EXPECT_TRUE(window->isVisible());
+    window->tmrGetAllJobs->stop();
+    outcome = Timed([&] {
+        services->availableRefresh->tmrGetAllJobs_Timer();
+        window->cmdUpdateFileList->click();
+        services->availableRefresh->tmrWorkWaitingAlert_Timer();
+        window->mnuViewCompleted->trigger();
+        QTest::qWait(500);
+    });
+    EXPECT_LT(outcome.ms, 2000);
+    EXPECT_EQ(ListLight(*window), QColor(255, 0, 0));
+    EXPECT_EQ(dialogs.shown().last().title, "Velmora - Path Busy");
+}
+
+} // namespace
+} // namespace velmora::test
