@@ -5,8 +5,8 @@
 #include "intake/intake_feedback.h"
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
-#include "platform/core/open_writers.h"
 #include "platform/core/folder_answer.h"
+#include "platform/core/open_writers.h"
 #include "settings/run_state.h"
 #include "worklists/list_counters.h"
 
