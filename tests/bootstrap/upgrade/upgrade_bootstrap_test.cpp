@@ -724,6 +724,39 @@ TEST_F(UpgradeBootstrapRun, AWalCommitLeftBesideTheLiveFileStopsTheSwap) {
     ExpectRestarted();
 }
 
+// A swap stopped by a log left beside the live file removes the copy it had
+// kept: the record names no put-back from it (an undo would stop at the
+// missing copy, or a later one would put it over newer settings).
+TEST_F(UpgradeBootstrapRun, ASwapThatDidNotReplaceLeavesNoPutBackOfItsCopy) {
+    Deliver();
+    const QString live = paths.LiveDatabase();
+    test::Sql(live, "PRAGMA journal_mode=WAL");
+    UpgradeRecord record;
+    record.state = UpgradeRecord::State::Unfinished;
+    record.handOvers = 1;
+    record.replacing = true;
+    record.settingsPending = true;
+    record.putBack = {{TrialProgramName(), QString()}};
+    ASSERT_TRUE(record.Write(Folder()));
+    bool committed = false;
+    test::SetRenameFault([&](const QString&, const QString& to) {
+        if (!committed && to.endsWith(".mdb") && to.contains("/Temp/Velmora upgraded"))
+            committed =
+                test::CommitInWalModeAndDie(live, "UPDATE GeneralSettings SET Volume = '9'");
+        return 0;
+    });
+
+    EXPECT_EQ(Run({"1"}), 1);
+    test::SetRenameFault(nullptr);
+
+    ASSERT_TRUE(committed);
+    EXPECT_EQ(test::Sql(live, "SELECT Volume FROM GeneralSettings").toString(), "9");
+    EXPECT_FALSE(Has(kBackup));
+    for (const UpgradeRecord::PutBack& p : UpgradeRecord::Read(Folder()).putBack)
+        EXPECT_TRUE(p.kept.isEmpty() || QFileInfo::exists(Folder(p.kept)))
+            << p.target.toStdString() << " from " << p.kept.toStdString();
+}
+
 // A program that looks at the live file while it is being replaced, and is
 // done a moment later, only delays the swap: it is tried again, and the try it
 // stopped leaves no second copy of the live file in Temp.
@@ -764,6 +797,70 @@ TEST_F(UpgradeBootstrapRun, APassingLookAtTheLiveFileOnlyDelaysTheSwap) {
     ASSERT_EQ(boxes->shown().size(), 1);
     EXPECT_EQ(boxes->shown()[0].text, kSuccess);
     ExpectRestarted();
+    ExpectNoStagedFiles();
+}
+
+// A try of the swap that another program's look stopped keeps no copy of the
+// live file, and the record names none: when the upgraded program then does
+// not run, the settings it replaced come back from the copy the last try
+// kept, and the upgrade is undone, not left half done.
+TEST_F(UpgradeBootstrapRun, AnUndoAfterADelayedSwapPutsBackTheCopyOfTheTryThatReplaced) {
+    const QByteArray old = test::NotingProgram("old");
+    Deliver();
+    const QByteArray live = Get("Velmora.mdb");
+    const QByteArray delivered = Get("Upgrade/Velmora.mdb");
+    const QString keptName = "Velmora upgraded 03 08 2015 20 14 06";
+    Put("Temp/" + keptName, old);
+    Put("Velmora", old);
+    QFile::setPermissions(Folder("Velmora"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Put(TrialProgramName(), "#!/bin/sh\nexit 1\n");
+    QFile::setPermissions(Folder(TrialProgramName()),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    UpgradeRecord record;
+    record.state = UpgradeRecord::State::Unfinished;
+    record.handOvers = 1;
+    record.replacing = true;
+    record.settingsPending = true;
+    record.keptProgram = keptName;
+    record.putBack = {{TrialProgramName(), QString()}};
+    ASSERT_TRUE(record.Write(Folder()));
+    // Another program that reads the file during the first try and ends.
+    QProcess other;
+    other.setProgram(QStringLiteral("/usr/bin/python3"));
+    other.setArguments(
+        {QStringLiteral("-c"),
+         QStringLiteral("import sqlite3, sys, time\n"
+                        "c = sqlite3.connect(sys.argv[1])\n"
+                        "c.execute('SELECT Volume FROM GeneralSettings').fetchall()\n"
+                        "print('ready', flush=True)\n"
+                        "time.sleep(0.3)\n"),
+         paths.LiveDatabase()});
+    int kept = 0;
+    test::SetRenameFault([&](const QString&, const QString& to) {
+        if (to.endsWith(".mdb") && to.contains("/Temp/Velmora upgraded") && ++kept == 1) {
+            other.start();
+            EXPECT_TRUE(other.waitForReadyRead(30000));
+        }
+        return 0;
+    });
+    test::ScriptedDialogs shown;
+    test::LaunchingShell launcher(drive.Path("output.txt"));
+
+    const int code =
+        UpgradeBootstrap(paths, clock, shown, launcher, 200, test::kTrialMs).Run({"1"});
+    test::SetRenameFault(nullptr);
+    other.waitForFinished(30000);
+
+    EXPECT_GE(kept, 2);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(Get("Velmora.mdb"), live);
+    EXPECT_EQ(Get("Velmora"), old);
+    EXPECT_EQ(Get(kLeftovers + "Velmora.mdb"), delivered);
+    ASSERT_EQ(shown.shown().size(), 1);
+    EXPECT_EQ(shown.shown()[0].title, "Velmora - Upgrade Undone")
+        << shown.shown()[0].text.toStdString();
+    EXPECT_EQ(test::StartedWith(paths.MainProgram(), 30000), "1");
     ExpectNoStagedFiles();
 }
 
