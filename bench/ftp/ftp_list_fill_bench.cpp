@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "bench/support/bench_support.h"
+#include "bench/support/heartbeat.h"
 #include "bench/support/widget_bench_main.h"
 #include "ftp/ui/ftp_download_view.h"
 #include "ftp/ui/ftp_window_parts.h"
@@ -71,17 +72,7 @@ struct Server {
 // for the second after it, while the window lays out what it was given.
 // `seconds` gets the time of the work alone.
 qint64 LongestStallNs(const std::function<void()>& work, double& seconds) {
-    QTimer heartbeat;
-    heartbeat.setTimerType(Qt::PreciseTimer);
-    heartbeat.setInterval(10);
-    QElapsedTimer since;
-    qint64 longest = 0;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        longest = qMax(longest, since.nsecsElapsed());
-        since.restart();
-    });
-    heartbeat.start();
-    since.start();
+    const bench::Heartbeat heartbeat;
     QElapsedTimer took;
     took.start();
     work();
@@ -90,9 +81,7 @@ qint64 LongestStallNs(const std::function<void()>& work, double& seconds) {
     after.start();
     while (after.elapsed() < 1000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    longest = qMax(longest, since.nsecsElapsed());
-    heartbeat.stop();
-    return longest;
+    return heartbeat.LongestNsNow();
 }
 
 void BM_RefreshAndQueueAll(benchmark::State& bench) {

@@ -30,6 +30,7 @@
 #include <functional>
 
 #include "bench/support/bench_support.h"
+#include "bench/support/heartbeat.h"
 #include "bench/support/widget_bench_main.h"
 #include "ftp/ftp_profiles.h"
 #include "ftp/ftp_transfer.h"
@@ -136,23 +137,14 @@ struct Office {
         if (!WaitFor([&] { return window->listFtpList->count() == files; }, 60000)) return -1;
         view->cmdFtpListToDownload_Click();
         WaitFor([] { return false; }, listedBeforeMs);
-        QTimer heartbeat;
-        heartbeat.setTimerType(Qt::PreciseTimer);
-        heartbeat.setInterval(10);
-        QElapsedTimer since;
-        longestNs = 0;
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            longestNs = qMax(longestNs, since.nsecsElapsed());
-            since.restart();
-        });
-        heartbeat.start();
-        since.start();
+        bench::Heartbeat heartbeat;
         QElapsedTimer took;
         took.start();
         window->bDownload->click();
         const bool done = WaitFor([&] { return complete; }, 600000);
         const double seconds = double(took.nsecsElapsed()) / 1e9;
-        heartbeat.stop();
+        heartbeat.Stop();
+        longestNs = heartbeat.LongestNs();
         WaitFor([&] { return window->bConnect->isEnabled(); }, 10000);
         return done ? seconds : -1;
     }

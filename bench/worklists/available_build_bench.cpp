@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/support/heartbeat.h"
 #include "intake/aux_length_file.h"
 #include "intake/intake_feedback.h"
 #include "intake/parsed_status_reader.h"
@@ -234,17 +235,7 @@ void BM_LongestPauseWhileFilling(benchmark::State& state) {
     qint64 longestNs = 0;
     double buildSeconds = 0;
     for (auto _ : state) {
-        QTimer heartbeat;
-        heartbeat.setTimerType(Qt::PreciseTimer);
-        heartbeat.setInterval(10);
-        QElapsedTimer since;
-        qint64 longest = 0;
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            longest = qMax(longest, since.nsecsElapsed());
-            since.restart();
-        });
-        heartbeat.start();
-        since.start();
+        const bench::Heartbeat heartbeat;
         QElapsedTimer took;
         took.start();
         if (!shownThroughout) list.hide();
@@ -258,8 +249,7 @@ void BM_LongestPauseWhileFilling(benchmark::State& state) {
         after.start();
         while (after.elapsed() < 300)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        longest = qMax(longest, since.nsecsElapsed());
-        longestNs = qMax(longestNs, longest);
+        longestNs = qMax(longestNs, heartbeat.LongestNsNow());
     }
     state.counters["longest_pause_ms"] = double(longestNs) / 1e6;
     state.counters["build_ms"] = buildSeconds * 1000 / double(state.iterations());

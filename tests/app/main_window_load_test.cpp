@@ -205,16 +205,13 @@ TEST_F(LoadStepTest, AStartWithASourceThatDoesNotAnswerShowsTheWindow) {
     QTimer::singleShot(FolderAnswer::kBoundMs + 8000, [weak = std::weak_ptr<SilentFolder>(silent)] {
         if (const auto alive = weak.lock()) alive->Answer();
     });
-    int ticks = 0;
-    QTimer heartbeat;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
-    heartbeat.start(20);
+    const InterfaceTicks heartbeat;
     QElapsedTimer took;
     took.start();
     RunLoad();
     window->show();
     EXPECT_LT(took.elapsed(), FolderAnswer::kBoundMs + 1500);
-    EXPECT_GT(ticks, 10);
+    EXPECT_GT(heartbeat.ticks, 10);
     EXPECT_TRUE(window->isVisible());
     ASSERT_EQ(state().SourceFolder1, share);
     ASSERT_FALSE(dialogs.shown().isEmpty());

@@ -42,19 +42,6 @@ QColor ListLight(const frmMain& window) {
     return window.shapeUpdateFileList->palette().color(QPalette::Window);
 }
 
-// Counts the ticks of a 20 ms timer of the interface thread.
-class Heartbeat {
-  public:
-    Heartbeat() {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { ++ticks; });
-        timer_.start(20);
-    }
-    int ticks = 0;
-
-  private:
-    QTimer timer_;
-};
-
 // What a step did, and how long it took.
 struct Outcome {
     qint64 ms = 0;
@@ -62,7 +49,7 @@ struct Outcome {
 };
 
 Outcome Timed(const std::function<void()>& step) {
-    Heartbeat heartbeat;
+    const InterfaceTicks heartbeat;
     QElapsedTimer took;
     took.start();
     step();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
@@ -15,6 +17,22 @@ namespace velmora::test {
 // so that the test fails instead of hanging; nor is any call held longer
 // than 15 s. Sets the listing and the
 // file-system faults for its life.
+// Counts the ticks of a timer of the interface thread (20 ms unless said):
+// ticks while a step waits on a silent folder show that the interface ran.
+class InterfaceTicks {
+  public:
+    explicit InterfaceTicks(int intervalMs = 20) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { ++ticks; });
+        timer_.start(intervalMs);
+    }
+    InterfaceTicks(const InterfaceTicks&) = delete;
+    InterfaceTicks& operator=(const InterfaceTicks&) = delete;
+    int ticks = 0;
+
+  private:
+    QTimer timer_;
+};
+
 class SilentFolder {
   public:
     explicit SilentFolder(const QString& folder) : SilentFolder(QStringList{folder}) {}

@@ -273,17 +273,14 @@ TEST_F(WorkWaitingAlertTest, ASourceThatDoesNotAnswerIsBusyWithinTheBoundAndNotA
     SilentFolder share(folder);
     // Should a tick wait beyond its bound, the share comes back first.
     QTimer::singleShot(FolderAnswer::kBoundMs + 5000, [&] { share.Answer(); });
-    int ticks = 0;
-    QTimer heartbeat;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
-    heartbeat.start(20);
+    const InterfaceTicks heartbeat;
     const QStringList busyTick = {"timer off", "source busy", "timer on 0"};
 
     QElapsedTimer took;
     took.start();
     Tick();
     EXPECT_LT(took.elapsed(), FolderAnswer::kBoundMs + 1500);
-    EXPECT_GT(ticks, 10);
+    EXPECT_GT(heartbeat.ticks, 10);
     EXPECT_EQ(window.calls, busyTick);
     EXPECT_EQ(state.AvailableCount, 1);
     EXPECT_EQ(state.LastAvailableCount, 1);

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,52 @@ class UpgradeBootstrapRun : public test::RestartFixture {
         test::MakeSettingsFile(Folder("Upgrade/" + name));
         test::Sql(Folder("Upgrade/" + name),
                   "UPDATE GeneralSettings SET Volume = '4', Speed = '7'");
+    }
+
+    // The old program in place and its copy kept in Temp, the new one beside
+    // it under its trial name.
+    void PutProgramsAsTheRestartBootstrapLeavesThem(const QByteArray& old,
+                                                    const QByteArray& onTrial,
+                                                    const QString& keptName) {
+        Put("Temp/" + keptName, old);
+        for (const auto& [name, content] :
+             {std::pair<QString, QByteArray>{"Velmora", old}, {TrialProgramName(), onTrial}}) {
+            Put(name, content);
+            QFile::setPermissions(Folder(name),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    }
+    // The record as the restart bootstrap leaves it: the new program on
+    // trial, the settings still to come.
+    static UpgradeRecord UnfinishedRecord() {
+        UpgradeRecord record;
+        record.state = UpgradeRecord::State::Unfinished;
+        record.handOvers = 1;
+        record.replacing = true;
+        record.settingsPending = true;
+        record.putBack = {{TrialProgramName(), QString()}};
+        return record;
+    }
+    // Another program (Python's sqlite3) reads the live file while the
+    // swap's first try keeps its copy, holds it open for 300 ms and ends;
+    // `kept` counts the tries.
+    void LookAtTheLiveFileDuringTheFirstTry(QProcess& other, int& kept) {
+        other.setProgram(QStringLiteral("/usr/bin/python3"));
+        other.setArguments(
+            {QStringLiteral("-c"),
+             QStringLiteral("import sqlite3, sys, time\n"
+                            "c = sqlite3.connect(sys.argv[1])\n"
+                            "c.execute('SELECT Volume FROM GeneralSettings').fetchall()\n"
+                            "print('ready', flush=True)\n"
+                            "time.sleep(0.3)\n"),
+             paths.LiveDatabase()});
+        test::SetRenameFault([&other, &kept](const QString&, const QString& to) {
+            if (to.endsWith(".mdb") && to.contains("/Temp/Velmora upgraded") && ++kept == 1) {
+                other.start();
+                EXPECT_TRUE(other.waitForReadyRead(30000));
+            }
+            return 0;
+        });
     }
 
   protected:
@@ -380,13 +427,7 @@ TEST_F(UpgradeBootstrapRun, AProgramThatDoesNotRunHereTakesItsSettingsBack) {
         // old one kept, and where it was kept in the record.
         const QByteArray program = runs ? test::NotingProgram("new") : "#!/bin/sh\nexit 1\n";
         const QString keptName = "Velmora upgraded 03 08 2015 20 14 06";
-        Put("Temp/" + keptName, old);
-        Put("Velmora", old);
-        QFile::setPermissions(Folder("Velmora"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        Put(TrialProgramName(), program);
-        QFile::setPermissions(Folder(TrialProgramName()),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        PutProgramsAsTheRestartBootstrapLeavesThem(old, program, keptName);
         UpgradeRecord record;
         record.state = UpgradeRecord::State::Unfinished;
         record.handOvers = 1;
@@ -731,13 +772,7 @@ TEST_F(UpgradeBootstrapRun, ASwapThatDidNotReplaceLeavesNoPutBackOfItsCopy) {
     Deliver();
     const QString live = paths.LiveDatabase();
     test::Sql(live, "PRAGMA journal_mode=WAL");
-    UpgradeRecord record;
-    record.state = UpgradeRecord::State::Unfinished;
-    record.handOvers = 1;
-    record.replacing = true;
-    record.settingsPending = true;
-    record.putBack = {{TrialProgramName(), QString()}};
-    ASSERT_TRUE(record.Write(Folder()));
+    ASSERT_TRUE(UnfinishedRecord().Write(Folder()));
     bool committed = false;
     test::SetRenameFault([&](const QString&, const QString& to) {
         if (!committed && to.endsWith(".mdb") && to.contains("/Temp/Velmora upgraded"))
@@ -764,26 +799,9 @@ TEST_F(UpgradeBootstrapRun, APassingLookAtTheLiveFileOnlyDelaysTheSwap) {
     Deliver();
     const QByteArray live = Get("Velmora.mdb");
     const QByteArray delivered = Get("Upgrade/Velmora.mdb");
-    // Another program (Python's sqlite3) that reads the file, keeps it open
-    // for 300 ms and ends.
     QProcess other;
-    other.setProgram(QStringLiteral("/usr/bin/python3"));
-    other.setArguments(
-        {QStringLiteral("-c"),
-         QStringLiteral("import sqlite3, sys, time\n"
-                        "c = sqlite3.connect(sys.argv[1])\n"
-                        "c.execute('SELECT Volume FROM GeneralSettings').fetchall()\n"
-                        "print('ready', flush=True)\n"
-                        "time.sleep(0.3)\n"),
-         paths.LiveDatabase()});
     int kept = 0;
-    test::SetRenameFault([&](const QString&, const QString& to) {
-        if (to.endsWith(".mdb") && to.contains("/Temp/Velmora upgraded") && ++kept == 1) {
-            other.start();
-            EXPECT_TRUE(other.waitForReadyRead(30000));
-        }
-        return 0;
-    });
+    LookAtTheLiveFileDuringTheFirstTry(other, kept);
 
     EXPECT_EQ(Run({"1"}), 0);
     test::SetRenameFault(nullptr);
@@ -810,40 +828,13 @@ TEST_F(UpgradeBootstrapRun, AnUndoAfterADelayedSwapPutsBackTheCopyOfTheTryThatRe
     const QByteArray live = Get("Velmora.mdb");
     const QByteArray delivered = Get("Upgrade/Velmora.mdb");
     const QString keptName = "Velmora upgraded 03 08 2015 20 14 06";
-    Put("Temp/" + keptName, old);
-    Put("Velmora", old);
-    QFile::setPermissions(Folder("Velmora"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    Put(TrialProgramName(), "#!/bin/sh\nexit 1\n");
-    QFile::setPermissions(Folder(TrialProgramName()),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    UpgradeRecord record;
-    record.state = UpgradeRecord::State::Unfinished;
-    record.handOvers = 1;
-    record.replacing = true;
-    record.settingsPending = true;
+    PutProgramsAsTheRestartBootstrapLeavesThem(old, "#!/bin/sh\nexit 1\n", keptName);
+    UpgradeRecord record = UnfinishedRecord();
     record.keptProgram = keptName;
-    record.putBack = {{TrialProgramName(), QString()}};
     ASSERT_TRUE(record.Write(Folder()));
-    // Another program that reads the file during the first try and ends.
     QProcess other;
-    other.setProgram(QStringLiteral("/usr/bin/python3"));
-    other.setArguments(
-        {QStringLiteral("-c"),
-         QStringLiteral("import sqlite3, sys, time\n"
-                        "c = sqlite3.connect(sys.argv[1])\n"
-                        "c.execute('SELECT Volume FROM GeneralSettings').fetchall()\n"
-                        "print('ready', flush=True)\n"
-                        "time.sleep(0.3)\n"),
-         paths.LiveDatabase()});
     int kept = 0;
-    test::SetRenameFault([&](const QString&, const QString& to) {
-        if (to.endsWith(".mdb") && to.contains("/Temp/Velmora upgraded") && ++kept == 1) {
-            other.start();
-            EXPECT_TRUE(other.waitForReadyRead(30000));
-        }
-        return 0;
-    });
+    LookAtTheLiveFileDuringTheFirstTry(other, kept);
     test::ScriptedDialogs shown;
     test::LaunchingShell launcher(drive.Path("output.txt"));
 

@@ -721,6 +721,31 @@ QString OtherUsersFile(const QString& path) {
     return path;
 }
 
+enum class ReaderToo { No, Yes };
+
+// Another user's writer of `other` open (and a reader of `f`, where asked):
+// `f` is free at each of `looks` looks; once its own writer opens, it is
+// held.
+void ExpectHeldOnlyByItsOwnWriter(const QString& f, const QString& other,
+                                  ReaderToo reader = ReaderToo::No, int looks = 1) {
+    ChildWriter elsewhere(other, -60 * 1000);
+    ASSERT_TRUE(elsewhere.IsOpen());
+    std::optional<ChildReader> reading;
+    if (reader == ReaderToo::Yes) {
+        reading.emplace(f);
+        ASSERT_TRUE(reading->IsOpen());
+    }
+    QThread::msleep(1600);
+    for (int i = 0; i < looks; ++i) {
+        EXPECT_FALSE(IsFileInUse(f, kStandard));
+        EXPECT_FALSE(IsHeldForMove(f));
+    }
+    ChildWriter writer(f, -60 * 1000);
+    ASSERT_TRUE(writer.IsOpen());
+    EXPECT_TRUE(BecomesTrue([&] { return IsFileInUse(f, kStandard); }));
+    EXPECT_TRUE(IsHeldForMove(f));
+}
+
 } // namespace
 
 // On a kernel whose fdinfo names no inode (before 5.14), the open files
@@ -732,19 +757,7 @@ TEST(FileInUse, WithoutInodeNumbersInFdinfoAWriterIsStillSeen) {
     const QString beside = OtherUsersFile(drive.Path("g/beside.wav"));
     velmora::test::SetProcTextFault(WithoutInodeLines);
     DroppedCapabilities noLease({CAP_LEASE});
-    {
-        ChildWriter other(beside, -60 * 1000);
-        ASSERT_TRUE(other.IsOpen());
-        ChildReader reader(f);
-        ASSERT_TRUE(reader.IsOpen());
-        QThread::msleep(1600);
-        EXPECT_FALSE(IsFileInUse(f, kStandard));
-        EXPECT_FALSE(IsHeldForMove(f));
-        ChildWriter writer(f, -60 * 1000);
-        ASSERT_TRUE(writer.IsOpen());
-        EXPECT_TRUE(BecomesTrue([&] { return IsFileInUse(f, kStandard); }));
-        EXPECT_TRUE(IsHeldForMove(f));
-    }
+    { ExpectHeldOnlyByItsOwnWriter(f, beside, ReaderToo::Yes); }
     DateFile(f, 10000);
     EXPECT_FALSE(IsFileInUse(f, kStandard));
     EXPECT_FALSE(IsHeldForMove(f));
@@ -772,17 +785,7 @@ TEST(FileInUse, AWriterOfAnotherSubvolumesFileOfTheSameNumberLeavesTheFileFree) 
         return true;
     });
     DroppedCapabilities noLease({CAP_LEASE});
-    {
-        ChildWriter other(y, -60 * 1000);
-        ASSERT_TRUE(other.IsOpen());
-        QThread::msleep(1600);
-        EXPECT_FALSE(IsFileInUse(f, kStandard));
-        EXPECT_FALSE(IsHeldForMove(f));
-        ChildWriter writer(f, -60 * 1000);
-        ASSERT_TRUE(writer.IsOpen());
-        EXPECT_TRUE(BecomesTrue([&] { return IsFileInUse(f, kStandard); }));
-        EXPECT_TRUE(IsHeldForMove(f));
-    }
+    { ExpectHeldOnlyByItsOwnWriter(f, y); }
     velmora::test::SetProcTextFault(nullptr);
     velmora::test::SetStatFault(nullptr);
 }
@@ -821,17 +824,7 @@ TEST(FileInUse, TwoBtrfsSubvolumesFilesOfOneNumberAreToldApart) {
     EXPECT_NE(sf.st_dev, sy.st_dev);
     {
         DroppedCapabilities noLease({CAP_LEASE});
-        ChildWriter other(y, -60 * 1000);
-        ASSERT_TRUE(other.IsOpen());
-        QThread::msleep(1600);
-        for (int i = 0; i < 3; ++i) {
-            EXPECT_FALSE(IsFileInUse(f, kStandard));
-            EXPECT_FALSE(IsHeldForMove(f));
-        }
-        ChildWriter writer(f, -60 * 1000);
-        ASSERT_TRUE(writer.IsOpen());
-        EXPECT_TRUE(BecomesTrue([&] { return IsFileInUse(f, kStandard); }));
-        EXPECT_TRUE(IsHeldForMove(f));
+        ExpectHeldOnlyByItsOwnWriter(f, y, ReaderToo::No, 3);
     }
     EXPECT_TRUE(run("umount", {mnt}) || run("umount", {"-l", mnt}));
 }

@@ -57,16 +57,13 @@ TEST_F(FolderAnswerTest, ASilentFolderIsToldWithinTheBoundAndNotAskedAgainWhileH
     // Should the question wait beyond its bound, the share comes back
     // before the test would hang.
     QTimer::singleShot(kBoundSlackMs + 2000, [&] { share.Answer(); });
-    int ticks = 0;
-    QTimer heartbeat;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
-    heartbeat.start(20);
+    const InterfaceTicks heartbeat;
     QElapsedTimer took;
     took.start();
     EXPECT_FALSE(FolderAnswer::Answers(dead + QStringLiteral("/")));
     EXPECT_GE(took.elapsed(), FolderAnswer::kBoundMs - 50);
     EXPECT_LT(took.elapsed(), kBoundSlackMs);
-    EXPECT_GT(ticks, 10); // the interface ran while it waited
+    EXPECT_GT(heartbeat.ticks, 10); // the interface ran while it waited
     EXPECT_EQ(share.Held(), 1);
 
     // Held: every later question, of the folder or of one in it, is told at
@@ -114,17 +111,14 @@ TEST_F(FolderAnswerTest, SeveralFoldersAreAskedWithinOneBound) {
 }
 
 TEST_F(FolderAnswerTest, WorkOffTheInterfaceThreadLetsTheInterfaceRun) {
-    int ticks = 0;
-    QTimer heartbeat;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
-    heartbeat.start(10);
+    const InterfaceTicks heartbeat(10);
     bool ranElsewhere = false;
     RunOffInterfaceThread([&] {
         ranElsewhere = QThread::currentThread() != qApp->thread();
         QThread::msleep(400);
     });
     EXPECT_TRUE(ranElsewhere);
-    EXPECT_GT(ticks, 5);
+    EXPECT_GT(heartbeat.ticks, 5);
 }
 
 // A list handed over is the releaser's: the caller is left empty at once,
