@@ -18,13 +18,13 @@ namespace velmora {
 
 namespace {
 
-constexpr qint64 kStillWritingNs = 2'000'000'000;
+constexpr qint64 kStillWritingNs = kStillWritingMs * 1'000'000LL;
 // How far a share's server clock may run ahead of the file system's clock
 // as we read it (coarse stamps, a server that sets a time of its own).
-constexpr qint64 kAheadNs = 60'000'000'000;
+constexpr qint64 kAheadNs = kStampedAheadMs * 1'000'000LL;
 // A folder's kind and clock are asked again after this: a server's clock may
 // be set meanwhile.
-constexpr qint64 kClockLifeNs = 10'000'000'000;
+constexpr qint64 kClockLifeNs = kShareClockLifeMs * 1'000'000LL;
 // Looks kept for the two-look rule; beyond, all are forgotten (a file then
 // needs two looks again: later, never wrongly).
 constexpr size_t kLooksKept = 200000;

@@ -23,6 +23,13 @@ bool IsThisComputersFileSystem(int fd);
 // size and times.
 bool ChangedLately(int fd, const QString& path, const struct stat& st);
 
+// The times of that rule: how long a change keeps a file young, how far
+// ahead a stamp still counts as one, and how long a share's clock read from
+// a stamp is kept.
+inline constexpr int kStillWritingMs = 2000;
+inline constexpr int kStampedAheadMs = 60000;
+inline constexpr int kShareClockLifeMs = 10000;
+
 // For tests and benchmarks: the stamps made so far, and forgetting every
 // clock and look kept.
 long FileSystemClockProbes();
