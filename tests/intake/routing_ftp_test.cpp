@@ -568,11 +568,11 @@ TEST_F(RoutingTest, AModificationTimeUpToAMinuteAheadIsStillBeingWritten) {
         bool taken;
     } ages[] = {
         {"2 h in the future", -2 * 3600 * 1000, false},
-        {"61 s in the future", -61 * 1000, false},
-        {"59 s in the future", -59 * 1000, true},
+        {"1 s further ahead than a share's clock may run", -(kStampedAheadMs + 1000), false},
+        {"1 s less far ahead than that", -(kStampedAheadMs - 1000), true},
         {"1 s in the future", -1000, true},
         {"0.5 s ago", 500, true},
-        {"3 s ago", 3000, false},
+        {"1 s older than the age rule's bound", kStillWritingMs + 1000, false},
     };
     for (const auto& h : holders) {
         for (const auto& a : ages) {
@@ -688,8 +688,9 @@ TEST_F(RoutingTest, AFileARecorderKeepsOpenStaysUntilItCloses) {
                 for (const Case& c : cases) {
                     writers.push_back(std::make_unique<ChildWriter>(c.path, 0));
                     ASSERT_TRUE(writers.back()->IsOpen()) << c.pass;
-                    if (leaseRefused)
+                    if (leaseRefused) {
                         ASSERT_EQ(::chown(QFile::encodeName(c.path).constData(), 65534, 65534), 0);
+                    }
                 }
                 std::unique_ptr<DroppedCapabilities> noLease;
                 if (leaseRefused) {

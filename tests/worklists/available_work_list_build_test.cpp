@@ -502,14 +502,24 @@ TEST_F(AvailableBuildTest, ANewDictationOnAShareWithACorrectClockIsListedAsSoonA
         const QString fresh = Named(share ? "0012" : "0002");
         Put(settled);
         Put(fresh);
-        DateFile(source + settled, 3000);
-        DateFile(source + fresh, 500);
-        QElapsedTimer sinceWritten;
-        sinceWritten.start();
+        DateFile(source + settled, kStillWritingMs + 1000);
+        constexpr qint64 kFreshAgeMs = 500;
+        const qint64 youngForMs = kStillWritingMs - kFreshAgeMs;
+        QElapsedTimer beforeDated;
+        beforeDated.start();
+        DateFile(source + fresh, kFreshAgeMs);
+        QElapsedTimer sinceDated;
+        sinceDated.start();
         EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+        const qint64 buildMs = sinceDated.elapsed();
         EXPECT_TRUE(view.FileNames().contains(settled));
-        if (sinceWritten.elapsed() < 1300) EXPECT_FALSE(view.FileNames().contains(fresh));
-        QThread::msleep(quint64(qMax<qint64>(0, 1700 - sinceWritten.elapsed())));
+        // Left out when looked at while still young.
+        if (beforeDated.elapsed() < youngForMs) {
+            EXPECT_FALSE(view.FileNames().contains(fresh));
+        }
+        // Settled by the share's clock too: read from a stamp made within
+        // the build, it seems behind by no more than the build took.
+        QThread::msleep(quint64(qMax<qint64>(0, youngForMs + buildMs - sinceDated.elapsed())));
         EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
         EXPECT_TRUE(view.FileNames().contains(settled));
         EXPECT_TRUE(view.FileNames().contains(fresh));

@@ -260,7 +260,8 @@ TEST_F(CaseRuleTest, ABatchOfMovesReadsTheTargetFolderOnce) {
     }
     // A folder whose last change is younger than two seconds is read again
     // once two seconds have passed (a change in the same tick of the clock).
-    EXPECT_LE(FolderIndex::Listings() - before, 1 + timer.elapsed() / 2000);
+    EXPECT_LE(FolderIndex::Listings() - before,
+              1 + timer.elapsed() / FolderIndex::kShareListingTrustMs);
     EXPECT_EQ(FileOps::FindCaseVariant(dir, "renamed29.WAV"), "Renamed29.wav");
     EXPECT_EQ(FileOps::FindCaseVariant(dir, "new29.wav"), QString());
     EXPECT_EQ(FileOps::FindCaseVariant(dir, "renamed29.AUX"), "Renamed29.aux");
@@ -344,7 +345,8 @@ TEST_F(CaseRuleTest, AChangeInTheSameClockStepAsTheListingIsSeenWithinTwoSeconds
         if (!place.share)
             EXPECT_EQ(FileOps::FindCaseVariant(dir, "abc.wav"), "ABC.WAV") << place.what;
     }
-    QThread::msleep(quint64(qMax<qint64>(0, 2100 - sinceListing.elapsed())));
+    QThread::msleep(
+        quint64(qMax<qint64>(0, FolderIndex::kShareListingTrustMs - sinceListing.elapsed())));
     for (const auto& [place, dir] : folders)
         EXPECT_EQ(FileOps::FindCaseVariant(dir, "abc.wav"), "ABC.WAV") << place.what;
 
@@ -353,7 +355,7 @@ TEST_F(CaseRuleTest, AChangeInTheSameClockStepAsTheListingIsSeenWithinTwoSeconds
     // clock, is trusted from then on.
     ASSERT_EQ(FileOps::WriteNewFile(still + "/ours.txt", "o"), FileOps::NewFile::Written);
     EXPECT_EQ(FileOps::FindCaseVariant(still, "abc.wav"), QString());
-    QThread::msleep(quint64(qMax<qint64>(0, 4400 - sinceListing.elapsed())));
+    QThread::msleep(FolderIndex::kShareListingTrustMs);
     EXPECT_EQ(FileOps::FindCaseVariant(still, "abc.wav"), QString());
     const long before = FolderIndex::Listings();
     EXPECT_EQ(FileOps::FindCaseVariant(still, "abc.wav"), QString());
@@ -486,10 +488,10 @@ TEST_F(CaseRuleTest, AShareFolderWhoseTimeNeverMovesIsReadAgainAfterTwoSeconds) 
             ASSERT_EQ(FileOps::WriteNewFile(dir + "/ours.txt", "o"), FileOps::NewFile::Written);
         // Read, and read again once its stamp had stood two seconds.
         EXPECT_EQ(FileOps::FindCaseVariant(dir, "abc.wav"), QString());
-        QThread::msleep(2100);
+        QThread::msleep(FolderIndex::kShareListingTrustMs);
         EXPECT_EQ(FileOps::FindCaseVariant(dir, "abc.wav"), QString());
         ByAnotherProcess(QStringLiteral("printf other > \"$0\""), dir + "/ABC.WAV");
-        QThread::msleep(2100);
+        QThread::msleep(FolderIndex::kShareListingTrustMs);
         EXPECT_EQ(FileOps::FindCaseVariant(dir, "abc.wav"), "ABC.WAV");
         EXPECT_EQ(FileOps::MoveNoReplace(src + "/abc.wav", dir + "/abc.wav"),
                   MoveResult::TargetExists);

@@ -24,6 +24,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "platform/core/file_system_clock.h"
+#include "platform/core/open_writers.h"
 #include "platform/core/shell.h"
 #include "support/dropped_capabilities.h"
 #include "support/fault_injection.h"
@@ -33,6 +35,8 @@ using velmora::FileHold;
 using velmora::IsFileInUse;
 using velmora::IsHeldForMove;
 using velmora::IsLockedForMove;
+using velmora::kOpenWritersReadingLifeMs;
+using velmora::kStillWritingMs;
 using velmora::test::ChildHold;
 using velmora::test::ChildWriter;
 using velmora::test::DateFile;
@@ -77,9 +81,9 @@ class ChildReader {
     bool open_ = false;
 };
 
-// Where no lease answers, the open files are read at most once a second: a
-// writer that has just opened and written nothing yet is seen a little
-// later.
+// Where no lease answers, the open files answer from a reading that may have
+// begun before a writer opened: one that has just opened and written nothing
+// yet is seen a little later.
 bool BecomesTrue(const std::function<bool()>& test) {
     QElapsedTimer timer;
     timer.start();
@@ -330,7 +334,7 @@ TEST(FileInUse, AWriterOnAShareWhoseClockIsBehindIsTakenAtEveryLook) {
                 QElapsedTimer writing;
                 writing.start();
                 int looks = 0;
-                while (writing.elapsed() < 1500) {
+                while (writing.elapsed() < kOpenWritersReadingLifeMs) {
                     ASSERT_TRUE(writer.Write(Pattern(4000)));
                     EXPECT_TRUE(IsFileInUse(f, kStandard)) << "look " << looks;
                     EXPECT_TRUE(IsHeldForMove(f)) << "look " << looks;
@@ -340,9 +344,9 @@ TEST(FileInUse, AWriterOnAShareWhoseClockIsBehindIsTakenAtEveryLook) {
             }
             DateFile(f, 10000);
             if (!row.folderWritable) {
-                // Two looks 2 s apart that saw the file unchanged.
+                // Two looks far enough apart that saw the file unchanged.
                 EXPECT_TRUE(IsFileInUse(f, kStandard));
-                QThread::msleep(2100);
+                QThread::msleep(kStillWritingMs);
             }
             EXPECT_FALSE(IsFileInUse(f, kStandard));
             EXPECT_FALSE(IsHeldForMove(f));
@@ -496,24 +500,27 @@ TEST(FileInUse, ThisProgramsOwnWriterIsNoOtherProgram) {
     }
 }
 
-// The age is measured to the nanosecond and the bound is 2 s: a file
-// stamped at x.95 s and looked at at x+2.1 s is 1.15 s old; 1.5 s is still
-// being written, 2.5 s is settled. A row counts only when the look ended
-// within 1.9 s of the stamp (a slow machine tries again).
+// The age is measured to the nanosecond against the bound (2 s): a file
+// stamped at x.95 s and looked at early in second x+2 is about 1.2 s old;
+// 0.5 s short of the bound is still being written, 0.5 s past it settled. A
+// row counts only when the look ended 0.1 s short of the bound (a slow
+// machine tries again).
 TEST(FileInUse, TheAgeRuleNearItsBound) {
     TempDrive drive;
     const QString f = drive.Path("age.wav");
     WriteOldFile(f);
     const QByteArray native = QFile::encodeName(f);
+    constexpr qint64 kSecondNs = 1'000'000'000;
+    constexpr qint64 kBoundNs = kStillWritingMs * 1'000'000LL;
     auto nowNs = [] {
         struct timespec ts;
         ::clock_gettime(CLOCK_REALTIME, &ts);
-        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+        return qint64(ts.tv_sec) * kSecondNs + ts.tv_nsec;
     };
     auto stamp = [&](qint64 ns) {
         struct timespec times[2];
-        times[0].tv_sec = time_t(ns / 1000000000);
-        times[0].tv_nsec = long(ns % 1000000000);
+        times[0].tv_sec = time_t(ns / kSecondNs);
+        times[0].tv_nsec = long(ns % kSecondNs);
         times[1] = times[0];
         ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
     };
@@ -521,32 +528,32 @@ TEST(FileInUse, TheAgeRuleNearItsBound) {
         [](const QString& p) { return IsFileInUse(p, kStandard); },
         [](const QString& p) { return IsHeldForMove(p); }};
     for (const auto& taken : tests) {
-        // x.95 s, looked at early in second x+2.
+        // x.95 s, looked at early in the second the bound's whole seconds later.
         bool tried = false;
         for (int attempt = 0; attempt < 10 && !tried; ++attempt) {
-            while (nowNs() % 1000000000 > 300000000)
+            while (nowNs() % kSecondNs > 300'000'000)
                 QThread::msleep(20);
             const qint64 start = nowNs();
-            const qint64 stamped = (start / 1000000000 - 2) * 1000000000 + 950000000;
+            const qint64 stamped = start / kSecondNs * kSecondNs - kBoundNs + 950'000'000;
             stamp(stamped);
             const bool result = taken(f);
-            if (nowNs() - stamped >= 1900000000) continue;
+            if (nowNs() - stamped >= kBoundNs - 100'000'000) continue;
             tried = true;
-            EXPECT_TRUE(result) << "stamped at x.95 s, looked at in x+2";
+            EXPECT_TRUE(result) << "stamped at x.95 s, looked at in the bound's second";
         }
         EXPECT_TRUE(tried);
         tried = false;
         for (int attempt = 0; attempt < 10 && !tried; ++attempt) {
-            const qint64 stamped = nowNs() - 1500000000;
+            const qint64 stamped = nowNs() - (kBoundNs - 500'000'000);
             stamp(stamped);
             const bool result = taken(f);
-            if (nowNs() - stamped >= 1900000000) continue;
+            if (nowNs() - stamped >= kBoundNs - 100'000'000) continue;
             tried = true;
-            EXPECT_TRUE(result) << "1.5 s old";
+            EXPECT_TRUE(result) << "0.5 s short of the bound";
         }
         EXPECT_TRUE(tried);
-        stamp(nowNs() - 2500000000);
-        EXPECT_FALSE(taken(f)) << "2.5 s old";
+        stamp(nowNs() - (kBoundNs + 500'000'000));
+        EXPECT_FALSE(taken(f)) << "0.5 s past the bound";
     }
 }
 
@@ -735,7 +742,8 @@ void ExpectHeldOnlyByItsOwnWriter(const QString& f, const QString& other,
         reading.emplace(f);
         ASSERT_TRUE(reading->IsOpen());
     }
-    QThread::msleep(1600);
+    // Every reading of the open files that answers now began after they opened.
+    QThread::msleep(kOpenWritersReadingLifeMs);
     for (int i = 0; i < looks; ++i) {
         EXPECT_FALSE(IsFileInUse(f, kStandard));
         EXPECT_FALSE(IsHeldForMove(f));
