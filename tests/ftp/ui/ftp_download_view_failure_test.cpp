@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
 
@@ -163,8 +164,10 @@ TEST_F(FtpDownloadViewTest, AHaltPressedWhileTheServerCopyGoesStopsBeforeTheNext
 // the next file; where its LIST line gives the size, they are checked by it.
 // A file placed whose server copy stays (placed unchecked, or its DELE
 // refused) is told in the last line where the profile deletes downloaded
-// files: the next session fetches it again. Where the profile keeps them,
-// the line is as ever.
+// files: the next session fetches it again. A DELE whose answer is lost (the
+// server closes the connection in its place) is looked at again on a new
+// connection: a file the server no longer has is not told as kept. Where the
+// profile keeps them, the line is as ever.
 TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServerCopy) {
     struct Case {
         const char* sizeReply;
@@ -175,6 +178,7 @@ TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServer
         QStringList queued;
         bool deleted;
         bool profileDeletes = true;
+        std::vector<FtpServer::Options::Close> closes{};
     } cases[] = {
         // The listing gives no sizes: each look is SIZE's.
         {"213 10", {"MLSD", "LIST"}, -1, false, " DOWNLOAD TOO LONG: kept on server", {}, false},
@@ -224,6 +228,25 @@ TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServer
          " DOWNLOAD COMPLETE: 2 kept on server",
          {"a.wav", "b.wav"},
          false},
+        // Each DELE's answer lost: after the delete, or in its place.
+        {"",
+         {},
+         -1,
+         false,
+         " DOWNLOAD COMPLETE",
+         {"a.wav", "b.wav"},
+         true,
+         true,
+         {{"DELE", 1, true}, {"DELE", 2, true}}},
+        {"",
+         {},
+         -1,
+         false,
+         " DOWNLOAD COMPLETE: 2 kept on server",
+         {"a.wav", "b.wav"},
+         false,
+         true,
+         {{"DELE", 1}, {"DELE", 2}}},
         {"550 SIZE not allowed.",
          {},
          100000,
@@ -240,11 +263,14 @@ TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServer
          false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 refused %2 cut %3 announced %4 deletes %5")
+        SCOPED_TRACE(QStringLiteral("%1 refused %2 cut %3 announced %4 deletes %5 closes %6")
                          .arg(QLatin1String(c.sizeReply), c.refused.join(u' '))
                          .arg(c.cutAfter)
                          .arg(c.announceSize)
                          .arg(c.profileDeletes)
+                         .arg(c.closes.empty()              ? 0
+                              : c.closes.front().afterDoing ? 2
+                                                            : 1)
                          .toStdString());
         for (const QString& name : QueueEntries())
             QFile::remove(queue_ + name);
@@ -255,6 +281,7 @@ TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServer
         options.refused = c.refused;
         options.cutAfter = c.cutAfter;
         options.announceSize = c.announceSize;
+        options.closes = c.closes;
         StartServer(options);
         ServerFile(QStringLiteral("a.wav"), QByteArray(300000, 'a'));
         ServerFile(QStringLiteral("b.wav"), QByteArray(200000, 'b'));
@@ -271,7 +298,8 @@ TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServer
                       QByteArray(name == "a.wav" ? 300000 : 200000, name.at(0).toLatin1()));
         EXPECT_EQ(OnServer("a.wav") && OnServer("b.wav"), !c.deleted);
         // A delete is asked for a checked file only, where the profile asks.
-        const bool checked = c.deleted || c.refused.contains(QStringLiteral("DELE"));
+        const bool checked =
+            c.deleted || c.refused.contains(QStringLiteral("DELE")) || !c.closes.empty();
         EXPECT_EQ(client_->deleted.size(), checked ? 2 : 0)
             << client_->deleted.join(' ').toStdString();
         EXPECT_FALSE(Shown(QStringLiteral(" DOWNLOAD COMPLETE")) && c.queued.isEmpty());
@@ -476,17 +504,26 @@ TEST_F(FtpDownloadViewTest, AFileStillBeingUploadedIsNeitherPlacedNorDeleted) {
 // A file not taken is told as what happened to it: changed while the queue
 // waited, or rewritten at its size where MDTM is refused, or, on a server
 // without MLSD whose LIST gives the minute, within the listing's minute at
-// the start, middle or end of the window (skipped, the queue goes on, the
-// newer copy kept), renamed on the server (skipped, the queue goes on), a download the server never
-// started (no 150 reply within the stall bound, as behind an upload lock: skipped, the queue goes
-// on), a second look the server closed the connection for, on the connection opened again too
-// (skipped, the queue goes on), a second look the server never answered, or a server sending more
-// than it announced (the session ends). The server keeps it.
+// the start, middle or end of the window; the queue's second file rewritten
+// in place in two halves across the window, or rewritten without a pause
+// through the window's end; the first file rewritten before a Download
+// pressed late in its window, the rest of it after its download (each
+// skipped, the queue goes on, the newer copy kept: the window starts with a
+// look to the second, taken as the files are listed); renamed on the server
+// (skipped, the queue goes on), a download the server never started (no 150
+// reply within the stall bound, as behind an upload lock: skipped, the queue
+// goes on), a second look the server closed the connection for, on the
+// connection opened again too (skipped, the queue goes on), a second look the
+// server never answered, or a server sending more than it announced (the
+// session ends). The server keeps it.
 TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
     enum class Meanwhile {
         Appended,
         Rewritten,
         RewrittenInTheMinute,
+        SecondRewrittenInHalves,
+        SecondRewrittenThroughTheEnd,
+        RewrittenBeforeALateDownload,
         Renamed,
         RetrHeld,
         LookClosed,
@@ -508,7 +545,8 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
          Meanwhile::Rewritten,
          " FILE SKIPPED: changing: a.wav",
          {"b.wav"}},
-        // No MLSD nor MLST (vsftpd's defaults): MDTM, taken before the bytes.
+        // No MLSD nor MLST (vsftpd's defaults): MDTM, taken as the files are
+        // listed.
         {"rewritten within the listing's minute, MLSD refused, at the start of the window",
          Meanwhile::RewrittenInTheMinute,
          " FILE SKIPPED: changing: a.wav",
@@ -524,6 +562,23 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
          " FILE SKIPPED: changing: a.wav",
          {"b.wav"},
          1},
+        // Its first half while the first file waits, its second while it
+        // waits itself.
+        {"the second file rewritten in two halves across the window, MLSD refused",
+         Meanwhile::SecondRewrittenInHalves,
+         " FILE SKIPPED: changing: b.wav",
+         {"a.wav"}},
+        // From two seconds before the first file's window ends until after
+        // the session.
+        {"the second file rewritten without a pause through the window's end, MLSD refused",
+         Meanwhile::SecondRewrittenThroughTheEnd,
+         " FILE SKIPPED: changing: b.wav",
+         {"a.wav"},
+         2},
+        {"the first file rewritten before a Download late in its window, MLSD refused",
+         Meanwhile::RewrittenBeforeALateDownload,
+         " FILE SKIPPED: changing: a.wav",
+         {"b.wav"}},
         {"renamed", Meanwhile::Renamed, " FILE SKIPPED: gone: a.wav", {"b.wav"}},
         {"the server never started the download",
          Meanwhile::RetrHeld,
@@ -550,6 +605,7 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
         client_ = std::make_unique<ShapedClient>(std::chrono::seconds(2));
         ASSERT_EQ(client_->fceAttach(1), 0);
         FtpServer::Options options;
+        options.logCommands = true;
         // The listing gives the entries and the first looks: a.wav's second
         // look is the first SIZE.
         if (c.meanwhile == Meanwhile::LookHeld)
@@ -561,21 +617,28 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
             options.closes = {{QStringLiteral("SIZE"), 1}, {QStringLiteral("SIZE"), 2}};
         // A listing that gives no sizes: each look is SIZE's.
         if (c.meanwhile == Meanwhile::Rewritten) options.refused = {QStringLiteral("MDTM")};
-        const bool inTheMinute = c.meanwhile == Meanwhile::RewrittenInTheMinute;
+        const bool inTheMinute = c.meanwhile >= Meanwhile::RewrittenInTheMinute &&
+                                 c.meanwhile <= Meanwhile::RewrittenBeforeALateDownload;
         if (inTheMinute) options.refused = {QStringLiteral("MLSD"), QStringLiteral("MLST")};
         // Three seconds to tell its start, middle and end apart.
-        view_->SetSettleWindow(std::chrono::seconds(inTheMinute ? 3 : 2));
+        const std::chrono::milliseconds settle(inTheMinute ? 3000 : 2000);
+        view_->SetSettleWindow(settle);
         if (c.meanwhile == Meanwhile::SizeUnderstated) {
             options.sizeReply = QStringLiteral("213 300000");
             options.refused = {QStringLiteral("MLSD"), QStringLiteral("LIST")};
         }
         StartServer(options);
-        const QByteArray a = Pattern(2000000);
-        QByteArray rewritten = a;
-        rewritten[0] = char(~rewritten[0]);
+        const bool second = c.meanwhile == Meanwhile::SecondRewrittenInHalves ||
+                            c.meanwhile == Meanwhile::SecondRewrittenThroughTheEnd;
+        const QString target = second ? QStringLiteral("b.wav") : QStringLiteral("a.wav");
+        const QByteArray a = Pattern(2000000), b = Pattern(100000);
+        const QByteArray& data = second ? b : a;
+        QByteArray rewritten = data;
+        for (qsizetype i = 0; i < rewritten.size(); i += 997)
+            rewritten[i] = char(~rewritten[i]);
         ServerFile(QStringLiteral("a.wav"), a);
-        ServerFile(QStringLiteral("b.wav"), Pattern(100000));
-        const QString onServer = root_.path() + QStringLiteral("/a.wav");
+        ServerFile(QStringLiteral("b.wav"), b);
+        const QString onServer = root_.path() + u'/' + target;
         // Ten seconds into a minute an hour ago: LIST shows the minute.
         QDateTime inAMinute = QDateTime::currentDateTime().addSecs(-3600);
         inAMinute.setTime(QTime(inAMinute.time().hour(), inAMinute.time().minute(), 10));
@@ -584,18 +647,78 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
             ASSERT_TRUE(f.setFileTime(inAMinute, QFileDevice::FileModificationTime));
         }
-        bool acted = false;
+        // Part of the target rewritten in place, at its size, at a later
+        // second of the same minute.
+        const auto rewrite = [&](qsizetype from, qsizetype to, int second) {
+            QFile f(onServer);
+            if (!f.open(QIODevice::ReadWrite) || !f.seek(from)) return;
+            f.write(rewritten.mid(from, to - from));
+            f.setFileTime(inAMinute.addSecs(second), QFileDevice::FileModificationTime);
+        };
+        // An uploader rewriting the target in place at its size a tenth at a
+        // time, four times a second, each write a second later in the
+        // minute, from its go until it has passed over it four times.
+        QProcess writer;
+        QTemporaryFile newBytes;
+        ASSERT_TRUE(newBytes.open());
+        newBytes.write(rewritten);
+        newBytes.flush();
+        if (c.meanwhile == Meanwhile::SecondRewrittenThroughTheEnd) {
+            writer.start(
+                QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral(
+                     "import os, sys, time\n"
+                     "new = open(sys.argv[2], 'rb').read()\n"
+                     "base = float(sys.argv[3])\n"
+                     "sys.stdin.readline()\n"
+                     "with open(sys.argv[1], 'r+b') as f:\n"
+                     "    for i in range(40):\n"
+                     "        part = i % 10 * len(new) // 10\n"
+                     "        f.seek(part); f.write(new[part:part + len(new) // 10]); f.flush()\n"
+                     "        os.utime(sys.argv[1], (base, base + 11 + i))\n"
+                     "        time.sleep(0.25)\n"),
+                 onServer, newBytes.fileName(), QString::number(inAMinute.toSecsSinceEpoch())});
+            ASSERT_TRUE(writer.waitForStarted(30000));
+        }
+        // The runs of wait lines the session has shown so far, and the
+        // changes made at them.
+        int waitRuns = 0, changes = 0;
+        bool waiting = false, acted = false;
         const QMetaObject::Connection hook = QObject::connect(
             window->eMessage, &QLineEdit::textChanged, window.get(), [&](const QString& text) {
-                if (acted || !text.startsWith(QLatin1String(" WAITING "))) return;
+                const bool waitLine = text.startsWith(QLatin1String(" WAITING "));
+                if (waitLine && !waiting) ++waitRuns;
+                waiting = waitLine;
+                if (c.meanwhile == Meanwhile::RewrittenBeforeALateDownload) {
+                    // The rest of it, once its download is over.
+                    if (text == QLatin1String(" FILE: b.wav")) {
+                        ++changes;
+                        rewrite(a.size() / 2, a.size(), 40);
+                    }
+                    return;
+                }
+                if (c.meanwhile == Meanwhile::SecondRewrittenInHalves) {
+                    if (waitLine && waitRuns > changes && changes < 2) {
+                        ++changes;
+                        if (changes == 1) rewrite(0, b.size() / 2, 30);
+                        if (changes == 2) rewrite(b.size() / 2, b.size(), 40);
+                    }
+                    return;
+                }
+                if (acted || !waitLine) return;
                 if (c.atSecondsLeft > 0 && text.section(u' ', 2, 2).toInt() > c.atSecondsLeft)
                     return;
                 acted = true;
+                if (c.meanwhile > Meanwhile::Renamed) return;
+                ++changes;
+                if (c.meanwhile == Meanwhile::SecondRewrittenThroughTheEnd) writer.write("go\n");
                 if (c.meanwhile == Meanwhile::Appended) {
                     QFile f(onServer);
                     if (f.open(QIODevice::Append)) f.write("more");
                 }
-                if (c.meanwhile == Meanwhile::Rewritten || inTheMinute) {
+                if (c.meanwhile == Meanwhile::Rewritten ||
+                    c.meanwhile == Meanwhile::RewrittenInTheMinute) {
                     QFile f(onServer);
                     if (f.open(QIODevice::WriteOnly)) f.write(rewritten);
                     f.setFileTime(inTheMinute ? inAMinute.addSecs(30)
@@ -605,18 +728,41 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
                 if (c.meanwhile == Meanwhile::Renamed)
                     QFile::rename(onServer, onServer + QStringLiteral(".old"));
             });
-        UseProfile({true, true, {}});
-        window->bConnect->click();
+        if (c.meanwhile == Meanwhile::RewrittenBeforeALateDownload) {
+            // Listed; each file looked at as it is listed. Its first half a
+            // quarter of a window later, Download at half the window.
+            UseProfile({false, true, {}});
+            window->bConnect->click();
+            ASSERT_TRUE(WaitFor([&] { return window->listFtpList->count() == 2; }));
+            ASSERT_TRUE(
+                WaitFor([&] { return server_->Log().count(QStringLiteral("CMD MDTM")) == 2; }));
+            WaitFor([] { return false; }, int(settle.count() / 4));
+            rewrite(0, a.size() / 2, 30);
+            WaitFor([] { return false; }, int(settle.count() / 4));
+            window->cmdFtpListToDownload->click();
+            window->bDownload->click();
+        } else {
+            UseProfile({true, true, {}});
+            window->bConnect->click();
+        }
         ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
         QObject::disconnect(hook);
-        if (c.meanwhile <= Meanwhile::Renamed) EXPECT_TRUE(acted);
+        if (c.meanwhile == Meanwhile::SecondRewrittenThroughTheEnd) {
+            EXPECT_EQ(writer.state(), QProcess::Running) << "the rewrite ended before the check";
+            writer.closeWriteChannel();
+            ASSERT_TRUE(writer.waitForFinished(30000));
+        }
+        EXPECT_EQ(changes, c.meanwhile == Meanwhile::SecondRewrittenInHalves ? 2
+                           : c.meanwhile <= Meanwhile::Renamed               ? 1
+                                                                             : 0);
         EXPECT_TRUE(Shown(QString::fromLatin1(c.line))) << shown_.join(u'|').toStdString();
         EXPECT_EQ(QueueEntries(), c.queued);
         EXPECT_EQ(client_->deleted, c.queued);
+        // The newer copy, whole, on the server.
         EXPECT_EQ(ReadAll(c.meanwhile == Meanwhile::Renamed ? onServer + QStringLiteral(".old")
                                                             : onServer)
-                      .left(a.size()),
-                  c.meanwhile == Meanwhile::Rewritten || inTheMinute ? rewritten : a);
+                      .left(data.size()),
+                  c.meanwhile == Meanwhile::Rewritten || inTheMinute ? rewritten : data);
         // One of two skipped, the queue gone on; or the session ended.
         EXPECT_EQ(Shown(QStringLiteral(" DOWNLOAD COMPLETE: 1 of 2 skipped")), !c.queued.isEmpty());
         EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
