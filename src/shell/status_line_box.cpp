@@ -102,8 +102,8 @@ void StatusLineBox::paintEvent(QPaintEvent* event) {
     QFont f = font();
     f.setPixelSize(layout.pixelSize);
     painter.setFont(f);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   QPalette::Text));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
     const QRect room = TextRoom();
     const int lineHeight = QFontMetrics(f).height();
     int top = room.top() + (room.height() - lineHeight * int(layout.lines.size())) / 2;

@@ -356,6 +356,42 @@ TEST_F(FtpDownloadViewTest, APressWhileAListedFileIsLookedAtIsCarriedOutWhenTheL
     }
 }
 
+// Of a long listing without MLSD only the list's first rows are looked at as
+// it is listed; a file queued from further down is looked at next, so that a
+// window after it was queued its Download waits for nothing.
+TEST_F(FtpDownloadViewTest, AFileQueuedFromFarDownALongListIsLookedAtNext) {
+    QByteArray listing;
+    for (int i = 0; i < FtpDownloadView::kRowsLookedAtWhenListed; ++i)
+        listing += QStringLiteral("a%1.wav\r\n").arg(i, 6, 10, QLatin1Char('0')).toLatin1();
+    listing += "zzz.wav\r\n";
+    FtpServer::Options options;
+    // Names only from the listing (MLSD refused): the names above are not
+    // on the server, and each costs a look.
+    options.listing = listing;
+    StartServer(options);
+    const QByteArray z = Pattern(100000);
+    ServerFile(QStringLiteral("zzz.wav"), z);
+    const std::chrono::milliseconds settle(2000);
+    view_->SetSettleWindow(settle);
+    UseProfile({false, true, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] {
+        return window->listFtpList->count() == FtpDownloadView::kRowsLookedAtWhenListed + 1;
+    }));
+    QListWidgetItem* last = window->listFtpList->item(window->listFtpList->count() - 1);
+    ASSERT_EQ(last->text(), QStringLiteral("zzz.wav"));
+    view_->listFtpList_ItemClick(last);
+    // A window and a half after it was queued.
+    Idle(int(settle.count() * 3 / 2));
+    window->bDownload->click();
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+    EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE"))) << shown_.join(u'|').toStdString();
+    EXPECT_EQ(WaitsShown(), 0) << shown_.join(u'|').toStdString();
+    EXPECT_EQ(ReadAll(queue_ + "zzz.wav"), z);
+    EXPECT_FALSE(OnServer("zzz.wav"));
+    ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
+}
+
 // Something else under the staging folder's name in the queue folder: a file
 // is moved aside under a numbered name, whole, and the downloads go on; what
 // cannot be moved aside is told as what it is.
