@@ -303,27 +303,37 @@ TEST_F(FtpDownloadViewTest, APressWhileAListedFileIsLookedAtIsCarriedOutWhenTheL
         const QByteArray a = Pattern(200000), b = Pattern(100000);
         ServerFile(QStringLiteral("a.wav"), a);
         ServerFile(QStringLiteral("b.wav"), b);
+        // The press comes from the window's own turn while the look waits.
+        QElapsedTimer pressed;
+        bool pressedWhileWaiting = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!server_->Log().contains(QStringLiteral("HOLD MDTM"))) return;
+            poll.stop();
+            pressedWhileWaiting = client_->IsWaiting(0);
+            pressed.start();
+            switch (c.press) {
+            case Press::MoveAll:
+                window->cmdFtpListToDownload->click();
+                break;
+            case Press::Download:
+                while (window->listFtpList->count() > 0)
+                    view_->listFtpList_ItemClick(window->listFtpList->item(0));
+                window->bDownload->click();
+                break;
+            case Press::Refresh:
+                window->bList->click();
+                break;
+            case Press::Disconnect:
+                window->bConnect->click();
+                break;
+            }
+        });
+        poll.start(20);
         UseProfile({false, true, {}});
         window->bConnect->click();
-        ASSERT_TRUE(WaitFor([&] { return server_->Log().contains(QStringLiteral("HOLD MDTM")); }));
-        QElapsedTimer pressed;
-        pressed.start();
-        switch (c.press) {
-        case Press::MoveAll:
-            window->cmdFtpListToDownload->click();
-            break;
-        case Press::Download:
-            while (window->listFtpList->count() > 0)
-                view_->listFtpList_ItemClick(window->listFtpList->item(0));
-            window->bDownload->click();
-            break;
-        case Press::Refresh:
-            window->bList->click();
-            break;
-        case Press::Disconnect:
-            window->bConnect->click();
-            break;
-        }
+        ASSERT_TRUE(WaitFor([&] { return pressed.isValid(); }));
+        EXPECT_TRUE(pressedWhileWaiting);
         if (c.press == Press::MoveAll) {
             ASSERT_TRUE(WaitFor([&] { return window->listFtpDownloadList->count() == 2; }));
             window->bDownload->click();
