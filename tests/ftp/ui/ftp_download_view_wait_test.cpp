@@ -140,10 +140,9 @@ TEST_F(FtpDownloadViewTest, TheListingsAgeDecidesWhatIsWaited) {
 // A first look the server does not answer (here within a stall bound of 2 s)
 // counts as a look without facts at that time, for the rest of the queue too:
 // the queue waits once, and its files are placed unverified, kept on the
-// server, as the last line says. On a server without MLSD whose MDTM goes
-// unanswered before the bytes, the look after the download has a finer time
-// than the first: the file is placed and kept on the server, and the next
-// file, looked at a window after the listing, is checked and deleted.
+// server, as the last line says. So on a server without MLSD whose LIST
+// gives the minute, where the first look's MDTM goes unanswered: no file
+// whose first look could not be had is deleted.
 TEST_F(FtpDownloadViewTest, AFirstLookThatTimesOutStartsNoSecondWait) {
     struct Case {
         const char* what;
@@ -161,13 +160,13 @@ TEST_F(FtpDownloadViewTest, AFirstLookThatTimesOutStartsNoSecondWait) {
          1,
          {},
          " DOWNLOAD COMPLETE: 2 kept on server"},
-        // LIST's minute, and MDTM's time asked before the bytes.
-        {"MDTM before the bytes",
+        // LIST's minute, and MDTM's time asked as the queue is looked at.
+        {"MDTM of the first look",
          {"MLSD", "MLST"},
          {"MDTM", 1, -1},
-         0,
-         {"b.wav"},
-         " DOWNLOAD COMPLETE: 1 kept on server"},
+         1,
+         {},
+         " DOWNLOAD COMPLETE: 2 kept on server"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
