@@ -378,8 +378,8 @@ void BM_FtpQueueLookedAtWhenListed(benchmark::State& bench) {
     bench.counters["looks_longest_pause_ms"] = double(looksHeld) / 1e6;
     bench.counters["total_ms"] = total * 1000 / n;
     bench.counters["longest_pause_ms"] = double(downloadHeld) / 1e6;
-    // The Download's commands, per file: no look of the listing's is asked
-    // again before the bytes (the second look is MDTM's alone).
+    // The Download's commands, per file: the second look before the bytes
+    // and the look after them, nothing more.
     for (const char* verb : {"MDTM", "SIZE", "LIST", "NOOP"})
         bench.counters[std::string(verb) + "_per_file"] =
             double(commands.count(QStringLiteral("CMD ") + QLatin1String(verb))) / files;
