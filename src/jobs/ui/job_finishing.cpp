@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +18,7 @@
 #include "shell/main_window.h"
 #include "shell/status_panel_bar.h"
 #include "shell/twips.h"
+#include "shell/window_hourglass.h"
 #include "worklists/intake_sweep.h"
 
 namespace velmora {
@@ -28,25 +28,6 @@ namespace {
 const QString kZeroTime = QStringLiteral("00:00:00");
 constexpr int kStandardWidthTwips = 9330;
 constexpr int kStatusPanel1Twips = 1300;
-
-// The hourglass from its step to the arrow's, whichever way the sequence
-// ends; the exit reads it as "a long operation runs".
-class Hourglass {
-  public:
-    void Show() {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        shown_ = true;
-    }
-    void Arrow() {
-        if (!shown_) return;
-        QGuiApplication::restoreOverrideCursor();
-        shown_ = false;
-    }
-    ~Hourglass() { Arrow(); }
-
-  private:
-    bool shown_ = false;
-};
 
 } // namespace
 
@@ -150,7 +131,8 @@ void JobLifecycle::RunFinishingSequence(JobAction action) {
         b->setEnabled(false);
     w.cmdImportCompleteSnipetStop->setVisible(true);
     w.cmdStop->setVisible(false);
-    Hourglass hourglass;
+    // On the window, so that the refresh's Cancel keeps its arrow.
+    WindowHourglass hourglass(w);
     hourglass.Show();
     w.lblInQueue->setText(QStringLiteral("AVAILABLE:"));
     if (!AutoQueueOn()) hooks_.playPrompt(PromptWord(action));
