@@ -189,15 +189,18 @@ void JobLifecycle::CompleteFileSteps() {
     w.slPosition->setValue(0);
     JobRenames renames(s, dialogs_, clock_, lists_);
     // The stamp renames inside the source folder, so it comes before the
-    // move; the Reference, inside Completed, after it. A Cancel leaves the
-    // dictation where and as it is, and no record claims otherwise.
-    bool cancelled = renames.MarkJobFileCompleted() == RenameResult::Cancelled ||
-                     renames.SetJobStatus(QStringLiteral("Completed")) == RenameResult::Cancelled;
-    if (!cancelled) WriteFinishRecord(JobAction::Complete, percentage);
-    if (!cancelled && s.ReferenceEdited)
-        cancelled = renames.UpdateReferenceInFileName(QStringLiteral("Completed")) ==
-                    RenameResult::Cancelled;
-    if (!cancelled && s.AlertOnCompleted) QueueFinishAlert(JobAction::Complete);
+    // move; the Reference, inside Completed, after it. A cancelled stamp or
+    // move leaves the dictation where and as it is, and no record claims
+    // otherwise; the completion stands whatever the Reference rename comes
+    // to, and its alert names the file as that rename left it.
+    const bool completed =
+        renames.MarkJobFileCompleted() != RenameResult::Cancelled &&
+        renames.SetJobStatus(QStringLiteral("Completed")) != RenameResult::Cancelled;
+    if (completed) {
+        WriteFinishRecord(JobAction::Complete, percentage);
+        if (s.ReferenceEdited) renames.UpdateReferenceInFileName(QStringLiteral("Completed"));
+        if (s.AlertOnCompleted) QueueFinishAlert(JobAction::Complete);
+    }
     SetCurrentLabel(kZeroTime);
     w.lblFileRemainingHMS->setText(kZeroTime);
 }
@@ -215,13 +218,12 @@ void JobLifecycle::SaveFileSteps() {
     const int seconds = w.slPosition->value();
     s.PlayPosition = seconds;
     JobRenames renames(s, dialogs_, clock_, lists_);
-    bool cancelled =
-        renames.SetJobStatus(SavedPositionStatus(seconds)) == RenameResult::Cancelled ||
-        renames.MarkJobFileCompleted() == RenameResult::Cancelled;
-    if (!cancelled && s.ReferenceEdited)
-        cancelled =
-            renames.UpdateReferenceInFileName(QStringLiteral("Save")) == RenameResult::Cancelled;
-    if (!cancelled) {
+    // As in Complete: only a cancelled position or stamp means no save.
+    const bool saved =
+        renames.SetJobStatus(SavedPositionStatus(seconds)) != RenameResult::Cancelled &&
+        renames.MarkJobFileCompleted() != RenameResult::Cancelled;
+    if (saved) {
+        if (s.ReferenceEdited) renames.UpdateReferenceInFileName(QStringLiteral("Save"));
         if (s.AlertOnSave) QueueFinishAlert(JobAction::Save);
         WriteFinishRecord(JobAction::Save, PercentagePlayed());
     }

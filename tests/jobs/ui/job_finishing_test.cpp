@@ -162,6 +162,44 @@ TEST_F(JobFinishingTest, ACancelledRenameStopsTheRestAndWritesNoRecord) {
     }
 }
 
+// The save or completion happened before the Reference rename failed and
+// was cancelled: its record and alert are written, naming the file as it is.
+TEST_F(JobFinishingTest, ACancelledReferenceRenameKeepsTheRecordsOfWhatHappened) {
+    const struct {
+        const char* action;
+        const char* folder;
+        const char* status;
+    } cases[] = {{"Complete", "Completed/", "Completed"}, {"Save", "", "5000"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        Dictation d;
+        d.fileNumber = QStringLiteral("%1").arg(++n, 4, 10, QLatin1Char('0'));
+        window->listViewInQueue->clear();
+        const QString name = OpenJob(d);
+        StandAt(5);
+        dialogs.AnswerInput(QStringLiteral("X9"));
+        window->cmdEditReference->click();
+        SetRenameFault(
+            [&](const QString&, const QString& to) { return to.contains(" X9 ") ? EACCES : 0; });
+        dialogs.Answer(DialogAnswer::Cancel);
+        const qsizetype boxes = dialogs.shown().size();
+        (QString(c.action) == "Save" ? window->cmdSave : window->cmdComplete)->click();
+        SetRenameFault(nullptr);
+        ASSERT_EQ(dialogs.shown().size() - boxes, 1);
+        EXPECT_EQ(dialogs.shown().back().title, "Velmora - Path Busy");
+        const QString done = name.left(name.indexOf(" R1 ")) + " R1 " + c.status + " 0" + kStamp;
+        EXPECT_TRUE(Exists(source + c.folder + done))
+            << SourceFiles(c.folder).join(" | ").toStdString();
+        EXPECT_TRUE(Exists(Aux(done)));
+        EXPECT_EQ(fileNameAtSweep, done);
+        const QString event = QString(c.action) == "Save" ? "SAVE" : "COMPLETED";
+        EXPECT_EQ(StatusLines().filter("\"" + event + "\"").filter("\"" + done + "\"").size(), 1);
+        EXPECT_EQ(AlertLines().filter(event + " (Tess)").filter("\"" + done + "\"").size(), 1);
+        EXPECT_FALSE(state().ReferenceEdited) << "the edit ends with its job";
+    }
+}
+
 TEST_F(JobFinishingTest, SaveWritesThePositionAndASecondSaveReplacesIt) {
     const struct {
         int seconds;
