@@ -369,6 +369,7 @@ void AvailableRefresh::mnuViewQueue_Click() {
     SwitchIntakeLightsOff(w);
     ResetPlayerPanel();
     RefillFilterCombos();
+    hooks_.refillSourceChoices();
     ChooseSourceFolder();
     w.cmdImportCompleteSnipetStop->setEnabled(false);
     w.cmdImportCompleteSnipetStop->show();
