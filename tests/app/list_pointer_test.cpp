@@ -12,7 +12,6 @@
 #include <functional>
 
 #include "load_exit_fixture.h"
-#include "support/wav_fixture.h"
 
 namespace velmora::test {
 namespace {
@@ -30,17 +29,6 @@ class ListPointerTest : public LoadedJobWindowTest {
         LoadedJobWindowTest::SetUp();
         if (HasFatalFailure()) return;
         window->SetWorkMenusEnabled(true); // as the first refresh leaves them
-    }
-    // Lists the dictation and opens it as the transcriptionist does.
-    void OpenJob() {
-        const QString name = "0001 0 Author 4711 3 7 2026 9 5 7 12 0 3 R7 0 0_.wav";
-        WriteSineWav(state().ActiveSourceFolder + name, 8000, 3000);
-        window->cmdUpdateFileList->click();
-        QTreeWidget* list = window->listViewInQueue;
-        ASSERT_EQ(list->topLevelItemCount(), 1);
-        emit list->itemClicked(list->topLevelItem(0), 0);
-        window->cmdPlay->click();
-        ASSERT_TRUE(state().JobStarted);
     }
 };
 
@@ -84,7 +72,7 @@ TEST_F(ListPointerTest, HourglassOverTheViewArrowOverItsProgressPanelWhileTheLis
         SCOPED_TRACE(r.name);
         if (QString(r.name) == "Save") {
             w.mnuViewQueue->trigger();
-            OpenJob();
+            StartJob();
             if (HasFatalFailure()) return;
         }
         int looks = 0;

@@ -30,6 +30,18 @@ class JobFinishingTest : public JobWindowTest {
         window->slPosition->setMaximum(100);
         window->slPosition->setValue(seconds);
     }
+    // Opens a dictation of its own file number, stands at 5 s and edits its
+    // Reference to "X9".
+    QString OpenEditedJob(int number) {
+        Dictation d;
+        d.fileNumber = QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'));
+        window->listViewInQueue->clear();
+        const QString name = OpenJob(d);
+        StandAt(5);
+        dialogs.AnswerInput(QStringLiteral("X9"));
+        window->cmdEditReference->click();
+        return name;
+    }
 };
 
 TEST_F(JobFinishingTest, CompleteReleasesRenamesMovesRecordsAndClearsTheFlags) {
@@ -134,13 +146,7 @@ TEST_F(JobFinishingTest, ACancelledRenameStopsTheRestAndWritesNoRecord) {
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
-        Dictation d;
-        d.fileNumber = QStringLiteral("%1").arg(++n, 4, 10, QLatin1Char('0'));
-        window->listViewInQueue->clear();
-        const QString name = OpenJob(d);
-        StandAt(5);
-        dialogs.AnswerInput(QStringLiteral("X9"));
-        window->cmdEditReference->click();
+        const QString name = OpenEditedJob(++n);
         const qsizetype records = StatusLines().size();
         SetRenameFault([&](const QString& from, const QString&) {
             return from.startsWith(source) && !from.contains("/Status") ? EACCES : 0;
@@ -173,13 +179,7 @@ TEST_F(JobFinishingTest, ACancelledReferenceRenameKeepsTheRecordsOfWhatHappened)
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
-        Dictation d;
-        d.fileNumber = QStringLiteral("%1").arg(++n, 4, 10, QLatin1Char('0'));
-        window->listViewInQueue->clear();
-        const QString name = OpenJob(d);
-        StandAt(5);
-        dialogs.AnswerInput(QStringLiteral("X9"));
-        window->cmdEditReference->click();
+        const QString name = OpenEditedJob(++n);
         SetRenameFault(
             [&](const QString&, const QString& to) { return to.contains(" X9 ") ? EACCES : 0; });
         dialogs.Answer(DialogAnswer::Cancel);
