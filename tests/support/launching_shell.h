@@ -34,6 +34,22 @@ inline QByteArray ProgramEndingAfterItsLock(const QByteArray& version) {
            "' \"$0\" \"$@\"\n";
 }
 
+// A program that takes its folder as Velmora's start does and then hangs
+// before its window shows.
+inline QByteArray ProgramHangingAfterItsLock(const QByteArray& version) {
+    return "#!/bin/sh\n# " + version +
+           "\nunset LD_PRELOAD\nVELMORA_STAND_IN_HANGS_AFTER_LOCK=1 exec '" VELMORA_STAND_IN
+           "' \"$0\" \"$@\"\n";
+}
+
+// A program that shows its window and ends with 1 `ms` later, at every start
+// (as one that crashes in its first refresh).
+inline QByteArray ProgramFailingAfterItsWindow(const QByteArray& version, int ms) {
+    return "#!/bin/sh\n# " + version +
+           "\nunset LD_PRELOAD\nVELMORA_STAND_IN_FAILS_AFTER_WINDOW_MS=" + QByteArray::number(ms) +
+           " exec '" VELMORA_STAND_IN "' \"$0\" \"$@\"\n";
+}
+
 // A launcher that starts the noting program in the background after
 // `delay` (a shell command) and ends at once.
 inline QByteArray LaunchingProgram(const QByteArray& version, const QByteArray& delay) {

@@ -3,7 +3,10 @@
 // install as the program, it does what Velmora's start does that an upgrade
 // waits for: it takes the program folder's instance lock and confirms an
 // upgrade on trial. Then it lets the folder go and notes its arguments in
-// "<program path>.started".
+// "<program path>.started". Asked by its environment, it fails as delivered
+// programs do: it hangs in its start-up holding its folder
+// (VELMORA_STAND_IN_HANGS_AFTER_LOCK), or it shows its window and ends with
+// 1 the given milliseconds later (VELMORA_STAND_IN_FAILS_AFTER_WINDOW_MS).
 #include "startup/startup_steps.h"
 #include "startup/upgrade_record.h"
 
@@ -13,6 +16,8 @@
 #include <QThread>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 int main(int argc, char* argv[]) {
     if (argc < 2) return 2;
@@ -27,7 +32,16 @@ int main(int argc, char* argv[]) {
             std::fputs("symbol lookup error: undefined symbol\n", stderr);
             return 127;
         }
+        if (qEnvironmentVariableIsSet("VELMORA_STAND_IN_HANGS_AFTER_LOCK")) {
+            for (;;)
+                ::pause();
+        }
         if (held) velmora::ConfirmUpgradedProgramRuns(folder);
+        if (qEnvironmentVariableIsSet("VELMORA_STAND_IN_FAILS_AFTER_WINDOW_MS")) {
+            // As a program that crashes in its first refresh.
+            QThread::msleep(qEnvironmentVariableIntValue("VELMORA_STAND_IN_FAILS_AFTER_WINDOW_MS"));
+            return 1;
+        }
     }
     QByteArrayList args;
     for (int i = 2; i < argc; ++i)

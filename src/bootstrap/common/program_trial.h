@@ -32,6 +32,9 @@ class ProgramTrial {
     ProgramTrial(const InstallPaths& paths, const Clock& clock, Dialogs& dialogs, Shell& shell,
                  qint64 trialMs);
 
+    // How long the bootstraps give a new program to show that it runs.
+    static constexpr qint64 kTrialLengthMs = 60000;
+
     enum class Outcome {
         Runs,    // the new program showed that it runs: it is in place, the upgrade kept
         PutBack, // it did not: the old program is back and was started
