@@ -416,7 +416,7 @@ TEST_F(UpgradeEndToEnd, ADeliveryThatHangsAfterTakingItsFolderIsStoppedAndUndone
     ASSERT_FALSE(HasFailure());
 
     // The old program starts once the trial is over.
-    ASSERT_EQ(StartedWith(Path("Velmora"), int(2 * ProgramTrial::kTrialLengthMs)), "1")
+    ASSERT_EQ(test::StartedWith(Path("Velmora"), int(2 * ProgramTrial::kTrialLengthMs)), "1")
         << ReadAll(output).toStdString();
     const QByteArray terminal = TerminalWith("Velmora - Upgrade Undone");
     EXPECT_FALSE(TrialProgramRuns());
@@ -462,7 +462,7 @@ TEST_F(UpgradeEndToEnd, ADeliveryThatEndsWithAnErrorAfterItsWindowIsUndone) {
     const QByteArray before = StartVelmoraAndAccept();
     ASSERT_FALSE(HasFailure());
 
-    ASSERT_EQ(StartedWith(Path("Velmora"), int(2 * ProgramTrial::kTrialLengthMs)), "1")
+    ASSERT_EQ(test::StartedWith(Path("Velmora"), int(2 * ProgramTrial::kTrialLengthMs)), "1")
         << ReadAll(output).toStdString();
     const QByteArray terminal = TerminalWith("Velmora - Upgrade Undone");
     EXPECT_EQ(ReadAll(Path("Velmora")), NotingProgram("installed"));
