@@ -50,6 +50,22 @@ inline QByteArray ProgramFailingAfterItsWindow(const QByteArray& version, int ms
            " exec '" VELMORA_STAND_IN "' \"$0\" \"$@\"\n";
 }
 
+// A program whose window stays `ms` and says so; it runs on until its trial
+// is over, then notes its start as the noting program does.
+inline QByteArray ProgramStaying(const QByteArray& version, qint64 ms) {
+    return "#!/bin/sh\n# " + version +
+           "\nunset LD_PRELOAD\nVELMORA_STAND_IN_STAYS_MS=" + QByteArray::number(ms) +
+           " exec '" VELMORA_STAND_IN "' \"$0\" \"$@\"\n";
+}
+
+// A program that the user closes once its window showed, and that then ends
+// with `code`.
+inline QByteArray ProgramClosedWith(const QByteArray& version, int code) {
+    return "#!/bin/sh\n# " + version +
+           "\nunset LD_PRELOAD\nVELMORA_STAND_IN_CLOSED_WITH=" + QByteArray::number(code) +
+           " exec '" VELMORA_STAND_IN "' \"$0\" \"$@\"\n";
+}
+
 // A launcher that starts the noting program in the background after
 // `delay` (a shell command) and ends at once.
 inline QByteArray LaunchingProgram(const QByteArray& version, const QByteArray& delay) {

@@ -5,6 +5,7 @@
 #include "platform/core/clock.h"
 #include "platform/ui/desktop_shell.h"
 #include "platform/ui/qt_dialogs.h"
+#include "startup/upgrade_record.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -29,6 +30,7 @@ int main(int argc, char* argv[]) {
     // Velmora ends right after starting this program; a minute is ample.
     constexpr qint64 kLockWaitMs = 60000;
     velmora::RestartBootstrap bootstrap(velmora::InstallPaths(), clock, *dialogs, shell,
-                                        kLockWaitMs, velmora::ProgramTrial::kTrialLengthMs);
+                                        kLockWaitMs, velmora::ProgramTrial::kTrialLengthMs,
+                                        velmora::kTrialSettledMs);
     return bootstrap.Run(QCoreApplication::arguments().mid(1));
 }

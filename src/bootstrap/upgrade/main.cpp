@@ -6,6 +6,7 @@
 #include "platform/core/clock.h"
 #include "platform/ui/desktop_shell.h"
 #include "platform/ui/qt_dialogs.h"
+#include "startup/upgrade_record.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -30,6 +31,7 @@ int main(int argc, char* argv[]) {
     // The restart bootstrap ends right after starting this program.
     constexpr qint64 kLockWaitMs = 60000;
     velmora::UpgradeBootstrap bootstrap(velmora::InstallPaths(), clock, *dialogs, shell,
-                                        kLockWaitMs, velmora::ProgramTrial::kTrialLengthMs);
+                                        kLockWaitMs, velmora::ProgramTrial::kTrialLengthMs,
+                                        velmora::kTrialSettledMs);
     return bootstrap.Run(QCoreApplication::arguments().mid(1));
 }

@@ -79,6 +79,17 @@ void ProcessWatch::Stop(int waitMs) {
     if (fd_ < 0 && !LeaderEnded()) ::kill(pid_t(pid_), SIGKILL);
     for (int waited = 0; waited < waitMs && !Ended(); waited += 10)
         QThread::msleep(10);
+    // Nothing of the group is left whose number could be taken for it.
+    if (scope_ == Scope::Group && Ended()) ::waitpid(pid_t(pid_), nullptr, WNOHANG);
+}
+
+bool ProcessWatch::LeaderFailed() const {
+    if (scope_ != Scope::Group || pid_ <= 0) return false;
+    siginfo_t info{};
+    // Read without reaping: the group's number stays ours.
+    if (::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0)
+        return false;
+    return info.si_code != CLD_EXITED || info.si_status != 0;
 }
 
 } // namespace velmora

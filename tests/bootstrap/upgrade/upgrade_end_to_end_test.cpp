@@ -193,7 +193,7 @@ TEST_F(UpgradeEndToEnd, AnAcceptedUpgradeInstallsMigratesSwapsAndRestarts) {
     // The restart bootstrap installed the program and the prompt, keeping the
     // old program in Temp, and set the notes aside.
     EXPECT_EQ(ReadAll(Path("Velmora")), NotingProgram("delivered"));
-    const QStringList programBackups = TempFiles("Velmora upgraded * ??");
+    const QStringList programBackups = TempFiles("Velmora before upgrade * ??");
     ASSERT_EQ(programBackups.size(), 1) << programBackups.join('|').toStdString();
     EXPECT_EQ(ReadAll(Path("Temp/" + programBackups[0])), NotingProgram("installed"));
     EXPECT_EQ(ReadAll(Path("Prompts/Intro.wav")), "new intro");
@@ -203,7 +203,7 @@ TEST_F(UpgradeEndToEnd, AnAcceptedUpgradeInstallsMigratesSwapsAndRestarts) {
 
     // The upgrade bootstrap kept the old database and put the migrated one in
     // its place, holding what the office had set up.
-    const QStringList databaseBackups = TempFiles("Velmora upgraded * .mdb");
+    const QStringList databaseBackups = TempFiles("Velmora before upgrade * .mdb");
     ASSERT_EQ(databaseBackups.size(), 1);
     EXPECT_EQ(ReadAll(Path("Temp/" + databaseBackups[0])), before);
     EXPECT_EQ(Sql(live, "SELECT Revision FROM RevisionInfo").toString(), "Revision: 5.0");
@@ -307,10 +307,10 @@ TEST_F(UpgradeEndToEnd, AnUpgradedProgramThatDoesNotRunTakesTheSettingsBackWithI
     EXPECT_EQ(ReadAll(aside + "Velmora"), launcher);
     EXPECT_EQ(Sql(aside + "Velmora.mdb", "SELECT Revision FROM RevisionInfo").toString(),
               "Revision: 5.0");
-    EXPECT_TRUE(terminal.contains(
-        QStringLiteral("The upgraded program \"%1\" did not start on this computer")
-            .arg(QDir::toNativeSeparators(Path("Velmora")))
-            .toLocal8Bit()))
+    EXPECT_TRUE(
+        terminal.contains(QStringLiteral("The upgraded program \"%1\" did not run on this computer")
+                              .arg(QDir::toNativeSeparators(Path("Velmora")))
+                              .toLocal8Bit()))
         << terminal.toStdString();
     EXPECT_FALSE(terminal.contains("upgraded successfully")) << terminal.toStdString();
 }
@@ -541,9 +541,8 @@ TEST_F(UpgradeEndToEnd, AForkingLauncherWhoseProgramWorksIsKept) {
     StartVelmoraAndAccept();
     ASSERT_FALSE(HasFailure());
 
-    const QByteArray terminal =
-        TerminalWithOneOf({"Velmora - Upgraded", "Velmora - Upgrade Undone"},
-                          2 * ProgramTrial::kTrialLengthMs);
+    const QByteArray terminal = TerminalWithOneOf(
+        {"Velmora - Upgraded", "Velmora - Upgrade Undone"}, 2 * ProgramTrial::kTrialLengthMs);
     // The program the launcher started runs on: its lock names it.
     const qint64 pid = ReadAll(InstanceLockPath(folder)).split('\n').value(0).toLongLong();
     const bool runs = pid > 0 && ::kill(pid_t(pid), 0) == 0;
