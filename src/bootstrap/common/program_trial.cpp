@@ -105,7 +105,8 @@ QString ProgramTrial::Watch(ProcessWatch& watch, const QString& mark) {
         const bool ended = watch.Ended();
         const UpgradeRecord record = UpgradeRecord::Read(folder);
         const State state = record.trialMark == mark ? record.state : State::Trial;
-        if (shownAt < 0 && (state == State::Shown || record.ProgramProven())) {
+        if (shownAt < 0 &&
+            (state == State::Shown || state == State::Proven || state == State::Exited)) {
             shownAt = now;
             // It has the settled time to stay, and the trial's length again
             // for a busy computer to say so.

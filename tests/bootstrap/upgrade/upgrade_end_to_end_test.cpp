@@ -368,8 +368,10 @@ TEST_P(UpgradeBesideACommittingProgram, EveryAcknowledgedCommitIsInTheUpgradedSe
     ASSERT_FALSE(HasFailure());
 
     ASSERT_EQ(StartedWith("Velmora"), "1") << ReadAll(output).toStdString();
-    const QByteArray terminal = TerminalWith("Velmora - Upgraded");
-    EXPECT_TRUE(terminal.contains("Velmora - Upgraded\nVelmora has been upgraded successfully"))
+    // A copy of the live settings is no upgrade: the run says nothing.
+    const QByteArray terminal = database ? TerminalWith("Velmora - Upgraded") : ReadAll(output);
+    EXPECT_EQ(terminal.contains("Velmora - Upgraded\nVelmora has been upgraded successfully"),
+              database)
         << terminal.toStdString();
     // It goes on committing, to the upgraded settings.
     other.TakeAnswersSoFar();
