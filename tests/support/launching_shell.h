@@ -43,10 +43,13 @@ inline QByteArray ProgramHangingAfterItsLock(const QByteArray& version) {
 }
 
 // A program that shows its window and ends with 1 `ms` later, at every start
-// (as one that crashes in its first refresh).
-inline QByteArray ProgramFailingAfterItsWindow(const QByteArray& version, int ms) {
-    return "#!/bin/sh\n# " + version +
-           "\nunset LD_PRELOAD\nVELMORA_STAND_IN_FAILS_AFTER_WINDOW_MS=" + QByteArray::number(ms) +
+// (as one that crashes in its first refresh); `saysItStays`: having said at
+// once, too early, that its window stays.
+inline QByteArray ProgramFailingAfterItsWindow(const QByteArray& version, int ms,
+                                               bool saysItStays = false) {
+    return "#!/bin/sh\n# " + version + "\nunset LD_PRELOAD\n" +
+           (saysItStays ? QByteArray("VELMORA_STAND_IN_SAYS_IT_STAYS=1 ") : QByteArray()) +
+           "VELMORA_STAND_IN_FAILS_AFTER_WINDOW_MS=" + QByteArray::number(ms) +
            " exec '" VELMORA_STAND_IN "' \"$0\" \"$@\"\n";
 }
 

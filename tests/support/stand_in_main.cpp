@@ -11,7 +11,8 @@
 // - VELMORA_STAND_IN_HANGS_AFTER_LOCK: hangs in its start-up, holding its
 //   folder;
 // - VELMORA_STAND_IN_FAILS_AFTER_WINDOW_MS: ends with 1 that long after its
-//   window showed (a crash in its first refresh);
+//   window showed (a crash in its first refresh), having said at once that
+//   its window stays when VELMORA_STAND_IN_SAYS_IT_STAYS is set too;
 // - VELMORA_STAND_IN_STAYS_MS: its window stays that long and it says so; it
 //   runs on until its trial is over, and is then closed.
 // - VELMORA_STAND_IN_CLOSED_WITH: closed by the user, it ends with that code.
@@ -48,6 +49,8 @@ int main(int argc, char* argv[]) {
                 ::pause();
         }
         if (held) NoteTrial(folder, mark, TrialNote::WindowShown);
+        if (qEnvironmentVariableIsSet("VELMORA_STAND_IN_SAYS_IT_STAYS"))
+            NoteTrial(folder, mark, TrialNote::WindowStays);
         if (qEnvironmentVariableIsSet("VELMORA_STAND_IN_FAILS_AFTER_WINDOW_MS")) {
             QThread::msleep(qEnvironmentVariableIntValue("VELMORA_STAND_IN_FAILS_AFTER_WINDOW_MS"));
             return 1;

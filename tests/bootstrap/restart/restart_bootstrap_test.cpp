@@ -544,6 +544,9 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
         {"taking its folder and hanging", test::ProgramHangingAfterItsLock("new"), late},
         {"showing its window and ending with 1 a moment later",
          test::ProgramFailingAfterItsWindow("new", 100), after},
+        // The settled time is the bootstrap's to count, too.
+        {"saying at once that its window stays, and ending with 1 before the settled time",
+         test::ProgramFailingAfterItsWindow("new", int(test::kSettledMs) * 5 / 6, true), after},
         {"showing its window and no longer answering",
          test::ProgramFailingAfterItsWindow("new", 600000),
          "it stopped answering after its window showed, and was stopped"},
