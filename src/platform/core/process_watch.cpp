@@ -79,8 +79,6 @@ void ProcessWatch::Stop(int waitMs) {
     if (fd_ < 0 && !LeaderEnded()) ::kill(pid_t(pid_), SIGKILL);
     for (int waited = 0; waited < waitMs && !Ended(); waited += 10)
         QThread::msleep(10);
-    // Nothing of the group is left whose number could be taken for it.
-    if (scope_ == Scope::Group && Ended()) ::waitpid(pid_t(pid_), nullptr, WNOHANG);
 }
 
 bool ProcessWatch::LeaderFailed() const {

@@ -26,8 +26,7 @@ class ProcessWatch {
     // True once the process (and, for a group, every process of it) has ended.
     bool Ended() const;
     // Ends the process (the whole group) at once (SIGKILL) if it still runs,
-    // and waits up to `waitMs` for it to be gone. A group's leader is then
-    // reaped: a lock it held is seen as left by a run that ended.
+    // and waits up to `waitMs` for it to be gone.
     void Stop(int waitMs = 5000);
     // For a group: its leader, our child, has ended with a code other than 0
     // or by a signal. False while it runs or where that cannot be known.
