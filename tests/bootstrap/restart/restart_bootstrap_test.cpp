@@ -566,6 +566,9 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
         {"not started by the system", test::NotingProgram("new"), "the system did not start it",
          true},
     };
+    const QString setAside =
+        QStringLiteral("set aside in \"%1\": \"notes.txt\"")
+            .arg(QDir::toNativeSeparators(Folder("Temp/Upgrade leftovers 03 08 2015 20 14 06")));
     const QFile::Permissions exec = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -579,6 +582,7 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
         Put("Treadwire", "old reader");
         Put("Upgrade/Treadwire", "new reader");
         Put("Upgrade/Save.wav", "a new prompt");
+        Put("Upgrade/notes.txt", "what is new");
         // What a launcher's child runs.
         Put("Velmora on trial.child", test::ProgramEndingAfterItsLock("new"));
         Put("Velmora on trial.failing", test::ProgramFailingAfterItsWindow("new", 100));
@@ -627,6 +631,9 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
             EXPECT_EQ(launcher.started.size(), c.stays ? 1 : 2);
             ASSERT_EQ(boxes.shown().size(), 1);
             EXPECT_EQ(boxes.shown()[0].title, "Velmora - Upgraded");
+            // The run's one box names what it set aside.
+            EXPECT_TRUE(boxes.shown()[0].text.contains(setAside))
+                << boxes.shown()[0].text.toStdString();
             continue;
         }
         EXPECT_EQ(code, 1);
@@ -654,7 +661,8 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
                   .arg(QDir::toNativeSeparators(
                       Folder("Temp/Upgrade leftovers 03 08 2015 20 14 06"))),
               QStringLiteral("Ask for an upgrade made for this computer, put it into \"%1\"")
-                  .arg(QDir::toNativeSeparators(Folder("Upgrade")))})
+                  .arg(QDir::toNativeSeparators(Folder("Upgrade"))),
+              setAside})
             EXPECT_TRUE(text.contains(part))
                 << "lacks: " << part.toStdString() << "\nin: " << text.toStdString();
     }

@@ -229,6 +229,11 @@ TEST_F(UpgradeEndToEnd, AnAcceptedUpgradeInstallsMigratesSwapsAndRestarts) {
     EXPECT_TRUE(terminal.contains("Velmora - Upgraded\nVelmora has been upgraded successfully "
                                   "and will restart now."))
         << terminal.toStdString();
+    // The run's last box names what the restart bootstrap set aside.
+    EXPECT_TRUE(terminal.contains(QStringLiteral("set aside in \"%1\": \"notes\"")
+                                      .arg(QDir::toNativeSeparators(Path("Temp/" + leftovers[0])))
+                                      .toLocal8Bit()))
+        << terminal.toStdString();
 }
 
 // A delivery named as Windows names the programs ("Velmora.exe",
