@@ -344,10 +344,11 @@ TEST_F(VelmoraRunTest, AProgramOnTrialNotesItsWindowAndOnlyLaterThatItStays) {
         const State shown = state();
         // Its window showed after it started: it cannot have stayed the
         // settled time before this look unless the look came that late.
-        if (firstLook < kTrialSettledMs)
+        if (firstLook < kTrialSettledMs) {
             EXPECT_EQ(shown, State::Shown) << velmora.readAll().constData();
-        else
+        } else {
             EXPECT_TRUE(shown == State::Shown || shown == State::Proven);
+        }
         QDeadlineTimer stays(kTrialSettledMs + 60000);
         while (state() != State::Proven && !stays.hasExpired() &&
                velmora.state() == QProcess::Running)

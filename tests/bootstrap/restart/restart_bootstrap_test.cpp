@@ -618,7 +618,9 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
         // the old program, when it goes back, under its own, and so does the
         // new one when it restarts after the user closed it.
         const int tried = c.trialRecordFails ? 0 : 1;
-        if (tried) EXPECT_EQ(launcher.started[0].program, Folder(TrialProgramName()));
+        if (tried) {
+            EXPECT_EQ(launcher.started[0].program, Folder(TrialProgramName()));
+        }
         for (const auto& start : launcher.started.mid(tried))
             EXPECT_EQ(start.program, paths.MainProgram());
         for (const auto& start : launcher.started)
