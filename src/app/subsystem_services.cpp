@@ -53,6 +53,7 @@
 #include "player/winding.h"
 #include "shell/main_window.h"
 #include "shell/main_window_workstation_view.h"
+#include "shell/menu_bar_keys.h"
 #include "shell/slider_keys.h"
 #include "startup/session_settings.h"
 #include "worklists/old_completed_purge.h"
@@ -557,11 +558,11 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->mediaStream =
         std::make_unique<MediaStream>(context.programFolder, state, settings, clock,
                                       context.dialogs, *s->player, window, std::move(streamHooks));
-    s->windowConnections_ << QObject::connect(window.mnuImportWork, &QAction::triggered, &window,
-                                              [self] { self->mediaImport->ImportWorkFromMedia(); });
-    s->windowConnections_ << QObject::connect(
-        window.mnuStreamWork, &QAction::triggered, &window,
-        [self] { self->mediaStream->StreamWorkFromMedia(MediaStream::kDialogMode); });
+    s->windowConnections_ << ConnectMenuCommand(
+        window.mnuImportWork, &window, [self] { self->mediaImport->ImportWorkFromMedia(); });
+    s->windowConnections_ << ConnectMenuCommand(window.mnuStreamWork, &window, [self] {
+        self->mediaStream->StreamWorkFromMedia(MediaStream::kDialogMode);
+    });
     s->jobs = std::make_unique<JobLifecycle>(state, settings, context.dialogs, clock, window,
                                              *s->completedList, s->JobLifecycleHooksFor(window));
     s->pause = [&clock](double seconds) { PauseSeconds(clock, seconds); };
