@@ -1,6 +1,7 @@
 #include "app/subsystem_services.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -358,6 +359,11 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     pedalHooks.stopEnabled = [pedalWindow] { return pedalWindow->cmdStop->isEnabled(); };
     pedalHooks.getWatcherData = [self, pedalWindow] {
         return self->pedalsense->GetData(pedalWindow->MyMonitor);
+    };
+    // The exit question and any box (they are modal) take the pedal as they
+    // take the keys.
+    pedalHooks.questionShown = [pedalWindow] {
+        return pedalWindow->frameExit->isVisible() || QApplication::activeModalWidget();
     };
     s->pedalInputs = std::make_unique<PedalInputs>(
         state, context.programFolder, window.TmrHIDRead, window.tmrSerialFootPedal,
