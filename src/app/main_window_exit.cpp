@@ -27,8 +27,9 @@ namespace velmora {
 
 namespace {
 
-// The hourglass over the whole screen, or the one a refresh sets on the
-// window alone (so that its progress panels keep the arrow).
+// The hourglass over the whole screen, or the one the refreshes and a job's
+// finishing set on the window alone (so that the progress panels keep the
+// arrow).
 bool HourglassShown(const QWidget& window) {
     const QCursor* cursor = QGuiApplication::overrideCursor();
     if (cursor && cursor->shape() == Qt::WaitCursor) return true;

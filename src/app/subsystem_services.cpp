@@ -148,6 +148,7 @@ AvailableRefreshHooks SubsystemServices::AvailableRefreshHooksFor() {
         return names;
     };
     hooks.selectFilterRecall = [this](int index) { configuration->SelectFilterRecall(index); };
+    hooks.refillSourceChoices = [this] { configuration->RebuildSourceCombo(); };
     hooks.settingsDialogVisible = [this] { return configuration->isVisible(); };
     hooks.endProgram = [this] { endProgram(); };
     return hooks;

@@ -71,8 +71,8 @@ TEST_F(ExitRequestTest, ConnectedFtpFolderIsDisconnectedAndStaysSoAfterNo) {
     EXPECT_EQ(window->bConnect->text(), QStringLiteral("C&onnect"));
 }
 
-// The hourglass, over the whole screen (a job's finishing, the Completed
-// view) or on the window alone (the Available refreshes, whose progress
+// The hourglass, over the whole screen (the Completed actions, Send To) or
+// on the window alone (the refreshes and a job's finishing, whose progress
 // panels keep the arrow), stops either form of the request after the FTP
 // disconnect: no question, nothing else changes.
 TEST_F(ExitRequestTest, HourglassDisconnectsButAsksNothing) {

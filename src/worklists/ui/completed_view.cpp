@@ -13,6 +13,7 @@
 #include "settings/run_state.h"
 #include "shell/main_window.h"
 #include "shell/menu_bar_keys.h"
+#include "shell/window_hourglass.h"
 #include "worklists/ui/completed_work_list.h"
 #include "worklists/ui/work_list_busy_state.h"
 
@@ -138,7 +139,9 @@ void CompletedView::Refresh(Entry entry) {
     w.lblInQueue->hide();
     w.frameImport->hide();
     w.frameFtp->hide();
-    pointer_.Hourglass();
+    // On the window, so that the Cancel panel keeps its arrow.
+    WindowHourglass pointer(w);
+    pointer.Show();
     w.lblCompleted->setText(QStringLiteral("COMPLETED:"));
     if (!menu) SetAdjustersEnabled(true, true);
     // The hidden list uncovers the progress labels and the Cancel button.
@@ -173,12 +176,12 @@ void CompletedView::Refresh(Entry entry) {
     w.SetWorkMenusEnabled(true);
     SetAdjustersEnabled(true, false);
     if (menu) {
-        pointer_.Arrow();
+        pointer.Arrow();
         if (!s.AutoQueueNext && hooks_.playPrompt)
             hooks_.playPrompt(QStringLiteral("RefreshCompleted"));
     } else {
         if (hooks_.playPrompt) hooks_.playPrompt(QStringLiteral("RefreshCompleted"));
-        pointer_.Arrow();
+        pointer.Arrow();
     }
     s.ListRefreshInProgress = false;
     refreshing_ = false;
