@@ -643,7 +643,9 @@ TEST_F(SeatTest, NoPedalPressActsBehindAQuestion) {
         },
         &desktop, {}, &boxes);
     EXPECT_EQ(exitCode, 0);
-    EXPECT_TRUE(reader.waitForFinished(30000)) << "the exit did not end the pedal reader";
+    // It may have ended already, while the program's exit paused.
+    EXPECT_TRUE(reader.state() == QProcess::NotRunning || reader.waitForFinished(30000))
+        << "the exit did not end the pedal reader";
 }
 
 // On a desktop whose opener (xdg-open) is there but finds nothing to open
