@@ -35,6 +35,7 @@
 #include "startup/upgrade_record.h"
 #include "support/ftp_server.h"
 #include "support/live_database.h"
+#include "support/menu_command.h"
 #include "support/program_run.h"
 #include "support/scripted_dialogs.h"
 #include "support/shipped_database.h"
@@ -135,7 +136,7 @@ TEST_F(VelmoraRunTest, StartsLoadsRefreshesAndExitsThroughYes) {
 
     // Once the first refresh has run, the user asks to exit and says Yes.
     const int exitCode = Run(60000, [](VelmoraProgram&, frmMain& window) {
-        window.mnuExit->trigger();
+        ChooseMenuCommand(window.mnuExit);
         window.cmdExitYes->click();
     });
     ASSERT_EQ(exitCode, 0) << "Velmora did not end through its exit";
@@ -194,12 +195,12 @@ TEST_F(VelmoraRunTest, DownloadsFromAnFtpFolderAndListsTheDictations) {
         QObject::connect(done, &QTimer::timeout, &window, [&, done, w = &window] {
             if (!shown.contains(QStringLiteral(" DOWNLOAD COMPLETE"))) return;
             done->stop();
-            w->mnuViewQueue->trigger();
+            ChooseMenuCommand(w->mnuViewQueue);
             QTimer::singleShot(0, w, [&, w] {
                 QTreeWidget* list = w->listViewInQueue;
                 for (int i = 0; i < list->topLevelItemCount(); ++i)
                     listed << list->topLevelItem(i)->text(0);
-                w->mnuExit->trigger();
+                ChooseMenuCommand(w->mnuExit);
                 w->cmdExitYes->click();
             });
         });
@@ -207,7 +208,7 @@ TEST_F(VelmoraRunTest, DownloadsFromAnFtpFolderAndListsTheDictations) {
     };
     const auto connect = [&](VelmoraProgram& velmora, frmMain& window) {
         ASSERT_TRUE(FtpProfiles(velmora.Context().database).Write(1, OfficeFtpProfile(server)));
-        window.mnuViewFtp->trigger();
+        ChooseMenuCommand(window.mnuViewFtp);
         ASSERT_EQ(window.comboFtpServerNames->currentText(), QStringLiteral("Office"));
         window.bConnect->click();
     };
@@ -251,7 +252,7 @@ TEST_F(VelmoraRunTest, DamagedDatabaseWithIntactBackupStarts) {
         60000,
         [&](VelmoraProgram&, frmMain& window) {
             speedAtLoad = Field(QStringLiteral("Speed"));
-            window.mnuExit->trigger();
+            ChooseMenuCommand(window.mnuExit);
             window.cmdExitYes->click();
         },
         {}, &boxes);
@@ -440,7 +441,7 @@ TEST_F(VelmoraRunTest, TakesTheFirstAvailableDictationThroughPlaySaveAndComplete
         resumedStatus = s.DemographicFields.Status;
         resumedMs = player->MediaPositionMs();
         emit window.cmdComplete->clicked();
-        window.mnuExit->trigger();
+        ChooseMenuCommand(window.mnuExit);
         window.cmdExitYes->click();
     });
     ASSERT_EQ(exitCode, 0) << "Velmora did not end through its exit";
