@@ -21,6 +21,7 @@
 #include "platform/ftp/ftp_client.h"
 #include "shell/status_panel_bar.h"
 #include "shell/twips.h"
+#include "startup/upgrade_record.h"
 #include "worklists/ui/work_list_busy_state.h"
 
 namespace velmora {
@@ -124,6 +125,9 @@ void MainWindowExit::cmdExitYes_Click() {
         FileOps::WriteFileAtomic(PedalShutdownFilePath(context_.programFolder),
                                  PedalShutdownRecord());
     services_.pause(1);
+    // The user's own exit of a new program on trial: its upgrade holds, once
+    // it has ended with success.
+    NoteTrial(context_.programFolder, context_.trialMark, TrialNote::UserExited);
     services_.endProgram();
 }
 

@@ -20,6 +20,7 @@
 #include "load_exit_fixture.h"
 #include "shell/filter_name_list.h"
 #include "support/fault_injection.h"
+#include "support/menu_command.h"
 #include "support/temp_drive.h"
 #include "worklists/ui/available_refresh.h"
 #include "worklists/ui/work_list_busy_state.h"
@@ -96,7 +97,7 @@ TEST_F(AvailableRefreshTest, NothingOfTheSweepRunsAfterTheProgramEnds) {
         {"Available menu",
          [&] {
              window->mnuViewQueue->setEnabled(true);
-             window->mnuViewQueue->trigger();
+             ChooseMenuCommand(window->mnuViewQueue);
          }},
     };
     for (const auto& r : refreshes) {
@@ -144,7 +145,7 @@ TEST_F(AvailableRefreshTest, NothingOfTheSweepRunsAfterTheProgramEnds) {
 
         // Events handled before the loop ends start no sweep either.
         window->cmdUpdateFileList->click();
-        window->mnuViewQueue->trigger();
+        ChooseMenuCommand(window->mnuViewQueue);
         window->tmrWorkWaitingAlert->timeout({});
         EXPECT_EQ(ends, 1);
         EXPECT_EQ(dialogs.shown().size(), boxes + 1);
@@ -417,7 +418,7 @@ TEST_F(FilterChoiceTest, AvailableMenuReselectsTheFilterAndItsSource) {
         settings().FilterChoice = c.stored;
         window->txtFilterPoolPathChoice->setText(c.pool);
         sources->clear();
-        window->mnuViewQueue->trigger();
+        ChooseMenuCommand(window->mnuViewQueue);
         ASSERT_EQ(sources->count(), 4);
         EXPECT_EQ(sources->itemText(0), "Main office");
         EXPECT_EQ(sources->itemText(3), "Night shift");

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "load_exit_fixture.h"
+#include "support/menu_command.h"
 
 namespace velmora::test {
 namespace {
@@ -48,7 +49,7 @@ TEST_F(ListPointerTest, HourglassOverTheViewArrowOverItsProgressPanelWhileTheLis
          w.lblAutoRefreshQueueList1,
          {w.frameQueueRefreshProgress, w.cmdQueueRefreshHalt}},
         {"Available menu",
-         [&] { w.mnuViewQueue->trigger(); },
+         [&] { ChooseMenuCommand(w.mnuViewQueue); },
          w.listViewInQueue,
          w.lblAutoRefreshQueueList1,
          {w.frameQueueRefreshProgress, w.cmdQueueRefreshHalt}},
@@ -58,7 +59,7 @@ TEST_F(ListPointerTest, HourglassOverTheViewArrowOverItsProgressPanelWhileTheLis
          w.lblRefreshing1,
          {w.frameCompletedJobsHalt, w.cmdCompletedJobsRefreshHalt}},
         {"Completed menu",
-         [&] { w.mnuViewCompleted->trigger(); },
+         [&] { ChooseMenuCommand(w.mnuViewCompleted); },
          w.listViewCompleted,
          w.lblRefreshing1,
          {w.frameCompletedJobsHalt, w.cmdCompletedJobsRefreshHalt}},
@@ -71,7 +72,7 @@ TEST_F(ListPointerTest, HourglassOverTheViewArrowOverItsProgressPanelWhileTheLis
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         if (QString(r.name) == "Save") {
-            w.mnuViewQueue->trigger();
+            ChooseMenuCommand(w.mnuViewQueue);
             StartJob();
             if (HasFatalFailure()) return;
         }

@@ -11,6 +11,7 @@
 
 #include "load_exit_fixture.h"
 #include "platform/media/movie_player.h"
+#include "support/menu_command.h"
 
 namespace velmora::test {
 namespace {
@@ -33,9 +34,9 @@ TEST_F(MainWindowDisplayTest, CurrentLabelWritersReturnTheCaptionAndRemaining) {
         std::function<void()> write;
     } writers[] = {
         {"Refresh List", [&] { window->cmdUpdateFileList->click(); }},
-        {"Completed view", [&] { window->mnuViewCompleted->trigger(); }},
-        {"Available view", [&] { window->mnuViewQueue->trigger(); }},
-        {"Download view", [&] { window->mnuViewFtp->trigger(); }},
+        {"Completed view", [&] { ChooseMenuCommand(window->mnuViewCompleted); }},
+        {"Available view", [&] { ChooseMenuCommand(window->mnuViewQueue); }},
+        {"Download view", [&] { ChooseMenuCommand(window->mnuViewFtp); }},
     };
     // The Current label may already read "00:00:00": the same caption
     // written again still runs the Change.

@@ -19,6 +19,7 @@
 #include "settings/settings_view.h"
 #include "shell/filter_name_list.h"
 #include "shell/main_window.h"
+#include "shell/menu_bar_keys.h"
 #include "shell/status_panel_bar.h"
 #include "shell/window_hourglass.h"
 #include "worklists/auto_select.h"
@@ -109,8 +110,8 @@ AvailableRefresh::AvailableRefresh(RunState& state, GeneralSettings& settings,
                                      [this] { tmrGetAllJobs_Timer(); });
     connections_ << QObject::connect(window.cmdUpdateFileList, &QPushButton::clicked, &window,
                                      [this] { cmdUpdateFileList_Click(); });
-    connections_ << QObject::connect(window.mnuViewQueue, &QAction::triggered, &window,
-                                     [this] { mnuViewQueue_Click(); });
+    connections_ << ConnectMenuCommand(window.mnuViewQueue, &window,
+                                       [this] { mnuViewQueue_Click(); });
     connections_ << QObject::connect(window.tmrWorkWaitingAlert, &QTimer::timeout, &window,
                                      [this] { tmrWorkWaitingAlert_Timer(); });
 }

@@ -12,6 +12,7 @@
 
 #include "settings/run_state.h"
 #include "shell/main_window.h"
+#include "shell/menu_bar_keys.h"
 #include "shell/window_hourglass.h"
 #include "worklists/ui/completed_work_list.h"
 #include "worklists/ui/work_list_busy_state.h"
@@ -51,8 +52,8 @@ CompletedView::CompletedView(RunState& state, frmMain& window, CompletedWorkList
                              WorkListBusyState& busyState, CompletedPlayerHooks hooks)
     : state_(state), window_(window), list_(list), busyState_(busyState), hooks_(std::move(hooks)) {
     frmMain* w = &window;
-    connections_ << QObject::connect(w->mnuViewCompleted, &QAction::triggered, w,
-                                     [this] { mnuViewCompleted_Click(); });
+    connections_ << ConnectMenuCommand(w->mnuViewCompleted, w,
+                                       [this] { mnuViewCompleted_Click(); });
     connections_ << QObject::connect(w->cmdUpdateCompletedList, &QPushButton::clicked, w,
                                      [this] { cmdUpdateCompletedList_Click(); });
     connections_ << QObject::connect(w->cmdCompletedJobsRefreshHalt, &QPushButton::clicked, w,
