@@ -89,9 +89,11 @@ TEST_F(DeliveryMigration, ADeliveryReplacedAfterARefusedSwapIsMigratedFromItself
 
     ASSERT_TRUE(MigrateDelivery(paths, upgrade, false).ok);
 
-    EXPECT_EQ(Sql(upgrade, "SELECT Revision FROM RevisionInfo").toString(), "Revision: 5.1");
+    EXPECT_EQ(Sql(upgrade, "SELECT Revision FROM RevisionInfo").toString().toStdString(),
+              "Revision: 5.1");
     EXPECT_EQ(Author(4), "Live4");
-    EXPECT_EQ(test::ReadAll(MigrationRecord::OriginalPathIn(paths.InstallFolder())), second);
+    EXPECT_TRUE(test::ReadAll(MigrationRecord::OriginalPathIn(paths.InstallFolder())) == second)
+        << "the delivery kept is not the one put in place last";
     const std::optional<MigrationRecord> record = MigrationRecord::Read(paths.InstallFolder());
     ASSERT_TRUE(record);
     EXPECT_EQ(record->made.size(), 1);
