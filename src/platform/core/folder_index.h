@@ -24,10 +24,6 @@ namespace velmora {
 // once more on the disk before it counts.
 class FolderIndex {
   public:
-    // How long a share's listing is trusted, and how long its stamp must
-    // have stood before a listing is trusted without end.
-    static constexpr int kShareListingTrustMs = 2000;
-
     // The entry of the folder (a file, folder or link, dot-names too) equal
     // to the name without regard to case; an empty text when there is none
     // or the folder cannot be read.
@@ -55,6 +51,10 @@ class FolderIndex {
       private:
         Side from_, to_;
     };
+
+    // How long a share's listing is trusted, and how long its stamp must
+    // have stood before it for longer trust (a FAT share's time steps).
+    static constexpr qint64 kShareTrustMs = 2000;
 
     // For tests and benchmarks: the whole listings made so far, and forgetting
     // everything kept.
