@@ -108,6 +108,17 @@ FileSystemTypeFault OnAShare(const QString& folder);
 using ProcTextFault = std::function<bool(const QString& path, QByteArray& text)>;
 void SetProcTextFault(ProcTextFault fault);
 
+// Files a test dated back to stand for settled ones (WriteOldFile, MakeOld,
+// DateFile, WriteSineWav). Dating a file sets its change time to now, and the
+// in-use test's age rule reads the change time, which nobody can set back:
+// the first open of such a file by the program's own code waits, where need
+// be, until its change time is kStillWritingMs old. The time passes for
+// real, once for all the files dated together, and only where the program
+// looks at them.
+void AwaitSettledWhenOpened(const QString& path);
+// The same for a path of exact bytes (a name that is not UTF-8).
+void AwaitSettledWhenOpened(const QByteArray& native);
+
 // Sets a listing fault for the object's life.
 class ScopedListingFault {
   public:
