@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "app/main_window_load.h"
 #include "load_exit_fixture.h"
@@ -351,6 +352,10 @@ struct OwnFolderRow {
     bool quarantineSilent; // the recording's quarantine lies in the silent folder
 };
 
+void PrintTo(const OwnFolderRow& row, std::ostream* os) {
+    *os << row.mounted;
+}
+
 class OwnFolderOnADeadMountTest : public LoadExitFixture,
                                   public ::testing::WithParamInterface<OwnFolderRow> {};
 
@@ -386,12 +391,15 @@ TEST_P(OwnFolderOnADeadMountTest, TheStartShowsTheWindowWithinTheBoundAndTellsIt
     EXPECT_EQ(QFile::exists(dss), row.quarantineSilent);
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, OwnFolderOnADeadMountTest,
-                         ::testing::Values(OwnFolderRow{"Files/InQueue", "Files/InQueue/", true},
-                                           OwnFolderRow{"Reports", "Reports", false},
-                                           OwnFolderRow{"Files/PendingProcessing/FtpQueue",
-                                                        "Files/PendingProcessing/FtpQueue",
-                                                        false}));
+INSTANTIATE_TEST_SUITE_P(
+    Folders, OwnFolderOnADeadMountTest,
+    ::testing::Values(OwnFolderRow{"Files/InQueue", "Files/InQueue/", true},
+                      OwnFolderRow{"Reports", "Reports", false},
+                      OwnFolderRow{"Files/PendingProcessing/FtpQueue",
+                                   "Files/PendingProcessing/FtpQueue", false}),
+    [](const ::testing::TestParamInfo<OwnFolderRow>& info) {
+        return QString::fromLatin1(info.param.mounted).replace(u'/', u'_').toStdString();
+    });
 
 // The same folder held by a share that comes back: the interface thread
 // never calls into it during the start, and once the share answers, the

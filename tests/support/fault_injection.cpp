@@ -74,7 +74,7 @@ void AwaitDatedFile(const char* path) {
         if (it == d.changed.end())
             it = d.changed.find(QFile::encodeName(QDir::cleanPath(QFile::decodeName(path))));
         if (it == d.changed.end()) return;
-        settledAt = it.value() + velmora::kStillWritingMs * 1000000 + 1000000;
+        settledAt = it.value() + velmora::kStillWritingMs * 1000000 + kShareClockSlackMs * 1000000;
         d.changed.erase(it);
         d.count = int(d.changed.size());
     }
@@ -115,6 +115,26 @@ void AwaitSettledWhenOpened(const QByteArray& native) {
 
 void AwaitSettledWhenOpened(const QString& path) {
     AwaitSettledWhenOpened(QFile::encodeName(QDir::cleanPath(path)));
+}
+
+void AwaitSettledNow(const QString& path) {
+    AwaitSettledWhenOpened(path);
+    AwaitDatedFile(QFile::encodeName(QDir::cleanPath(path)).constData());
+}
+
+void NoteDated(const QString& path, qint64 ageMs) {
+    // An age the modification time alone once made settled: older than the
+    // age rule's bound, or further ahead than a server's clock may run.
+    constexpr qint64 kAheadMs = 60 * 1000;
+    if (ageMs >= velmora::kStillWritingMs || ageMs < -kAheadMs) {
+        AwaitSettledWhenOpened(path);
+        return;
+    }
+    // A file dated as new is new, whatever an earlier dating meant.
+    DatedFiles& d = Dated();
+    const std::lock_guard<std::mutex> guard(d.mutex);
+    d.changed.remove(QFile::encodeName(QDir::cleanPath(path)));
+    d.count = int(d.changed.size());
 }
 
 void SetLinkFault(LinkFault fault) {

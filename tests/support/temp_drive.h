@@ -35,11 +35,13 @@ class TempDrive {
 // open of the file waits until that is old enough (AwaitSettledWhenOpened).
 void WriteOldFile(const QString& path, const QByteArray& data = QByteArray("x"));
 // Sets a file's modification time the given seconds into the past; the same
-// wait at the program's first open.
+// wait at the program's first open where the age stands for a settled file
+// (NoteDated).
 void MakeOld(const QString& path, int secondsAgo = 60);
 // Sets a file's modification time the given milliseconds into the past; a
 // negative age dates it into the future (a server clock running ahead). The
-// same wait at the program's first open.
+// same wait at the program's first open where the age stands for a settled
+// file (NoteDated).
 void DateFile(const QString& path, qint64 ageMs);
 QByteArray ReadAll(const QString& path);
 bool Exists(const QString& path);

@@ -108,21 +108,25 @@ QString FolderOf(const QString& path) {
 }
 
 // The file system's clock, from a file it has just stamped: a dot-temp made
-// in the folder and removed at once. The stamp was set before our status
-// read returned, so the time taken after it can only make the file system's
-// clock seem behind (a file then counts as new a little longer, never less).
+// in the folder and removed at once. The stamp was set before the open
+// returned, so the time taken after it can only make the file system's clock
+// seem behind (a file then counts as new a little longer, never less).
 bool ReadShareClock(const QString& folder, FolderClock& clock, Clocks& clocks) {
     if (clocks.keepsProbes.contains(folder)) return false;
     const QByteArray native = QFile::encodeName(folder);
     FolderIndex::Change made(QString(), folder);
     QByteArray name;
     int fd = -1;
+    qint64 atNs = 0;
     for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
         name = native + kProbeName;
         for (qsizetype i = name.size() - 6; i < name.size(); ++i)
             name[i] = kLetters[std::rand() % (sizeof kLetters - 1)];
         fd = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0 && errno != EEXIST) return false;
+        const int openError = errno;
+        // Read at once: the stamp was set before the open returned.
+        atNs = NowNs(CLOCK_MONOTONIC);
+        if (fd < 0 && openError != EEXIST) return false;
     }
     if (fd < 0) return false;
     ++clocks.probes;
@@ -130,7 +134,6 @@ bool ReadShareClock(const QString& folder, FolderClock& clock, Clocks& clocks) {
     made.Done(QString(), probe);
     struct stat st;
     const bool stamped = ::fstat(fd, &st) == 0;
-    const qint64 atNs = NowNs(CLOCK_MONOTONIC);
     ::close(fd);
     FolderIndex::Change removed(folder, QString());
     if (::unlink(name.constData()) == 0) {

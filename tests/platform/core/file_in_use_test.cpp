@@ -108,6 +108,8 @@ const LeaseRow kLeaseRows[] = {{Lease::Taken, "own file, a lease answers"},
 std::unique_ptr<DroppedCapabilities> ApplyLease(Lease lease, const QString& path) {
     if (lease == Lease::Taken) return nullptr;
     EXPECT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    // The owner stands for one the file had from the start.
+    velmora::test::AwaitSettledWhenOpened(path);
     auto dropped = std::make_unique<DroppedCapabilities>(std::initializer_list<int>{CAP_LEASE});
     EXPECT_TRUE(dropped->Dropped() || ::geteuid() != 0);
     return dropped;
@@ -316,6 +318,7 @@ TEST(FileInUse, AWriterOnAShareWhoseClockIsBehindIsTakenAtEveryLook) {
             velmora::test::SetStatFault(velmora::test::StampsBehind(share, row.behindMs));
             if (row.table == Table::ReadJustBefore) {
                 EXPECT_EQ(::chown(QFile::encodeName(other).constData(), 65534, 65534), 0);
+                velmora::test::AwaitSettledWhenOpened(other);
                 DroppedCapabilities noLease({CAP_LEASE});
                 EXPECT_FALSE(IsFileInUse(other, kStandard));
             }
@@ -340,13 +343,11 @@ TEST(FileInUse, AWriterOnAShareWhoseClockIsBehindIsTakenAtEveryLook) {
                     QThread::msleep(150);
                 }
             }
-            DateFile(f, 10000);
-            if (!row.folderWritable) {
-                // Two looks 2 s apart that saw the file unchanged.
-                EXPECT_TRUE(IsFileInUse(f, kStandard));
-                QThread::msleep(2100);
-            }
-            EXPECT_FALSE(IsFileInUse(f, kStandard));
+            // Free once settled by the share's clock, which is read a little
+            // behind (a file counts as new a little longer, never less), or
+            // by two looks 2 s apart that saw it unchanged.
+            if (!row.folderWritable) EXPECT_TRUE(IsFileInUse(f, kStandard));
+            EXPECT_TRUE(BecomesTrue([&] { return !IsFileInUse(f, kStandard); }));
             EXPECT_FALSE(IsHeldForMove(f));
             velmora::test::SetOpenFault(nullptr);
             velmora::test::SetStatFault(nullptr);
@@ -372,14 +373,22 @@ TEST(FileInUse, AWriterThatSetsItsOwnStampsIsTakenAtEveryLook) {
             const QString other = drive.Path("elsewhere/other.wav");
             WriteOldFile(other, Pattern(100));
             EXPECT_EQ(::chown(QFile::encodeName(other).constData(), 65534, 65534), 0);
+            std::optional<DroppedCapabilities> noLease;
+            if (lease.lease == Lease::Refused) {
+                // Another user's file from the start, which the writer opens.
+                QFile made(f);
+                ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+                made.close();
+                EXPECT_EQ(::chown(QFile::encodeName(f).constData(), 65534, 65534), 0);
+                noLease.emplace(std::initializer_list<int>{CAP_LEASE});
+            }
             {
-                DroppedCapabilities noLease({CAP_LEASE});
+                DroppedCapabilities readsTheOpenFiles({CAP_LEASE});
                 IsFileInUse(other, kStandard); // the open files read now
             }
             {
                 ChildWriter writer(f, aheadMs);
                 ASSERT_TRUE(writer.IsOpen());
-                const auto dropped = ApplyLease(lease.lease, f);
                 QElapsedTimer writing;
                 writing.start();
                 for (int look = 0; writing.elapsed() < 2 * velmora::kStillWritingMs; ++look) {
@@ -879,6 +888,7 @@ ino_t InodeOf(const QString& path) {
 QString OtherUsersFile(const QString& path) {
     WriteOldFile(path, Pattern(100));
     EXPECT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    velmora::test::AwaitSettledWhenOpened(path);
     return path;
 }
 
