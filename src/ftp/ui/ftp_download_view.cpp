@@ -34,6 +34,7 @@
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
 #include "shell/main_window.h"
+#include "shell/menu_bar_keys.h"
 #include "shell/twips.h"
 
 namespace velmora {
@@ -47,7 +48,7 @@ FtpDownloadView::FtpDownloadView(const QString& programFolder, RunState& state,
       clock_(clock), dialogs_(dialogs), shell_(shell), window_(window), status_(status),
       client_(std::move(client)), hooks_(std::move(hooks)) {
     frmMain* w = &window;
-    connect(w->mnuViewFtp, &QAction::triggered, this, [this] { ShowFtpDownloadView(); });
+    ConnectMenuCommand(w->mnuViewFtp, this, [this] { ShowFtpDownloadView(); });
     connect(w->comboFtpServerNames, &QComboBox::activated, this,
             [this] { comboFtpServerNames_Click(); });
     connect(w->comboFtpFileTypesToList, &QComboBox::activated, this,
