@@ -74,7 +74,7 @@ void AwaitDatedFile(const char* path) {
         if (it == d.changed.end())
             it = d.changed.find(QFile::encodeName(QDir::cleanPath(QFile::decodeName(path))));
         if (it == d.changed.end()) return;
-        settledAt = it.value() + velmora::kStillWritingMs * 1000000 + kShareClockSlackMs * 1000000;
+        settledAt = it.value() + (velmora::kStillWritingMs + kShareClockSlackMs) * 1000000LL;
         d.changed.erase(it);
         d.count = int(d.changed.size());
     }
@@ -125,8 +125,7 @@ void AwaitSettledNow(const QString& path) {
 void NoteDated(const QString& path, qint64 ageMs) {
     // An age the modification time alone once made settled: older than the
     // age rule's bound, or further ahead than a server's clock may run.
-    constexpr qint64 kAheadMs = 60 * 1000;
-    if (ageMs >= velmora::kStillWritingMs || ageMs < -kAheadMs) {
+    if (ageMs >= velmora::kStillWritingMs || ageMs < -velmora::kStampedAheadMs) {
         AwaitSettledWhenOpened(path);
         return;
     }

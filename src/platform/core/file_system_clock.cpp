@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -19,15 +20,19 @@ namespace velmora {
 
 namespace {
 
-constexpr qint64 kStillWritingNs = kStillWritingMs * 1'000'000;
+constexpr qint64 kStillWritingNs = kStillWritingMs * 1'000'000LL;
 // How far a share's server clock may run ahead of the file system's clock
 // as we read it (coarse stamps, a server that sets a time of its own).
-constexpr qint64 kAheadNs = 60'000'000'000;
-constexpr qint64 kClockLifeNs = kFolderClockLifeMs * 1'000'000;
+constexpr qint64 kAheadNs = kStampedAheadMs * 1'000'000LL;
+// A folder's kind and clock are asked again after this: a server's clock may
+// be set meanwhile.
+constexpr qint64 kClockLifeNs = kShareClockLifeMs * 1'000'000LL;
 // Looks kept for the two-look rule; beyond, all are forgotten (a file then
 // needs two looks again: later, never wrongly). The same for the notes of
 // the program's own changes (a file then waits out its change time).
 constexpr size_t kLooksKept = 200000;
+// Notes kept before the old ones are swept out.
+constexpr size_t kNotesBeforeSweep = 8192;
 // A dot-temp's name, swept as one if a killed program leaves it.
 const char kProbeName[] = "/.velmora-clock.vtmp-XXXXXX";
 const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -83,6 +88,7 @@ struct OwnChange {
     qint64 ctimeNs;
     qint64 carriedMtimeNs;
     qint64 carriedCtimeNs;
+    qint64 notedAtNs; // monotonic
 };
 
 struct Clocks {
@@ -93,6 +99,7 @@ struct Clocks {
     QSet<QString> keepsProbes;
     std::unordered_map<InodeKey, Look, InodeKeyHash> looks;
     std::unordered_map<InodeKey, OwnChange, InodeKeyHash> own;
+    size_t sweepNotesAt = kNotesBeforeSweep;
     long probes = 0;
 };
 
@@ -238,9 +245,22 @@ void NoteOwnChange(const QString& path, const struct stat& left, const struct st
     std::lock_guard lock(clocks.mutex);
     // A file moved twice keeps the age it had before the first move.
     const AgeStamps times = AgeTimes(clocks, carries);
+    const qint64 notedAtNs = NowNs(CLOCK_MONOTONIC);
+    // A batch of moves (a relocation into Completed) notes every file; a
+    // note forgotten only holds its file a little longer, never less. Those
+    // older than a share's clock are of no more use.
+    if (clocks.own.size() >= clocks.sweepNotesAt) {
+        std::erase_if(clocks.own, [&](const auto& note) {
+            return notedAtNs - note.second.notedAtNs >= kClockLifeNs;
+        });
+        // Swept again only once as many more are noted: the sweeps cost no
+        // more than the notes.
+        clocks.sweepNotesAt = std::max(kNotesBeforeSweep, 2 * clocks.own.size());
+    }
     if (clocks.own.size() >= kLooksKept) clocks.own.clear();
-    clocks.own[InodeKey{now.st_dev, now.st_ino}] = OwnChange{
-        qint64(now.st_size), Ns(now.st_mtim), Ns(now.st_ctim), times.mtimeNs, times.ctimeNs};
+    clocks.own[InodeKey{now.st_dev, now.st_ino}] =
+        OwnChange{qint64(now.st_size), Ns(now.st_mtim), Ns(now.st_ctim),
+                  times.mtimeNs,       times.ctimeNs,   notedAtNs};
 }
 
 long FileSystemClockProbes() {
@@ -256,6 +276,7 @@ void ForgetFileSystemClocks() {
     clocks.keepsProbes.clear();
     clocks.looks.clear();
     clocks.own.clear();
+    clocks.sweepNotesAt = kNotesBeforeSweep;
 }
 
 } // namespace velmora

@@ -12,12 +12,6 @@ namespace velmora {
 // tells it to a watch. A share's server stamps by its own clock.
 bool IsThisComputersFileSystem(int fd);
 
-// How long after its last change a file counts as still being written.
-constexpr qint64 kStillWritingMs = 2000;
-// How long what is known of a folder's clock is kept before it is asked
-// again (a server's clock may be set meanwhile).
-constexpr qint64 kFolderClockLifeMs = 10000;
-
 // Whether the file open at `fd` (its path and status given) was changed in
 // the last 2 seconds, or is stamped up to a minute ahead, by the clock of the
 // file system that stamped it: this computer's own, or a share's, whose
@@ -31,6 +25,13 @@ constexpr qint64 kFolderClockLifeMs = 10000;
 // removed (it is not made there again), a file counts as settled only once
 // two looks of ours at least 2 seconds apart saw the same size and times.
 bool ChangedLately(int fd, const QString& path, const struct stat& st);
+
+// The times of that rule: how long a change keeps a file young, how far
+// ahead a stamp still counts as one, and how long a share's clock read from
+// a stamp is kept.
+inline constexpr int kStillWritingMs = 2000;
+inline constexpr int kStampedAheadMs = 60000;
+inline constexpr int kShareClockLifeMs = 10000;
 
 // This program has just renamed, moved, copied or re-moded the file at
 // `path` without writing into it: `left` is the file as the program left it

@@ -505,7 +505,7 @@ TEST(FileInUse, AShareThatRefusesDeletesGetsNoSecondClockTemp) {
     QThread::msleep(velmora::kStillWritingMs);
     EXPECT_FALSE(IsFileInUse(f, kStandard));
     // The folder's clock is asked again after its life: no temp is made.
-    QThread::msleep(velmora::kFolderClockLifeMs);
+    QThread::msleep(velmora::kShareClockLifeMs);
     EXPECT_FALSE(IsFileInUse(f, kStandard));
     EXPECT_FALSE(IsHeldForMove(f));
     EXPECT_EQ(clockTemps(), 1);
@@ -667,7 +667,7 @@ TEST(FileInUse, ThisProgramsOwnWriterIsNoOtherProgram) {
 TEST(FileInUse, TheAgeRuleNearItsBound) {
     TempDrive drive;
     const QString f = drive.Path("age.wav");
-    constexpr qint64 kBoundNs = velmora::kStillWritingMs * 1000000;
+    constexpr qint64 kBoundNs = velmora::kStillWritingMs * 1000000LL;
     constexpr qint64 kHalfSecondNs = 500000000;
     auto nowNs = [] {
         struct timespec ts;
