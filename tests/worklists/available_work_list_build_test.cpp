@@ -522,12 +522,14 @@ TEST_F(AvailableBuildTest, ANewDictationOnAShareWithACorrectClockIsListedAsSoonA
         written.write("x");
         written.close();
         EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+        const qint64 buildMs = sinceWritten.elapsed();
         EXPECT_TRUE(view.FileNames().contains(settled));
-        if (sinceWritten.elapsed() < kStillWritingMs / 2)
-            EXPECT_FALSE(view.FileNames().contains(fresh));
-        // A share's clock is read a little behind ours.
-        QThread::msleep(quint64(
-            qMax<qint64>(0, kStillWritingMs + kShareClockSlackMs - sinceWritten.elapsed())));
+        if (buildMs < kStillWritingMs / 2) EXPECT_FALSE(view.FileNames().contains(fresh));
+        // Settled by the share's clock too: read from a stamp made within
+        // the build, it seems behind by no more than the build took, and
+        // the stamp's tick.
+        QThread::msleep(quint64(qMax<qint64>(0, kStillWritingMs + buildMs + kShareClockSlackMs -
+                                                    sinceWritten.elapsed())));
         EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
         EXPECT_TRUE(view.FileNames().contains(settled));
         EXPECT_TRUE(view.FileNames().contains(fresh));
