@@ -384,7 +384,9 @@ TEST_P(OwnFolderOnADeadMountTest, TheStartShowsTheWindowWithinTheBoundAndTellsIt
         << told.join('|').toStdString();
     const QString quarantined = programFolder + "/Files/InQueue/UnplayableDSS/memo.dss";
     EXPECT_EQ(QFile::exists(dss), row.quarantineSilent);
-    if (!row.quarantineSilent) EXPECT_TRUE(QFile::exists(quarantined));
+    if (!row.quarantineSilent) {
+        EXPECT_TRUE(QFile::exists(quarantined));
+    }
     EXPECT_TRUE(QDir(programFolder + "/Snapshots").exists());
     window->tmrGetAllJobs->stop();
     const Outcome refresh = Timed([&] { services->availableRefresh->tmrGetAllJobs_Timer(); });

@@ -653,7 +653,9 @@ TEST_F(RoutingTest, AFileWrittenOnAShareWhoseClockRunsAheadStaysUntilWhole) {
         QElapsedTimer sinceClosed;
         sinceClosed.start();
         pass();
-        if (sinceClosed.elapsed() < velmora::kStillWritingMs / 2) EXPECT_TRUE(Exists(path));
+        if (sinceClosed.elapsed() < velmora::kStillWritingMs / 2) {
+            EXPECT_TRUE(Exists(path));
+        }
         QThread::msleep(velmora::kStillWritingMs);
         pass();
         EXPECT_FALSE(Exists(path));

@@ -371,8 +371,9 @@ TEST_F(AvailableBuildTest, ADictationWrittenOnAShareWhoseClockRunsAheadWaitsUnti
     QElapsedTimer sinceClosed;
     sinceClosed.start();
     EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
-    if (sinceClosed.elapsed() < kStillWritingMs / 2)
+    if (sinceClosed.elapsed() < kStillWritingMs / 2) {
         EXPECT_FALSE(view.FileNames().contains(stamped));
+    }
     QThread::msleep(kStillWritingMs);
     QThread::msleep(
         quint64(qMax<qint64>(0, kAheadMs + kStillWritingMs - sinceFirstClosed.elapsed())));
@@ -524,7 +525,9 @@ TEST_F(AvailableBuildTest, ANewDictationOnAShareWithACorrectClockIsListedAsSoonA
         EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
         const qint64 buildMs = sinceWritten.elapsed();
         EXPECT_TRUE(view.FileNames().contains(settled));
-        if (buildMs < kStillWritingMs / 2) EXPECT_FALSE(view.FileNames().contains(fresh));
+        if (buildMs < kStillWritingMs / 2) {
+            EXPECT_FALSE(view.FileNames().contains(fresh));
+        }
         // Settled by the share's clock too: read from a stamp made within
         // the build, it seems behind by no more than the build took, and
         // the stamp's tick.

@@ -346,7 +346,9 @@ TEST(FileInUse, AWriterOnAShareWhoseClockIsBehindIsTakenAtEveryLook) {
             // Free once settled by the share's clock, which is read a little
             // behind (a file counts as new a little longer, never less), or
             // by two looks 2 s apart that saw it unchanged.
-            if (!row.folderWritable) EXPECT_TRUE(IsFileInUse(f, kStandard));
+            if (!row.folderWritable) {
+                EXPECT_TRUE(IsFileInUse(f, kStandard));
+            }
             EXPECT_TRUE(BecomesTrue([&] { return !IsFileInUse(f, kStandard); }));
             EXPECT_FALSE(IsHeldForMove(f));
             velmora::test::SetOpenFault(nullptr);
