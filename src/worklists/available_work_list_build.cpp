@@ -41,7 +41,10 @@ AvailableBuildEnd AvailableWorkListBuild::RefreshAvailableWorkList() {
     const QString folder = s.ActiveSourceFolder;
     // A share that stopped answering would hold the window for as long as
     // it is gone: it is busy, and nothing of the build touches it.
-    if (!FolderAnswer::Answers(folder)) return PathBusyEnd(folder);
+    if (!FolderAnswer::Answers(folder)) {
+        noAnswer_ = true;
+        return PathBusyEnd(folder);
+    }
     if (relocateCompletedFiles_) relocateCompletedFiles_(folder);
     // The relocation clears the flag when it returns.
     s.ListRefreshInProgress = true;

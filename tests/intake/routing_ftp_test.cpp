@@ -8,10 +8,12 @@
 #include "support/dropped_capabilities.h"
 #include "support/fault_injection.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include <cerrno>
 #include <memory>
@@ -540,11 +542,13 @@ TEST_F(RoutingTest, FileTakenAwaySinceTheListingIsNotCalledLocked) {
     EXPECT_EQ(feedback.lights.value("shapeFtp"), LightColor::Green);
 }
 
-// A change less than 2 s ago is a file still being written, and so is a
-// time up to a minute in the future: a share's server stamps the time by its
-// own clock, which may run ahead of ours. Only a time further ahead (a
-// recorder's stamp kept by a copy) counts as settled, in every holder test
-// and in the routing that asks them.
+// A change less than 2 s ago is a file still being written (its change
+// time, which no writer sets, says so), and so is a modification time up to
+// a minute in the future: a share's server stamps the time by its own clock,
+// which may run ahead of ours. Only a time further ahead (a recorder's stamp
+// kept by a copy) counts as settled, in every holder test and in the routing
+// that asks them. The stamped rows look once the change of the stamp itself
+// is as old as the rule asks.
 TEST_F(RoutingTest, AModificationTimeUpToAMinuteAheadIsStillBeingWritten) {
     const struct {
         const char* holder;
@@ -564,14 +568,13 @@ TEST_F(RoutingTest, AModificationTimeUpToAMinuteAheadIsStillBeingWritten) {
     };
     const struct {
         const char* age;
-        qint64 ageMs;
+        std::optional<qint64> ageMs; // none: written just now, not stamped
         bool taken;
     } ages[] = {
         {"2 h in the future", -2 * 3600 * 1000, false},
-        {"1 s further ahead than a share's clock may run", -(kStampedAheadMs + 1000), false},
-        {"1 s less far ahead than that", -(kStampedAheadMs - 1000), true},
-        {"1 s in the future", -1000, true},
-        {"0.5 s ago", 500, true},
+        {"15 s further ahead than a share's clock may run", -(kStampedAheadMs + 15000), false},
+        {"15 s less far ahead than that", -(kStampedAheadMs - 15000), true},
+        {"written just now", std::nullopt, true},
         {"1 s older than the age rule's bound", kStillWritingMs + 1000, false},
     };
     for (const auto& h : holders) {
@@ -580,8 +583,14 @@ TEST_F(RoutingTest, AModificationTimeUpToAMinuteAheadIsStillBeingWritten) {
             QDir(run.ActiveSourceFolder).removeRecursively();
             QDir().mkpath(run.ActiveSourceFolder);
             const QString path = run.FtpQueueFolder + "talk.wav";
-            Queue("talk.wav");
-            DateFile(path, a.ageMs);
+            QFile written(path);
+            ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+            written.write("x");
+            written.close();
+            if (a.ageMs) {
+                DateFile(path, *a.ageMs);
+                AwaitSettledWhenOpened(path);
+            }
             EXPECT_EQ(h.taken(path), a.taken);
         }
     }
@@ -591,7 +600,7 @@ TEST_F(RoutingTest, AModificationTimeUpToAMinuteAheadIsStillBeingWritten) {
 // while the file is written, and until it is 2 s old by the server's clock,
 // no pass moves it, quarantines it as an empty DSS file or asks about it.
 // Once settled it arrives whole. A file stamped more than a minute ahead and
-// closed is taken at once.
+// closed is taken once its change time is 2 s old, as any other.
 TEST_F(RoutingTest, AFileWrittenOnAShareWhoseClockRunsAheadStaysUntilWhole) {
     const struct {
         const char* pass;
@@ -642,6 +651,15 @@ TEST_F(RoutingTest, AFileWrittenOnAShareWhoseClockRunsAheadStaysUntilWhole) {
             ASSERT_TRUE(writer.Write(first + rest));
             ASSERT_TRUE(writer.Close());
         }
+        // Its stamp, further ahead than a server's clock runs, does not hold
+        // it; its change time does, for as long as any file's.
+        QElapsedTimer sinceClosed;
+        sinceClosed.start();
+        pass();
+        if (sinceClosed.elapsed() < velmora::kStillWritingMs / 2) {
+            EXPECT_TRUE(Exists(path));
+        }
+        QThread::msleep(velmora::kStillWritingMs);
         pass();
         EXPECT_FALSE(Exists(path));
         EXPECT_EQ(ReadAll(c.target), first + rest);

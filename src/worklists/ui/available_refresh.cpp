@@ -12,6 +12,7 @@
 
 #include "intake/conversion.h"
 #include "platform/core/file_in_use.h"
+#include "platform/core/folder_answer.h"
 #include "platform/core/number_text.h"
 #include "platform/ui/window_topmost.h"
 #include "settings/general_settings.h"
@@ -447,7 +448,22 @@ void AvailableRefresh::RearmAnnouncement(bool newBaseline) {
 
 void AvailableRefresh::tmrWorkWaitingAlert_Timer() {
     if (ending_) return;
+    if (SourceAnswersAgain()) {
+        // Nothing else lists the folder before a Refresh: the tick presses
+        // it, whether or not new work is announced.
+        cmdUpdateFileList_Click();
+        return;
+    }
     announcement_->tmrWorkWaitingAlert_Timer();
+}
+
+bool AvailableRefresh::SourceAnswersAgain() const {
+    const RunState& s = state_;
+    if (!list_.LastBuildGotNoAnswer() || running_ || s.ListRefreshInProgress || s.JobStarted ||
+        s.JobActionBusy || s.Pausing || announcementWindow_->OtherViewShown() ||
+        announcementWindow_->SettingsDialogVisible())
+        return false;
+    return FolderAnswer::Answers(s.ActiveSourceFolder);
 }
 
 QString AvailableRefresh::ConnectCaption() const {
