@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace velmora::test {
@@ -98,25 +99,38 @@ inline QByteArray StartedWith(const QString& program, int waitMs = 120000) {
 // process but this one works in a folder of the drive (the programs are
 // started there, and their children with them). A process keeps its folder
 // through a new program's loading and until its open files and their locks
-// are let go, unlike its memory and environment. Each process listed is
-// looked at until it is seen not to work there; the answer comes from a
-// listing taken after every look, so that a program started by one that
-// ended meanwhile is listed too. True when none is left.
+// are let go, unlike its memory and environment. A process that is ending
+// has let its folder go while it still holds its number (a lock naming it
+// is not yet stale): it is looked at until it is gone or only its exit
+// status is left. Each process listed is looked at until it is seen not to
+// work there; the answer comes from a listing taken after every look, so
+// that a program started by one that ended meanwhile is listed too. True
+// when none is left.
 inline bool ProgramsOfTheDriveEnded(const QString& root, int waitMs = 120000) {
     const QByteArray drive = QFile::encodeName(QDir(root).canonicalPath());
     const QString self = QString::number(::getpid());
-    const auto worksOnTheDrive = [&](const QString& pid) {
+    enum class Where { Drive, Elsewhere, Ending };
+    // A process is its number and start time: numbers come round again.
+    const auto stat = [](const QString& pid) {
+        const QByteArray text = ReadAll("/proc/" + pid + "/stat");
+        return text.mid(text.lastIndexOf(')') + 2).split(' ');
+    };
+    const auto where = [&](const QString& pid) {
         char target[4096];
         const ssize_t n = ::readlink(QFile::encodeName("/proc/" + pid + "/cwd").constData(), target,
                                      sizeof target);
+        if (n < 0 && errno == ENOENT) {
+            // Gone, or ending: only a process whose exit is whole has let
+            // go of everything.
+            const QByteArray state = stat(pid).value(0);
+            return state.isEmpty() || state == "Z" || state == "X" ? Where::Elsewhere
+                                                                   : Where::Ending;
+        }
         const QByteArray cwd(target, n > 0 ? n : 0);
-        return cwd == drive || cwd.startsWith(drive + '/');
+        return cwd == drive || cwd.startsWith(drive + '/') ? Where::Drive : Where::Elsewhere;
     };
-    // A process is its number and start time: numbers come round again.
-    const auto started = [](const QString& pid) {
-        const QByteArray stat = ReadAll("/proc/" + pid + "/stat");
-        return pid + QLatin1Char(' ') +
-               QString::fromLatin1(stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19));
+    const auto started = [&](const QString& pid) {
+        return pid + QLatin1Char(' ') + QString::fromLatin1(stat(pid).value(19));
     };
     QSet<QString> passed;
     QDeadlineTimer deadline(waitMs);
@@ -129,10 +143,10 @@ inline bool ProgramsOfTheDriveEnded(const QString& root, int waitMs = 120000) {
             const QString process = started(pid);
             if (passed.contains(process)) continue;
             looked = true;
-            if (worksOnTheDrive(pid))
-                left = true;
-            else
+            if (where(pid) == Where::Elsewhere)
                 passed.insert(process);
+            else
+                left = true;
         }
         if (!looked) return true;
         if (left) {

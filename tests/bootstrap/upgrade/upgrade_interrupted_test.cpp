@@ -112,7 +112,9 @@ class InterruptedUpgrade : public ::testing::Test {
         int ended = 0, mainShown = 0;
         splash->endProgram = [&] { ++ended; };
         splash->showMainWindow = [&] { ++mainShown; };
-        EXPECT_EQ(splash->Load(), InitSplashWindow::LoadResult::Show);
+        const InitSplashWindow::LoadResult loaded = splash->Load();
+        EXPECT_EQ(loaded, InitSplashWindow::LoadResult::Show) << Told(dialogs);
+        if (loaded != InitSplashWindow::LoadResult::Show) return false;
         splash->StartupHandOver();
         EXPECT_EQ(ended + mainShown, 1);
         return ended == 1;
@@ -128,6 +130,12 @@ class InterruptedUpgrade : public ::testing::Test {
     }
 
     std::string Terminal() const { return ReadAll(output).toStdString(); }
+    static std::string Told(const ScriptedDialogs& dialogs) {
+        std::string told;
+        for (const auto& box : dialogs.shown())
+            told += (box.title + ": " + box.text + "\n").toStdString();
+        return told;
+    }
 
     // The office's own settings are in the live database, which is whole.
     void ExpectTheOfficeSettings(const std::string& round) {
