@@ -7,6 +7,7 @@
 #include "platform/core/file_ops.h"
 #include "platform/core/folder_answer.h"
 #include "platform/core/open_writers.h"
+#include "platform/core/paths.h"
 #include "settings/run_state.h"
 #include "worklists/list_counters.h"
 
@@ -42,10 +43,23 @@ AvailableBuildEnd AvailableWorkListBuild::RefreshAvailableWorkList() {
     // A share that stopped answering would hold the window for as long as
     // it is gone: it is busy, and nothing of the build touches it.
     if (!FolderAnswer::Answers(folder)) return PathBusyEnd(folder);
-    if (relocateCompletedFiles_) relocateCompletedFiles_(folder);
+    // One listing serves the relocation and the walk: a folder of 100,000
+    // files takes longer to read than the interface may wait, on a thread
+    // of its own.
+    FolderListing listing{Paths::WithSlash(folder), {}};
+    const ReleasedOffInterfaceThread released(listing.names);
+    bool listed = false;
+    if (!folder.isEmpty())
+        RunOffInterfaceThread(
+            [&] { listing.names = FileOps::ListFiles(folder, QStringLiteral("*.*"), &listed); });
+    if (listed && relocateCompletedFiles_) relocateCompletedFiles_(folder, listing);
     // The relocation clears the flag when it returns.
     s.ListRefreshInProgress = true;
-    return WalkAndEnd(folder, folder);
+    if (!folder.isEmpty() && !listed) {
+        Pause(0.1);
+        return PathBusyEnd(folder);
+    }
+    return WalkAndEnd(folder, folder, folder.isEmpty() ? nullptr : &listing.names);
 }
 
 bool AvailableWorkListBuild::TidyName(const QString& folder, QString& name,

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 
 #include "settings/demographic_fields.h"
 
@@ -14,6 +15,7 @@ namespace velmora {
 
 class Clock;
 class Dialogs;
+class EntryQuestions;
 class IntakeFeedback;
 class SettingsDatabase;
 struct RunState;
@@ -88,7 +90,8 @@ class WorkListKind {
     // change (a fallback rename). False skips the entry. `now` is read once
     // per slice of the walk.
     virtual bool Parse(const Clock& now, const QString& folder, QString& name) = 0;
-    // The status test: which dictations belong to this list.
+    // The status test: which dictations belong to this list. Also asked on
+    // the thread of the walk's questions: it reads the fields alone.
     virtual bool Keeps(const DemographicFields& fields) const = 0;
     virtual bool Halted() const = 0;
     virtual int& RowCount() = 0;
@@ -117,17 +120,27 @@ class WorkListBuildCore {
                       std::function<void(double)> pause);
 
     // Walks `folder`; length files live in `sourceFolder`'s AuxFileData.
-    WorkListWalkEnd Walk(WorkListKind& kind, const QString& folder, const QString& sourceFolder);
+    // `listing`: the folder's names as its caller just read them, in place
+    // of a listing of the walk's own; null: the walk lists the folder.
+    WorkListWalkEnd Walk(WorkListKind& kind, const QString& folder, const QString& sourceFolder,
+                         const QStringList* listing = nullptr);
 
     // The length of a dictation from its length file, else measured and
     // stored; 0 when the player cannot tell.
     static double LengthOf(const QString& sourceFolder, const QString& path, const QString& name);
+    // The same, measured and stored at once: its length file gave none.
+    static double MeasuredLength(const QString& sourceFolder, const QString& path,
+                                 const QString& name);
 
   private:
     struct Walker;
     enum class Step { Next, PathBusy };
-    Step TakeEntry(Walker& walker, QString name);
-    void BetweenEntries(Walker& walker);
+    // The questions of the entries, asked ahead of the walk.
+    std::unique_ptr<EntryQuestions> AskAhead(const WorkListKind& kind, const Walker& walker,
+                                             const QStringList& entries) const;
+    Step TakeEntry(Walker& walker, qsizetype index, QString name);
+    // `next`: the entry the walk takes next.
+    void BetweenEntries(Walker& walker, qsizetype next);
     void ShowProgress(Walker& walker);
     static void DeleteSettledEmptyFile(const QFileInfo& info);
 
@@ -154,8 +167,10 @@ class WorkListBuild : private WorkListKind {
                   WorkListView& view, const WorkListFigures& figures);
 
     // Walks `folder`, whose length files live in `sourceFolder`'s
-    // AuxFileData, and ends the build as the walk ended.
-    WorkListWalkEnd WalkAndEnd(const QString& folder, const QString& sourceFolder);
+    // AuxFileData, and ends the build as the walk ended. `listing`: the
+    // folder's names as the caller just read them; null: the walk lists.
+    WorkListWalkEnd WalkAndEnd(const QString& folder, const QString& sourceFolder,
+                               const QStringList* listing = nullptr);
     // The end of a build that found nothing to list.
     WorkListWalkEnd EmptyEnd();
     void Pause(double seconds);

@@ -325,10 +325,19 @@ QStringList FileOps::ListFiles(const QString& folder, const QString& pattern, bo
     return names;
 }
 
-void FileOps::AddListedName(QStringList& names, const QString& name) {
-    const auto at = std::lower_bound(names.begin(), names.end(), name, ListedBefore);
-    if (at != names.end() && *at == name) return;
-    names.insert(at, name);
+void FileOps::ChangeListedNames(QStringList& names, const QSet<QString>& gone, QStringList added) {
+    if (!gone.isEmpty()) names.removeIf([&](const QString& name) { return gone.contains(name); });
+    if (added.isEmpty()) return;
+    // One merge, whatever the count: a name at a time would move the whole
+    // list each time.
+    SortNames(added);
+    added.erase(std::unique(added.begin(), added.end()), added.end());
+    QStringList merged;
+    merged.reserve(names.size() + added.size());
+    std::merge(names.cbegin(), names.cend(), added.cbegin(), added.cend(),
+               std::back_inserter(merged), ListedBefore);
+    merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+    names = std::move(merged);
 }
 
 QStringList FileOps::ListFolders(const QString& folder) {

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace velmora {
+
+// What a list build asks of one listed entry of its folder: its status (its
+// size), and for an entry it may list the in-use test and its length file.
+struct EntryAnswers {
+    qint64 size = -1; // the regular file's size; -1: gone, or not a plain file
+    // Whether the in-use test and the length file were asked.
+    bool asked = false;
+    bool inUse = false;
+    // The length file's figure; 0: none, unreadable, or not asked (in use).
+    double storedLengthMs = 0;
+};
+
+// The per-file questions of a list build, asked on a thread of their own a
+// few hundred entries ahead of the walk, which takes the answers in the
+// listing's order while the rows stay on the interface thread. Only the
+// names the walk may list (by what their names say, against the filter as it
+// stood when the walk began) are tested for use; a name the walk renamed, or
+// that the filter admits only since, is asked through InUse. An answer
+// counts only if its question began after the walk last let the interface
+// run (InterfaceRan), as it would asked in its turn.
+class EntryQuestions {
+  public:
+    // How far the questions run ahead of the walk.
+    static constexpr qsizetype kAhead = 256;
+
+    struct Rules {
+        QString folder;       // ends with "/"
+        QString sourceFolder; // whose AuxFileData holds the length files
+        QString fileInUseTestMode;
+        // An empty file is deleted unasked.
+        bool dropsEmptyFiles = true;
+        // Whether the walk may list the entry, by its name alone; asked on
+        // the questions' thread, so it reads nothing else that may change.
+        std::function<bool(const QString& name)> mayList;
+    };
+
+    // Starts asking at once.
+    EntryQuestions(const QStringList& entries, Rules rules);
+    // Stops the questions and waits, the interface running, for the one
+    // asked at the time.
+    ~EntryQuestions();
+    EntryQuestions(const EntryQuestions&) = delete;
+    EntryQuestions& operator=(const EntryQuestions&) = delete;
+
+    // The answers for entry `index` of the listing (from 0); entries are
+    // taken in order. Waits for them, the interface running, when the
+    // questions have not got that far.
+    EntryAnswers Answers(qsizetype index);
+    // The in-use test of one path, asked on the questions' thread before
+    // their next entry; waited for as Answers is.
+    bool InUse(const QString& path);
+    // The interface has run (the walk's own turn of it): whatever it did
+    // may have changed the folder, so the answers of the entries from
+    // `next` on are asked again.
+    void InterfaceRan(qsizetype next);
+
+  private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+    std::thread thread_;
+};
+
+} // namespace velmora
