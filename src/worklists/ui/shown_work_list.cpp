@@ -1,5 +1,6 @@
 #include "worklists/ui/shown_work_list.h"
 
+#include <QAbstractItemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTreeWidget>
@@ -19,9 +20,10 @@
 namespace velmora {
 
 namespace {
-// Rows put into the list in one call; the clock decides when the interface
-// runs between them.
+// Rows put into the list, or taken out of it, in one call; the clock decides
+// when the interface runs between them.
 constexpr qsizetype kRowsPerAdd = 1000;
+constexpr qsizetype kRowsPerTake = 500;
 } // namespace
 
 template <typename View>
@@ -34,24 +36,33 @@ template <typename View> ShownWorkList<View>::~ShownWorkList() {
 }
 
 template <typename View> void ShownWorkList<View>::ClearRows() {
-    // A list of 100,000 rows takes longer to delete than the interface may
-    // wait: the rows leave the list at once and are deleted a slice at a
-    // time. (Deleted on another thread, they would hold the interface all
-    // the same: the memory they leave is put back in order by whichever
-    // thread asks for a larger block next.)
-    // Taking 100,000 rows out costs a slice of its own.
-    needs_.feedback.ProcessEvents();
-    QList<QTreeWidgetItem*> rows = parts_.list->invisibleRootItem()->takeChildren();
-    rows += std::exchange(pending_, {});
-    needs_.feedback.ProcessEvents();
+    // A list of 100,000 rows takes longer to take out and delete than the
+    // interface may wait (taken out in one call: 30 to 130 ms): the rows
+    // leave the list from its end a part at a time, each deleted as it
+    // leaves, the interface running between the slices. (Deleted on another
+    // thread, they would hold the interface all the same: the memory they
+    // leave is put back in order by whichever thread asks for a larger block
+    // next.) Nothing stays selected meanwhile, as nothing would once they
+    // all left at once.
+    QTreeWidget* list = parts_.list;
+    list->setCurrentItem(nullptr);
+    list->clearSelection();
+    QAbstractItemModel* model = list->model();
     const Clock& clock = needs_.clock;
     qint64 sliceStart = clock.MonotonicMs();
-    for (QTreeWidgetItem* row : std::as_const(rows)) {
+    const auto between = [&] {
+        if (clock.MonotonicMs() - sliceStart < WorkListBuildCore::kInterfaceSliceMs) return;
+        needs_.feedback.ProcessEvents();
+        sliceStart = clock.MonotonicMs();
+    };
+    for (int left = model->rowCount(); left > 0; left = model->rowCount()) {
+        const int n = qMin<int>(int(kRowsPerTake), left);
+        model->removeRows(left - n, n);
+        between();
+    }
+    for (QTreeWidgetItem* row : std::exchange(pending_, {})) {
         delete row;
-        if (clock.MonotonicMs() - sliceStart >= WorkListBuildCore::kInterfaceSliceMs) {
-            needs_.feedback.ProcessEvents();
-            sliceStart = clock.MonotonicMs();
-        }
+        between();
     }
 }
 

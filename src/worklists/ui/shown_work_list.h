@@ -33,7 +33,7 @@ struct ShownListParts {
 // itself out anew each time the interface runs. At the end they are sorted
 // off the interface thread before they go in, and go into a hidden list a
 // slice at a time with the interface running between; the rows of the
-// build before leave the list at once and are deleted a slice at a time.
+// build before leave the list and are deleted a slice at a time.
 template <typename View> class ShownWorkList : public View {
   public:
     using Row = typename View::Row;
