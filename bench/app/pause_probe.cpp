@@ -24,7 +24,7 @@ constexpr qint64 kLongNs = 100'000'000;
 
 struct Gap {
     qint64 ns;
-    qint64 atNs; // from the window shown
+    qint64 atNs;  // from the window shown
     QString step; // the progress caption at its end
 };
 
@@ -53,8 +53,10 @@ class Probe {
         const auto* label = window->findChild<QLabel*>(QStringLiteral("lblAutoRefreshQueueList1"));
         const auto* list = window->findChild<QTreeWidget*>(QStringLiteral("listViewInQueue"));
         QString step = label ? label->text() : QString();
-        if (list) step += QStringLiteral(" | rows %1%2").arg(list->topLevelItemCount())
-                              .arg(list->isVisible() ? " shown" : "");
+        if (list)
+            step += QStringLiteral(" | rows %1%2")
+                        .arg(list->topLevelItemCount())
+                        .arg(list->isVisible() ? " shown" : "");
         return step;
     }
 
@@ -97,9 +99,8 @@ class Probe {
                        .arg(double(longestBeforeFull) / 1e6)
                        .toUtf8());
         file.write(QStringLiteral("pauses_over_100ms %1\n").arg(longOnes).toUtf8());
-        file.write(QStringLiteral("shown_to_full_ms %1\n")
-                       .arg(double(fullAt_ - shownAt_) / 1e6)
-                       .toUtf8());
+        file.write(
+            QStringLiteral("shown_to_full_ms %1\n").arg(double(fullAt_ - shownAt_) / 1e6).toUtf8());
         for (const Gap& g : top)
             file.write(QStringLiteral("gap %1 ms at %2 ms: %3\n")
                            .arg(double(g.ns) / 1e6, 0, 'f', 1)
@@ -122,7 +123,12 @@ class Probe {
 // being made, its timers cannot start yet.
 void StartProbe() {
     QMetaObject::invokeMethod(
-        qApp, [] { static Probe* probe = new Probe; Q_UNUSED(probe); }, Qt::QueuedConnection);
+        qApp,
+        [] {
+            static Probe* probe = new Probe;
+            Q_UNUSED(probe);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace

@@ -15,8 +15,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
-#include <QProcessEnvironment>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -247,8 +247,7 @@ void BM_StartToFullList(benchmark::State& state, const QString& build) {
         for (auto it = f.values.cbegin(); it != f.values.cend(); ++it)
             state.counters[it.key().toStdString()] = it.value();
         for (const QString& gap : f.gaps)
-            fprintf(stderr, "%s leases %d: %s\n", qPrintable(build), int(leases),
-                    qPrintable(gap));
+            fprintf(stderr, "%s leases %d: %s\n", qPrintable(build), int(leases), qPrintable(gap));
         state.ResumeTiming();
     }
     ResetSourceFolder(in, ::geteuid());

@@ -302,9 +302,7 @@ TEST_F(AvailableListTest, TheSortAtTheEndReadsNoKeyOnTheInterfaceThread) {
 // every reading: every step that asks it lets the interface run.
 class SliceLeapingClock : public FakeClock {
   public:
-    qint64 MonotonicMs() const override {
-        return leaped_ += WorkListBuildCore::kInterfaceSliceMs;
-    }
+    qint64 MonotonicMs() const override { return leaped_ += WorkListBuildCore::kInterfaceSliceMs; }
 
   private:
     mutable qint64 leaped_ = 0;
@@ -328,8 +326,7 @@ TEST_F(AvailableListTest, OldRowsLeaveTheListAPartAtATime) {
     QTimer turn;
     QObject::connect(&turn, &QTimer::timeout, [&] { steps << "turn"; });
     turn.start(0);
-    QObject::connect(View()->model(), &QAbstractItemModel::rowsRemoved,
-                     [&] { steps << "out"; });
+    QObject::connect(View()->model(), &QAbstractItemModel::rowsRemoved, [&] { steps << "out"; });
     leapingList.ClearRows();
     EXPECT_EQ(View()->topLevelItemCount(), 0);
     EXPECT_EQ(View()->currentItem(), nullptr);
