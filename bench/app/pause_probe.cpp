@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -25,8 +26,15 @@ constexpr qint64 kLongNs = 100'000'000;
 struct Gap {
     qint64 ns;
     qint64 atNs;  // from the window shown
+    qint64 endNs; // the system's monotonic clock, for a profile beside it
     QString step; // the progress caption at its end
 };
+
+qint64 MonotonicNs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 class Probe {
   public:
@@ -70,7 +78,7 @@ class Probe {
             shownAt_ = now;
             return;
         }
-        gaps_.push_back({gap, now - shownAt_, Step(window)});
+        gaps_.push_back({gap, now - shownAt_, MonotonicNs(), Step(window)});
         if (fullAt_ < 0) {
             const auto* list = window->findChild<QTreeWidget*>(QStringLiteral("listViewInQueue"));
             if (list && list->isVisible() && list->topLevelItemCount() >= rows_) fullAt_ = now;
@@ -102,9 +110,10 @@ class Probe {
         file.write(
             QStringLiteral("shown_to_full_ms %1\n").arg(double(fullAt_ - shownAt_) / 1e6).toUtf8());
         for (const Gap& g : top)
-            file.write(QStringLiteral("gap %1 ms at %2 ms: %3\n")
+            file.write(QStringLiteral("gap %1 ms at %2 ms (monotonic end %3 ns): %4\n")
                            .arg(double(g.ns) / 1e6, 0, 'f', 1)
                            .arg(g.atNs / 1000000)
+                           .arg(g.endNs)
                            .arg(g.step)
                            .toUtf8());
         file.close();

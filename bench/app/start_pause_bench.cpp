@@ -10,6 +10,8 @@
 // own, so that two builds are measured interleaved:
 //   VELMORA_BENCH_BUILDS=build-base,build bench_start_pause
 //     --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// VELMORA_BENCH_PROFILE=<file> records a profile of each start with perf
+// (on the system's monotonic clock, which the longest gaps are told in).
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -196,6 +198,7 @@ void BM_StartToFullList(benchmark::State& state, const QString& build) {
         return;
     }
     QTemporaryDir scratch;
+    static int runs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ResetSourceFolder(in, leases == LeasesAnswer ? ::geteuid() : 65534);
@@ -229,12 +232,23 @@ void BM_StartToFullList(benchmark::State& state, const QString& build) {
         });
         state.ResumeTiming();
         velmora.start();
+        QProcess perf;
+        const QString profile = qEnvironmentVariable("VELMORA_BENCH_PROFILE");
+        if (!profile.isEmpty())
+            perf.start(QStringLiteral("perf"),
+                       {"record", "-q", "-F", "499", "-k", "CLOCK_MONOTONIC", "--call-graph",
+                        "dwarf,16384", "-p", QString::number(velmora.processId()), "-o",
+                        profile + QStringLiteral(".%1.%2").arg(leases).arg(++runs)});
         QElapsedTimer waited;
         waited.start();
         while (!QFile::exists(out) && velmora.state() != QProcess::NotRunning &&
                waited.elapsed() < kStartLimitMs)
             QThread::msleep(200);
         state.PauseTiming();
+        if (perf.state() != QProcess::NotRunning) {
+            ::kill(pid_t(perf.processId()), SIGINT);
+            perf.waitForFinished(120000);
+        }
         const qint64 pid = velmora.processId();
         if (pid > 0) ::kill(-pid_t(pid), SIGKILL);
         velmora.waitForFinished(10000);

@@ -62,13 +62,9 @@ AvailableBuildEnd AvailableWorkListBuild::RefreshAvailableWorkList() {
     return WalkAndEnd(folder, folder, folder.isEmpty() ? nullptr : &listing.names);
 }
 
-bool AvailableWorkListBuild::TidyName(const QString& folder, QString& name,
-                                      QSet<QString>& renamedTo) {
+bool AvailableWorkListBuild::TidyName(const QString& folder, QString& name) {
     if (!name.endsWith(QLatin1String("eW2"), Qt::CaseSensitive)) return true;
-    const QString before = name;
-    if (!RenameEw2(folder, name)) return false;
-    if (name != before) renamedTo.insert(name);
-    return true;
+    return RenameEw2(folder, name);
 }
 
 bool AvailableWorkListBuild::RenameEw2(const QString& folder, QString& name) {

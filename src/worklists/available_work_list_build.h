@@ -51,7 +51,7 @@ class AvailableWorkListBuild : public WorkListBuild {
 
   private:
     // The walk's Available rules.
-    bool TidyName(const QString& folder, QString& name, QSet<QString>& renamedTo) override;
+    bool TidyName(const QString& folder, QString& name) override;
     bool DropsEmptyFiles() const override { return true; }
     bool Parse(const Clock& now, const QString& folder, QString& name) override;
     bool Keeps(const DemographicFields& fields) const override;

@@ -23,7 +23,8 @@ struct EntryQuestions::Shared {
     Shared(const QStringList& list, Rules r)
         : entries(list), rules(std::move(r)), answers(size_t(list.size())) {}
 
-    const QStringList entries;
+    // Shared with the walk's own listing; let go off the interface thread.
+    QStringList entries;
     const Rules rules;
 
     std::mutex mutex;
@@ -123,6 +124,7 @@ EntryQuestions::~EntryQuestions() {
     // The question asked at the time may take a while (a share): the
     // interface runs meanwhile.
     RunOffInterfaceThread([this] { thread_.join(); });
+    ReleaseOffInterfaceThread(std::move(shared_->entries));
 }
 
 EntryAnswers EntryQuestions::Answers(qsizetype index) {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 
 #include <limits>
@@ -58,8 +59,9 @@ struct WorkListBuildCore::Walker {
     qint64 lastInterfaceMs = 0;
     CrossReferenceNames names;
     SliceClock clock;
-    // Names that renames of this walk gave: the listing may hold the same
-    // name from before.
+    // The walk's listing, and the names of it that renames of this walk
+    // gave: the listing may hold the same name from before.
+    const QStringList* entries = nullptr;
     QSet<QString> renamedTo;
     // The per-file questions, asked ahead; none where the lengths are left
     // out (nothing to ask).
@@ -98,6 +100,7 @@ WorkListWalkEnd WorkListBuildCore::Walk(WorkListKind& kind, const QString& folde
     if (!listed) return WorkListWalkEnd::PathBusy;
     if (entries.isEmpty()) return WorkListWalkEnd::Empty;
 
+    walker.entries = &entries;
     if (!state_.OmitFileLengths) walker.questions = AskAhead(kind, walker, entries);
     walker.clock.Renew();
     walker.lastInterfaceMs = clock_.MonotonicMs();
@@ -151,7 +154,8 @@ WorkListBuildCore::Step WorkListBuildCore::TakeEntry(Walker& walker, qsizetype i
     if (walker.renamedTo.contains(name)) return Step::Next;
     s.DirEntry = name;
     const QString listedName = name;
-    if (!kind.TidyName(folder, name, walker.renamedTo)) return Step::PathBusy;
+    if (!kind.TidyName(folder, name)) return Step::PathBusy;
+    if (name != listedName) Renamed(walker, name);
     s.DirEntry = name;
     // The answers asked ahead hold for the listed name only.
     EntryAnswers answers;
@@ -173,7 +177,7 @@ WorkListBuildCore::Step WorkListBuildCore::TakeEntry(Walker& walker, qsizetype i
     const QString parsed = name;
     if (!kind.Parse(walker.clock, folder, name)) return Step::Next;
     if (name != parsed) {
-        walker.renamedTo.insert(name);
+        Renamed(walker, name);
         answered = false;
     }
     const DemographicFields& f = s.DemographicFields;
@@ -197,6 +201,12 @@ WorkListBuildCore::Step WorkListBuildCore::TakeEntry(Walker& walker, qsizetype i
                 walker.names.DeptName(f.DeptNumber));
     ++kind.RowCount();
     return Step::Next;
+}
+
+void WorkListBuildCore::Renamed(Walker& walker, const QString& name) {
+    // Only a name the listing holds can be met again: remembering every new
+    // name would grow with the folder (a first build renames thousands).
+    if (FileOps::HoldsListedName(*walker.entries, name)) walker.renamedTo.insert(name);
 }
 
 void WorkListBuildCore::DeleteSettledEmptyFile(const QFileInfo& info) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -80,10 +79,9 @@ struct WorkListFigures {
 class WorkListKind {
   public:
     virtual ~WorkListKind() = default;
-    // Renames a listed entry into shape before anything else; the names
-    // this walk gave are recorded so the listing does not meet them again.
-    // False ends the walk as Path Busy.
-    virtual bool TidyName(const QString& folder, QString& name, QSet<QString>& renamedTo) = 0;
+    // Renames a listed entry into shape before anything else. False ends
+    // the walk as Path Busy.
+    virtual bool TidyName(const QString& folder, QString& name) = 0;
     // An empty file is a recording that failed, or one still being written.
     virtual bool DropsEmptyFiles() const = 0;
     // Parses the entry into the run state's DemographicFields; the name may
@@ -139,6 +137,9 @@ class WorkListBuildCore {
     std::unique_ptr<EntryQuestions> AskAhead(const WorkListKind& kind, const Walker& walker,
                                              const QStringList& entries) const;
     Step TakeEntry(Walker& walker, qsizetype index, QString name);
+    // A name a rename of this walk gave, which the listing may hold from
+    // before: the walk does not meet it again.
+    static void Renamed(Walker& walker, const QString& name);
     // `next`: the entry the walk takes next.
     void BetweenEntries(Walker& walker, qsizetype next);
     void ShowProgress(Walker& walker);

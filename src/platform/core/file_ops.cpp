@@ -325,6 +325,10 @@ QStringList FileOps::ListFiles(const QString& folder, const QString& pattern, bo
     return names;
 }
 
+bool FileOps::HoldsListedName(const QStringList& names, const QString& name) {
+    return std::binary_search(names.cbegin(), names.cend(), name, ListedBefore);
+}
+
 void FileOps::ChangeListedNames(QStringList& names, const QSet<QString>& gone, QStringList added) {
     if (!gone.isEmpty()) names.removeIf([&](const QString& name) { return gone.contains(name); });
     if (added.isEmpty()) return;

@@ -53,6 +53,9 @@ class FileOps {
     // folder cannot be opened or its reading fails part way, or a question
     // to it is held (FolderAnswer::Stuck: the folder is not touched).
     static bool VisitFiles(const QString& folder, const std::function<bool(const char*)>& visit);
+    // Whether names of ListFiles (or brought up to date as below) hold the
+    // name; a search, not a walk through them.
+    static bool HoldsListedName(const QStringList& names, const QString& name);
     // Brings names of ListFiles up to date with changes made to the folder
     // since: the names gone are taken out and the names added put where a
     // new listing would put them (a name already there is not added twice).
