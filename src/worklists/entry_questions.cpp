@@ -1,6 +1,9 @@
 #include "worklists/entry_questions.h"
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -14,43 +17,59 @@
 namespace velmora {
 
 namespace {
-// A walk that has caught up with the questions waits until these many
-// entries more are answered: one wake-up for a batch, not for each entry.
-constexpr qsizetype kBatch = 32;
+// The entries a thread of questions takes at a time, and how many more a
+// walk that caught up with them waits for: one meeting of the threads for
+// a batch, not for each entry.
+constexpr qsizetype kBatch = 16;
+// The questions' threads: a question costs more than the walk's own work
+// on an entry, most of it the system's, whose calls scale poorly between
+// the threads of one process: a few, one core left to the interface.
+constexpr unsigned kMostThreads = 3;
+constexpr qsizetype kPerThread = 2000;
 } // namespace
 
 struct EntryQuestions::Shared {
     Shared(const QStringList& list, Rules r)
-        : entries(list), rules(std::move(r)), answers(size_t(list.size())) {}
+        : entries(list), rules(std::move(r)), answers(size_t(list.size())),
+          answeredIn(size_t(list.size()), 0) {}
 
     // Shared with the walk's own listing; let go off the interface thread.
     QStringList entries;
     const Rules rules;
 
     std::mutex mutex;
-    std::condition_variable cv;
-    // Guarded by the mutex: the answers of entries before `answered` hold;
-    // the questions keep at most kAhead entries ahead of `taken`, the entry
-    // the walk is at; `era` counts the turns of the interface, and a
-    // question begun before the last one is not answered.
+    // The walk waits on walkCv, the questions on workCv; each side is woken
+    // only when what it waits for may have come.
+    std::condition_variable walkCv;
+    std::condition_variable workCv;
+    // Guarded by the mutex. `era` counts the walk's turns of the interface
+    // (from 1): an answer counts only in the era its question began in
+    // (answeredIn). The answers of the entries before `answered` hold; the
+    // questions keep at most kAhead entries ahead of `taken`, the entry the
+    // walk is at.
     std::vector<EntryAnswers> answers;
+    std::vector<quint64> answeredIn;
+    quint64 era = 1;
     qsizetype answered = 0;
-    qsizetype taken = 0;
     qsizetype next = 0; // the entry to ask next
-    quint64 era = 0;
     bool stop = false;
-    // While the walk waits: the count of answers that wakes it. While the
-    // questions wait, ahead by kAhead: the entry of the walk that wakes them.
+    // While the walk waits: the count of answers that wakes it.
     qsizetype wakeAt = -1;
-    qsizetype resumeAt = -1;
+    // Told without the lock, at every entry: the entry the walk is at, and,
+    // while the questions wait, ahead by kAhead, the entry that wakes them.
+    std::atomic<qsizetype> taken{0};
+    std::atomic<qsizetype> resumeAt{std::numeric_limits<qsizetype>::max()};
     // One in-use test asked by the walk, answered before the next entry.
     std::optional<QString> asked;
     std::optional<bool> askedAnswer;
+    // The paths being tested: the test holds its file for a moment, and a
+    // second test of it then would find it taken.
+    std::vector<QString> testing;
+    int waitingToTest = 0;
 
     bool Test(const QString& path) const { return IsFileInUse(path, rules.fileInUseTestMode); }
 
-    EntryAnswers Ask(qsizetype i) const {
-        const QString& name = entries[i];
+    EntryAnswers Ask(const QString& name) const {
         const QString path = rules.folder + name;
         EntryAnswers a;
         a.size = FileOps::RegularFileSize(path);
@@ -62,36 +81,76 @@ struct EntryQuestions::Shared {
         return a;
     }
 
+    bool Tested(const QStringList& paths) const {
+        return std::any_of(paths.begin(), paths.end(), [&](const QString& p) {
+            return std::find(testing.begin(), testing.end(), p) != testing.end();
+        });
+    }
+
+    // Asks the questions of `paths` with nobody else testing any of them
+    // (`lock` held on entry and on return, let go meanwhile).
+    template <typename Questions>
+    void Alone(std::unique_lock<std::mutex>& lock, const QStringList& paths, Questions questions) {
+        if (Tested(paths)) {
+            ++waitingToTest;
+            workCv.wait(lock, [&] { return !Tested(paths); });
+            --waitingToTest;
+        }
+        testing.insert(testing.end(), paths.begin(), paths.end());
+        lock.unlock();
+        questions();
+        lock.lock();
+        for (const QString& p : paths)
+            testing.erase(std::find(testing.begin(), testing.end(), p));
+        if (waitingToTest) workCv.notify_all();
+    }
+
     void Run() {
         const qsizetype n = entries.size();
         std::unique_lock<std::mutex> lock(mutex);
         while (!stop) {
-            if (asked) {
+            if (asked && !askedAnswer) {
                 const QString path = *asked;
-                lock.unlock();
-                const bool inUse = Test(path);
-                lock.lock();
                 asked.reset();
+                bool inUse = true;
+                Alone(lock, {path}, [&] { inUse = Test(path); });
                 askedAnswer = inUse;
-                cv.notify_all();
+                walkCv.notify_all();
                 continue;
             }
-            if (next >= n || next >= taken + kAhead) {
-                resumeAt = next >= n ? n : next - kAhead + kBatch;
-                cv.wait(lock);
-                resumeAt = -1;
+            const qsizetype last = qMin(n, taken + kAhead);
+            if (next >= last) {
+                if (next < n) {
+                    resumeAt = qMin<qsizetype>(resumeAt, next - kAhead + kAhead / 4);
+                    workCv.wait(lock, [&] {
+                        return stop || (asked && !askedAnswer) || next < taken + kAhead;
+                    });
+                } else {
+                    workCv.wait(lock);
+                }
                 continue;
             }
-            const qsizetype i = next++;
+            const qsizetype from = next;
+            const qsizetype to = qMin(last, from + kBatch);
+            next = to;
             const quint64 begun = era;
-            lock.unlock();
-            const EntryAnswers a = Ask(i);
-            lock.lock();
+            QStringList paths;
+            for (qsizetype i = from; i < to; ++i)
+                paths << rules.folder + entries[i];
+            EntryAnswers batch[kBatch];
+            Alone(lock, paths, [&] {
+                for (qsizetype i = from; i < to; ++i)
+                    batch[i - from] = Ask(entries[i]);
+            });
             // Asked again from where the walk is, after the interface ran.
-            if (era != begun || i != answered) continue;
-            answers[size_t(i)] = a;
-            answered = i + 1;
-            if (wakeAt >= 0 && answered >= wakeAt) cv.notify_all();
+            if (era != begun) continue;
+            for (qsizetype i = qMax(from, answered); i < to; ++i) {
+                answers[size_t(i)] = batch[i - from];
+                answeredIn[size_t(i)] = begun;
+            }
+            while (answered < n && answeredIn[size_t(answered)] == era)
+                ++answered;
+            if (wakeAt >= 0 && answered >= wakeAt) walkCv.notify_all();
         }
     }
 
@@ -100,65 +159,92 @@ struct EntryQuestions::Shared {
     void WaitFor(std::unique_lock<std::mutex>& lock, qsizetype count,
                  const std::function<bool()>& done) {
         wakeAt = count;
-        WaitLettingInterfaceRun(lock, cv, done);
+        WaitLettingInterfaceRun(lock, walkCv, done);
         wakeAt = -1;
     }
 };
 
 EntryQuestions::EntryQuestions(const QStringList& entries, Rules rules)
     : shared_(std::make_shared<Shared>(entries, std::move(rules))) {
-    try {
-        thread_ = std::thread([shared = shared_] { shared->Run(); });
-    } catch (const std::system_error&) {
-        // No thread to be had: the walk asks each question when it comes.
+    // A thread costs more to start than a few hundred questions: a small
+    // folder gets fewer.
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned wanted =
+        unsigned(qMin<qsizetype>(kMostThreads, 1 + entries.size() / kPerThread));
+    const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, wanted);
+    for (unsigned t = 0; t < count; ++t) {
+        try {
+            threads_.emplace_back([shared = shared_] { shared->Run(); });
+        } catch (const std::system_error&) {
+            // Fewer threads, or none: the walk then asks each question itself.
+            break;
+        }
     }
 }
 
 EntryQuestions::~EntryQuestions() {
-    if (!thread_.joinable()) return;
+    if (threads_.empty()) return;
     {
         const std::lock_guard<std::mutex> guard(shared_->mutex);
         shared_->stop = true;
-        shared_->cv.notify_all();
+        shared_->workCv.notify_all();
     }
     // The question asked at the time may take a while (a share): the
     // interface runs meanwhile.
-    RunOffInterfaceThread([this] { thread_.join(); });
+    RunOffInterfaceThread([this] {
+        for (std::thread& t : threads_)
+            t.join();
+    });
     ReleaseOffInterfaceThread(std::move(shared_->entries));
 }
 
 EntryAnswers EntryQuestions::Answers(qsizetype index) {
     Shared& s = *shared_;
-    if (!thread_.joinable()) return s.Ask(index);
+    if (threads_.empty()) return s.Ask(s.entries[index]);
+    s.taken = index;
+    // Questions waiting for the walk to come nearer go on (told under the
+    // lock, which they wait with).
+    if (index >= s.resumeAt) {
+        const std::lock_guard<std::mutex> guard(s.mutex);
+        s.resumeAt = std::numeric_limits<qsizetype>::max();
+        s.workCv.notify_all();
+    }
+    // Answers published before the walk last met the questions hold until
+    // the walk itself asks again (InterfaceRan): no meeting for them.
+    if (index < answeredSeen_) return s.answers[size_t(index)];
     std::unique_lock<std::mutex> lock(s.mutex);
     // Entries the walk passed over (names its renames gave) need no answer.
-    const bool skipped = s.answered < index;
-    if (skipped) s.next = s.answered = index;
-    s.taken = index;
-    if (skipped || (s.resumeAt >= 0 && index >= s.resumeAt)) s.cv.notify_all();
+    if (s.answered < index) {
+        s.answered = index;
+        s.next = qMax(s.next, index);
+        while (s.answered < s.entries.size() && s.answeredIn[size_t(s.answered)] == s.era)
+            ++s.answered;
+    }
     if (s.answered <= index) {
-        const qsizetype count = qMin(index + kBatch, s.entries.size());
+        const qsizetype count = qMin(index + kAhead / 2, s.entries.size());
         s.WaitFor(lock, count, [&] { return s.answered >= count; });
     }
+    answeredSeen_ = s.answered;
     return s.answers[size_t(index)];
 }
 
 void EntryQuestions::InterfaceRan(qsizetype next) {
     Shared& s = *shared_;
-    if (!thread_.joinable()) return;
+    if (threads_.empty()) return;
     const std::lock_guard<std::mutex> guard(s.mutex);
     ++s.era;
-    s.next = s.answered = s.taken = next;
-    s.cv.notify_all();
+    s.next = s.answered = s.taken = answeredSeen_ = next;
+    s.resumeAt = std::numeric_limits<qsizetype>::max();
+    s.workCv.notify_all();
 }
 
 bool EntryQuestions::InUse(const QString& path) {
     Shared& s = *shared_;
-    if (!thread_.joinable()) return s.Test(path);
+    if (threads_.empty()) return s.Test(path);
     std::unique_lock<std::mutex> lock(s.mutex);
     s.asked = path;
     s.askedAnswer.reset();
-    s.cv.notify_all();
+    s.workCv.notify_all();
     s.WaitFor(lock, -1, [&] { return s.askedAnswer.has_value(); });
     const bool inUse = *s.askedAnswer;
     s.askedAnswer.reset();

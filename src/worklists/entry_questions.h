@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace velmora {
 
@@ -21,7 +22,7 @@ struct EntryAnswers {
     double storedLengthMs = 0;
 };
 
-// The per-file questions of a list build, asked on a thread of their own a
+// The per-file questions of a list build, asked on threads of their own a
 // few hundred entries ahead of the walk, which takes the answers in the
 // listing's order while the rows stay on the interface thread. Only the
 // names the walk may list (by what their names say, against the filter as it
@@ -57,7 +58,7 @@ class EntryQuestions {
     // taken in order. Waits for them, the interface running, when the
     // questions have not got that far.
     EntryAnswers Answers(qsizetype index);
-    // The in-use test of one path, asked on the questions' thread before
+    // The in-use test of one path, asked on the questions' threads before
     // their next entry; waited for as Answers is.
     bool InUse(const QString& path);
     // The interface has run (the walk's own turn of it): whatever it did
@@ -68,7 +69,10 @@ class EntryQuestions {
   private:
     struct Shared;
     std::shared_ptr<Shared> shared_;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
+    // The answered count the walk last saw: answers before it hold until
+    // the walk asks again, and are taken without meeting the questions.
+    qsizetype answeredSeen_ = 0;
 };
 
 } // namespace velmora

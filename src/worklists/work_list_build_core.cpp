@@ -152,19 +152,21 @@ WorkListBuildCore::Step WorkListBuildCore::TakeEntry(Walker& walker, qsizetype i
     WorkListKind& kind = walker.kind;
     const QString& folder = walker.folder;
     if (walker.renamedTo.contains(name)) return Step::Next;
+    // The answers asked ahead, taken before the file is touched: they hold
+    // for the listed name only.
+    EntryAnswers answers;
+    if (walker.questions) answers = walker.questions->Answers(index);
     s.DirEntry = name;
     const QString listedName = name;
     if (!kind.TidyName(folder, name)) return Step::PathBusy;
     if (name != listedName) Renamed(walker, name);
     s.DirEntry = name;
-    // The answers asked ahead hold for the listed name only.
-    EntryAnswers answers;
     bool answered = false;
     if (!s.OmitFileLengths) {
         if (walker.questions && name == listedName) {
-            answers = walker.questions->Answers(index);
             answered = true;
         } else {
+            answers = EntryAnswers();
             answers.size = FileOps::RegularFileSize(folder + name);
         }
         // Gone meanwhile: another workstation took it, or the folder went.

@@ -613,13 +613,33 @@ bool StaleFileSweep::Step(int entries) {
 }
 
 QByteArray FileOps::ReadFile(const QString& path, bool* ok) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (ok) *ok = false;
+    // The system's calls alone: a list build reads a length file for every
+    // dictation, and a QFile costs it twice as many calls.
+    if (ok) *ok = false;
+    const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return {};
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
         return {};
     }
     if (ok) *ok = true;
-    return f.readAll();
+    // A file's size is a hint only: it may grow or shrink while it is read.
+    // A read of a plain file that gives less than asked has met its end.
+    QByteArray data(qsizetype(st.st_size > 0 ? st.st_size : 0) + 1, Qt::Uninitialized);
+    qsizetype size = 0;
+    for (;;) {
+        if (size == data.size()) data.resize(data.size() * 2);
+        const qsizetype asked = data.size() - size;
+        const ssize_t n = ::read(fd, data.data() + size, size_t(asked));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        size += n;
+        if (n < asked && S_ISREG(st.st_mode)) break;
+    }
+    ::close(fd);
+    data.resize(size);
+    return data;
 }
 
 } // namespace velmora
