@@ -31,9 +31,7 @@ ShownWorkList<View>::ShownWorkList(const WorkListBuildNeeds& needs, const WorkLi
                                    ShownListParts parts)
     : needs_(needs), figures_(figures), parts_(std::move(parts)) {}
 
-template <typename View> ShownWorkList<View>::~ShownWorkList() {
-    qDeleteAll(pending_);
-}
+template <typename View> ShownWorkList<View>::~ShownWorkList() = default;
 
 template <typename View> void ShownWorkList<View>::ClearRows() {
     // A list of 100,000 rows takes longer to take out and delete than the
@@ -60,48 +58,67 @@ template <typename View> void ShownWorkList<View>::ClearRows() {
         model->removeRows(left - n, n);
         between();
     }
-    for (QTreeWidgetItem* row : std::exchange(pending_, {})) {
-        delete row;
-        between();
-    }
+    pending_.clear();
 }
 
 template <typename View> void ShownWorkList<View>::AddRow(const Row& row) {
-    pending_ << MakeListItem(row, parts_.columnCount);
+    pending_.push_back(MakeRowCells(row, parts_.columnCount));
 }
 
 template <typename View> void ShownWorkList<View>::EndRows() {
-    AddInSlices(std::exchange(pending_, {}));
+    AddPending(std::exchange(pending_, {}), nullptr, {});
 }
 
 template <typename View> void ShownWorkList<View>::SortRows(const ListSort& sort) {
     // The rows are the sort's alone while it runs: none is in the list, and
     // none is left for a clearing of the list to delete under it.
-    QList<QTreeWidgetItem*> rows = parts_.list->invisibleRootItem()->takeChildren();
-    rows += std::exchange(pending_, {});
+    const QList<QTreeWidgetItem*> held = parts_.list->invisibleRootItem()->takeChildren();
+    std::vector<RowCells> cells = std::exchange(pending_, {});
+    std::vector<qsizetype> order;
     SortIndicator shown{};
     RunOffInterfaceThread([&] {
-        shown = SortRowItems(rows, sort, parts_.priorityKeyColumn, parts_.dateTimeKeyColumn);
+        shown = SortRowOrder(
+            order, held.size() + qsizetype(cells.size()),
+            [&](qsizetype row, int column) {
+                return row < held.size() ? held[row]->text(column)
+                                         : cells[size_t(row - held.size())].Text(column).toString();
+            },
+            sort, parts_.priorityKeyColumn, parts_.dateTimeKeyColumn);
     });
-    AddInSlices(rows);
+    AddPending(std::move(cells), &order, held);
     parts_.list->header()->setSortIndicator(shown.column, shown.order);
 }
 
 template <typename View>
-void ShownWorkList<View>::AddInSlices(const QList<QTreeWidgetItem*>& rows) {
+void ShownWorkList<View>::AddPending(std::vector<RowCells> cells,
+                                     const std::vector<qsizetype>* order,
+                                     const QList<QTreeWidgetItem*>& held) {
+    const qsizetype count = held.size() + qsizetype(cells.size());
+    AddInSlices(count, [&](qsizetype at) -> QTreeWidgetItem* {
+        const qsizetype row = order ? (*order)[size_t(at)] : at;
+        if (row < held.size()) return held[row];
+        return new WorkListItem(std::move(cells[size_t(row - held.size())]));
+    });
+}
+
+template <typename View>
+void ShownWorkList<View>::AddInSlices(qsizetype count,
+                                      const std::function<QTreeWidgetItem*(qsizetype)>& rowAt) {
     // A list on the screen lays all its rows out anew at every turn of the
     // interface: in one go, it does so once.
-    if (parts_.list->isVisible()) {
-        parts_.list->addTopLevelItems(rows);
-        return;
-    }
+    const bool shown = parts_.list->isVisible();
     const Clock& clock = needs_.clock;
     qint64 sliceStart = clock.MonotonicMs();
-    for (qsizetype at = 0; at < rows.size();) {
-        const qsizetype n = qMin<qsizetype>(kRowsPerAdd, rows.size() - at);
-        parts_.list->addTopLevelItems(rows.mid(at, n));
+    QList<QTreeWidgetItem*> rows;
+    for (qsizetype at = 0; at < count;) {
+        const qsizetype n = shown ? count : qMin<qsizetype>(kRowsPerAdd, count - at);
+        rows.clear();
+        rows.reserve(n);
+        for (qsizetype i = 0; i < n; ++i)
+            rows << rowAt(at + i);
+        parts_.list->addTopLevelItems(rows);
         at += n;
-        if (at < rows.size() &&
+        if (at < count &&
             clock.MonotonicMs() - sliceStart >= WorkListBuildCore::kInterfaceSliceMs) {
             needs_.feedback.ProcessEvents();
             sliceStart = clock.MonotonicMs();
