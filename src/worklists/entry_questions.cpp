@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <limits>
 #include <mutex>
-#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -59,9 +58,6 @@ struct EntryQuestions::Shared {
     // while the questions wait, ahead by kAhead, the entry that wakes them.
     std::atomic<qsizetype> taken{0};
     std::atomic<qsizetype> resumeAt{std::numeric_limits<qsizetype>::max()};
-    // One in-use test asked by the walk, answered before the next entry.
-    std::optional<QString> asked;
-    std::optional<bool> askedAnswer;
     // The paths being tested: the test holds its file for a moment, and a
     // second test of it then would find it taken.
     std::vector<QString> testing;
@@ -109,22 +105,11 @@ struct EntryQuestions::Shared {
         const qsizetype n = entries.size();
         std::unique_lock<std::mutex> lock(mutex);
         while (!stop) {
-            if (asked && !askedAnswer) {
-                const QString path = *asked;
-                asked.reset();
-                bool inUse = true;
-                Alone(lock, {path}, [&] { inUse = Test(path); });
-                askedAnswer = inUse;
-                walkCv.notify_all();
-                continue;
-            }
             const qsizetype last = qMin(n, taken + kAhead);
             if (next >= last) {
                 if (next < n) {
                     resumeAt = qMin<qsizetype>(resumeAt, next - kAhead + kAhead / 4);
-                    workCv.wait(lock, [&] {
-                        return stop || (asked && !askedAnswer) || next < taken + kAhead;
-                    });
+                    workCv.wait(lock, [&] { return stop || next < taken + kAhead; });
                 } else {
                     workCv.wait(lock);
                 }
@@ -155,11 +140,10 @@ struct EntryQuestions::Shared {
     }
 
     // Waits under `lock`, the interface running, until `count` entries are
-    // answered, or the walk's own question is.
-    void WaitFor(std::unique_lock<std::mutex>& lock, qsizetype count,
-                 const std::function<bool()>& done) {
+    // answered.
+    void WaitFor(std::unique_lock<std::mutex>& lock, qsizetype count) {
         wakeAt = count;
-        WaitLettingInterfaceRun(lock, walkCv, done);
+        WaitLettingInterfaceRun(lock, walkCv, [&] { return answered >= count; });
         wakeAt = -1;
     }
 };
@@ -222,7 +206,7 @@ EntryAnswers EntryQuestions::Answers(qsizetype index) {
     }
     if (s.answered <= index) {
         const qsizetype count = qMin(index + kAhead / 2, s.entries.size());
-        s.WaitFor(lock, count, [&] { return s.answered >= count; });
+        s.WaitFor(lock, count);
     }
     answeredSeen_ = s.answered;
     return s.answers[size_t(index)];
@@ -236,19 +220,6 @@ void EntryQuestions::InterfaceRan(qsizetype next) {
     s.next = s.answered = s.taken = answeredSeen_ = next;
     s.resumeAt = std::numeric_limits<qsizetype>::max();
     s.workCv.notify_all();
-}
-
-bool EntryQuestions::InUse(const QString& path) {
-    Shared& s = *shared_;
-    if (threads_.empty()) return s.Test(path);
-    std::unique_lock<std::mutex> lock(s.mutex);
-    s.asked = path;
-    s.askedAnswer.reset();
-    s.workCv.notify_all();
-    s.WaitFor(lock, -1, [&] { return s.askedAnswer.has_value(); });
-    const bool inUse = *s.askedAnswer;
-    s.askedAnswer.reset();
-    return inUse;
 }
 
 } // namespace velmora

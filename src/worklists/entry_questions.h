@@ -27,7 +27,7 @@ struct EntryAnswers {
 // listing's order while the rows stay on the interface thread. Only the
 // names the walk may list (by what their names say, against the filter as it
 // stood when the walk began) are tested for use; a name the walk renamed, or
-// that the filter admits only since, is asked through InUse. An answer
+// that the filter admits only since, is the walk's to ask in its turn. An answer
 // counts only if its question began after the walk last let the interface
 // run (InterfaceRan), as it would asked in its turn.
 class EntryQuestions {
@@ -58,9 +58,6 @@ class EntryQuestions {
     // taken in order. Waits for them, the interface running, when the
     // questions have not got that far.
     EntryAnswers Answers(qsizetype index);
-    // The in-use test of one path, asked on the questions' threads before
-    // their next entry; waited for as Answers is.
-    bool InUse(const QString& path);
     // The interface has run (the walk's own turn of it): whatever it did
     // may have changed the folder, so the answers of the entries from
     // `next` on are asked again.

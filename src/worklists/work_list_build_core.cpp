@@ -189,10 +189,9 @@ WorkListBuildCore::Step WorkListBuildCore::TakeEntry(Walker& walker, qsizetype i
     answered = answered && answers.asked;
     double lengthMs = 0.0;
     if (!s.OmitFileLengths) {
-        const bool inUse = answered           ? answers.inUse
-                           : walker.questions ? walker.questions->InUse(path)
-                                              : IsFileInUse(path, s.FileInUseTestMode);
-        if (inUse) return Step::Next;
+        // A file renamed on the way, or one the filter admits only since it
+        // was asked ahead, is asked in its turn.
+        if (answered ? answers.inUse : IsFileInUse(path, s.FileInUseTestMode)) return Step::Next;
         lengthMs = answered && answers.storedLengthMs > 0 ? answers.storedLengthMs
                    : answered ? MeasuredLength(walker.sourceFolder, path, name)
                               : LengthOf(walker.sourceFolder, path, name);

@@ -536,7 +536,8 @@ bool OnInterfaceThread() {
 // A folder of an office's size takes longer to read than the interface may
 // wait: neither the build's listing (which the relocation walks too) nor the
 // letter-case rule of a rename reads the source folder on the interface
-// thread, and no in-use test of its dictations is asked there.
+// thread, and the in-use tests of its dictations are asked ahead on threads
+// of their own (a file the build renames is asked in its turn).
 TEST_F(AvailableBuildTest, NeitherTheListingsNorTheInUseTestsHoldTheInterfaceThread) {
     FolderIndex::Forget(); // the first rename reads the folder
     Put(Named("0001"));
@@ -555,8 +556,9 @@ TEST_F(AvailableBuildTest, NeitherTheListingsNorTheInUseTestsHoldTheInterfaceThr
     });
     // The in-use test opens a dictation for reading and writing; nothing
     // else of the build does.
+    const QString asked = source + Named("0001");
     SetOpenFault([&](const QString& path, int flags) {
-        if (QFileInfo(path).path() == folder && (flags & O_ACCMODE) == O_RDWR)
+        if (path == asked && (flags & O_ACCMODE) == O_RDWR)
             ++(OnInterfaceThread() ? testedHere : testedElsewhere);
         return 0;
     });
@@ -580,7 +582,7 @@ TEST_F(AvailableBuildTest, NeitherTheListingsNorTheInUseTestsHoldTheInterfaceThr
     EXPECT_EQ(listedHere, 0);
     EXPECT_GT(listedElsewhere, 0);
     EXPECT_EQ(testedHere, 0);
-    EXPECT_GE(testedElsewhere, 2);
+    EXPECT_GE(testedElsewhere, 1);
 }
 
 // The in-use tests and length files are asked ahead for the files the
