@@ -16,13 +16,15 @@
 namespace velmora {
 
 namespace {
-// The entries a thread of questions takes at a time, and how many more a
-// walk that caught up with them waits for: one meeting of the threads for
-// a batch, not for each entry.
+// The entries a thread of questions takes at a time: one meeting of the
+// threads for a batch, not for each entry. A walk that caught up with the
+// questions waits for half their lead, for the same reason.
 constexpr qsizetype kBatch = 16;
 // The questions' threads: a question costs more than the walk's own work
 // on an entry, most of it the system's, whose calls scale poorly between
-// the threads of one process: a few, one core left to the interface.
+// the threads of one process: a few, one core left to the interface, and
+// one for each 2,000 entries (a thread costs more to start than a few
+// hundred questions).
 constexpr unsigned kMostThreads = 3;
 constexpr qsizetype kPerThread = 2000;
 } // namespace
@@ -150,8 +152,6 @@ struct EntryQuestions::Shared {
 
 EntryQuestions::EntryQuestions(const QStringList& entries, Rules rules)
     : shared_(std::make_shared<Shared>(entries, std::move(rules))) {
-    // A thread costs more to start than a few hundred questions: a small
-    // folder gets fewer.
     const unsigned cores = std::thread::hardware_concurrency();
     const unsigned wanted =
         unsigned(qMin<qsizetype>(kMostThreads, 1 + entries.size() / kPerThread));

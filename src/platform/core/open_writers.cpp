@@ -44,10 +44,9 @@ constexpr long long kReadAgainNs = 1'000'000'000;
 constexpr long long kReadingLifeNs = 1'500'000'000;
 // The longest step of a reading made at once.
 constexpr long long kStepNs = 5'000'000;
-// Readings go on in the background this long after the last question, and
-// after a reading asked for ahead.
+// Readings go on in the background this long after the last question the
+// table answered; a reading is asked for ahead only within it.
 constexpr long long kKeepReadingNs = 60'000'000'000;
-constexpr long long kAheadNs = 10'000'000'000;
 // An inode number for a descriptor whose fdinfo gives none (Linux before
 // 5.14).
 constexpr unsigned long long kNoInode = ~0ull;
