@@ -10,7 +10,9 @@
 // setter (to 2 s) so that the listing's age passes it without a 35 s idle,
 // and runs against a server without MLSD (LIST and MDTM, as vsftpd at its
 // defaults), or with it. Counters give the server's commands per file, and
-// curl's time for one look (MDTM and SIZE) at each file of the queue.
+// curl's time for one look (MDTM and SIZE) at each file of the queue. On a
+// server without MLSD the files are looked at as they are listed: a row of
+// its own gives what those looks cost for 10 to 1,000 files.
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -288,6 +290,105 @@ BENCHMARK(BM_FtpQueueListedAWindowBefore)
     ->ArgNames({"files", "mlsd"})
     ->Args({10, 0})
     ->Args({10, 1})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A folder of 10, 100 and 1,000 dictations on a server without MLSD (LIST
+// gives the minute, MDTM the second), whose files are looked at as they are
+// listed, all of them queued. looks_ms: from the list shown to the last
+// file's look; looks_longest_pause_ms: the interface's longest pause
+// meanwhile; curl_looks_ms: curl's looks at the same files in one process.
+// A window after the last look, Download fetches the queue with no wait:
+// total_ms, from the press to " DOWNLOAD COMPLETE".
+void BM_FtpQueueLookedAtWhenListed(benchmark::State& bench) {
+    const int files = int(bench.range(0));
+    test::FtpServer::Options options;
+    options.refused = {QStringLiteral("MLSD"), QStringLiteral("MLST")};
+    Office o(options);
+    if (!o.Open()) {
+        bench.SkipWithError("no FTP server or no settings");
+        return;
+    }
+    const std::chrono::milliseconds window(2000);
+    o.view->SetSettleWindow(window);
+    QStringList names;
+    for (int i = 0; i < files; ++i)
+        names << QStringLiteral("%1 0 Author 1 15 2026 9 0 R1 0 0_.wav").arg(i, 6, 10, QChar(u'0'));
+    double looks = 0, total = 0, curlLooks = 0;
+    qint64 looksHeld = 0, downloadHeld = 0;
+    QStringList commands;
+    for (auto _ : bench) {
+        ServeFiles(o, names, 0);
+        const qsizetype logged = o.server.Log().size();
+        o.complete = false;
+        o.window->bConnect->click();
+        if (!WaitFor([&] { return o.window->listFtpList->count() == files; }, 60000)) {
+            bench.SkipWithError("not listed");
+            break;
+        }
+        QElapsedTimer took;
+        took.start();
+        qint64 held = 0;
+        {
+            const bench::Heartbeat heartbeat;
+            const bool looked = WaitFor(
+                [&] {
+                    return o.server.Log().mid(logged).count(QStringLiteral("CMD MDTM")) == files;
+                },
+                600000);
+            held = heartbeat.LongestNsNow();
+            if (!looked) {
+                bench.SkipWithError("the listed files were not looked at");
+                break;
+            }
+        }
+        looks += double(took.nsecsElapsed()) / 1e9;
+        looksHeld = qMax(looksHeld, held);
+        o.view->cmdFtpListToDownload_Click();
+        WaitFor([] { return false; }, int(window.count()) + 500);
+        const qsizetype before = o.server.Log().size();
+        const bench::Heartbeat heartbeat;
+        took.restart();
+        o.window->bDownload->click();
+        const bool done = WaitFor([&] { return o.complete; }, 600000);
+        const double seconds = double(took.nsecsElapsed()) / 1e9;
+        downloadHeld = qMax(downloadHeld, heartbeat.LongestNs());
+        commands = o.server.Log().mid(before);
+        WaitFor([&] { return o.window->bConnect->isEnabled(); }, 10000);
+        if (!done || !QDir(o.root.path()).isEmpty()) {
+            bench.SkipWithError("the queue was not downloaded and deleted");
+            break;
+        }
+        total += seconds;
+        ClearFolder(o.queue);
+        ServeFiles(o, names, 0);
+        const double curled = CurlFetchAndDelete(o, names, true);
+        if (curled < 0) {
+            bench.SkipWithError("curl failed");
+            break;
+        }
+        curlLooks += curled;
+        ClearFolder(o.root.path());
+    }
+    const double n = double(qMax<qint64>(1, bench.iterations()));
+    bench.counters["looks_ms"] = looks * 1000 / n;
+    bench.counters["looks_per_file_ms"] = looks * 1000 / n / files;
+    bench.counters["curl_looks_ms"] = curlLooks * 1000 / n;
+    bench.counters["looks_longest_pause_ms"] = double(looksHeld) / 1e6;
+    bench.counters["total_ms"] = total * 1000 / n;
+    bench.counters["longest_pause_ms"] = double(downloadHeld) / 1e6;
+    // The Download's commands, per file: the second look before the bytes
+    // and the look after them, nothing more.
+    for (const char* verb : {"MDTM", "SIZE", "LIST", "NOOP"})
+        bench.counters[std::string(verb) + "_per_file"] =
+            double(commands.count(QStringLiteral("CMD ") + QLatin1String(verb))) / files;
+}
+BENCHMARK(BM_FtpQueueLookedAtWhenListed)
+    ->ArgName("files")
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -22,6 +22,7 @@
 #include "platform/core/paths.h"
 #include "settings/run_state.h"
 #include "shell/main_window.h"
+#include "tests/support/menu_command.h"
 
 namespace velmora::soak {
 
@@ -60,7 +61,7 @@ class SoakDialogs : public Dialogs {
         }
         return DialogAnswer::Cancel;
     }
-    std::optional<QString> Input(const QString&, const QString&, const QString&) override {
+    std::optional<QString> Input(const QString&, const QString&, const QString&, int) override {
         return std::nullopt;
     }
     // Each action has its own few tries.
@@ -182,7 +183,7 @@ class Workstation {
         exiting_ = true;
         log_.Write("exit");
         tick_.stop();
-        w.mnuExit->trigger();
+        test::ChooseMenuCommand(w.mnuExit);
         w.cmdExitYes->click();
     }
 

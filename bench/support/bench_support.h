@@ -70,7 +70,7 @@ class SilentDialogs : public Dialogs {
     DialogAnswer Ask(const QString&, const QString&, DialogButtons, DialogIcon) override {
         return DialogAnswer::Ok;
     }
-    std::optional<QString> Input(const QString&, const QString&, const QString&) override {
+    std::optional<QString> Input(const QString&, const QString&, const QString&, int) override {
         return std::nullopt;
     }
 };

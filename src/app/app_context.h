@@ -46,6 +46,9 @@ class AppContext {
     WorkFilterCriteria workFilter;
     // The media player, made by the main window once it exists; null before.
     MoviePlayer* player = nullptr;
+    // The mark this run was started with as the new program on trial of an
+    // upgrade (TakeTrialMark); empty otherwise.
+    QString trialMark;
 };
 
 } // namespace velmora

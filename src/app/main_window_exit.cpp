@@ -21,14 +21,16 @@
 #include "platform/ftp/ftp_client.h"
 #include "shell/status_panel_bar.h"
 #include "shell/twips.h"
+#include "startup/upgrade_record.h"
 #include "worklists/ui/work_list_busy_state.h"
 
 namespace velmora {
 
 namespace {
 
-// The hourglass over the whole screen, or the one a refresh sets on the
-// window alone (so that its progress panels keep the arrow).
+// The hourglass over the whole screen, or the one the refreshes and a job's
+// finishing set on the window alone (so that the progress panels keep the
+// arrow).
 bool HourglassShown(const QWidget& window) {
     const QCursor* cursor = QGuiApplication::overrideCursor();
     if (cursor && cursor->shape() == Qt::WaitCursor) return true;
@@ -123,6 +125,9 @@ void MainWindowExit::cmdExitYes_Click() {
         FileOps::WriteFileAtomic(PedalShutdownFilePath(context_.programFolder),
                                  PedalShutdownRecord());
     services_.pause(1);
+    // The user's own exit of a new program on trial: its upgrade holds, once
+    // it has ended with success.
+    NoteTrial(context_.programFolder, context_.trialMark, TrialNote::UserExited);
     services_.endProgram();
 }
 

@@ -1,6 +1,7 @@
 #include "app/subsystem_services.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -53,6 +54,7 @@
 #include "player/winding.h"
 #include "shell/main_window.h"
 #include "shell/main_window_workstation_view.h"
+#include "shell/menu_bar_keys.h"
 #include "shell/slider_keys.h"
 #include "startup/session_settings.h"
 #include "worklists/old_completed_purge.h"
@@ -146,6 +148,7 @@ AvailableRefreshHooks SubsystemServices::AvailableRefreshHooksFor() {
         return names;
     };
     hooks.selectFilterRecall = [this](int index) { configuration->SelectFilterRecall(index); };
+    hooks.refillSourceChoices = [this] { configuration->RebuildSourceCombo(); };
     hooks.settingsDialogVisible = [this] { return configuration->isVisible(); };
     hooks.endProgram = [this] { endProgram(); };
     return hooks;
@@ -358,6 +361,11 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     pedalHooks.getWatcherData = [self, pedalWindow] {
         return self->pedalsense->GetData(pedalWindow->MyMonitor);
     };
+    // The exit question and any box (they are modal) take the pedal as they
+    // take the keys.
+    pedalHooks.questionShown = [pedalWindow] {
+        return pedalWindow->frameExit->isVisible() || QApplication::activeModalWidget();
+    };
     s->pedalInputs = std::make_unique<PedalInputs>(
         state, context.programFolder, window.TmrHIDRead, window.tmrSerialFootPedal,
         *s->configuration, std::make_unique<QtSerialLineSource>(), std::move(pedalHooks));
@@ -558,11 +566,11 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     s->mediaStream =
         std::make_unique<MediaStream>(context.programFolder, state, settings, clock,
                                       context.dialogs, *s->player, window, std::move(streamHooks));
-    s->windowConnections_ << QObject::connect(window.mnuImportWork, &QAction::triggered, &window,
-                                              [self] { self->mediaImport->ImportWorkFromMedia(); });
-    s->windowConnections_ << QObject::connect(
-        window.mnuStreamWork, &QAction::triggered, &window,
-        [self] { self->mediaStream->StreamWorkFromMedia(MediaStream::kDialogMode); });
+    s->windowConnections_ << ConnectMenuCommand(
+        window.mnuImportWork, &window, [self] { self->mediaImport->ImportWorkFromMedia(); });
+    s->windowConnections_ << ConnectMenuCommand(window.mnuStreamWork, &window, [self] {
+        self->mediaStream->StreamWorkFromMedia(MediaStream::kDialogMode);
+    });
     s->jobs = std::make_unique<JobLifecycle>(state, settings, context.dialogs, clock, window,
                                              *s->completedList, s->JobLifecycleHooksFor(window));
     s->pause = [&clock](double seconds) { PauseSeconds(clock, seconds); };

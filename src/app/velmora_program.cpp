@@ -8,11 +8,14 @@
 #include "shell/main_window.h"
 #include "startup/upgrade_record.h"
 
+#include <QTimer>
+
 namespace velmora {
 
 VelmoraProgram::VelmoraProgram(const QString& programFolder, Clock& clock, Dialogs& dialogs,
                                Shell& shell, MediaOutputs outputs)
     : context_(programFolder, clock, dialogs, shell), outputs_(std::move(outputs)) {
+    context_.trialMark = TakeTrialMark();
     // The splash makes, checks and compacts the database on the closed file;
     // the main window opens it when the splash hands over.
     splash_ = std::make_unique<InitSplashWindow>(context_.programFolder, context_.runState,
@@ -24,6 +27,7 @@ VelmoraProgram::VelmoraProgram(const QString& programFolder, Clock& clock, Dialo
 VelmoraProgram::~VelmoraProgram() = default;
 
 bool VelmoraProgram::Start() {
+    splash_->trialMark = context_.trialMark;
     if (splash_->Load() == InitSplashWindow::LoadResult::EndProgram) return false;
     splash_->show();
     splash_->activateWindow();
@@ -51,10 +55,15 @@ void VelmoraProgram::ShowMainWindow() {
     });
     loadStep_->frmMain_Load();
     window.show();
-    // The start-up is through, the settings open and the window shown: only
-    // a program that runs here gets this far, and an upgrade on trial is
-    // proven.
-    ConfirmUpgradedProgramRuns(context_.programFolder);
+    // The start-up is through, the settings open and the window shown: the
+    // new program on trial says so, and again once its window has stayed
+    // while its event loop went on.
+    if (NoteTrial(context_.programFolder, context_.trialMark, TrialNote::WindowShown)) {
+        QTimer::singleShot(int(kTrialSettledMs), &window, [this, &window] {
+            if (window.isVisible())
+                NoteTrial(context_.programFolder, context_.trialMark, TrialNote::WindowStays);
+        });
+    }
 }
 
 } // namespace velmora

@@ -23,7 +23,7 @@ bool Exec(QSqlQuery& q) {
 } // namespace
 
 QString FilterNameFromInput(const QString& typed) {
-    QString name = typed.left(30);
+    QString name = typed.left(kFilterNameLength);
     for (QChar& c : name) {
         const char16_t u = c.unicode();
         const bool kept = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') ||

@@ -77,6 +77,9 @@ class FilterDefinitions {
     SettingsDatabase& database_;
 };
 
+// The most characters of a filter name.
+inline constexpr int kFilterNameLength = 30;
+
 // A typed filter name as it is stored: the first 30 characters, each one
 // not a letter, digit, blank, "-" or ":" replaced by "-".
 QString FilterNameFromInput(const QString& typed);

@@ -72,9 +72,7 @@ bool HasFineTime(const FtpFileFacts& facts) {
 
 FtpPlacement CompareLooks(const FtpFileFacts& before, const FtpFileFacts& after,
                           std::optional<qint64> expected) {
-    const bool knewIt = before.size || !before.modified.isEmpty() || !before.listed.isEmpty();
-    if (knewIt && !after.size && after.modified.isEmpty() && after.listed.isEmpty())
-        return FtpPlacement::Gone;
+    if (before.Found() && !after.Found()) return FtpPlacement::Gone;
     const auto differ = [](const QString& a, const QString& b) {
         // A listing's times of two kinds say nothing of each other.
         return !a.isEmpty() && !b.isEmpty() && a.section(u'=', 0, 0) == b.section(u'=', 0, 0) &&
@@ -86,6 +84,13 @@ FtpPlacement CompareLooks(const FtpFileFacts& before, const FtpFileFacts& after,
         differ(before.listed, after.listed))
         return FtpPlacement::Changed;
     return FtpPlacement::Verified;
+}
+
+FtpLook FirstLookOf(const FtpLook& taken, const std::optional<FtpLook>& listed) {
+    if (listed && listed->facts.Found() && !HasFineTime(taken.facts) &&
+        CompareLooks(listed->facts, taken.facts, std::nullopt) == FtpPlacement::Verified)
+        return *listed;
+    return taken;
 }
 
 FtpPlacement FtpFileTransfer::Prepare(const QString& name, std::optional<qint64> listedSize,
@@ -105,11 +110,12 @@ FtpPlacement FtpFileTransfer::Prepare(const QString& name, std::optional<qint64>
     }
     reference_ = last_ = first_;
     const FtpFileFacts& known = first_.facts;
-    if (!known.size && known.modified.isEmpty() && known.listed.isEmpty())
-        return FtpPlacement::Verified;
+    if (!known.Found()) return FtpPlacement::Verified;
     if (waitForWindow && !WaitUntil(first_.atMs + settleWindow_.count()))
         return FtpPlacement::Halted;
-    if (SettleLeftMs() > 0) return TakeFineTime();
+    // Within the window: the look after the download is held against the
+    // first, the look where the window starts.
+    if (SettleLeftMs() > 0) return FtpPlacement::Verified;
     // The window has passed: the second look now, before any byte.
     FtpLook second;
     const int looked = client_.FileFacts(0, name, second.facts, known.listed);
@@ -120,30 +126,11 @@ FtpPlacement FtpFileTransfer::Prepare(const QString& name, std::optional<qint64>
     last_ = second;
     const FtpPlacement compared = CompareLooks(known, second.facts, std::nullopt);
     if (compared != FtpPlacement::Verified) return compared;
-    // Settled: the look after the download is held against this one.
-    reference_ = second;
+    // Settled: the look after the download is held against this one, where
+    // the two agree at its precision (MDTM's second against a LIST line's
+    // minute shows nothing of the seconds between them).
+    if (HasFineTime(known) || !HasFineTime(second.facts)) reference_ = second;
     return FtpPlacement::Verified;
-}
-
-FtpPlacement FtpFileTransfer::TakeFineTime() {
-    const FtpFileFacts& known = first_.facts;
-    if (HasFineTime(known)) return FtpPlacement::Verified;
-    // LIST gives the minute: a rewrite at the same size within it would pass
-    // the look after the download. MDTM, taken now and before any byte, is
-    // part of the first look (its window still runs from the listing), so
-    // that the look after is held against a time of its own precision.
-    FtpLook fine;
-    const int looked = client_.FileFacts(0, name_, fine.facts, known.listed);
-    fine.atMs = clock_.MonotonicMs();
-    if (looked == FCE_ERR_HALTED) return FtpPlacement::Halted;
-    // Unanswered: the look after decides, and where it has a finer time
-    // than the reference the file stays on the server (a connection that
-    // cannot be had fails the download as it would the look).
-    if (looked < 0) return FtpPlacement::Verified;
-    last_ = fine;
-    const FtpPlacement compared = CompareLooks(known, fine.facts, std::nullopt);
-    if (compared == FtpPlacement::Verified) reference_ = fine;
-    return compared;
 }
 
 bool FtpFileTransfer::MakeStagingFolder(QString& folder) const {

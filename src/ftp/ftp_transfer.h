@@ -79,6 +79,12 @@ bool HasFineTime(const FtpFileFacts& facts);
 FtpPlacement CompareLooks(const FtpFileFacts& before, const FtpFileFacts& after,
                           std::optional<qint64> expected);
 
+// The first look of a file from one taken now (`taken`) and what the
+// listing gave of it (`listed`, from when the listing was read): the
+// listing's, which starts the window earlier, where the look taken now has
+// no finer time than it and finds the file the same; else the look taken.
+FtpLook FirstLookOf(const FtpLook& taken, const std::optional<FtpLook>& listed);
+
 class FtpFileTransfer {
   public:
     static constexpr int kDriverCallsPerTick = 25;
@@ -94,13 +100,14 @@ class FtpFileTransfer {
 
     // The looks before the bytes of `name` are asked for. firstLook: the
     // file's first look (from the listing, or taken for the whole queue);
-    // without one it is taken now. Where the first look is a window or more
-    // old (after waiting what is left of it when `waitForWindow`), the second
-    // look is taken too, so that a file still changing costs no download:
-    // Changed or Gone then tell the file not to be fetched, and a file the
-    // same in both looks has settled. Within the window, a first look whose
-    // time is no finer than the minute gets MDTM's now (Changed or Gone
-    // where it shows a change).
+    // without one it is taken now. Within the window the first look is what
+    // the look after the download is held against. Where it is a window or
+    // more old (after waiting what is left of it when `waitForWindow`), the
+    // second look is taken too, so that a file still changing costs no
+    // download: Changed or Gone then tell the file not to be fetched, and a
+    // file the same in both looks has settled; the look after the download
+    // is then held against the second, unless that has a finer time than
+    // the first (the file's sameness at that precision is not shown).
     // Verified: Fetch may follow; Halted: a wait was ended. listedSize: the
     // size the server listed, if any.
     FtpPlacement Prepare(const QString& name, std::optional<qint64> listedSize,
@@ -153,9 +160,6 @@ class FtpFileTransfer {
     // Closed, LookFailed or Halted for a file not to be taken; Verified when
     // it is the same (size `received`).
     FtpPlacement LookAgain(std::optional<qint64> received);
-    // Within the window, MDTM added to a first look without a time to the
-    // second, before any byte.
-    FtpPlacement TakeFineTime();
     // The queue folder's staging folder, made where it is not; a file in its
     // place is moved aside under a numbered name. False where neither helps.
     bool MakeStagingFolder(QString& folder) const;

@@ -36,7 +36,6 @@ QString AsNameField(QString name) {
 // A blank or "_" would cost the name its shape, a "/" would fail the rename,
 // a line feed would reach records.
 QString CleanReference(const QString& reference) {
-    constexpr qsizetype kReferenceLength = 15;
     QString field;
     for (const char32_t c : reference.toUcs4()) {
         if (field.size() == kReferenceLength) break;

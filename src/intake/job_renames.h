@@ -26,6 +26,9 @@ struct JobNameFields {
 // the user after a failure, with the file and CurrentFileName as they were.
 enum class RenameResult { Renamed, Unchanged, Cancelled };
 
+// The most characters of a Reference.
+inline constexpr int kReferenceLength = 15;
+
 // A Reference as one field of a name: its first 15 characters, each one
 // that is not an ASCII letter, a digit or "-" written as "-".
 QString CleanReference(const QString& reference);

@@ -66,6 +66,11 @@ bool PedalInputs::Dispatch() {
     // The centre pedal runs the whole Play action, whose boxes and pauses
     // let ticks run meanwhile: none of them may start a second dispatch.
     if (dispatching_) return false;
+    // Under a question a press does what a key typed outside it does:
+    // nothing, and it is spent, so that nothing opens or plays behind the
+    // question nor once it is answered. A release still stops what ran
+    // before the question showed.
+    if (state_.PedalState != 0 && hooks_.questionShown && hooks_.questionShown()) return true;
     dispatching_ = true;
     struct Clear {
         bool& flag;

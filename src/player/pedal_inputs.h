@@ -27,6 +27,9 @@ struct PedalInputHooks {
     std::function<bool()> stopEnabled;
     // The watcher's reports since the last call (GetData with MyMonitor).
     std::function<QByteArray()> getWatcherData;
+    // Whether a question or box of the program is shown (the exit
+    // question, a message box): a press is then spent on nothing.
+    std::function<bool()> questionShown;
 };
 
 // The state rule every input applies after updating the three held flags:
@@ -69,7 +72,8 @@ class PedalInputs {
     void SetPedal(Pedal pedal, bool held);
     void ReleaseAll();
     bool ButtonsAllowDispatch() const;
-    // Runs the dispatcher; false when one already runs.
+    // Runs the dispatcher; false when one already runs (the change waits
+    // for a later tick). A press under a question counts as handled.
     bool Dispatch();
 
     RunState& state_;

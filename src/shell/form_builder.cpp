@@ -12,7 +12,9 @@
 #include <QListWidget>
 #include <QPalette>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include "shell/slider_keys.h"
@@ -24,6 +26,18 @@ namespace {
 template <class W> W* Named(W* widget, const char* name) {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
+}
+
+// The designed height of these (195 twips, 13 pixels) is a pixel short of
+// the style's mark, which would lose its lower edge.
+void PlaceMarked(QWidget* button, QStyle::PixelMetric mark, int left, int top, int width,
+                 int height) {
+    Place(button, left, top, width, height);
+    const QRect placed = button->geometry();
+    const int need = button->style()->pixelMetric(mark, nullptr, button);
+    if (placed.height() >= need) return;
+    const int grow = need - placed.height();
+    button->setGeometry(placed.x(), placed.y() - grow / 2, placed.width(), need);
 }
 } // namespace
 
@@ -109,8 +123,15 @@ QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, int 
                  int width, int height) {
     auto* check = Named(new QCheckBox(caption, parent), name);
     check->setFocusPolicy(Qt::TabFocus);
-    Place(check, left, top, width, height);
+    PlaceMarked(check, QStyle::PM_IndicatorHeight, left, top, width, height);
     return check;
+}
+
+QRadioButton* Option(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                     int width, int height) {
+    auto* option = Named(new QRadioButton(caption, parent), name);
+    PlaceMarked(option, QStyle::PM_ExclusiveIndicatorHeight, left, top, width, height);
+    return option;
 }
 
 QSlider* Slider(QWidget* parent, const char* name, int minimum, int maximum, int left, int top,

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QCheckBox;
+class QRadioButton;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -45,8 +46,12 @@ QLineEdit* FocusBox(QWidget* parent, int left, int top, int width, int height);
 QLineEdit* Box(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
                int height);
 QComboBox* Combo(QWidget* parent, const char* name, int left, int top, int width, int height);
+// A check box or an option button: a height too small for the style's mark
+// grows about its middle to hold it.
 QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, int left, int top,
                  int width, int height);
+QRadioButton* Option(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                     int width, int height);
 // A slider that Tab reaches; SliderKeys tells of its moves by key.
 QSlider* Slider(QWidget* parent, const char* name, int minimum, int maximum, int left, int top,
                 int width, int height);

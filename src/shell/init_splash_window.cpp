@@ -402,7 +402,7 @@ InitSplashWindow::LoadResult InitSplashWindow::Load() {
 
     // A bootstrap at work takes the program folder when it is ready: this
     // start must neither take it first nor hand the upgrade over again.
-    if (UpgradeBeingFinished(programFolder_)) {
+    if (UpgradeBeingFinished(programFolder_, trialMark)) {
         dialogs_.Tell(rs.ProductTitle + QStringLiteral(" - Upgrade Being Finished"),
                       QStringLiteral("An upgrade of Velmora is being finished.") +
                           QStringLiteral("\n\r") +
@@ -450,7 +450,8 @@ InitSplashWindow::LoadResult InitSplashWindow::Load() {
     // An upgrade ended part-way is put back before anything reads the
     // settings (they may be the new program's); the new program on trial
     // itself goes on.
-    if (!RunningOnTrial() && !FinishInterruptedUpgrade(programFolder_, clock_.Now(), dialogs_))
+    if (!RunningOnTrial(programFolder_, trialMark) &&
+        !FinishInterruptedUpgrade(programFolder_, clock_.Now(), dialogs_))
         return LoadResult::EndProgram;
     RemoveStaleProgramTemps(programFolder_);
     if (!ProvideDatabase()) return LoadResult::EndProgram;

@@ -53,6 +53,9 @@ class InitSplashWindow : public QWidget {
     std::function<void()> showMainWindow;
     // Ends the program at once; by default leaves the event loop.
     std::function<void()> endProgram;
+    // The mark this program was started with when it is the new program on
+    // trial of an upgrade (TakeTrialMark); empty otherwise.
+    QString trialMark;
 
     // The place the splash takes on the screen.
     QPoint CentredPosition() const;

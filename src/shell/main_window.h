@@ -8,6 +8,7 @@
 
 #include "intake/intake_feedback.h"
 #include "shell/caption_label.h"
+#include "shell/status_line_box.h"
 
 class QAction;
 class QCheckBox;
@@ -214,7 +215,7 @@ class frmMain : public QMainWindow, public IntakeFeedback {
     QComboBox* comboFtpServerNames = nullptr;
     QSpinBox* UpDownFTPFolderRecall = nullptr;
     QPushButton* bConnect = nullptr;
-    QLineEdit* eMessage = nullptr;
+    StatusLineBox* eMessage = nullptr;
     QGroupBox* frameFtpFilename = nullptr;
     QComboBox* comboFtpFileTypesToList = nullptr;
     QCheckBox* chkFtpIncludeBytesInFileList = nullptr;

@@ -41,7 +41,10 @@ void frmMain::BuildDownloadView() {
     UpDownFTPFolderRecall->setFocusPolicy(Qt::TabFocus);
     form::Place(UpDownFTPFolderRecall, 4005, 45, 270, 330);
     bConnect = form::Button(c, "bConnect", QStringLiteral("Connect"), 4350, 30, 1140, 345);
-    eMessage = form::Box(c, "eMessage", QString(), 5580, 45, 3495, 330);
+    // A line wider than the box is shown whole, in two lines or a smaller font.
+    eMessage = new StatusLineBox(c);
+    eMessage->setObjectName(QStringLiteral("eMessage"));
+    form::Place(eMessage, 5580, 45, 3495, 330);
     eMessage->setReadOnly(true);
     eMessage->setFocusPolicy(Qt::NoFocus);
 

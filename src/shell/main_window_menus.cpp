@@ -61,10 +61,10 @@ void frmMain::BuildMenus() {
     // Alt, F10 and Alt+F reach the bar without access keys in its captions.
     new MenuBarKeys(bar, mnuFile);
 
-    connect(mnuCheckForUpdates, &QAction::triggered, this, [this] { mnuCheckForUpdates_Click(); });
-    connect(mnuAbout, &QAction::triggered, this, [this] { mnuAbout_Click(); });
-    connect(mnuExit, &QAction::triggered, this, [this] { mnuExit_Click(); });
-    connect(mnuDocuments, &QAction::triggered, this, [this] { mnuDocuments_Click(); });
+    ConnectMenuCommand(mnuCheckForUpdates, this, [this] { mnuCheckForUpdates_Click(); });
+    ConnectMenuCommand(mnuAbout, this, [this] { mnuAbout_Click(); });
+    ConnectMenuCommand(mnuExit, this, [this] { mnuExit_Click(); });
+    ConnectMenuCommand(mnuDocuments, this, [this] { mnuDocuments_Click(); });
 }
 
 void frmMain::mnuAbout_Click() {

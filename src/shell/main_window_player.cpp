@@ -135,6 +135,7 @@ void frmMain::BuildVideoArea() {
         form::Button(client_, "cmdVideoSize", QStringLiteral("Enlarge"), 9540, 5505, 1095, 270);
     cmdVideoSnapshot = form::Button(client_, "cmdVideoSnapshot", QStringLiteral("Snapshot"), 10680,
                                     5505, 1095, 270);
+    cmdVideoSnapshot->setToolTip(QStringLiteral("Save a snapshot of the current frame"));
 }
 
 } // namespace velmora

@@ -67,6 +67,8 @@ void frmMain::BuildAvailableView() {
                        "\"Parcelry\\Intake Path\\Velmora\" subfolders"));
     cmdResetAvailableWorkSort = form::Button(v, "cmdResetAvailableWorkSort",
                                              QStringLiteral("Default Sort"), 3720, 3510, 1140, 345);
+    cmdResetAvailableWorkSort->setToolTip(QStringLiteral(
+        "Reset the Available Work list sort to oldest work with highest priority first"));
     cmdPrintAvailableCompletedList[0] =
         form::Button(v, "cmdPrintAvailableCompletedList(0)", QStringLiteral(" Open Report"), 4920,
                      3510, 1260, 345);
@@ -126,6 +128,8 @@ void frmMain::BuildCompletedView() {
                                           QStringLiteral("Refresh List"), 60, 3510, 1140, 345);
     cmdResetCompletedWorkSort = form::Button(v, "cmdResetCompletedWorkSort",
                                              QStringLiteral("Default Sort"), 1260, 3510, 1140, 345);
+    cmdResetCompletedWorkSort->setToolTip(QStringLiteral(
+        "Reset the Completed Work list sort to oldest work with highest priority first"));
     cmdPrintAvailableCompletedList[1] =
         form::Button(v, "cmdPrintAvailableCompletedList(1)", QStringLiteral(" Open Report"), 2460,
                      3510, 1260, 345);
@@ -139,6 +143,9 @@ void frmMain::BuildCompletedView() {
                                          5640, 3510, 1140, 345, ButtonFace::Delete);
     cmdDeleteAllCompleted = form::Button(v, "cmdDeleteAllCompleted", QStringLiteral("Delete All"),
                                          6840, 3510, 1140, 345, ButtonFace::Delete);
+    cmdMoveToQueue->setToolTip(QStringLiteral("Move the selected file to the Available Work list"));
+    cmdDeleteOneCompleted->setToolTip(QStringLiteral("Delete the selected Completed file"));
+    cmdDeleteAllCompleted->setToolTip(QStringLiteral("Delete all the Completed files"));
 
     // Shown only while the Completed list is rebuilt.
     frameCompletedJobsHalt = form::Frame(v, "frameCompletedJobsHalt", 8040, 3420, 1155, 765);

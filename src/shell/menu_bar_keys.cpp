@@ -72,6 +72,13 @@ void SetMenuEntryEnabled(QAction* entry, bool on) {
     });
 }
 
+QMetaObject::Connection ConnectMenuCommand(QAction* entry, QObject* context,
+                                           std::function<void()> command) {
+    return QObject::connect(
+        entry, &QAction::triggered, context, [command = std::move(command)] { command(); },
+        Qt::QueuedConnection);
+}
+
 void MenuBarKeys::OpenFileMenu() {
     if (!fileMenu_ || !bar_->isVisible() || !bar_->isEnabled()) return;
     if (!fileMenu_->isVisible() || !fileMenu_->isEnabled()) return;

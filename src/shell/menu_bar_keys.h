@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QObject>
+
+#include <functional>
 
 class QAction;
 class QMenuBar;
@@ -37,5 +40,14 @@ class MenuBarKeys : public QObject {
 // last asked and its items are on again. Items follow their entry: none is
 // off for a reason of its own.
 void SetMenuEntryEnabled(QAction* entry, bool on);
+
+// Runs `command` when `entry` is chosen (a key through the bar, a click, an
+// item of an open menu), once the bar's own handling of that key or click
+// has ended. That handling goes on after the choice: it resets the bar and
+// hides the menu open by then. A command that lets the interface run (a
+// refresh's pauses, a box) would have the user's menu, opened meanwhile,
+// closed under the keys typed for it.
+QMetaObject::Connection ConnectMenuCommand(QAction* entry, QObject* context,
+                                           std::function<void()> command);
 
 } // namespace velmora

@@ -93,8 +93,8 @@ QString UpgradeBackupName(const QString& fileName, const QDateTime& stamp) {
     const QString base = dot > 0 ? fileName.left(dot) : fileName;
     const QDate d = stamp.date();
     const QTime t = stamp.time();
-    QString name = base + QStringLiteral(" upgraded ") + TwoDigits(d.month()) + QLatin1Char(' ') +
-                   TwoDigits(d.day()) + QLatin1Char(' ') +
+    QString name = base + QStringLiteral(" before upgrade ") + TwoDigits(d.month()) +
+                   QLatin1Char(' ') + TwoDigits(d.day()) + QLatin1Char(' ') +
                    QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')) + QLatin1Char(' ') +
                    TwoDigits(t.hour()) + QLatin1Char(' ') + TwoDigits(t.minute()) +
                    QLatin1Char(' ') + TwoDigits(t.second());
@@ -124,14 +124,12 @@ QString UnsafeDeliveryReason(const QString& upgradeFolder) {
     return QString();
 }
 
-bool UpgradeBeingFinished(const QString& programFolder) {
+bool UpgradeBeingFinished(const QString& programFolder, const QString& trialMark) {
     const UpgradeRecord record = UpgradeRecord::Read(programFolder);
     // A new program on trial is watched by the bootstrap that started it:
     // any other start waits for its verdict.
-    const bool trial = record.state == UpgradeRecord::State::Trial ||
-                       record.state == UpgradeRecord::State::Proven ||
-                       record.state == UpgradeRecord::State::Undoing;
-    if (trial && RunningOnTrial()) return false;
+    const bool trial = record.OnTrial() || record.state == UpgradeRecord::State::Undoing;
+    if (trial && RunningOnTrial(programFolder, trialMark)) return false;
     if (!trial && (record.state != UpgradeRecord::State::Unfinished || !record.blocked.isEmpty()))
         return false;
     QStringList bootstraps;
@@ -263,7 +261,7 @@ UpgradeOutcome UpgradeCheck::CheckOnce(const QDateTime& stamp, QString& blocked)
                          putDatabase
                    : record.blocked;
     };
-    if (record.state == UpgradeRecord::State::Proven) {
+    if (record.ProgramProven()) {
         // The new program showed that it runs and its bootstrap ended before
         // it put it in place: done now, and the new program starts in place
         // of this one (which must not run on its settings).
@@ -276,7 +274,7 @@ UpgradeOutcome UpgradeCheck::CheckOnce(const QDateTime& stamp, QString& blocked)
         return UpgradeOutcome::GoOn;
     }
     // The program on trial itself: the record waits for its proof.
-    if (record.state == UpgradeRecord::State::Trial) return UpgradeOutcome::GoOn;
+    if (record.OnTrial()) return UpgradeOutcome::GoOn;
     struct stat st;
     if (!LStat(upgradeFolder, &st) || !(S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))) {
         if (waits) {

@@ -16,9 +16,9 @@ class Shell;
 // with ".exe" where programs carry it.
 QString ProgramFileName(const QString& base);
 
-// The name an upgrade keeps a replaced file under, in its folder's Temp:
-// "<name> upgraded MM DD YYYY HH MM SS .<ext>" (no " .<ext>" for a file
-// without an extension).
+// The name an upgrade keeps a replaced file under, in its folder's Temp, the
+// file as it was before the upgrade: "<name> before upgrade MM DD YYYY HH MM
+// SS .<ext>" (no " .<ext>" for a file without an extension).
 QString UpgradeBackupName(const QString& fileName, const QDateTime& stamp);
 
 // Why a delivery must not be installed or run: the first link, foreign-owned,
@@ -35,10 +35,11 @@ bool IsUserPrivateGroup(const QString& userName, uint primaryGroup, uint group,
                         const QString& groupName, const QStringList& members);
 
 // Whether an upgrade handed over is being finished right now: the record
-// says it is unfinished and nothing blocked it, and a process of one of the
-// two bootstrap programs of this folder is running (the system's process
+// says it is unfinished and nothing blocked it, or a new program is on trial
+// that is not this one (started with `trialMark`), and a process of one of
+// the two bootstrap programs of this folder is running (the system's process
 // list shows what program file each process runs).
-bool UpgradeBeingFinished(const QString& programFolder);
+bool UpgradeBeingFinished(const QString& programFolder, const QString& trialMark = QString());
 
 enum class UpgradeOutcome {
     GoOn,      // nothing handed over: the start goes on

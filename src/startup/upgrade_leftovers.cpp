@@ -1,7 +1,9 @@
 #include "startup/upgrade_leftovers.h"
 
+#include "platform/core/dialogs.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/paths.h"
+#include "startup/upgrade_record.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,6 +51,29 @@ QString CopyToUpgradeLeftovers(const QString& file, const QString& tempFolder,
                                const QDateTime& stamp) {
     return KeepVerifiedCopy(file, UpgradeLeftoversFolder(tempFolder, stamp),
                             QFileInfo(file).fileName());
+}
+
+QString SetAsideText(const QString& leftoversFolder, const QStringList& names) {
+    if (names.isEmpty()) return QString();
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted << QLatin1Char('"') + name + QLatin1Char('"');
+    return QStringLiteral("Not part of an upgrade of Velmora, so not installed, and set aside in "
+                          "\"%1\": %2. A delivery holds \"Velmora\", \"Velmora.mdb\", "
+                          "\"Treadwire\" and the prompts (\"Intro.wav\" and the others) "
+                          "under these names (\"Velmora.exe\" and \"Treadwire.exe\" are "
+                          "taken too).")
+        .arg(QDir::toNativeSeparators(leftoversFolder), quoted.join(QStringLiteral(", ")));
+}
+
+QString SetAsideText(const QString& programFolder, const UpgradeRecord& record) {
+    if (record.setAsideIn.isEmpty()) return QString();
+    return SetAsideText(Paths::Join(programFolder, record.setAsideIn), record.setAside);
+}
+
+void TellSetAside(Dialogs& dialogs, const QString& text) {
+    dialogs.Tell(QStringLiteral("Velmora - Upgrade Files Set Aside"), text,
+                 DialogIcon::Information);
 }
 
 } // namespace velmora

@@ -2,8 +2,12 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace velmora {
+
+class Dialogs;
+struct UpgradeRecord;
 
 // Where one run puts what a delivery brought that no step installs:
 // Temp/"Upgrade leftovers MM dd yyyy HH mm ss".
@@ -30,5 +34,14 @@ QString CopyToUpgradeLeftovers(const QString& file, const QString& tempFolder,
 // when that is taken, a numbered one (never replaced), verified against the
 // file. The copy's path, or an empty text when it failed.
 QString KeepVerifiedCopy(const QString& file, const QString& folder, const QString& name);
+
+// The sentence naming the delivered entries set aside in `leftoversFolder`,
+// with what a delivery holds; an empty text when there are none.
+QString SetAsideText(const QString& leftoversFolder, const QStringList& names);
+// The same for the entries the upgrade's record holds as not yet told.
+QString SetAsideText(const QString& programFolder, const UpgradeRecord& record);
+
+// The box of a run that set entries aside and has nothing else to say.
+void TellSetAside(Dialogs& dialogs, const QString& text);
 
 } // namespace velmora

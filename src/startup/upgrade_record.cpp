@@ -2,13 +2,17 @@
 
 #include "platform/core/file_ops.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QUrl>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -24,10 +28,21 @@ const QByteArray kSettings = "settings";
 const QByteArray kBlocked = "blocked ";
 const QByteArray kTrial = "trial";
 const QByteArray kKeptProgram = "kept-program ";
+const QByteArray kShown = "shown";
 const QByteArray kProven = "proven";
+const QByteArray kExited = "exited";
 const QByteArray kUndoing = "undoing";
 const QByteArray kPutBack = "put-back\t";
 const QByteArray kCopiedSettings = "copied-settings";
+const QByteArray kTrialMark = "trial-mark ";
+const QByteArray kSetAside = "set-aside ";
+const QByteArray kSetAsideIn = "set-aside-in ";
+
+// The record's first line for each state that keeps the lines below it.
+const QList<std::pair<UpgradeRecord::State, QByteArray>> kHeads = {
+    {UpgradeRecord::State::Unfinished, kUnfinished}, {UpgradeRecord::State::Trial, kTrial},
+    {UpgradeRecord::State::Shown, kShown},           {UpgradeRecord::State::Proven, kProven},
+    {UpgradeRecord::State::Exited, kExited},         {UpgradeRecord::State::Undoing, kUndoing}};
 
 // A path inside the program folder from a line of the record; never one
 // that leaves it.
@@ -61,11 +76,10 @@ UpgradeRecord UpgradeRecord::Read(const QString& programFolder) {
     const QList<QByteArray> lines = FileOps::ReadFile(PathIn(programFolder), &ok).split('\n');
     if (!ok || lines.isEmpty()) return record;
     const QByteArray first = lines[0].trimmed();
-    if (first == kTrial || first == kProven || first == kUndoing || first == kUnfinished) {
-        record.state = first == kTrial     ? State::Trial
-                       : first == kProven  ? State::Proven
-                       : first == kUndoing ? State::Undoing
-                                           : State::Unfinished;
+    const auto head = std::find_if(kHeads.cbegin(), kHeads.cend(),
+                                   [&](const auto& h) { return h.second == first; });
+    if (head != kHeads.cend()) {
+        record.state = head->first;
         for (const QByteArray& line : lines) {
             if (line.startsWith(kPutBack)) {
                 const QList<QByteArray> parts = line.mid(kPutBack.size()).split('\t');
@@ -81,6 +95,13 @@ UpgradeRecord UpgradeRecord::Read(const QString& programFolder) {
             if (line.trimmed() == kSettings) record.settingsPending = true;
             if (line.startsWith(kBlocked))
                 record.blocked = QString::fromUtf8(line.mid(kBlocked.size())).trimmed();
+            if (line.startsWith(kTrialMark))
+                record.trialMark = QString::fromLatin1(line.mid(kTrialMark.size())).trimmed();
+            if (line.startsWith(kSetAside))
+                record.setAside << QUrl::fromPercentEncoding(line.mid(kSetAside.size()).trimmed());
+            if (line.startsWith(kSetAsideIn))
+                record.setAsideIn =
+                    InsidePath(QUrl::fromPercentEncoding(line.mid(kSetAsideIn.size()).trimmed()));
         }
     } else if (first.startsWith(kLeftBehind + ' ')) {
         record.state = State::LeftBehind;
@@ -100,17 +121,24 @@ bool UpgradeRecord::Write(const QString& programFolder) const {
         return !QFile::exists(path) || FileOps::Remove(path);
     case State::Unfinished:
     case State::Trial:
+    case State::Shown:
     case State::Proven:
+    case State::Exited:
     case State::Undoing: {
         QString reason = blocked;
         reason.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
         QByteArray changed;
         for (const PutBack& p : putBack)
             changed += kPutBack + p.target.toUtf8() + '\t' + p.kept.toUtf8() + '\n';
-        const QByteArray head = state == State::Trial     ? kTrial
-                                : state == State::Proven  ? kProven
-                                : state == State::Undoing ? kUndoing
-                                                          : kUnfinished;
+        // Delivered names may hold any character: kept one to a line.
+        if (!setAsideIn.isEmpty())
+            changed += kSetAsideIn + QUrl::toPercentEncoding(setAsideIn) + '\n';
+        for (const QString& name : setAside)
+            changed += kSetAside + QUrl::toPercentEncoding(name) + '\n';
+        if (!trialMark.isEmpty()) changed += kTrialMark + trialMark.toLatin1() + '\n';
+        QByteArray head;
+        for (const auto& [s, text] : kHeads)
+            if (s == state) head = text;
         return FileOps::WriteFileAtomic(
             path, head + '\n' + kHandOvers + QByteArray::number(handOvers) + '\n' +
                       (replacing ? kReplacing + '\n' : QByteArray()) +
@@ -143,16 +171,42 @@ bool UpgradeRecord::SettingsChanged() const {
     return false;
 }
 
-bool ConfirmUpgradedProgramRuns(const QString& programFolder) {
+bool NoteTrial(const QString& programFolder, const QString& mark, TrialNote note) {
     UpgradeRecord record = UpgradeRecord::Read(programFolder);
-    if (record.state != UpgradeRecord::State::Trial) return false;
-    record.state = UpgradeRecord::State::Proven;
-    record.Write(programFolder);
-    return true;
+    if (mark.isEmpty() || record.trialMark != mark) return false;
+    using State = UpgradeRecord::State;
+    const State from = record.state;
+    switch (note) {
+    case TrialNote::WindowShown:
+        if (from != State::Trial) return false;
+        record.state = State::Shown;
+        break;
+    case TrialNote::WindowStays:
+        if (from != State::Shown) return false;
+        record.state = State::Proven;
+        break;
+    case TrialNote::UserExited:
+        if (from != State::Shown && from != State::Proven) return false;
+        record.state = State::Exited;
+        break;
+    }
+    return record.Write(programFolder);
 }
 
-bool RunningOnTrial() {
-    return QFileInfo(QCoreApplication::applicationFilePath()).fileName() == TrialProgramName();
+const char* TrialMarkVariable() {
+    return "VELMORA_TRIAL";
+}
+
+QString TakeTrialMark() {
+    const QString mark = qEnvironmentVariable(TrialMarkVariable());
+    qunsetenv(TrialMarkVariable());
+    return mark;
+}
+
+bool RunningOnTrial(const QString& programFolder, const QString& mark) {
+    if (mark.isEmpty()) return false;
+    const UpgradeRecord record = UpgradeRecord::Read(programFolder);
+    return record.OnTrial() && record.trialMark == mark;
 }
 
 QString TrialProgramName() {

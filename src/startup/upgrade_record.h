@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace velmora {
 
@@ -14,15 +15,19 @@ namespace velmora {
 // files in the Upgrade folder records their fingerprint instead, so that the
 // same files are not handed over at every start. Once everything is in
 // place, an upgrade that replaced the program is on trial until the new
-// program has shown that it runs here (ConfirmUpgradedProgramRuns).
+// program has shown that it runs here (NoteTrial).
 struct UpgradeRecord {
     enum class State {
         None,       // nothing pending: no upgrade handed over, or it finished
         Unfinished, // handed over and not finished
         LeftBehind, // the last run ended and left the delivery `fingerprint`
-        Trial,      // all in place; the new program has not yet shown that it runs
-        Proven,     // it has; it still waits under its trial name to be put in place
-        Undoing     // it has not, and what the upgrade replaced is being put back
+        Trial,      // all in place; the new program has not yet shown its window
+        Shown,      // its window has shown; whether it stays is not known yet
+        // Its window was still shown the settled time later; it waits under
+        // its trial name to be put in place.
+        Proven,
+        Exited, // the user closed it through its own exit after its window showed
+        Undoing // it did not show that it runs, and what the upgrade replaced is being put back
     };
     // A file the upgrade replaced or added, noted before it changed: `target`
     // and `kept` (the copy of what was there before, in Temp; empty when
@@ -50,12 +55,26 @@ struct UpgradeRecord {
     // The settings database handed on is the copy of the live one made for a
     // delivery of support files only: no new settings.
     bool copiedSettings = false;
+    // Trial and after: the mark the program on trial was started with; only
+    // that program notes its trial (NoteTrial).
+    QString trialMark;
+    // Delivered entries a run set aside (their names) and where (relative to
+    // the program folder), not yet told: the run's last box names them.
+    QStringList setAside;
+    QString setAsideIn;
 
+    // Whether the new program is being tried: started and not yet judged.
+    bool OnTrial() const {
+        return state == State::Trial || state == State::Shown || state == State::Proven ||
+               state == State::Exited;
+    }
+    // Whether the new program has shown that it runs: its window stayed the
+    // settled time, or the user closed it.
+    bool ProgramProven() const { return state == State::Proven || state == State::Exited; }
     // Whether the record follows an upgrade that has changed installed files
     // and is not yet done or undone.
     bool HasChanges() const {
-        return (state == State::Unfinished && replacing) || state == State::Trial ||
-               state == State::Proven || state == State::Undoing;
+        return (state == State::Unfinished && replacing) || OnTrial() || state == State::Undoing;
     }
     // Whether the live settings database is among the files changed.
     bool SettingsChanged() const;
@@ -76,15 +95,35 @@ struct UpgradeRecord {
     static UpgradeRecord AfterRun(const QString& programFolder);
 };
 
-// Called by the program once its start-up is through (its settings open and
-// its main window shown), a point only a program that runs here reaches: an
-// upgrade on trial is proven, and the bootstrap (or the next start) puts the
-// new program in place. True when the upgrade was on trial.
-bool ConfirmUpgradedProgramRuns(const QString& programFolder);
+// How long the program on trial goes on running with its main window shown
+// before its upgrade counts: past its first refresh and the first tick of
+// each of its main window's fixed timers (the pop-up check at 5 s, the purge
+// at 10 s), where a program that fails in its first minutes mostly fails.
+constexpr qint64 kTrialSettledMs = 15000;
 
-// Whether this program runs under the trial name: it is the new program on
-// trial, which the start must neither stop nor put back.
-bool RunningOnTrial();
+// What the program on trial notes in the record, each in its turn. The
+// bootstrap that started it judges (ProgramTrial): it sees the process end
+// and can stop it, where only the program sees its window and its own
+// event loop go on.
+enum class TrialNote {
+    WindowShown, // its start-up is through: settings open, main window shown
+    WindowStays, // kTrialSettledMs later its window is still shown
+    UserExited   // the user ended it through its own exit, after its window
+};
+// Notes `note` for the program started with `mark` (TakeTrialMark); any
+// other program, a mark of another trial or a note out of turn changes
+// nothing. True when noted.
+bool NoteTrial(const QString& programFolder, const QString& mark, TrialNote note);
+
+// The environment variable that carries a trial's mark to the program on
+// trial, and from a launcher to the program it starts.
+const char* TrialMarkVariable();
+// This program's trial mark, taken out of its environment so that what it
+// starts does not carry it; empty when it was started without one.
+QString TakeTrialMark();
+// Whether the program started with `mark` is the new program on trial, which
+// the start must neither stop nor put back.
+bool RunningOnTrial(const QString& programFolder, const QString& mark);
 
 // The name the new program is tried under, beside the installed one, until it
 // has shown that it runs: a program that cannot run is never in place.

@@ -146,14 +146,18 @@ bool PutProvenProgramInPlace(const QString& folder) {
 }
 
 bool TellUndo(Dialogs& dialogs, const QString& folder, const QString& failed,
-              const UndoResult& undo) {
+              const UndoResult& undo, const QString& more) {
+    const QString end = more.isEmpty() ? QString() : QStringLiteral("\n\n") + more;
     if (!undo.problem.isEmpty()) {
         dialogs.Tell(QStringLiteral("Velmora - Upgrade Not Finished"),
                      failed + QStringLiteral(" It could not be undone: ") + undo.problem +
-                         QStringLiteral("\n\nPut back by hand ") +
-                         undo.byHand.join(QStringLiteral(", ")) +
-                         QStringLiteral(" to go on working, and ask for a whole copy of the "
-                                        "upgrade."),
+                         (undo.byHand.isEmpty()
+                              ? QString()
+                              : QStringLiteral("\n\nPut back by hand ") +
+                                    undo.byHand.join(QStringLiteral(", ")) +
+                                    QStringLiteral(" to go on working, and ask for a whole copy "
+                                                   "of the upgrade.")) +
+                         end,
                      DialogIcon::Warning);
         return false;
     }
@@ -182,7 +186,8 @@ bool TellUndo(Dialogs& dialogs, const QString& folder, const QString& failed,
                                             QLatin1Char('.')) +
                      QStringLiteral("\n\nAsk for an upgrade made for this computer, put it "
                                     "into \"%1\", then start Velmora again.")
-                         .arg(Shown(Paths::Join(folder, QStringLiteral("Upgrade")))),
+                         .arg(Shown(Paths::Join(folder, QStringLiteral("Upgrade")))) +
+                     end,
                  DialogIcon::Warning);
     return true;
 }
@@ -194,6 +199,7 @@ bool FinishInterruptedUpgrade(const QString& folder, const QDateTime& stamp, Dia
     // installed on the old settings (a bootstrap goes on with it), or a new
     // program that has shown it runs and only waits to be put in place.
     const bool stopped = record.state == UpgradeRecord::State::Trial ||
+                         record.state == UpgradeRecord::State::Shown ||
                          record.state == UpgradeRecord::State::Undoing ||
                          (record.state == UpgradeRecord::State::Unfinished && record.replacing &&
                           (record.SettingsChanged() || !delivery));
@@ -205,7 +211,8 @@ bool FinishInterruptedUpgrade(const QString& folder, const QDateTime& stamp, Dia
                              "runs here");
     const UndoResult undo = UndoUpgrade(folder, stamp, why);
     if (!TellUndo(dialogs, folder,
-                  QStringLiteral("The upgrade of Velmora was not finished: %1.").arg(why), undo))
+                  QStringLiteral("The upgrade of Velmora was not finished: %1.").arg(why), undo,
+                  SetAsideText(folder, record)))
         return false;
     CloseUndoneUpgrade(folder);
     return true;

@@ -39,15 +39,16 @@ bool PutProvenProgramInPlace(const QString& programFolder);
 
 // The box after an undo: "Velmora - Upgrade Undone" when all is back, else
 // "Velmora - Upgrade Not Finished" with what to put back by hand. `failed`
-// opens the text (what went wrong). True when all is back.
+// opens the text (what went wrong), `more` ends it. True when all is back.
 bool TellUndo(Dialogs& dialogs, const QString& programFolder, const QString& failed,
-              const UndoResult& undo);
+              const UndoResult& undo, const QString& more = QString());
 
 // The start of the installed program, holding the program folder's lock,
 // before it reads its settings: an upgrade that a bootstrap left part-way
 // with installed files changed, and that no bootstrap will finish (the new
-// program on trial never showed that it runs, the settings are already the
-// new ones, or the put-back was under way) is put back and told. False when
+// program on trial never showed that it runs, its window showed but nothing
+// proved that it stays, the settings are already the new ones, or the
+// put-back was under way) is put back and told. False when
 // it could not be put back: the program must not run on what is there.
 bool FinishInterruptedUpgrade(const QString& programFolder, const QDateTime& stamp,
                               Dialogs& dialogs);

@@ -18,6 +18,7 @@
 #include "platform/media/movie_player.h"
 #include "startup/startup_steps.h"
 #include "support/ftp_server.h"
+#include "support/menu_command.h"
 #include "support/wav_fixture.h"
 #include "worklists/work_report.h"
 
@@ -77,7 +78,7 @@ class OneDayTest : public AcceptanceFixture {
         QObject::connect(w.eMessage, &QLineEdit::textChanged,
                          [this](const QString& text) { messages << text; });
         ASSERT_TRUE(FtpProfiles(velmora.Context().database).Write(1, OfficeFtpProfile(server)));
-        w.mnuViewFtp->trigger();
+        ChooseMenuCommand(w.mnuViewFtp);
         ASSERT_EQ(w.comboFtpServerNames->currentText(), QStringLiteral("Office"));
         w.bConnect->click();
         // The queue waits the settle window once.
@@ -87,7 +88,7 @@ class OneDayTest : public AcceptanceFixture {
         // A recording dropped into the DSS queue, and ten minutes later a
         // dictation under a name of its own into the source folder.
         WriteSineWav(program + "/Files/PendingProcessing/dssQueue/Rec.dss", 8000, 12000);
-        w.mnuViewQueue->trigger();
+        ChooseMenuCommand(w.mnuViewQueue);
         ASSERT_TRUE(RefreshUntil(s, w, 2));
         clock.SetNow(kLater);
         WriteSineWav(inQueue() + kOwnName, 8000, 9000);
@@ -183,10 +184,10 @@ class OneDayTest : public AcceptanceFixture {
         w.cmdUploadTo[0]->click();
         ASSERT_TRUE(RunUntil([&] { return w.listViewInQueue->topLevelItemCount() == 1; }));
 
-        w.mnuViewCompleted->trigger();
+        ChooseMenuCommand(w.mnuViewCompleted);
         ASSERT_TRUE(RunUntil([&] { return w.listViewCompleted->topLevelItemCount() == 1; }));
         w.cmdPrintAvailableCompletedList[1]->click();
-        w.mnuViewQueue->trigger();
+        ChooseMenuCommand(w.mnuViewQueue);
     }
 
     // Four days later at 04:00 the daily purge runs over the source.
@@ -235,7 +236,7 @@ TEST_F(OneDayTest, ThreeDictationsFromArrivalToPurgeAndASecondStart) {
         completedAfterTheDay = Files(inQueue() + "Completed");
         NightlyPurge(velmora, w);
         if (HasFatalFailure()) return;
-        w.mnuExit->trigger();
+        ChooseMenuCommand(w.mnuExit);
         w.cmdExitYes->click();
     });
     ASSERT_EQ(exitCode, 0) << messages.join(" | ").toStdString();
@@ -303,7 +304,7 @@ TEST_F(OneDayTest, ThreeDictationsFromArrivalToPurgeAndASecondStart) {
     ScriptedDialogs secondDialogs;
     RecordingShell secondShell;
     const int secondExit = Run(clock, secondDialogs, secondShell, [](VelmoraProgram&, frmMain& w) {
-        w.mnuExit->trigger();
+        ChooseMenuCommand(w.mnuExit);
         w.cmdExitYes->click();
     });
     EXPECT_EQ(secondExit, 0);

@@ -29,6 +29,7 @@
 #include "platform/media/movie_player.h"
 #include "platform/media/prompt_player.h"
 #include "shell/status_panel_bar.h"
+#include "support/menu_command.h"
 #include "support/temp_drive.h"
 #include "support/wav_fixture.h"
 #include "worklists/ui/available_refresh.h"
@@ -51,7 +52,7 @@ TEST_F(MenusWithServicesTest, AboutStopsPlayingBeforeTheBox) {
     bool playingAtBox = true;
     QObject::connect(window.get(), &frmMain::AboutBoxRequested, window.get(),
                      [&] { playingAtBox = player->IsPlaying(); });
-    window->mnuAbout->trigger();
+    ChooseMenuCommand(window->mnuAbout);
     EXPECT_FALSE(playingAtBox);
     EXPECT_EQ(player->MediaFile(), wav); // stopped, the file kept
 }
@@ -67,7 +68,7 @@ TEST_F(MenusWithServicesTest, AboutSilencesASoundingPromptBeforeTheBox) {
     bool soundingAtBox = true;
     QObject::connect(window.get(), &frmMain::AboutBoxRequested, window.get(),
                      [&] { soundingAtBox = prompts->IsSounding(); });
-    window->mnuAbout->trigger();
+    ChooseMenuCommand(window->mnuAbout);
     EXPECT_FALSE(soundingAtBox);
     EXPECT_FALSE(prompts->IsSounding());
 }
@@ -115,7 +116,7 @@ TEST_F(MenusWithServicesTest, DocumentsMovesTheFtpQueueDocumentsBeforeTheFolderO
     state().DocumentFolder = programFolder + "/Files/Documents/";
     window->comboFtpServerNames->addItem(QStringLiteral("Clinic"));
     WriteOldFile(queue + "letter.doc", "letter");
-    window->mnuDocuments->trigger();
+    ChooseMenuCommand(window->mnuDocuments);
     EXPECT_FALSE(Exists(queue + "letter.doc"));
     EXPECT_EQ(ReadAll(programFolder + "/Files/Documents/Clinic/letter.doc"), "letter");
     EXPECT_EQ(shell.openedPaths, QStringList{state().DocumentFolder});
@@ -145,7 +146,7 @@ TEST_F(MenusWithServicesTest, WhatTheDesktopCannotOpenIsTold) {
         QString title;
         QString text;
     } cases[] = {
-        {"Documents", [&] { window->mnuDocuments->trigger(); }, 0, "Velmora - Documents",
+        {"Documents", [&] { ChooseMenuCommand(window->mnuDocuments); }, 0, "Velmora - Documents",
          "The folder " + state().DocumentFolder +
              " could not be opened.\n\n\rNo program that shows folders was found on this "
              "computer."},
@@ -154,7 +155,7 @@ TEST_F(MenusWithServicesTest, WhatTheDesktopCannotOpenIsTold) {
              // A closed Toolbox reloads the session's source: this one again.
              state().ActiveSourceFolder = source;
              window->show();
-             window->mnuViewCompleted->trigger();
+             ChooseMenuCommand(window->mnuViewCompleted);
              ASSERT_EQ(window->listViewCompleted->topLevelItemCount(), 1);
              window->cmdPrintAvailableCompletedList[1]->click();
          },
@@ -164,7 +165,7 @@ TEST_F(MenusWithServicesTest, WhatTheDesktopCannotOpenIsTold) {
         {"Check for Updates",
          [&] {
              dialogs.Answer(DialogAnswer::Yes);
-             window->mnuCheckForUpdates->trigger();
+             ChooseMenuCommand(window->mnuCheckForUpdates);
          },
          1, "Velmora - Updates",
          "The page https://www.kelmor.example/Upgrade.html could not be opened.\n\n\rNo web "
@@ -281,7 +282,7 @@ TEST_F(RefreshWithServicesTest, CompletedViewActionsAndReportRunThroughTheServic
     WriteOldFile(source + "Completed/" + name, "x");
     QDir().mkpath(programFolder + "/Reports/Completed");
     window->show();
-    window->mnuViewCompleted->trigger();
+    ChooseMenuCommand(window->mnuViewCompleted);
     QTreeWidget* list = window->listViewCompleted;
     ASSERT_EQ(list->topLevelItemCount(), 1);
     EXPECT_EQ(state().CurrentListView, "Complete");

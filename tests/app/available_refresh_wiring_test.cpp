@@ -20,6 +20,7 @@
 #include "load_exit_fixture.h"
 #include "shell/filter_name_list.h"
 #include "support/fault_injection.h"
+#include "support/menu_command.h"
 #include "support/temp_drive.h"
 #include "worklists/ui/available_refresh.h"
 #include "worklists/ui/work_list_busy_state.h"
@@ -96,7 +97,7 @@ TEST_F(AvailableRefreshTest, NothingOfTheSweepRunsAfterTheProgramEnds) {
         {"Available menu",
          [&] {
              window->mnuViewQueue->setEnabled(true);
-             window->mnuViewQueue->trigger();
+             ChooseMenuCommand(window->mnuViewQueue);
          }},
     };
     for (const auto& r : refreshes) {
@@ -144,7 +145,7 @@ TEST_F(AvailableRefreshTest, NothingOfTheSweepRunsAfterTheProgramEnds) {
 
         // Events handled before the loop ends start no sweep either.
         window->cmdUpdateFileList->click();
-        window->mnuViewQueue->trigger();
+        ChooseMenuCommand(window->mnuViewQueue);
         window->tmrWorkWaitingAlert->timeout({});
         EXPECT_EQ(ends, 1);
         EXPECT_EQ(dialogs.shown().size(), boxes + 1);
@@ -399,11 +400,15 @@ TEST_F(FilterChoiceTest, AvailableMenuReselectsTheFilterAndItsSource) {
         const char* pool;
         int index;
         QString folder;
+        int source; // the source combo's choice; -1: none to check
     } cases[] = {
-        {"Third", "2", 2, drive.Path("Three/")},
-        {"Gone", "0", 0, state().SourceFolder1},
-        {"third", "7", 0, before}, // case counts; no source 8
+        {"Third", "2", 2, drive.Path("Three/"), 2},
+        {"Gone", "0", 0, state().SourceFolder1, 0},
+        {"third", "7", 0, before, -1}, // case counts; no source 8
     };
+    settings().InQueuePathName = "Main office";
+    settings().InQueuePathPool3Name = "Night shift";
+    QComboBox* sources = services->configuration->workFilters->comboFilterPoolPath;
     window->frameCompleted->show();
     window->SetWorkMenusEnabled(true); // as the first refresh leaves them
     for (const auto& c : cases) {
@@ -412,7 +417,14 @@ TEST_F(FilterChoiceTest, AvailableMenuReselectsTheFilterAndItsSource) {
         state().ActiveSourceFolder = before;
         settings().FilterChoice = c.stored;
         window->txtFilterPoolPathChoice->setText(c.pool);
-        window->mnuViewQueue->trigger();
+        sources->clear();
+        ChooseMenuCommand(window->mnuViewQueue);
+        ASSERT_EQ(sources->count(), 4);
+        EXPECT_EQ(sources->itemText(0), "Main office");
+        EXPECT_EQ(sources->itemText(3), "Night shift");
+        if (c.source >= 0) {
+            EXPECT_EQ(sources->currentIndex(), c.source);
+        }
         EXPECT_EQ(available.count(), 0);
         EXPECT_EQ(window->comboFilterChoice->currentIndex(), c.index);
         EXPECT_EQ(window->comboFilterChoiceCompleted->currentIndex(), c.index);

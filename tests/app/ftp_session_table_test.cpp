@@ -25,6 +25,7 @@
 #include "intake/routing.h"
 #include "load_exit_fixture.h"
 #include "support/ftp_server.h"
+#include "support/menu_command.h"
 #include "support/temp_drive.h"
 
 namespace velmora::test {
@@ -336,7 +337,7 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
                         window->close();
                         break;
                     case Action::FileExit:
-                        window->mnuExit->trigger();
+                        ChooseMenuCommand(window->mnuExit);
                         break;
                     }
                     return;

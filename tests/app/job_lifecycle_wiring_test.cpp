@@ -14,6 +14,7 @@
 #include "load_exit_fixture.h"
 #include "platform/media/movie_player.h"
 #include "player/transport.h"
+#include "support/menu_command.h"
 #include "support/wav_fixture.h"
 
 namespace velmora::test {
@@ -59,11 +60,13 @@ TEST_F(JobLifecycleWiringTest, ASavedDictationPlaysAgainFromItsPosition) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return context->player->IsPlaying(); }));
     EXPECT_GE(context->player->MediaPositionMs(), 7000.0);
 
-    // The exit presses Save while Skip is on; nothing is asked.
+    // The exit presses Save while Skip is on; nothing is asked. Stopped
+    // first, the player moves the slider no more.
+    window->cmdStop->click();
     window->cmdSkip->setEnabled(true);
     window->slPosition->setValue(9);
     Exit();
-    window->mnuExit->trigger();
+    ChooseMenuCommand(window->mnuExit);
     EXPECT_FALSE(state().JobStarted);
     EXPECT_TRUE(state().CurrentFileName.contains(" R7 9000 0_Tess 989 "))
         << state().CurrentFileName.toStdString();

@@ -20,6 +20,7 @@
 #include "config/ui/pages/work_filters_page.h"
 #include "keyboard_window_fixture.h"
 #include "platform/media/movie_player.h"
+#include "support/menu_command.h"
 #include "support/wav_fixture.h"
 
 namespace velmora::test {
@@ -134,8 +135,8 @@ TEST_F(KeyboardAndProgressTest, SettingsDialogTabStopsOnlyAtControlsThatCanBeSee
 TEST_F(KeyboardAndProgressTest, RefreshesShowTheirProgressLabels) {
     ListThreeAndShow();
     if (HasFatalFailure()) return;
-    window->mnuViewCompleted->trigger();
-    window->mnuViewQueue->trigger();
+    ChooseMenuCommand(window->mnuViewCompleted);
+    ChooseMenuCommand(window->mnuViewQueue);
     const struct {
         const char* name;
         QPushButton* refresh;
@@ -151,9 +152,9 @@ TEST_F(KeyboardAndProgressTest, RefreshesShowTheirProgressLabels) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.list == window->listViewCompleted)
-            window->mnuViewCompleted->trigger();
+            ChooseMenuCommand(window->mnuViewCompleted);
         else
-            window->mnuViewQueue->trigger();
+            ChooseMenuCommand(window->mnuViewQueue);
         QStringList seen;
         services->pause = [&](double) {
             if (!c.list->isVisible() && Uncovered(c.first) && Uncovered(c.second))

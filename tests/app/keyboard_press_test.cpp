@@ -32,6 +32,7 @@
 #include "keyboard_window_fixture.h"
 #include "platform/media/movie_player.h"
 #include "shell/about_box_window.h"
+#include "support/menu_command.h"
 
 namespace velmora::test {
 namespace {
@@ -76,7 +77,7 @@ class KeyboardPressTest : public KeyboardWindowTest {
                 atSecondPause();
             }
         };
-        window->mnuViewQueue->trigger();
+        ChooseMenuCommand(window->mnuViewQueue);
         return *pause;
     }
     AboutBoxWindow* OpenAboutBox() {
@@ -198,7 +199,7 @@ TEST_F(KeyboardPressTest, ExitQuestionAnswersEnterAndEscape) {
     };
     for (const auto& a : answers) {
         SCOPED_TRACE(a.name);
-        window->mnuExit->trigger();
+        ChooseMenuCommand(window->mnuExit);
         ASSERT_TRUE(window->frameExit->isVisible());
         ASSERT_TRUE(window->cmdExitYes->hasFocus());
         Press(Qt::Key_F, Qt::AltModifier);
@@ -214,7 +215,7 @@ TEST_F(KeyboardPressTest, ExitQuestionAnswersEnterAndEscape) {
         EXPECT_TRUE(window->mnuFile->isEnabled());
     }
     SCOPED_TRACE("keypad Enter on Yes");
-    window->mnuExit->trigger();
+    ChooseMenuCommand(window->mnuExit);
     ASSERT_TRUE(window->cmdExitYes->hasFocus());
     Press(Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(ends, 1);
@@ -355,7 +356,7 @@ TEST_F(KeyboardPressTest, FolderOrderArrowsMoveTheFolderByKeys) {
     }
     ListThreeAndShow();
     if (HasFatalFailure()) return;
-    window->mnuViewFtp->trigger();
+    ChooseMenuCommand(window->mnuViewFtp);
     QCoreApplication::processEvents();
     QComboBox* folders = window->comboFtpServerNames;
     ASSERT_GE(folders->count(), 3);

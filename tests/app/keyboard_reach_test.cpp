@@ -30,6 +30,7 @@
 #include "config/ui/pages/work_filters_page.h"
 #include "keyboard_window_fixture.h"
 #include "platform/media/movie_player.h"
+#include "support/menu_command.h"
 #include "support/wav_fixture.h"
 
 namespace velmora::test {
@@ -564,7 +565,7 @@ TEST_F(KeyboardReachTest, ExitQuestionHasTheKeysOnItsButtons) {
     Exit();
     ListThreeAndShow();
     if (HasFatalFailure()) return;
-    window->mnuExit->trigger();
+    ChooseMenuCommand(window->mnuExit);
     ASSERT_TRUE(window->frameExit->isVisible());
     EXPECT_TRUE(window->cmdExitYes->hasFocus());
     QList<QWidget*> reached;

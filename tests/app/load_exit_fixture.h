@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QList>
+#include <QPushButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include "support/live_database.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_drive.h"
+#include "support/wav_fixture.h"
 #include "worklists/ui/completed_work_list.h"
 
 namespace velmora::test {
@@ -174,6 +177,19 @@ class LoadedJobWindowTest : public LoadExitFixture {
     void TearDown() override {
         load.reset();
         LoadExitFixture::TearDown();
+    }
+    // One dictation listed and played as a job.
+    void StartJob() {
+        const QString path = state().ActiveSourceFolder +
+                             QStringLiteral("0001 0 Author 4711 3 7 2026 9 5 7 12 0 3 R7 0 0_.wav");
+        WriteSineWav(path, 8000, 20000);
+        MakeOld(path);
+        window->cmdUpdateFileList->click();
+        QTreeWidget* list = window->listViewInQueue;
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        emit list->itemClicked(list->topLevelItem(0), 0);
+        window->cmdPlay->click();
+        ASSERT_TRUE(state().JobStarted);
     }
     std::unique_ptr<MainWindowLoad> load;
 };

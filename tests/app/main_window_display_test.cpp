@@ -6,18 +6,15 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
 
 #include <functional>
 
 #include "load_exit_fixture.h"
 #include "platform/media/movie_player.h"
-#include "support/wav_fixture.h"
+#include "support/menu_command.h"
 
 namespace velmora::test {
 namespace {
-
-const QString kDictation = QStringLiteral("0001 0 Author 4711 3 7 2026 9 5 7 12 0 3 R7 0 0_.wav");
 
 class MainWindowDisplayTest : public LoadedJobWindowTest {
   protected:
@@ -25,17 +22,6 @@ class MainWindowDisplayTest : public LoadedJobWindowTest {
         LoadedJobWindowTest::SetUp();
         if (HasFatalFailure()) return;
         services->player->OpenPlayerEngine();
-    }
-    // One dictation listed and played as a job.
-    void StartJob() {
-        WriteSineWav(state().ActiveSourceFolder + kDictation, 8000, 20000);
-        MakeOld(state().ActiveSourceFolder + kDictation);
-        window->cmdUpdateFileList->click();
-        QTreeWidget* list = window->listViewInQueue;
-        ASSERT_EQ(list->topLevelItemCount(), 1);
-        emit list->itemClicked(list->topLevelItem(0), 0);
-        window->cmdPlay->click();
-        ASSERT_TRUE(state().JobStarted);
     }
 };
 
@@ -48,9 +34,9 @@ TEST_F(MainWindowDisplayTest, CurrentLabelWritersReturnTheCaptionAndRemaining) {
         std::function<void()> write;
     } writers[] = {
         {"Refresh List", [&] { window->cmdUpdateFileList->click(); }},
-        {"Completed view", [&] { window->mnuViewCompleted->trigger(); }},
-        {"Available view", [&] { window->mnuViewQueue->trigger(); }},
-        {"Download view", [&] { window->mnuViewFtp->trigger(); }},
+        {"Completed view", [&] { ChooseMenuCommand(window->mnuViewCompleted); }},
+        {"Available view", [&] { ChooseMenuCommand(window->mnuViewQueue); }},
+        {"Download view", [&] { ChooseMenuCommand(window->mnuViewFtp); }},
     };
     // The Current label may already read "00:00:00": the same caption
     // written again still runs the Change.

@@ -16,6 +16,7 @@
 #include "platform/media/movie_player.h"
 #include "shell/status_panel_bar.h"
 #include "shell/twips.h"
+#include "support/menu_command.h"
 #include "support/wav_fixture.h"
 
 namespace velmora::test {
@@ -41,7 +42,7 @@ TEST_F(ExitRequestTest, MenuFormShowsTheQuestionAndNoGoesBack) {
     window->show();
     window->tmrKeepFileInUseDelay->start();
     window->tmrPlaySnipet->start();
-    window->mnuExit->trigger();
+    ChooseMenuCommand(window->mnuExit);
     EXPECT_TRUE(window->frameExit->isVisible());
     EXPECT_TRUE(AllEnabled(SevenMenus(*window), false));
     EXPECT_FALSE(window->tmrKeepFileInUseDelay->isActive());
@@ -61,7 +62,7 @@ TEST_F(ExitRequestTest, ConnectedFtpFolderIsDisconnectedAndStaysSoAfterNo) {
     window->comboFtpServerNames->addItem(QStringLiteral("Office"));
     window->bConnect->setText(QStringLiteral("Disconnec&t"));
     state().FtpConnected = true;
-    window->mnuExit->trigger();
+    ChooseMenuCommand(window->mnuExit);
     EXPECT_EQ(ftp->calls, QStringList{QStringLiteral("fceClose(0)")});
     EXPECT_EQ(window->bConnect->text(), QStringLiteral("C&onnect"));
     EXPECT_EQ(window->eMessage->text(), QStringLiteral(" DISCONNECTED"));
@@ -70,8 +71,8 @@ TEST_F(ExitRequestTest, ConnectedFtpFolderIsDisconnectedAndStaysSoAfterNo) {
     EXPECT_EQ(window->bConnect->text(), QStringLiteral("C&onnect"));
 }
 
-// The hourglass, over the whole screen (a job's finishing, the Completed
-// view) or on the window alone (the Available refreshes, whose progress
+// The hourglass, over the whole screen (the Completed actions, Send To) or
+// on the window alone (the refreshes and a job's finishing, whose progress
 // panels keep the arrow), stops either form of the request after the FTP
 // disconnect: no question, nothing else changes.
 TEST_F(ExitRequestTest, HourglassDisconnectsButAsksNothing) {
@@ -100,7 +101,7 @@ TEST_F(ExitRequestTest, HourglassDisconnectsButAsksNothing) {
         else
             QApplication::setOverrideCursor(Qt::WaitCursor);
         if (r.form == Form::Menu)
-            window->mnuExit->trigger();
+            ChooseMenuCommand(window->mnuExit);
         else
             window->close();
         if (r.onTheWindow)
@@ -117,7 +118,7 @@ TEST_F(ExitRequestTest, HourglassDisconnectsButAsksNothing) {
     }
     // The arrow back: the question shows again.
     window->cmdSkip->setEnabled(false);
-    window->mnuExit->trigger();
+    ChooseMenuCommand(window->mnuExit);
     EXPECT_FALSE(window->frameExit->isHidden());
 }
 
@@ -150,7 +151,7 @@ TEST_F(ExitRequestTest, CloseFormShutsThePlayerDownAtTheRequest) {
     WriteSineWav(wav, 8000, 2000);
 
     ASSERT_TRUE(context->player->SetMediaFile(wav));
-    window->mnuExit->trigger();
+    ChooseMenuCommand(window->mnuExit);
     EXPECT_EQ(context->player->MediaFile(), wav);
     window->cmdExitNo->click();
 
@@ -198,7 +199,7 @@ TEST_F(ExitYesTest, StopsEverythingStoresTheThirtyFieldsAndEnds) {
     const QString untouched = StoredField(QStringLiteral("AutoPreview"));
     settings().AutoPreview = QStringLiteral("9");
 
-    window->mnuExit->trigger();
+    ChooseMenuCommand(window->mnuExit);
     window->cmdExitYes->click();
 
     for (QTimer* t : {window->TmrHIDRead, window->tmrSerialFootPedal, window->tmrWorkWaitingAlert,

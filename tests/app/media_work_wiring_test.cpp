@@ -9,6 +9,7 @@
 #include "app/main_window_load.h"
 #include "load_exit_fixture.h"
 #include "platform/media/movie_player.h"
+#include "support/menu_command.h"
 #include "support/temp_drive.h"
 #include "support/wav_fixture.h"
 #include "worklists/available_row.h"
@@ -63,7 +64,7 @@ TEST_F(MediaWorkWiringTest, ImportMenuCopiesIntoTheSourceAndRefreshesTheList) {
     window->frameCompleted->show();
     window->lblInQueue->setText("before");
     dialogs.AnswerFile(tone);
-    window->mnuImportWork->trigger();
+    ChooseMenuCommand(window->mnuImportWork);
 
     const QStringList arrived = QDir(state().ActiveSourceFolder).entryList(QDir::Files);
     ASSERT_EQ(arrived.size(), 1);
@@ -85,7 +86,7 @@ TEST_F(MediaWorkWiringTest, TheImportRefreshesEvenWhileRefreshListIsDisabled) {
     window->cmdUpdateFileList->setEnabled(false);
     window->lblInQueue->setText("before");
     dialogs.AnswerFile(tone);
-    window->mnuImportWork->trigger();
+    ChooseMenuCommand(window->mnuImportWork);
     EXPECT_TRUE(window->lblInQueue->text().startsWith("AVAILABLE:"));
 }
 
@@ -94,8 +95,8 @@ TEST_F(MediaWorkWiringTest, TheImportRefreshesEvenWhileRefreshListIsDisabled) {
 TEST_F(MediaWorkWiringTest, RememberedImportFolderSurvivesARestart) {
     Exit();
     dialogs.AnswerFile(Tone("memo.wav", 500));
-    window->mnuImportWork->trigger();
-    window->mnuExit->trigger();
+    ChooseMenuCommand(window->mnuImportWork);
+    ChooseMenuCommand(window->mnuExit);
     window->cmdExitYes->click();
     ASSERT_EQ(ends, 1);
     EXPECT_EQ(StoredField(QStringLiteral("RememberImportPath")), media);
@@ -116,7 +117,7 @@ TEST_F(MediaWorkWiringTest, RememberedImportFolderSurvivesARestart) {
     Load();
 
     dialogs.AnswerFile(QString());
-    window->mnuImportWork->trigger();
+    ChooseMenuCommand(window->mnuImportWork);
     EXPECT_EQ(dialogs.fileDialogs().last().title, "Import Work from Media");
     EXPECT_EQ(dialogs.fileDialogs().last().startFolder, media);
 }
@@ -127,7 +128,7 @@ TEST_F(MediaWorkWiringTest, StreamMenuPlaysForReviewThroughThePlayAction) {
     const QString tone = Tone("memo.mp3.wav", 3000);
     const QByteArray bytes = ReadAll(tone);
     dialogs.AnswerFile(tone);
-    window->mnuStreamWork->trigger();
+    ChooseMenuCommand(window->mnuStreamWork);
 
     MoviePlayer* player = services->player->Player();
     ASSERT_NE(player, nullptr);

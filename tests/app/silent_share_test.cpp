@@ -22,6 +22,7 @@
 #include "platform/core/folder_answer.h"
 #include "player/ui/dictation_opening.h"
 #include "support/dead_mount.h"
+#include "support/menu_command.h"
 #include "support/silent_folder.h"
 #include "support/wav_fixture.h"
 #include "worklists/ui/available_refresh.h"
@@ -112,7 +113,7 @@ TEST_F(SilentShareTest, TimedAndPressedRefreshesAreBusyWithinTheBound) {
         {"the Available menu",
          [&] {
              window->mnuViewQueue->setEnabled(true);
-             window->mnuViewQueue->trigger();
+             ChooseMenuCommand(window->mnuViewQueue);
          },
          true},
         {"the announcement's tick",
@@ -267,7 +268,7 @@ TEST_F(SilentShareTest, TheUserCanExitWhileAQuestionIsHeld) {
     window->cmdUpdateFileList->setEnabled(true);
     Exit();
     const Outcome outcome = Timed([&] {
-        window->mnuExit->trigger();
+        ChooseMenuCommand(window->mnuExit);
         window->cmdExitYes->click();
     });
     EXPECT_EQ(ends, 1);
@@ -305,7 +306,7 @@ TEST_F(DeadMountTest, AStartWithASourceOnADeadMountShowsTheWindowWithinTheBound)
         services->availableRefresh->tmrGetAllJobs_Timer();
         window->cmdUpdateFileList->click();
         services->availableRefresh->tmrWorkWaitingAlert_Timer();
-        window->mnuViewCompleted->trigger();
+        ChooseMenuCommand(window->mnuViewCompleted);
         QTest::qWait(500);
     });
     EXPECT_LT(outcome.ms, 2000);

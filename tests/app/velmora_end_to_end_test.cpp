@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -34,6 +35,7 @@
 #include "startup/upgrade_record.h"
 #include "support/ftp_server.h"
 #include "support/live_database.h"
+#include "support/menu_command.h"
 #include "support/program_run.h"
 #include "support/scripted_dialogs.h"
 #include "support/shipped_database.h"
@@ -134,7 +136,7 @@ TEST_F(VelmoraRunTest, StartsLoadsRefreshesAndExitsThroughYes) {
 
     // Once the first refresh has run, the user asks to exit and says Yes.
     const int exitCode = Run(60000, [](VelmoraProgram&, frmMain& window) {
-        window.mnuExit->trigger();
+        ChooseMenuCommand(window.mnuExit);
         window.cmdExitYes->click();
     });
     ASSERT_EQ(exitCode, 0) << "Velmora did not end through its exit";
@@ -193,12 +195,12 @@ TEST_F(VelmoraRunTest, DownloadsFromAnFtpFolderAndListsTheDictations) {
         QObject::connect(done, &QTimer::timeout, &window, [&, done, w = &window] {
             if (!shown.contains(QStringLiteral(" DOWNLOAD COMPLETE"))) return;
             done->stop();
-            w->mnuViewQueue->trigger();
+            ChooseMenuCommand(w->mnuViewQueue);
             QTimer::singleShot(0, w, [&, w] {
                 QTreeWidget* list = w->listViewInQueue;
                 for (int i = 0; i < list->topLevelItemCount(); ++i)
                     listed << list->topLevelItem(i)->text(0);
-                w->mnuExit->trigger();
+                ChooseMenuCommand(w->mnuExit);
                 w->cmdExitYes->click();
             });
         });
@@ -206,7 +208,7 @@ TEST_F(VelmoraRunTest, DownloadsFromAnFtpFolderAndListsTheDictations) {
     };
     const auto connect = [&](VelmoraProgram& velmora, frmMain& window) {
         ASSERT_TRUE(FtpProfiles(velmora.Context().database).Write(1, OfficeFtpProfile(server)));
-        window.mnuViewFtp->trigger();
+        ChooseMenuCommand(window.mnuViewFtp);
         ASSERT_EQ(window.comboFtpServerNames->currentText(), QStringLiteral("Office"));
         window.bConnect->click();
     };
@@ -250,7 +252,7 @@ TEST_F(VelmoraRunTest, DamagedDatabaseWithIntactBackupStarts) {
         60000,
         [&](VelmoraProgram&, frmMain& window) {
             speedAtLoad = Field(QStringLiteral("Speed"));
-            window.mnuExit->trigger();
+            ChooseMenuCommand(window.mnuExit);
             window.cmdExitYes->click();
         },
         {}, &boxes);
@@ -291,12 +293,15 @@ TEST_F(VelmoraRunTest, SecondStartAppendsMarkerAndEnds) {
     EXPECT_FALSE(QFile::exists(program + "/Backup_Velmora.mdb"));
 }
 
-// The built program tried under its trial name after an upgrade proves that
-// it runs only once its start-up is through (settings open, window shown):
-// ended after it took its folder and before its window (as a program dies at
-// the first call of a function its libraries lack), the upgrade is still on
-// trial; left to start, it is proven.
-TEST_F(VelmoraRunTest, AnUpgradeOnTrialIsProvenOnlyOnceTheWindowIsShown) {
+// The built program tried under its trial name after an upgrade, started
+// with the trial's mark, notes each step of its trial itself: ended after it
+// took its folder and before its window (as a program dies at the first call
+// of a function its libraries lack), the upgrade is still on trial; left to
+// start, its window shows, and only once the window has stayed the settled
+// time, the program still running, does it say so.
+TEST_F(VelmoraRunTest, AProgramOnTrialNotesItsWindowAndOnlyLaterThatItStays) {
+    using State = UpgradeRecord::State;
+    const QString mark = QStringLiteral("c0ffee");
     for (const bool endedEarly : {true, false}) {
         SCOPED_TRACE(endedEarly);
         QDir(program).removeRecursively();
@@ -304,8 +309,9 @@ TEST_F(VelmoraRunTest, AnUpgradeOnTrialIsProvenOnlyOnceTheWindowIsShown) {
         const QString trial = program + "/" + TrialProgramName();
         ASSERT_TRUE(QFile::copy(kProgram, trial));
         UpgradeRecord record;
-        record.state = UpgradeRecord::State::Trial;
+        record.state = State::Trial;
         record.handOvers = 1;
+        record.trialMark = mark;
         record.putBack = {{TrialProgramName(), QString()}};
         ASSERT_TRUE(record.Write(program));
         QProcess velmora;
@@ -313,7 +319,10 @@ TEST_F(VelmoraRunTest, AnUpgradeOnTrialIsProvenOnlyOnceTheWindowIsShown) {
         env.insert(QStringLiteral("VELMORA_DRIVE"), drive.Root());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        env.insert(QString::fromLatin1(TrialMarkVariable()), mark);
         velmora.setProcessEnvironment(env);
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         velmora.start(trial, {QStringLiteral("1")});
         ASSERT_TRUE(velmora.waitForStarted(30000));
         const QByteArray pid = QByteArray::number(velmora.processId());
@@ -326,16 +335,57 @@ TEST_F(VelmoraRunTest, AnUpgradeOnTrialIsProvenOnlyOnceTheWindowIsShown) {
             ASSERT_TRUE(ReadAll(InstanceLockPath(program)).startsWith(pid));
             velmora.kill();
             velmora.waitForFinished(30000);
-            EXPECT_EQ(state(), UpgradeRecord::State::Trial);
+            EXPECT_EQ(state(), State::Trial);
             continue;
         }
-        while (state() == UpgradeRecord::State::Trial && !deadline.hasExpired() &&
+        while (state() == State::Trial && !deadline.hasExpired() &&
+               velmora.state() == QProcess::Running)
+            QThread::msleep(20);
+        const qint64 firstLook = sinceStart.elapsed();
+        const State shown = state();
+        // Its window showed after it started: it cannot have stayed the
+        // settled time before this look unless the look came that late.
+        if (firstLook < kTrialSettledMs) {
+            EXPECT_EQ(shown, State::Shown) << velmora.readAll().constData();
+        } else {
+            EXPECT_TRUE(shown == State::Shown || shown == State::Proven);
+        }
+        QDeadlineTimer stays(kTrialSettledMs + 60000);
+        while (state() != State::Proven && !stays.hasExpired() &&
                velmora.state() == QProcess::Running)
             QThread::msleep(50);
-        EXPECT_EQ(state(), UpgradeRecord::State::Proven) << velmora.readAll().constData();
+        EXPECT_EQ(state(), State::Proven) << velmora.readAll().constData();
+        EXPECT_EQ(velmora.state(), QProcess::Running);
+        EXPECT_GE(sinceStart.elapsed(), kTrialSettledMs);
         velmora.kill();
         velmora.waitForFinished(30000);
     }
+}
+
+// The program on trial closed by the user through its own exit notes so: its
+// upgrade holds once it has ended with success. Its mark is taken out of its
+// environment, so that what it starts does not carry it.
+TEST_F(VelmoraRunTest, AProgramOnTrialClosedByTheUserNotesItsExit) {
+    Install();
+    if (HasFatalFailure()) return;
+    UpgradeRecord record;
+    record.state = UpgradeRecord::State::Trial;
+    record.handOvers = 1;
+    record.trialMark = QStringLiteral("b0a7");
+    record.putBack = {{TrialProgramName(), QString()}};
+    ASSERT_TRUE(record.Write(program));
+    qputenv(TrialMarkVariable(), "b0a7");
+
+    const int exitCode = Run(60000, [&](VelmoraProgram& velmora, frmMain& window) {
+        EXPECT_FALSE(qEnvironmentVariableIsSet(TrialMarkVariable()));
+        EXPECT_EQ(velmora.Context().trialMark, QStringLiteral("b0a7"));
+        EXPECT_EQ(UpgradeRecord::Read(program).state, UpgradeRecord::State::Shown);
+        window.mnuExit->trigger();
+        window.cmdExitYes->click();
+    });
+    qunsetenv(TrialMarkVariable());
+    ASSERT_EQ(exitCode, 0) << "Velmora did not end through its exit";
+    EXPECT_EQ(UpgradeRecord::Read(program).state, UpgradeRecord::State::Exited);
 }
 
 // A dictation's whole road through the running program: the first row of
@@ -391,7 +441,7 @@ TEST_F(VelmoraRunTest, TakesTheFirstAvailableDictationThroughPlaySaveAndComplete
         resumedStatus = s.DemographicFields.Status;
         resumedMs = player->MediaPositionMs();
         emit window.cmdComplete->clicked();
-        window.mnuExit->trigger();
+        ChooseMenuCommand(window.mnuExit);
         window.cmdExitYes->click();
     });
     ASSERT_EQ(exitCode, 0) << "Velmora did not end through its exit";

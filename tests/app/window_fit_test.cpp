@@ -29,6 +29,7 @@
 #include "shell/about_box_window.h"
 #include "shell/init_splash_window.h"
 #include "shell/status_panel_bar.h"
+#include "support/menu_command.h"
 #include "support/wav_fixture.h"
 
 namespace velmora::test {
@@ -345,10 +346,10 @@ TEST_F(WindowFitTest, EveryWindowHoldsItsTextsAndKeepsItsControlsApart) {
     findings << Findings(window.get(), QStringLiteral("playing"));
     emit window->cmdComplete->clicked();
     ASSERT_FALSE(state().JobStarted);
-    window->mnuViewCompleted->trigger();
+    ChooseMenuCommand(window->mnuViewCompleted);
     ASSERT_GE(window->listViewCompleted->topLevelItemCount(), 1);
     findings << Findings(window.get(), QStringLiteral("Completed"));
-    window->mnuViewFtp->trigger();
+    ChooseMenuCommand(window->mnuViewFtp);
     ASSERT_TRUE(window->frameFtp->isVisible());
     findings << Findings(window.get(), QStringLiteral("Download"));
     // No menu shows the Import view; the automatic import works in it.
@@ -356,11 +357,11 @@ TEST_F(WindowFitTest, EveryWindowHoldsItsTextsAndKeepsItsControlsApart) {
     window->frameImport->show();
     findings << Findings(window.get(), QStringLiteral("Import"));
     window->frameImport->hide();
-    window->mnuViewQueue->trigger();
+    ChooseMenuCommand(window->mnuViewQueue);
     ASSERT_TRUE(window->frameInQueue->isVisible());
     findings << Findings(window.get(), QStringLiteral("Available again"));
     Exit();
-    window->mnuExit->trigger();
+    ChooseMenuCommand(window->mnuExit);
     ASSERT_TRUE(window->frameExit->isVisible());
     findings << Findings(window.get(), QStringLiteral("exit question"));
     window->cmdExitNo->click();

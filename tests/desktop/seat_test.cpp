@@ -11,6 +11,10 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,8 +27,11 @@
 #include <functional>
 
 #include "app/velmora_program.h"
+#include "pedalreader/pedal_exchange_files.h"
 #include "platform/core/clock.h"
+#include "platform/media/movie_player.h"
 #include "platform/ui/desktop_shell.h"
+#include "platform/ui/qt_dialogs.h"
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
 #include "shell/main_window.h"
@@ -42,6 +49,17 @@ QString Dictation(int number) {
     return QStringLiteral("%1 0 Ann-Other 12 1 15 2024 9 30 0 1 0 1 R1 0 0_.wav")
         .arg(number, 4, 10, QLatin1Char('0'));
 }
+
+// The program's real boxes, on the screen; each one's title is kept.
+class BoxesOnScreen : public QtDialogs {
+  public:
+    DialogAnswer Ask(const QString& title, const QString& text, DialogButtons buttons,
+                     DialogIcon icon) override {
+        titles << title;
+        return QtDialogs::Ask(title, text, buttons, icon);
+    }
+    QStringList titles;
+};
 
 class SeatTest : public ::testing::Test {
   protected:
@@ -68,8 +86,8 @@ class SeatTest : public ::testing::Test {
     // refresh, `started` once its window exists. Its exit code (0 through
     // the exit's Yes). The desktop is recorded, not asked, unless `desktop`
     // is given. Any box fails the test unless `boxesExpected`.
-    int Run(const ProgramStep& refreshed, Shell* desktop = nullptr,
-            const ProgramStep& started = {}) {
+    int Run(const ProgramStep& refreshed, Shell* desktop = nullptr, const ProgramStep& started = {},
+            Dialogs* boxes = nullptr) {
         const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         int exitCode = -1;
@@ -79,8 +97,8 @@ class SeatTest : public ::testing::Test {
             MediaOutputs nullOutputs;
             nullOutputs.audio = QStringLiteral("null");
             nullOutputs.video = QStringLiteral("null");
-            VelmoraProgram velmora(program, clock, dialogs, desktop ? *desktop : recorded,
-                                   nullOutputs);
+            VelmoraProgram velmora(program, clock, boxes ? *boxes : dialogs,
+                                   desktop ? *desktop : recorded, nullOutputs);
             exitCode = RunProgram(velmora, 240000, refreshed, started).exitCode;
         }
         qputenv("XDG_CONFIG_HOME", oldConfig);
@@ -107,20 +125,57 @@ class SeatTest : public ::testing::Test {
     static bool ListLampYellow(const frmMain& window) {
         return window.shapeUpdateFileList->palette().color(QPalette::Window) == QColor(255, 255, 0);
     }
-    // Runs `start` (a refresh) with `during` called on every turn of the
-    // interface while it runs (every 5 ms); true when `during` said it was
-    // done before the refresh ended.
-    static bool DuringRefresh(frmMain& window, const std::function<void()>& start,
+    // A command of the bar chosen by keys: F10, Right until it is lit, Enter.
+    static void ChooseFromBar(frmMain& window, QAction* entry) {
+        QMenuBar* bar = window.menuBar();
+        Type(window, Qt::Key_F10);
+        for (int i = 0; i < bar->actions().size() && bar->activeAction() != entry; ++i)
+            Type(window, Qt::Key_Right);
+        ASSERT_EQ(bar->activeAction(), entry);
+        Type(window, Qt::Key_Return);
+    }
+    // A command of the File menu chosen by keys: Alt+F, Down until it is
+    // lit, Enter.
+    static void ChooseFromFileMenu(frmMain& window, QAction* item) {
+        Type(window, Qt::Key_F, Qt::AltModifier);
+        ASSERT_TRUE(window.mnuFileMenu->isVisible());
+        for (int i = 0;
+             i < window.mnuFileMenu->actions().size() && window.mnuFileMenu->activeAction() != item;
+             ++i)
+            Type(window, Qt::Key_Down);
+        ASSERT_EQ(window.mnuFileMenu->activeAction(), item);
+        Type(window, Qt::Key_Return);
+    }
+    // A command of the bar chosen by a click on it.
+    static void ClickOnBar(frmMain& window, QAction* entry) {
+        QMenuBar* bar = window.menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(entry).center());
+        QCoreApplication::processEvents();
+    }
+    // Runs `choose` (a choice that starts a refresh of a list) and lets the
+    // program run until that refresh has ended, with `during` called on
+    // every turn of the interface (every 5 ms) while it runs; true when
+    // `during` said it was done before the refresh ended.
+    static bool DuringRefresh(const RunState& s, const std::function<void()>& choose,
                               const std::function<bool()>& during) {
-        bool done = false;
+        bool done = false, began = false;
         QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!s.ListRefreshInProgress) return;
+            began = true;
             if (!done) done = during();
         });
         poll.start(5);
-        start();
+        choose();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return began && !s.ListRefreshInProgress; }, 120000))
+            << "the refresh did not run to its end";
         poll.stop();
         return done;
+    }
+    // Whether the bar has let go of the key or click that chose a command:
+    // no entry lit and the keys not with the bar.
+    static bool BarLetGo(frmMain& window) {
+        return !window.menuBar()->activeAction() && QApplication::focusWidget() != window.menuBar();
     }
     bool AllWorkMenus(const frmMain& window, bool on) const {
         for (QAction* menu : window.WorkMenus())
@@ -128,33 +183,50 @@ class SeatTest : public ::testing::Test {
         return true;
     }
 
+    void TearDown() override {
+        // The program's exit ends the pedal reader; a test that failed
+        // before it may leave it running.
+        if (reader.state() != QProcess::NotRunning) {
+            reader.kill();
+            reader.waitForFinished(5000);
+        }
+    }
+
     TempDrive drive;
     QTemporaryDir config;
+    // The pedal reader, when the program starts it.
+    QProcess reader;
     QString program = drive.ProgramFolder();
     ScriptedDialogs dialogs;
     bool boxesExpected = false;
 };
 
-// A menu opened by its key while the Available refresh runs stays open to
-// its end: its items are off while the refresh runs, whatever its steps do
-// (Up and Enter there choose nothing), and on after it, so Up and Enter
-// choose File > Exit. No key meant for the menu reaches the list: no
-// dictation opens.
+// The Available refresh chosen by keys through the bar (F10, Right, Enter):
+// the bar lets the key go before the refresh starts, and a menu opened by
+// its key while the refresh runs stays open to its end: its items are off
+// while the refresh runs, whatever its steps do (Up and Enter there choose
+// nothing), and on after it, so Up and Enter choose File > Exit. No key
+// meant for the menu reaches the list: no dictation opens.
 TEST_F(SeatTest, AMenuOpenedInARefreshKeepsItsKeys) {
     int step = 0;
-    bool openedDuring = false, openAtBuild = false, questionDuring = true, flagAtBuild = false;
+    bool barLetGo = false, openedDuring = false, openAtBuild = false, questionDuring = true,
+         flagAtBuild = false;
     const int exitCode = Run([&](VelmoraProgram& velmora, frmMain& w) {
         TakeKeys(w);
         if (::testing::Test::HasFatalFailure()) return;
         RunState& s = velmora.Context().runState;
         const bool reached = DuringRefresh(
-            w, [&] { w.mnuViewQueue->trigger(); },
+            s, [&] { ChooseFromBar(w, w.mnuViewQueue); },
             [&] {
-                if (step == 0 && w.listViewInQueue->isHidden() && w.mnuFile->isEnabled()) {
+                if (step == 0) {
+                    barLetGo = BarLetGo(w);
+                    step = 1;
+                }
+                if (step == 1 && w.listViewInQueue->isHidden() && w.mnuFile->isEnabled()) {
                     Type(w, Qt::Key_F, Qt::AltModifier);
                     openedDuring = w.mnuFileMenu->isVisible();
-                    step = 1;
-                } else if (step == 1 && ListLampYellow(w)) {
+                    step = 2;
+                } else if (step == 2 && ListLampYellow(w)) {
                     // The import's list refresh is over; the build is next.
                     openAtBuild = w.mnuFileMenu->isVisible();
                     flagAtBuild = s.ListRefreshInProgress;
@@ -166,6 +238,7 @@ TEST_F(SeatTest, AMenuOpenedInARefreshKeepsItsKeys) {
                 return false;
             });
         EXPECT_TRUE(reached);
+        EXPECT_TRUE(barLetGo) << "the refresh ran inside the bar's handling of Enter";
         EXPECT_TRUE(openedDuring);
         EXPECT_TRUE(openAtBuild);
         EXPECT_FALSE(questionDuring);
@@ -181,6 +254,90 @@ TEST_F(SeatTest, AMenuOpenedInARefreshKeepsItsKeys) {
         EXPECT_TRUE(s.CurrentFileName.isEmpty());
         // Yes by its key ends the program.
         if (w.frameExit->isVisible()) Type(w, Qt::Key_Return);
+    });
+    EXPECT_EQ(exitCode, 0);
+}
+
+// Every command that refreshes a list, chosen as the user chooses it (by
+// keys through the bar, by the mouse, the Refresh List button by its key),
+// starts once the bar has let that key or click go: while the command runs
+// the bar lights no entry and holds no keys. A menu opened by its key
+// meanwhile (the Available menu leaves the menus on for its first pause)
+// stays open after the command, and Up and Enter act on it; where the
+// command has the menus off, that key opens nothing and reaches nothing
+// behind them, and the menu opens by its key afterwards. Either way Up and
+// Enter choose File > Exit and no dictation opens; Escape answers No.
+TEST_F(SeatTest, ARefreshChosenByKeysOrTheMouseStartsOnceTheBarLetsGo) {
+    // A dictation on removable media, for Import.
+    const QString media = drive.Path(QStringLiteral("media"));
+    ASSERT_TRUE(QDir().mkpath(media));
+    const QString chosen = media + u'/' + Dictation(5);
+    WriteSineWav(chosen, 8000, 3000);
+    MakeOld(chosen);
+    const int exitCode = Run([&](VelmoraProgram& velmora, frmMain& w) {
+        TakeKeys(w);
+        if (::testing::Test::HasFatalFailure()) return;
+        RunState& s = velmora.Context().runState;
+        const struct {
+            const char* name;
+            std::function<void()> choose;
+            // The bar lights the entry under the pointer while it is there.
+            bool byKeys;
+            // The command leaves the menus on for a while after it starts.
+            bool menusOnAtFirst;
+        } rows[] = {
+            {"Available by keys", [&] { ChooseFromBar(w, w.mnuViewQueue); }, true, true},
+            {"Available by the mouse", [&] { ClickOnBar(w, w.mnuViewQueue); }, false, true},
+            {"Completed by keys", [&] { ChooseFromBar(w, w.mnuViewCompleted); }, true, false},
+            {"Import by keys",
+             [&] {
+                 dialogs.AnswerFile(chosen);
+                 ChooseFromBar(w, w.mnuImportWork);
+             },
+             true, false},
+            {"Refresh List by its key",
+             [&] {
+                 w.cmdUpdateFileList->setFocus(Qt::TabFocusReason);
+                 Type(w, Qt::Key_Return);
+             },
+             true, false},
+        };
+        for (const auto& r : rows) {
+            SCOPED_TRACE(r.name);
+            bool first = true, barLetGo = true, typed = false, opened = false;
+            DuringRefresh(s, r.choose, [&] {
+                if (first && r.byKeys) barLetGo = BarLetGo(w);
+                first = false;
+                if (r.menusOnAtFirst && !w.mnuFile->isEnabled()) return false;
+                Type(w, Qt::Key_F, Qt::AltModifier);
+                typed = true;
+                opened = w.mnuFileMenu->isVisible();
+                return true;
+            });
+            EXPECT_TRUE(typed);
+            EXPECT_TRUE(barLetGo) << "the command ran inside the bar's handling of its key";
+            EXPECT_EQ(opened, r.menusOnAtFirst);
+            EXPECT_FALSE(s.ListRefreshInProgress);
+            EXPECT_FALSE(s.JobStarted);
+            if (opened) EXPECT_TRUE(w.mnuFileMenu->isVisible()) << "the command closed the menu";
+            EXPECT_TRUE(AllWorkMenus(w, true));
+            // The next rows go on from a menu opened now.
+            if (!w.mnuFileMenu->isVisible()) Type(w, Qt::Key_F, Qt::AltModifier);
+            ASSERT_TRUE(w.mnuFileMenu->isVisible());
+            Type(w, Qt::Key_Up);
+            Type(w, Qt::Key_Return);
+            EXPECT_TRUE(w.frameExit->isVisible());
+            EXPECT_FALSE(s.JobStarted);
+            Type(w, Qt::Key_Escape);
+            ASSERT_FALSE(w.frameExit->isVisible());
+        }
+        bool imported = false;
+        for (int i = 0; i < w.listViewInQueue->topLevelItemCount(); ++i)
+            imported = imported || w.listViewInQueue->topLevelItem(i)->text(11) == Dictation(5);
+        EXPECT_TRUE(imported) << "the import did not run";
+        ChooseFromFileMenu(w, w.mnuExit);
+        ASSERT_TRUE(w.frameExit->isVisible());
+        Type(w, Qt::Key_Return);
     });
     EXPECT_EQ(exitCode, 0);
 }
@@ -301,7 +458,7 @@ TEST_F(SeatTest, NoExitQuestionWhileARefreshRuns) {
             } rows[] = {
                 {"close box in Refresh List", [&] { w.cmdUpdateFileList->click(); },
                  [&] { return w.listViewInQueue->isHidden(); }, [&] { w.close(); }},
-                {"File > Exit in the Available menu", [&] { w.mnuViewQueue->trigger(); },
+                {"File > Exit in the Available menu", [&] { ChooseFromBar(w, w.mnuViewQueue); },
                  [&] { return w.listViewInQueue->isHidden() && w.mnuFile->isEnabled(); },
                  [&] {
                      Type(w, Qt::Key_F, Qt::AltModifier);
@@ -312,7 +469,7 @@ TEST_F(SeatTest, NoExitQuestionWhileARefreshRuns) {
             for (const auto& r : rows) {
                 SCOPED_TRACE(r.name);
                 bool asked = false, question = false;
-                DuringRefresh(w, r.start, [&] {
+                DuringRefresh(s, r.start, [&] {
                     if (!asked && r.when()) {
                         r.ask();
                         asked = true;
@@ -341,6 +498,156 @@ TEST_F(SeatTest, NoExitQuestionWhileARefreshRuns) {
     EXPECT_EQ(exitCode, 0);
 }
 
+// A pedal press does nothing while a question or box of the program shows,
+// as a key typed outside it does nothing. The pedal is the user's: the
+// program starts the pedal reader (over a made-up pedal whose reports the
+// test writes) and reads its state file with its own poll; the boxes are
+// the real ones. Under the exit question and under a box (File > Check for
+// Updates), with a dictation chosen, a plain one or one saved by someone
+// else, the centre pedal opens nothing, plays nothing and asks nothing, and
+// the question stays with its keys. Answered, the same press plays.
+TEST_F(SeatTest, NoPedalPressActsBehindAQuestion) {
+    const QString treadwire = program + QStringLiteral("/Treadwire");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELMORA_SCRIPTED_TREADWIRE), treadwire));
+    const QString script = drive.Path(QStringLiteral("pedal-script.txt"));
+    {
+        QFile empty(script);
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    const QString saved = QStringLiteral(
+        "0004 0 Ann-Other 12 1 15 2024 9 30 0 1 0 1 R1 2000 0_Tess 989 1 15 2024 9 40 0.wav");
+    WriteSineWav(program + "/Files/InQueue/" + saved, 8000, 3000);
+    MakeOld(program + "/Files/InQueue/" + saved);
+    Sql(SettingsDatabase::LivePath(program), "UPDATE GeneralSettings SET UseTreadwire = 1");
+    RecordingShell desktop;
+    desktop.onStart = [&](const RecordingShell::Started& started) {
+        if (started.program != treadwire) return;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TREADWIRE_SCRIPT"), script);
+        reader.setProcessEnvironment(env);
+        reader.setWorkingDirectory(started.workingDir);
+        reader.start(started.program, started.args);
+    };
+    BoxesOnScreen boxes;
+
+    const int exitCode = Run(
+        [&](VelmoraProgram& velmora, frmMain& w) {
+            TakeKeys(w);
+            if (::testing::Test::HasFatalFailure()) return;
+            RunState& s = velmora.Context().runState;
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return QFile::exists(PedalStateFilePath(program)); }, 60000))
+                << "the pedal reader did not start";
+            // A report of the pedal, and the program's poll having read it.
+            const auto pedal = [&](const char* report, int state) {
+                QFile file(script);
+                EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+                file.write(QByteArray(report) + '\n');
+                file.close();
+                return QTest::qWaitFor([&] { return s.PedalState == state; }, 60000);
+            };
+            const auto playing = [&] {
+                MoviePlayer* player = velmora.Context().player;
+                return player && player->IsPlaying();
+            };
+            const auto choose = [&](const QString& name) {
+                QTreeWidget* list = w.listViewInQueue;
+                for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                    QTreeWidgetItem* item = list->topLevelItem(i);
+                    if (item->text(11) != name) continue;
+                    list->scrollToItem(item);
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                      list->visualItemRect(item).center());
+                    break;
+                }
+                return QTest::qWaitFor([&] { return w.cmdPlay->isEnabled(); }, 30000);
+            };
+            // A box the test did not open is answered No, so that the test
+            // goes on to tell of it.
+            QTimer unexpected;
+            QObject::connect(&unexpected, &QTimer::timeout, &w, [] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (box && !box->windowTitle().endsWith(QLatin1String(" - Updates"))) box->reject();
+            });
+            unexpected.start(5);
+
+            const struct {
+                const char* name;
+                bool messageBox;
+                QString dictation;
+            } rows[] = {
+                {"the exit question, a plain dictation", false, Dictation(1)},
+                {"the exit question, a dictation saved by someone else", false, saved},
+                {"a box, a plain dictation", true, Dictation(1)},
+                {"a box, a dictation saved by someone else", true, saved},
+            };
+            for (const auto& r : rows) {
+                SCOPED_TRACE(r.name);
+                ASSERT_TRUE(choose(r.dictation));
+                // Its preview over: nothing plays when the question comes.
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !playing(); }, 30000));
+                const qsizetype boxesBefore = boxes.titles.size() + (r.messageBox ? 1 : 0);
+                bool read = false, questionStayed = false, started = true, played = true;
+                const auto pressUnderQuestion = [&](const std::function<bool()>& shown) {
+                    read = pedal("00 02 00", 2);
+                    started = s.JobStarted;
+                    played = playing();
+                    read = pedal("00 00 00", 0) && read;
+                    questionStayed = shown();
+                };
+                if (r.messageBox) {
+                    bool pressed = false;
+                    QTimer underBox;
+                    QObject::connect(&underBox, &QTimer::timeout, &w, [&] {
+                        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                        if (pressed || !box) return;
+                        pressed = true;
+                        pressUnderQuestion([box] { return box->isVisible(); });
+                        QTest::keyClick(box, Qt::Key_Escape);
+                    });
+                    underBox.start(5);
+                    ChooseFromFileMenu(w, w.mnuCheckForUpdates);
+                    underBox.stop();
+                    EXPECT_TRUE(pressed);
+                } else {
+                    ChooseFromFileMenu(w, w.mnuExit);
+                    ASSERT_TRUE(w.frameExit->isVisible());
+                    pressUnderQuestion([&] {
+                        return w.frameExit->isVisible() &&
+                               QApplication::focusWidget() == w.cmdExitYes;
+                    });
+                    Type(w, Qt::Key_Escape);
+                }
+                EXPECT_TRUE(read) << "the pedal was not read";
+                EXPECT_FALSE(started) << "a dictation opened behind the question";
+                EXPECT_FALSE(played);
+                EXPECT_TRUE(questionStayed);
+                EXPECT_EQ(boxes.titles.size(), boxesBefore)
+                    << boxes.titles.join(u'|').toStdString();
+                EXPECT_FALSE(w.frameExit->isVisible());
+                if (s.JobStarted) return;
+            }
+            unexpected.stop();
+
+            // Nothing shown: the same press opens and plays the dictation.
+            ASSERT_TRUE(choose(Dictation(1)));
+            EXPECT_TRUE(pedal("00 02 00", 2));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return s.JobStarted && playing(); }, 30000));
+            EXPECT_TRUE(pedal("00 00 00", 0));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !playing(); }, 30000));
+            // The player's window has no menus: its close box saves the
+            // dictation and asks; Yes ends the program.
+            w.close();
+            ASSERT_TRUE(w.frameExit->isVisible());
+            Type(w, Qt::Key_Return);
+        },
+        &desktop, {}, &boxes);
+    EXPECT_EQ(exitCode, 0);
+    // It may have ended already, while the program's exit paused.
+    EXPECT_TRUE(reader.state() == QProcess::NotRunning || reader.waitForFinished(30000))
+        << "the exit did not end the pedal reader";
+}
+
 // On a desktop whose opener (xdg-open) is there but finds nothing to open
 // with, Documents and Check for Updates each say so in a box once the
 // opener has ended with its failure (3, "no method available").
@@ -360,10 +667,11 @@ TEST_F(SeatTest, WhatTheOpenerCannotOpenIsTold) {
         [&](VelmoraProgram&, frmMain& w) {
             TakeKeys(w);
             if (::testing::Test::HasFatalFailure()) return;
-            w.mnuDocuments->trigger();
+            ChooseFromBar(w, w.mnuDocuments);
             EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.shown().size() == 1; }, 60000));
             dialogs.Answer(DialogAnswer::Yes);
-            w.mnuCheckForUpdates->trigger();
+            TakeKeys(w);
+            ChooseFromFileMenu(w, w.mnuCheckForUpdates);
             EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.shown().size() == 3; }, 60000));
             TakeKeys(w);
             Type(w, Qt::Key_F, Qt::AltModifier);

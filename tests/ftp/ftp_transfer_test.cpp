@@ -599,9 +599,12 @@ TEST(FtpFileTransferTest, NoMoreBytesThanAnnouncedAreWritten) {
 // A file whose first look is a window or more old (a listing read a while
 // ago, a file further down the queue) is looked at again before its bytes
 // are asked for: one changed or gone since costs no download, and one the
-// same has settled, so that nothing is waited for after its download.
+// same has settled, so that nothing is waited for after its download. A
+// first look of a LIST line's minute held against a second look to the
+// second shows nothing of the seconds between them: the file is placed, its
+// server copy kept.
 TEST(FtpFileTransferTest, AFileLookedAtAWindowAgoIsLookedAtAgainBeforeItsBytes) {
-    enum class Since { Nothing, Grown, Rewritten, Gone, Unlooked };
+    enum class Since { Nothing, Grown, Rewritten, Gone, Unlooked, RewrittenInTheMinute };
     struct Case {
         const char* what;
         Since since;
@@ -617,20 +620,40 @@ TEST(FtpFileTransferTest, AFileLookedAtAWindowAgoIsLookedAtAgainBeforeItsBytes) 
         // decides, and the file's size was never known.
         {"the first look unanswered", Since::Nothing, FtpPlacement::Verified,
          FtpPlacement::Unverified},
+        {"the listing's minute, rewritten at the same size within it", Since::RewrittenInTheMinute,
+         FtpPlacement::Verified, FtpPlacement::Unverified},
     };
     const QString name = QStringLiteral("a.dss");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FtpServer::Options options;
         options.logCommands = true;
+        const bool inTheMinute = c.since == Since::RewrittenInTheMinute;
+        // vsftpd's defaults: LIST gives the minute.
+        if (inTheMinute) options.refused = {QStringLiteral("MLSD"), QStringLiteral("MLST")};
         TransferSession s(options);
         const QByteArray data = Pattern(200000);
         ASSERT_TRUE(s.Open(name, data));
-        // The first look, as if taken a window and a second ago.
-        FtpLook first{{}, s.Time().MonotonicMs() - kWindow.count() - 1000};
-        if (c.what != std::string("the first look unanswered"))
-            ASSERT_EQ(s.Client().FileFacts(0, name, first.facts), FCE_OK);
         const QString onServer = s.ServerPath(name);
+        // Ten seconds into a minute an hour ago.
+        QDateTime inAMinute = QDateTime::currentDateTime().addSecs(-3600);
+        inAMinute.setTime(QTime(inAMinute.time().hour(), inAMinute.time().minute(), 10));
+        if (inTheMinute) {
+            QFile f(onServer);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.setFileTime(inAMinute, QFileDevice::FileModificationTime));
+        }
+        // The first look, as if taken a window and a second ago: the
+        // listing's, or a look of its own.
+        FtpLook first{{}, s.Time().MonotonicMs() - kWindow.count() - 1000};
+        if (inTheMinute) {
+            QString listing;
+            ASSERT_GT(s.Client().fceGetList(0, 1, listing), 0);
+            ASSERT_EQ(s.Client().ListedFacts(0, name, first.facts), FCE_OK);
+            ASSERT_FALSE(HasFineTime(first.facts));
+        } else if (c.what != std::string("the first look unanswered")) {
+            ASSERT_EQ(s.Client().FileFacts(0, name, first.facts), FCE_OK);
+        }
         switch (c.since) {
         case Since::Grown: {
             QFile f(onServer);
@@ -651,6 +674,15 @@ TEST(FtpFileTransferTest, AFileLookedAtAWindowAgoIsLookedAtAgainBeforeItsBytes) 
         case Since::Gone:
             ASSERT_TRUE(QFile::remove(onServer));
             break;
+        case Since::RewrittenInTheMinute: {
+            QFile f(onServer);
+            QByteArray other = data;
+            other[0] = char(~other[0]);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(other);
+            f.setFileTime(inAMinute.addSecs(20), QFileDevice::FileModificationTime);
+            break;
+        }
         default:
             break;
         }
@@ -667,7 +699,7 @@ TEST(FtpFileTransferTest, AFileLookedAtAWindowAgoIsLookedAtAgainBeforeItsBytes) 
         int error = 0;
         ASSERT_EQ(TransferSession::DriveToEnd(t, error), FtpFileTransfer::Step::Complete);
         EXPECT_EQ(t.Place(), c.placed);
-        EXPECT_EQ(ReadAll(s.Queue() + name), data);
+        if (!inTheMinute) EXPECT_EQ(ReadAll(s.Queue() + name), data);
     }
 }
 

@@ -52,6 +52,7 @@ class PedalInputsTest : public ::testing::Test {
         hooks.getWatcherData = [this] {
             return batches.isEmpty() ? QByteArray() : batches.takeFirst();
         };
+        hooks.questionShown = [this] { return questionShown; };
         inputs = std::make_unique<PedalInputs>(state, folder, &hidTimer, &serialTimer, frame,
                                                std::move(lines), std::move(hooks));
     }
@@ -77,6 +78,7 @@ class PedalInputsTest : public ::testing::Test {
     std::unique_ptr<PedalInputs> inputs;
     bool playEnabled = false;
     bool stopEnabled = false;
+    bool questionShown = false;
     QList<int> dispatched;
     QList<QByteArray> batches;
     std::function<void()> duringDispatch;
@@ -250,6 +252,55 @@ TEST_F(PedalInputsTest, ANestedDispatchIsRefused) {
     inputs->TmrHIDRead_Timer();
     EXPECT_EQ(dispatched, (QList<int>{2, 0})) << "the release is dispatched at the next tick";
     EXPECT_FALSE(inputs->Dispatching());
+}
+
+// Under a question a press of any pedal input is spent, as a key typed
+// outside the box: nothing is dispatched then, nor once the question has
+// gone while the pedal is still held. A release is dispatched (it only
+// stops), and a press after the question goes through.
+TEST_F(PedalInputsTest, UnderAQuestionAPressIsSpent) {
+    const struct {
+        const char* input;
+        std::function<void(int)> press; // 0 none, 2 centre
+    } inputs_[] = {
+        {"serial lines", [this](int pedal) { SerialTick(false, pedal == 2, false); }},
+        {"pedal reader's file",
+         [this](int pedal) {
+             state.UsePedalReader = true;
+             ReaderTick(pedal == 2 ? "2" : "0");
+         }},
+        {"watcher",
+         [this](int pedal) {
+             // The watcher reports changes only: a pedal still held sends
+             // nothing.
+             if (pedal == state.PedalState) return;
+             inputs->ApplyHidPedalReport({0, quint8(pedal)});
+         }},
+    };
+    for (const auto& in : inputs_) {
+        SCOPED_TRACE(in.input);
+        SetUp();
+        dispatched.clear();
+        state.PedalState = state.LastPedalState = 0;
+        state.LeftPedalDown = state.CenterPedalDown = state.RightPedalDown = false;
+        playEnabled = stopEnabled = true;
+        questionShown = true;
+        in.press(2);
+        EXPECT_EQ(state.PedalState, 2) << "the pedal is still read";
+        EXPECT_TRUE(dispatched.isEmpty());
+        questionShown = false;
+        in.press(2);
+        EXPECT_TRUE(dispatched.isEmpty()) << "a press spent under the question stays spent";
+        in.press(0);
+        EXPECT_EQ(dispatched, QList<int>{0});
+        questionShown = true;
+        in.press(2);
+        in.press(0);
+        EXPECT_EQ(dispatched, (QList<int>{0, 0})) << "a release goes through";
+        questionShown = false;
+        in.press(2);
+        EXPECT_EQ(dispatched, (QList<int>{0, 0, 2}));
+    }
 }
 
 TEST_F(PedalInputsTest, TheMainWindowTimersDriveTheInputs) {

@@ -504,13 +504,15 @@ TEST_F(InitSplashTest, ASecondStartDuringAHandOverLeavesItToTheBootstrap) {
 }
 
 // An upgrade whose new program was on trial when its bootstrap ended (a
-// kill, a power cut) is put back by the next start of the installed program,
+// kill, a power cut), its window not shown or not yet proven to stay, is put
+// back by the next start of the installed program,
 // before it reads the settings, which are the new program's: every file the
 // upgrade replaced comes back from its copy in Temp, the new ones go to the
 // leftovers, and the start says so and goes on with the old pair. A start
 // that finds the folder held by another copy touches nothing.
 TEST_F(InitSplashTest, AStartAfterAnUpgradeEndedOnTrialPutsItBack) {
-    for (const auto state : {UpgradeRecord::State::Trial, UpgradeRecord::State::Undoing}) {
+    for (const auto state : {UpgradeRecord::State::Trial, UpgradeRecord::State::Shown,
+                             UpgradeRecord::State::Undoing}) {
         SCOPED_TRACE(int(state));
         QDir(File(QStringLiteral("Temp"))).removeRecursively();
         QDir(File(QStringLiteral("Upgrade"))).removeRecursively();
@@ -518,10 +520,12 @@ TEST_F(InitSplashTest, AStartAfterAnUpgradeEndedOnTrialPutsItBack) {
         test::MakeSettingsFile(live);
         test::Sql(live, "UPDATE GeneralSettings SET Volume = '4'");
         const QByteArray oldSettings = test::ReadAll(live);
-        test::WriteOldFile(File(QStringLiteral("Temp/Velmora upgraded 03 08 2015 20 14 06 .mdb")),
-                           oldSettings);
-        test::WriteOldFile(File(QStringLiteral("Temp/Intro upgraded 03 08 2015 20 14 06 .wav")),
-                           "old intro");
+        test::WriteOldFile(
+            File(QStringLiteral("Temp/Velmora before upgrade 03 08 2015 20 14 06 .mdb")),
+            oldSettings);
+        test::WriteOldFile(
+            File(QStringLiteral("Temp/Intro before upgrade 03 08 2015 20 14 06 .wav")),
+            "old intro");
         test::WriteOldFile(File(QStringLiteral("Prompts/Intro.wav")), "new intro");
         test::WriteOldFile(File(TrialProgramName()), "new program");
         test::Sql(live, "UPDATE GeneralSettings SET Volume = '9'");
@@ -530,9 +534,9 @@ TEST_F(InitSplashTest, AStartAfterAnUpgradeEndedOnTrialPutsItBack) {
         record.handOvers = 1;
         record.putBack = {{TrialProgramName(), QString()},
                           {QStringLiteral("Prompts/Intro.wav"),
-                           QStringLiteral("Temp/Intro upgraded 03 08 2015 20 14 06 .wav")},
+                           QStringLiteral("Temp/Intro before upgrade 03 08 2015 20 14 06 .wav")},
                           {QStringLiteral("Velmora.mdb"),
-                           QStringLiteral("Temp/Velmora upgraded 03 08 2015 20 14 06 .mdb")}};
+                           QStringLiteral("Temp/Velmora before upgrade 03 08 2015 20 14 06 .mdb")}};
         ASSERT_TRUE(record.Write(folder_));
         {
             SingleInstance running(folder_);
@@ -564,6 +568,85 @@ TEST_F(InitSplashTest, AStartAfterAnUpgradeEndedOnTrialPutsItBack) {
     }
 }
 
+// An upgrade whose new program showed that it runs (its window stayed, or the
+// user closed it) when its bootstrap ended before putting it in place: the
+// next start of the installed program puts it in place at the hand-over and
+// starts it instead of going on itself.
+TEST_F(InitSplashTest, AStartAfterTheNewProgramShowedThatItRunsPutsItInPlace) {
+    for (const auto state : {UpgradeRecord::State::Proven, UpgradeRecord::State::Exited}) {
+        SCOPED_TRACE(int(state));
+        test::WriteOldFile(File(QStringLiteral("Velmora")), "old program");
+        test::WriteOldFile(File(TrialProgramName()), "new program");
+        UpgradeRecord record;
+        record.state = state;
+        record.handOvers = 1;
+        record.trialMark = QStringLiteral("9e1f");
+        record.putBack = {{TrialProgramName(), QString()}};
+        ASSERT_TRUE(record.Write(folder_));
+        test::ScriptedDialogs boxes;
+        test::RecordingShell shell;
+        RunState runState;
+        SettingsDatabase database;
+        InitSplashWindow start(folder_, runState, database, clock_, boxes, shell);
+        int ended = 0, shown = 0;
+        start.endProgram = [&] { ++ended; };
+        start.showMainWindow = [&] { ++shown; };
+        ASSERT_EQ(start.Load(), InitSplashWindow::LoadResult::Show);
+        start.StartupHandOver();
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(shown, 0);
+        EXPECT_TRUE(boxes.shown().isEmpty());
+        EXPECT_EQ(test::ReadAll(File(QStringLiteral("Velmora"))), "new program");
+        EXPECT_FALSE(QFile::exists(File(TrialProgramName())));
+        EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder_)));
+        ASSERT_EQ(shell.started.size(), 1);
+        EXPECT_EQ(shell.started[0].program, File(QStringLiteral("Velmora")));
+    }
+}
+
+// The program on trial is the one started with the trial's mark, directly or
+// by the launcher the bootstrap started: it goes on to its window without
+// putting its own upgrade back. A start without the mark, or with another
+// trial's, is not it: it puts the upgrade back.
+TEST_F(InitSplashTest, OnlyTheProgramWithTheTrialsMarkGoesOnAsTheProgramOnTrial) {
+    struct Case {
+        const char* mark;
+        bool onTrial;
+    };
+    for (const Case& c : {Case{"5eed", true}, Case{"", false}, Case{"0dd", false}}) {
+        SCOPED_TRACE(c.mark);
+        test::WriteOldFile(File(TrialProgramName()), "new program");
+        UpgradeRecord record;
+        record.state = UpgradeRecord::State::Trial;
+        record.handOvers = 1;
+        record.trialMark = QStringLiteral("5eed");
+        record.putBack = {{TrialProgramName(), QString()}};
+        ASSERT_TRUE(record.Write(folder_));
+        test::ScriptedDialogs boxes;
+        RunState runState;
+        SettingsDatabase database;
+        InitSplashWindow start(folder_, runState, database, clock_, boxes, shell_);
+        start.trialMark = QString::fromUtf8(c.mark);
+        int ended = 0, shown = 0;
+        start.endProgram = [&] { ++ended; };
+        start.showMainWindow = [&] { ++shown; };
+        ASSERT_EQ(start.Load(), InitSplashWindow::LoadResult::Show);
+        if (c.onTrial) {
+            EXPECT_TRUE(boxes.shown().isEmpty());
+            EXPECT_TRUE(QFile::exists(File(TrialProgramName())));
+            start.StartupHandOver();
+            EXPECT_EQ(shown, 1);
+            EXPECT_EQ(ended, 0);
+            EXPECT_EQ(UpgradeRecord::Read(folder_).state, UpgradeRecord::State::Trial);
+            continue;
+        }
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(boxes.shown()[0].title, "Velmora - Upgrade Undone");
+        EXPECT_FALSE(QFile::exists(File(TrialProgramName())));
+        EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder_)));
+    }
+}
+
 // Copies cut short leave their dot-temp files; the next start removes ours,
 // and only ours, and none that another program holds or still writes.
 TEST_F(InitSplashTest, StaleCopiesOfOursAreRemovedAtStart) {
@@ -574,7 +657,7 @@ TEST_F(InitSplashTest, StaleCopiesOfOursAreRemovedAtStart) {
         QStringLiteral(".UpgradeHandOver.txt.vtmp-q1w2e3"),
         QStringLiteral("Upgrade/..Velmora.mdb.copy.vtmp-r4t5y6"),
         QStringLiteral("Prompts/..Intro.wav.upgrade.vtmp-u7i8o9"),
-        QStringLiteral("Temp/..Velmora upgraded 07 04 2026 09 05 03 .mdb.vtmp-p0o9i8"),
+        QStringLiteral("Temp/..Velmora before upgrade 07 04 2026 09 05 03 .mdb.vtmp-p0o9i8"),
         QStringLiteral("VelmoraRestartBootstrap/..Velmora Restart Bootstrap.new.vtmp-l1k2j3"),
     };
     const QStringList others = {

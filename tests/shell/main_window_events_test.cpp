@@ -12,6 +12,7 @@
 #include "main_window_fixture.h"
 #include "shell/status_panel_bar.h"
 #include "shell/twips.h"
+#include "support/menu_command.h"
 #include "support/wav_fixture.h"
 #include <QTest>
 
@@ -28,7 +29,7 @@ TEST_F(MainWindowTest, CloseIsRefusedAndBecomesTheExitRequest) {
     ASSERT_EQ(spy.size(), 1);
     EXPECT_EQ(spy[0][0].value<Form>(), Form::WindowClose);
 
-    window->mnuExit->trigger();
+    ChooseMenuCommand(window->mnuExit);
     ASSERT_EQ(spy.size(), 2);
     EXPECT_EQ(spy[1][0].value<Form>(), Form::Menu);
     EXPECT_TRUE(window->isVisible());
@@ -37,7 +38,7 @@ TEST_F(MainWindowTest, CloseIsRefusedAndBecomesTheExitRequest) {
 TEST_F(MainWindowTest, AboutEndsAPreviewAndAsksForTheBox) {
     QSignalSpy spy(window.get(), &frmMain::AboutBoxRequested);
     window->tmrPlaySnipet->start();
-    window->mnuAbout->trigger();
+    ChooseMenuCommand(window->mnuAbout);
     EXPECT_FALSE(window->tmrPlaySnipet->isActive());
     EXPECT_EQ(spy.size(), 1);
 }
@@ -52,7 +53,7 @@ TEST_F(MainWindowTest, DocumentsMovesFtpDocumentsThenOpensTheFolderAsAPath) {
         order << QStringLiteral("move");
         EXPECT_TRUE(shell.openedPaths.isEmpty());
     });
-    window->mnuDocuments->trigger();
+    ChooseMenuCommand(window->mnuDocuments);
     EXPECT_EQ(order, QStringList{QStringLiteral("move")});
     ASSERT_EQ(shell.openedPaths.size(), 1);
     EXPECT_EQ(shell.openedPaths[0], state().DocumentFolder);

@@ -15,6 +15,7 @@
 #include "shell/status_panel_bar.h"
 #include "shell/twips.h"
 #include "startup/list_columns.h"
+#include "support/menu_command.h"
 
 namespace velmora::test {
 namespace {
@@ -192,7 +193,7 @@ TEST_F(MainWindowTest, CheckForUpdatesAsksAndOpensOnlyAWebPageOnYes) {
         state().MakerWebSite = QString::fromLatin1(c.site);
         shell.openedUrls.clear();
         dialogs.Answer(c.answer);
-        window->mnuCheckForUpdates->trigger();
+        ChooseMenuCommand(window->mnuCheckForUpdates);
         ASSERT_FALSE(dialogs.shown().isEmpty());
         const auto& box = dialogs.shown().last();
         EXPECT_EQ(box.title, QStringLiteral("Velmora - Updates"));

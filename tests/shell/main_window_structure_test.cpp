@@ -13,12 +13,28 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <span>
+
 #include "main_window_fixture.h"
 #include "shell/status_panel_bar.h"
 #include "shell/twips.h"
 
 namespace velmora::test {
 namespace {
+
+// A control by its name and the tool tip it carries.
+struct ToolTipCase {
+    const char* name;
+    const char* tip;
+};
+
+void ExpectToolTips(const frmMain& window, std::span<const ToolTipCase> cases) {
+    for (const ToolTipCase& c : cases) {
+        const QWidget* w = window.findChild<QWidget*>(QString::fromLatin1(c.name));
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_EQ(w->toolTip().toStdString(), c.tip) << c.name;
+    }
+}
 
 TEST_F(MainWindowTest, EveryNamedControlExists) {
     const char* names[] = {
@@ -206,10 +222,7 @@ TEST_F(MainWindowTest, ContainersHaveTheirSizesAndPlaces) {
 }
 
 TEST_F(MainWindowTest, TheDownloadSendToAndImportControlsCarryTheirTooltips) {
-    const struct {
-        const char* name;
-        const char* tip;
-    } cases[] = {
+    const ToolTipCase cases[] = {
         {"comboFtpServerNames", "Select the FTP Folder to access"},
         {"UpDownFTPFolderRecall", "Change the position of the current FTP Folder Name (move it "
                                   "higher or lower in the FTP Folders list)"},
@@ -254,11 +267,21 @@ TEST_F(MainWindowTest, TheDownloadSendToAndImportControlsCarryTheirTooltips) {
         {"cmdPrintAvailableCompletedList(1)",
          "Note:  Set your Word Processor's Page Setup, Orientation, to Landscape mode"},
     };
-    for (const auto& c : cases) {
-        QWidget* w = window->findChild<QWidget*>(QString::fromLatin1(c.name));
-        ASSERT_NE(w, nullptr) << c.name;
-        EXPECT_EQ(w->toolTip(), QString::fromLatin1(c.tip)) << c.name;
-    }
+    ExpectToolTips(*window, cases);
+}
+
+TEST_F(MainWindowTest, TheCompletedActionsSortResetsAndSnapshotCarryTheirTooltips) {
+    const ToolTipCase cases[] = {
+        {"cmdMoveToQueue", "Move the selected file to the Available Work list"},
+        {"cmdDeleteOneCompleted", "Delete the selected Completed file"},
+        {"cmdDeleteAllCompleted", "Delete all the Completed files"},
+        {"cmdResetAvailableWorkSort",
+         "Reset the Available Work list sort to oldest work with highest priority first"},
+        {"cmdResetCompletedWorkSort",
+         "Reset the Completed Work list sort to oldest work with highest priority first"},
+        {"cmdVideoSnapshot", "Save a snapshot of the current frame"},
+    };
+    ExpectToolTips(*window, cases);
 }
 
 TEST_F(MainWindowTest, DesignVisibilityAndEnabledStates) {

@@ -75,10 +75,10 @@ class UpgradeCheckTest : public ::testing::Test {
 TEST(UpgradeBackupNameTest, NameCarriesStampAndExtension) {
     const QDateTime at(QDate(2026, 7, 4), QTime(9, 5, 3));
     EXPECT_EQ(UpgradeBackupName(QStringLiteral("Velmora Restart Bootstrap.exe"), at),
-              QStringLiteral("Velmora Restart Bootstrap upgraded 07 04 2026 09 05 03 .exe"));
+              QStringLiteral("Velmora Restart Bootstrap before upgrade 07 04 2026 09 05 03 .exe"));
     EXPECT_EQ(UpgradeBackupName(QStringLiteral("Velmora Upgrade Bootstrap"),
                                 QDateTime(QDate(2031, 12, 25), QTime(23, 59, 0))),
-              QStringLiteral("Velmora Upgrade Bootstrap upgraded 12 25 2031 23 59 00"));
+              QStringLiteral("Velmora Upgrade Bootstrap before upgrade 12 25 2031 23 59 00"));
 }
 
 TEST(UserPrivateGroupTest, OwnGroupWithoutOtherMembers) {
@@ -601,6 +601,7 @@ TEST(UpgradeBeingFinishedTest, ABootstrapAtWorkOnAnUnfinishedUpgrade) {
         bool runs;
         bool replacedWhileRunning;
         bool beingFinished;
+        const char* ownMark = ""; // the mark this start was given
     };
     const Case cases[] = {
         {"at work", UpgradeRecord::State::Unfinished, "", true, false, true},
@@ -609,9 +610,19 @@ TEST(UpgradeBeingFinishedTest, ABootstrapAtWorkOnAnUnfinishedUpgrade) {
          false},
         {"no bootstrap runs", UpgradeRecord::State::Unfinished, "", false, false, false},
         {"a new program on trial", UpgradeRecord::State::Trial, "", true, false, true},
+        {"a new program whose window showed", UpgradeRecord::State::Shown, "", true, false, true},
         {"a new program proven", UpgradeRecord::State::Proven, "", true, false, true},
+        {"a new program closed by the user", UpgradeRecord::State::Exited, "", true, false, true},
+        {"a new program put back", UpgradeRecord::State::Undoing, "", true, false, true},
         {"a new program on trial, no bootstrap", UpgradeRecord::State::Trial, "", false, false,
          false},
+        // Started by the bootstrap, or by the launcher it started.
+        {"the program on trial itself", UpgradeRecord::State::Trial, "", true, false, false,
+         "7f3a"},
+        {"the program on trial itself, its window shown", UpgradeRecord::State::Shown, "", true,
+         false, false, "7f3a"},
+        {"a program with another trial's mark", UpgradeRecord::State::Trial, "", true, false, true,
+         "0b1d"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -625,6 +636,7 @@ TEST(UpgradeBeingFinishedTest, ABootstrapAtWorkOnAnUnfinishedUpgrade) {
         record.state = c.state;
         record.handOvers = 1;
         record.blocked = QString::fromUtf8(c.blocked);
+        record.trialMark = QStringLiteral("7f3a");
         ASSERT_TRUE(record.Write(folder));
         QProcess running;
         if (c.runs) {
@@ -635,9 +647,54 @@ TEST(UpgradeBeingFinishedTest, ABootstrapAtWorkOnAnUnfinishedUpgrade) {
             ASSERT_TRUE(QFile::remove(bootstrap));
             ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), bootstrap));
         }
-        EXPECT_EQ(UpgradeBeingFinished(folder), c.beingFinished);
+        EXPECT_EQ(UpgradeBeingFinished(folder, QString::fromUtf8(c.ownMark)), c.beingFinished);
         running.kill();
         running.waitForFinished();
+    }
+}
+
+// The program on trial notes each step of its trial in turn, and only the
+// program started with the trial's mark is heard: a note out of turn, from
+// a start without the mark or with another trial's, changes nothing.
+TEST(UpgradeRecordTest, OnlyTheProgramOnTrialNotesEachStepInItsTurn) {
+    using State = UpgradeRecord::State;
+    struct Case {
+        State from;
+        TrialNote note;
+        const char* mark;
+        State to; // `from` when nothing is noted
+    };
+    const Case cases[] = {
+        {State::Trial, TrialNote::WindowShown, "a1", State::Shown},
+        {State::Shown, TrialNote::WindowStays, "a1", State::Proven},
+        {State::Shown, TrialNote::UserExited, "a1", State::Exited},
+        {State::Proven, TrialNote::UserExited, "a1", State::Exited},
+        // Out of turn.
+        {State::Trial, TrialNote::WindowStays, "a1", State::Trial},
+        {State::Trial, TrialNote::UserExited, "a1", State::Trial},
+        {State::Shown, TrialNote::WindowShown, "a1", State::Shown},
+        {State::Undoing, TrialNote::UserExited, "a1", State::Undoing},
+        {State::Unfinished, TrialNote::WindowShown, "a1", State::Unfinished},
+        // Not the program on trial.
+        {State::Trial, TrialNote::WindowShown, "", State::Trial},
+        {State::Trial, TrialNote::WindowShown, "b2", State::Trial},
+        {State::Shown, TrialNote::WindowStays, "b2", State::Shown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.from) << " " << int(c.note) << " " << c.mark);
+        test::TempDrive drive;
+        const QString folder = drive.ProgramFolder();
+        UpgradeRecord record;
+        record.state = c.from;
+        record.trialMark = QStringLiteral("a1");
+        record.putBack = {{TrialProgramName(), QString()}};
+        ASSERT_TRUE(record.Write(folder));
+        EXPECT_EQ(NoteTrial(folder, QString::fromUtf8(c.mark), c.note), c.to != c.from);
+        const UpgradeRecord after = UpgradeRecord::Read(folder);
+        EXPECT_EQ(after.state, c.to);
+        EXPECT_EQ(after.putBack, record.putBack);
+        EXPECT_EQ(RunningOnTrial(folder, QString::fromUtf8(c.mark)),
+                  QByteArray(c.mark) == "a1" && after.OnTrial());
     }
 }
 
@@ -651,7 +708,7 @@ TEST(UpgradeRecordTest, ReadsWhatItWrites) {
     unfinished.replacing = true;
     unfinished.settingsPending = true;
     unfinished.blocked = QStringLiteral("\"Velmora.mdb\" is locked.\nClose it.");
-    unfinished.keptProgram = QStringLiteral("Velmora upgraded 03 08 2015 20 14 06_1");
+    unfinished.keptProgram = QStringLiteral("Velmora before upgrade 03 08 2015 20 14 06_1");
     ASSERT_TRUE(unfinished.Write(folder));
     const UpgradeRecord read = UpgradeRecord::Read(folder);
     EXPECT_EQ(read.state, UpgradeRecord::State::Unfinished);
@@ -659,7 +716,7 @@ TEST(UpgradeRecordTest, ReadsWhatItWrites) {
     EXPECT_TRUE(read.replacing);
     EXPECT_TRUE(read.settingsPending);
     EXPECT_EQ(read.blocked, QStringLiteral("\"Velmora.mdb\" is locked. Close it."));
-    EXPECT_EQ(read.keptProgram, QStringLiteral("Velmora upgraded 03 08 2015 20 14 06_1"));
+    EXPECT_EQ(read.keptProgram, QStringLiteral("Velmora before upgrade 03 08 2015 20 14 06_1"));
     // Where the program was kept is a name in Temp, never a path elsewhere.
     for (const char* name : {"../Velmora", "/usr/bin/velmora", ".."}) {
         unfinished.keptProgram = QString::fromUtf8(name);
@@ -667,10 +724,29 @@ TEST(UpgradeRecordTest, ReadsWhatItWrites) {
         EXPECT_EQ(UpgradeRecord::Read(folder).keptProgram, QString()) << name;
     }
 
-    UpgradeRecord trial;
-    trial.state = UpgradeRecord::State::Trial;
-    ASSERT_TRUE(trial.Write(folder));
-    EXPECT_EQ(UpgradeRecord::Read(folder).state, UpgradeRecord::State::Trial);
+    // Each step of a trial, with its mark and what the run set aside (names
+    // as a delivery may give them).
+    for (const auto state :
+         {UpgradeRecord::State::Trial, UpgradeRecord::State::Shown, UpgradeRecord::State::Proven,
+          UpgradeRecord::State::Exited, UpgradeRecord::State::Undoing}) {
+        UpgradeRecord trial;
+        trial.state = state;
+        trial.trialMark = QStringLiteral("5c0ffee");
+        trial.setAside = {QStringLiteral("notes.txt"), QStringLiteral("two\nlines\tand 100%")};
+        trial.setAsideIn = QStringLiteral("Temp/Upgrade leftovers 03 08 2015 20 14 06");
+        ASSERT_TRUE(trial.Write(folder));
+        const UpgradeRecord back = UpgradeRecord::Read(folder);
+        EXPECT_EQ(back.state, state);
+        EXPECT_EQ(back.trialMark, trial.trialMark);
+        EXPECT_EQ(back.setAside, trial.setAside);
+        EXPECT_EQ(back.setAsideIn, trial.setAsideIn);
+    }
+    // Where entries were set aside is inside the program folder.
+    UpgradeRecord outside;
+    outside.state = UpgradeRecord::State::Unfinished;
+    outside.setAsideIn = QStringLiteral("../elsewhere");
+    ASSERT_TRUE(outside.Write(folder));
+    EXPECT_EQ(UpgradeRecord::Read(folder).setAsideIn, QString());
 
     UpgradeRecord left;
     left.state = UpgradeRecord::State::LeftBehind;

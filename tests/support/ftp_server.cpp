@@ -43,7 +43,8 @@ FtpServer::FtpServer(const QString& root, Options options) : options_(std::move(
     for (const QString& command : options_.refused)
         args << QStringLiteral("--refuse") << command;
     for (const Options::Close& c : options_.closes)
-        args << QStringLiteral("--close") << QStringLiteral("%1@%2").arg(c.verb).arg(c.nth);
+        args << (c.afterDoing ? QStringLiteral("--close-after") : QStringLiteral("--close"))
+             << QStringLiteral("%1@%2").arg(c.verb).arg(c.nth);
     if (options_.idleTimeout > 0)
         args << QStringLiteral("--idle-timeout") << QString::number(options_.idleTimeout);
     if (options_.dropAfter >= 0)

@@ -56,10 +56,12 @@ class FtpServer {
         QStringList refused;
         // Commands answered with "421" and the control connection closed:
         // the `nth` arrival of `verb` in the run (from 1, over all
-        // connections).
+        // connections); where `afterDoing`, the command is carried out
+        // first (a DELE deletes), and its own answer is lost.
         struct Close {
             QString verb;
             int nth = 1;
+            bool afterDoing = false;
         };
         std::vector<Close> closes;
         // Seconds without a command after which the server closes a control

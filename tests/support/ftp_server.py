@@ -20,7 +20,9 @@ connection and reports the transfer complete (226). --announce-size names the
 file's whole size in the reply that opens a download ("150 ... (n bytes)").
 --refuse answers the given command (repeatable) with 502.
 --close CMD@N (repeatable) answers the Nth command CMD of the run with "421"
-and closes that control connection.
+and closes that control connection. --close-after CMD@N (repeatable) carries
+the command out first (a DELE deletes), then answers "421" in place of its
+own reply and closes the connection: the answer is lost, not the deed.
 --idle-timeout closes a control connection that sent no command for that
 many seconds ("421 Control connection timed out."), as servers with an idle
 limit do; a running transfer keeps it open.
@@ -57,6 +59,7 @@ parser.add_argument("--cut-after", type=int, default=-1)
 parser.add_argument("--announce-size", action="store_true")
 parser.add_argument("--refuse", action="append", default=[])
 parser.add_argument("--close", action="append", default=[])
+parser.add_argument("--close-after", action="append", default=[])
 parser.add_argument("--idle-timeout", type=float, default=0)
 parser.add_argument("--drop-after", type=int, default=-1)
 args = parser.parse_args()
@@ -70,6 +73,10 @@ closes = set()
 for text in args.close:
     verb, nth = text.split("@", 1)
     closes.add((verb.upper(), int(nth)))
+closes_after = set()
+for text in args.close_after:
+    verb, nth = text.split("@", 1)
+    closes_after.add((verb.upper(), int(nth)))
 log_commands = args.log_commands or bool(holds)
 counts = {}
 
@@ -91,6 +98,8 @@ class Handler(FTPHandler):
             self.respond("421 Closing control connection.")
             self.close_when_done()
             return
+        if (cmd, counts[cmd]) in closes_after:
+            self._close_instead = True
         seconds = holds.get((cmd, counts[cmd]))
         if seconds is None:
             return FTPHandler.process_command(self, cmd, *a, **kw)
@@ -133,6 +142,12 @@ class Handler(FTPHandler):
         return file
 
     def respond(self, resp, logfun=logging.debug):
+        if getattr(self, "_close_instead", False) and resp[:1] in "2345":
+            # The command's final reply is never sent.
+            self._close_instead = False
+            FTPHandler.respond(self, "421 Closing control connection.", logfun)
+            self.close_when_done()
+            return
         announce = getattr(self, "_announce", None)
         if announce is not None and resp[:4] in ("150 ", "125 "):
             self._announce = None

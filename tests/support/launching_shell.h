@@ -34,6 +34,41 @@ inline QByteArray ProgramEndingAfterItsLock(const QByteArray& version) {
            "' \"$0\" \"$@\"\n";
 }
 
+// A program that takes its folder as Velmora's start does and then hangs
+// before its window shows.
+inline QByteArray ProgramHangingAfterItsLock(const QByteArray& version) {
+    return "#!/bin/sh\n# " + version +
+           "\nunset LD_PRELOAD\nVELMORA_STAND_IN_HANGS_AFTER_LOCK=1 exec '" VELMORA_STAND_IN
+           "' \"$0\" \"$@\"\n";
+}
+
+// A program that shows its window and ends with 1 `ms` later, at every start
+// (as one that crashes in its first refresh); `saysItStays`: having said at
+// once, too early, that its window stays.
+inline QByteArray ProgramFailingAfterItsWindow(const QByteArray& version, int ms,
+                                               bool saysItStays = false) {
+    return "#!/bin/sh\n# " + version + "\nunset LD_PRELOAD\n" +
+           (saysItStays ? QByteArray("VELMORA_STAND_IN_SAYS_IT_STAYS=1 ") : QByteArray()) +
+           "VELMORA_STAND_IN_FAILS_AFTER_WINDOW_MS=" + QByteArray::number(ms) +
+           " exec '" VELMORA_STAND_IN "' \"$0\" \"$@\"\n";
+}
+
+// A program whose window stays `ms` and says so; it runs on until its trial
+// is over, then notes its start as the noting program does.
+inline QByteArray ProgramStaying(const QByteArray& version, qint64 ms) {
+    return "#!/bin/sh\n# " + version +
+           "\nunset LD_PRELOAD\nVELMORA_STAND_IN_STAYS_MS=" + QByteArray::number(ms) +
+           " exec '" VELMORA_STAND_IN "' \"$0\" \"$@\"\n";
+}
+
+// A program that the user closes once its window showed, and that then ends
+// with `code`.
+inline QByteArray ProgramClosedWith(const QByteArray& version, int code) {
+    return "#!/bin/sh\n# " + version +
+           "\nunset LD_PRELOAD\nVELMORA_STAND_IN_CLOSED_WITH=" + QByteArray::number(code) +
+           " exec '" VELMORA_STAND_IN "' \"$0\" \"$@\"\n";
+}
+
 // A launcher that starts the noting program in the background after
 // `delay` (a shell command) and ends at once.
 inline QByteArray LaunchingProgram(const QByteArray& version, const QByteArray& delay) {

@@ -26,13 +26,15 @@ DialogAnswer ScriptedDialogs::Ask(const QString& title, const QString& text, Dia
 }
 
 std::optional<QString> ScriptedDialogs::Input(const QString& title, const QString& prompt,
-                                              const QString&) {
-    shown_.append({title, prompt, DialogButtons::OkCancel, DialogIcon::None});
+                                              const QString&, int maxLength) {
+    shown_.append({title, prompt, DialogButtons::OkCancel, DialogIcon::None, maxLength});
     if (inputs_.isEmpty()) {
         ADD_FAILURE() << "unexpected input box: " << title.toStdString();
         return std::nullopt;
     }
-    return inputs_.takeFirst();
+    std::optional<QString> typed = inputs_.takeFirst();
+    if (typed && maxLength > 0) typed->truncate(maxLength);
+    return typed;
 }
 
 QString ScriptedDialogs::OpenFileName(const QString& title, const QString& startFolder) {

@@ -21,6 +21,8 @@ class ScriptedDialogs : public Dialogs {
         QString text;
         DialogButtons buttons;
         DialogIcon icon;
+        // An input box's most characters (0: any number).
+        int maxLength = 0;
     };
 
     // Queues the answer to the next box.
@@ -34,8 +36,9 @@ class ScriptedDialogs : public Dialogs {
 
     DialogAnswer Ask(const QString& title, const QString& text, DialogButtons buttons,
                      DialogIcon icon) override;
+    // The answer as the box holds it: cut to the box's most characters.
     std::optional<QString> Input(const QString& title, const QString& prompt,
-                                 const QString& defaultText) override;
+                                 const QString& defaultText, int maxLength) override;
     QString OpenFileName(const QString& title, const QString& startFolder) override;
 
     const QList<Shown>& shown() const { return shown_; }

@@ -12,21 +12,26 @@
 #include "startup/upgrade_undo.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QThread>
-
-#include <sys/stat.h>
 
 namespace velmora {
 
-ProgramTrial::ProgramTrial(const InstallPaths& paths, const Clock& clock, Dialogs& dialogs,
-                           Shell& shell, qint64 trialMs)
-    : paths_(paths), clock_(clock), dialogs_(dialogs), shell_(shell), trialMs_(trialMs) {}
+namespace {
 
-bool ProgramTrial::Confirmed() const {
-    return UpgradeRecord::Read(paths_.InstallFolder()).state == UpgradeRecord::State::Proven;
+// A mark no earlier trial had: only the program started for this one is heard.
+QString NewTrialMark() {
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
 }
+
+} // namespace
+
+ProgramTrial::ProgramTrial(const InstallPaths& paths, const Clock& clock, Dialogs& dialogs,
+                           Shell& shell, qint64 trialMs, qint64 settledMs)
+    : paths_(paths), clock_(clock), dialogs_(dialogs), shell_(shell), trialMs_(trialMs),
+      settledMs_(settledMs) {}
 
 void ProgramTrial::TellUpgraded(Dialogs& dialogs, const QString& more) {
     dialogs.Tell(QStringLiteral("Velmora - Upgraded"),
@@ -38,42 +43,41 @@ void ProgramTrial::TellUpgraded(Dialogs& dialogs, const QString& more) {
 ProgramTrial::Outcome ProgramTrial::Run(std::unique_ptr<SingleInstance> lock) {
     const QString folder = paths_.InstallFolder();
     UpgradeRecord trial = UpgradeRecord::Read(folder);
+    setAside_ = SetAsideText(folder, trial);
     trial.state = UpgradeRecord::State::Trial;
-    // Without a record on trial only the lock can tell.
-    const bool onTrial = trial.Write(folder);
+    trial.trialMark = NewTrialMark();
+    // Without the record on trial the program could show nothing: it is
+    // not started.
+    if (!trial.Write(folder))
+        return PutBack(QStringLiteral("its trial could not be noted in \"%1\"")
+                           .arg(QDir::toNativeSeparators(UpgradeRecord::PathIn(folder))),
+                       std::move(lock));
     // The new program takes the folder itself.
     lock.reset();
     qint64 pid = 0;
+    // The mark goes with the program and whatever its launcher starts; this
+    // program keeps none of it.
+    qputenv(TrialMarkVariable(), trial.trialMark.toLatin1());
     const bool started =
         shell_.StartProgram(Paths::Join(folder, TrialProgramName()), {QStringLiteral("1")}, folder,
                             &pid, StartMode::OwnGroup);
-    ProcessWatch watch(started ? pid : 0, ProcessWatch::Scope::Group);
-    QString why;
-    if (started) {
-        why = Watch(watch, onTrial, lock);
-    } else {
-        bool held = false;
-        if (!TakeBack(lock, &held) && held)
-            why.clear();
-        else
-            why = QStringLiteral("the system did not start it");
-    }
-    if (!why.isEmpty()) return PutBack(why, std::move(lock));
+    qunsetenv(TrialMarkVariable());
+    if (!started) return PutBack(QStringLiteral("the system did not start it"));
+    ProcessWatch watch(pid, ProcessWatch::Scope::Group);
+    const QString why = Watch(watch, trial.trialMark);
+    if (!why.isEmpty()) return PutBack(why);
     // It runs: it goes in place of the old one, which is kept in Temp.
-    UpgradeRecord proven = UpgradeRecord::Read(folder);
-    if (proven.state == UpgradeRecord::State::Trial) {
-        proven.state = UpgradeRecord::State::Proven;
-        proven.Write(folder);
-    }
     if (!PutProvenProgramInPlace(folder) &&
         FileOps::IsFile(Paths::Join(folder, TrialProgramName()))) {
-        dialogs_.Tell(QStringLiteral("Velmora - Upgrade Not Finished"),
-                      QStringLiteral("The upgraded program runs, but \"%1\" could not take the "
-                                     "place of \"%2\". Velmora finishes the upgrade when it "
-                                     "next starts.")
-                          .arg(QDir::toNativeSeparators(Paths::Join(folder, TrialProgramName())),
-                               QDir::toNativeSeparators(paths_.MainProgram())),
-                      DialogIcon::Warning);
+        dialogs_.Tell(
+            QStringLiteral("Velmora - Upgrade Not Finished"),
+            QStringLiteral("The upgraded program runs, but \"%1\" could not take the "
+                           "place of \"%2\". Velmora finishes the upgrade when it "
+                           "next starts.")
+                    .arg(QDir::toNativeSeparators(Paths::Join(folder, TrialProgramName())),
+                         QDir::toNativeSeparators(paths_.MainProgram())) +
+                (setAside_.isEmpty() ? QString() : QStringLiteral("\n\n") + setAside_),
+            DialogIcon::Warning);
         return Outcome::Stuck;
     }
     return Outcome::Runs;
@@ -89,28 +93,44 @@ bool ProgramTrial::TakeBack(std::unique_ptr<SingleInstance>& lock, bool* held) {
     return true;
 }
 
-QString ProgramTrial::Watch(ProcessWatch& watch, bool onTrial,
-                            std::unique_ptr<SingleInstance>& lock) {
-    const qint64 deadline = clock_.MonotonicMs() + trialMs_;
+QString ProgramTrial::Watch(ProcessWatch& watch, const QString& mark) {
+    using State = UpgradeRecord::State;
+    const QString folder = paths_.InstallFolder();
+    qint64 deadline = clock_.MonotonicMs() + trialMs_;
+    qint64 shownAt = -1;
     for (;;) {
-        // Read before the record: what the group confirmed before it ended
-        // is seen.
+        // The time, then the end, then the record: what the group noted
+        // before it ended, or before the time ran out, is seen.
+        const qint64 now = clock_.MonotonicMs();
         const bool ended = watch.Ended();
-        if (onTrial && Confirmed()) return QString();
-        if (ended || clock_.MonotonicMs() >= deadline) {
-            bool held = false;
-            // Held by another program of this folder: the one just put there.
-            if (!TakeBack(lock, &held) && held) return QString();
+        const UpgradeRecord record = UpgradeRecord::Read(folder);
+        const State state = record.trialMark == mark ? record.state : State::Trial;
+        if (shownAt < 0 &&
+            (state == State::Shown || state == State::Proven || state == State::Exited)) {
+            shownAt = now;
+            // It has the settled time to stay, and the trial's length again
+            // for a busy computer to say so.
+            deadline = now + settledMs_ + trialMs_;
+        }
+        if (state == State::Exited && ended) {
+            if (watch.LeaderFailed())
+                return QStringLiteral("it ended with an error when it was closed");
+            closedByUser_ = true;
+            return QString();
+        }
+        // Its window still shown the settled time later, by its own look and
+        // by ours, and it still runs.
+        if (state == State::Proven && !ended && now - shownAt >= settledMs_) return QString();
+        if (ended || now >= deadline) {
             // Nothing of the group may run on once anything goes back.
             watch.Stop();
-            // It may have confirmed and ended between the two looks.
-            if (onTrial && Confirmed()) {
-                lock.reset();
-                return QString();
-            }
-            if (ended) return QStringLiteral("it ended before it showed that it runs");
-            return QStringLiteral("it did not show within %1 seconds that it runs, and was stopped")
-                .arg((trialMs_ + 999) / 1000);
+            if (shownAt < 0 && ended) return QStringLiteral("it ended before its window showed");
+            if (shownAt < 0)
+                return QStringLiteral("its window did not show within %1 seconds, and it was "
+                                      "stopped")
+                    .arg((trialMs_ + 999) / 1000);
+            if (ended) return QStringLiteral("it ended by itself after its window showed");
+            return QStringLiteral("it stopped answering after its window showed, and was stopped");
         }
         QThread::msleep(50);
     }
@@ -120,17 +140,22 @@ ProgramTrial::Outcome ProgramTrial::PutBack(const QString& why,
                                             std::unique_ptr<SingleInstance> lock) {
     const QString folder = paths_.InstallFolder();
     const QString failed =
-        QStringLiteral("The upgraded program \"%1\" did not start on this computer: %2.")
+        QStringLiteral("The upgraded program \"%1\" did not run on this computer: %2.")
             .arg(QDir::toNativeSeparators(paths_.MainProgram()), why);
+    bool held = false;
     UndoResult undo;
-    if (!lock) {
+    if (!lock && !TakeBack(lock, &held) && held) {
+        // Started outside the trial's group: what it runs on stays.
+        undo.problem = QStringLiteral("Velmora runs, started apart from the upgrade's trial; end "
+                                      "it, then start Velmora again.");
+    } else if (!lock) {
         undo.problem = QStringLiteral("the program folder \"%1\" cannot be written.")
                            .arg(QDir::toNativeSeparators(folder));
     } else {
         undo = UndoUpgrade(folder, clock_.Now(), why);
     }
     // Told before the record closes: a start after a kill here tells again.
-    if (!TellUndo(dialogs_, folder, failed, undo)) return Outcome::Stuck;
+    if (!TellUndo(dialogs_, folder, failed, undo, setAside_)) return Outcome::Stuck;
     CloseUndoneUpgrade(folder);
     lock.reset();
     shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, folder);

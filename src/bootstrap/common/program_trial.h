@@ -16,21 +16,30 @@ class SingleInstance;
 
 // The first start of a program that an upgrade installed under its trial
 // name (TrialProgramName) beside the installed one. The upgrade counts as
-// done only once the new program has shown that it runs here: its start-up
-// went through and it confirmed the record on trial
-// (ConfirmUpgradedProgramRuns), or it holds the folder's lock when the wait
-// ends. It is started as the leader of a process group of its own, and
-// counts with every process of that group: the group has ended when all of
-// them have. A group that ends first, or does not get there within the time,
-// is stopped whole; everything the upgrade changed is put back from the
-// copies in Temp (UndoUpgrade), the new files kept in Temp/"Upgrade leftovers
-// <stamp>"; the user is told which file failed, what was put back and where
-// the new files are; and the old program, which stayed in place throughout,
-// starts. A program that runs is renamed into place.
+// done only once the new program has shown that it runs here: its main
+// window showed and it went on running, the window still shown, for the
+// settled time after (kTrialSettledMs), or the user closed it through its
+// own exit and it ended with success. The program notes each step in the
+// record (NoteTrial); a held lock, a started process or a window that closes
+// on its own proves nothing. It is started, with the trial's mark in its
+// environment (which a launcher hands on to the program it starts), as the
+// leader of a process group of its own, and counts with every process of that
+// group. A group that ends otherwise, whose window does not show within the
+// trial's length or that stops answering after it, is stopped whole;
+// everything the upgrade changed is put back from the copies in Temp
+// (UndoUpgrade), the new files kept in Temp/"Upgrade leftovers <stamp>"; the
+// user is told which file failed, what was put back and where the new files
+// are; and the old program, which stayed in place throughout, starts. A
+// program that runs is renamed into place.
 class ProgramTrial {
   public:
+    // settledMs: how long the program must stay after its window showed
+    // (kTrialSettledMs outside tests).
     ProgramTrial(const InstallPaths& paths, const Clock& clock, Dialogs& dialogs, Shell& shell,
-                 qint64 trialMs);
+                 qint64 trialMs, qint64 settledMs);
+
+    // How long the bootstraps give a new program to show its window.
+    static constexpr qint64 kTrialLengthMs = 60000;
 
     enum class Outcome {
         Runs,    // the new program showed that it runs: it is in place, the upgrade kept
@@ -42,27 +51,35 @@ class ProgramTrial {
     // start and taken again before anything is put back.
     Outcome Run(std::unique_ptr<SingleInstance> lock);
 
+    // After Runs: the user closed the new program within its trial, so
+    // nothing of Velmora runs; the caller starts it after its message.
+    bool ClosedByUser() const { return closedByUser_; }
+    // What the upgrade set aside and has not told yet, for the run's last
+    // box; empty when nothing.
+    const QString& SetAside() const { return setAside_; }
+
     // The message of an upgrade that is done; `more` follows it.
     static void TellUpgraded(Dialogs& dialogs, const QString& more = QString());
 
   private:
-    // Empty when the program showed that it runs; otherwise why not, and
-    // `lock` holds the folder again (none when the lock cannot be made).
-    // onTrial: the record was put on trial; else only the lock can tell.
-    QString Watch(ProcessWatch& watch, bool onTrial, std::unique_ptr<SingleInstance>& lock);
-    // Takes the folder's lock into `lock`; false when another program of the
-    // folder holds it (`held`: the one just put there runs) or it cannot be
-    // made.
+    // Empty when the program showed that it runs; otherwise why not, and the
+    // group is stopped.
+    QString Watch(ProcessWatch& watch, const QString& mark);
+    // Takes the folder's lock into `lock`; false when it cannot be made or
+    // another program holds it (`held`).
     bool TakeBack(std::unique_ptr<SingleInstance>& lock, bool* held);
-    // The new program confirmed the record on trial.
-    bool Confirmed() const;
-    Outcome PutBack(const QString& why, std::unique_ptr<SingleInstance> lock);
+    // With the folder's lock when the caller still holds it; else it is
+    // taken again.
+    Outcome PutBack(const QString& why, std::unique_ptr<SingleInstance> lock = nullptr);
 
     InstallPaths paths_;
     const Clock& clock_;
     Dialogs& dialogs_;
     Shell& shell_;
     qint64 trialMs_;
+    qint64 settledMs_;
+    bool closedByUser_ = false;
+    QString setAside_;
 };
 
 } // namespace velmora

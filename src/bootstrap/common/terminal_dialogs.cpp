@@ -32,7 +32,7 @@ DialogAnswer TerminalDialogs::Ask(const QString& title, const QString& text, Dia
 }
 
 std::optional<QString> TerminalDialogs::Input(const QString& title, const QString& prompt,
-                                              const QString&) {
+                                              const QString&, int) {
     Ask(title, prompt, DialogButtons::OkCancel, DialogIcon::Question);
     return std::nullopt;
 }

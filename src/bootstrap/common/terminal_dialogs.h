@@ -21,7 +21,7 @@ class TerminalDialogs : public Dialogs {
     DialogAnswer Ask(const QString& title, const QString& text, DialogButtons buttons,
                      DialogIcon icon) override;
     std::optional<QString> Input(const QString& title, const QString& prompt,
-                                 const QString& defaultText) override;
+                                 const QString& defaultText, int maxLength) override;
 
   private:
     FILE* out_;

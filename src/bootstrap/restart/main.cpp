@@ -1,9 +1,11 @@
 // Velmora Restart Bootstrap: restarts Velmora and installs upgrades.
+#include "bootstrap/common/program_trial.h"
 #include "bootstrap/common/terminal_dialogs.h"
 #include "bootstrap/restart/restart_bootstrap.h"
 #include "platform/core/clock.h"
 #include "platform/ui/desktop_shell.h"
 #include "platform/ui/qt_dialogs.h"
+#include "startup/upgrade_record.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -27,9 +29,8 @@ int main(int argc, char* argv[]) {
     velmora::DesktopShell shell;
     // Velmora ends right after starting this program; a minute is ample.
     constexpr qint64 kLockWaitMs = 60000;
-    // A new program that has not taken its folder in a minute does not run.
-    constexpr qint64 kTrialMs = 60000;
     velmora::RestartBootstrap bootstrap(velmora::InstallPaths(), clock, *dialogs, shell,
-                                        kLockWaitMs, kTrialMs);
+                                        kLockWaitMs, velmora::ProgramTrial::kTrialLengthMs,
+                                        velmora::kTrialSettledMs);
     return bootstrap.Run(QCoreApplication::arguments().mid(1));
 }

@@ -8,6 +8,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/shell.h"
+#include "startup/upgrade_leftovers.h"
 #include "startup/upgrade_record.h"
 
 #include <QDir>
@@ -15,9 +16,10 @@
 namespace velmora {
 
 RestartBootstrap::RestartBootstrap(const InstallPaths& paths, const Clock& clock, Dialogs& dialogs,
-                                   Shell& shell, qint64 lockWaitMs, qint64 trialMs)
+                                   Shell& shell, qint64 lockWaitMs, qint64 trialMs,
+                                   qint64 settledMs)
     : paths_(paths), clock_(clock), dialogs_(dialogs), shell_(shell), lockWaitMs_(lockWaitMs),
-      trialMs_(trialMs) {}
+      trialMs_(trialMs), settledMs_(settledMs) {}
 
 int RestartBootstrap::Run(const QStringList& args) {
     const BootstrapArgument arg = ReadBootstrapArgument(args);
@@ -40,10 +42,17 @@ int RestartBootstrap::Run(const QStringList& args) {
     }
     if (!run.trialKeeps.isEmpty()) {
         // The upgrade is done once the new program has shown that it runs.
-        const ProgramTrial::Outcome outcome =
-            ProgramTrial(paths_, clock_, dialogs_, shell_, trialMs_).Run(std::move(lock));
-        if (outcome != ProgramTrial::Outcome::Runs) return 1;
-        if (run.tellUpgraded) ProgramTrial::TellUpgraded(dialogs_, SetAsideText(run));
+        ProgramTrial trial(paths_, clock_, dialogs_, shell_, trialMs_, settledMs_);
+        if (trial.Run(std::move(lock)) != ProgramTrial::Outcome::Runs) return 1;
+        if (!run.tellUpgraded) {
+            if (!trial.SetAside().isEmpty()) TellSetAside(dialogs_, trial.SetAside());
+            return 0;
+        }
+        ProgramTrial::TellUpgraded(dialogs_, trial.SetAside());
+        // Closed by the user within its trial: it restarts, as the message says.
+        if (trial.ClosedByUser())
+            shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")},
+                                paths_.InstallFolder());
         return 0;
     }
     // The started program takes the lock itself.

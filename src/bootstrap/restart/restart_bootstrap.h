@@ -14,12 +14,12 @@ class Shell;
 // the upgrade and restarts, "2" first copies the live settings database into
 // the Upgrade folder; anything else ends at once. Nothing is touched before
 // the main program's instance lock is free. After an upgrade that replaced
-// the program, the new one has trialMs to show that it runs here
-// (ProgramTrial).
+// the program, the new one has trialMs to show its window and settledMs to
+// show that it stays (ProgramTrial).
 class RestartBootstrap {
   public:
     RestartBootstrap(const InstallPaths& paths, const Clock& clock, Dialogs& dialogs, Shell& shell,
-                     qint64 lockWaitMs, qint64 trialMs);
+                     qint64 lockWaitMs, qint64 trialMs, qint64 settledMs);
 
     // The program's exit code.
     int Run(const QStringList& args);
@@ -31,6 +31,7 @@ class RestartBootstrap {
     Shell& shell_;
     qint64 lockWaitMs_;
     qint64 trialMs_;
+    qint64 settledMs_;
 };
 
 } // namespace velmora

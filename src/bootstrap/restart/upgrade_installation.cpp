@@ -203,22 +203,16 @@ void UpgradeInstallation::SetAside(const QString& entry, UpgradeRun& run) {
         run.setAside << QFileInfo(entry).fileName();
 }
 
-QString SetAsideText(const UpgradeRun& run) {
-    if (run.setAside.isEmpty()) return QString();
-    QStringList names;
-    for (const QString& name : run.setAside)
-        names << QLatin1Char('"') + name + QLatin1Char('"');
-    return QStringLiteral("Not part of an upgrade of Velmora, so not installed, and set aside in "
-                          "\"%1\": %2. A delivery holds \"Velmora\", \"Velmora.mdb\", "
-                          "\"Treadwire\" and the prompts (\"Intro.wav\" and the others) "
-                          "under these names (\"Velmora.exe\" and \"Treadwire.exe\" are "
-                          "taken too).")
-        .arg(Shown(run.leftovers), names.join(QStringLiteral(", ")));
+QString UpgradeRun::SetAsideText() const {
+    return velmora::SetAsideText(leftovers, setAside);
 }
 
-void UpgradeInstallation::TellSetAside(const UpgradeRun& run) {
-    dialogs_.Tell(kTitle + QStringLiteral(" - Upgrade Files Set Aside"), SetAsideText(run),
-                  DialogIcon::Information);
+void UpgradeInstallation::NoteSetAside(const UpgradeRun& run) {
+    if (run.setAside.isEmpty()) return;
+    record_ = UpgradeRecord::Read(paths_.InstallFolder());
+    record_.setAside = run.setAside;
+    record_.setAsideIn = QDir(paths_.InstallFolder()).relativeFilePath(run.leftovers);
+    record_.Write(paths_.InstallFolder());
 }
 
 void UpgradeInstallation::Note(const QString& target, const QString& kept,
@@ -236,20 +230,24 @@ void UpgradeInstallation::Note(const QString& target, const QString& kept,
     record_.Write(paths_.InstallFolder());
 }
 
-void UpgradeInstallation::Report(const UpgradeRun& run) {
+bool UpgradeInstallation::Report(const UpgradeRun& run) {
+    const QString aside = run.SetAsideText();
+    const QString more = aside.isEmpty() ? QString() : QStringLiteral("\n\n") + aside;
     if (!run.failures.isEmpty()) {
-        const QString aside = SetAsideText(run);
         dialogs_.Tell(kTitle + QStringLiteral(" - Upgrade Incomplete"),
                       QStringLiteral("The upgrade did not complete:\n\n") +
-                          (run.failures + run.skipped).join(QLatin1Char('\n')) +
-                          (aside.isEmpty() ? QString() : QStringLiteral("\n\n") + aside),
+                          (run.failures + run.skipped).join(QLatin1Char('\n')) + more,
                       DialogIcon::Warning);
-    } else if (!run.skipped.isEmpty()) {
+        return true;
+    }
+    if (!run.skipped.isEmpty()) {
         dialogs_.Tell(kTitle + QStringLiteral(" - Settings Not Carried Over"),
                       QStringLiteral("These settings keep the upgrade's values:\n\n") +
-                          run.skipped.join(QLatin1Char('\n')),
+                          run.skipped.join(QLatin1Char('\n')) + more,
                       DialogIcon::Warning);
+        return true;
     }
+    return false;
 }
 
 UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool argumentEmpty, bool databaseCopiedHere) {
@@ -412,7 +410,7 @@ UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool argumentEmpty, bool datab
                 record_.Write(folder);
             }
             run.handOver = true;
-            Report(run);
+            if (!Report(run)) NoteSetAside(run);
             return run;
         }
         QDir().rmdir(upgrade);
@@ -425,19 +423,26 @@ UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool argumentEmpty, bool datab
     }
 
     // Only an upgrade that brought the program or the settings is told as
-    // one; files set aside are named wherever the run speaks.
+    // one; files set aside are named wherever the run speaks, by the trial's
+    // box when a new program is tried.
     const bool upgraded = run.installedProgram || !run.trialKeeps.isEmpty();
+    const bool tried = !run.trialKeeps.isEmpty();
+    bool named = false;
     if (!run.failures.isEmpty() || !run.skipped.isEmpty()) {
-        Report(run);
+        named = Report(run);
     } else if (argumentEmpty && upgraded) {
         // Not before the new program has shown that it runs.
-        if (run.trialKeeps.isEmpty())
-            ProgramTrial::TellUpgraded(dialogs_, SetAsideText(run));
-        else
+        if (!tried) {
+            ProgramTrial::TellUpgraded(dialogs_, run.SetAsideText());
+            named = true;
+        } else {
             run.tellUpgraded = true;
-    } else if (!run.setAside.isEmpty()) {
-        TellSetAside(run);
+        }
+    } else if (!run.setAside.isEmpty() && !tried) {
+        TellSetAside(dialogs_, run.SetAsideText());
+        named = true;
     }
+    if (!named && tried) NoteSetAside(run);
     return run;
 }
 

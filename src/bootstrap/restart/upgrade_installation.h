@@ -15,11 +15,6 @@ class Dialogs;
 // The prompts an upgrade may deliver, in the order they are installed.
 const QStringList& UpgradePromptList();
 
-struct UpgradeRun;
-// The sentence naming the delivered entries a run set aside and where; an
-// empty text when there were none.
-QString SetAsideText(const UpgradeRun& run);
-
 // What one run of the installation did.
 struct UpgradeRun {
     bool installedAny = false;
@@ -35,6 +30,10 @@ struct UpgradeRun {
     // if not.
     QString trialKeeps;
     bool tellUpgraded = false; // the success message waits for that
+
+    // The sentence naming the delivered entries set aside and where; an
+    // empty text when there were none.
+    QString SetAsideText() const;
 };
 
 // Installs what the Upgrade folder delivers. A delivered settings database
@@ -70,11 +69,15 @@ class UpgradeInstallation {
     // (`kept`: the copy of what it held; empty: nothing), and where the
     // installed program was kept when a new one comes.
     void Note(const QString& target, const QString& kept, const QString& keptProgram);
-    void TellSetAside(const UpgradeRun& run);
+    // Leaves the entries set aside to the box that ends the upgrade (the
+    // trial's or the upgrade bootstrap's), through the record.
+    void NoteSetAside(const UpgradeRun& run);
     // LoaderProblem for the delivered program as if it were installed.
     QString LoaderProblemInPlace(const QString& delivered);
     void SetAside(const QString& entry, UpgradeRun& run);
-    void Report(const UpgradeRun& run);
+    // The box of a run with failures or settings refused; true when it named
+    // the entries set aside.
+    bool Report(const UpgradeRun& run);
 
     InstallPaths paths_;
     const Clock& clock_;

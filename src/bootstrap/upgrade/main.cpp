@@ -1,10 +1,12 @@
 // Velmora Upgrade Bootstrap: puts an upgraded settings database in place and
 // restarts Velmora.
+#include "bootstrap/common/program_trial.h"
 #include "bootstrap/common/terminal_dialogs.h"
 #include "bootstrap/upgrade/upgrade_bootstrap.h"
 #include "platform/core/clock.h"
 #include "platform/ui/desktop_shell.h"
 #include "platform/ui/qt_dialogs.h"
+#include "startup/upgrade_record.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -28,9 +30,8 @@ int main(int argc, char* argv[]) {
     velmora::DesktopShell shell;
     // The restart bootstrap ends right after starting this program.
     constexpr qint64 kLockWaitMs = 60000;
-    // A new program that has not taken its folder in a minute does not run.
-    constexpr qint64 kTrialMs = 60000;
     velmora::UpgradeBootstrap bootstrap(velmora::InstallPaths(), clock, *dialogs, shell,
-                                        kLockWaitMs, kTrialMs);
+                                        kLockWaitMs, velmora::ProgramTrial::kTrialLengthMs,
+                                        velmora::kTrialSettledMs);
     return bootstrap.Run(QCoreApplication::arguments().mid(1));
 }

@@ -21,7 +21,6 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -87,9 +86,10 @@ void RemoveStaged(const QString& staged) {
 } // namespace
 
 UpgradeBootstrap::UpgradeBootstrap(const InstallPaths& paths, const Clock& clock, Dialogs& dialogs,
-                                   Shell& shell, qint64 lockWaitMs, qint64 trialMs)
+                                   Shell& shell, qint64 lockWaitMs, qint64 trialMs,
+                                   qint64 settledMs)
     : paths_(paths), clock_(clock), dialogs_(dialogs), shell_(shell), lockWaitMs_(lockWaitMs),
-      trialMs_(trialMs) {}
+      trialMs_(trialMs), settledMs_(settledMs) {}
 
 int UpgradeBootstrap::Run(const QStringList& args) {
     // Any text asks for the swap; only no argument at all leaves everything.
@@ -104,6 +104,9 @@ int UpgradeBootstrap::Run(const QStringList& args) {
     const QString folder = paths_.InstallFolder();
     UpgradeRecord record = UpgradeRecord::Read(folder);
     const bool unfinished = record.state == UpgradeRecord::State::Unfinished;
+    // What the restart bootstrap set aside and left to this run's last box.
+    const QString aside = SetAsideText(folder, record);
+    const QString more = aside.isEmpty() ? QString() : QStringLiteral("\n\n") + aside;
     // A folder still holding other files stays.
     QDir().rmdir(paths_.UpgradeFolder());
     bool oldProgramGoesOn = false;
@@ -112,14 +115,16 @@ int UpgradeBootstrap::Run(const QStringList& args) {
     if (swap.swapped && newProgram) {
         // The upgrade is done once the new program has shown that it runs on
         // the new settings; if it does not, all it brought goes back.
-        const ProgramTrial::Outcome outcome =
-            ProgramTrial(paths_, clock_, dialogs_, shell_, trialMs_).Run(std::move(lock));
-        if (outcome != ProgramTrial::Outcome::Runs) return 1;
+        ProgramTrial trial(paths_, clock_, dialogs_, shell_, trialMs_, settledMs_);
+        if (trial.Run(std::move(lock)) != ProgramTrial::Outcome::Runs) return 1;
         if (!swap.failure.isEmpty()) {
-            TellSwappedBut(swap.failure);
+            TellSwappedBut(swap.failure, more);
             return 1;
         }
-        ProgramTrial::TellUpgraded(dialogs_);
+        ProgramTrial::TellUpgraded(dialogs_, aside);
+        // Closed by the user within its trial: it restarts, as the message says.
+        if (trial.ClosedByUser())
+            shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, folder);
         return 0;
     }
     if (swap.swapped) {
@@ -128,18 +133,21 @@ int UpgradeBootstrap::Run(const QStringList& args) {
         // Without its settings the upgrade cannot go on: what it changed goes
         // back, and the old program starts on the settings it had.
         const UndoResult undo = UndoUpgrade(folder, clock_.Now(), swap.failure);
-        const bool back = TellUndo(
-            dialogs_, folder,
-            QStringLiteral("The upgraded settings were not put in place: ") + swap.failure, undo);
+        const bool back =
+            TellUndo(dialogs_, folder,
+                     QStringLiteral("The upgraded settings were not put in place: ") + swap.failure,
+                     undo, aside);
         if (back) CloseUndoneUpgrade(folder);
         lock.reset();
         if (back) shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, folder);
         return 1;
     } else if (unfinished && record.replacing) {
         // The new program is in place: it waits for these settings, and the
-        // next start says what blocks them.
+        // next start says what blocks them. What was set aside is told below.
         record.settingsPending = true;
         record.blocked = swap.failure;
+        record.setAside.clear();
+        record.setAsideIn.clear();
         record.Write(folder);
     } else if (unfinished && paths_.DeliveredDatabase().isEmpty()) {
         // Nothing was installed, and the delivered settings are gone (set
@@ -150,20 +158,22 @@ int UpgradeBootstrap::Run(const QStringList& args) {
         // Nothing was installed: the next start offers the upgrade again. The
         // reason also tells that start this run has ended.
         record.blocked = swap.failure;
+        record.setAside.clear();
+        record.setAsideIn.clear();
         record.Write(folder);
     }
     lock.reset();
 
     if (swap.failure.isEmpty()) {
-        // Settings copied from the live ones for a delivery of support files
-        // are an upgrade only together with a file the run installed.
-        const bool installedFiles = std::any_of(record.putBack.cbegin(), record.putBack.cend(),
-                                                [](const UpgradeRecord::PutBack& p) {
-                                                    return p.target != QLatin1String("Velmora.mdb");
-                                                });
-        if (!record.copiedSettings || installedFiles) ProgramTrial::TellUpgraded(dialogs_);
+        // Only new settings are an upgrade here (a new program went through
+        // the trial above): not the copy of the live ones made for a delivery
+        // of support files.
+        if (!record.copiedSettings)
+            ProgramTrial::TellUpgraded(dialogs_, aside);
+        else if (!aside.isEmpty())
+            TellSetAside(dialogs_, aside);
     } else if (swap.swapped) {
-        TellSwappedBut(swap.failure);
+        TellSwappedBut(swap.failure, more);
     } else {
         dialogs_.Tell(kTitle + QStringLiteral(" - Upgrade Not Finished"),
                       QStringLiteral("The upgraded settings were not put in place: ") +
@@ -175,17 +185,18 @@ int UpgradeBootstrap::Run(const QStringList& args) {
                                                 "settings it had: when it starts again it asks "
                                                 "to finish the upgrade.")
                                : QStringLiteral("\n\nVelmora tries again when it starts "
-                                                "again.")),
+                                                "again.")) +
+                          more,
                       DialogIcon::Warning);
     }
     shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, paths_.InstallFolder());
     return swap.failure.isEmpty() ? 0 : 1;
 }
 
-void UpgradeBootstrap::TellSwappedBut(const QString& failure) {
+void UpgradeBootstrap::TellSwappedBut(const QString& failure, const QString& more) {
     dialogs_.Tell(kTitle + QStringLiteral(" - Upgrade Not Finished"),
                   QStringLiteral("The upgraded settings are in place, but ") + failure +
-                      QStringLiteral("\n\nRemove it; Velmora does not offer it again."),
+                      QStringLiteral("\n\nRemove it; Velmora does not offer it again.") + more,
                   DialogIcon::Warning);
 }
 

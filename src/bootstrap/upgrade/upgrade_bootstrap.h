@@ -17,12 +17,12 @@ class Shell;
 // removes the Upgrade folder and restarts the main program; without one it
 // ends touching nothing. The live database is replaced only by a checked
 // copy in one rename, so it is never missing and never half-written. When the
-// upgrade replaced the program too, the new one has trialMs to show that it
-// runs here (ProgramTrial), or both go back.
+// upgrade replaced the program too, the new one has trialMs to show its
+// window and settledMs to show that it stays (ProgramTrial), or both go back.
 class UpgradeBootstrap {
   public:
     UpgradeBootstrap(const InstallPaths& paths, const Clock& clock, Dialogs& dialogs, Shell& shell,
-                     qint64 lockWaitMs, qint64 trialMs);
+                     qint64 lockWaitMs, qint64 trialMs, qint64 settledMs);
 
     // The program's exit code.
     int Run(const QStringList& args);
@@ -34,7 +34,8 @@ class UpgradeBootstrap {
         QString keptLive;     // where the replaced live database was kept
     };
     Swap SwapDatabase(const QDateTime& stamp);
-    void TellSwappedBut(const QString& failure);
+    // `more` ends the text.
+    void TellSwappedBut(const QString& failure, const QString& more);
 
     InstallPaths paths_;
     const Clock& clock_;
@@ -42,6 +43,7 @@ class UpgradeBootstrap {
     Shell& shell_;
     qint64 lockWaitMs_;
     qint64 trialMs_;
+    qint64 settledMs_;
 };
 
 } // namespace velmora

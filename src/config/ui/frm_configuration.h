@@ -129,6 +129,10 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
     // After the filter lists were refilled or shortened: the position chosen
     // in all three, its filter recalled and made the current work filter.
     void ChooseFilter(int position);
+    // The source combo filled again with the sources' names (after a
+    // description changed, or from the Available menu): the filter's source
+    // stays selected by its position.
+    void RebuildSourceCombo();
     // The WORK FILTERS page's buttons and up/down arrows.
     WorkFilterButtons& FilterButtons() { return *filterButtons_; }
 
@@ -187,9 +191,6 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
     void EnterDictationSource();
     void ApplyDateOrder(const QString& dateOrder);
     void FillSourceDescriptions();
-    // The source combo after a description changed: the filter's source
-    // stays selected by its position.
-    void RebuildSourceCombo();
     void SelectFilterSource();
     void ShowMirrors();
     // The WORK FILTERS page's Work and Dept lists from WorkXRef, each

@@ -52,11 +52,16 @@ void FtpDownloadView::bList_Click() {
     // listing: its fill reads both when the names are in; one asked for
     // while a list is filled stops the fill and lists again after it.
     if (Waiting()) {
-        if (listsFilling_) refreshAsked_ = true;
+        if (listsFilling_ || lookingAtListing_) refreshAsked_ = true;
         return;
     }
     const SessionStep step(*this);
     FtpClient& ftp = client_();
+    // The looks of the last listing are not this one's: its files are
+    // looked at anew.
+    StopLooksAfterListing();
+    firstLooks_.clear();
+    deferred_.clear();
     Display(QStringLiteral(" REFRESHING FTP FILE LIST"));
     {
         const SessionWait wait(*this);
@@ -111,6 +116,7 @@ void FtpDownloadView::bList_Click() {
         filled = w.listFtpList;
     }
     SortFtpListsPriorityFirst(filled);
+    if (filled) StartLooksAfterListing();
     FocusBox();
 }
 
@@ -244,6 +250,7 @@ void FtpDownloadView::ShowDownloadTarget(bool moveAll) {
 
 void FtpDownloadView::cmdFtpListToDownload_Click() {
     frmMain& w = window_;
+    if (HeldForListingLook(w.cmdFtpListToDownload)) return;
     if (listsFilling_ || Waiting()) return;
     const SessionStep step(*this);
     QString total;
@@ -292,6 +299,7 @@ bool FtpDownloadView::MoveAllInSlices(QListWidget* from, QListWidget* to, QStrin
 
 void FtpDownloadView::cmdFtpDownloadToList_Click() {
     frmMain& w = window_;
+    if (HeldForListingLook(w.cmdFtpDownloadToList)) return;
     if (listsFilling_ || Waiting()) return;
     const SessionStep step(*this);
     QString total;
@@ -316,6 +324,7 @@ void FtpDownloadView::cmdFtpDownloadToList_Click() {
 void FtpDownloadView::listFtpList_ItemClick(QListWidgetItem* item) {
     frmMain& w = window_;
     if (listsFilling_ || !item || item->listWidget() != w.listFtpList) return;
+    LookSoonAt(FtpItemFileName(item->text(), listedWithSizes_));
     AppendItems(w.listFtpDownloadList, {item->text()});
     delete item;
     for (QWidget* c : std::initializer_list<QWidget*>{

@@ -45,6 +45,7 @@ void FtpDownloadView::bDownload_Click() {
         client_().AbortWait(0);
         return;
     }
+    if (HeldForListingLook(w.bDownload)) return;
     // A queue being filled is not downloaded from; nothing starts while a
     // step waits.
     QListWidgetItem* first = w.listFtpDownloadList->item(0);
@@ -57,6 +58,8 @@ void FtpDownloadView::bDownload_Click() {
         return;
     }
     const SessionStep step(*this);
+    // The queue's files not yet looked at are looked at together, below.
+    StopLooksAfterListing();
     w.bDownload->setText(QStringLiteral("Halt"));
     FocusBox();
     for (QWidget* c : std::initializer_list<QWidget*>{
@@ -170,40 +173,6 @@ void FtpDownloadView::bDownload_Click() {
     ShowError(result);
     RestoreFolderBar(ConnectCaption(accessKeys));
     FocusBox();
-}
-
-bool FtpDownloadView::LookAtQueue() {
-    frmMain& w = window_;
-    FtpClient& ftp = client_();
-    bool answered = true;
-    for (int i = 0; i < w.listFtpDownloadList->count(); ++i) {
-        const QString name =
-            FtpItemFileName(w.listFtpDownloadList->item(i)->text(), listedWithSizes_);
-        if (firstLooks_.contains(name) || !IsPlainFtpName(name)) continue;
-        // The listing's own look where it gave the size, from when it was
-        // read: a queue listed a window ago waits for nothing.
-        FtpLook look;
-        if (ftp.ListedFacts(0, name, look.facts) == FCE_OK && look.facts.size) {
-            look.atMs = listingReadAtMs_;
-            firstLooks_.insert(name, look);
-            continue;
-        }
-        // Once a look has gone unanswered, the rest count as unanswered at
-        // that time too: no look waits again, and the queue waits once.
-        int result = FCE_ERR_TIMEOUT;
-        if (answered) {
-            const SessionWait wait(*this);
-            result = ftp.FileFacts(0, name, look.facts);
-        }
-        if (StopAsked() || HaltFtpDownload || result == FCE_ERR_HALTED) return false;
-        if (result < 0) {
-            answered = false;
-            look.facts = FtpFileFacts();
-        }
-        look.atMs = clock_.MonotonicMs();
-        firstLooks_.insert(name, look);
-    }
-    return true;
 }
 
 void FtpDownloadView::DeferToQueueEnd(const QString& name) {
@@ -521,6 +490,14 @@ void FtpDownloadView::EndOfFile() {
             if (MayDeleteServerCopy(placement)) {
                 const SessionWait wait(*this);
                 deleted = ftp.fceDelFile(0, name);
+                // The answer was lost, not known to be the delete's: the
+                // server, connected to again, says whether it still has the
+                // file.
+                if (deleted == FCE_ERR_CLOSED || deleted == FCE_ERR_LOST ||
+                    deleted == FCE_ERR_TIMEOUT) {
+                    FtpFileFacts facts;
+                    if (ftp.FileFacts(0, name, facts) == FCE_OK && !facts.Found()) deleted = FCE_OK;
+                }
             }
             // Placed, and still on the server (placed unverified, or the
             // delete refused): the next session fetches it again, and the

@@ -34,6 +34,7 @@
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
 #include "shell/main_window.h"
+#include "shell/menu_bar_keys.h"
 #include "shell/twips.h"
 
 namespace velmora {
@@ -47,7 +48,7 @@ FtpDownloadView::FtpDownloadView(const QString& programFolder, RunState& state,
       clock_(clock), dialogs_(dialogs), shell_(shell), window_(window), status_(status),
       client_(std::move(client)), hooks_(std::move(hooks)) {
     frmMain* w = &window;
-    connect(w->mnuViewFtp, &QAction::triggered, this, [this] { ShowFtpDownloadView(); });
+    ConnectMenuCommand(w->mnuViewFtp, this, [this] { ShowFtpDownloadView(); });
     connect(w->comboFtpServerNames, &QComboBox::activated, this,
             [this] { comboFtpServerNames_Click(); });
     connect(w->comboFtpFileTypesToList, &QComboBox::activated, this,
@@ -80,6 +81,11 @@ FtpDownloadView::FtpDownloadView(const QString& programFolder, RunState& state,
     waitLineTimer_ = new QTimer(this);
     waitLineTimer_->setInterval(200);
     connect(waitLineTimer_, &QTimer::timeout, this, [this] { TickWaitLine(); });
+    // One look after a listing a turn of the interface.
+    listingLookTimer_ = new QTimer(this);
+    listingLookTimer_->setSingleShot(true);
+    listingLookTimer_->setInterval(0);
+    connect(listingLookTimer_, &QTimer::timeout, this, [this] { LookAfterListing(); });
 }
 
 FtpDownloadView::~FtpDownloadView() {
@@ -150,11 +156,21 @@ void FtpDownloadView::AskDisconnect() {
 
 void FtpDownloadView::StepReturned() {
     const bool refresh = std::exchange(refreshAsked_, false);
+    const QList<QPointer<QAbstractButton>> presses = std::exchange(pressedWhileLooking_, {});
     if (std::exchange(disconnectAsked_, false)) {
         if (IsFtpConnectionOpen(window_.bConnect->text())) Disconnect();
         return;
     }
-    if (refresh && state_.FtpConnected) bList_Click();
+    // A listing asked for meanwhile empties the queue: the presses held
+    // with it are spent.
+    if (refresh && state_.FtpConnected) {
+        bList_Click();
+        return;
+    }
+    // Pressed again as the user pressed them, each where it is still usable.
+    for (const QPointer<QAbstractButton>& button : presses)
+        if (button && button->isEnabled()) button->click();
+    if (presses.isEmpty() && nextListingLook_ < listingLooks_.size()) listingLookTimer_->start();
 }
 
 void FtpDownloadView::eMessage_Change() {
@@ -302,6 +318,8 @@ void FtpDownloadView::Connect(bool accessKeys) {
     // The delayed disconnect of the last session is not this session's.
     w.tmrFTPDisconnectDelay->stop();
     disconnectAsked_ = false;
+    // What this session's server answers is not known yet.
+    noFinerLooks_ = false;
     w.bConnect->setText(accessKeys ? QStringLiteral("Disconnec&t") : QStringLiteral("Disconnect"));
     w.bConnect->setEnabled(false);
     w.bDownload->setText(QStringLiteral("Download"));
@@ -381,6 +399,7 @@ void FtpDownloadView::Disconnect() {
     state_.FtpConnected = false;
     firstLooks_.clear();
     deferred_.clear();
+    StopLooksAfterListing();
     placedInQueue_ = skippedInQueue_ = keptInQueue_ = 0;
     w.bConnect->setText(ConnectCaption(AccessKeysInUse()));
     // Connect is refused, visibly, until the disconnect has ended.

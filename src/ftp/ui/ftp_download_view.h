@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,7 @@
 
 #include "ftp/ftp_transfer.h"
 
+class QAbstractButton;
 class QListWidget;
 class QListWidgetItem;
 class QTimer;
@@ -45,10 +48,10 @@ struct FtpDownloadHooks {
 
 // The main window's Download view: the FTP folder and file-type picks, the
 // connection, the server file list, the download queue and the transfer
-// driven by tmrFtpDownload. The handlers are split over three files by
+// driven by tmrFtpDownload. The handlers are split over four files by
 // control group: the view and the connection (ftp_download_view.cpp), the
-// list and the queue (ftp_download_lists.cpp), the transfer
-// (ftp_download_transfer.cpp).
+// list and the queue (ftp_download_lists.cpp), the first looks at the files
+// (ftp_download_looks.cpp), the transfer (ftp_download_transfer.cpp).
 class FtpDownloadView : public QObject {
   public:
     FtpDownloadView(const QString& programFolder, RunState& state, GeneralSettings& settings,
@@ -85,6 +88,12 @@ class FtpDownloadView : public QObject {
 
     // The settle window of the downloads (kFtpSettleWindow unless set).
     void SetSettleWindow(std::chrono::milliseconds window) { settleWindow_ = window; }
+
+    // Where a listing gives no file a time to the second, the rows of the
+    // list, from its top, whose files are looked at (MDTM and SIZE) as soon
+    // as it is listed; a file queued from further down is looked at when it
+    // is queued, the rest of a queue at Download.
+    static constexpr int kRowsLookedAtWhenListed = 1000;
 
     bool HaltFtpDownload = false;
     // The size the server listed for the file being downloaded; 0 when none.
@@ -186,9 +195,26 @@ class FtpDownloadView : public QObject {
     // the queue goes on, or the session ends.
     void TellNotPlaced(FtpPlacement placement, const QString& name);
     // The first look at every queued file not yet looked at, for the whole
-    // queue at once (the listing's where it gave the file's size): false
-    // when a halt or a disconnect ended it.
+    // queue at once (the listing's where it gave the file's size and a time
+    // to the second, or where this server has no finer time): false when a
+    // halt or a disconnect ended it.
     bool LookAtQueue();
+    // What the last listing gave of a file, as a look from when it was read.
+    std::optional<FtpLook> ListingLook(const QString& name) const;
+    // After a listing without times to the second: the first looks of the
+    // files of the list's first kRowsLookedAtWhenListed rows, taken one at a
+    // time while the session is idle, so that the window starts when the
+    // files are listed.
+    void StartLooksAfterListing();
+    // The next of those looks (the timer's tick).
+    void LookAfterListing();
+    void StopLooksAfterListing();
+    // A file queued before its look after the listing: looked at next.
+    void LookSoonAt(const QString& name);
+    // A press of `button` the session cannot take while a look after the
+    // listing waits for the server: pressed again, in order, when the look
+    // has returned (true).
+    bool HeldForListingLook(QAbstractButton* button);
     // A file found changing before it was asked for goes to the end of the
     // queue, and the next file starts.
     void DeferToQueueEnd(const QString& name);
@@ -222,6 +248,17 @@ class FtpDownloadView : public QObject {
     // When the last listing was read (monotonic ms): its sizes and times are
     // first looks from then.
     qint64 listingReadAtMs_ = 0;
+    // The files to be looked at after the listing, in order, and the next.
+    QStringList listingLooks_;
+    qsizetype nextListingLook_ = 0;
+    QTimer* listingLookTimer_ = nullptr;
+    // A look after the listing waits for the server, and the buttons
+    // pressed meanwhile.
+    bool lookingAtListing_ = false;
+    QList<QPointer<QAbstractButton>> pressedWhileLooking_;
+    // This session's server answered a look with no time finer than its
+    // listing's: the listing's looks are the first looks.
+    bool noFinerLooks_ = false;
     // Files of the running queue placed, skipped, and placed while their
     // server copy stayed where the profile deletes them, for its last line.
     int placedInQueue_ = 0;

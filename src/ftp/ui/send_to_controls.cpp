@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -93,6 +94,11 @@ bool SendToControls::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+QString SendToControls::Title(bool send) const {
+    return state_.ProductTitle + (send ? QStringLiteral(" - Send To FTP Folder")
+                                       : QStringLiteral(" - Copy To FTP Folder"));
+}
+
 void SendToControls::Done() {
     if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     window_.FocusBox();
@@ -105,11 +111,25 @@ void SendToControls::cmdUploadTo_Click(int index) {
     hooks_.stopPreview();
     hooks_.stopAndReleasePlayer();
 
-    // The placeholder goes on to the question; its copy then fails.
     const QString destination = window_.comboUploadTo->currentText();
     if (destination.isEmpty()) {
         hooks_.playPrompt(send ? QStringLiteral("NoIntakePathsSend")
                                : QStringLiteral("NoIntakePathsCopy"));
+        window_.FocusBox();
+        LoadSendToDestinations();
+        return;
+    }
+    // With no destination set up, a question whose Yes can do nothing is not
+    // asked: the user is told where destinations come from.
+    if (destination == NoSendToDestinationText()) {
+        hooks_.playPrompt(QStringLiteral("NoIntakePathAvailable"));
+        dialogs_.Tell(Title(send),
+                      QStringLiteral("There is no FTP Folder to %1 this dictation to.\n\n\r"
+                                     "The FTP Folders are the sub-folders of %2, which PARCELRY "
+                                     "sets up. To use, setup PARCELRY.")
+                          .arg(send ? QStringLiteral("SEND") : QStringLiteral("COPY"),
+                               QDir::toNativeSeparators(root_)),
+                      DialogIcon::Information);
         window_.FocusBox();
         LoadSendToDestinations();
         return;
@@ -154,8 +174,7 @@ void SendToControls::cmdUploadTo_Click(int index) {
     const DemographicParse parsed = ParseDemographicName(source.mid(slash + 1), state_.DateOrder,
                                                          state_.TranscriptionistName, clock_.Now());
     const DemographicFields& fields = parsed.Fields;
-    const QString title = state_.ProductTitle + (send ? QStringLiteral(" - Send To FTP Folder")
-                                                      : QStringLiteral(" - Copy To FTP Folder"));
+    const QString title = Title(send);
     const QString text =
         (send
              ? QStringLiteral("Are you sure you want to SEND this dictation to this FTP Folder?")

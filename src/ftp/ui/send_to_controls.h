@@ -49,6 +49,8 @@ class SendToControls : public QObject {
 
   private:
     void CentreHorizontally();
+    // The title of Send To's (or Copy To's) boxes.
+    QString Title(bool send) const;
     void Done();
     void SetLocked(bool locked);
 

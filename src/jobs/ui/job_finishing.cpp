@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +18,7 @@
 #include "shell/main_window.h"
 #include "shell/status_panel_bar.h"
 #include "shell/twips.h"
+#include "shell/window_hourglass.h"
 #include "worklists/intake_sweep.h"
 
 namespace velmora {
@@ -28,25 +28,6 @@ namespace {
 const QString kZeroTime = QStringLiteral("00:00:00");
 constexpr int kStandardWidthTwips = 9330;
 constexpr int kStatusPanel1Twips = 1300;
-
-// The hourglass from its step to the arrow's, whichever way the sequence
-// ends; the exit reads it as "a long operation runs".
-class Hourglass {
-  public:
-    void Show() {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        shown_ = true;
-    }
-    void Arrow() {
-        if (!shown_) return;
-        QGuiApplication::restoreOverrideCursor();
-        shown_ = false;
-    }
-    ~Hourglass() { Arrow(); }
-
-  private:
-    bool shown_ = false;
-};
 
 } // namespace
 
@@ -150,7 +131,8 @@ void JobLifecycle::RunFinishingSequence(JobAction action) {
         b->setEnabled(false);
     w.cmdImportCompleteSnipetStop->setVisible(true);
     w.cmdStop->setVisible(false);
-    Hourglass hourglass;
+    // On the window, so that the refresh's Cancel keeps its arrow.
+    WindowHourglass hourglass(w);
     hourglass.Show();
     w.lblInQueue->setText(QStringLiteral("AVAILABLE:"));
     if (!AutoQueueOn()) hooks_.playPrompt(PromptWord(action));
@@ -207,15 +189,18 @@ void JobLifecycle::CompleteFileSteps() {
     w.slPosition->setValue(0);
     JobRenames renames(s, dialogs_, clock_, lists_);
     // The stamp renames inside the source folder, so it comes before the
-    // move; the Reference, inside Completed, after it. A Cancel leaves the
-    // dictation where and as it is, and no record claims otherwise.
-    bool cancelled = renames.MarkJobFileCompleted() == RenameResult::Cancelled ||
-                     renames.SetJobStatus(QStringLiteral("Completed")) == RenameResult::Cancelled;
-    if (!cancelled) WriteFinishRecord(JobAction::Complete, percentage);
-    if (!cancelled && s.ReferenceEdited)
-        cancelled = renames.UpdateReferenceInFileName(QStringLiteral("Completed")) ==
-                    RenameResult::Cancelled;
-    if (!cancelled && s.AlertOnCompleted) QueueFinishAlert(JobAction::Complete);
+    // move; the Reference, inside Completed, after it. A cancelled stamp or
+    // move leaves the dictation where and as it is, and no record claims
+    // otherwise; the completion stands whatever the Reference rename comes
+    // to, and its alert names the file as that rename left it.
+    const bool completed =
+        renames.MarkJobFileCompleted() != RenameResult::Cancelled &&
+        renames.SetJobStatus(QStringLiteral("Completed")) != RenameResult::Cancelled;
+    if (completed) {
+        WriteFinishRecord(JobAction::Complete, percentage);
+        if (s.ReferenceEdited) renames.UpdateReferenceInFileName(QStringLiteral("Completed"));
+        if (s.AlertOnCompleted) QueueFinishAlert(JobAction::Complete);
+    }
     SetCurrentLabel(kZeroTime);
     w.lblFileRemainingHMS->setText(kZeroTime);
 }
@@ -233,13 +218,12 @@ void JobLifecycle::SaveFileSteps() {
     const int seconds = w.slPosition->value();
     s.PlayPosition = seconds;
     JobRenames renames(s, dialogs_, clock_, lists_);
-    bool cancelled =
-        renames.SetJobStatus(SavedPositionStatus(seconds)) == RenameResult::Cancelled ||
-        renames.MarkJobFileCompleted() == RenameResult::Cancelled;
-    if (!cancelled && s.ReferenceEdited)
-        cancelled =
-            renames.UpdateReferenceInFileName(QStringLiteral("Save")) == RenameResult::Cancelled;
-    if (!cancelled) {
+    // As in Complete: only a cancelled position or stamp means no save.
+    const bool saved =
+        renames.SetJobStatus(SavedPositionStatus(seconds)) != RenameResult::Cancelled &&
+        renames.MarkJobFileCompleted() != RenameResult::Cancelled;
+    if (saved) {
+        if (s.ReferenceEdited) renames.UpdateReferenceInFileName(QStringLiteral("Save"));
         if (s.AlertOnSave) QueueFinishAlert(JobAction::Save);
         WriteFinishRecord(JobAction::Save, PercentagePlayed());
     }

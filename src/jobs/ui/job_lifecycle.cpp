@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "intake/job_renames.h"
 #include "intake/path_busy.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/file_in_use.h"
@@ -149,7 +150,7 @@ void JobLifecycle::cmdEditReference_Click() {
         s.ReferenceEdited ? s.CurrentReference : s.DemographicFields.Reference, s.ReferenceEdited};
     const std::optional<QString> answer =
         dialogs_.Input(ReferenceEditTitle(s.ProductTitle, heading), ReferenceEditPrompt(heading),
-                       before.reference);
+                       before.reference, kReferenceLength);
     const JobReference after = ApplyReferenceAnswer(before, answer);
     s.CurrentReference = after.reference;
     s.DemographicFields.Reference = after.reference;

@@ -16,9 +16,10 @@ class Dialogs {
     virtual ~Dialogs() = default;
     virtual DialogAnswer Ask(const QString& title, const QString& text, DialogButtons buttons,
                              DialogIcon icon) = 0;
-    // An input box; no value when the user cancelled.
+    // An input box taking at most maxLength characters (0: any number); no
+    // value when the user cancelled.
     virtual std::optional<QString> Input(const QString& title, const QString& prompt,
-                                         const QString& defaultText) = 0;
+                                         const QString& defaultText, int maxLength) = 0;
     // A file-open dialog offering every file, opening in the start folder:
     // the chosen file's full path, or an empty text when the user cancelled.
     // Where there is no such dialog the choice is cancelled.

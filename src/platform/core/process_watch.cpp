@@ -81,4 +81,13 @@ void ProcessWatch::Stop(int waitMs) {
         QThread::msleep(10);
 }
 
+bool ProcessWatch::LeaderFailed() const {
+    if (scope_ != Scope::Group || pid_ <= 0) return false;
+    siginfo_t info{};
+    // Read without reaping: the group's number stays ours.
+    if (::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0)
+        return false;
+    return info.si_code != CLD_EXITED || info.si_status != 0;
+}
+
 } // namespace velmora

@@ -28,6 +28,9 @@ class ProcessWatch {
     // Ends the process (the whole group) at once (SIGKILL) if it still runs,
     // and waits up to `waitMs` for it to be gone.
     void Stop(int waitMs = 5000);
+    // For a group: its leader, our child, has ended with a code other than 0
+    // or by a signal. False while it runs or where that cannot be known.
+    bool LeaderFailed() const;
 
     // The number of processes of the group that have not ended (zombies
     // do not count), as the system's process list tells them.

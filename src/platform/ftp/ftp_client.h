@@ -73,6 +73,8 @@ struct FtpFileFacts {
     // "modify=20261215060102" (MLSD, MLST) or "list=Dec 15 06:01" (LIST);
     // empty: none. Two such times tell something only when of one kind.
     QString listed;
+    // The look found the file: the server gave one of the facts.
+    bool Found() const { return size || !modified.isEmpty() || !listed.isEmpty(); }
 };
 
 // The FTP client library over libcurl. Each channel has its own transfer

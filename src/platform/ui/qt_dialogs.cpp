@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace velmora {
@@ -91,12 +92,18 @@ DialogAnswer QtDialogs::Ask(const QString& title, const QString& text, DialogBut
 }
 
 std::optional<QString> QtDialogs::Input(const QString& title, const QString& prompt,
-                                        const QString& defaultText) {
-    bool ok = false;
-    QString text = QInputDialog::getText(QApplication::activeWindow(), title, prompt,
-                                         QLineEdit::Normal, defaultText, &ok);
-    if (!ok) return std::nullopt;
-    return text;
+                                        const QString& defaultText, int maxLength) {
+    QInputDialog box(QApplication::activeWindow());
+    box.setWindowTitle(title);
+    box.setLabelText(prompt);
+    box.setInputMode(QInputDialog::TextInput);
+    box.setTextValue(defaultText);
+    // The box takes no more than its prompt says: what it cannot hold is
+    // never typed in to be cut away unseen.
+    if (maxLength > 0)
+        if (auto* typed = box.findChild<QLineEdit*>()) typed->setMaxLength(maxLength);
+    if (box.exec() != QDialog::Accepted) return std::nullopt;
+    return box.textValue();
 }
 
 QString QtDialogs::OpenFileName(const QString& title, const QString& startFolder) {

@@ -10,7 +10,7 @@ class QtDialogs : public Dialogs {
     DialogAnswer Ask(const QString& title, const QString& text, DialogButtons buttons,
                      DialogIcon icon) override;
     std::optional<QString> Input(const QString& title, const QString& prompt,
-                                 const QString& defaultText) override;
+                                 const QString& defaultText, int maxLength) override;
     QString OpenFileName(const QString& title, const QString& startFolder) override;
 };
 

@@ -20,7 +20,9 @@
 #include "settings/settings_view.h"
 #include "shell/filter_name_list.h"
 #include "shell/main_window.h"
+#include "shell/menu_bar_keys.h"
 #include "shell/status_panel_bar.h"
+#include "shell/window_hourglass.h"
 #include "worklists/auto_select.h"
 #include "worklists/first_refresh_purge.h"
 #include "worklists/intake_sweep.h"
@@ -37,27 +39,6 @@ namespace {
 
 const QString kZeroTime = QStringLiteral("00:00:00");
 constexpr int kStandardWidthTwips = 9330;
-
-// The hourglass over the window from its step to the arrow's, also when a
-// refresh ends early; the progress panels keep their arrow.
-class BusyPointer {
-  public:
-    explicit BusyPointer(QWidget* window) : window_(window) {}
-    void Hourglass() {
-        window_->setCursor(Qt::WaitCursor);
-        on_ = true;
-    }
-    void Arrow() {
-        if (!on_) return;
-        window_->unsetCursor();
-        on_ = false;
-    }
-    ~BusyPointer() { Arrow(); }
-
-  private:
-    QWidget* window_;
-    bool on_ = false;
-};
 
 // Marks a refresh from its first step to its last, whichever way it ends.
 class RunningGuard {
@@ -130,8 +111,8 @@ AvailableRefresh::AvailableRefresh(RunState& state, GeneralSettings& settings,
                                      [this] { tmrGetAllJobs_Timer(); });
     connections_ << QObject::connect(window.cmdUpdateFileList, &QPushButton::clicked, &window,
                                      [this] { cmdUpdateFileList_Click(); });
-    connections_ << QObject::connect(window.mnuViewQueue, &QAction::triggered, &window,
-                                     [this] { mnuViewQueue_Click(); });
+    connections_ << ConnectMenuCommand(window.mnuViewQueue, &window,
+                                       [this] { mnuViewQueue_Click(); });
     connections_ << QObject::connect(window.tmrWorkWaitingAlert, &QTimer::timeout, &window,
                                      [this] { tmrWorkWaitingAlert_Timer(); });
 }
@@ -239,8 +220,8 @@ void AvailableRefresh::cmdUpdateFileList_Click() {
     hooks_.releaseMediaFile();
     hooks_.mediaControl(QStringLiteral("Close"));
     w.cmdComplete->setEnabled(false);
-    BusyPointer pointer(&w);
-    pointer.Hourglass();
+    WindowHourglass pointer(w);
+    pointer.Show();
     w.lblInQueue->setText(QStringLiteral("AVAILABLE:"));
     w.lblAutoRefreshQueueList1->setText(QStringLiteral("Refreshing list..."));
     w.listViewInQueue->hide();
@@ -275,8 +256,8 @@ void AvailableRefresh::tmrGetAllJobs_Timer() {
     const ListRefreshHold marked(s.ListRefreshInProgress);
     const WindowBusyHold held(w);
     s.ListRefreshInProgress = true;
-    BusyPointer pointer(&w);
-    pointer.Hourglass();
+    WindowHourglass pointer(w);
+    pointer.Show();
     w.lblAutoRefreshQueueList1->setText(QStringLiteral("Deleting old completed jobs..."));
     // The window's first state: the list hidden behind its progress text,
     // the deletion's own Cancel offered.
@@ -394,6 +375,7 @@ void AvailableRefresh::mnuViewQueue_Click() {
     SwitchIntakeLightsOff(w);
     ResetPlayerPanel();
     RefillFilterCombos();
+    hooks_.refillSourceChoices();
     ChooseSourceFolder();
     w.cmdImportCompleteSnipetStop->setEnabled(false);
     w.cmdImportCompleteSnipetStop->show();
@@ -414,8 +396,8 @@ void AvailableRefresh::mnuViewQueue_Click() {
                                                           w.frameImport, w.frameFtp})
         other->hide();
     s.CurrentFileName.clear();
-    BusyPointer pointer(&w);
-    pointer.Hourglass();
+    WindowHourglass pointer(w);
+    pointer.Show();
     w.lblInQueue->setText(QStringLiteral("AVAILABLE:"));
     w.lblAutoRefreshQueueList1->setText(QStringLiteral("Refreshing list..."));
     w.listViewInQueue->hide();

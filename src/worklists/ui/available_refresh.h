@@ -48,6 +48,9 @@ struct AvailableRefreshHooks {
     // (which runs its click handling), and whether it is shown.
     std::function<QStringList()> filterRecallNames;
     std::function<void(int index)> selectFilterRecall;
+    // Its source combo filled again with the sources' names, the current
+    // filter's source chosen.
+    std::function<void()> refillSourceChoices;
     std::function<bool()> settingsDialogVisible;
     // Ends the program at once.
     std::function<void()> endProgram;

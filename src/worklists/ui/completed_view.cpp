@@ -12,6 +12,8 @@
 
 #include "settings/run_state.h"
 #include "shell/main_window.h"
+#include "shell/menu_bar_keys.h"
+#include "shell/window_hourglass.h"
 #include "worklists/ui/completed_work_list.h"
 #include "worklists/ui/work_list_busy_state.h"
 
@@ -50,8 +52,8 @@ CompletedView::CompletedView(RunState& state, frmMain& window, CompletedWorkList
                              WorkListBusyState& busyState, CompletedPlayerHooks hooks)
     : state_(state), window_(window), list_(list), busyState_(busyState), hooks_(std::move(hooks)) {
     frmMain* w = &window;
-    connections_ << QObject::connect(w->mnuViewCompleted, &QAction::triggered, w,
-                                     [this] { mnuViewCompleted_Click(); });
+    connections_ << ConnectMenuCommand(w->mnuViewCompleted, w,
+                                       [this] { mnuViewCompleted_Click(); });
     connections_ << QObject::connect(w->cmdUpdateCompletedList, &QPushButton::clicked, w,
                                      [this] { cmdUpdateCompletedList_Click(); });
     connections_ << QObject::connect(w->cmdCompletedJobsRefreshHalt, &QPushButton::clicked, w,
@@ -137,7 +139,9 @@ void CompletedView::Refresh(Entry entry) {
     w.lblInQueue->hide();
     w.frameImport->hide();
     w.frameFtp->hide();
-    pointer_.Hourglass();
+    // On the window, so that the Cancel panel keeps its arrow.
+    WindowHourglass pointer(w);
+    pointer.Show();
     w.lblCompleted->setText(QStringLiteral("COMPLETED:"));
     if (!menu) SetAdjustersEnabled(true, true);
     // The hidden list uncovers the progress labels and the Cancel button.
@@ -172,12 +176,12 @@ void CompletedView::Refresh(Entry entry) {
     w.SetWorkMenusEnabled(true);
     SetAdjustersEnabled(true, false);
     if (menu) {
-        pointer_.Arrow();
+        pointer.Arrow();
         if (!s.AutoQueueNext && hooks_.playPrompt)
             hooks_.playPrompt(QStringLiteral("RefreshCompleted"));
     } else {
         if (hooks_.playPrompt) hooks_.playPrompt(QStringLiteral("RefreshCompleted"));
-        pointer_.Arrow();
+        pointer.Arrow();
     }
     s.ListRefreshInProgress = false;
     refreshing_ = false;

@@ -6,8 +6,6 @@
 
 #include <functional>
 
-#include "worklists/ui/screen_pointer.h"
-
 namespace velmora {
 
 class CompletedWorkList;
@@ -57,7 +55,6 @@ class CompletedView {
     CompletedWorkList& list_;
     WorkListBusyState& busyState_;
     CompletedPlayerHooks hooks_;
-    ScreenPointer pointer_;
     bool refreshing_ = false;
     QList<QMetaObject::Connection> connections_;
 };

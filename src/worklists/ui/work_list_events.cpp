@@ -68,10 +68,13 @@ WorkListEvents::WorkListEvents(RunState& state, GeneralSettings& settings, frmMa
     for (QPushButton* b : {w.cmdDeleteAllCompleted, w.cmdDeleteOneCompleted, w.cmdMoveToQueue,
                            w.cmdUpdateCompletedList, w.cmdUpdateFileList})
         connections_ << connect(b, &QPushButton::released, this, [this] { window_.FocusBox(); });
-    // Up, Down and Enter work in a list and, passed on, in the focus box.
+    // Up, Down and Enter work in a list and, passed on, in the focus box;
+    // a list hidden or shown sets the pointer over its view.
     for (QWidget* keys :
          std::initializer_list<QWidget*>{w.listViewInQueue, w.listViewCompleted, w.txtFocus})
         keys->installEventFilter(this);
+    for (const QTreeWidget* list : {w.listViewInQueue, w.listViewCompleted})
+        ShowViewPointer(list, list->isHidden());
     // The progress panels keep the arrow while the view shows the hourglass.
     for (QFrame* panel :
          {w.frameQueueRefreshProgress, w.frameCompletedJobsHalt, w.frameDeleteOldJobsHalt})
@@ -187,7 +190,22 @@ void WorkListEvents::ChooseRow(QTreeWidget* list, int step) {
     window_.FocusBox();
 }
 
+void WorkListEvents::ShowViewPointer(const QTreeWidget* list, bool hidden) {
+    QWidget* view = list->parentWidget();
+    if (hidden)
+        view->setCursor(Qt::WaitCursor);
+    else
+        view->unsetCursor();
+}
+
 bool WorkListEvents::eventFilter(QObject* watched, QEvent* event) {
+    // The list's own hide or show, not its view's.
+    const bool hiding = event->type() == QEvent::HideToParent;
+    if ((hiding || event->type() == QEvent::ShowToParent) &&
+        (watched == window_.listViewInQueue || watched == window_.listViewCompleted)) {
+        ShowViewPointer(static_cast<const QTreeWidget*>(watched), hiding);
+        return QObject::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::KeyPress &&
         (watched == window_.listViewInQueue || watched == window_.listViewCompleted ||
          watched == window_.txtFocus)) {

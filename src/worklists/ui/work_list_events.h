@@ -27,8 +27,8 @@ struct WorkListEventHooks {
 
 // The Available and Completed views' handlers that are no list builds:
 // the two work filter combos, the lists' row events, the three Cancels and
-// the focus returns, and the lists' keys. A filter combo is locked except while its list is
-// dropped down, so a choice is made only with the list open.
+// the focus returns, the lists' keys and the pointer over the views. A filter combo is locked
+// except while its list is dropped down, so a choice is made only with the list open.
 class WorkListEvents : public QObject {
   public:
     // Everything handed in must outlive it.
@@ -63,6 +63,8 @@ class WorkListEvents : public QObject {
     // when the key was one of them.
     bool ListKey(QTreeWidget* list, const QKeyEvent* key);
     void ChooseRow(QTreeWidget* list, int step);
+    // The hourglass over a list's view only while the list is hidden.
+    static void ShowViewPointer(const QTreeWidget* list, bool hidden);
 
     RunState& state_;
     GeneralSettings& settings_;

@@ -38,7 +38,7 @@ TEST(TerminalDialogs, WritesEveryBoxAndAnswersCautiously) {
                  {DialogButtons::YesNoCancel, DialogAnswer::No}};
     for (const auto& c : cases)
         EXPECT_EQ(dialogs.Ask("T", "Q", c.buttons, DialogIcon::Question), c.answer);
-    EXPECT_EQ(dialogs.Input("T", "Name?", "x"), std::nullopt);
+    EXPECT_EQ(dialogs.Input("T", "Name?", "x", 0), std::nullopt);
     const QByteArray written = Written(out);
     EXPECT_TRUE(written.startsWith("Velmora - Upgraded\nUpgraded.\nRestarting.\n"))
         << written.constData();

@@ -7,8 +7,10 @@
 #include "support/fault_injection.h"
 #include "support/launching_shell.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <functional>
 
@@ -22,7 +24,9 @@ namespace {
 class RestartBootstrapRun : public test::RestartFixture {
   protected:
     int Run(const QStringList& args, qint64 waitMs = 200) {
-        return RestartBootstrap(paths, clock, dialogs, shell, waitMs, test::kTrialMs).Run(args);
+        return RestartBootstrap(paths, clock, dialogs, shell, waitMs, test::kTrialMs,
+                                test::kSettledMs)
+            .Run(args);
     }
     // A program folder of its own for each round of a table: the old
     // program and prompt, a delivery of both, and both settings databases.
@@ -88,7 +92,7 @@ TEST_F(RestartBootstrapRun, AProgramOnlyUpgrade) {
     Put("Upgrade/Intro.wav", "new intro");
     EXPECT_EQ(Run({}), 0);
     EXPECT_EQ(Get("Velmora"), "#!/bin/sh\n# new program\n");
-    EXPECT_EQ(Get("Temp/Velmora upgraded 03 08 2015 20 14 06"), "old program");
+    EXPECT_EQ(Get("Temp/Velmora before upgrade 03 08 2015 20 14 06"), "old program");
     EXPECT_EQ(Get("Prompts/Intro.wav"), "new intro");
     EXPECT_EQ(Get("Prompts/Save.wav"), "old save");
     EXPECT_FALSE(Has("Upgrade"));
@@ -496,22 +500,24 @@ class RefusingShell : public test::LaunchingShell {
     bool refuseFirst = false;
 };
 
-// Whether a "sleep" runs in the folder (its working folder).
-bool SleepRunsIn(const QString& folder) {
+// Whether a program runs in the folder (its working folder): what the
+// bootstrap started, and what those started in turn.
+bool SomethingRunsIn(const QString& folder) {
     const QStringList pids = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& pid : pids) {
-        if (QFile::symLinkTarget("/proc/" + pid + "/cwd") != folder) continue;
-        if (test::ReadAll("/proc/" + pid + "/cmdline").startsWith("sleep")) return true;
-    }
+    for (const QString& pid : pids)
+        if (QFile::symLinkTarget("/proc/" + pid + "/cwd") == folder) return true;
     return false;
 }
 
 // The new program is started once all is in place, and the upgrade is kept
-// only once it has shown that it runs here (taken its folder and confirmed
-// the record). One that ends first, is not started, or does not get there in
-// time is stopped, and the old program goes back in its place: the new one is
-// kept in the leftovers, the user is told which file failed, where it is and
-// what to do, and the old program starts. The programs run for real.
+// only once it has shown that it runs here: its window showed and stayed the
+// settled time, or the user closed it and it ended with success. A held lock,
+// a started process or a window that closes on its own proves nothing. One
+// that ends otherwise, is not started, hangs before its window or stops
+// answering after it is stopped whole, and the old program goes back in its
+// place: the new one is kept in the leftovers, the user is told which file
+// failed, where it is and what to do, and the old program starts. The
+// programs run for real.
 TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
     struct Case {
         const char* what;
@@ -519,27 +525,50 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
         QString why; // empty: it runs, and the upgrade is kept
         bool startRefused = false;
         bool trialRecordFails = false; // the record cannot be put on trial (a full drive)
+        bool stays = false;            // runs on after its trial, not closed by the user
     };
     const QByteArray old = test::NotingProgram("old");
-    const QString ended = "it ended before it showed that it runs";
-    const QString late = "it did not show within 2 seconds that it runs, and was stopped";
+    const QString ended = "it ended before its window showed";
+    const QString late = "its window did not show within 2 seconds, and it was stopped";
+    const QString after = "it ended by itself after its window showed";
+    const QString record = UpgradeRecord::PathIn(Folder());
     const QList<Case> cases = {
-        {"showing that it runs", test::NotingProgram("new"), ""},
+        {"closed by the user once its window showed", test::NotingProgram("new"), ""},
+        {"its window staying", test::ProgramStaying("new", test::kSettledMs), "", false, false,
+         true},
         {"a launcher that starts the program in the background and ends",
          test::LaunchingProgram("new", "sleep 0.5"), ""},
         {"a launcher whose child never gets there", "#!/bin/sh\nsleep 60 &\nexit 0\n", late},
         {"taking its folder and ending before its start-up is through",
          test::ProgramEndingAfterItsLock("new"), ended},
+        {"taking its folder and hanging", test::ProgramHangingAfterItsLock("new"), late},
+        {"showing its window and ending with 1 a moment later",
+         test::ProgramFailingAfterItsWindow("new", 100), after},
+        // The settled time is the bootstrap's to count, too.
+        {"saying at once that its window stays, and ending with 1 before the settled time",
+         test::ProgramFailingAfterItsWindow("new", int(test::kSettledMs) * 5 / 6, true), after},
+        {"showing its window and no longer answering",
+         test::ProgramFailingAfterItsWindow("new", 600000),
+         "it stopped answering after its window showed, and was stopped"},
+        {"closed by the user and ending with 3", test::ProgramClosedWith("new", 3),
+         "it ended with an error when it was closed"},
         {"a launcher whose child takes its folder and ends before its start-up is through",
          "#!/bin/sh\n(sleep 0.3; exec sh \"$0.child\") &\nexit 0\n", ended},
-        {"exiting 1 with its record not on trial", "#!/bin/sh\nexit 1\n", ended, false, true},
+        {"a launcher whose program shows its window and ends with 1",
+         "#!/bin/sh\n(exec sh \"$0.failing\" \"$0\") &\nexit 0\n", after},
+        {"its trial not noted", "#!/bin/sh\nexit 1\n",
+         QStringLiteral("its trial could not be noted in \"%1\"")
+             .arg(QDir::toNativeSeparators(record)),
+         false, true},
         {"damaged in its middle", test::DamagedInItsMiddle(test::RealProgram()), ended},
         {"a launcher script that exits 1", "#!/bin/sh\nexit 1\n", ended},
-        {"never getting there", "#!/bin/sh\nexec sleep 60\n",
-         "it did not show within 2 seconds that it runs, and was stopped"},
+        {"never getting there", "#!/bin/sh\nexec sleep 60\n", late},
         {"not started by the system", test::NotingProgram("new"), "the system did not start it",
          true},
     };
+    const QString setAside =
+        QStringLiteral("set aside in \"%1\": \"notes.txt\"")
+            .arg(QDir::toNativeSeparators(Folder("Temp/Upgrade leftovers 03 08 2015 20 14 06")));
     const QFile::Permissions exec = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -553,36 +582,46 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
         Put("Treadwire", "old reader");
         Put("Upgrade/Treadwire", "new reader");
         Put("Upgrade/Save.wav", "a new prompt");
+        Put("Upgrade/notes.txt", "what is new");
         // What a launcher's child runs.
         Put("Velmora on trial.child", test::ProgramEndingAfterItsLock("new"));
+        Put("Velmora on trial.failing", test::ProgramFailingAfterItsWindow("new", 100));
         test::ScriptedDialogs boxes;
         RefusingShell launcher(drive.Path("output.txt"));
         launcher.refuseFirst = c.startRefused;
-        const QString record = UpgradeRecord::PathIn(Folder());
         if (c.trialRecordFails)
             test::SetRenameFault([&](const QString& from, const QString& to) {
                 return to == record && test::ReadAll(from).startsWith("trial") ? ENOSPC : 0;
             });
 
         const int code =
-            RestartBootstrap(paths, clock, boxes, launcher, 200, test::kTrialMs).Run({});
+            RestartBootstrap(paths, clock, boxes, launcher, 200, test::kTrialMs, test::kSettledMs)
+                .Run({});
         test::SetRenameFault(nullptr);
 
         // The program that runs in the end has started.
         EXPECT_EQ(test::StartedWith(paths.MainProgram(), 30000), "1");
-        // Nothing of the group tried is left running.
-        EXPECT_FALSE(SleepRunsIn(Folder()));
+        // Nothing of the group tried is left running, and what runs in the
+        // end (the old program, or the new one started again) ends.
+        QDeadlineTimer settle(30000);
+        while (SomethingRunsIn(Folder()) && !settle.hasExpired())
+            QThread::msleep(20);
+        EXPECT_FALSE(SomethingRunsIn(Folder()));
         // Nothing is half-done.
-        EXPECT_EQ(Get("Temp/Velmora upgraded 03 08 2015 20 14 06"), old);
+        EXPECT_EQ(Get("Temp/Velmora before upgrade 03 08 2015 20 14 06"), old);
         EXPECT_FALSE(Has("Upgrade"));
         EXPECT_FALSE(Has(TrialProgramName()));
         EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(Folder())));
         EXPECT_EQ(QDir(Folder()).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
         ASSERT_FALSE(launcher.started.isEmpty());
-        // Tried under its trial name; the old program, when it goes back,
-        // under its own.
-        EXPECT_EQ(launcher.started[0].program, Folder(TrialProgramName()));
-        for (const auto& start : launcher.started.mid(1))
+        // Tried under its trial name, unless its trial could not be noted;
+        // the old program, when it goes back, under its own, and so does the
+        // new one when it restarts after the user closed it.
+        const int tried = c.trialRecordFails ? 0 : 1;
+        if (tried) {
+            EXPECT_EQ(launcher.started[0].program, Folder(TrialProgramName()));
+        }
+        for (const auto& start : launcher.started.mid(tried))
             EXPECT_EQ(start.program, paths.MainProgram());
         for (const auto& start : launcher.started)
             EXPECT_EQ(start.args, QStringList{"1"});
@@ -591,9 +630,12 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
             EXPECT_EQ(Get("Velmora"), c.program);
             EXPECT_EQ(Get("Prompts/Intro.wav"), "new intro");
             EXPECT_EQ(Get("Treadwire"), "new reader");
-            EXPECT_EQ(launcher.started.size(), 1);
+            EXPECT_EQ(launcher.started.size(), c.stays ? 1 : 2);
             ASSERT_EQ(boxes.shown().size(), 1);
             EXPECT_EQ(boxes.shown()[0].title, "Velmora - Upgraded");
+            // The run's one box names what it set aside.
+            EXPECT_TRUE(boxes.shown()[0].text.contains(setAside))
+                << boxes.shown()[0].text.toStdString();
             continue;
         }
         EXPECT_EQ(code, 1);
@@ -605,12 +647,12 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
         EXPECT_TRUE(QFileInfo(Folder("Velmora")).isExecutable());
         const QString aside = "Temp/Upgrade leftovers 03 08 2015 20 14 06/Velmora";
         EXPECT_EQ(Get(aside), c.program);
-        EXPECT_EQ(launcher.started.size(), 2);
+        EXPECT_EQ(launcher.started.size(), tried + 1);
         ASSERT_EQ(boxes.shown().size(), 1);
         EXPECT_EQ(boxes.shown()[0].title, "Velmora - Upgrade Undone");
         const QString text = boxes.shown()[0].text;
         for (const QString& part :
-             {QStringLiteral("The upgraded program \"%1\" did not start on this computer: %2.")
+             {QStringLiteral("The upgraded program \"%1\" did not run on this computer: %2.")
                   .arg(QDir::toNativeSeparators(Folder("Velmora")), c.why),
               QStringLiteral("starts with the program and settings it had"),
               QStringLiteral("set aside as \"%1\"").arg(QDir::toNativeSeparators(Folder(aside))),
@@ -621,60 +663,68 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
                   .arg(QDir::toNativeSeparators(
                       Folder("Temp/Upgrade leftovers 03 08 2015 20 14 06"))),
               QStringLiteral("Ask for an upgrade made for this computer, put it into \"%1\"")
-                  .arg(QDir::toNativeSeparators(Folder("Upgrade")))})
+                  .arg(QDir::toNativeSeparators(Folder("Upgrade"))),
+              setAside})
             EXPECT_TRUE(text.contains(part))
                 << "lacks: " << part.toStdString() << "\nin: " << text.toStdString();
     }
 }
 
-// A program that holds its folder when the wait ends runs, even one that does
-// not confirm the record (an earlier Velmora, delivered to go back a version).
-TEST_F(RestartBootstrapRun, AProgramHoldingItsFolderRuns) {
+// A program holding the folder proves nothing. When the trial ends while a
+// program started apart from the trial's group (not stopped with it) holds
+// the folder, nothing is put back under it: the user is told to end it, and
+// the record stays for the next start to put the upgrade back.
+TEST_F(RestartBootstrapRun, AProgramHoldingItsFolderApartFromItsTrialLeavesItToTheNextStart) {
     Put("Velmora", "old program");
-    Put("Upgrade/Velmora", "#!/bin/sh\n# an earlier program\n");
+    Put("Upgrade/Velmora", "#!/bin/sh\n# a program that never shows its window\n");
     std::unique_ptr<SingleInstance> running;
     shell.onStart = [&](const test::RecordingShell::Started&) {
         running = std::make_unique<SingleInstance>(Folder());
         ASSERT_TRUE(running->TryTake());
     };
-    EXPECT_EQ(Run({}), 0);
-    EXPECT_EQ(Get("Velmora"), "#!/bin/sh\n# an earlier program\n");
+    EXPECT_EQ(Run({}), 1);
+    EXPECT_EQ(Get("Velmora"), "old program");
+    EXPECT_EQ(Get(TrialProgramName()), "#!/bin/sh\n# a program that never shows its window\n");
     EXPECT_EQ(shell.started.size(), 1);
-    EXPECT_EQ(Titles(), QStringList{"Velmora - Upgraded"});
-    EXPECT_FALSE(Has("Temp/Upgrade leftovers 03 08 2015 20 14 06"));
+    ASSERT_EQ(Titles(), QStringList{"Velmora - Upgrade Not Finished"});
+    EXPECT_TRUE(dialogs.shown()[0].text.contains("started apart from the upgrade's trial"))
+        << dialogs.shown()[0].text.toStdString();
+    EXPECT_EQ(UpgradeRecord::Read(Folder()).state, UpgradeRecord::State::Trial);
 }
 
-// A clock for the trial whose second look, once the program on trial was
-// started, comes after that program took its folder, confirmed and ended:
-// its whole run falls between the trial's look at the record and its look
-// at the time.
-class RunBetweenLooks : public Clock {
+// A clock for the trial that reaches the deadline on its third look, and
+// lets `meanwhile` run just before it answers: the program on trial says
+// its window stays in the very turn the time runs out.
+class NoteAtTheDeadline : public Clock {
   public:
     QDateTime Now() const override { return QDateTime(QDate(2015, 3, 8), QTime(20, 14, 6)); }
     qint64 MonotonicMs() const override {
         if (!armed) return 0;
-        if (++reads == 2 && meanwhile) meanwhile();
-        return reads >= 2 ? 1000000 : 0;
+        if (++reads == 3 && meanwhile) meanwhile();
+        return reads >= 3 ? test::kSettledMs + test::kTrialMs : 0;
     }
     bool armed = false;
     mutable int reads = 0;
     std::function<void()> meanwhile;
 };
 
-// A program that confirms and ends within one turn of the trial's watch is
-// seen to have run: the record is looked at again once the folder is taken.
-TEST_F(RestartBootstrapRun, AProgramThatConfirmsAndEndsWithinOneTurnRuns) {
+// The note that the window stays, come in the turn where the time runs out,
+// counts: the record is read after the clock.
+TEST_F(RestartBootstrapRun, AWindowThatStaysToTheLastTurnRuns) {
     Put("Velmora", "old program");
     Put("Upgrade/Velmora", "#!/bin/sh\n# new program\n");
-    RunBetweenLooks looks;
-    looks.meanwhile = [&] {
-        SingleInstance program(Folder());
-        ASSERT_TRUE(program.TryTake());
-        ConfirmUpgradedProgramRuns(Folder());
+    NoteAtTheDeadline looks;
+    QString mark;
+    looks.meanwhile = [&] { NoteTrial(Folder(), mark, TrialNote::WindowStays); };
+    shell.onStart = [&](const test::RecordingShell::Started&) {
+        mark = qEnvironmentVariable(TrialMarkVariable());
+        NoteTrial(Folder(), mark, TrialNote::WindowShown);
+        looks.armed = true;
     };
-    shell.onStart = [&](const test::RecordingShell::Started&) { looks.armed = true; };
-    EXPECT_EQ(RestartBootstrap(paths, looks, dialogs, shell, 200, test::kTrialMs).Run({}), 0);
-    EXPECT_EQ(looks.reads, 2);
+    EXPECT_EQ(RestartBootstrap(paths, looks, dialogs, shell, 200, test::kTrialMs, test::kSettledMs)
+                  .Run({}),
+              0);
+    EXPECT_GE(looks.reads, 3);
     EXPECT_EQ(Get("Velmora"), "#!/bin/sh\n# new program\n");
     EXPECT_EQ(Titles(), QStringList{"Velmora - Upgraded"});
 }
@@ -773,7 +823,10 @@ TEST_F(RestartBootstrapRun, ADatabaseInAnotherLetterCase) {
         const QByteArray other = c.setAside.isEmpty()
                                      ? QByteArray()
                                      : test::Digest(paths.UpgradeFolder() + "/" + c.setAside);
-        EXPECT_EQ(RestartBootstrap(paths, clock, dialogs, shell, 200, test::kTrialMs).Run({}), 0);
+        EXPECT_EQ(
+            RestartBootstrap(paths, clock, dialogs, shell, 200, test::kTrialMs, test::kSettledMs)
+                .Run({}),
+            0);
         EXPECT_EQ(paths.DeliveredDatabase(), paths.UpgradeFolder() + "/" + c.migrated);
         EXPECT_EQ(
             test::Sql(paths.DeliveredDatabase(), "SELECT Volume FROM GeneralSettings").toString(),

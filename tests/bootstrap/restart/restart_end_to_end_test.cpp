@@ -77,7 +77,8 @@ TEST_F(RestartEndToEnd, ADeliveryIsInstalledMigratedAndHandedOver) {
     EXPECT_EQ(ReadAll(folder + "/" + TrialProgramName()), NotingProgram("delivered"));
     EXPECT_TRUE(QFileInfo(folder + "/" + TrialProgramName()).isExecutable());
     EXPECT_EQ(ReadAll(folder + "/Prompts/Intro.wav"), "new intro");
-    EXPECT_EQ(QDir(folder + "/Temp").entryList({"Velmora upgraded *"}, QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(folder + "/Temp").entryList({"Velmora before upgrade *"}, QDir::Files).size(),
+              1);
     EXPECT_EQ(Digest(folder + "/Velmora.mdb"), live);
     EXPECT_EQ(Sql(folder + "/Upgrade/Velmora.mdb", "SELECT Volume || AutoImportMode FROM "
                                                    "GeneralSettings")
@@ -106,9 +107,9 @@ TEST_F(RestartEndToEnd, ADeliveryThatCannotRunHereLeavesTheOldProgramRunning) {
         {"naming a loader this computer lacks", WithLoader(RealProgram(), "/velmora/none/ld.so"),
          false, "needs the loader \"/velmora/none/ld.so\""},
         {"damaged in its middle", DamagedInItsMiddle(RealProgram()), true,
-         "did not start on this computer: it ended before it showed that it runs"},
+         "did not run on this computer: it ended before its window showed"},
         {"a launcher script that exits 1", "#!/bin/sh\nexit 1\n", true,
-         "did not start on this computer: it ended before it showed that it runs"},
+         "did not run on this computer: it ended before its window showed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -14,20 +14,25 @@
 
 namespace velmora::test {
 
-// How long a bootstrap of these tests waits for a new program to show that
-// it runs.
+// How long a bootstrap of these tests waits for a new program's window, and
+// how long the window must stay.
 constexpr qint64 kTrialMs = 2000;
+constexpr qint64 kSettledMs = 300;
 
 // A program folder on a temporary drive root, with the recording launcher
 // and scripted boxes.
 class RestartFixture : public ::testing::Test {
   protected:
     RestartFixture() : paths(drive.ProgramFolder()) {
-        // The main program started runs: it shows so as Velmora's start does.
+        // The main program started runs: its window shows and stays, as
+        // Velmora notes it on trial. Nothing is started, so nothing ends.
         shell.onStart = [this](const RecordingShell::Started& start) {
-            if (start.program == paths.MainProgram() ||
-                start.program == paths.InstallFolder() + "/" + TrialProgramName())
-                ConfirmUpgradedProgramRuns(paths.InstallFolder());
+            if (start.program != paths.MainProgram() &&
+                start.program != paths.InstallFolder() + "/" + TrialProgramName())
+                return;
+            const QString mark = qEnvironmentVariable(TrialMarkVariable());
+            NoteTrial(paths.InstallFolder(), mark, TrialNote::WindowShown);
+            NoteTrial(paths.InstallFolder(), mark, TrialNote::WindowStays);
         };
     }
 

@@ -28,7 +28,7 @@
 namespace velmora {
 namespace {
 
-const QString kBackup = QStringLiteral("Temp/Velmora upgraded 03 08 2015 20 14 06 .mdb");
+const QString kBackup = QStringLiteral("Temp/Velmora before upgrade 03 08 2015 20 14 06 .mdb");
 const QString kLeftovers = QStringLiteral("Temp/Upgrade leftovers 03 08 2015 20 14 06/");
 const QString kSuccess =
     QStringLiteral("Velmora has been upgraded successfully and will restart now.");
@@ -65,7 +65,9 @@ class UpgradeBootstrapRun : public test::RestartFixture {
         test::SetDeleteFault(nullptr);
     }
     int Run(const QStringList& args, qint64 waitMs = 200) {
-        return UpgradeBootstrap(paths, clock, *boxes, shell, waitMs, test::kTrialMs).Run(args);
+        return UpgradeBootstrap(paths, clock, *boxes, shell, waitMs, test::kTrialMs,
+                                test::kSettledMs)
+            .Run(args);
     }
 
   public:
@@ -115,7 +117,7 @@ class UpgradeBootstrapRun : public test::RestartFixture {
                             "time.sleep(0.3)\n"),
              paths.LiveDatabase()});
         test::SetRenameFault([&other, &kept](const QString&, const QString& to) {
-            if (to.endsWith(".mdb") && to.contains("/Temp/Velmora upgraded") && ++kept == 1) {
+            if (to.endsWith(".mdb") && to.contains("/Temp/Velmora before upgrade") && ++kept == 1) {
                 other.start();
                 EXPECT_TRUE(other.waitForReadyRead(30000));
             }
@@ -173,7 +175,10 @@ TEST_F(UpgradeBootstrapRun, AnyArgumentSwapsTheDatabaseAndRestarts) {
         test::Sql(paths.UpgradeDatabase(), "UPDATE GeneralSettings SET Speed = '7'");
         const QByteArray delivered = test::ReadAll(paths.UpgradeDatabase());
 
-        EXPECT_EQ(UpgradeBootstrap(paths, clock, ordered, shell, 200, test::kTrialMs).Run(args), 0);
+        EXPECT_EQ(
+            UpgradeBootstrap(paths, clock, ordered, shell, 200, test::kTrialMs, test::kSettledMs)
+                .Run(args),
+            0);
         EXPECT_EQ(test::ReadAll(paths.InstallFolder() + "/" + kBackup), old);
         EXPECT_EQ(test::ReadAll(paths.LiveDatabase()), delivered);
         EXPECT_FALSE(QFileInfo::exists(paths.UpgradeFolder()));
@@ -300,8 +305,9 @@ TEST_F(UpgradeBootstrapRun, AnEmptyWriteAheadLogCountsOnlyWhileAProgramHoldsTheF
             const QByteArray live = test::ReadAll(paths.LiveDatabase());
             const QByteArray delivered = test::ReadAll(paths.UpgradeDatabase());
 
-            const int code =
-                UpgradeBootstrap(paths, clock, ordered, shell, 200, test::kTrialMs).Run({"1"});
+            const int code = UpgradeBootstrap(paths, clock, ordered, shell, 200, test::kTrialMs,
+                                              test::kSettledMs)
+                                 .Run({"1"});
 
             ASSERT_EQ(ordered.shown().size(), 1);
             if (held) {
@@ -426,7 +432,7 @@ TEST_F(UpgradeBootstrapRun, AProgramThatDoesNotRunHereTakesItsSettingsBack) {
         // As the restart bootstrap leaves it: the new program in place, the
         // old one kept, and where it was kept in the record.
         const QByteArray program = runs ? test::NotingProgram("new") : "#!/bin/sh\nexit 1\n";
-        const QString keptName = "Velmora upgraded 03 08 2015 20 14 06";
+        const QString keptName = "Velmora before upgrade 03 08 2015 20 14 06";
         PutProgramsAsTheRestartBootstrapLeavesThem(old, program, keptName);
         UpgradeRecord record;
         record.state = UpgradeRecord::State::Unfinished;
@@ -445,7 +451,8 @@ TEST_F(UpgradeBootstrapRun, AProgramThatDoesNotRunHereTakesItsSettingsBack) {
             });
 
         const int code =
-            UpgradeBootstrap(paths, clock, boxes, launcher, 200, test::kTrialMs).Run({"1"});
+            UpgradeBootstrap(paths, clock, boxes, launcher, 200, test::kTrialMs, test::kSettledMs)
+                .Run({"1"});
         test::SetRenameFault(nullptr);
 
         if (c.settingsStay) {
@@ -481,7 +488,8 @@ TEST_F(UpgradeBootstrapRun, AProgramThatDoesNotRunHereTakesItsSettingsBack) {
             EXPECT_EQ(Get("Velmora"), program);
             EXPECT_EQ(Get("Velmora.mdb"), delivered);
             EXPECT_EQ(boxes.shown()[0].text, kSuccess);
-            EXPECT_EQ(launcher.started.size(), 1);
+            // Closed by the user within its trial, it restarts after the box.
+            EXPECT_EQ(launcher.started.size(), 2);
             continue;
         }
         EXPECT_EQ(code, 1);
@@ -495,7 +503,7 @@ TEST_F(UpgradeBootstrapRun, AProgramThatDoesNotRunHereTakesItsSettingsBack) {
         EXPECT_EQ(boxes.shown()[0].title, "Velmora - Upgrade Undone");
         const QString text = boxes.shown()[0].text;
         for (const QString& part :
-             {QStringLiteral("The upgraded program \"%1\" did not start on this computer")
+             {QStringLiteral("The upgraded program \"%1\" did not run on this computer")
                   .arg(QDir::toNativeSeparators(paths.MainProgram())),
               QStringLiteral("set aside as \"%1\"")
                   .arg(QDir::toNativeSeparators(Folder(kLeftovers + "Velmora"))),
@@ -577,7 +585,7 @@ TEST_F(UpgradeBootstrapRun, AWriterWaitsWhileTheLiveFileIsKept) {
     const QString database = paths.LiveDatabase();
     QString refused = QStringLiteral("not tried");
     test::SetRenameFault([&](const QString&, const QString& to) {
-        if (to.endsWith(".mdb") && to.contains("/Temp/Velmora upgraded")) {
+        if (to.endsWith(".mdb") && to.contains("/Temp/Velmora before upgrade")) {
             const QString name = QUuid::createUuid().toString();
             {
                 QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -612,7 +620,7 @@ TEST_F(UpgradeBootstrapRun, AProgramThatOpensTheLiveFileMeanwhileKeepsIt) {
     const QByteArray delivered = Get("Upgrade/Velmora.mdb");
     const QString name = QUuid::createUuid().toString();
     test::SetRenameFault([&](const QString&, const QString& to) {
-        if (to.endsWith(".mdb") && to.contains("/Temp/Velmora upgraded") &&
+        if (to.endsWith(".mdb") && to.contains("/Temp/Velmora before upgrade") &&
             !QSqlDatabase::contains(name)) {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             db.setDatabaseName(paths.LiveDatabase());
@@ -740,7 +748,7 @@ TEST_F(UpgradeBootstrapRun, AWalCommitLeftBesideTheLiveFileStopsTheSwap) {
     const QByteArray delivered = Get("Upgrade/Velmora.mdb");
     bool committed = false;
     test::SetRenameFault([&](const QString&, const QString& to) {
-        if (!committed && to.endsWith(".mdb") && to.contains("/Temp/Velmora upgraded"))
+        if (!committed && to.endsWith(".mdb") && to.contains("/Temp/Velmora before upgrade"))
             committed =
                 test::CommitInWalModeAndDie(live, "UPDATE GeneralSettings SET Volume = '9'");
         return 0;
@@ -775,7 +783,7 @@ TEST_F(UpgradeBootstrapRun, ASwapThatDidNotReplaceLeavesNoPutBackOfItsCopy) {
     ASSERT_TRUE(UnfinishedRecord().Write(Folder()));
     bool committed = false;
     test::SetRenameFault([&](const QString&, const QString& to) {
-        if (!committed && to.endsWith(".mdb") && to.contains("/Temp/Velmora upgraded"))
+        if (!committed && to.endsWith(".mdb") && to.contains("/Temp/Velmora before upgrade"))
             committed =
                 test::CommitInWalModeAndDie(live, "UPDATE GeneralSettings SET Volume = '9'");
         return 0;
@@ -827,7 +835,7 @@ TEST_F(UpgradeBootstrapRun, AnUndoAfterADelayedSwapPutsBackTheCopyOfTheTryThatRe
     Deliver();
     const QByteArray live = Get("Velmora.mdb");
     const QByteArray delivered = Get("Upgrade/Velmora.mdb");
-    const QString keptName = "Velmora upgraded 03 08 2015 20 14 06";
+    const QString keptName = "Velmora before upgrade 03 08 2015 20 14 06";
     PutProgramsAsTheRestartBootstrapLeavesThem(old, "#!/bin/sh\nexit 1\n", keptName);
     UpgradeRecord record = UnfinishedRecord();
     record.keptProgram = keptName;
@@ -839,7 +847,8 @@ TEST_F(UpgradeBootstrapRun, AnUndoAfterADelayedSwapPutsBackTheCopyOfTheTryThatRe
     test::LaunchingShell launcher(drive.Path("output.txt"));
 
     const int code =
-        UpgradeBootstrap(paths, clock, shown, launcher, 200, test::kTrialMs).Run({"1"});
+        UpgradeBootstrap(paths, clock, shown, launcher, 200, test::kTrialMs, test::kSettledMs)
+            .Run({"1"});
     test::SetRenameFault(nullptr);
     other.waitForFinished(30000);
 

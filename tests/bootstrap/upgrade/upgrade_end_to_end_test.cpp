@@ -5,11 +5,13 @@
 // a small script that notes its arguments. The bootstraps run without a
 // display, so the upgrade bootstrap writes its message to the terminal; the
 // test keeps that output in a file.
+#include "bootstrap/common/program_trial.h"
 #include "settings/database_upkeep.h"
 #include "settings/run_state.h"
 #include "settings/secret_box.h"
 #include "settings/settings_database.h"
 #include "shell/init_splash_window.h"
+#include "startup/startup_steps.h"
 #include "startup/upgrade_record.h"
 #include "support/fake_clock.h"
 #include "support/launching_shell.h"
@@ -29,10 +31,13 @@
 
 #include <memory>
 
+#include <csignal>
+
 namespace velmora::test {
 namespace {
 
 const QString kBuilt = QStringLiteral(VELMORA_BINARY_DIR "/src/bootstrap/");
+const QString kVelmora = QStringLiteral(VELMORA_BINARY_DIR "/src/app/Velmora");
 
 class UpgradeEndToEnd : public ::testing::Test {
   protected:
@@ -53,11 +58,58 @@ class UpgradeEndToEnd : public ::testing::Test {
     // The bootstraps' output once it holds the text (the last box may come
     // after the program they started has noted its start), or as it is when
     // it does not within the bound.
-    QByteArray TerminalWith(const QByteArray& text) {
-        QDeadlineTimer deadline(30000);
-        while (!ReadAll(output).contains(text) && !deadline.hasExpired())
+    QByteArray TerminalWith(const QByteArray& text, qint64 waitMs = 30000) {
+        return TerminalWithOneOf({text}, waitMs);
+    }
+    QByteArray TerminalWithOneOf(const QList<QByteArray>& texts, qint64 waitMs) {
+        QDeadlineTimer deadline(waitMs);
+        const auto holds = [&] {
+            const QByteArray terminal = ReadAll(output);
+            for (const QByteArray& text : texts)
+                if (terminal.contains(text)) return true;
+            return false;
+        };
+        while (!holds() && !deadline.hasExpired())
             QThread::msleep(50);
         return ReadAll(output);
+    }
+    // The install as scripts/run leaves it.
+    void InstallBootstraps() {
+        Install("restart/Velmora Restart Bootstrap",
+                "VelmoraRestartBootstrap/Velmora Restart Bootstrap");
+        Install("upgrade/Velmora Upgrade Bootstrap",
+                "VelmoraUpgradeBootstrap/Velmora Upgrade Bootstrap");
+    }
+    // Whether a process still runs the program tried under its trial name.
+    bool TrialProgramRuns() const {
+        const QByteArray trial = QFile::encodeName(Path(TrialProgramName()));
+        const QStringList pids = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& pid : pids) {
+            const QByteArray cmdline = ReadAll("/proc/" + pid + "/cmdline");
+            if (cmdline.split('\0').contains(trial)) return true;
+        }
+        return false;
+    }
+    // A later start of Velmora, as the office makes it once the upgrade is
+    // over: the splash loads and hands over to the main window, with nothing
+    // to ask or to hand over.
+    void ExpectAPlainStart() {
+        FakeClock clock;
+        ScriptedDialogs dialogs;
+        LaunchingShell shell(output);
+        RunState state;
+        SettingsDatabase database;
+        auto splash =
+            std::make_unique<InitSplashWindow>(folder, state, database, clock, dialogs, shell);
+        int ended = 0, mainShown = 0;
+        splash->endProgram = [&] { ++ended; };
+        splash->showMainWindow = [&] { ++mainShown; };
+        EXPECT_EQ(splash->Load(), InitSplashWindow::LoadResult::Show);
+        splash->StartupHandOver();
+        EXPECT_EQ(ended, 0);
+        EXPECT_EQ(mainShown, 1);
+        EXPECT_TRUE(dialogs.shown().isEmpty());
+        EXPECT_TRUE(shell.started.isEmpty());
     }
     // Velmora's start over the folder as the office makes it: the splash
     // loads and hands over, and the upgrade check asks; OK starts the restart
@@ -141,7 +193,7 @@ TEST_F(UpgradeEndToEnd, AnAcceptedUpgradeInstallsMigratesSwapsAndRestarts) {
     // The restart bootstrap installed the program and the prompt, keeping the
     // old program in Temp, and set the notes aside.
     EXPECT_EQ(ReadAll(Path("Velmora")), NotingProgram("delivered"));
-    const QStringList programBackups = TempFiles("Velmora upgraded * ??");
+    const QStringList programBackups = TempFiles("Velmora before upgrade * ??");
     ASSERT_EQ(programBackups.size(), 1) << programBackups.join('|').toStdString();
     EXPECT_EQ(ReadAll(Path("Temp/" + programBackups[0])), NotingProgram("installed"));
     EXPECT_EQ(ReadAll(Path("Prompts/Intro.wav")), "new intro");
@@ -151,7 +203,7 @@ TEST_F(UpgradeEndToEnd, AnAcceptedUpgradeInstallsMigratesSwapsAndRestarts) {
 
     // The upgrade bootstrap kept the old database and put the migrated one in
     // its place, holding what the office had set up.
-    const QStringList databaseBackups = TempFiles("Velmora upgraded * .mdb");
+    const QStringList databaseBackups = TempFiles("Velmora before upgrade * .mdb");
     ASSERT_EQ(databaseBackups.size(), 1);
     EXPECT_EQ(ReadAll(Path("Temp/" + databaseBackups[0])), before);
     EXPECT_EQ(Sql(live, "SELECT Revision FROM RevisionInfo").toString(), "Revision: 5.0");
@@ -176,6 +228,11 @@ TEST_F(UpgradeEndToEnd, AnAcceptedUpgradeInstallsMigratesSwapsAndRestarts) {
         EXPECT_FALSE(QFileInfo::exists(live + side)) << side;
     EXPECT_TRUE(terminal.contains("Velmora - Upgraded\nVelmora has been upgraded successfully "
                                   "and will restart now."))
+        << terminal.toStdString();
+    // The run's last box names what the restart bootstrap set aside.
+    EXPECT_TRUE(terminal.contains(QStringLiteral("set aside in \"%1\": \"notes\"")
+                                      .arg(QDir::toNativeSeparators(Path("Temp/" + leftovers[0])))
+                                      .toLocal8Bit()))
         << terminal.toStdString();
 }
 
@@ -255,10 +312,10 @@ TEST_F(UpgradeEndToEnd, AnUpgradedProgramThatDoesNotRunTakesTheSettingsBackWithI
     EXPECT_EQ(ReadAll(aside + "Velmora"), launcher);
     EXPECT_EQ(Sql(aside + "Velmora.mdb", "SELECT Revision FROM RevisionInfo").toString(),
               "Revision: 5.0");
-    EXPECT_TRUE(terminal.contains(
-        QStringLiteral("The upgraded program \"%1\" did not start on this computer")
-            .arg(QDir::toNativeSeparators(Path("Velmora")))
-            .toLocal8Bit()))
+    EXPECT_TRUE(
+        terminal.contains(QStringLiteral("The upgraded program \"%1\" did not run on this computer")
+                              .arg(QDir::toNativeSeparators(Path("Velmora")))
+                              .toLocal8Bit()))
         << terminal.toStdString();
     EXPECT_FALSE(terminal.contains("upgraded successfully")) << terminal.toStdString();
 }
@@ -316,8 +373,10 @@ TEST_P(UpgradeBesideACommittingProgram, EveryAcknowledgedCommitIsInTheUpgradedSe
     ASSERT_FALSE(HasFailure());
 
     ASSERT_EQ(StartedWith("Velmora"), "1") << ReadAll(output).toStdString();
-    const QByteArray terminal = TerminalWith("Velmora - Upgraded");
-    EXPECT_TRUE(terminal.contains("Velmora - Upgraded\nVelmora has been upgraded successfully"))
+    // A copy of the live settings is no upgrade: the run says nothing.
+    const QByteArray terminal = database ? TerminalWith("Velmora - Upgraded") : ReadAll(output);
+    EXPECT_EQ(terminal.contains("Velmora - Upgraded\nVelmora has been upgraded successfully"),
+              database)
         << terminal.toStdString();
     // It goes on committing, to the upgraded settings.
     other.TakeAnswersSoFar();
@@ -342,6 +401,171 @@ TEST_P(UpgradeBesideACommittingProgram, EveryAcknowledgedCommitIsInTheUpgradedSe
     EXPECT_FALSE(QFileInfo::exists(Path("Upgrade")));
     // Nothing of the bootstraps' own is left beside the settings.
     EXPECT_EQ(QDir(folder).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A delivered program that takes its folder and then hangs before its window
+// shows: a held lock and a started process prove nothing. At the trial's end
+// it is stopped whole, everything the upgrade changed goes back and the user
+// is told; the old program starts, and so does every later start.
+TEST_F(UpgradeEndToEnd, ADeliveryThatHangsAfterTakingItsFolderIsStoppedAndUndone) {
+    InstallBootstraps();
+    PutProgram("Velmora", NotingProgram("installed"));
+    PutProgram("Treadwire", "old reader");
+    WriteOldFile(Path("Prompts/Intro.wav"), "old intro");
+    const QString live = SettingsDatabase::LivePath(folder);
+    MakeSettingsFile(live);
+    const QByteArray hanging = ProgramHangingAfterItsLock("delivered");
+    PutProgram("Upgrade/Velmora", hanging);
+    PutProgram("Upgrade/Treadwire", "new reader");
+    WriteOldFile(Path("Upgrade/Intro.wav"), "new intro");
+
+    const QByteArray before = StartVelmoraAndAccept();
+    ASSERT_FALSE(HasFailure());
+
+    // The old program starts once the trial is over.
+    ASSERT_EQ(test::StartedWith(Path("Velmora"), int(2 * ProgramTrial::kTrialLengthMs)), "1")
+        << ReadAll(output).toStdString();
+    const QByteArray terminal = TerminalWith("Velmora - Upgrade Undone");
+    EXPECT_FALSE(TrialProgramRuns());
+    EXPECT_EQ(ReadAll(Path("Velmora")), NotingProgram("installed"));
+    EXPECT_EQ(ReadAll(Path("Treadwire")), "old reader");
+    EXPECT_EQ(ReadAll(Path("Prompts/Intro.wav")), "old intro");
+    EXPECT_EQ(ReadAll(live), before);
+    EXPECT_FALSE(QFileInfo::exists(Path("Upgrade")));
+    EXPECT_FALSE(QFileInfo::exists(Path(TrialProgramName())));
+    EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
+    const QStringList leftovers = QDir(Path("Temp")).entryList({"Upgrade leftovers *"}, QDir::Dirs);
+    ASSERT_EQ(leftovers.size(), 1);
+    EXPECT_EQ(ReadAll(Path("Temp/" + leftovers[0] + "/Velmora")), hanging);
+    EXPECT_TRUE(terminal.contains(QStringLiteral("its window did not show within %1 seconds")
+                                      .arg(ProgramTrial::kTrialLengthMs / 1000)
+                                      .toLocal8Bit()))
+        << terminal.toStdString();
+    EXPECT_FALSE(terminal.contains("upgraded successfully")) << terminal.toStdString();
+    QFile::remove(Path("Velmora.started"));
+    ExpectAPlainStart();
+}
+
+// A delivered program that shows its window and ends with 1 a moment later
+// at every start (a crash in its first refresh): a window that closes on its
+// own proves nothing. The upgrade goes back whole (program, Treadwire,
+// prompts, settings), the user is told, and every later start is the old
+// program's.
+TEST_F(UpgradeEndToEnd, ADeliveryThatEndsWithAnErrorAfterItsWindowIsUndone) {
+    InstallBootstraps();
+    PutProgram("Velmora", NotingProgram("installed"));
+    PutProgram("Treadwire", "old reader");
+    WriteOldFile(Path("Prompts/Intro.wav"), "old intro");
+    const QString live = SettingsDatabase::LivePath(folder);
+    MakeSettingsFile(live);
+    Sql(live, "UPDATE GeneralSettings SET Volume = '4'");
+    const QByteArray failing = ProgramFailingAfterItsWindow("delivered", 1500);
+    PutProgram("Upgrade/Velmora", failing);
+    PutProgram("Upgrade/Treadwire", "new reader");
+    WriteOldFile(Path("Upgrade/Intro.wav"), "new intro");
+    MakeSettingsFile(Path("Upgrade/Velmora.mdb"));
+    Sql(Path("Upgrade/Velmora.mdb"), "UPDATE RevisionInfo SET Revision = 'Revision: 5.0'");
+
+    const QByteArray before = StartVelmoraAndAccept();
+    ASSERT_FALSE(HasFailure());
+
+    ASSERT_EQ(test::StartedWith(Path("Velmora"), int(2 * ProgramTrial::kTrialLengthMs)), "1")
+        << ReadAll(output).toStdString();
+    const QByteArray terminal = TerminalWith("Velmora - Upgrade Undone");
+    EXPECT_EQ(ReadAll(Path("Velmora")), NotingProgram("installed"));
+    EXPECT_EQ(ReadAll(Path("Treadwire")), "old reader");
+    EXPECT_EQ(ReadAll(Path("Prompts/Intro.wav")), "old intro");
+    EXPECT_EQ(ReadAll(live), before);
+    EXPECT_EQ(Sql(live, "SELECT Volume FROM GeneralSettings").toString(), "4");
+    EXPECT_FALSE(QFileInfo::exists(Path("Upgrade")));
+    EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
+    const QStringList leftovers = QDir(Path("Temp")).entryList({"Upgrade leftovers *"}, QDir::Dirs);
+    ASSERT_EQ(leftovers.size(), 1);
+    EXPECT_EQ(ReadAll(Path("Temp/" + leftovers[0] + "/Velmora")), failing);
+    EXPECT_TRUE(terminal.contains("after its window showed")) << terminal.toStdString();
+    EXPECT_FALSE(terminal.contains("upgraded successfully")) << terminal.toStdString();
+    QFile::remove(Path("Velmora.started"));
+    ExpectAPlainStart();
+}
+
+// A delivery of support files only, a prompt and a file no step installs:
+// the prompt is installed and the other file set aside and named with where
+// it went; neither a program nor settings came, so nothing says "upgraded
+// successfully".
+TEST_F(UpgradeEndToEnd, ADeliveryOfSupportFilesOnlyNamesWhatItSetAside) {
+    InstallBootstraps();
+    PutProgram("Velmora", NotingProgram("installed"));
+    WriteOldFile(Path("Prompts/Intro.wav"), "old intro");
+    const QString live = SettingsDatabase::LivePath(folder);
+    MakeSettingsFile(live);
+    Sql(live, "UPDATE GeneralSettings SET Volume = '4'");
+    WriteOldFile(Path("Upgrade/Intro.wav"), "new intro");
+    WriteOldFile(Path("Upgrade/notes.txt"), "what is new");
+
+    StartVelmoraAndAccept({"2"});
+    ASSERT_FALSE(HasFailure());
+
+    ASSERT_EQ(StartedWith("Velmora"), "1") << ReadAll(output).toStdString();
+    const QByteArray terminal = TerminalWith("\"notes.txt\"");
+    EXPECT_EQ(ReadAll(Path("Velmora")), NotingProgram("installed"));
+    EXPECT_EQ(ReadAll(Path("Prompts/Intro.wav")), "new intro");
+    EXPECT_EQ(Sql(live, "SELECT Volume FROM GeneralSettings").toString(), "4");
+    EXPECT_FALSE(QFileInfo::exists(Path("Upgrade")));
+    const QStringList leftovers = QDir(Path("Temp")).entryList({"Upgrade leftovers *"}, QDir::Dirs);
+    ASSERT_EQ(leftovers.size(), 1);
+    const QString aside = Path("Temp/" + leftovers[0]);
+    EXPECT_EQ(ReadAll(aside + "/notes.txt"), "what is new");
+    EXPECT_TRUE(terminal.contains(QStringLiteral("set aside in \"%1\": \"notes.txt\"")
+                                      .arg(QDir::toNativeSeparators(aside))
+                                      .toLocal8Bit()))
+        << terminal.toStdString();
+    EXPECT_FALSE(terminal.contains("upgraded successfully")) << terminal.toStdString();
+}
+
+// A delivery whose program is a launcher that starts the real program in the
+// background and ends at once: the program it starts is the one on trial.
+// The built Velmora starts, shows its window and stays, and the upgrade is
+// kept; the run's boxes say only that, never "Being Finished" nor "Undone".
+TEST_F(UpgradeEndToEnd, AForkingLauncherWhoseProgramWorksIsKept) {
+    InstallBootstraps();
+    PutProgram("Velmora", NotingProgram("installed"));
+    WriteOldFile(Path("Prompts/Intro.wav"), "old intro");
+    for (const char* queue :
+         {"Files/PendingProcessing/dS2Queue", "Files/PendingProcessing/eU2Queue"})
+        ASSERT_TRUE(QDir().mkpath(Path(queue)));
+    const QString live = SettingsDatabase::LivePath(folder);
+    MakeSettingsFile(live);
+    Sql(live, "UPDATE GeneralSettings SET Volume = '4'");
+    const QByteArray launcher = "#!/bin/sh\n# a launcher of 5.0\nunset LD_PRELOAD\n"
+                                "(QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME='" +
+                                QFile::encodeName(scratch.path()) + "' exec '" +
+                                QFile::encodeName(kVelmora) + "' \"$@\") &\nexit 0\n";
+    PutProgram("Upgrade/Velmora", launcher);
+    WriteOldFile(Path("Upgrade/Intro.wav"), "new intro");
+    MakeSettingsFile(Path("Upgrade/Velmora.mdb"));
+    Sql(Path("Upgrade/Velmora.mdb"), "UPDATE RevisionInfo SET Revision = 'Revision: 5.0'");
+
+    StartVelmoraAndAccept();
+    ASSERT_FALSE(HasFailure());
+
+    const QByteArray terminal = TerminalWithOneOf(
+        {"Velmora - Upgraded", "Velmora - Upgrade Undone"}, 2 * ProgramTrial::kTrialLengthMs);
+    // The program the launcher started runs on: its lock names it.
+    const qint64 pid = ReadAll(InstanceLockPath(folder)).split('\n').value(0).toLongLong();
+    const bool runs = pid > 0 && ::kill(pid_t(pid), 0) == 0;
+    if (runs) ::kill(pid_t(pid), SIGKILL);
+    EXPECT_TRUE(terminal.contains("Velmora - Upgraded\nVelmora has been upgraded successfully"))
+        << terminal.toStdString();
+    for (const char* other : {"Being Finished", "Undone", "Not Finished"})
+        EXPECT_FALSE(terminal.contains(other)) << other << "\n" << terminal.toStdString();
+    EXPECT_TRUE(runs);
+    EXPECT_EQ(ReadAll(Path("Velmora")), launcher);
+    EXPECT_EQ(ReadAll(Path("Prompts/Intro.wav")), "new intro");
+    EXPECT_EQ(Sql(live, "SELECT Revision FROM RevisionInfo").toString(), "Revision: 5.0");
+    EXPECT_EQ(Sql(live, "SELECT Volume FROM GeneralSettings").toString(), "4");
+    EXPECT_FALSE(QFileInfo::exists(Path(TrialProgramName())));
+    EXPECT_FALSE(QFileInfo::exists(Path("Upgrade")));
+    EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliveries, UpgradeBesideACommittingProgram,

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTimer>
 
@@ -162,8 +163,26 @@ TEST_F(ToolboxTest, DictationSourceShowsTheSourceRowsOnly) {
     EXPECT_FALSE(page.frameFilePaths->isVisible());
 }
 
-// Every shown control of each page lies inside its parent, and the pages
-// inside the dialog; a picture of each page is kept for looking at.
+// What of a check box or option button is cut by its own edges: its mark
+// or its caption's line. Empty when it is whole.
+QString CutPart(QAbstractButton* button) {
+    const bool option = qobject_cast<QRadioButton*>(button) != nullptr;
+    if (!option && !qobject_cast<QCheckBox*>(button)) return QString();
+    QStyleOptionButton look;
+    look.initFrom(button);
+    look.text = button->text();
+    const QRect mark = button->style()->subElementRect(
+        option ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &look, button);
+    if (!button->rect().contains(mark)) return QStringLiteral("its mark");
+    if (!button->text().isEmpty() && button->fontMetrics().height() > button->height())
+        return QStringLiteral("its caption");
+    return QString();
+}
+
+// Every shown control of each page is whole at the dialog's size: it lies
+// inside its parent, a caption is shown whole and a check box or option
+// button holds its mark; the pages lie inside the dialog. A picture of each
+// page is kept for looking at.
 TEST_F(ToolboxTest, EachPageFitsTheDialog) {
     OpenToolbox();
     const QString pictures = QStringLiteral(VELMORA_BINARY_DIR) + "/screenshots";
@@ -174,6 +193,7 @@ TEST_F(ToolboxTest, EachPageFitsTheDialog) {
     for (const ConfigPage page : pages) {
         ChooseTab(*dialog, page);
         ASSERT_EQ(dialog->ShownPage(), page);
+        SCOPED_TRACE(dialog->tabConfiguration->tabText(int(page) - 1).toStdString());
         QWidget* client = dialog->centralWidget();
         for (QWidget* w : client->findChildren<QWidget*>()) {
             if (!w->isVisible() || !w->parentWidget() || w->isWindow()) continue;
@@ -184,6 +204,11 @@ TEST_F(ToolboxTest, EachPageFitsTheDialog) {
             // Captions are shown whole.
             if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w)) {
                 EXPECT_LE(w->sizeHint().width(), w->width()) << w->objectName().toStdString();
+            }
+            if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+                const QString cut = CutPart(button);
+                EXPECT_TRUE(cut.isEmpty()) << w->objectName().toStdString() << " cuts "
+                                           << cut.toStdString() << " (" << w->height() << " px)";
             }
         }
         dialog->grab().save(pictures + QStringLiteral("/toolbox-page-%1.png").arg(int(page)));

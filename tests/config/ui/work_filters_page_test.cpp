@@ -280,6 +280,7 @@ TEST_F(WorkFiltersPageTest, AddNewRefusesCaseVariantsAndTellsAFailedStore) {
     ASSERT_EQ(dialogs.shown().size(), 2); // the two input boxes alone
     EXPECT_EQ(LastBox().title, "Velmora - New Filter");
     EXPECT_EQ(LastBox().text, "Enter new Work Filter Name\n\n\r(30 characters max.)");
+    EXPECT_EQ(LastBox().maxLength, 30) << "the box takes no more than it says";
 
     dialogs.AnswerInput(QString("a"));
     dialogs.Answer(DialogAnswer::Ok);

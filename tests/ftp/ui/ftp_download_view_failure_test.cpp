@@ -7,12 +7,10 @@
 #include <QEvent>
 #include <QFile>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
 
-#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -163,8 +161,10 @@ TEST_F(FtpDownloadViewTest, AHaltPressedWhileTheServerCopyGoesStopsBeforeTheNext
 // the next file; where its LIST line gives the size, they are checked by it.
 // A file placed whose server copy stays (placed unchecked, or its DELE
 // refused) is told in the last line where the profile deletes downloaded
-// files: the next session fetches it again. Where the profile keeps them,
-// the line is as ever.
+// files: the next session fetches it again. A DELE whose answer is lost (the
+// server closes the connection in its place) is looked at again on a new
+// connection: a file the server no longer has is not told as kept. Where the
+// profile keeps them, the line is as ever.
 TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServerCopy) {
     struct Case {
         const char* sizeReply;
@@ -175,6 +175,7 @@ TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServer
         QStringList queued;
         bool deleted;
         bool profileDeletes = true;
+        std::vector<FtpServer::Options::Close> closes{};
     } cases[] = {
         // The listing gives no sizes: each look is SIZE's.
         {"213 10", {"MLSD", "LIST"}, -1, false, " DOWNLOAD TOO LONG: kept on server", {}, false},
@@ -224,6 +225,25 @@ TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServer
          " DOWNLOAD COMPLETE: 2 kept on server",
          {"a.wav", "b.wav"},
          false},
+        // Each DELE's answer lost: after the delete, or in its place.
+        {"",
+         {},
+         -1,
+         false,
+         " DOWNLOAD COMPLETE",
+         {"a.wav", "b.wav"},
+         true,
+         true,
+         {{"DELE", 1, true}, {"DELE", 2, true}}},
+        {"",
+         {},
+         -1,
+         false,
+         " DOWNLOAD COMPLETE: 2 kept on server",
+         {"a.wav", "b.wav"},
+         false,
+         true,
+         {{"DELE", 1}, {"DELE", 2}}},
         {"550 SIZE not allowed.",
          {},
          100000,
@@ -240,11 +260,14 @@ TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServer
          false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 refused %2 cut %3 announced %4 deletes %5")
+        SCOPED_TRACE(QStringLiteral("%1 refused %2 cut %3 announced %4 deletes %5 closes %6")
                          .arg(QLatin1String(c.sizeReply), c.refused.join(u' '))
                          .arg(c.cutAfter)
                          .arg(c.announceSize)
                          .arg(c.profileDeletes)
+                         .arg(c.closes.empty()              ? 0
+                              : c.closes.front().afterDoing ? 2
+                                                            : 1)
                          .toStdString());
         for (const QString& name : QueueEntries())
             QFile::remove(queue_ + name);
@@ -255,6 +278,7 @@ TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServer
         options.refused = c.refused;
         options.cutAfter = c.cutAfter;
         options.announceSize = c.announceSize;
+        options.closes = c.closes;
         StartServer(options);
         ServerFile(QStringLiteral("a.wav"), QByteArray(300000, 'a'));
         ServerFile(QStringLiteral("b.wav"), QByteArray(200000, 'b'));
@@ -271,7 +295,8 @@ TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServer
                       QByteArray(name == "a.wav" ? 300000 : 200000, name.at(0).toLatin1()));
         EXPECT_EQ(OnServer("a.wav") && OnServer("b.wav"), !c.deleted);
         // A delete is asked for a checked file only, where the profile asks.
-        const bool checked = c.deleted || c.refused.contains(QStringLiteral("DELE"));
+        const bool checked =
+            c.deleted || c.refused.contains(QStringLiteral("DELE")) || !c.closes.empty();
         EXPECT_EQ(client_->deleted.size(), checked ? 2 : 0)
             << client_->deleted.join(' ').toStdString();
         EXPECT_FALSE(Shown(QStringLiteral(" DOWNLOAD COMPLETE")) && c.queued.isEmpty());
@@ -396,230 +421,6 @@ TEST_F(FtpDownloadViewTest, AFileGoneOrNotAFileIsSkippedAndAFullDiskStopsTheQueu
         EXPECT_EQ(window->bConnect->text(), QStringLiteral("Connect"));
         for (const QString& name : QueueEntries())
             QFile::remove(queue_ + name);
-        server_.reset();
-        QDir(root_.path()).removeRecursively();
-        QDir().mkpath(root_.path());
-    }
-}
-
-// An uploader (a real writer process keeping the server file open) adding
-// 50,000 bytes every 3, 5 or 10 s, ahead of two whole files: it is never
-// placed nor deleted while it writes, it is skipped with its own line, the
-// two whole files arrive in the same session, and once the uploader has
-// ended it is taken whole after the window. Each row's window is two seconds
-// longer than its pause: the rule rests on a window longer than the pause
-// holding one of the writes (the program's own window is longer than its
-// 30 s stall bound).
-TEST_F(FtpDownloadViewTest, AFileStillBeingUploadedIsNeitherPlacedNorDeleted) {
-    for (const int pause : {3, 5, 10}) {
-        SCOPED_TRACE(pause);
-        const std::chrono::seconds settle(pause + 2);
-        view_->SetSettleWindow(settle);
-        for (const QString& name : QueueEntries())
-            QFile::remove(queue_ + name);
-        shown_.clear();
-        client_->deleted.clear();
-        StartServer();
-        ServerFile(QStringLiteral("a.wav"), QByteArray(200000, 'a'));
-        const QByteArray b = Pattern(100000), c = Pattern(150000);
-        ServerFile(QStringLiteral("b.wav"), b);
-        ServerFile(QStringLiteral("c.wav"), c);
-        // Writes until well past the first session's window.
-        const int bursts = (int(settle.count()) + 4) / pause + 2;
-        QProcess writer;
-        writer.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral("-c"),
-                      QStringLiteral("import sys, time\n"
-                                     "with open(sys.argv[1], 'ab') as f:\n"
-                                     "    for i in range(int(sys.argv[3])):\n"
-                                     "        if i: time.sleep(float(sys.argv[2]))\n"
-                                     "        f.write(b'u' * 50000); f.flush()\n"
-                                     "        print('wrote', flush=True)\n"),
-                      root_.path() + QStringLiteral("/a.wav"), QString::number(pause),
-                      QString::number(bursts)});
-        ASSERT_TRUE(writer.waitForReadyRead(30000));
-        UseProfile({true, true, {}});
-        window->bConnect->click();
-        ASSERT_TRUE(WaitFor([&] { return !state().FtpConnected; }, 120000));
-        EXPECT_EQ(writer.state(), QProcess::Running) << "the upload ended before the check";
-        EXPECT_TRUE(Shown(QStringLiteral(" FILE SKIPPED: changing: a.wav")));
-        EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE: 1 of 3 skipped")));
-        EXPECT_EQ(QueueEntries(), (QStringList{"b.wav", "c.wav"}));
-        EXPECT_EQ(ReadAll(queue_ + "b.wav"), b);
-        EXPECT_EQ(ReadAll(queue_ + "c.wav"), c);
-        EXPECT_EQ(client_->deleted, (QStringList{"b.wav", "c.wav"}));
-        EXPECT_TRUE(OnServer("a.wav"));
-        ASSERT_TRUE(writer.waitForFinished(120000));
-        const QByteArray whole = ReadAll(root_.path() + QStringLiteral("/a.wav"));
-        ASSERT_EQ(whole.size(), 200000 + bursts * 50000);
-
-        // The upload has ended: the next session takes it whole, after
-        // telling how long it waits.
-        shown_.clear();
-        window->bConnect->click();
-        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DOWNLOAD COMPLETE")); }, 120000));
-        EXPECT_EQ(WaitsShown(), 1) << shown_.join(u'|').toStdString();
-        EXPECT_TRUE(std::any_of(shown_.cbegin(), shown_.cend(), [](const QString& line) {
-            return line.startsWith(QLatin1String(" WAITING ")) &&
-                   line.endsWith(QLatin1String(" SECONDS: upload check"));
-        })) << shown_.join(u'|').toStdString();
-        EXPECT_EQ(QueueEntries(), (QStringList{"a.wav", "b.wav", "c.wav"}));
-        EXPECT_TRUE(ReadAll(queue_ + "a.wav") == whole);
-        EXPECT_FALSE(OnServer("a.wav"));
-        ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
-        server_.reset();
-        QDir(root_.path()).removeRecursively();
-        QDir().mkpath(root_.path());
-    }
-}
-
-// A file not taken is told as what happened to it: changed while the queue
-// waited, or rewritten at its size where MDTM is refused, or, on a server
-// without MLSD whose LIST gives the minute, within the listing's minute at
-// the start, middle or end of the window (skipped, the queue goes on, the
-// newer copy kept), renamed on the server (skipped, the queue goes on), a download the server never
-// started (no 150 reply within the stall bound, as behind an upload lock: skipped, the queue goes
-// on), a second look the server closed the connection for, on the connection opened again too
-// (skipped, the queue goes on), a second look the server never answered, or a server sending more
-// than it announced (the session ends). The server keeps it.
-TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
-    enum class Meanwhile {
-        Appended,
-        Rewritten,
-        RewrittenInTheMinute,
-        Renamed,
-        RetrHeld,
-        LookClosed,
-        LookHeld,
-        SizeUnderstated
-    };
-    struct Case {
-        const char* what;
-        Meanwhile meanwhile;
-        const char* line;
-        QStringList queued;
-        // The wait line the change comes at: the first with at most these
-        // seconds left (0: the first).
-        int atSecondsLeft = 0;
-    } cases[] = {
-        {"changed", Meanwhile::Appended, " FILE SKIPPED: changing: a.wav", {"b.wav"}},
-        // No MDTM: the time of the listing's line, read again, tells.
-        {"rewritten at the same size, MDTM refused",
-         Meanwhile::Rewritten,
-         " FILE SKIPPED: changing: a.wav",
-         {"b.wav"}},
-        // No MLSD nor MLST (vsftpd's defaults): MDTM, taken before the bytes.
-        {"rewritten within the listing's minute, MLSD refused, at the start of the window",
-         Meanwhile::RewrittenInTheMinute,
-         " FILE SKIPPED: changing: a.wav",
-         {"b.wav"},
-         0},
-        {"rewritten within the listing's minute, MLSD refused, in the middle of the window",
-         Meanwhile::RewrittenInTheMinute,
-         " FILE SKIPPED: changing: a.wav",
-         {"b.wav"},
-         2},
-        {"rewritten within the listing's minute, MLSD refused, at the end of the window",
-         Meanwhile::RewrittenInTheMinute,
-         " FILE SKIPPED: changing: a.wav",
-         {"b.wav"},
-         1},
-        {"renamed", Meanwhile::Renamed, " FILE SKIPPED: gone: a.wav", {"b.wav"}},
-        {"the server never started the download",
-         Meanwhile::RetrHeld,
-         " FILE SKIPPED: not sent: a.wav",
-         {"b.wav"}},
-        {"the server closed the connection at the second look, twice",
-         Meanwhile::LookClosed,
-         " FILE SKIPPED: server closed: a.wav",
-         {"b.wav"}},
-        {"the second look timed out",
-         Meanwhile::LookHeld,
-         " DOWNLOAD NOT CHECKED: kept on server",
-         {}},
-        {"more than announced",
-         Meanwhile::SizeUnderstated,
-         " DOWNLOAD TOO LONG: kept on server",
-         {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (const QString& name : QueueEntries())
-            QFile::remove(queue_ + name);
-        shown_.clear();
-        client_ = std::make_unique<ShapedClient>(std::chrono::seconds(2));
-        ASSERT_EQ(client_->fceAttach(1), 0);
-        FtpServer::Options options;
-        // The listing gives the entries and the first looks: a.wav's second
-        // look is the first SIZE.
-        if (c.meanwhile == Meanwhile::LookHeld)
-            options.holds.push_back({QStringLiteral("SIZE"), 1, -1});
-        if (c.meanwhile == Meanwhile::RetrHeld)
-            options.holds.push_back({QStringLiteral("RETR"), 1, -1});
-        // Once more on the connection opened again.
-        if (c.meanwhile == Meanwhile::LookClosed)
-            options.closes = {{QStringLiteral("SIZE"), 1}, {QStringLiteral("SIZE"), 2}};
-        // A listing that gives no sizes: each look is SIZE's.
-        if (c.meanwhile == Meanwhile::Rewritten) options.refused = {QStringLiteral("MDTM")};
-        const bool inTheMinute = c.meanwhile == Meanwhile::RewrittenInTheMinute;
-        if (inTheMinute) options.refused = {QStringLiteral("MLSD"), QStringLiteral("MLST")};
-        // Three seconds to tell its start, middle and end apart.
-        view_->SetSettleWindow(std::chrono::seconds(inTheMinute ? 3 : 2));
-        if (c.meanwhile == Meanwhile::SizeUnderstated) {
-            options.sizeReply = QStringLiteral("213 300000");
-            options.refused = {QStringLiteral("MLSD"), QStringLiteral("LIST")};
-        }
-        StartServer(options);
-        const QByteArray a = Pattern(2000000);
-        QByteArray rewritten = a;
-        rewritten[0] = char(~rewritten[0]);
-        ServerFile(QStringLiteral("a.wav"), a);
-        ServerFile(QStringLiteral("b.wav"), Pattern(100000));
-        const QString onServer = root_.path() + QStringLiteral("/a.wav");
-        // Ten seconds into a minute an hour ago: LIST shows the minute.
-        QDateTime inAMinute = QDateTime::currentDateTime().addSecs(-3600);
-        inAMinute.setTime(QTime(inAMinute.time().hour(), inAMinute.time().minute(), 10));
-        if (inTheMinute) {
-            QFile f(onServer);
-            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(f.setFileTime(inAMinute, QFileDevice::FileModificationTime));
-        }
-        bool acted = false;
-        const QMetaObject::Connection hook = QObject::connect(
-            window->eMessage, &QLineEdit::textChanged, window.get(), [&](const QString& text) {
-                if (acted || !text.startsWith(QLatin1String(" WAITING "))) return;
-                if (c.atSecondsLeft > 0 && text.section(u' ', 2, 2).toInt() > c.atSecondsLeft)
-                    return;
-                acted = true;
-                if (c.meanwhile == Meanwhile::Appended) {
-                    QFile f(onServer);
-                    if (f.open(QIODevice::Append)) f.write("more");
-                }
-                if (c.meanwhile == Meanwhile::Rewritten || inTheMinute) {
-                    QFile f(onServer);
-                    if (f.open(QIODevice::WriteOnly)) f.write(rewritten);
-                    f.setFileTime(inTheMinute ? inAMinute.addSecs(30)
-                                              : QDateTime::currentDateTime().addSecs(120),
-                                  QFileDevice::FileModificationTime);
-                }
-                if (c.meanwhile == Meanwhile::Renamed)
-                    QFile::rename(onServer, onServer + QStringLiteral(".old"));
-            });
-        UseProfile({true, true, {}});
-        window->bConnect->click();
-        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
-        QObject::disconnect(hook);
-        if (c.meanwhile <= Meanwhile::Renamed) EXPECT_TRUE(acted);
-        EXPECT_TRUE(Shown(QString::fromLatin1(c.line))) << shown_.join(u'|').toStdString();
-        EXPECT_EQ(QueueEntries(), c.queued);
-        EXPECT_EQ(client_->deleted, c.queued);
-        EXPECT_EQ(ReadAll(c.meanwhile == Meanwhile::Renamed ? onServer + QStringLiteral(".old")
-                                                            : onServer)
-                      .left(a.size()),
-                  c.meanwhile == Meanwhile::Rewritten || inTheMinute ? rewritten : a);
-        // One of two skipped, the queue gone on; or the session ended.
-        EXPECT_EQ(Shown(QStringLiteral(" DOWNLOAD COMPLETE: 1 of 2 skipped")), !c.queued.isEmpty());
-        EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
         server_.reset();
         QDir(root_.path()).removeRecursively();
         QDir().mkpath(root_.path());

@@ -16,8 +16,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -215,15 +213,13 @@ class FtpDownloadViewTest : public MainWindowTest {
         }
         return waits;
     }
+    // The status box shows the text whole, as it lays it out at its size:
+    // one line or two, in a font no smaller than the box's least.
     bool FitsStatusBox(const QString& text) const {
-        const QLineEdit* box = window->eMessage;
-        QStyleOptionFrame option;
-        option.initFrom(box);
-        option.rect = box->rect();
-        option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
-        const QRect room = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
-        // The line edit's own margin on each side, and its cursor.
-        return box->fontMetrics().horizontalAdvance(text) + 1 <= room.width() - 2 * 2;
+        const StatusLineBox::Layout layout = window->eMessage->LayoutFor(text);
+        return !layout.lines.isEmpty() &&
+               (layout.lines.join(u' ') == text || layout.lines.join(QString()) == text) &&
+               layout.pixelSize >= StatusLineBox::kLeastPixelSize;
     }
     // Status records and DOWNLOAD alerts switched on; what they wrote so far.
     void KeepRecords() {

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "ftp/ftp_file_list.h"
+#include "ftp/ftp_profiles.h"
 #include "ftp/ftp_status.h"
 #include "ftp/ftp_transfer.h"
 #include "ftp/ui/ftp_download_view_fixture.h"
@@ -138,10 +140,9 @@ TEST_F(FtpDownloadViewTest, TheListingsAgeDecidesWhatIsWaited) {
 // A first look the server does not answer (here within a stall bound of 2 s)
 // counts as a look without facts at that time, for the rest of the queue too:
 // the queue waits once, and its files are placed unverified, kept on the
-// server, as the last line says. On a server without MLSD whose MDTM goes
-// unanswered before the bytes, the look after the download has a finer time
-// than the first: the file is placed and kept on the server, and the next
-// file, looked at a window after the listing, is checked and deleted.
+// server, as the last line says. So on a server without MLSD whose LIST
+// gives the minute, where the first look's MDTM goes unanswered: no file
+// whose first look could not be had is deleted.
 TEST_F(FtpDownloadViewTest, AFirstLookThatTimesOutStartsNoSecondWait) {
     struct Case {
         const char* what;
@@ -159,13 +160,13 @@ TEST_F(FtpDownloadViewTest, AFirstLookThatTimesOutStartsNoSecondWait) {
          1,
          {},
          " DOWNLOAD COMPLETE: 2 kept on server"},
-        // LIST's minute, and MDTM's time asked before the bytes.
-        {"MDTM before the bytes",
+        // LIST's minute, and MDTM's time asked as the queue is looked at.
+        {"MDTM of the first look",
          {"MLSD", "MLST"},
          {"MDTM", 1, -1},
-         0,
-         {"b.wav"},
-         " DOWNLOAD COMPLETE: 1 kept on server"},
+         1,
+         {},
+         " DOWNLOAD COMPLETE: 2 kept on server"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -266,6 +267,138 @@ TEST_F(FtpDownloadViewTest, AServerThatClosesAnIdleConnectionStillHasEveryFilePl
         ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
         server_.reset();
     }
+}
+
+// On a server without MLSD the listed files are looked at as they are listed,
+// one at a time while the window waits for nothing else. A press of the
+// user's while such a look waits for the server (held here) is carried out
+// when the look returns, as pressed; a Disconnect ends the look at once.
+TEST_F(FtpDownloadViewTest, APressWhileAListedFileIsLookedAtIsCarriedOutWhenTheLookReturns) {
+    enum class Press { MoveAll, Download, Refresh, Disconnect };
+    struct Case {
+        const char* what;
+        Press press;
+        QStringList queued;
+        int listings;
+    } cases[] = {
+        // Then Download, once the queue holds both.
+        {"move-all", Press::MoveAll, {"a.wav", "b.wav"}, 1},
+        // Both files queued by a click each, which needs no server.
+        {"Download", Press::Download, {"a.wav", "b.wav"}, 1},
+        {"Refresh", Press::Refresh, {}, 2},
+        {"Disconnect", Press::Disconnect, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : QueueEntries())
+            QFile::remove(queue_ + name);
+        shown_.clear();
+        client_->deleted.clear();
+        FtpServer::Options options;
+        options.refused = {QStringLiteral("MLSD"), QStringLiteral("MLST")};
+        // The first file's look after the listing.
+        options.holds.push_back({QStringLiteral("MDTM"), 1, 1.5});
+        StartServer(options);
+        const QByteArray a = Pattern(200000), b = Pattern(100000);
+        ServerFile(QStringLiteral("a.wav"), a);
+        ServerFile(QStringLiteral("b.wav"), b);
+        // The press comes from the window's own turn while the look waits.
+        QElapsedTimer pressed;
+        bool pressedWhileWaiting = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!server_->Log().contains(QStringLiteral("HOLD MDTM"))) return;
+            poll.stop();
+            pressedWhileWaiting = client_->IsWaiting(0);
+            pressed.start();
+            switch (c.press) {
+            case Press::MoveAll:
+                window->cmdFtpListToDownload->click();
+                break;
+            case Press::Download:
+                while (window->listFtpList->count() > 0)
+                    view_->listFtpList_ItemClick(window->listFtpList->item(0));
+                window->bDownload->click();
+                break;
+            case Press::Refresh:
+                window->bList->click();
+                break;
+            case Press::Disconnect:
+                window->bConnect->click();
+                break;
+            }
+        });
+        poll.start(20);
+        UseProfile({false, true, {}});
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] { return pressed.isValid(); }));
+        EXPECT_TRUE(pressedWhileWaiting);
+        if (c.press == Press::MoveAll) {
+            ASSERT_TRUE(WaitFor([&] { return window->listFtpDownloadList->count() == 2; }));
+            window->bDownload->click();
+        }
+        if (c.press == Press::Disconnect) {
+            ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+            // Well inside the hold: the look was ended, not waited for.
+            EXPECT_LT(pressed.elapsed(), 1500);
+        } else if (c.press == Press::Refresh) {
+            ASSERT_TRUE(WaitFor([&] {
+                return shown_.count(QStringLiteral(" FTP FILE LIST REFRESHED")) == 2;
+            })) << shown_.join(u'|').toStdString();
+            EXPECT_EQ(window->listFtpList->count(), 2);
+            EXPECT_TRUE(state().FtpConnected);
+            window->bConnect->click();
+        }
+        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }))
+            << shown_.join(u'|').toStdString();
+        EXPECT_EQ(shown_.count(QStringLiteral(" REFRESHING FTP FILE LIST")), c.listings);
+        EXPECT_EQ(QueueEntries(), c.queued);
+        EXPECT_EQ(client_->deleted, c.queued);
+        if (!c.queued.isEmpty()) {
+            EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE")))
+                << shown_.join(u'|').toStdString();
+            EXPECT_EQ(ReadAll(queue_ + "a.wav"), a);
+            EXPECT_EQ(ReadAll(queue_ + "b.wav"), b);
+        }
+        ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
+        server_.reset();
+    }
+}
+
+// Of a long listing without MLSD only the list's first rows are looked at as
+// it is listed; a file queued from further down is looked at next, so that a
+// window after it was queued its Download waits for nothing.
+TEST_F(FtpDownloadViewTest, AFileQueuedFromFarDownALongListIsLookedAtNext) {
+    QByteArray listing;
+    for (int i = 0; i < FtpDownloadView::kRowsLookedAtWhenListed; ++i)
+        listing += QStringLiteral("a%1.wav\r\n").arg(i, 6, 10, QLatin1Char('0')).toLatin1();
+    listing += "zzz.wav\r\n";
+    FtpServer::Options options;
+    // Names only from the listing (MLSD refused): the names above are not
+    // on the server, and each costs a look.
+    options.listing = listing;
+    StartServer(options);
+    const QByteArray z = Pattern(100000);
+    ServerFile(QStringLiteral("zzz.wav"), z);
+    const std::chrono::milliseconds settle(2000);
+    view_->SetSettleWindow(settle);
+    UseProfile({false, true, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] {
+        return window->listFtpList->count() == FtpDownloadView::kRowsLookedAtWhenListed + 1;
+    }));
+    QListWidgetItem* last = window->listFtpList->item(window->listFtpList->count() - 1);
+    ASSERT_EQ(last->text(), QStringLiteral("zzz.wav"));
+    view_->listFtpList_ItemClick(last);
+    // A window and a half after it was queued.
+    Idle(int(settle.count() * 3 / 2));
+    window->bDownload->click();
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+    EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE"))) << shown_.join(u'|').toStdString();
+    EXPECT_EQ(WaitsShown(), 0) << shown_.join(u'|').toStdString();
+    EXPECT_EQ(ReadAll(queue_ + "zzz.wav"), z);
+    EXPECT_FALSE(OnServer("zzz.wav"));
+    ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
 }
 
 // Something else under the staging folder's name in the queue folder: a file
@@ -384,24 +517,69 @@ TEST_F(FtpDownloadViewTest, TheListShowsTheListingsSizesAndNoFolders) {
     }
 }
 
-// Every line the download shows of its own fits the status box of the window
-// as it is shown, at its design size and with its style's font: the wait line
-// for every count the window's wait can show, each skip line naming a file of
-// a dozen letters, each line that ends a session, and the queue's last line
-// with counts of up to three digits (up to two where it has two counts).
+// Every line the status box shows is shown whole in the window as it is
+// shown, at its design size and with its style's font (in two lines or a
+// smaller font where one line of the box's own font is too short): the
+// connection's, listing's and transfer's own texts, with a host of forty
+// letters and its port as Connect shows it; the library's error texts as the
+// box rewords them; the wait line for every count the window's wait can
+// show, each skip line naming a file of a dozen letters, each line that ends
+// a session, and the queue's last line with counts of up to three digits (up
+// to two where it has two counts).
 TEST_F(FtpDownloadViewTest, EveryLineOfTheDownloadFitsTheStatusBoxOfTheShownWindow) {
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QStringList lines;
+    // Connect shows the profile's Server ID as the user typed it: a host the
+    // resolver refuses at once, so that the connection fails fast.
+    const QString host = QStringLiteral("ftp.northwest-regional-transcrib.invalid");
+    ASSERT_EQ(host.size(), 40);
+    client_ = std::make_unique<ShapedClient>(std::chrono::seconds(2));
+    ASSERT_EQ(client_->fceAttach(1), 0);
+    FtpProfile p;
+    p.FtpServerName = QStringLiteral("Northwest Regional");
+    p.FtpServerID = host + QStringLiteral(":2121");
+    p.FtpServerUserID = QStringLiteral("clerk");
+    p.FtpServerPassword = QStringLiteral("pass");
+    ASSERT_TRUE(FtpProfiles(database()).Write(1, p));
+    settings().FtpServerSelection = QStringLiteral("0");
+    view_->ShowFtpDownloadView();
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return window->bConnect->text() == QLatin1String("Connect"); }));
+    const QString connecting =
+        QStringLiteral(" CONNECTING TO: ") + p.FtpServerID + QStringLiteral(", please wait");
+    ASSERT_TRUE(Shown(connecting)) << shown_.join(u'|').toStdString();
+    lines << connecting;
+    for (const char* text :
+         {" CANNOT ATTACH: to FTP Client Module", " CONNECTED", " DISCONNECTED", " NOT CONNECTED",
+          " REFRESHING FTP FILE LIST", " FTP FILE LIST REFRESHED", " NO FILES AVAILABLE",
+          " NO FILES AVAILABLE: that meet the selected file types", " FILE LENGTH:  2147483648",
+          " FILE: a-growing.wav", " BYTES TRANSFERRED: 2,147,483,648 bytes  100%",
+          " DOWNLOAD HALTED: please wait", " DOWNLOAD HALTED", " DOWNLOAD COMPLETE",
+          " FTP CONNECTION LOST: please restart Velmora", " DOWNLOAD TO FILTER PATH: Default",
+          " DOWNLOAD TO: Default", " DOWNLOAD TO \\Documents\\Northwest Regional",
+          " DOWNLOAD TO: \\Documents\\Northwest Regional"})
+        lines << QLatin1String(text);
+    // The library's texts, as the box shows them (three reworded).
+    for (int code = FCE_ERR_INIT; code >= FCE_ERR_NOT_STARTED; --code) {
+        QString text;
+        ASSERT_GT(client_->fceErrorText(0, code, text), 0) << code;
+        lines << RewordFtpStatus(u' ' + text);
+    }
     const qint64 longest =
         std::chrono::duration_cast<std::chrono::seconds>(kFtpSettleWindow).count();
     for (const qint64 seconds : {qint64(1), qint64(2), qint64(10), longest}) {
         SCOPED_TRACE(seconds);
         const QString line = FtpWaitLine(seconds);
         EXPECT_TRUE(line.contains(QString::number(seconds))) << line.toStdString();
-        EXPECT_TRUE(FitsStatusBox(line)) << line.toStdString();
+        lines << line;
     }
+    // A dictation's name, as the download names it on its line.
+    const QString dictation = QStringLiteral("1234 0 Author-One 4711 3 7 2026 9 5 7 12 0 3 "
+                                             "X-1001 0 P_.wav");
+    lines << QStringLiteral(" FILE: ") + dictation
+          << FtpSkipLine(FtpSkipReason::Changing, dictation);
     const QString name = QStringLiteral("a-growing.wav");
-    QStringList lines;
     for (const FtpSkipReason reason :
          {FtpSkipReason::Changing, FtpSkipReason::Gone, FtpSkipReason::Closed,
           FtpSkipReason::NotSent, FtpSkipReason::NotAFile}) {
@@ -430,16 +608,19 @@ TEST_F(FtpDownloadViewTest, EveryLineOfTheDownloadFitsTheStatusBoxOfTheShownWind
         lines << QLatin1String(c.line);
     }
     lines << FtpDotNamesLine(999);
-    EXPECT_EQ(lines.size(), QSet<QString>(lines.cbegin(), lines.cend()).size())
-        << lines.join(u'|').toStdString();
+    lines.removeDuplicates();
     for (const QString& line : lines)
         EXPECT_TRUE(FitsStatusBox(line)) << line.toStdString();
 
-    // A dictation's name can be longer than the box: the line's start, which
+    // Shown in the window: a long line in two lines, each inside the box.
+    status_->Display(connecting);
+    const StatusLineBox::Layout layout = window->eMessage->LayoutFor(connecting);
+    ASSERT_EQ(layout.lines.size(), 2);
+    EXPECT_EQ(window->eMessage->text(), connecting);
+
+    // A name longer than the box holds in any way: the line's start, which
     // says what happened, stays in view.
-    const QString dictation = QStringLiteral("1234 0 Author-One 4711 3 7 2026 9 5 7 12 0 3 "
-                                             "X-1001 0 P_.wav");
-    const QString longLine = FtpSkipLine(FtpSkipReason::Changing, dictation);
+    const QString longLine = FtpSkipLine(FtpSkipReason::Changing, QString(200, u'n') + ".wav");
     ASSERT_FALSE(FitsStatusBox(longLine));
     status_->Display(longLine);
     EXPECT_EQ(window->eMessage->text(), longLine);

@@ -118,27 +118,48 @@ TEST_F(SendToControlsTest, RefusalsTellByPrompt) {
     EXPECT_EQ(StatusLines(), 0);
 }
 
-// The placeholder is offered like a destination: the question is asked, and
-// the copy into it fails.
-TEST_F(SendToControlsTest, ThePlaceholderFailsTheCopyAfterTheQuestion) {
+// With no destination set up, Send To and Copy To ask nothing (a Yes could
+// do nothing): the user is told where destinations come from, the intake
+// folder named, and the list is read again, so a destination set up since
+// is offered at once. Nothing is copied or recorded.
+TEST_F(SendToControlsTest, WithNoDestinationTheUserIsToldWhereDestinationsComeFrom) {
     QDir(root_ + QStringLiteral("/Office")).removeRecursively();
     controls_->LoadSendToDestinations();
     ASSERT_EQ(window->comboUploadTo->currentText(), QStringLiteral("To use, setup PARCELRY"));
-    for (const int index : {0, 1}) {
+    const struct {
+        int index;
+        const char* title;
+        const char* action;
+    } clicks[] = {{0, "Velmora - Send To FTP Folder", "SEND"},
+                  {1, "Velmora - Copy To FTP Folder", "COPY"}};
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.title);
         prompts_.clear();
-        dialogs.Answer(DialogAnswer::Yes);
-        controls_->cmdUploadTo_Click(index);
+        const qsizetype before = dialogs.shown().size();
+        controls_->cmdUploadTo_Click(c.index);
+        ASSERT_EQ(dialogs.shown().size(), before + 1);
+        const ScriptedDialogs::Shown& told = dialogs.shown().last();
+        EXPECT_EQ(told.title, QLatin1String(c.title));
+        EXPECT_EQ(told.buttons, DialogButtons::Ok);
+        EXPECT_EQ(told.text,
+                  QStringLiteral("There is no FTP Folder to %1 this dictation to.\n\n\r"
+                                 "The FTP Folders are the sub-folders of %2, which PARCELRY "
+                                 "sets up. To use, setup PARCELRY.")
+                      .arg(QLatin1String(c.action), QDir::toNativeSeparators(root_)));
         EXPECT_EQ(prompts_, QStringList{QStringLiteral("NoIntakePathAvailable")});
-        EXPECT_EQ(dialogs.shown().last().title,
-                  index == 0 ? QStringLiteral("Velmora - Send To FTP Folder")
-                             : QStringLiteral("Velmora - Copy To FTP Folder"));
+        EXPECT_EQ(calls_.count(QStringLiteral("released")), c.index + 1);
         EXPECT_EQ(window->comboUploadTo->currentText(), QStringLiteral("To use, setup PARCELRY"));
     }
-    EXPECT_EQ(dialogs.shown().size(), 2);
     EXPECT_TRUE(Exists(source_));
     EXPECT_EQ(state().CurrentFileName, QStringLiteral("rec.DS2"));
     EXPECT_EQ(StatusLines(), 0);
     EXPECT_TRUE(QDir(root_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+
+    // A destination set up since is offered after the next click.
+    QDir().mkpath(root_ + QStringLiteral("/West"));
+    controls_->cmdUploadTo_Click(1);
+    EXPECT_EQ(window->comboUploadTo->currentText(), QStringLiteral("West"));
+    EXPECT_FALSE(Exists(root_ + QStringLiteral("/West/rec.DS2")));
 }
 
 TEST_F(SendToControlsTest, StoredPointerBeyondTheListTakesTheFirst) {

@@ -30,6 +30,18 @@ class JobFinishingTest : public JobWindowTest {
         window->slPosition->setMaximum(100);
         window->slPosition->setValue(seconds);
     }
+    // Opens a dictation of its own file number, stands at 5 s and edits its
+    // Reference to "X9".
+    QString OpenEditedJob(int number) {
+        Dictation d;
+        d.fileNumber = QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'));
+        window->listViewInQueue->clear();
+        const QString name = OpenJob(d);
+        StandAt(5);
+        dialogs.AnswerInput(QStringLiteral("X9"));
+        window->cmdEditReference->click();
+        return name;
+    }
 };
 
 TEST_F(JobFinishingTest, CompleteReleasesRenamesMovesRecordsAndClearsTheFlags) {
@@ -134,13 +146,7 @@ TEST_F(JobFinishingTest, ACancelledRenameStopsTheRestAndWritesNoRecord) {
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
-        Dictation d;
-        d.fileNumber = QStringLiteral("%1").arg(++n, 4, 10, QLatin1Char('0'));
-        window->listViewInQueue->clear();
-        const QString name = OpenJob(d);
-        StandAt(5);
-        dialogs.AnswerInput(QStringLiteral("X9"));
-        window->cmdEditReference->click();
+        const QString name = OpenEditedJob(++n);
         const qsizetype records = StatusLines().size();
         SetRenameFault([&](const QString& from, const QString&) {
             return from.startsWith(source) && !from.contains("/Status") ? EACCES : 0;
@@ -159,6 +165,38 @@ TEST_F(JobFinishingTest, ACancelledRenameStopsTheRestAndWritesNoRecord) {
         EXPECT_FALSE(state().ReferenceEdited) << "the edit ends with its job";
         QFile::remove(source + name);
         QFile::remove(Aux(name));
+    }
+}
+
+// The save or completion happened before the Reference rename failed and
+// was cancelled: its record and alert are written, naming the file as it is.
+TEST_F(JobFinishingTest, ACancelledReferenceRenameKeepsTheRecordsOfWhatHappened) {
+    const struct {
+        const char* action;
+        const char* folder;
+        const char* status;
+    } cases[] = {{"Complete", "Completed/", "Completed"}, {"Save", "", "5000"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        const QString name = OpenEditedJob(++n);
+        SetRenameFault(
+            [&](const QString&, const QString& to) { return to.contains(" X9 ") ? EACCES : 0; });
+        dialogs.Answer(DialogAnswer::Cancel);
+        const qsizetype boxes = dialogs.shown().size();
+        (QString(c.action) == "Save" ? window->cmdSave : window->cmdComplete)->click();
+        SetRenameFault(nullptr);
+        ASSERT_EQ(dialogs.shown().size() - boxes, 1);
+        EXPECT_EQ(dialogs.shown().back().title, "Velmora - Path Busy");
+        const QString done = name.left(name.indexOf(" R1 ")) + " R1 " + c.status + " 0" + kStamp;
+        EXPECT_TRUE(Exists(source + c.folder + done))
+            << SourceFiles(c.folder).join(" | ").toStdString();
+        EXPECT_TRUE(Exists(Aux(done)));
+        EXPECT_EQ(fileNameAtSweep, done);
+        const QString event = QString(c.action) == "Save" ? "SAVE" : "COMPLETED";
+        EXPECT_EQ(StatusLines().filter("\"" + event + "\"").filter("\"" + done + "\"").size(), 1);
+        EXPECT_EQ(AlertLines().filter(event + " (Tess)").filter("\"" + done + "\"").size(), 1);
+        EXPECT_FALSE(state().ReferenceEdited) << "the edit ends with its job";
     }
 }
 

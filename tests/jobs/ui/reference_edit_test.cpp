@@ -19,6 +19,7 @@ TEST_F(ReferenceEditTest, AnAcceptedEditChangesOnlyTheJobsCopyAndThePanel) {
     const auto& box = dialogs.shown().back();
     EXPECT_EQ(box.title, "Velmora - Edit Case Data");
     EXPECT_EQ(box.text, "Enter new Case data\n\n\r(15 characters max.)");
+    EXPECT_EQ(box.maxLength, 15) << "the box takes no more than it says";
     EXPECT_EQ(state().DemographicFields.Reference, "Case---File-202");
     EXPECT_TRUE(state().ReferenceEdited);
     EXPECT_EQ(window->StatusBar1->PanelText(6), "Case: Case---File-202");

@@ -2,6 +2,8 @@
 #include "platform/ui/qt_dialogs.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -56,6 +58,39 @@ TEST(QtDialogsTest, AQuestionStaysAboveAWindowKeptOnTop) {
         EXPECT_EQ(answer, DialogAnswer::No);
         EXPECT_EQ(shown.staysOnTop, topmost);
         if (topmost) EXPECT_EQ(shown.parent, &window);
+    }
+}
+
+// An input box takes no more characters than it is given (its prompt says
+// how many): keys typed past them go nowhere, so nothing typed is cut away
+// unseen afterwards. Given none, it takes them all.
+TEST(QtDialogsTest, AnInputBoxTakesAtMostItsLength) {
+    const struct {
+        int maxLength;
+        const char* kept;
+    } rows[] = {{15, "ABCDEFGHIJKLMNO"}, {0, "ABCDEFGHIJKLMNOPQR"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.maxLength);
+        QString held;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            auto* typed = box ? box->findChild<QLineEdit*>() : nullptr;
+            if (!typed || !held.isNull()) return;
+            // The default text is replaced, as by a user who selects it.
+            QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(typed, QStringLiteral("ABCDEFGHIJKLMNOPQR"));
+            held = typed->text();
+            QTest::keyClick(typed, Qt::Key_Return);
+        });
+        poll.start(10);
+        QtDialogs dialogs;
+        const std::optional<QString> answer =
+            dialogs.Input(QStringLiteral("Velmora - Edit Reference Data"),
+                          QStringLiteral("Enter new Reference data\n\n\r(15 characters max.)"),
+                          QStringLiteral("R1"), r.maxLength);
+        EXPECT_EQ(held, QLatin1String(r.kept));
+        EXPECT_EQ(answer, std::optional<QString>(QLatin1String(r.kept)));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "intake/aux_length_file.h"
 #include "settings/work_filter_criteria.h"
 #include "shell/main_window_fixture.h"
+#include "support/menu_command.h"
 #include "support/unwritable_folder.h"
 #include "worklists/ui/completed_view.h"
 #include "worklists/ui/completed_work_actions.h"
@@ -131,12 +132,12 @@ TEST_F(CompletedViewTest, AnEmptyFolderLeavesTheButtonsOff) {
 TEST_F(CompletedViewTest, TheMenuPlaysItsPromptOnlyWithoutAutoQueue) {
     PutCompleted(CompletedDictation("0001"));
     state().AutoQueueNext = true;
-    window->mnuViewCompleted->trigger();
+    ChooseMenuCommand(window->mnuViewCompleted);
     EXPECT_EQ(Rows(), 1);
     ExpectRowButtons(true);
     EXPECT_TRUE(prompts.isEmpty());
     state().AutoQueueNext = false;
-    window->mnuViewCompleted->trigger();
+    ChooseMenuCommand(window->mnuViewCompleted);
     EXPECT_EQ(prompts, QStringList{"RefreshCompleted"});
 }
 
@@ -148,7 +149,7 @@ TEST_F(CompletedViewTest, ASecondRefreshOrAFilterChoiceDuringABuildIsIgnored) {
         duringBuild = nullptr;
         comboOffDuringBuild = !window->comboFilterChoiceCompleted->isEnabled();
         window->cmdUpdateCompletedList->click();
-        window->mnuViewCompleted->trigger();
+        ChooseMenuCommand(window->mnuViewCompleted);
     };
     window->cmdUpdateCompletedList->click();
     EXPECT_TRUE(comboOffDuringBuild);

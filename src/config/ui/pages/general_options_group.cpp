@@ -27,10 +27,9 @@ QString Code(bool ticked) {
 
 QRadioButton* ReportOption(QWidget* parent, const char* name, const char* caption, int left,
                            int width, const char* tooltip) {
-    auto* option = new QRadioButton(QLatin1String(caption), parent);
-    option->setObjectName(QLatin1String(name));
+    QRadioButton* option =
+        form::Option(parent, name, QLatin1String(caption), left, 120, width, 195);
     option->setToolTip(QLatin1String(tooltip));
-    form::Place(option, left, 120, width, 195);
     return option;
 }
 

@@ -24,10 +24,8 @@ QString Code(bool ticked) {
 
 QRadioButton* Option(QWidget* parent, const char* name, const QString& caption, int left, int top,
                      int width, int height) {
-    auto* option = new QRadioButton(caption, parent);
-    option->setObjectName(QString::fromLatin1(name));
+    QRadioButton* option = form::Option(parent, name, caption, left, top, width, height);
     option->setFocusPolicy(Qt::TabFocus);
-    form::Place(option, left, top, width, height);
     return option;
 }
 
@@ -216,6 +214,8 @@ void GeneralSettingsPage::BuildOptions() {
         Option(frameOptShowDateAs, "optDDMMYYYY", QStringLiteral("DD/MM/YYYY"), 1395, 0, 1380, 195);
     optDDMMYYYY->setToolTip(QStringLiteral("Show the date in DD/MM/YYYY format"));
     optMMDDYYYY->setChecked(true);
+    // The options grew to hold their marks; their strip holds them whole.
+    frameOptShowDateAs->resize(frameOptShowDateAs->width(), optMMDDYYYY->geometry().bottom() + 1);
 
     connect(chkAutoImportMode, &QCheckBox::clicked, this, [this] { chkAutoImportMode_Click(); });
 }

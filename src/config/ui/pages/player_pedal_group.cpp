@@ -21,10 +21,8 @@ const QColor kReleasedLamp(0xC0, 0xC0, 0xC0);
 
 QRadioButton* PedalOption(QWidget* parent, const char* name, const char* caption, int top,
                           const char* tooltip) {
-    auto* option = new QRadioButton(QLatin1String(caption), parent);
-    option->setObjectName(QLatin1String(name));
+    QRadioButton* option = form::Option(parent, name, QLatin1String(caption), 2280, top, 600, 195);
     option->setToolTip(QLatin1String(tooltip));
-    form::Place(option, 2280, top, 600, 195);
     option->hide();
     return option;
 }

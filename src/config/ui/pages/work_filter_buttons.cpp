@@ -84,9 +84,10 @@ void WorkFilterButtons::cmdFilterButtons_Click(int index) {
 // --- Add New, Save Changes, Delete -------------------------------------------------
 
 void WorkFilterButtons::AddNew() {
-    const std::optional<QString> typed = dialogs_.Input(
-        Title(" - New Filter"),
-        QStringLiteral("Enter new Work Filter Name\n\n\r(30 characters max.)"), QString());
+    const std::optional<QString> typed =
+        dialogs_.Input(Title(" - New Filter"),
+                       QStringLiteral("Enter new Work Filter Name\n\n\r(30 characters max.)"),
+                       QString(), kFilterNameLength);
     if (!typed || typed->isEmpty()) return;
     const QString name = FilterNameFromInput(*typed);
     FilterDefinitions definitions(database_);
