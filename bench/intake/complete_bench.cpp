@@ -70,11 +70,13 @@ void BM_Complete(benchmark::State& state) {
     // Completed read once before, as by the Complete before this one.
     FileOps::FindCaseVariant(completed, kDictation);
     int other = 0;
+    // Settled once; each Complete's file is moved back by the program's own
+    // move, which keeps its age (a file just written would be one still
+    // being written).
+    bench::WriteOldFile(source.folder + kDictation, "x");
+    bench::AwaitSettled();
     for (auto _ : state) {
         state.PauseTiming();
-        // Dated back: the in-use test takes a file just written for one being
-        // written still.
-        bench::WriteOldFile(source.folder + kDictation, "x");
         run.CurrentFileName = kDictation;
         if (otherChanges) {
             const QString was = completed + QStringLiteral(".other-%1").arg(other++);
@@ -88,7 +90,7 @@ void BM_Complete(benchmark::State& state) {
             renames.SetJobStatus(QStringLiteral("Completed")) != RenameResult::Renamed)
             state.SkipWithError("the Complete failed");
         state.PauseTiming();
-        FileOps::Remove(completed + run.CurrentFileName);
+        FileOps::MoveNoReplace(completed + run.CurrentFileName, source.folder + kDictation);
         state.ResumeTiming();
     }
     QFile::remove(completed + QStringLiteral(".other-%1").arg(other));

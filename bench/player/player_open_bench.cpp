@@ -60,6 +60,7 @@ void BM_GetSelectedJobToFirstAudio(benchmark::State& bench) {
     const QString source = dir.path() + QStringLiteral("/InQueue/");
     const QString name = QStringLiteral("0012 0 John-Smith 12 1 15 2024 9 30 0 1 0 1 R1 0 0_.wav");
     WriteOldFile(source + name, SineWav(11025, 10000));
+    bench::AwaitSettled();
     RunState state;
     state.ActiveSourceFolder = source;
     state.CurrentFileName = name;

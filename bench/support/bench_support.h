@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QThread>
 #include <QtEndian>
 
 #include <cmath>
@@ -19,6 +20,7 @@
 #include <utime.h>
 
 #include "platform/core/dialogs.h"
+#include "platform/core/file_system_clock.h"
 #include "platform/core/shell.h"
 
 namespace velmora::bench {
@@ -53,8 +55,15 @@ inline QByteArray SineWav(int rate, int ms) {
     return b;
 }
 
+// Waits until the files written so far are settled by their change time,
+// which no dating sets back: once for a whole fixture, before it is timed.
+inline void AwaitSettled() {
+    QThread::msleep(velmora::kStillWritingMs + 50);
+}
+
 // Writes the file, its folder made, and dates it a minute back: old enough
-// that nothing takes it for a file still being written.
+// by its modification time that nothing takes it for a file still being
+// written once its change time is too (AwaitSettled).
 inline void WriteOldFile(const QString& path, const QByteArray& data) {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);

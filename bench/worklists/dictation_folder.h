@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "intake/aux_length_file.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
+#include "platform/core/file_system_clock.h"
 
 namespace velmora {
 namespace {
@@ -91,13 +93,14 @@ Folder& FolderOf(int n) {
         WriteFile(f.source + name, wav);
         WriteFile(AuxLengthFile::PathOf(f.source, name), AuxLengthFile::Format(100));
     }
-    // Settled an hour ago.
+    // Settled an hour ago, and by the change time too.
     const QDateTime past = QDateTime::currentDateTime().addSecs(-3600);
     for (const QString& name : f.names) {
         QFile file(f.source + name);
         if (file.open(QIODevice::ReadWrite))
             file.setFileTime(past, QFileDevice::FileModificationTime);
     }
+    QThread::msleep(kStillWritingMs + 50);
     return f;
 }
 

@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include "intake/aux_length_file.h"
 #include "intake/intake_feedback.h"
 #include "platform/core/clock.h"
+#include "platform/core/file_system_clock.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
@@ -64,6 +66,8 @@ void BM_PurgeFullCall(benchmark::State& state) {
             // flushing while the purge is timed.
             WriteOld(AuxLengthFile::PathOf(source, CompletedName(i)));
         }
+        // Settled by the change time too, which the dating cannot set.
+        QThread::msleep(kStillWritingMs + 50);
         state.ResumeTiming();
         purge.DeleteOldCompletedFiles(source);
     }

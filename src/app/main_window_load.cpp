@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
@@ -21,9 +22,11 @@
 #include "config/ui/pages/general_options_group.h"
 #include "config/ui/pages/general_settings_page.h"
 #include "ftp/ftp_transfer.h"
+#include "ftp/send_to.h"
 #include "ftp/ui/send_to_controls.h"
 #include "intake/conversion_failure.h"
 #include "intake/parsed_status_reader.h"
+#include "intake/path_busy.h"
 #include "intake/routing.h"
 #include "intake/source_housekeeping.h"
 #include "platform/core/clock.h"
@@ -39,7 +42,9 @@
 #include "shell/main_window.h"
 #include "shell/main_window_workstation_view.h"
 #include "shell/twips.h"
+#include "startup/folder_variables.h"
 #include "startup/load_settings.h"
+#include "startup/program_folder_tree.h"
 #include "startup/session_settings.h"
 #include "startup/workstation_init.h"
 #include "worklists/ui/available_refresh.h"
@@ -113,6 +118,7 @@ void MainWindowLoad::frmMain_Load() {
     n.pause(1);
     w.cmdImportCompleteSnipetStop->move(w.cmdImportCompleteSnipetStop->x(), TwipsToPixels(940));
 
+    AskStartFolders();
     ClearConversionErrorFolders();
     QuarantineUnconvertedDss(context_.dialogs);
     InitializeWorkstation(context_.programFolder, s, g, context_.database, context_.clock,
@@ -121,10 +127,10 @@ void MainWindowLoad::frmMain_Load() {
     RemoveStaleFtpStagingFiles(s.FtpQueueFolder, context_.clock.Now().addSecs(-3600));
     w.slPosition->setValue(0);
 
-    // The sources are asked at once whether they answer: a share that
-    // stopped answering would keep the window from ever showing. One that
-    // does not is then met by the sort and the relocations as a folder that
-    // cannot be listed, without being touched.
+    // The sources as the settings dialog's load left them, asked again: one
+    // asked before answers at once, one still held is passed over at once.
+    // One that does not answer is met by the sort and the relocations as a
+    // folder that cannot be listed, without being touched.
     FolderAnswer::Silent({s.SourceFolder1, s.SourceFolder2, s.SourceFolder3, s.SourceFolder4});
     std::optional<FolderListing> sorted =
         QueueRouting(s, context_.dialogs, w, *n.availableRefresh).SortInQueueFiles();
@@ -189,6 +195,29 @@ void MainWindowLoad::frmMain_Load() {
     n.sendTo->LoadSendToDestinations();
 }
 
+void MainWindowLoad::AskStartFolders() {
+    const GeneralSettings& g = context_.settings;
+    const QString& program = context_.programFolder;
+    const QStringList own = ProgramFolderTree::StartFolders(program);
+    QStringList sources;
+    const QString* stored[] = {&g.InQueuePath, &g.InQueuePathPool1, &g.InQueuePathPool2,
+                               &g.InQueuePathPool3};
+    for (int n = 1; n <= 4; ++n)
+        sources << QDir::cleanPath(SourceFolderVariable(*stored[n - 1], program, n));
+    // The folders the start touches and the sources, all at once within one
+    // bound: a share that stopped answering would keep the window from ever
+    // showing. A folder that does not answer, and all in it, is then passed
+    // over by every step (FolderAnswer::Stuck) and stays as it is.
+    const QStringList silent =
+        FolderAnswer::Silent(own + sources + QStringList{SendToRootFolder()});
+    // A source is told by the step that meets it (the sort, the builds).
+    for (const QString& folder : silent)
+        if (own.contains(folder) && !sources.contains(QDir::cleanPath(folder))) {
+            TellPathBusy(context_.dialogs, context_.runState.ProductTitle, folder);
+            return;
+        }
+}
+
 void MainWindowLoad::StartStaleTempSweep() {
     staleTemps_ =
         StaleMoveTempSweep(context_.runState, context_.programFolder, context_.clock.Now());
@@ -238,6 +267,7 @@ void MainWindowLoad::StartPedalInput() {
 void MainWindowLoad::RenameWelcomePrompt() {
     // The fixed place of the prompts, whatever the program folder.
     const QString prompts = Paths::MapStoredPath(QStringLiteral("c:\\Kelmor\\Velmora\\Prompts"));
+    if (FolderAnswer::Stuck(prompts)) return;
     const QString welcome = FileOps::FindCaseVariant(prompts, QStringLiteral("Welcome.wav"));
     if (welcome.isEmpty()) return;
     FileOps::MoveNoReplace(prompts + u'/' + welcome, prompts + QStringLiteral("/Intro.wav"));

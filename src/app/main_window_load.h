@@ -36,6 +36,7 @@ class MainWindowLoad {
     static constexpr int kStaleTempEntriesPerStep = 500;
 
   private:
+    void AskStartFolders();
     void StartStaleTempSweep();
     void StartPedalInput();
     void RenameWelcomePrompt();

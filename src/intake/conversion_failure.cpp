@@ -4,6 +4,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/folder_answer.h"
 #include "platform/core/paths.h"
 #include "settings/run_state.h"
 
@@ -62,6 +63,8 @@ void ClearMarked(const QString& markerFolder, const QString& queueFolder,
 void ClearQueue(const QString& queue, const QString& pattern, const QString& extension) {
     const QString errors = ConversionErrorFolder(queue);
     const QString queueFolder = QueueFolderPath(queue);
+    // A queue on a share that stopped answering is cleared at a later start.
+    if (FolderAnswer::Stuck(queueFolder)) return;
     const QString backup = ConversionBackupFolder(queue);
     const QStringList markers = FileOps::ListFiles(errors, pattern);
     if (!markers.isEmpty()) ClearMarked(errors, queueFolder, backup, markers.first(), extension);
@@ -148,6 +151,9 @@ void QuarantineUnconvertedDss(Dialogs& dialogs) {
     const QString queue = QueueFolderPath(QStringLiteral("dssQueue"));
     const QString unplayable =
         Paths::ProgramFolder() + QStringLiteral("/Files/InQueue/UnplayableDSS");
+    // Either folder on a share that stopped answering: the recordings stay
+    // for a later start.
+    if (FolderAnswer::Stuck(queue) || FolderAnswer::Stuck(unplayable)) return;
     for (const QString& name : FileOps::ListFiles(queue, QStringLiteral("*.dss"))) {
         const QString wav = InFolder(queue, name.chopped(4) + QStringLiteral(".wav"));
         if (wav.isEmpty() || QFileInfo(wav).size() != 0) continue;

@@ -2,6 +2,7 @@
 
 #include "intake/job_renames.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/file_system_clock.h"
 
 #include <QFile>
 
@@ -18,7 +19,10 @@ bool SetAttributesNormal(const QString& path) {
     struct stat st;
     if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     if (st.st_mode & S_IWUSR) return true;
-    return ::chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR) == 0;
+    if (::chmod(native.constData(), (st.st_mode & 07777) | S_IWUSR) != 0) return false;
+    // The mode's change sets the change time: no write, and no hold.
+    NoteOwnChange(path, st, st);
+    return true;
 }
 
 QString KeptDictationName(const QString& name, int n) {

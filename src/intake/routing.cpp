@@ -42,9 +42,10 @@ QString QuarantineFolder(RoutingRow row) {
 }
 
 // Failures to create a folder are ignored: the move that follows fails and
-// the file stays where it is.
+// the file stays where it is. So for a folder on a share that stopped
+// answering, which is not touched.
 void MakeFolder(const QString& folder) {
-    QDir().mkpath(folder);
+    if (!FolderAnswer::Stuck(folder)) QDir().mkpath(folder);
 }
 
 bool IsDocumentRow(RoutingRow row) {
@@ -165,8 +166,7 @@ bool QueueRouting::MoveKeepingBothChecked(bool clearAttributes) {
         const QString path = target.path() + QLatin1Char('/') + existing;
         // The FTP routines make the old file a normal file before they
         // replace it; the sort leaves a read-only file alone.
-        if (clearAttributes && FileOps::IsFile(path))
-            QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+        if (clearAttributes) SetAttributesNormal(path);
         if (Taken(path)) return false;
     }
     const MoveOutcome moved =

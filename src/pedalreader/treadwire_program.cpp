@@ -16,7 +16,7 @@ TreadwireProgram::TreadwireProgram(const QString& programFolder, HidDeviceSource
       splash_(std::move(splash)), endProgram_(std::move(endProgram)),
       lock_(programFolder + QStringLiteral("/Treadwire.lock")) {
     tmrSplashPause.setObjectName(QStringLiteral("tmrSplashPause"));
-    tmrSplashPause.setInterval(3000);
+    tmrSplashPause.setInterval(kSplashPauseMs);
     connect(&tmrSplashPause, &QTimer::timeout, this, &TreadwireProgram::tmrSplashPause_Timer);
 }
 

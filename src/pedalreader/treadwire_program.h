@@ -16,7 +16,7 @@ class HidDeviceSource;
 class PedalReader;
 class TerminationSignals;
 
-// What the program shows: the splash, for the first 3000 ms.
+// What the program shows: the splash, for the first kSplashPauseMs.
 struct TreadwireSplashHooks {
     std::function<void()> show;
     std::function<void()> hide;
@@ -28,6 +28,8 @@ class TreadwireProgram : public QObject {
     Q_OBJECT
 
   public:
+    static constexpr int kSplashPauseMs = 3000;
+
     TreadwireProgram(const QString& programFolder, HidDeviceSource& source, const Clock& clock,
                      TreadwireSplashHooks splash, std::function<void()> endProgram);
     ~TreadwireProgram() override;

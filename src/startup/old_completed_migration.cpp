@@ -3,6 +3,7 @@
 #include "intake/dictation_moves.h"
 #include "intake/job_renames.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/folder_answer.h"
 #include "settings/run_state.h"
 
 #include <QDir>
@@ -32,6 +33,9 @@ class ActiveSourceAs {
 MigrationResult MigrateOldCompletedFolder(RunState& state, JobRenames& renames,
                                           const QString& oldFolder, const QString& targetSource,
                                           int limit) {
+    // Either folder on a share that stopped answering: a later start goes on.
+    if (FolderAnswer::Stuck(oldFolder) || FolderAnswer::Stuck(targetSource))
+        return MigrationResult::Paused;
     bool listed = false;
     const QStringList names = FileOps::ListFiles(oldFolder, QStringLiteral("*.*"), &listed);
     if (!listed) return MigrationResult::Finished;

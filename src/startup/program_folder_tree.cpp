@@ -1,5 +1,6 @@
 #include "startup/program_folder_tree.h"
 
+#include "platform/core/folder_answer.h"
 #include "platform/core/paths.h"
 
 #include <QDir>
@@ -12,14 +13,20 @@ namespace {
 const QString kStatusDataRoot =
     QStringLiteral("c:\\Kelmor\\Parcelry\\Intake Paths\\Tallywright\\File Status Data");
 
+// A folder on a share that stopped answering would hold the call, and the
+// start with it: it is passed over.
 bool MakeFolder(const QString& path) {
-    return QDir().mkpath(path);
+    return !FolderAnswer::Stuck(path) && QDir().mkpath(path);
 }
 
 // rmdir refuses a folder that holds anything, which is the rule here: a
 // folder that still holds work stays, without a word.
 bool RemoveIfEmpty(const QString& path) {
-    return QDir().rmdir(path);
+    return !FolderAnswer::Stuck(path) && QDir().rmdir(path);
+}
+
+void RemoveFile(const QString& path) {
+    if (!FolderAnswer::Stuck(path)) QFile::remove(path);
 }
 
 } // namespace
@@ -35,6 +42,22 @@ QStringList ProgramFolderTree::BaseFolders() {
             QStringLiteral("/Reports/Completed"),
             QStringLiteral("/Files/PendingProcessing/FtpQueue"),
             QStringLiteral("/Snapshots")};
+}
+
+QStringList ProgramFolderTree::StartFolders(const QString& programFolder) {
+    QStringList folders;
+    for (const QString& relative : BaseFolders())
+        folders << programFolder + relative;
+    // The obsolete folders' parents (a removal looks into its parent), the
+    // queues and folders the start clears, sweeps or lists.
+    for (const char* relative :
+         {"/Files/ImportQueue", "/TempFiles", "/TempFiles/ConvErr", "/Files/Completed",
+          "/Files/PendingProcessing/dS2Queue", "/Files/PendingProcessing/eU2Queue",
+          "/Files/InQueue/UnplayableDSS", "/Files/InQueue/UnplayableDS2",
+          "/Files/Documents/InQueue", "/Fascia", "/Prompts"})
+        folders << programFolder + QString::fromLatin1(relative);
+    folders << StatusDataFolders();
+    return folders;
 }
 
 QString ProgramFolderTree::DefaultStatusDataPath(int n) {
@@ -77,8 +100,8 @@ void ProgramFolderTree::Prepare(const QString& programFolder) {
     MakeFolder(at("/Reports"));
     MakeFolder(at("/Reports/Available"));
     MakeFolder(at("/Reports/Completed"));
-    QFile::remove(at("/Reports/Velmora_Available_Work_Report.txt"));
-    QFile::remove(at("/Reports/Velmora_Completed_Work_Report.txt"));
+    RemoveFile(at("/Reports/Velmora_Available_Work_Report.txt"));
+    RemoveFile(at("/Reports/Velmora_Completed_Work_Report.txt"));
     RemoveIfEmpty(at("/Files/eU2Queue"));
     RemoveIfEmpty(at("/Files/FtpQueue"));
     MakeFolder(at("/Files/PendingProcessing/FtpQueue"));

@@ -19,10 +19,18 @@ class ProgramFolderTree {
     // The default status-data folder n (1 to 4), as stored.
     static QString DefaultStatusDataPath(int n);
 
+    // Every folder of the program's own that the start touches before the
+    // window shows (made, removed, swept or listed), outer folders first: the
+    // start asks them at once whether they answer before any step touches
+    // one (FolderAnswer).
+    static QStringList StartFolders(const QString& programFolder);
+
     // Makes the base folders, removes the obsolete ones that are empty,
     // deletes the report files no longer written, and makes the status-data
     // folders. Nothing here fails the start: each step is tried and the next
-    // one runs.
+    // one runs. A folder whose question is held (a share that stopped
+    // answering, FolderAnswer::Stuck), and everything in it, is passed over
+    // untouched.
     static void Prepare(const QString& programFolder);
 
     // Fixed folders under the program folder, each ending with "/".

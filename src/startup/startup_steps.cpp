@@ -1,6 +1,7 @@
 #include "startup/startup_steps.h"
 
 #include "platform/core/file_ops.h"
+#include "platform/core/folder_answer.h"
 #include "platform/core/paths.h"
 #include "platform/core/text_codec.h"
 #include "startup/upgrade_check.h"
@@ -67,12 +68,16 @@ int RemoveStaleProgramTemps(const QString& programFolder) {
     // Any age: the in-use test's own rule keeps a file written in the last
     // seconds, and no copy of ours runs while the instance is held.
     const QDateTime any = QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::max() / 2);
+    QStringList folders{programFolder};
+    for (const char* sub :
+         {"Upgrade", "Prompts", "Temp", "VelmoraUpgradeBootstrap", "VelmoraRestartBootstrap"})
+        folders << Paths::Join(programFolder, QString::fromLatin1(sub));
+    // Asked at once first: a folder on a share that stopped answering is
+    // passed over, untouched (its question held, FolderAnswer::Stuck).
+    FolderAnswer::Silent(folders);
     int removed = 0;
-    for (const QString& sub :
-         {QString(), QStringLiteral("Upgrade"), QStringLiteral("Prompts"), QStringLiteral("Temp"),
-          QStringLiteral("VelmoraUpgradeBootstrap"), QStringLiteral("VelmoraRestartBootstrap")})
-        removed += FileOps::RemoveStaleTemps(
-            sub.isEmpty() ? programFolder : Paths::Join(programFolder, sub), any);
+    for (const QString& folder : folders)
+        removed += FileOps::RemoveStaleTemps(folder, any);
     return removed;
 }
 

@@ -42,7 +42,10 @@ AvailableBuildEnd AvailableWorkListBuild::RefreshAvailableWorkList() {
     const QString folder = s.ActiveSourceFolder;
     // A share that stopped answering would hold the window for as long as
     // it is gone: it is busy, and nothing of the build touches it.
-    if (!FolderAnswer::Answers(folder)) return PathBusyEnd(folder);
+    if (!FolderAnswer::Answers(folder)) {
+        noAnswer_ = true;
+        return PathBusyEnd(folder);
+    }
     // One listing serves the relocation and the walk: a folder of 100,000
     // files takes longer to read than the interface may wait, on a thread
     // of its own.

@@ -48,6 +48,10 @@ class AvailableWorkListBuild : public WorkListBuild {
                            AvailableListView& view, const Clock& clock, AvailableBuildSteps steps);
 
     AvailableBuildEnd RefreshAvailableWorkList();
+    // The build ended busy because its folder did not answer the question
+    // asked first (a share that stopped answering), not because it could
+    // not be listed.
+    bool FolderDidNotAnswer() const { return noAnswer_; }
 
   private:
     // The walk's Available rules.
@@ -67,6 +71,7 @@ class AvailableWorkListBuild : public WorkListBuild {
 
     AvailableListView& view_;
     std::function<void(const QString&, FolderListing&)> relocateCompletedFiles_;
+    bool noAnswer_ = false;
 };
 
 } // namespace velmora

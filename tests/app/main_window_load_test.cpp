@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -58,7 +59,16 @@ class LoadStepTest : public LoadExitFixture {
             state(), settings(), context->database, dialogs, *window, *services->busyState,
             *services->availableList, *services->listEvents, services->AvailableRefreshHooksFor());
     }
+    // A load again meets the window's timers as the program's start does:
+    // one an earlier load started would fire inside this load's waits.
     void RunLoad() {
+        if (!load) {
+            idleBeforeLoad.clear();
+            for (QTimer* t : window->findChildren<QTimer*>())
+                if (!t->isActive()) idleBeforeLoad << t;
+        }
+        for (const QPointer<QTimer>& t : idleBeforeLoad)
+            if (t) t->stop();
         load = std::make_unique<MainWindowLoad>(*context, *window, *services);
         load->frmMain_Load();
     }
@@ -81,6 +91,7 @@ class LoadStepTest : public LoadExitFixture {
         LoadExitFixture::TearDown();
     }
     std::unique_ptr<MainWindowLoad> load;
+    QList<QPointer<QTimer>> idleBeforeLoad;
     QList<bool> suppressedAtClick;
     QList<bool> dialogLoadedAtClick;
 };

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "app/main_window_load.h"
 #include "load_exit_fixture.h"
@@ -254,6 +255,31 @@ TEST_F(SilentShareTest, UserStepsOnAShareThatDoesNotAnswerDoNothing) {
     }
 }
 
+// A refresh that met the source silent leaves the list empty and its light
+// red; once the share answers again, the next tick of the announcement's
+// timer lists the folder, without a Refresh and whether or not new work is
+// announced, and asks nothing.
+TEST_F(SilentShareTest, ASourceThatAnswersAgainIsListedByTheNextTick) {
+    for (const char* mode : {"A", "0"}) {
+        SCOPED_TRACE(mode);
+        settings().WorkWaitingAlertMode = QString::fromLatin1(mode);
+        settings().NewDictationAlertInterval = QStringLiteral("1");
+        std::shared_ptr<SilentFolder> share = Silence(source);
+        window->cmdUpdateFileList->click();
+        ASSERT_TRUE(ListedNames().isEmpty());
+        ASSERT_EQ(ListLight(*window), QColor(255, 0, 0));
+        ASSERT_TRUE(window->tmrWorkWaitingAlert->isActive());
+        const qsizetype boxes = dialogs.shown().size();
+        share.reset();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !ListedNames().isEmpty(); },
+                                    window->tmrWorkWaitingAlert->interval() + kWithinBoundMs));
+        EXPECT_EQ(ListedNames(), QStringList{dictation});
+        EXPECT_EQ(ListLight(*window), QColor(0, 255, 0));
+        EXPECT_TRUE(BoxTitles(boxes).isEmpty());
+        EXPECT_TRUE(window->tmrWorkWaitingAlert->isActive());
+    }
+}
+
 // A question held by the share keeps nobody from leaving: with a job open
 // (Save, pressed by the exit, tells the share busy and renames nothing) the
 // exit ends the program at once, and the held question's thread is not
@@ -312,6 +338,99 @@ TEST_F(DeadMountTest, AStartWithASourceOnADeadMountShowsTheWindowWithinTheBound)
     EXPECT_LT(outcome.ms, 2000);
     EXPECT_EQ(ListLight(*window), QColor(255, 0, 0));
     EXPECT_EQ(dialogs.shown().last().title, "Velmora - Path Busy");
+}
+
+// A folder of the program's own on a mount whose daemon answers nothing (as
+// the Files/InQueue folder of an office that mounted it from a server that
+// went away): the start asks the folders it touches with the sources, within
+// one bound, shows the window and tells the folder; no step touches it, and
+// what lies in the queues stays (a recording the start would have moved into
+// the silent folder waits in its queue); the other folders are made as at
+// every start.
+struct OwnFolderRow {
+    const char* mounted;   // under the program folder
+    const char* told;      // the folder the Path Busy box names
+    bool quarantineSilent; // the recording's quarantine lies in the silent folder
+};
+
+void PrintTo(const OwnFolderRow& row, std::ostream* os) {
+    *os << row.mounted;
+}
+
+class OwnFolderOnADeadMountTest : public LoadExitFixture,
+                                  public ::testing::WithParamInterface<OwnFolderRow> {};
+
+TEST_P(OwnFolderOnADeadMountTest, TheStartShowsTheWindowWithinTheBoundAndTellsIt) {
+    const OwnFolderRow& row = GetParam();
+    clock.SetNow(QDateTime::currentDateTime());
+    settings().InQueuePath = QStringLiteral("C:\\Kelmor\\Velmora\\Files\\InQueue");
+    const QString dss = programFolder + "/Files/PendingProcessing/dssQueue/memo.dss";
+    WriteOldFile(dss, "recording");
+    WriteOldFile(programFolder + "/Files/PendingProcessing/dssQueue/memo.wav", "");
+    DeadMount mount(programFolder + '/' + row.mounted);
+    if (!mount.Mounted()) GTEST_SKIP() << mount.Refusal().toStdString();
+    MainWindowLoad load(*context, *window, *services);
+    const Outcome outcome = Timed([&] {
+        load.frmMain_Load();
+        window->show();
+    });
+    EXPECT_LT(outcome.ms, kWithinBoundMs);
+    EXPECT_GT(outcome.ticks, 10);
+    EXPECT_TRUE(window->isVisible());
+    QStringList told;
+    for (const auto& box : dialogs.shown())
+        if (box.title == "Velmora - Path Busy") told << box.text.section(" is busy.", 0, 0);
+    EXPECT_TRUE(told.contains("The path " + programFolder + '/' + row.told))
+        << told.join('|').toStdString();
+    const QString quarantined = programFolder + "/Files/InQueue/UnplayableDSS/memo.dss";
+    EXPECT_EQ(QFile::exists(dss), row.quarantineSilent);
+    if (!row.quarantineSilent) {
+        EXPECT_TRUE(QFile::exists(quarantined));
+    }
+    EXPECT_TRUE(QDir(programFolder + "/Snapshots").exists());
+    window->tmrGetAllJobs->stop();
+    const Outcome refresh = Timed([&] { services->availableRefresh->tmrGetAllJobs_Timer(); });
+    EXPECT_LT(refresh.ms, kWithinBoundMs);
+    EXPECT_EQ(QFile::exists(dss), row.quarantineSilent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, OwnFolderOnADeadMountTest,
+    ::testing::Values(OwnFolderRow{"Files/InQueue", "Files/InQueue/", true},
+                      OwnFolderRow{"Reports", "Reports", false},
+                      OwnFolderRow{"Files/PendingProcessing/FtpQueue",
+                                   "Files/PendingProcessing/FtpQueue", false}),
+    [](const ::testing::TestParamInfo<OwnFolderRow>& info) {
+        return QString::fromLatin1(info.param.mounted).replace(u'/', u'_').toStdString();
+    });
+
+// The same folder held by a share that comes back: the interface thread
+// never calls into it during the start, and once the share answers, the
+// next tick lists what it holds, without a Refresh.
+class SilentOwnFolderTest : public LoadExitFixture {};
+
+TEST_F(SilentOwnFolderTest, TheStartNeverWaitsOnItAndTheTickListsItOnceItAnswers) {
+    settings().InQueuePath = QStringLiteral("C:\\Kelmor\\Velmora\\Files\\InQueue");
+    settings().NewDictationAlertInterval = QStringLiteral("1");
+    const QString inQueue = programFolder + "/Files/InQueue";
+    const QString dictation = Dictation("0003");
+    WriteSineWav(inQueue + '/' + dictation, 8000, 1000);
+    auto share = std::make_shared<SilentFolder>(inQueue);
+    MainWindowLoad load(*context, *window, *services);
+    const Outcome outcome = Timed([&] {
+        load.frmMain_Load();
+        window->show();
+    });
+    EXPECT_LT(outcome.ms, kWithinBoundMs);
+    window->tmrGetAllJobs->stop();
+    services->availableRefresh->tmrGetAllJobs_Timer();
+    EXPECT_EQ(share->OnInterfaceThread(), 0);
+    EXPECT_EQ(window->listViewInQueue->topLevelItemCount(), 0);
+    share.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->listViewInQueue->topLevelItemCount() == 1; },
+                                window->tmrWorkWaitingAlert->interval() + kWithinBoundMs));
+    ASSERT_EQ(window->listViewInQueue->topLevelItemCount(), 1);
+    EXPECT_EQ(window->listViewInQueue->topLevelItem(0)->text(11), dictation);
 }
 
 } // namespace

@@ -105,6 +105,9 @@ TEST_F(ImportSendTest, HeldOrFreshFilesWait) {
         state.FileInUseTestMode = mode;
         WriteOldFile(state.DssQueueFolder + "held.wav", "held");
         WriteOldFile(state.DssQueueFolder + "free.wav", "free");
+        // Settled before the fresh one is written, not while it is looked at.
+        AwaitSettledNow(state.DssQueueFolder + "held.wav");
+        AwaitSettledNow(state.DssQueueFolder + "free.wav");
         QFile fresh(state.DssQueueFolder + "fresh.wav");
         ASSERT_TRUE(fresh.open(QIODevice::WriteOnly));
         fresh.write("still recording");

@@ -77,6 +77,7 @@ void WriteRawOldFile(const QByteArray& path, const QByteArray& data) {
     ::close(fd);
     struct timeval times[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
     ::utimes(path.constData(), times);
+    velmora::test::AwaitSettledWhenOpened(path);
 }
 
 QByteArray ReadRaw(const QByteArray& path) {

@@ -2,16 +2,22 @@
 // must never lose a file.
 #include "intake/conversion_failure.h"
 #include "platform/core/file_in_use.h"
+#include "platform/core/file_system_clock.h"
+#include "platform/core/open_writers.h"
 #include "routing_fixture.h"
 #include "support/dropped_capabilities.h"
 #include "support/fault_injection.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 #include <cerrno>
 #include <memory>
+#include <vector>
 
 #include <linux/capability.h>
 #include <unistd.h>
@@ -536,11 +542,13 @@ TEST_F(RoutingTest, FileTakenAwaySinceTheListingIsNotCalledLocked) {
     EXPECT_EQ(feedback.lights.value("shapeFtp"), LightColor::Green);
 }
 
-// A change less than 2 s ago is a file still being written, and so is a
-// time up to a minute in the future: a share's server stamps the time by its
-// own clock, which may run ahead of ours. Only a time further ahead (a
-// recorder's stamp kept by a copy) counts as settled, in every holder test
-// and in the routing that asks them.
+// A change less than 2 s ago is a file still being written (its change
+// time, which no writer sets, says so), and so is a modification time up to
+// a minute in the future: a share's server stamps the time by its own clock,
+// which may run ahead of ours. Only a time further ahead (a recorder's stamp
+// kept by a copy) counts as settled, in every holder test and in the routing
+// that asks them. The stamped rows look once the change of the stamp itself
+// is as old as the rule asks.
 TEST_F(RoutingTest, AModificationTimeUpToAMinuteAheadIsStillBeingWritten) {
     const struct {
         const char* holder;
@@ -560,15 +568,14 @@ TEST_F(RoutingTest, AModificationTimeUpToAMinuteAheadIsStillBeingWritten) {
     };
     const struct {
         const char* age;
-        qint64 ageMs;
+        std::optional<qint64> ageMs; // none: written just now, not stamped
         bool taken;
     } ages[] = {
         {"2 h in the future", -2 * 3600 * 1000, false},
-        {"61 s in the future", -61 * 1000, false},
-        {"59 s in the future", -59 * 1000, true},
-        {"1 s in the future", -1000, true},
-        {"0.5 s ago", 500, true},
-        {"3 s ago", 3000, false},
+        {"15 s further ahead than a share's clock may run", -(kStampedAheadMs + 15000), false},
+        {"15 s less far ahead than that", -(kStampedAheadMs - 15000), true},
+        {"written just now", std::nullopt, true},
+        {"1 s older than the age rule's bound", kStillWritingMs + 1000, false},
     };
     for (const auto& h : holders) {
         for (const auto& a : ages) {
@@ -576,8 +583,14 @@ TEST_F(RoutingTest, AModificationTimeUpToAMinuteAheadIsStillBeingWritten) {
             QDir(run.ActiveSourceFolder).removeRecursively();
             QDir().mkpath(run.ActiveSourceFolder);
             const QString path = run.FtpQueueFolder + "talk.wav";
-            Queue("talk.wav");
-            DateFile(path, a.ageMs);
+            QFile written(path);
+            ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+            written.write("x");
+            written.close();
+            if (a.ageMs) {
+                DateFile(path, *a.ageMs);
+                AwaitSettledWhenOpened(path);
+            }
             EXPECT_EQ(h.taken(path), a.taken);
         }
     }
@@ -587,7 +600,7 @@ TEST_F(RoutingTest, AModificationTimeUpToAMinuteAheadIsStillBeingWritten) {
 // while the file is written, and until it is 2 s old by the server's clock,
 // no pass moves it, quarantines it as an empty DSS file or asks about it.
 // Once settled it arrives whole. A file stamped more than a minute ahead and
-// closed is taken at once.
+// closed is taken once its change time is 2 s old, as any other.
 TEST_F(RoutingTest, AFileWrittenOnAShareWhoseClockRunsAheadStaysUntilWhole) {
     const struct {
         const char* pass;
@@ -638,6 +651,15 @@ TEST_F(RoutingTest, AFileWrittenOnAShareWhoseClockRunsAheadStaysUntilWhole) {
             ASSERT_TRUE(writer.Write(first + rest));
             ASSERT_TRUE(writer.Close());
         }
+        // Its stamp, further ahead than a server's clock runs, does not hold
+        // it; its change time does, for as long as any file's.
+        QElapsedTimer sinceClosed;
+        sinceClosed.start();
+        pass();
+        if (sinceClosed.elapsed() < velmora::kStillWritingMs / 2) {
+            EXPECT_TRUE(Exists(path));
+        }
+        QThread::msleep(velmora::kStillWritingMs);
         pass();
         EXPECT_FALSE(Exists(path));
         EXPECT_EQ(ReadAll(c.target), first + rest);
@@ -646,69 +668,79 @@ TEST_F(RoutingTest, AFileWrittenOnAShareWhoseClockRunsAheadStaysUntilWhole) {
     }
 }
 
-// A recorder on this workstation writes into a queue and keeps the file open
-// without a lock, pausing 3 s and 10 s between bursts of 20,000 bytes, once
-// stamping it 90 s ahead: no pass moves it, quarantines it or asks about it
-// until it closes; then it arrives whole. The same where no lease can be
-// taken (a file of another user, CAP_LEASE dropped).
+// A recorder on this workstation writes into the queues and keeps its files
+// open without a lock, pausing between bursts of 30,000 bytes, once stamping
+// them 90 s ahead: no pass moves them, quarantines them or asks about them
+// until they close; then they arrive whole. The same where no lease can be
+// taken (files of another user, CAP_LEASE dropped). One file of the FTP
+// queue a round: a later one held would be told.
 TEST_F(RoutingTest, AFileARecorderKeepsOpenStaysUntilItCloses) {
-    const struct {
+    struct Case {
         const char* pass;
-        QString folder;
-        QString name;
+        QString path;
         QString target;
-    } cases[] = {
-        {"sort, DSS", run.ActiveSourceFolder, "memo.DSS", run.DssQueueFolder + "memo.DSS"},
-        {"sort, document", run.ActiveSourceFolder, "letter.doc",
-         P("Files/Documents/InQueue/letter.doc")},
-        {"FTP queue, DSS", run.FtpQueueFolder, "memo.DSS", run.DssQueueFolder + "memo.DSS"},
-        {"FTP queue, WAV", run.FtpQueueFolder, "talk.wav", run.ActiveSourceFolder + "talk.wav"},
+    };
+    const Case sortDss{"sort, DSS", run.ActiveSourceFolder + "memo.DSS",
+                       run.DssQueueFolder + "memo.DSS"};
+    const Case sortDocument{"sort, document", run.ActiveSourceFolder + "letter.doc",
+                            P("Files/Documents/InQueue/letter.doc")};
+    const Case ftpDss{"FTP queue, DSS", run.FtpQueueFolder + "note.DSS",
+                      run.DssQueueFolder + "note.DSS"};
+    const Case ftpWav{"FTP queue, WAV", run.FtpQueueFolder + "talk.wav",
+                      run.ActiveSourceFolder + "talk.wav"};
+    const std::vector<Case> rounds[] = {{sortDss, ftpDss}, {sortDocument, ftpWav}};
+    // Each pause lasts in real time: the files settle by the age rule,
+    // whichever of their times it reads, and no reading of the open files
+    // begun before the recorder opened answers any more.
+    const unsigned long pauseMs = unsigned(std::max(kStillWritingMs, kOpenWritersReadingLifeMs));
+    const auto passes = [&] {
+        Routing().SortInQueueFiles();
+        Routing().RouteFtpQueueFiles();
     };
     const QByteArray whole = Pattern(60000);
     for (const bool leaseRefused : {false, true}) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.pass) + (leaseRefused ? ", no lease" : ", lease"));
-            const QString path = c.folder + c.name;
-            auto pass = [&] {
-                if (c.folder == run.FtpQueueFolder)
-                    Routing().RouteFtpQueueFiles();
-                else
-                    Routing().SortInQueueFiles();
-                EXPECT_TRUE(Exists(path));
-                EXPECT_FALSE(Exists(c.target));
-            };
+        for (const std::vector<Case>& cases : rounds) {
+            SCOPED_TRACE(leaseRefused ? "no lease" : "lease");
             {
-                ChildWriter writer(path, 0);
-                ASSERT_TRUE(writer.IsOpen());
+                std::vector<std::unique_ptr<ChildWriter>> writers;
+                for (const Case& c : cases) {
+                    writers.push_back(std::make_unique<ChildWriter>(c.path, 0));
+                    ASSERT_TRUE(writers.back()->IsOpen()) << c.pass;
+                    if (leaseRefused) {
+                        ASSERT_EQ(::chown(QFile::encodeName(c.path).constData(), 65534, 65534), 0);
+                    }
+                }
                 std::unique_ptr<DroppedCapabilities> noLease;
                 if (leaseRefused) {
-                    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
                     noLease = std::make_unique<DroppedCapabilities>(
                         std::initializer_list<int>{CAP_LEASE});
                     ASSERT_TRUE(noLease->Dropped());
-                    // Without a lease the open files answer, read at most
-                    // once a second: a recorder that pauses 3 s has been
-                    // open longer than that.
-                    QThread::msleep(1000);
                 }
-                int burst = 0;
-                for (const qint64 pauseMs : {3000, 10000, -90 * 1000}) {
-                    ASSERT_TRUE(writer.Write(whole.mid(20000 * burst++, 20000)));
-                    DateFile(path, pauseMs); // the pause, as the file's time tells it
-                    pass();
+                for (const bool ahead : {false, true}) {
+                    for (size_t i = 0; i < cases.size(); ++i) {
+                        ASSERT_TRUE(writers[i]->Write(whole.mid(ahead ? 30000 : 0, 30000)));
+                        if (ahead) DateFile(cases[i].path, -90 * 1000);
+                    }
+                    QThread::msleep(pauseMs);
+                    passes();
+                    for (const Case& c : cases) {
+                        SCOPED_TRACE(c.pass);
+                        EXPECT_TRUE(Exists(c.path));
+                        EXPECT_FALSE(Exists(c.target));
+                    }
                 }
-                ASSERT_TRUE(writer.Close());
+                for (const auto& writer : writers)
+                    ASSERT_TRUE(writer->Close());
             }
-            DateFile(path, 10000);
-            if (c.folder == run.FtpQueueFolder)
-                Routing().RouteFtpQueueFiles();
-            else
-                Routing().SortInQueueFiles();
-            EXPECT_FALSE(Exists(path));
-            EXPECT_EQ(ReadAll(c.target), whole);
+            passes();
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.pass);
+                EXPECT_FALSE(Exists(c.path));
+                EXPECT_EQ(ReadAll(c.target), whole);
+                QFile::remove(c.target);
+            }
             EXPECT_FALSE(Exists(P("Files/InQueue/UnplayableDSS")));
             EXPECT_TRUE(dialogs.shown().isEmpty());
-            QFile::remove(c.target);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "pedal_reader_fixture.h"
+#include "pedalreader/treadwire_program.h"
 
 namespace velmora::test {
 namespace {
@@ -77,7 +78,8 @@ TEST_F(TreadwireProcessTest, ASecondStartEndsAtOnceAndTheFirstGoesOn) {
     QProcess& second = Start();
     ASSERT_TRUE(second.waitForFinished(5000));
     EXPECT_EQ(second.exitCode(), 0);
-    QThread::msleep(3500);
+    // Past a splash pause, after which a reader that went on would write.
+    QThread::msleep(TreadwireProgram::kSplashPauseMs + 500);
     EXPECT_FALSE(Exists(StatePath())) << "the second start wrote nothing";
     EXPECT_EQ(first.state(), QProcess::Running);
     first.terminate();

@@ -1,14 +1,18 @@
 #include "support/fault_injection.h"
 
+#include "platform/core/file_system_clock.h"
+
 #include <QDir>
 #include <QFile>
 
 #include <QHash>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -16,6 +20,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <thread>
 #include <unistd.h>
 
 namespace velmora::test {
@@ -40,6 +45,43 @@ QHash<DIR*, QString> g_listings;
 // a copy outside it, so that a fault may hold its caller.
 std::mutex g_threadedFaults;
 
+// The dated files not yet opened, by path, with their change time then.
+struct DatedFiles {
+    std::mutex mutex;
+    QHash<QByteArray, qint64> changed; // ns since 1970
+    std::atomic<int> count{0};
+};
+
+DatedFiles& Dated() {
+    static DatedFiles* dated = new DatedFiles; // opens may come after exit
+    return *dated;
+}
+
+qint64 RealNowNs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Waits until the dated file at path is settled by the age rule.
+void AwaitDatedFile(const char* path) {
+    DatedFiles& d = Dated();
+    if (d.count.load() == 0) return;
+    qint64 settledAt = 0;
+    {
+        const std::lock_guard<std::mutex> guard(d.mutex);
+        auto it = d.changed.find(QByteArray(path));
+        if (it == d.changed.end())
+            it = d.changed.find(QFile::encodeName(QDir::cleanPath(QFile::decodeName(path))));
+        if (it == d.changed.end()) return;
+        settledAt = it.value() + (velmora::kStillWritingMs + kShareClockSlackMs) * 1000000LL;
+        d.changed.erase(it);
+        d.count = int(d.changed.size());
+    }
+    const qint64 restNs = settledAt - RealNowNs();
+    if (restNs > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(restNs));
+}
+
 std::shared_ptr<ListingFault> ListingFaultNow() {
     const std::lock_guard<std::mutex> guard(g_threadedFaults);
     return g_listingFault;
@@ -57,6 +99,41 @@ int RenameFaultFor(const char* from, const char* to) {
 
 void SetRenameFault(RenameFault fault) {
     g_renameFault = std::move(fault);
+}
+
+extern "C" int __real_stat(const char* path, struct stat* st);
+
+void AwaitSettledWhenOpened(const QByteArray& native) {
+    struct stat st;
+    // The change time as it is, not as a fault would show it.
+    if (__real_stat(native.constData(), &st) != 0) return;
+    DatedFiles& d = Dated();
+    const std::lock_guard<std::mutex> guard(d.mutex);
+    d.changed[native] = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    d.count = int(d.changed.size());
+}
+
+void AwaitSettledWhenOpened(const QString& path) {
+    AwaitSettledWhenOpened(QFile::encodeName(QDir::cleanPath(path)));
+}
+
+void AwaitSettledNow(const QString& path) {
+    AwaitSettledWhenOpened(path);
+    AwaitDatedFile(QFile::encodeName(QDir::cleanPath(path)).constData());
+}
+
+void NoteDated(const QString& path, qint64 ageMs) {
+    // An age the modification time alone once made settled: older than the
+    // age rule's bound, or further ahead than a server's clock may run.
+    if (ageMs >= velmora::kStillWritingMs || ageMs < -velmora::kStampedAheadMs) {
+        AwaitSettledWhenOpened(path);
+        return;
+    }
+    // A file dated as new is new, whatever an earlier dating meant.
+    DatedFiles& d = Dated();
+    const std::lock_guard<std::mutex> guard(d.mutex);
+    d.changed.remove(QFile::encodeName(QDir::cleanPath(path)));
+    d.count = int(d.changed.size());
 }
 
 void SetLinkFault(LinkFault fault) {
@@ -296,6 +373,7 @@ int __wrap_open(const char* path, int flags, ...) {
         errno = err;
         return -1;
     }
+    velmora::test::AwaitDatedFile(path);
     if (velmora::test::g_openFault) {
         // A copy: the fault may clear itself.
         const velmora::test::OpenFault fault = velmora::test::g_openFault;

@@ -108,6 +108,30 @@ FileSystemTypeFault OnAShare(const QString& folder);
 using ProcTextFault = std::function<bool(const QString& path, QByteArray& text)>;
 void SetProcTextFault(ProcTextFault fault);
 
+// A share's clock is read from a stamp of the kernel's coarse clock, up to a
+// tick behind, a little before the time it is read with: a file's age by it
+// may fall that much short of ours. The dated files' waits add it.
+constexpr qint64 kShareClockSlackMs = 50;
+
+// Files a test dated back to stand for settled ones (WriteOldFile, MakeOld,
+// DateFile, WriteSineWav). Dating a file sets its change time to now, and the
+// in-use test's age rule reads the change time, which nobody can set back:
+// the first open of such a file by the program's own code waits, where need
+// be, until its change time is kStillWritingMs old. The time passes for
+// real, once for all the files dated together, and only where the program
+// looks at them.
+void AwaitSettledWhenOpened(const QString& path);
+// The same for a path of exact bytes (a name that is not UTF-8).
+void AwaitSettledWhenOpened(const QByteArray& native);
+// The same wait, now: for a test that makes a new file once the others are
+// settled.
+void AwaitSettledNow(const QString& path);
+// A file dated the given milliseconds back (ahead, when negative): one the
+// modification time alone made settled (older than the bound, or further
+// ahead than a minute) waits as above; any other is new, as its change time
+// says, and an earlier wait for it is forgotten.
+void NoteDated(const QString& path, qint64 ageMs);
+
 // Sets a listing fault for the object's life.
 class ScopedListingFault {
   public:

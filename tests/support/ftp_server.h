@@ -52,7 +52,8 @@ class FtpServer {
         qint64 cutAfter = -1;
         // The reply that opens a download names the file's whole size.
         bool announceSize = false;
-        // Commands answered with 502 ("SIZE", "MDTM", "LIST", ...).
+        // Commands answered with 502 ("SIZE", "MDTM", "LIST", ...); "VERB@N":
+        // only its `N`th arrival in the run (from 1, over all connections).
         QStringList refused;
         // Commands answered with "421" and the control connection closed:
         // the `nth` arrival of `verb` in the run (from 1, over all

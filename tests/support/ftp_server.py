@@ -18,7 +18,8 @@ one as "HOLD <verb>" once it is held, and a refused one as "REFUSED <verb>".
 --cut-after sends that many bytes of a download, then closes the data
 connection and reports the transfer complete (226). --announce-size names the
 file's whole size in the reply that opens a download ("150 ... (n bytes)").
---refuse answers the given command (repeatable) with 502.
+--refuse answers the given command (repeatable) with 502; CMD@N only the Nth
+command CMD of the run (counted over all connections from 1).
 --close CMD@N (repeatable) answers the Nth command CMD of the run with "421"
 and closes that control connection. --close-after CMD@N (repeatable) carries
 the command out first (a DELE deletes), then answers "421" in place of its
@@ -79,6 +80,7 @@ for text in args.close_after:
     closes_after.add((verb.upper(), int(nth)))
 log_commands = args.log_commands or bool(holds)
 counts = {}
+arrivals = {}  # every command, refused ones too
 
 authorizer = DummyAuthorizer()
 authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
@@ -119,7 +121,10 @@ class Handler(FTPHandler):
         self.respond(args.size_reply)
 
     def pre_process_command(self, line, cmd, arg):
-        if cmd in args.refuse or (crafted is not None and cmd in ("MLSD", "MLST")):
+        arrivals[cmd] = arrivals.get(cmd, 0) + 1
+        nth = "%s@%d" % (cmd, arrivals[cmd])
+        if (cmd in args.refuse or nth in args.refuse or
+                (crafted is not None and cmd in ("MLSD", "MLST"))):
             if log_commands:
                 print("REFUSED %s" % cmd, flush=True)
             self.respond("502 Command not implemented.")

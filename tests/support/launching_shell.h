@@ -9,10 +9,14 @@
 #include "support/temp_drive.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QThread>
+
+#include <unistd.h>
 
 namespace velmora::test {
 
@@ -77,15 +81,65 @@ inline QByteArray LaunchingProgram(const QByteArray& version, const QByteArray& 
 }
 
 // The arguments a noting program (or the stand-in) was started with: it runs
-// on its own, so its note is waited for (bounded); empty when none came.
+// on its own, so its note is waited for (bounded) until it is whole (its one
+// line, written at once, ends with a newline); empty when none came.
 inline QByteArray StartedWith(const QString& program, int waitMs = 120000) {
     const QString note = program + QStringLiteral(".started");
     QDeadlineTimer deadline(waitMs);
-    while (!QFile::exists(note) && !deadline.hasExpired())
+    QByteArray text = ReadAll(note);
+    while (!text.endsWith('\n') && !deadline.hasExpired()) {
         QThread::msleep(20);
-    // Written whole once it is there: a moment for its last bytes.
-    QThread::msleep(50);
-    return ReadAll(note).trimmed();
+        text = ReadAll(note);
+    }
+    return text.trimmed();
+}
+
+// Waits (bounded) until every program started on the drive has ended: no
+// process but this one works in a folder of the drive (the programs are
+// started there, and their children with them). A process keeps its folder
+// through a new program's loading and until its open files and their locks
+// are let go, unlike its memory and environment. Each process listed is
+// looked at until it is seen not to work there; the answer comes from a
+// listing taken after every look, so that a program started by one that
+// ended meanwhile is listed too. True when none is left.
+inline bool ProgramsOfTheDriveEnded(const QString& root, int waitMs = 120000) {
+    const QByteArray drive = QFile::encodeName(QDir(root).canonicalPath());
+    const QString self = QString::number(::getpid());
+    const auto worksOnTheDrive = [&](const QString& pid) {
+        char target[4096];
+        const ssize_t n = ::readlink(QFile::encodeName("/proc/" + pid + "/cwd").constData(), target,
+                                     sizeof target);
+        const QByteArray cwd(target, n > 0 ? n : 0);
+        return cwd == drive || cwd.startsWith(drive + '/');
+    };
+    // A process is its number and start time: numbers come round again.
+    const auto started = [](const QString& pid) {
+        const QByteArray stat = ReadAll("/proc/" + pid + "/stat");
+        return pid + QLatin1Char(' ') +
+               QString::fromLatin1(stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19));
+    };
+    QSet<QString> passed;
+    QDeadlineTimer deadline(waitMs);
+    for (;;) {
+        bool looked = false, left = false;
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            pid.toInt(&number);
+            if (!number || pid == self) continue;
+            const QString process = started(pid);
+            if (passed.contains(process)) continue;
+            looked = true;
+            if (worksOnTheDrive(pid))
+                left = true;
+            else
+                passed.insert(process);
+        }
+        if (!looked) return true;
+        if (left) {
+            if (deadline.hasExpired()) return false;
+            QThread::msleep(20);
+        }
+    }
 }
 
 // Starts programs for real, as the desktop would, but without a display and
@@ -103,13 +157,16 @@ class LaunchingShell : public RecordingShell {
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(QString::fromLatin1(name));
         env.insert(extra_);
+        // Started without a folder, a program works in the drive's root: so
+        // it is told apart from other tests' programs (ProgramsOfTheDriveEnded).
+        const QString folder =
+            workingDir.isEmpty() ? env.value(QStringLiteral("VELMORA_DRIVE")) : workingDir;
         if (mode == StartMode::OwnGroup)
-            return StartProgramInOwnGroup(program, args, workingDir, pid, env.toStringList(),
-                                          output_);
+            return StartProgramInOwnGroup(program, args, folder, pid, env.toStringList(), output_);
         QProcess p;
         p.setProgram(program);
         p.setArguments(args);
-        p.setWorkingDirectory(workingDir);
+        p.setWorkingDirectory(folder);
         p.setProcessEnvironment(env);
         p.setStandardOutputFile(output_, QIODevice::Append);
         p.setStandardErrorFile(output_, QIODevice::Append);

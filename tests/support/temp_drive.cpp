@@ -1,5 +1,7 @@
 #include "support/temp_drive.h"
 
+#include "support/fault_injection.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -45,6 +47,7 @@ void MakeOld(const QString& path, int secondsAgo) {
     times[0].tv_sec = times[1].tv_sec = time_t(t);
     times[0].tv_usec = times[1].tv_usec = 0;
     ::utimes(QFile::encodeName(path).constData(), times);
+    NoteDated(path, qint64(secondsAgo) * 1000);
 }
 
 void DateFile(const QString& path, qint64 ageMs) {
@@ -55,6 +58,7 @@ void DateFile(const QString& path, qint64 ageMs) {
     times[0].tv_nsec = long(ns % 1000000000);
     times[1] = times[0];
     ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+    NoteDated(path, ageMs);
 }
 
 void WriteOldFile(const QString& path, const QByteArray& data) {

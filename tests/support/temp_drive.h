@@ -30,12 +30,18 @@ class TempDrive {
 };
 
 // Writes a file (creating its folders) and dates it 1 minute back, so that
-// the in-use test does not take it for a file still being written.
+// the in-use test does not take it for a file still being written. Its change
+// time, which the age rule reads too, cannot be set back: the program's first
+// open of the file waits until that is old enough (AwaitSettledWhenOpened).
 void WriteOldFile(const QString& path, const QByteArray& data = QByteArray("x"));
-// Sets a file's modification time the given seconds into the past.
+// Sets a file's modification time the given seconds into the past; the same
+// wait at the program's first open where the age stands for a settled file
+// (NoteDated).
 void MakeOld(const QString& path, int secondsAgo = 60);
 // Sets a file's modification time the given milliseconds into the past; a
-// negative age dates it into the future (a server clock running ahead).
+// negative age dates it into the future (a server clock running ahead). The
+// same wait at the program's first open where the age stands for a settled
+// file (NoteDated).
 void DateFile(const QString& path, qint64 ageMs);
 QByteArray ReadAll(const QString& path);
 bool Exists(const QString& path);

@@ -345,8 +345,8 @@ TEST_F(AvailableBuildTest, EmptyFilesGoOnlyWhenSettledAndFree) {
 // A dictation written over a share whose server clock runs 3 s ahead is not
 // listed (nor measured, nor its length file written) while it is written,
 // nor until it is 2 s old by the server's clock; then it is listed with its
-// whole length. One stamped more than a minute ahead and closed is listed at
-// once.
+// whole length. One stamped more than a minute ahead and closed is listed
+// once its change time is 2 s old, as any other.
 TEST_F(AvailableBuildTest, ADictationWrittenOnAShareWhoseClockRunsAheadWaitsUntilWhole) {
     const QString name = Named("0021");
     const QString path = source + name;
@@ -366,13 +366,27 @@ TEST_F(AvailableBuildTest, ADictationWrittenOnAShareWhoseClockRunsAheadWaitsUnti
         EXPECT_FALSE(Exists(AuxOf(name)));
         EXPECT_EQ(ReadAll(path), wav);
     }
-    DateFile(path, 3000);
+    // Stamped 3 s ahead: 2 s old by the server's clock 5 s after it closed.
+    constexpr qint64 kAheadMs = 3000;
+    QElapsedTimer sinceFirstClosed;
+    sinceFirstClosed.start();
     const QString stamped = Named("0022");
     {
         ChildWriter writer(source + stamped, 90 * 1000);
         ASSERT_TRUE(writer.Write(wav));
         ASSERT_TRUE(writer.Close());
     }
+    // Its stamp, further ahead than a server's clock runs, does not hold it;
+    // its change time does, for as long as any file's.
+    QElapsedTimer sinceClosed;
+    sinceClosed.start();
+    EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+    if (sinceClosed.elapsed() < kStillWritingMs / 2) {
+        EXPECT_FALSE(view.FileNames().contains(stamped));
+    }
+    QThread::msleep(kStillWritingMs);
+    QThread::msleep(
+        quint64(qMax<qint64>(0, kAheadMs + kStillWritingMs - sinceFirstClosed.elapsed())));
     EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
     ASSERT_EQ(view.FileNames(), (QStringList{name, stamped}));
     for (const AvailableRow& row : view.rows)
@@ -511,15 +525,24 @@ TEST_F(AvailableBuildTest, ANewDictationOnAShareWithACorrectClockIsListedAsSoonA
         const QString settled = Named(share ? "0011" : "0001");
         const QString fresh = Named(share ? "0012" : "0002");
         Put(settled);
-        Put(fresh);
-        DateFile(source + settled, 3000);
-        DateFile(source + fresh, 500);
+        AwaitSettledNow(source + settled);
         QElapsedTimer sinceWritten;
         sinceWritten.start();
+        QFile written(source + fresh);
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+        written.write("x");
+        written.close();
         EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+        const qint64 buildMs = sinceWritten.elapsed();
         EXPECT_TRUE(view.FileNames().contains(settled));
-        if (sinceWritten.elapsed() < 1300) EXPECT_FALSE(view.FileNames().contains(fresh));
-        QThread::msleep(quint64(qMax<qint64>(0, 1700 - sinceWritten.elapsed())));
+        if (buildMs < kStillWritingMs / 2) {
+            EXPECT_FALSE(view.FileNames().contains(fresh));
+        }
+        // Settled by the share's clock too: read from a stamp made within
+        // the build, it seems behind by no more than the build took, and
+        // the stamp's tick.
+        QThread::msleep(quint64(qMax<qint64>(0, kStillWritingMs + buildMs + kShareClockSlackMs -
+                                                    sinceWritten.elapsed())));
         EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
         EXPECT_TRUE(view.FileNames().contains(settled));
         EXPECT_TRUE(view.FileNames().contains(fresh));

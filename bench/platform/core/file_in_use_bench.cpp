@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include "platform/core/file_in_use.h"
+#include "platform/core/file_system_clock.h"
 
 namespace velmora {
 namespace {
@@ -69,6 +71,8 @@ void BM_InUse(benchmark::State& state) {
     const bool lease = state.range(1) == 1;
     QTemporaryDir dir;
     const QStringList paths = OldFiles(dir, int(state.range(0)), lease ? ::geteuid() : 65534);
+    // Settled by the change time too, which the dating cannot set.
+    QThread::msleep(kStillWritingMs + 50);
     NoLease noLease;
     for (auto _ : state) {
         for (const QString& path : paths)

@@ -1,6 +1,7 @@
 #include "platform/core/file_ops.h"
 
 #include "platform/core/file_in_use.h"
+#include "platform/core/file_system_clock.h"
 #include "platform/core/folder_answer.h"
 #include "platform/core/folder_index.h"
 #include "platform/core/paths.h"
@@ -129,19 +130,42 @@ bool SameInode(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// True when the path is still the file seen before, with the same size and
-// modification time.
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// True when the path is still the file seen before, with the same size,
+// modification and change time (a writer that sets its own stamps shows in
+// the change time).
 bool Unchanged(const QString& path, const struct stat& before) {
     struct stat now;
     return ::lstat(Native(path).constData(), &now) == 0 && SameInode(now, before) &&
-           now.st_size == before.st_size && now.st_mtim.tv_sec == before.st_mtim.tv_sec &&
-           now.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
+           now.st_size == before.st_size && SameTime(now.st_mtim, before.st_mtim) &&
+           SameTime(now.st_ctim, before.st_ctim);
+}
+
+// A rename of the program's own sets the file's change time: the age rule
+// is told it was no write.
+int RenameOwnFile(const QString& from, const QString& to, bool replace) {
+    struct stat before;
+    const bool seen = ::lstat(Native(from).constData(), &before) == 0;
+    const int result = Rename(from, to, replace);
+    if (result == 0 && seen) NoteOwnChange(to, before, before);
+    return result;
 }
 
 struct TempCopy {
     QString path;
     struct stat source; // the source as the copy began
+    struct stat made;   // the copy as it was left
 };
+
+// A copy carries its source's age while the source is as the copy began:
+// nothing of it is new but its times. Noted on the temp before its rename
+// into place, which keeps the note (RenameOwnFile).
+void NoteCopy(const QString& from, const TempCopy& copy) {
+    if (Unchanged(from, copy.source)) NoteOwnChange(copy.path, copy.made, copy.source);
+}
 
 // Copies the source into a new dot-temp file beside the target; false on
 // failure (nothing left behind).
@@ -181,6 +205,7 @@ bool CopyToTemp(const QString& from, const QString& to, TempCopy& copy,
         ok = ::futimens(out, times) == 0;
     }
     if (ok && ::fsync(out) != 0) ok = false;
+    if (ok && ::fstat(out, &copy.made) != 0) ok = false;
     ::close(in);
     if (::close(out) != 0) ok = false;
     if (!ok) {
@@ -192,6 +217,9 @@ bool CopyToTemp(const QString& from, const QString& to, TempCopy& copy,
 }
 
 MoveResult Move(const QString& from, const QString& to, bool replace) {
+    // A folder whose question is held would hold the move too.
+    if (FolderAnswer::Stuck(FolderOf(from)) || FolderAnswer::Stuck(FolderOf(to)))
+        return MoveResult::Failed;
     struct stat st;
     if (::lstat(Native(from).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return MoveResult::SourceMissing;
@@ -206,7 +234,7 @@ MoveResult Move(const QString& from, const QString& to, bool replace) {
     if (!variant.isEmpty() && !sameFile && (!replace || variant != NameOf(to)))
         return MoveResult::TargetExists;
 
-    if (Rename(from, to, replace) == 0) return MoveResult::Ok;
+    if (RenameOwnFile(from, to, replace) == 0) return MoveResult::Ok;
     if (errno == EEXIST) return MoveResult::TargetExists;
     if (errno != EXDEV) return MoveResult::Failed;
 
@@ -219,7 +247,8 @@ MoveResult Move(const QString& from, const QString& to, bool replace) {
         Unlink(copy.path);
         return MoveResult::Failed;
     }
-    if (Rename(copy.path, to, replace) != 0) {
+    NoteCopy(from, copy);
+    if (RenameOwnFile(copy.path, to, replace) != 0) {
         const int err = errno;
         Unlink(copy.path);
         return err == EEXIST ? MoveResult::TargetExists : MoveResult::Failed;
@@ -345,6 +374,7 @@ void FileOps::ChangeListedNames(QStringList& names, const QSet<QString>& gone, Q
 }
 
 QStringList FileOps::ListFolders(const QString& folder) {
+    if (FolderAnswer::Stuck(folder)) return {};
     QStringList names =
         QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
     names.removeIf([](const QString& n) { return n.startsWith(QLatin1Char('.')); });
@@ -453,6 +483,7 @@ MoveOutcome FileOps::CopyKeepingBoth(const QString& from, const QString& to,
     if (!IsFile(from)) return {MoveResult::SourceMissing, QString()};
     TempCopy copy;
     if (!CopyToTemp(from, to, copy)) return {MoveResult::Failed, QString()};
+    NoteCopy(from, copy);
     const MoveOutcome outcome = MoveKeepingBoth(copy.path, to, numbered);
     if (outcome.result != MoveResult::Ok) Unlink(copy.path);
     return outcome;
@@ -463,7 +494,8 @@ MoveResult FileOps::CopyNoReplace(const QString& from, const QString& to, CopyTi
     if (ExistsAnyCase(to)) return MoveResult::TargetExists;
     TempCopy copy;
     if (!CopyToTemp(from, to, copy, time)) return MoveResult::Failed;
-    if (Rename(copy.path, to, false) != 0) {
+    NoteCopy(from, copy);
+    if (RenameOwnFile(copy.path, to, false) != 0) {
         const int err = errno;
         Unlink(copy.path);
         return err == EEXIST ? MoveResult::TargetExists : MoveResult::Failed;
@@ -478,7 +510,8 @@ MoveResult FileOps::CopyReplacing(const QString& from, const QString& to, CopyTi
         return MoveResult::TargetExists;
     TempCopy copy;
     if (!CopyToTemp(from, to, copy, time)) return MoveResult::Failed;
-    if (Rename(copy.path, to, true) != 0) {
+    NoteCopy(from, copy);
+    if (RenameOwnFile(copy.path, to, true) != 0) {
         Unlink(copy.path);
         return MoveResult::Failed;
     }

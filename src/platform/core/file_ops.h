@@ -60,7 +60,9 @@ class FileOps {
     // since: the names gone are taken out and the names added put where a
     // new listing would put them (a name already there is not added twice).
     static void ChangeListedNames(QStringList& names, const QSet<QString>& gone, QStringList added);
-    // Names of the sub-folders of a folder (no links, no dot-folders), sorted.
+    // Names of the sub-folders of a folder (no links, no dot-folders), sorted;
+    // none for a folder whose share holds a question unanswered
+    // (FolderAnswer::Stuck), without touching it.
     static QStringList ListFolders(const QString& folder);
     static bool MatchesPattern(const QString& name, const QString& pattern);
     // True when the name ends with "." + ext in any letter case.
@@ -83,7 +85,8 @@ class FileOps {
     // copies to a dot-temp file in the target folder, syncs, renames it into
     // place and deletes the source, but only when the source did not change
     // during the copy (a writer that paused); otherwise the copy goes again
-    // and the move fails.
+    // and the move fails. A move from or into a folder whose share holds a
+    // question unanswered (FolderAnswer::Stuck) fails untouched.
     static MoveResult MoveNoReplace(const QString& from, const QString& to);
     // Renames a folder with everything in it; never replaces anything (a name
     // differing only in case counts as existing). Only within one file system:

@@ -15,13 +15,33 @@ bool IsThisComputersFileSystem(int fd);
 // Whether the file open at `fd` (its path and status given) was changed in
 // the last 2 seconds, or is stamped up to a minute ahead, by the clock of the
 // file system that stamped it: this computer's own, or a share's, whose
-// server may run behind or ahead of ours by seconds or minutes. A share's
-// clock is read from a stamp it has just set for us: a dot-temp made and
-// removed in the file's folder, at most once every 10 seconds a folder. Where
-// no stamp can be made (a folder this user may not write), a file counts as
-// settled only once two looks of ours at least 2 seconds apart saw the same
-// size and times.
+// server may run behind or ahead of ours by seconds or minutes. The change
+// time counts, which the file system sets at every write and every change of
+// the file's stamps and no writer can set; the modification time, which any
+// writer may set, counts too where it says later. A share's clock is read
+// from a stamp it has just set for us: a dot-temp made and removed in the
+// file's folder, at most once every 10 seconds a folder. Where no stamp can
+// be made (a folder this user may not write), or one made could not be
+// removed (it is not made there again), a file counts as settled only once
+// two looks of ours at least 2 seconds apart saw the same size and times.
 bool ChangedLately(int fd, const QString& path, const struct stat& st);
+
+// The times of that rule: how long a change keeps a file young, how far
+// ahead a stamp still counts as one, and how long a share's clock read from
+// a stamp is kept.
+inline constexpr int kStillWritingMs = 2000;
+inline constexpr int kStampedAheadMs = 60000;
+inline constexpr int kShareClockLifeMs = 10000;
+
+// This program has just renamed, moved, copied or re-moded the file at
+// `path` without writing into it: `left` is the file as the program left it
+// (its size and modification time then), `carries` the file whose age it
+// keeps (the same file before a rename, the source of a copy). While the
+// file stays exactly as that change left it (size, modification and change
+// times), the age rule reads the times of `carries`, so that the program's
+// own change, which sets the change time, does not hold the file; any later
+// change, by anyone, shows in its times and ends this.
+void NoteOwnChange(const QString& path, const struct stat& left, const struct stat& carries);
 
 // For tests and benchmarks: the stamps made so far, and forgetting every
 // clock and look kept.

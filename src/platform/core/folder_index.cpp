@@ -27,7 +27,7 @@ namespace velmora {
 
 namespace {
 
-constexpr qint64 kYoungNs = 2'000'000'000; // a FAT share's time steps are 2 s
+constexpr qint64 kYoungNs = FolderIndex::kShareTrustMs * 1'000'000;
 constexpr size_t kFoldersKept = 8;
 constexpr uint32_t kWatched = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
                               IN_MOVE_SELF | IN_ONLYDIR;

@@ -52,6 +52,10 @@ class FolderIndex {
         Side from_, to_;
     };
 
+    // How long a share's listing is trusted, and how long its stamp must
+    // have stood before it for longer trust (a FAT share's time steps).
+    static constexpr qint64 kShareTrustMs = 2000;
+
     // For tests and benchmarks: the whole listings made so far, and forgetting
     // everything kept.
     static long Listings();

@@ -37,11 +37,7 @@ namespace {
 // A reading of the table begun this long ago is followed by a new one, read
 // a step at a time between the interface's events.
 constexpr long long kReadAgainNs = 1'000'000'000;
-// A reading begun longer ago than this is not used: the file is asked after
-// a whole new reading. Less than the age rule's 2 s, so that a writer that
-// opened a file after the reading began and has written is caught by the
-// age rule meanwhile.
-constexpr long long kReadingLifeNs = 1'500'000'000;
+constexpr long long kReadingLifeNs = kOpenWritersReadingLifeMs * 1'000'000LL;
 // The longest step of a reading made at once.
 constexpr long long kStepNs = 5'000'000;
 // Readings go on in the background this long after the last question the

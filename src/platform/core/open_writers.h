@@ -25,6 +25,12 @@ namespace velmora {
 // seen here.
 bool IsOpenForWritingElsewhere(int fd, const struct stat& st, bool askLease);
 
+// A reading of the open files begun longer ago than this answers no more:
+// the file is asked after a whole new reading. Less than the age rule's
+// kStillWritingMs, so that a writer that opened a file after the reading
+// began and has written is caught by the age rule meanwhile.
+inline constexpr int kOpenWritersReadingLifeMs = 1500;
+
 // Begins a reading of the open files of the other processes, while they
 // are needed (they answered a question of this program within the last
 // minute), unless one less than a second old is there: read a step at a

@@ -452,7 +452,22 @@ void AvailableRefresh::RearmAnnouncement(bool newBaseline) {
 
 void AvailableRefresh::tmrWorkWaitingAlert_Timer() {
     if (ending_) return;
+    if (SourceAnswersAgain()) {
+        // Nothing else lists the folder before a Refresh: the tick presses
+        // it, whether or not new work is announced.
+        cmdUpdateFileList_Click();
+        return;
+    }
     announcement_->tmrWorkWaitingAlert_Timer();
+}
+
+bool AvailableRefresh::SourceAnswersAgain() const {
+    const RunState& s = state_;
+    if (!list_.LastBuildGotNoAnswer() || running_ || s.ListRefreshInProgress || s.JobStarted ||
+        s.JobActionBusy || s.Pausing || announcementWindow_->OtherViewShown() ||
+        announcementWindow_->SettingsDialogVisible())
+        return false;
+    return FolderAnswer::Answers(s.ActiveSourceFolder);
 }
 
 QString AvailableRefresh::ConnectCaption() const {

@@ -95,6 +95,9 @@ class AvailableRefresh : public RoutingViewState, public ConversionFailureHandle
     class Announcement;
 
     void ResetPlayerPanel();
+    // The list was last built while its source did not answer, nothing
+    // keeps a refresh from running now, and the source answers.
+    bool SourceAnswersAgain() const;
     // The three control groups locked around the sweep.
     void SetViewControlsShown(bool shown);
     void SetMenusAndAdjustersEnabled(bool on);

@@ -30,6 +30,7 @@ AvailableBuildEnd AvailableWorkList::RefreshAvailableWorkList() {
     AvailableWorkListBuild build(n.state, n.filter, n.database, n.dialogs, n.feedback, *this,
                                  n.clock, hooks_.steps);
     const AvailableBuildEnd end = build.RefreshAvailableWorkList();
+    lastBuildGotNoAnswer_ = build.FolderDidNotAnswer();
     OfferedActionsFollowTheList();
     return end;
 }

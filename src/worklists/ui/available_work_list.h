@@ -49,6 +49,9 @@ class AvailableWorkList : public ShownWorkList<AvailableListView> {
     // Both leave Play and Complete off where the current dictation is no
     // longer listed (see OfferedActionsFollowTheList).
     AvailableBuildEnd RefreshAvailableWorkList();
+    // The last build found its folder silent (a share that did not answer):
+    // the list does not show what the folder holds.
+    bool LastBuildGotNoAnswer() const { return lastBuildGotNoAnswer_; }
 
     // Takes the selected row (AvailableSelectedIndex, from 1) out of the
     // list and its length out of the total, clears the open dictation's
@@ -66,6 +69,7 @@ class AvailableWorkList : public ShownWorkList<AvailableListView> {
 
     AvailableListControls controls_;
     AvailableListHooks hooks_;
+    bool lastBuildGotNoAnswer_ = false;
 };
 
 } // namespace velmora

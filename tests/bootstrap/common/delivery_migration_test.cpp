@@ -74,6 +74,32 @@ TEST_F(DeliveryMigration, AMigrationAgainStartsFromTheDeliveryAsItArrived) {
     EXPECT_TRUE(Beside().isEmpty());
 }
 
+// A swap that was refused leaves the record and the delivery kept with it;
+// another delivery then put in the first one's place is not that migration's
+// result: it is migrated from itself and kept as it arrived, never
+// overwritten with a migration of the first.
+TEST_F(DeliveryMigration, ADeliveryReplacedAfterARefusedSwapIsMigratedFromItself) {
+    Sql(live, "UPDATE ImportAuthors SET AuthorLastName = 'Live' || NumericSorter");
+    Sql(upgrade, "UPDATE RevisionInfo SET Revision = 'Revision: 5.0'");
+    ASSERT_TRUE(MigrateDelivery(paths, upgrade, false).ok);
+    ASSERT_TRUE(QFile::remove(upgrade));
+    test::MakeSettingsFile(upgrade);
+    Sql(upgrade, "UPDATE RevisionInfo SET Revision = 'Revision: 5.1'");
+    const QByteArray second = test::ReadAll(upgrade);
+
+    ASSERT_TRUE(MigrateDelivery(paths, upgrade, false).ok);
+
+    EXPECT_EQ(Sql(upgrade, "SELECT Revision FROM RevisionInfo").toString().toStdString(),
+              "Revision: 5.1");
+    EXPECT_EQ(Author(4), "Live4");
+    EXPECT_TRUE(test::ReadAll(MigrationRecord::OriginalPathIn(paths.InstallFolder())) == second)
+        << "the delivery kept is not the one put in place last";
+    const std::optional<MigrationRecord> record = MigrationRecord::Read(paths.InstallFolder());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->made.size(), 1);
+    EXPECT_EQ(record->LiveWhenMade(upgrade), FileIdentity::Of(live));
+}
+
 // A delivery that is a copy of the live file ("2") is copied again: what the
 // office changed since is in it, also outside the tables the migration
 // carries.

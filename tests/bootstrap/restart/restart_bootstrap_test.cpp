@@ -7,10 +7,8 @@
 #include "support/fault_injection.h"
 #include "support/launching_shell.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <functional>
 
@@ -500,15 +498,6 @@ class RefusingShell : public test::LaunchingShell {
     bool refuseFirst = false;
 };
 
-// Whether a program runs in the folder (its working folder): what the
-// bootstrap started, and what those started in turn.
-bool SomethingRunsIn(const QString& folder) {
-    const QStringList pids = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& pid : pids)
-        if (QFile::symLinkTarget("/proc/" + pid + "/cwd") == folder) return true;
-    return false;
-}
-
 // The new program is started once all is in place, and the upgrade is kept
 // only once it has shown that it runs here: its window showed and stayed the
 // settled time, or the user closed it and it ended with success. A held lock,
@@ -603,10 +592,7 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
         EXPECT_EQ(test::StartedWith(paths.MainProgram(), 30000), "1");
         // Nothing of the group tried is left running, and what runs in the
         // end (the old program, or the new one started again) ends.
-        QDeadlineTimer settle(30000);
-        while (SomethingRunsIn(Folder()) && !settle.hasExpired())
-            QThread::msleep(20);
-        EXPECT_FALSE(SomethingRunsIn(Folder()));
+        EXPECT_TRUE(test::ProgramsOfTheDriveEnded(drive.Root(), 30000));
         // Nothing is half-done.
         EXPECT_EQ(Get("Temp/Velmora before upgrade 03 08 2015 20 14 06"), old);
         EXPECT_FALSE(Has("Upgrade"));

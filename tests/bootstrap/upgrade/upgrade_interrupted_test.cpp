@@ -118,15 +118,12 @@ class InterruptedUpgrade : public ::testing::Test {
         return ended == 1;
     }
 
-    // Waits (bounded) until the bootstraps are killed or have started the
-    // main program; true when they were killed.
+    // Waits (bounded) until the bootstraps, and whatever they started, have
+    // ended; true when they were killed, false when they started the main
+    // program.
     bool WaitForTheBootstraps() {
-        const QString started = Path("Velmora.started");
-        QDeadlineTimer deadline(120000);
-        while (!QFile::exists(killed) && !QFile::exists(started) && !deadline.hasExpired())
-            QThread::msleep(20);
-        QThread::msleep(100);
-        EXPECT_TRUE(QFile::exists(killed) || QFile::exists(started)) << Terminal();
+        EXPECT_TRUE(ProgramsOfTheDriveEnded(drive->Root())) << Terminal();
+        EXPECT_TRUE(QFile::exists(killed) || QFile::exists(Path("Velmora.started"))) << Terminal();
         return QFile::exists(killed);
     }
 
@@ -234,8 +231,7 @@ QStringList InterruptedUpgrade::EveryStep(const QByteArray& delivered, bool runs
         const QString where = QString::fromUtf8(ReadAll(killed)).trimmed();
         const std::string round = where.toStdString() + "\n" + Terminal();
         QFile::remove(killed);
-        // Whatever the program tried noted meanwhile is not this start's.
-        QThread::msleep(300);
+        // Whatever the program tried noted is not this start's.
         QFile::remove(Path("Velmora.started"));
 
         // The next start, as the office would make it; a question is

@@ -19,9 +19,13 @@
 #include <atomic>
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <unistd.h>
+#include <vector>
 
 #include "support/temp_drive.h"
 
@@ -85,6 +89,17 @@ void WriteRawFile(const QByteArray& path) {
     const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0) << path.toStdString();
     ::close(fd);
+}
+
+// The names in a folder, "." and ".." left out.
+int NamesIn(const QString& dir) {
+    DIR* listing = ::opendir(QFile::encodeName(dir).constData());
+    if (!listing) return -1;
+    int count = 0;
+    while (const dirent* entry = ::readdir(listing))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) ++count;
+    ::closedir(listing);
+    return count;
 }
 
 // Another workstation's change, made by another process.
@@ -264,7 +279,7 @@ TEST_F(CaseRuleTest, ABatchOfMovesReadsTheTargetFolderOnce) {
     }
     // A folder whose last change is younger than two seconds is read again
     // once two seconds have passed (a change in the same tick of the clock).
-    EXPECT_LE(FolderIndex::Listings() - before, 1 + timer.elapsed() / 2000);
+    EXPECT_LE(FolderIndex::Listings() - before, 1 + timer.elapsed() / FolderIndex::kShareTrustMs);
     EXPECT_EQ(FileOps::FindCaseVariant(dir, "renamed29.WAV"), "Renamed29.wav");
     EXPECT_EQ(FileOps::FindCaseVariant(dir, "new29.wav"), QString());
     EXPECT_EQ(FileOps::FindCaseVariant(dir, "renamed29.AUX"), "Renamed29.aux");
@@ -392,7 +407,7 @@ TEST_F(CaseRuleTest, AChangeInTheSameClockStepAsTheListingIsSeenWithinTwoSeconds
         if (!place.share)
             EXPECT_EQ(FileOps::FindCaseVariant(dir, "abc.wav"), "ABC.WAV") << place.what;
     }
-    QThread::msleep(quint64(qMax<qint64>(0, 2100 - sinceListing.elapsed())));
+    QThread::msleep(quint64(qMax<qint64>(0, FolderIndex::kShareTrustMs - sinceListing.elapsed())));
     for (const auto& [place, dir] : folders)
         EXPECT_EQ(FileOps::FindCaseVariant(dir, "abc.wav"), "ABC.WAV") << place.what;
 
@@ -401,7 +416,7 @@ TEST_F(CaseRuleTest, AChangeInTheSameClockStepAsTheListingIsSeenWithinTwoSeconds
     // clock, is trusted from then on.
     ASSERT_EQ(FileOps::WriteNewFile(still + "/ours.txt", "o"), FileOps::NewFile::Written);
     EXPECT_EQ(FileOps::FindCaseVariant(still, "abc.wav"), QString());
-    QThread::msleep(quint64(qMax<qint64>(0, 4400 - sinceListing.elapsed())));
+    QThread::msleep(FolderIndex::kShareTrustMs);
     EXPECT_EQ(FileOps::FindCaseVariant(still, "abc.wav"), QString());
     const long before = FolderIndex::Listings();
     EXPECT_EQ(FileOps::FindCaseVariant(still, "abc.wav"), QString());
@@ -508,36 +523,62 @@ TEST_F(CaseRuleTest, OtherNamesReadingTheSameCountOnlyOtherBytes) {
     }
 }
 
-// A share that leaves a folder's time alone when files are added: its
-// stamp witnesses nothing, whether our own change into it showed that or no
-// change of ours has tried it yet. Another program's case variant made
-// there is seen within two seconds, however long the folder's stamp has
-// stood still, and the next move keeps both names apart.
-TEST_F(CaseRuleTest, AShareFolderWhoseTimeNeverMovesIsReadAgainAfterTwoSeconds) {
-    for (const bool ownChange : {false, true}) {
-        SCOPED_TRACE(ownChange ? "our own change did not move it" : "no change of ours yet");
-        const QString dir = drive.Path(ownChange ? "still-after-ours" : "still");
+// A share that leaves a folder's time alone when files are added, always or
+// only sometimes: its stamp witnesses nothing, whether no change of ours has
+// tried it yet, our own change showed that, or it moved with one change of
+// ours and stood still with another, in either order. Another program's case
+// variant made there is seen within two seconds, however long the folder's
+// stamp has stood still, and the next move keeps both names apart.
+TEST_F(CaseRuleTest, AShareFolderWhoseTimeDoesNotAlwaysMoveIsReadAgainAfterTwoSeconds) {
+    const struct {
+        const char* what;
+        std::vector<bool> ours; // our changes in turn, each moving the folder's time or not
+    } cases[] = {
+        {"no change of ours yet", {}},
+        {"our own change did not move it", {false}},
+        {"it moved with our change, then stood still with the next", {true, false}},
+        {"it stood still with our change, then moved with the next", {false, true}},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dir = drive.Path(QStringLiteral("still%1").arg(row++));
         const QString src = drive.Path("src");
         for (int i = 0; i < 5; ++i)
             WriteOldFile(dir + QStringLiteral("/other%1.wav").arg(i));
         WriteOldFile(src + "/abc.wav", "ours");
-        struct stat frozen;
-        ASSERT_EQ(::lstat(QFile::encodeName(dir).constData(), &frozen), 0);
-        velmora::test::SetStatFault([dir, frozen](const QString& path, struct stat& st) {
+        // The server's stamp: its times never move, its size moves with the
+        // folder's names only while `moves` is set.
+        struct Stamp {
+            struct stat held {};
+            bool moves = false;
+        };
+        const auto stamp = std::make_shared<Stamp>();
+        ASSERT_EQ(::lstat(QFile::encodeName(dir).constData(), &stamp->held), 0);
+        velmora::test::SetStatFault([dir, stamp](const QString& path, struct stat& st) {
             if (QDir::cleanPath(path) != dir) return;
-            st.st_size = frozen.st_size;
-            st.st_mtim = frozen.st_mtim;
-            st.st_ctim = frozen.st_ctim;
+            st.st_size = stamp->moves ? NamesIn(dir) : stamp->held.st_size;
+            st.st_mtim = stamp->held.st_mtim;
+            st.st_ctim = stamp->held.st_ctim;
         });
         velmora::test::SetFileSystemTypeFault(velmora::test::OnAShare(dir));
-        if (ownChange)
-            ASSERT_EQ(FileOps::WriteNewFile(dir + "/ours.txt", "o"), FileOps::NewFile::Written);
-        // Read, and read again once its stamp had stood two seconds.
+        const auto moving = [&](bool moves) {
+            if (stamp->moves && !moves) stamp->held.st_size = NamesIn(dir);
+            stamp->moves = moves;
+        };
+        for (size_t i = 0; i < c.ours.size(); ++i) {
+            moving(c.ours[i]);
+            ASSERT_EQ(FileOps::WriteNewFile(dir + QStringLiteral("/ours%1.txt").arg(i), "o"),
+                      FileOps::NewFile::Written);
+        }
+        moving(false);
+        // Read, and read again once its stamp had stood long enough to be
+        // trusted where it moves with every change.
         EXPECT_EQ(FileOps::FindCaseVariant(dir, "abc.wav"), QString());
-        QThread::msleep(2100);
+        QThread::msleep(FolderIndex::kShareTrustMs);
         EXPECT_EQ(FileOps::FindCaseVariant(dir, "abc.wav"), QString());
         ByAnotherProcess(QStringLiteral("printf other > \"$0\""), dir + "/ABC.WAV");
-        QThread::msleep(2100);
+        QThread::msleep(FolderIndex::kShareTrustMs);
         EXPECT_EQ(FileOps::FindCaseVariant(dir, "abc.wav"), "ABC.WAV");
         EXPECT_EQ(FileOps::MoveNoReplace(src + "/abc.wav", dir + "/abc.wav"),
                   MoveResult::TargetExists);

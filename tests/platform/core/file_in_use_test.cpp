@@ -24,6 +24,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "platform/core/file_ops.h"
+#include "platform/core/file_system_clock.h"
+#include "platform/core/open_writers.h"
 #include "platform/core/shell.h"
 #include "support/dropped_capabilities.h"
 #include "support/fault_injection.h"
@@ -33,6 +36,8 @@ using velmora::FileHold;
 using velmora::IsFileInUse;
 using velmora::IsHeldForMove;
 using velmora::IsLockedForMove;
+using velmora::kOpenWritersReadingLifeMs;
+using velmora::kStillWritingMs;
 using velmora::test::ChildHold;
 using velmora::test::ChildWriter;
 using velmora::test::DateFile;
@@ -77,9 +82,9 @@ class ChildReader {
     bool open_ = false;
 };
 
-// Where no lease answers, the open files are read at most once a second: a
-// writer that has just opened and written nothing yet is seen a little
-// later.
+// Where no lease answers, the open files answer from a reading that may have
+// begun before a writer opened: one that has just opened and written nothing
+// yet is seen a little later.
 bool BecomesTrue(const std::function<bool()>& test) {
     QElapsedTimer timer;
     timer.start();
@@ -106,6 +111,8 @@ const LeaseRow kLeaseRows[] = {{Lease::Taken, "own file, a lease answers"},
 std::unique_ptr<DroppedCapabilities> ApplyLease(Lease lease, const QString& path) {
     if (lease == Lease::Taken) return nullptr;
     EXPECT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    // The owner stands for one the file had from the start.
+    velmora::test::AwaitSettledWhenOpened(path);
     auto dropped = std::make_unique<DroppedCapabilities>(std::initializer_list<int>{CAP_LEASE});
     EXPECT_TRUE(dropped->Dropped() || ::geteuid() != 0);
     return dropped;
@@ -314,6 +321,7 @@ TEST(FileInUse, AWriterOnAShareWhoseClockIsBehindIsTakenAtEveryLook) {
             velmora::test::SetStatFault(velmora::test::StampsBehind(share, row.behindMs));
             if (row.table == Table::ReadJustBefore) {
                 EXPECT_EQ(::chown(QFile::encodeName(other).constData(), 65534, 65534), 0);
+                velmora::test::AwaitSettledWhenOpened(other);
                 DroppedCapabilities noLease({CAP_LEASE});
                 EXPECT_FALSE(IsFileInUse(other, kStandard));
             }
@@ -330,7 +338,7 @@ TEST(FileInUse, AWriterOnAShareWhoseClockIsBehindIsTakenAtEveryLook) {
                 QElapsedTimer writing;
                 writing.start();
                 int looks = 0;
-                while (writing.elapsed() < 1500) {
+                while (writing.elapsed() < kOpenWritersReadingLifeMs) {
                     ASSERT_TRUE(writer.Write(Pattern(4000)));
                     EXPECT_TRUE(IsFileInUse(f, kStandard)) << "look " << looks;
                     EXPECT_TRUE(IsHeldForMove(f)) << "look " << looks;
@@ -338,18 +346,177 @@ TEST(FileInUse, AWriterOnAShareWhoseClockIsBehindIsTakenAtEveryLook) {
                     QThread::msleep(150);
                 }
             }
-            DateFile(f, 10000);
+            // Free once settled by the share's clock, which is read a little
+            // behind (a file counts as new a little longer, never less), or
+            // by two looks 2 s apart that saw it unchanged.
             if (!row.folderWritable) {
-                // Two looks 2 s apart that saw the file unchanged.
                 EXPECT_TRUE(IsFileInUse(f, kStandard));
-                QThread::msleep(2100);
             }
-            EXPECT_FALSE(IsFileInUse(f, kStandard));
+            EXPECT_TRUE(BecomesTrue([&] { return !IsFileInUse(f, kStandard); }));
             EXPECT_FALSE(IsHeldForMove(f));
             velmora::test::SetOpenFault(nullptr);
             velmora::test::SetStatFault(nullptr);
             velmora::test::SetFileSystemTypeFault(nullptr);
         }
+}
+
+// A recorder, a copy tool or a sync tool that keeps the recording's own
+// time sets the file's stamps itself after each burst: 5 s or 10 minutes
+// behind, or 10 minutes ahead. Whatever it sets, the file is taken at every
+// look while it writes, also where neither a lease nor the open files can
+// tell (another user's file; the open files read just before the writer
+// opened): the change time, set at every write and every stamp change and
+// by no writer, says it changed just now. Once it has closed and the change
+// time is as old as the rule asks, it is free.
+TEST(FileInUse, AWriterThatSetsItsOwnStampsIsTakenAtEveryLook) {
+    for (const LeaseRow& lease : kLeaseRows)
+        for (const qint64 aheadMs : {-5000LL, -600 * 1000LL, 600 * 1000LL}) {
+            SCOPED_TRACE(lease.name);
+            SCOPED_TRACE(testing::Message() << "stamps set " << aheadMs << " ms ahead");
+            TempDrive drive;
+            const QString f = drive.Path("rec.wav");
+            const QString other = drive.Path("elsewhere/other.wav");
+            WriteOldFile(other, Pattern(100));
+            EXPECT_EQ(::chown(QFile::encodeName(other).constData(), 65534, 65534), 0);
+            std::optional<DroppedCapabilities> noLease;
+            if (lease.lease == Lease::Refused) {
+                // Another user's file from the start, which the writer opens.
+                QFile made(f);
+                ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+                made.close();
+                EXPECT_EQ(::chown(QFile::encodeName(f).constData(), 65534, 65534), 0);
+                noLease.emplace(std::initializer_list<int>{CAP_LEASE});
+            }
+            {
+                DroppedCapabilities readsTheOpenFiles({CAP_LEASE});
+                IsFileInUse(other, kStandard); // the open files read now
+            }
+            {
+                ChildWriter writer(f, aheadMs);
+                ASSERT_TRUE(writer.IsOpen());
+                QElapsedTimer writing;
+                writing.start();
+                for (int look = 0; writing.elapsed() < 2 * velmora::kStillWritingMs; ++look) {
+                    ASSERT_TRUE(writer.Write(Pattern(4000)));
+                    EXPECT_TRUE(IsFileInUse(f, kStandard)) << "look " << look;
+                    EXPECT_TRUE(IsHeldForMove(f)) << "look " << look;
+                    QThread::msleep(150);
+                }
+                ASSERT_TRUE(writer.Close());
+            }
+            QThread::msleep(velmora::kStillWritingMs);
+            EXPECT_FALSE(IsFileInUse(f, kStandard));
+            EXPECT_FALSE(IsHeldForMove(f));
+        }
+}
+
+// A rename, move or copy of the program's own sets the file's change time,
+// but writes nothing into it: the file keeps the age it had, so the list
+// built right after a Save or a move lists it. A change by anyone after the
+// program's (a write, stamps set back) shows in the change time and holds
+// the file again.
+TEST(FileInUse, TheProgramsOwnMovesDoNotHoldAFileAChangeAfterThemDoes) {
+    using velmora::FileOps;
+    using velmora::MoveResult;
+    const struct {
+        const char* what;
+        std::function<bool(const QString& from, const QString& to)> move;
+    } moves[] = {
+        {"renamed",
+         [](const QString& from, const QString& to) {
+             return FileOps::MoveNoReplace(from, to) == MoveResult::Ok;
+         }},
+        {"renamed twice",
+         [](const QString& from, const QString& to) {
+             return FileOps::MoveNoReplace(from, from + ".mid") == MoveResult::Ok &&
+                    FileOps::MoveNoReplace(from + ".mid", to) == MoveResult::Ok;
+         }},
+        {"moved across file systems",
+         [](const QString& from, const QString& to) {
+             int calls = 0;
+             velmora::test::SetRenameFault(
+                 [&](const QString&, const QString&) { return ++calls == 1 ? EXDEV : 0; });
+             const bool moved = FileOps::MoveNoReplace(from, to) == MoveResult::Ok;
+             velmora::test::SetRenameFault(nullptr);
+             return moved && calls == 2;
+         }},
+        {"copied with its time",
+         [](const QString& from, const QString& to) {
+             return FileOps::CopyNoReplace(from, to, velmora::CopyTime::Source) == MoveResult::Ok;
+         }},
+        {"copied",
+         [](const QString& from, const QString& to) {
+             return FileOps::CopyKeepingBoth(from, to).result == MoveResult::Ok;
+         }},
+    };
+    enum class After { Nothing, Written, StampsSetBack };
+    const struct {
+        After after;
+        bool taken;
+    } afters[] = {{After::Nothing, false}, {After::Written, true}, {After::StampsSetBack, true}};
+    // Every file settled first, with one wait.
+    TempDrive drive;
+    std::vector<QString> sources;
+    for (size_t m = 0; m < std::size(moves); ++m)
+        for (size_t a = 0; a < std::size(afters); ++a) {
+            sources.push_back(drive.Path(QStringLiteral("from/%1-%2.wav").arg(m).arg(a)));
+            WriteOldFile(sources.back(), Pattern(1000));
+        }
+    QDir().mkpath(drive.Path("to"));
+    QThread::msleep(velmora::kStillWritingMs);
+    size_t next = 0;
+    for (const auto& move : moves)
+        for (const auto& after : afters) {
+            SCOPED_TRACE(move.what);
+            SCOPED_TRACE(int(after.after));
+            const QString from = sources[next++];
+            const QString to = drive.Path("to/") + QFileInfo(from).fileName();
+            ASSERT_TRUE(move.move(from, to));
+            if (after.after == After::Written) {
+                QFile outside(to);
+                ASSERT_TRUE(outside.open(QIODevice::Append));
+                outside.write("x");
+            } else if (after.after == After::StampsSetBack) {
+                // Set as another program sets them (not the tests' dating,
+                // which waits for the age rule at the next look).
+                const struct timespec back[2] = {{1000000000, 0}, {1000000000, 0}};
+                ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(to).constData(), back, 0), 0);
+            }
+            EXPECT_EQ(IsFileInUse(to, kStandard), after.taken);
+            EXPECT_EQ(IsHeldForMove(to), after.taken);
+        }
+}
+
+// A share that lets files be made but not removed: the clock's dot-temp
+// made there stays, and no other is made in that folder, however long the
+// program runs; the folder's clock is then taken from two looks 2 s apart,
+// as where none can be made.
+TEST(FileInUse, AShareThatRefusesDeletesGetsNoSecondClockTemp) {
+    TempDrive drive;
+    const QString share = drive.Path("share");
+    const QString f = share + "/settled.wav";
+    WriteOldFile(f, Pattern(100));
+    QThread::msleep(velmora::kStillWritingMs);
+    velmora::test::SetFileSystemTypeFault(velmora::test::OnAShare(share));
+    velmora::test::SetDeleteFault([&](const QString& path) {
+        return path.startsWith(share + "/.velmora-clock.vtmp-") ? EPERM : 0;
+    });
+    const auto clockTemps = [&] {
+        return QDir(share).entryList({".velmora-clock.vtmp-*"}, QDir::Files | QDir::Hidden).size();
+    };
+    const long probes = velmora::FileSystemClockProbes();
+    EXPECT_TRUE(IsFileInUse(f, kStandard)); // the first of two looks
+    EXPECT_EQ(clockTemps(), 1);
+    QThread::msleep(velmora::kStillWritingMs);
+    EXPECT_FALSE(IsFileInUse(f, kStandard));
+    // The folder's clock is asked again after its life: no temp is made.
+    QThread::msleep(velmora::kShareClockLifeMs);
+    EXPECT_FALSE(IsFileInUse(f, kStandard));
+    EXPECT_FALSE(IsHeldForMove(f));
+    EXPECT_EQ(clockTemps(), 1);
+    EXPECT_EQ(velmora::FileSystemClockProbes(), probes + 1);
+    velmora::test::SetDeleteFault(nullptr);
+    velmora::test::SetFileSystemTypeFault(nullptr);
 }
 
 // A file on a share costs a round trip for every open: the in-use test of
@@ -496,56 +663,65 @@ TEST(FileInUse, ThisProgramsOwnWriterIsNoOtherProgram) {
     }
 }
 
-// The age is measured to the nanosecond and the bound is 2 s: a file
-// stamped at x.95 s and looked at at x+2.1 s is 1.15 s old; 1.5 s is still
-// being written, 2.5 s is settled. A row counts only when the look ended
-// within 1.9 s of the stamp (a slow machine tries again).
+// The age is measured to the nanosecond against the bound (2 s): a file
+// changed at x.95 s and looked at early in second x+2 is about 1.2 s old,
+// still being written; so is one half a second short of the bound; one half
+// a second past it is settled. The change time is the kernel's, so the
+// changes are made at those moments. A row counts only when the look ended
+// a tenth of a second short of the bound (a slow machine tries again).
 TEST(FileInUse, TheAgeRuleNearItsBound) {
     TempDrive drive;
     const QString f = drive.Path("age.wav");
-    WriteOldFile(f);
-    const QByteArray native = QFile::encodeName(f);
+    constexpr qint64 kBoundNs = velmora::kStillWritingMs * 1000000LL;
+    constexpr qint64 kHalfSecondNs = 500000000;
+    constexpr qint64 kSecondNs = 1000000000;
     auto nowNs = [] {
         struct timespec ts;
         ::clock_gettime(CLOCK_REALTIME, &ts);
-        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+        return qint64(ts.tv_sec) * kSecondNs + ts.tv_nsec;
     };
-    auto stamp = [&](qint64 ns) {
-        struct timespec times[2];
-        times[0].tv_sec = time_t(ns / 1000000000);
-        times[0].tv_nsec = long(ns % 1000000000);
-        times[1] = times[0];
-        ASSERT_EQ(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+    // A byte written, as another program would: returns when.
+    auto change = [&] {
+        QFile file(f);
+        EXPECT_TRUE(file.open(QIODevice::Append));
+        file.write("x");
+        file.close();
+        struct stat st;
+        EXPECT_EQ(::stat(QFile::encodeName(f).constData(), &st), 0);
+        return qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    };
+    auto sleepUntil = [&](qint64 ns) {
+        const qint64 rest = ns - nowNs();
+        if (rest > 0) QThread::usleep(quint64(rest / 1000));
     };
     const std::function<bool(const QString&)> tests[] = {
         [](const QString& p) { return IsFileInUse(p, kStandard); },
         [](const QString& p) { return IsHeldForMove(p); }};
     for (const auto& taken : tests) {
-        // x.95 s, looked at early in second x+2.
+        // x.95 s, looked at early in the second the bound's whole seconds later.
         bool tried = false;
         for (int attempt = 0; attempt < 10 && !tried; ++attempt) {
-            while (nowNs() % 1000000000 > 300000000)
-                QThread::msleep(20);
-            const qint64 start = nowNs();
-            const qint64 stamped = (start / 1000000000 - 2) * 1000000000 + 950000000;
-            stamp(stamped);
+            sleepUntil((nowNs() / 1000000000 + 1) * 1000000000 - 50000000);
+            const qint64 changed = change();
+            if (changed % 1000000000 < 900000000) continue;
+            sleepUntil(changed / 1000000000 * 1000000000 + kBoundNs + 50000000);
             const bool result = taken(f);
-            if (nowNs() - stamped >= 1900000000) continue;
+            if (nowNs() - changed >= kBoundNs - 100000000) continue;
             tried = true;
-            EXPECT_TRUE(result) << "stamped at x.95 s, looked at in x+2";
+            EXPECT_TRUE(result) << "changed at x.95 s, looked at in x+2";
         }
         EXPECT_TRUE(tried);
         tried = false;
         for (int attempt = 0; attempt < 10 && !tried; ++attempt) {
-            const qint64 stamped = nowNs() - 1500000000;
-            stamp(stamped);
+            const qint64 changed = change();
+            sleepUntil(changed + kBoundNs - kHalfSecondNs);
             const bool result = taken(f);
-            if (nowNs() - stamped >= 1900000000) continue;
+            if (nowNs() - changed >= kBoundNs - 100000000) continue;
             tried = true;
-            EXPECT_TRUE(result) << "1.5 s old";
+            EXPECT_TRUE(result) << "0.5 s short of the bound";
         }
         EXPECT_TRUE(tried);
-        stamp(nowNs() - 2500000000);
+        sleepUntil(change() + kBoundNs + kHalfSecondNs);
         EXPECT_FALSE(taken(f)) << "2.5 s old";
     }
 }
@@ -718,6 +894,7 @@ ino_t InodeOf(const QString& path) {
 QString OtherUsersFile(const QString& path) {
     WriteOldFile(path, Pattern(100));
     EXPECT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    velmora::test::AwaitSettledWhenOpened(path);
     return path;
 }
 
@@ -735,7 +912,8 @@ void ExpectHeldOnlyByItsOwnWriter(const QString& f, const QString& other,
         reading.emplace(f);
         ASSERT_TRUE(reading->IsOpen());
     }
-    QThread::msleep(1600);
+    // Every reading of the open files that answers now began after they opened.
+    QThread::msleep(kOpenWritersReadingLifeMs);
     for (int i = 0; i < looks; ++i) {
         EXPECT_FALSE(IsFileInUse(f, kStandard));
         EXPECT_FALSE(IsHeldForMove(f));

@@ -208,7 +208,7 @@ TEST(FtpWaitTest, EveryWaitIsBoundedAndEndsAtOnceWhenAsked) {
 // session's folder, never one of the log-in folder. A wait keeps the
 // connection from the idle limit with NOOP; a NOOP refused or met by a close
 // ends that for the wait (never the wait itself), so the next request logs in
-// again at most once.
+// again at most once, and a later wait keeps the new connection alive.
 TEST(FtpClosedConnectionTest, AClosedConnectionIsOpenedAgainOnceAndAWaitKeepsItAlive) {
     enum class Ask { Facts, Listing, Size, Delete, Pause, Download };
     struct Case {
@@ -220,7 +220,8 @@ TEST(FtpClosedConnectionTest, AClosedConnectionIsOpenedAgainOnceAndAWaitKeepsItA
         int logIns;            // in all, the first included
         QStringList refused{}; // commands the server refuses
         qint64 dropAfter = -1; // a download's bytes before the server goes
-        int noops = -1;        // NOOPs a wait sends; below 0: two or more
+        int noops = -1;        // NOOPs the waits send; below 0: two or more
+        int waits = 1;         // on one session, each with a look after it
     } cases[] = {
         {"a look after the idle limit", 1, {}, Ask::Facts, FCE_OK, 2},
         {"a look answered 421", 0, {{"SIZE", 1}}, Ask::Facts, FCE_OK, 2},
@@ -231,6 +232,16 @@ TEST(FtpClosedConnectionTest, AClosedConnectionIsOpenedAgainOnceAndAWaitKeepsItA
         {"a wait longer than the idle limit", 1, {}, Ask::Pause, FCE_OK, 1},
         {"a wait whose NOOP is refused", 1, {}, Ask::Pause, FCE_OK, 2, {"NOOP"}, -1, 1},
         {"a wait whose NOOP meets a close", 0, {{"NOOP", 1}}, Ask::Pause, FCE_OK, 2, {}, -1, 1},
+        {"a wait after one whose NOOP was refused",
+         1,
+         {},
+         Ask::Pause,
+         FCE_OK,
+         2,
+         {"NOOP@1"},
+         -1,
+         -1,
+         2},
         {"a download after the idle limit", 1, {}, Ask::Download, FCE_OK, 2},
         {"a download answered 421", 0, {{"RETR", 1}}, Ask::Download, FCE_OK, 2},
         {"a download answered 421 twice",
@@ -308,11 +319,14 @@ TEST(FtpClosedConnectionTest, AClosedConnectionIsOpenedAgainOnceAndAWaitKeepsItA
             break;
         }
         case Ask::Pause: {
-            result = ftp.Pause(0, std::chrono::milliseconds(int(c.idleLimit * 1000) + 1500));
-            // The connection lived through the wait: no new log-in.
-            FtpFileFacts facts;
-            EXPECT_EQ(ftp.FileFacts(0, QStringLiteral("a.dss"), facts), FCE_OK);
-            EXPECT_EQ(facts.size, std::optional<qint64>(1000));
+            for (int wait = 0; wait < c.waits; ++wait) {
+                SCOPED_TRACE(wait);
+                result = ftp.Pause(0, std::chrono::milliseconds(int(c.idleLimit * 1000) + 1500));
+                // The connection lived through the wait: no new log-in.
+                FtpFileFacts facts;
+                EXPECT_EQ(ftp.FileFacts(0, QStringLiteral("a.dss"), facts), FCE_OK);
+                EXPECT_EQ(facts.size, std::optional<qint64>(1000));
+            }
             const qsizetype noops = server.Log().count(QStringLiteral("CMD NOOP")) +
                                     server.Log().count(QStringLiteral("REFUSED NOOP"));
             if (c.noops < 0)

@@ -13,6 +13,7 @@
 #include "intake/aux_length_file.h"
 #include "settings/work_filter_criteria.h"
 #include "shell/main_window_fixture.h"
+#include "support/fault_injection.h"
 #include "support/menu_command.h"
 #include "support/unwritable_folder.h"
 #include "worklists/ui/completed_view.h"
@@ -235,8 +236,11 @@ TEST_F(CompletedViewTest, DeleteOneAsksAndDeletesAReadOnlyFileWithItsLengthFile)
     const Dictation d = CompletedDictation("0042");
     const QString path = PutCompleted(d);
     Select(d.Name());
-    // Read-only files are not offered as free: made so after the choice.
+    // Read-only files are not offered as free: made so after the choice, as
+    // by another program long before (the mode's change sets the change
+    // time, which the delete's test waits out).
     QFile::setPermissions(path, QFileDevice::ReadOwner);
+    AwaitSettledWhenOpened(path);
     dialogs.Answer(DialogAnswer::Yes);
     window->cmdDeleteOneCompleted->click();
     ASSERT_EQ(dialogs.shown().size(), 1);
