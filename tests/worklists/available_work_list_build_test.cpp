@@ -681,9 +681,12 @@ TEST_F(AvailableBuildTest, FilesAskedAheadGiveTheListOfFilesAskedInTheirTurn) {
         }
     }
     for (auto it = kinds.cbegin(); it != kinds.cend(); ++it) {
-        if (it.value() == Kind::Held || it.value() == Kind::HeldOutOfLayout)
+        if (it.value() == Kind::Held || it.value() == Kind::HeldOutOfLayout) {
             EXPECT_TRUE(Exists(source + it.key())) << it.key().toStdString();
-        if (it.value() == Kind::Empty) EXPECT_FALSE(Exists(source + it.key()));
+        }
+        if (it.value() == Kind::Empty) {
+            EXPECT_FALSE(Exists(source + it.key()));
+        }
     }
 }
 
