@@ -20,13 +20,6 @@ namespace {
 // threads for a batch, not for each entry. A walk that caught up with the
 // questions waits for half their lead, for the same reason.
 constexpr qsizetype kBatch = 16;
-// The questions' threads: a question costs more than the walk's own work
-// on an entry, most of it the system's, whose calls scale poorly between
-// the threads of one process: a few, one core left to the interface, and
-// one for each 2,000 entries (a thread costs more to start than a few
-// hundred questions).
-constexpr unsigned kMostThreads = 3;
-constexpr qsizetype kPerThread = 2000;
 } // namespace
 
 struct EntryQuestions::Shared {

@@ -34,6 +34,13 @@ class EntryQuestions {
   public:
     // How far the questions run ahead of the walk.
     static constexpr qsizetype kAhead = 256;
+    // The questions' threads: a question costs more than the walk's own
+    // work on an entry, most of it the system's, whose calls scale poorly
+    // between the threads of one process: a few, one core left to the
+    // interface, and one for each kPerThread entries (a thread costs more to
+    // start than a few hundred questions).
+    static constexpr unsigned kMostThreads = 3;
+    static constexpr qsizetype kPerThread = 2000;
 
     struct Rules {
         QString folder;       // ends with "/"

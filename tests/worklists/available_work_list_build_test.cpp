@@ -633,12 +633,13 @@ TEST_F(AvailableBuildTest, AFilterWidenedWhileTheBuildRunsAsksTheFilesItNowAdmit
     EXPECT_EQ(view.rows[1].LengthMs, 1500);
 }
 
-// Over many more files than are asked ahead, held, out of layout, completed
-// and empty ones among them: the list is the one the build makes asking
-// each file in its turn, in the listing's order.
+// Over many more files than are asked ahead, and enough for the most
+// threads of questions, held, out of layout, completed and empty ones among
+// them: the list is the one the build makes asking each file in its turn,
+// in the listing's order.
 TEST_F(AvailableBuildTest, FilesAskedAheadGiveTheListOfFilesAskedInTheirTurn) {
     enum class Kind { Listed, Held, Renamed, HeldOutOfLayout, Completed, Empty };
-    const int count = int(EntryQuestions::kAhead) * 2 + 37;
+    const int count = int(EntryQuestions::kPerThread) * int(EntryQuestions::kMostThreads - 1) + 37;
     std::vector<std::unique_ptr<FileHold>> holds;
     QMap<QString, Kind> kinds;
     for (int i = 0; i < count; ++i) {
@@ -657,9 +658,13 @@ TEST_F(AvailableBuildTest, FilesAskedAheadGiveTheListOfFilesAskedInTheirTurn) {
         Put(name, kind == Kind::Empty ? QByteArray() : QByteArray("x"));
         if (kind == Kind::Empty) MakeOld(source + name, 120);
         if (kind != Kind::Empty) WriteOldFile(AuxOf(name), "1000\r\n");
-        if (kind == Kind::Held || kind == Kind::HeldOutOfLayout) {
-            holds.push_back(std::make_unique<FileHold>(source + name));
-            ASSERT_TRUE(holds.back()->IsHeld()) << name.toStdString();
+    }
+    // Held once all are made: the age rule's wait for the dated files is
+    // paid once, at the first hold.
+    for (auto it = kinds.cbegin(); it != kinds.cend(); ++it) {
+        if (it.value() == Kind::Held || it.value() == Kind::HeldOutOfLayout) {
+            holds.push_back(std::make_unique<FileHold>(source + it.key()));
+            ASSERT_TRUE(holds.back()->IsHeld()) << it.key().toStdString();
         }
     }
     // What each file in its turn gives, in the listing's order; a renamed
