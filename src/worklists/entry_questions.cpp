@@ -198,6 +198,11 @@ EntryAnswers EntryQuestions::Answers(qsizetype index) {
             ++s.answered;
     }
     if (s.answered <= index) {
+        // The questions may wait for the walk to come nearer, their mark
+        // for waking passed by an earlier wake: told again whenever the walk
+        // waits for them.
+        s.resumeAt = std::numeric_limits<qsizetype>::max();
+        s.workCv.notify_all();
         const qsizetype count = qMin(index + kAhead / 2, s.entries.size());
         s.WaitFor(lock, count);
     }
