@@ -14,17 +14,14 @@
 #include <benchmark/benchmark.h>
 
 #include <clocale>
-#include <csignal>
 #include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "bench/support/heartbeat.h"
+#include "bench/support/other_writers.h"
 #include "intake/aux_length_file.h"
 #include "intake/intake_feedback.h"
 #include "intake/parsed_status_reader.h"
@@ -107,10 +104,10 @@ struct BuildParts {
         state.ActiveSourceFolder = folder.source;
         state.OmitFileLengths = mode == OmitFileLengths;
         if (relocation)
-            steps.relocateCompletedFiles = [this](const QString& source) {
+            steps.relocateCompletedFiles = [this](const QString& source, FolderListing& listing) {
                 SourceHousekeeping(state, feedback, relocationClock,
                                    ParsedStatusReader(state, relocationClock))
-                    .RelocateCompletedFiles(source);
+                    .RelocateCompletedFiles(source, &listing);
             };
     }
 };
@@ -331,51 +328,6 @@ void BM_BareScanMixed(benchmark::State& state) {
 // holding 10 files each open for writing.
 enum Leases { LeasesAnswer = 0, NoLeases = 1, NoLeasesBusyMachine = 2 };
 
-extern "C" char** environ;
-
-// Processes that hold files open for writing until destroyed, on the same
-// file system as the source folder.
-class OtherWriters {
-  public:
-    OtherWriters(int processes, int filesEach) {
-        std::string script = "exec";
-        for (int i = 1; i <= filesEach; ++i)
-            script += " " + std::to_string(i + 2) + ">>\"${" + std::to_string(i) + "}\"";
-        script += "; exec sleep 100000";
-        for (int p = 0; p < processes; ++p) {
-            std::vector<std::string> args = {"bash", "-c", script, "holder"};
-            for (int i = 0; i < filesEach; ++i)
-                args.push_back(
-                    QFile::encodeName(dir_.filePath(QStringLiteral("held-%1-%2").arg(p).arg(i)))
-                        .toStdString());
-            std::vector<char*> argv;
-            for (std::string& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            pid_t pid = 0;
-            if (::posix_spawn(&pid, "/bin/bash", nullptr, nullptr, argv.data(), environ) == 0)
-                pids_.push_back(pid);
-        }
-        // Ready once each has become the sleep that keeps the files.
-        for (pid_t pid : pids_) {
-            const QString exe = QStringLiteral("/proc/%1/exe").arg(pid);
-            for (int i = 0; i < 1000 && !QFileInfo(exe).symLinkTarget().endsWith("sleep"); ++i)
-                ::usleep(10000);
-        }
-    }
-    ~OtherWriters() {
-        for (pid_t pid : pids_)
-            ::kill(pid, SIGKILL);
-        for (pid_t pid : pids_)
-            ::waitpid(pid, nullptr, 0);
-    }
-    int Count() const { return int(pids_.size()); }
-
-  private:
-    QTemporaryDir dir_;
-    std::vector<pid_t> pids_;
-};
-
 // Gives the folder's dictations to another user (uid 65534) or back to us.
 void GiveFiles(const QString& source, uid_t owner) {
     for (const QString& name : FileOps::ListFiles(source, QStringLiteral("*.*")))
@@ -389,7 +341,7 @@ void BM_BuildIntoListRenaming(benchmark::State& state) {
     const Leases leases = Leases(state.range(1));
     const Folder& folder = mixed.folder;
     std::unique_ptr<test::DroppedCapabilities> noLease;
-    std::unique_ptr<OtherWriters> others;
+    std::unique_ptr<bench::OtherWriters> others;
     if (leases != LeasesAnswer) {
         if (::geteuid() != 0) {
             state.SkipWithError("files of another user need root");
@@ -398,7 +350,7 @@ void BM_BuildIntoListRenaming(benchmark::State& state) {
         GiveFiles(folder.source, 65534);
         noLease =
             std::make_unique<test::DroppedCapabilities>(std::initializer_list<int>{CAP_LEASE});
-        if (leases == NoLeasesBusyMachine) others = std::make_unique<OtherWriters>(200, 10);
+        if (leases == NoLeasesBusyMachine) others = std::make_unique<bench::OtherWriters>(200, 10);
     }
     BuildParts parts(folder, LengthsPresent);
     parts.feedback.letEventsRun = true;
@@ -461,12 +413,15 @@ void BM_BuildIntoListRenaming(benchmark::State& state) {
 }
 
 // The relocation alone over the same folder, which holds no completed
-// dictation: one call examines at most a thousand entries, and moves nothing.
+// dictation, its own listing included: one call examines at most a thousand
+// entries, and moves nothing.
 void BM_Relocation(benchmark::State& state) {
     const Folder& folder = FolderOf(int(state.range(0)));
     BuildParts parts(folder, LengthsPresent);
     for (auto _ : state)
-        parts.steps.relocateCompletedFiles(folder.source);
+        SourceHousekeeping(parts.state, parts.feedback, parts.relocationClock,
+                           ParsedStatusReader(parts.state, parts.relocationClock))
+            .RelocateCompletedFiles(folder.source);
     const int examined = qMin<int>(folder.names.size(), SourceHousekeeping::kEntriesPerCall);
     state.counters["us_per_entry"] =
         benchmark::Counter(double(examined), benchmark::Counter::kIsIterationInvariantRate |

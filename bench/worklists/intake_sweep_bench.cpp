@@ -15,6 +15,7 @@
 #include "intake/routing.h"
 #include "intake/source_housekeeping.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/folder_answer.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
@@ -147,9 +148,9 @@ void BM_WholeSweep(benchmark::State& state) {
     QuietWindow window;
     KeptRows view;
     AvailableBuildSteps buildSteps;
-    buildSteps.relocateCompletedFiles = [&](const QString& source) {
+    buildSteps.relocateCompletedFiles = [&](const QString& source, FolderListing& listing) {
         SourceHousekeeping(run, feedback, relocationClock, ParsedStatusReader(run, relocationClock))
-            .RelocateCompletedFiles(source);
+            .RelocateCompletedFiles(source, &listing);
     };
     for (auto _ : state) {
         QueueRouting routing(run, dialogs, feedback, window);
@@ -157,7 +158,10 @@ void BM_WholeSweep(benchmark::State& state) {
                                       window);
         conversion.SetPause([] {});
         IntakeSweepSteps steps;
-        steps.sortInQueueFiles = [&] { routing.SortInQueueFiles(); };
+        steps.sortInQueueFiles = [&] {
+            if (std::optional<FolderListing> sorted = routing.SortInQueueFiles())
+                ReleaseOffInterfaceThread(std::move(sorted->names));
+        };
         steps.routeFtpQueueFiles = [&] { routing.RouteFtpQueueFiles(); };
         steps.autoImportDssQueue = [] {};
         steps.convertDs2QueueFiles = [&] { conversion.ConvertDs2QueueFiles(); };

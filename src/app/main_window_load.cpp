@@ -132,18 +132,20 @@ void MainWindowLoad::frmMain_Load() {
     // One that does not answer is met by the sort and the relocations as a
     // folder that cannot be listed, without being touched.
     FolderAnswer::Silent({s.SourceFolder1, s.SourceFolder2, s.SourceFolder3, s.SourceFolder4});
-    const std::optional<FolderListing> sorted =
+    std::optional<FolderListing> sorted =
         QueueRouting(s, context_.dialogs, w, *n.availableRefresh).SortInQueueFiles();
     SourceHousekeeping relocation(s, w, context_.clock, ParsedStatusReader(s, context_.clock));
     // Nothing runs between the sort and the first relocation: the sort's
     // listing serves it when Source 1 is the folder it sorted. Every later
     // one follows a relocation's closing pause, and lists anew.
-    const FolderListing* listing = sorted ? &*sorted : nullptr;
+    FolderListing* listing = sorted ? &*sorted : nullptr;
     for (const QString* source :
          {&s.SourceFolder1, &s.SourceFolder2, &s.SourceFolder3, &s.SourceFolder4}) {
         relocation.RelocateCompletedFiles(*source, listing);
         listing = nullptr;
     }
+    // Its names were read on a thread of their own, and go back there.
+    if (sorted) ReleaseOffInterfaceThread(std::move(sorted->names));
 
     // Preview and wind defaults, the player levels' ranges and the old word
     // processor; nothing reads those fields before the steps that show them.

@@ -392,9 +392,10 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     AvailableListHooks listHooks;
     listHooks.releaseMediaFile = [self] { self->player->ReleaseMediaFile(); };
     frmMain* main = &window;
-    listHooks.steps.relocateCompletedFiles = [&state, &clock, main](const QString& folder) {
+    listHooks.steps.relocateCompletedFiles = [&state, &clock, main](const QString& folder,
+                                                                    FolderListing& listing) {
         SourceHousekeeping(state, *main, clock, ParsedStatusReader(state, clock))
-            .RelocateCompletedFiles(folder);
+            .RelocateCompletedFiles(folder, &listing);
     };
     listHooks.steps.pause = [self](double seconds) { self->pause(seconds); };
     s->availableList = std::make_unique<AvailableWorkList>(

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <utility>
 
 namespace velmora {
 
@@ -236,8 +237,22 @@ bool QueueRouting::DocumentsFolder(QString& folder) {
 // --- SortInQueueFiles -------------------------------------------------------------
 
 std::optional<FolderListing> QueueRouting::SortInQueueFiles() {
-    QStringList names;
-    if (!ListFolder(run_.ActiveSourceFolder, names)) {
+    // A folder of 100,000 files takes longer to read and sort than the
+    // interface may wait: the listing, and the names of the files that may
+    // move (a playable file stays where it is), are read on a thread of
+    // their own.
+    QStringList names, movable;
+    bool listed = false;
+    RunOffInterfaceThread([&] {
+        listed = ListFolder(run_.ActiveSourceFolder, names);
+        for (const QString& name : std::as_const(names))
+            if (FindRoutingRow(name) != RoutingRow::AudioVideo) movable << name;
+    });
+    FolderListing after{Paths::WithSlash(run_.ActiveSourceFolder), {}};
+    // Whatever way the pass ends, the names go back to that thread.
+    const ReleasedOffInterfaceThread releasedNames(names);
+    const ReleasedOffInterfaceThread releasedMovable(movable);
+    if (!listed) {
         dialogs_.Ask(
             run_.ProductTitle + QStringLiteral(" - Path Busy"),
             QStringLiteral("The path ") + run_.ActiveSourceFolder +
@@ -246,14 +261,11 @@ std::optional<FolderListing> QueueRouting::SortInQueueFiles() {
         feedback_.SetLight(IntakeLight::UpdateFileList, LightColor::Red);
         return std::nullopt;
     }
-    FolderListing after{Paths::WithSlash(run_.ActiveSourceFolder), {}};
     QSet<QString> movedAway;
     QStringList placedHere;
     bool asked = false;
-    for (const QString& name : names) {
-        // A playable file stays where it is: only a file that may move is
-        // tested, as the test opens and locks it.
-        if (FindRoutingRow(name) == RoutingRow::AudioVideo) continue;
+    for (const QString& name : std::as_const(movable)) {
+        // Only a file that may move is tested, as the test opens and locks it.
         const QString path = run_.ActiveSourceFolder + name;
         if (FileGone(path) || Taken(path)) continue;
         switch (SortOneFile(name)) {
@@ -273,10 +285,8 @@ std::optional<FolderListing> QueueRouting::SortInQueueFiles() {
         }
     }
     if (asked) return std::nullopt;
-    after.names = std::move(names);
-    after.names.removeIf([&](const QString& name) { return movedAway.contains(name); });
-    for (const QString& name : placedHere)
-        FileOps::AddListedName(after.names, name);
+    after.names = std::exchange(names, QStringList());
+    FileOps::ChangeListedNames(after.names, movedAway, placedHere);
     return after;
 }
 

@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSet>
 #include <QThread>
 
 namespace velmora {
@@ -34,7 +36,7 @@ SourceHousekeeping::SourceHousekeeping(RunState& state, IntakeFeedback& feedback
 }
 
 void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder,
-                                                const FolderListing* listing) {
+                                                FolderListing* listing) {
     // A sweep ended by a failure or a halt leaves the flag set: every caller
     // is followed by an Available build, which clears it at its end, so the
     // lists are never locked by it.
@@ -47,6 +49,7 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder,
     if (listing && listing->folder == folder) {
         entries = listing->names;
     } else {
+        listing = nullptr;
         bool listed = false;
         // A folder of 100,000 files takes longer to read than the interface
         // may wait: the reading runs on a thread of its own.
@@ -59,13 +62,26 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder,
         inProgress = false;
         return;
     }
+    // What this sweep took out of the folder and put into it, for the
+    // listing handed in.
+    QSet<QString> gone;
+    QStringList added;
+    const auto bringListingUpToDate = qScopeGuard([&] {
+        if (listing && !gone.isEmpty()) FileOps::ChangeListedNames(listing->names, gone, added);
+    });
     const QString completed = folder + QStringLiteral("Completed/");
     int counted = 0;
-    for (const QString& entry : entries) {
+    for (const QString& entry : std::as_const(entries)) {
         const QString from = folder + entry;
         // Gone since the listing (another workstation took it): not an entry.
         if (!FileOps::IsFile(from)) continue;
+        // A parse that renames the file tells its new name here.
+        state_.DirEntry = entry;
         const std::optional<QString> status = readStatus_(folder, entry);
+        if (state_.DirEntry != entry) {
+            gone.insert(entry);
+            added << state_.DirEntry;
+        }
         if (!status) return;
         if (*status == QLatin1String("Completed")) {
             ShowProgress(QStringLiteral("Relocating completed files..."));
@@ -81,6 +97,7 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder,
                 FileOps::MoveKeepingBoth(from, completed + entry, &KeptDictationName);
             if (moved.result != MoveResult::Ok) return;
             state_.NewFilePath = moved.path;
+            gone.insert(entry);
         }
         if (++counted >= kEntriesPerCall) {
             inProgress = false;

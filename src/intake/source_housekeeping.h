@@ -34,9 +34,9 @@ class SourceHousekeeping {
                        StatusReader readStatus = {});
 
     // sourceFolder ends with "/". A listing of that folder taken with no
-    // events run since serves in place of a new one.
-    void RelocateCompletedFiles(const QString& sourceFolder,
-                                const FolderListing* listing = nullptr);
+    // events run since serves in place of a new one; the relocation brings
+    // it up to date with the moves and renames it made.
+    void RelocateCompletedFiles(const QString& sourceFolder, FolderListing* listing = nullptr);
     // Empties ActiveSourceFolder's AuxFileData of ".aux" files.
     void PurgeAuxFileData();
 

@@ -83,6 +83,7 @@ bool SettingsDatabase::Open(const QString& path) {
                 probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
                 path_ = path;
                 lastError_.clear();
+                ++opening_;
                 return true;
             }
             lastError_ = probe.lastError().text();
@@ -91,6 +92,20 @@ bool SettingsDatabase::Open(const QString& path) {
     }
     QSqlDatabase::removeDatabase(connectionName_);
     return false;
+}
+
+std::optional<QString> SettingsDatabase::ChangeStamp() const {
+    if (!IsOpen()) return std::nullopt;
+    QSqlQuery query(Connection());
+    query.setForwardOnly(true);
+    if (!query.exec(
+            QStringLiteral("SELECT total_changes(), data_version FROM pragma_data_version")) ||
+        !query.next())
+        return std::nullopt;
+    return QStringLiteral("%1 %2 %3")
+        .arg(opening_)
+        .arg(query.value(0).toLongLong())
+        .arg(query.value(1).toLongLong());
 }
 
 bool SettingsDatabase::BeginTransaction() {

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace velmora {
 
@@ -78,6 +79,13 @@ class SettingsDatabase {
     void Rollback();
     bool InTransaction() const { return inTransaction_; }
 
+    // What tells whether any table may have changed since it was last read:
+    // the rows this program's connection changed (SQLite's total_changes, a
+    // transaction's own included) and the commits of other connections
+    // (data_version), of this opening of the file. Equal stamps: nothing
+    // changed between; no value when the database cannot tell.
+    std::optional<QString> ChangeStamp() const;
+
     // Column names of a table in their stored order; empty when unreadable.
     QStringList Columns(SettingsTable table) const;
 
@@ -90,6 +98,8 @@ class SettingsDatabase {
     QString path_;
     QString lastError_;
     bool inTransaction_ = false;
+    // Which opening of a file this is: a new connection counts changes anew.
+    quint64 opening_ = 0;
     int busyTimeoutMs_ = 5000;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/core/file_ops.h"
 #include "platform/core/folder_answer.h"
 #include "platform/core/open_writers.h"
+#include "platform/core/paths.h"
 #include "settings/run_state.h"
 #include "worklists/list_counters.h"
 
@@ -45,19 +46,28 @@ AvailableBuildEnd AvailableWorkListBuild::RefreshAvailableWorkList() {
         noAnswer_ = true;
         return PathBusyEnd(folder);
     }
-    if (relocateCompletedFiles_) relocateCompletedFiles_(folder);
+    // One listing serves the relocation and the walk: a folder of 100,000
+    // files takes longer to read than the interface may wait, on a thread
+    // of its own.
+    FolderListing listing{Paths::WithSlash(folder), {}};
+    const ReleasedOffInterfaceThread released(listing.names);
+    bool listed = false;
+    if (!folder.isEmpty())
+        RunOffInterfaceThread(
+            [&] { listing.names = FileOps::ListFiles(folder, QStringLiteral("*.*"), &listed); });
+    if (listed && relocateCompletedFiles_) relocateCompletedFiles_(folder, listing);
     // The relocation clears the flag when it returns.
     s.ListRefreshInProgress = true;
-    return WalkAndEnd(folder, folder);
+    if (!folder.isEmpty() && !listed) {
+        Pause(0.1);
+        return PathBusyEnd(folder);
+    }
+    return WalkAndEnd(folder, folder, folder.isEmpty() ? nullptr : &listing.names);
 }
 
-bool AvailableWorkListBuild::TidyName(const QString& folder, QString& name,
-                                      QSet<QString>& renamedTo) {
+bool AvailableWorkListBuild::TidyName(const QString& folder, QString& name) {
     if (!name.endsWith(QLatin1String("eW2"), Qt::CaseSensitive)) return true;
-    const QString before = name;
-    if (!RenameEw2(folder, name)) return false;
-    if (name != before) renamedTo.insert(name);
-    return true;
+    return RenameEw2(folder, name);
 }
 
 bool AvailableWorkListBuild::RenameEw2(const QString& folder, QString& name) {

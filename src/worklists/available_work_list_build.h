@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/core/file_ops.h"
 #include "worklists/available_row.h"
 #include "worklists/work_list_build_core.h"
 
@@ -25,8 +26,10 @@ extern const WorkListFigures kAvailableListFigures;
 
 // The build's neighbours that do their own waiting or moving.
 struct AvailableBuildSteps {
-    // Moves the completed dictations of a source folder into Completed.
-    std::function<void(const QString& sourceFolder)> relocateCompletedFiles;
+    // Moves the completed dictations of a source folder into Completed,
+    // walking the folder's listing handed in, which it brings up to date
+    // with its own moves and renames.
+    std::function<void(const QString& sourceFolder, FolderListing& listing)> relocateCompletedFiles;
     // Waits the given seconds letting the interface run.
     std::function<void(double seconds)> pause;
 };
@@ -52,7 +55,7 @@ class AvailableWorkListBuild : public WorkListBuild {
 
   private:
     // The walk's Available rules.
-    bool TidyName(const QString& folder, QString& name, QSet<QString>& renamedTo) override;
+    bool TidyName(const QString& folder, QString& name) override;
     bool DropsEmptyFiles() const override { return true; }
     bool Parse(const Clock& now, const QString& folder, QString& name) override;
     bool Keeps(const DemographicFields& fields) const override;
@@ -67,7 +70,7 @@ class AvailableWorkListBuild : public WorkListBuild {
     bool RenameEw2(const QString& folder, QString& name);
 
     AvailableListView& view_;
-    std::function<void(const QString&)> relocateCompletedFiles_;
+    std::function<void(const QString&, FolderListing&)> relocateCompletedFiles_;
     bool noAnswer_ = false;
 };
 

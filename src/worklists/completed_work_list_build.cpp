@@ -71,11 +71,8 @@ CompletedBuildEnd CompletedWorkListBuild::RefreshCompletedWorkList() {
     return WalkAndEnd(folder, source);
 }
 
-bool CompletedWorkListBuild::TidyName(const QString& folder, QString& name,
-                                      QSet<QString>& renamedTo) {
-    const QString repaired = RepairExtension(folder, name);
-    if (repaired != name) renamedTo.insert(repaired);
-    name = repaired;
+bool CompletedWorkListBuild::TidyName(const QString& folder, QString& name) {
+    name = RepairExtension(folder, name);
     return true;
 }
 

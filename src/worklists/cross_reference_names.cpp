@@ -119,10 +119,14 @@ std::optional<int> FirstNumberNamed(const QList<CrossReferenceRow>& rows,
     return std::nullopt;
 }
 
-CrossReferenceNames::CrossReferenceNames(SettingsDatabase& database) : table_(database) {}
+CrossReferenceNames::CrossReferenceNames(SettingsDatabase& database)
+    : database_(database), table_(database), stamp_(database.ChangeStamp()) {}
 
-void CrossReferenceNames::Forget() {
+void CrossReferenceNames::Recheck() {
+    std::optional<QString> now = database_.ChangeStamp();
+    if (now && now == stamp_) return;
     known_.clear();
+    stamp_ = std::move(now);
 }
 
 QString CrossReferenceNames::WorkName(int workNumber) {

@@ -64,9 +64,11 @@ std::optional<int> FirstNumberNamed(const QList<CrossReferenceRow>& rows,
                                     CrossReferenceColumn column, const QString& name);
 
 // The work-type and department names looked up by number for the work lists
-// and the status bar. A name is kept only until Forget(): the list builds
-// forget whenever they let the interface run, which is the only time a name
-// can change, so every name they show is the table's at that moment.
+// and the status bar. A name is kept until the database may have changed:
+// Recheck() forgets the names kept once its change stamp moved (a write of
+// this program, or a commit of another), so every name shown is the one a
+// fresh read would give at the last check. The list builds check whenever
+// they let the interface run, the only time this program writes.
 class CrossReferenceNames {
   public:
     explicit CrossReferenceNames(SettingsDatabase& database);
@@ -76,13 +78,16 @@ class CrossReferenceNames {
     // empty.
     QString WorkName(int workNumber);
     QString DeptName(int deptNumber);
-    void Forget();
+    void Recheck();
 
   private:
     const CrossReferenceRow& Look(int number);
 
+    SettingsDatabase& database_;
     WorkXRef table_;
     QHash<int, CrossReferenceRow> known_;
+    // The database's stamp when the names kept were read; none: read afresh.
+    std::optional<QString> stamp_;
 };
 
 } // namespace velmora

@@ -3,12 +3,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 
 #include <limits>
 #include <optional>
 
 #include "intake/aux_length_file.h"
+#include "intake/demographic_name.h"
 #include "intake/intake_feedback.h"
 #include "intake/path_busy.h"
 #include "platform/core/clock.h"
@@ -20,6 +22,7 @@
 #include "settings/run_state.h"
 #include "settings/work_filter_criteria.h"
 #include "worklists/cross_reference_names.h"
+#include "worklists/entry_questions.h"
 #include "worklists/work_filter.h"
 
 namespace velmora {
@@ -56,9 +59,13 @@ struct WorkListBuildCore::Walker {
     qint64 lastInterfaceMs = 0;
     CrossReferenceNames names;
     SliceClock clock;
-    // Names that renames of this walk gave: the listing may hold the same
-    // name from before.
+    // The walk's listing, and the names of it that renames of this walk
+    // gave: the listing may hold the same name from before.
+    const QStringList* entries = nullptr;
     QSet<QString> renamedTo;
+    // The per-file questions, asked ahead; none where the lengths are left
+    // out (nothing to ask).
+    std::unique_ptr<EntryQuestions> questions;
 };
 
 WorkListBuildCore::WorkListBuildCore(RunState& state, const WorkFilterCriteria& filter,
@@ -68,21 +75,24 @@ WorkListBuildCore::WorkListBuildCore(RunState& state, const WorkFilterCriteria& 
       pause_(std::move(pause)) {}
 
 WorkListWalkEnd WorkListBuildCore::Walk(WorkListKind& kind, const QString& folder,
-                                        const QString& sourceFolder) {
+                                        const QString& sourceFolder, const QStringList* listing) {
     Walker walker(kind, database_, clock_);
     walker.folder = folder;
     walker.sourceFolder = sourceFolder;
     // One listing serves the count and the walk, so a file renamed on the
     // way is not met again under its new name. No folder is no listing:
     // an empty path would list the working folder.
-    bool listed = false;
+    bool listed = listing != nullptr;
     QStringList entries;
     const ReleasedOffInterfaceThread released(entries);
-    // A folder of 100,000 files takes longer to read than the interface may
-    // wait: the reading runs on a thread of its own.
-    if (!sourceFolder.isEmpty())
+    if (listing) {
+        entries = *listing;
+    } else if (!sourceFolder.isEmpty()) {
+        // A folder of 100,000 files takes longer to read than the interface
+        // may wait: the reading runs on a thread of its own.
         RunOffInterfaceThread(
             [&] { entries = FileOps::ListFiles(folder, QStringLiteral("*.*"), &listed); });
+    }
     walker.entryCount = int(qMin<qsizetype>(entries.size(), kMostEntriesCounted));
     if (pause_) pause_(0.1);
     // No source folder is no source, and so an empty list; not a busy path.
@@ -90,59 +100,114 @@ WorkListWalkEnd WorkListBuildCore::Walk(WorkListKind& kind, const QString& folde
     if (!listed) return WorkListWalkEnd::PathBusy;
     if (entries.isEmpty()) return WorkListWalkEnd::Empty;
 
-    bool first = true;
+    walker.entries = &entries;
+    if (!state_.OmitFileLengths) walker.questions = AskAhead(kind, walker, entries);
     walker.clock.Renew();
     walker.lastInterfaceMs = clock_.MonotonicMs();
-    for (const QString& entry : entries) {
-        if (first) {
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (i == 0) {
             // The previous rows stay in sight until the first entry is in hand.
             kind.ClearRows();
             kind.RowCount() = 0;
             kind.TotalMs() = 0;
             if (!state_.OmitFileLengths) QDir().mkpath(AuxLengthFile::FolderPath(sourceFolder));
-            first = false;
         }
-        if (TakeEntry(walker, entry) == Step::PathBusy) return WorkListWalkEnd::PathBusy;
+        if (TakeEntry(walker, i, std::as_const(entries)[i]) == Step::PathBusy)
+            return WorkListWalkEnd::PathBusy;
         if (kind.Halted()) return WorkListWalkEnd::Halt;
-        BetweenEntries(walker);
+        BetweenEntries(walker, i + 1);
     }
+    // The files were asked ahead: a folder gone since the last of them is
+    // met here, as the next file's question would have met it.
+    if (walker.questions && !FileOps::IsFolder(folder)) return WorkListWalkEnd::PathBusy;
     ShowProgress(walker);
     return WorkListWalkEnd::Normal;
 }
 
-WorkListBuildCore::Step WorkListBuildCore::TakeEntry(Walker& walker, QString name) {
+std::unique_ptr<EntryQuestions> WorkListBuildCore::AskAhead(const WorkListKind& kind,
+                                                            const Walker& walker,
+                                                            const QStringList& entries) const {
+    // Only the names that may be listed are tested for use, as the walk
+    // tests them: by the filter as it stands now, read again by the walk.
+    const QString dateOrder = state_.DateOrder;
+    const QString transcriptionist = state_.TranscriptionistName;
+    const QDateTime now = walker.clock.Now();
+    EntryQuestions::Rules rules;
+    rules.folder = walker.folder;
+    rules.sourceFolder = walker.sourceFolder;
+    rules.fileInUseTestMode = state_.FileInUseTestMode;
+    rules.dropsEmptyFiles = kind.DropsEmptyFiles();
+    rules.mayList = [&kind, filter = filter_, dateOrder, transcriptionist,
+                     now](const QString& name) {
+        const DemographicParse parse = ParseDemographicName(name, dateOrder, transcriptionist, now);
+        return parse.Outcome == ParseOutcome::Ok && kind.Keeps(parse.Fields) &&
+               PassesWorkFilter(parse.Fields, filter, dateOrder);
+    };
+    return std::make_unique<EntryQuestions>(entries, std::move(rules));
+}
+
+WorkListBuildCore::Step WorkListBuildCore::TakeEntry(Walker& walker, qsizetype index,
+                                                     QString name) {
     RunState& s = state_;
     WorkListKind& kind = walker.kind;
     const QString& folder = walker.folder;
     if (walker.renamedTo.contains(name)) return Step::Next;
+    // The answers asked ahead, taken before the file is touched: they hold
+    // for the listed name only.
+    EntryAnswers answers;
+    if (walker.questions) answers = walker.questions->Answers(index);
     s.DirEntry = name;
-    if (!kind.TidyName(folder, name, walker.renamedTo)) return Step::PathBusy;
+    const QString listedName = name;
+    if (!kind.TidyName(folder, name)) return Step::PathBusy;
+    if (name != listedName) Renamed(walker, name);
     s.DirEntry = name;
+    bool answered = false;
     if (!s.OmitFileLengths) {
-        // One stat answers both questions, and costs less than a QFileInfo.
-        const qint64 size = FileOps::RegularFileSize(folder + name);
+        if (walker.questions && name == listedName) {
+            answered = true;
+        } else {
+            answers = EntryAnswers();
+            answers.size = FileOps::RegularFileSize(folder + name);
+        }
         // Gone meanwhile: another workstation took it, or the folder went.
-        if (size < 0) return FileOps::IsFolder(folder) ? Step::Next : Step::PathBusy;
-        if (kind.DropsEmptyFiles() && size == 0) {
+        if (answers.size < 0) return FileOps::IsFolder(folder) ? Step::Next : Step::PathBusy;
+        if (kind.DropsEmptyFiles() && answers.size == 0) {
             DeleteSettledEmptyFile(QFileInfo(folder + name));
             return Step::Next;
         }
     }
     const QString parsed = name;
     if (!kind.Parse(walker.clock, folder, name)) return Step::Next;
-    if (name != parsed) walker.renamedTo.insert(name);
+    if (name != parsed) {
+        Renamed(walker, name);
+        answered = false;
+    }
     const DemographicFields& f = s.DemographicFields;
     if (!kind.Keeps(f)) return Step::Next;
     if (!PassesWorkFilter(f, filter_, s.DateOrder)) return Step::Next;
     const QString path = folder + name;
-    if (!s.OmitFileLengths && IsFileInUse(path, s.FileInUseTestMode)) return Step::Next;
-    const double lengthMs = s.OmitFileLengths ? 0.0 : LengthOf(walker.sourceFolder, path, name);
+    answered = answered && answers.asked;
+    double lengthMs = 0.0;
+    if (!s.OmitFileLengths) {
+        // A file renamed on the way, or one the filter admits only since it
+        // was asked ahead, is asked in its turn.
+        if (answered ? answers.inUse : IsFileInUse(path, s.FileInUseTestMode)) return Step::Next;
+        lengthMs = answered && answers.storedLengthMs > 0 ? answers.storedLengthMs
+                   : answered ? MeasuredLength(walker.sourceFolder, path, name)
+                              : LengthOf(walker.sourceFolder, path, name);
+    }
     if (!PassesLengthTest(lengthMs, filter_)) return Step::Next;
     kind.TotalMs() += lengthMs;
     kind.AddRow(f, name, lengthMs, walker.names.WorkName(f.WorkNumber),
                 walker.names.DeptName(f.DeptNumber));
     ++kind.RowCount();
     return Step::Next;
+}
+
+void WorkListBuildCore::Renamed(Walker& walker, const QString& name) {
+    // Only a name the listing holds can be met again: remembering every new
+    // name would grow with the folder (a first build renames thousands).
+    if (FileOps::HoldsListedName(*walker.entries, name)) walker.renamedTo.insert(name);
 }
 
 void WorkListBuildCore::DeleteSettledEmptyFile(const QFileInfo& info) {
@@ -158,6 +223,11 @@ double WorkListBuildCore::LengthOf(const QString& sourceFolder, const QString& p
                                    const QString& name) {
     const double stored = AuxLengthFile::Read(sourceFolder, name);
     if (stored > 0) return stored;
+    return MeasuredLength(sourceFolder, path, name);
+}
+
+double WorkListBuildCore::MeasuredLength(const QString& sourceFolder, const QString& path,
+                                         const QString& name) {
     const std::optional<double> seconds = MeasureMediaDuration(path);
     if (!seconds || !(*seconds >= 0)) return 0.0;
     const double lengthMs = *seconds * 1000.0;
@@ -165,14 +235,16 @@ double WorkListBuildCore::LengthOf(const QString& sourceFolder, const QString& p
     return lengthMs;
 }
 
-void WorkListBuildCore::BetweenEntries(Walker& walker) {
+void WorkListBuildCore::BetweenEntries(Walker& walker, qsizetype next) {
     // The interface runs in slices: each run costs more than a file, and a
     // shown list lays itself out anew on every run.
     if (clock_.MonotonicMs() - walker.lastInterfaceMs < kInterfaceSliceMs) return;
     ShowProgress(walker);
     feedback_.ProcessEvents();
+    // What ran may have changed the folder: the files ahead are asked again.
+    if (walker.questions) walker.questions->InterfaceRan(next);
     // Names may have been changed while the interface ran.
-    walker.names.Forget();
+    walker.names.Recheck();
     walker.clock.Renew();
     walker.lastInterfaceMs = clock_.MonotonicMs();
 }
@@ -197,9 +269,10 @@ WorkListBuild::WorkListBuild(const WorkListBuildNeeds& needs, std::function<void
     : state_(needs.state), feedback_(needs.feedback), needs_(needs), pause_(std::move(pause)),
       listView_(view), figures_(figures) {}
 
-WorkListWalkEnd WorkListBuild::WalkAndEnd(const QString& folder, const QString& sourceFolder) {
+WorkListWalkEnd WorkListBuild::WalkAndEnd(const QString& folder, const QString& sourceFolder,
+                                          const QStringList* listing) {
     WorkListBuildCore core(state_, needs_.filter, needs_.database, feedback_, needs_.clock, pause_);
-    switch (core.Walk(*this, folder, sourceFolder)) {
+    switch (core.Walk(*this, folder, sourceFolder, listing)) {
     case WorkListWalkEnd::Empty:
         return EmptyEnd();
     case WorkListWalkEnd::Halt:

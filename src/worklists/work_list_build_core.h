@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
 
 #include "settings/demographic_fields.h"
 
@@ -14,6 +14,7 @@ namespace velmora {
 
 class Clock;
 class Dialogs;
+class EntryQuestions;
 class IntakeFeedback;
 class SettingsDatabase;
 struct RunState;
@@ -78,17 +79,17 @@ struct WorkListFigures {
 class WorkListKind {
   public:
     virtual ~WorkListKind() = default;
-    // Renames a listed entry into shape before anything else; the names
-    // this walk gave are recorded so the listing does not meet them again.
-    // False ends the walk as Path Busy.
-    virtual bool TidyName(const QString& folder, QString& name, QSet<QString>& renamedTo) = 0;
+    // Renames a listed entry into shape before anything else. False ends
+    // the walk as Path Busy.
+    virtual bool TidyName(const QString& folder, QString& name) = 0;
     // An empty file is a recording that failed, or one still being written.
     virtual bool DropsEmptyFiles() const = 0;
     // Parses the entry into the run state's DemographicFields; the name may
     // change (a fallback rename). False skips the entry. `now` is read once
     // per slice of the walk.
     virtual bool Parse(const Clock& now, const QString& folder, QString& name) = 0;
-    // The status test: which dictations belong to this list.
+    // The status test: which dictations belong to this list. Also asked on
+    // the thread of the walk's questions: it reads the fields alone.
     virtual bool Keeps(const DemographicFields& fields) const = 0;
     virtual bool Halted() const = 0;
     virtual int& RowCount() = 0;
@@ -117,17 +118,30 @@ class WorkListBuildCore {
                       std::function<void(double)> pause);
 
     // Walks `folder`; length files live in `sourceFolder`'s AuxFileData.
-    WorkListWalkEnd Walk(WorkListKind& kind, const QString& folder, const QString& sourceFolder);
+    // `listing`: the folder's names as its caller just read them, in place
+    // of a listing of the walk's own; null: the walk lists the folder.
+    WorkListWalkEnd Walk(WorkListKind& kind, const QString& folder, const QString& sourceFolder,
+                         const QStringList* listing = nullptr);
 
     // The length of a dictation from its length file, else measured and
     // stored; 0 when the player cannot tell.
     static double LengthOf(const QString& sourceFolder, const QString& path, const QString& name);
+    // The same, measured and stored at once: its length file gave none.
+    static double MeasuredLength(const QString& sourceFolder, const QString& path,
+                                 const QString& name);
 
   private:
     struct Walker;
     enum class Step { Next, PathBusy };
-    Step TakeEntry(Walker& walker, QString name);
-    void BetweenEntries(Walker& walker);
+    // The questions of the entries, asked ahead of the walk.
+    std::unique_ptr<EntryQuestions> AskAhead(const WorkListKind& kind, const Walker& walker,
+                                             const QStringList& entries) const;
+    Step TakeEntry(Walker& walker, qsizetype index, QString name);
+    // A name a rename of this walk gave, which the listing may hold from
+    // before: the walk does not meet it again.
+    static void Renamed(Walker& walker, const QString& name);
+    // `next`: the entry the walk takes next.
+    void BetweenEntries(Walker& walker, qsizetype next);
     void ShowProgress(Walker& walker);
     static void DeleteSettledEmptyFile(const QFileInfo& info);
 
@@ -154,8 +168,10 @@ class WorkListBuild : private WorkListKind {
                   WorkListView& view, const WorkListFigures& figures);
 
     // Walks `folder`, whose length files live in `sourceFolder`'s
-    // AuxFileData, and ends the build as the walk ended.
-    WorkListWalkEnd WalkAndEnd(const QString& folder, const QString& sourceFolder);
+    // AuxFileData, and ends the build as the walk ended. `listing`: the
+    // folder's names as the caller just read them; null: the walk lists.
+    WorkListWalkEnd WalkAndEnd(const QString& folder, const QString& sourceFolder,
+                               const QStringList* listing = nullptr);
     // The end of a build that found nothing to list.
     WorkListWalkEnd EmptyEnd();
     void Pause(double seconds);

@@ -6,8 +6,12 @@
 #include "intake/source_housekeeping.h"
 #include "platform/core/paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QThread>
+
+#include <atomic>
 
 #include <cerrno>
 
@@ -60,6 +64,26 @@ TEST_F(RoutingTest, AnUnsetSourceFolderLeavesTheWorkingFolderAlone) {
     Routing().SortInQueueFiles();
     QDir::setCurrent(before);
     EXPECT_EQ(ReadAll(here + "/notes.doc"), "mine");
+}
+
+// A folder of an office's size takes longer to read and sort than the
+// interface may wait: the sort reads the source folder on a thread of its
+// own, and moves what it must as before.
+TEST_F(RoutingTest, TheSortReadsTheSourceFolderOffTheInterfaceThread) {
+    Source("a.doc");
+    Source(DictationName(1, "0"));
+    std::atomic<int> onInterface{0}, elsewhere{0};
+    ScopedListingFault probe([&](const QString& folder, ListingStep) {
+        if (Paths::WithSlash(folder) == run.ActiveSourceFolder)
+            ++(QThread::currentThread() == qApp->thread() ? onInterface : elsewhere);
+        return 0;
+    });
+    const std::optional<FolderListing> listing = Routing().SortInQueueFiles();
+    ASSERT_TRUE(listing.has_value());
+    EXPECT_EQ(onInterface, 0);
+    EXPECT_GT(elsewhere, 0);
+    EXPECT_EQ(listing->names, QStringList{DictationName(1, "0")});
+    EXPECT_TRUE(Exists(P("Files/Documents/InQueue/a.doc")));
 }
 
 TEST_F(RoutingTest, SortPassesOverHeldFilesWithoutAWord) {
@@ -293,7 +317,7 @@ TEST_F(RoutingTest, TheRelocationAfterTheSortTakesItsListing) {
     run.SourceFolder2 = drive.Path("Source2/");
     WriteOldFile(run.SourceFolder2 + DictationName(4, "Completed"));
 
-    const std::optional<FolderListing> listing = Routing().SortInQueueFiles();
+    std::optional<FolderListing> listing = Routing().SortInQueueFiles();
     ASSERT_TRUE(listing.has_value());
     FakeClock clock;
     SweepFeedback sweep(clock);
@@ -313,6 +337,9 @@ TEST_F(RoutingTest, TheRelocationAfterTheSortTakesItsListing) {
     EXPECT_EQ(listed, QStringList{run.SourceFolder2});
 
     EXPECT_EQ(QDir(run.SourceFolder1).entryList(QDir::Files), QStringList{open});
+    // The listing handed in is brought up to date with what the relocation
+    // moved: what a new listing would give.
+    EXPECT_EQ(listing->names, QStringList{open});
     EXPECT_EQ(QDir(run.SourceFolder1 + "Completed").entryList(QDir::Files),
               (QStringList{before, m4v}));
     EXPECT_EQ(QDir(run.SourceFolder2 + "Completed").entryList(QDir::Files),

@@ -342,6 +342,37 @@ TEST_F(HousekeepingTest, TheStatusComesFromTheParseItIsGiven) {
     EXPECT_FALSE(feedback.labels.contains(kRefreshing[0]));
 }
 
+// The listing handed in (a list build's own, which it walks afterwards) is
+// brought up to date with what the relocation did: its moves into Completed
+// and the renames of its parse, as a new listing would give it, whether the
+// sweep runs through or ends early.
+TEST_F(HousekeepingTest, TheListingHandedInFollowsTheMovesAndRenames) {
+    const QString renamed = DictationName(9, "0");
+    for (const bool endsEarly : {false, true}) {
+        SCOPED_TRACE(endsEarly ? "ends at a failed parse" : "runs through");
+        QDir(source).removeRecursively();
+        for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"})
+            WriteOldFile(source + name);
+        FolderListing listing{source, FileOps::ListFiles(source, "*.*")};
+        SourceHousekeeping parsed(
+            state, feedback, clock,
+            [&](const QString& folder, const QString& name) -> std::optional<QString> {
+                if (name == "a.wav") {
+                    // A parse renames a non-conforming name and tells it.
+                    EXPECT_TRUE(QFile::rename(folder + name, folder + renamed));
+                    state.DirEntry = renamed;
+                    return QStringLiteral("0");
+                }
+                if (name == "b.wav") return QStringLiteral("Completed");
+                if (name == "c.wav" && endsEarly) return std::nullopt;
+                return QStringLiteral("0");
+            });
+        parsed.RelocateCompletedFiles(source, &listing);
+        EXPECT_EQ(listing.names, FileOps::ListFiles(source, "*.*"));
+        EXPECT_EQ(listing.names, (QStringList{renamed, "c.wav", "d.wav"}));
+    }
+}
+
 TEST_F(HousekeepingTest, PurgeEmptiesAuxFileDataInBatches) {
     const QString aux = AuxLengthFile::FolderPath(source);
     QDir().mkpath(aux);

@@ -1,26 +1,36 @@
 // The Available list build over real folders: what it lists, what it
 // tidies on the way, and its four ends.
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QThread>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "intake/aux_length_file.h"
+#include "intake/parsed_status_reader.h"
+#include "intake/source_housekeeping.h"
+#include "platform/core/file_in_use.h"
+#include "platform/core/file_ops.h"
 #include "platform/core/file_system_clock.h"
 #include "platform/core/folder_answer.h"
+#include "platform/core/folder_index.h"
 #include "support/dropped_capabilities.h"
 #include "support/fault_injection.h"
 #include "support/silent_folder.h"
 #include "support/unwritable_folder.h"
 #include "support/wav_fixture.h"
 #include "worklist_fixture.h"
+#include "worklists/entry_questions.h"
 #include "worklists/list_counters.h"
 
 namespace velmora::test {
@@ -539,6 +549,149 @@ TEST_F(AvailableBuildTest, ANewDictationOnAShareWithACorrectClockIsListedAsSoonA
         // The share's clock was read from a stamp; the disk's is ours.
         EXPECT_EQ(FileSystemClockProbes() > probes, share);
         SetFileSystemTypeFault(nullptr);
+    }
+}
+
+bool OnInterfaceThread() {
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// A folder of an office's size takes longer to read than the interface may
+// wait: neither the build's listing (which the relocation walks too) nor the
+// letter-case rule of a rename reads the source folder on the interface
+// thread, and the in-use tests of its dictations are asked ahead on threads
+// of their own (a file the build renames is asked in its turn).
+TEST_F(AvailableBuildTest, NeitherTheListingsNorTheInUseTestsHoldTheInterfaceThread) {
+    FolderIndex::Forget(); // the first rename reads the folder
+    Put(Named("0001"));
+    WriteOldFile(AuxOf(Named("0001")), "1000\r\n");
+    Put("my talk.wav", "talk");
+    Dictation done;
+    done.fileNumber = "0002";
+    done.status = "Completed";
+    Put(done.Name());
+    const QString folder = QDir::cleanPath(source);
+    std::atomic<int> listedHere{0}, listedElsewhere{0}, testedHere{0}, testedElsewhere{0};
+    ScopedListingFault listings([&](const QString& listed, ListingStep) {
+        if (QDir::cleanPath(listed) == folder)
+            ++(OnInterfaceThread() ? listedHere : listedElsewhere);
+        return 0;
+    });
+    // The in-use test opens a dictation for reading and writing; nothing
+    // else of the build does.
+    const QString asked = source + Named("0001");
+    SetOpenFault([&](const QString& path, int flags) {
+        if (path == asked && (flags & O_ACCMODE) == O_RDWR)
+            ++(OnInterfaceThread() ? testedHere : testedElsewhere);
+        return 0;
+    });
+    AvailableBuildSteps steps;
+    steps.relocateCompletedFiles = [this](const QString& from, FolderListing& listing) {
+        SourceHousekeeping(state, feedback, clock, ParsedStatusReader(state, clock))
+            .RelocateCompletedFiles(from, &listing);
+    };
+    steps.pause = [](double) {};
+    const AvailableBuildEnd end =
+        AvailableWorkListBuild(state, filter, live->database, dialogs, feedback, view, clock, steps)
+            .RefreshAvailableWorkList();
+    SetOpenFault(nullptr);
+    EXPECT_EQ(end, AvailableBuildEnd::Normal);
+    // Renamed by the relocation's parse, the recording comes first, as a
+    // listing of its own would put it.
+    ASSERT_EQ(view.rows.size(), 2);
+    EXPECT_TRUE(view.rows[0].FileName.contains(" my-talk ")) << view.rows[0].FileName.toStdString();
+    EXPECT_EQ(view.rows[1].FileName, Named("0001"));
+    EXPECT_TRUE(Exists(source + "Completed/" + done.Name()));
+    EXPECT_EQ(listedHere, 0);
+    EXPECT_GT(listedElsewhere, 0);
+    EXPECT_EQ(testedHere, 0);
+    EXPECT_GE(testedElsewhere, 1);
+}
+
+// The in-use tests and length files are asked ahead for the files the
+// filter admits as the build begins. A file it admits only since is asked
+// when its turn comes: a held one stays out, a free one is listed with the
+// length of its length file.
+TEST_F(AvailableBuildTest, AFilterWidenedWhileTheBuildRunsAsksTheFilesItNowAdmits) {
+    Put(Named("0001"));
+    WriteOldFile(AuxOf(Named("0001")), "1000\r\n");
+    Dictation held;
+    held.fileNumber = "0002";
+    held.author = "Ann-Other";
+    Put(held.Name());
+    WriteOldFile(AuxOf(held.Name()), "1000\r\n");
+    Dictation free = held;
+    free.fileNumber = "0003";
+    Put(free.Name());
+    WriteOldFile(AuxOf(free.Name()), "1500\r\n");
+    FileHold hold(source + held.Name());
+    ASSERT_TRUE(hold.IsHeld());
+    filter.txtInQueueFilterAuthor = QStringLiteral("john-smith");
+    view.onRow = [this](const AvailableRow&) { filter.txtInQueueFilterAuthor.clear(); };
+    EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+    ASSERT_EQ(view.FileNames(), (QStringList{Named("0001"), free.Name()}));
+    EXPECT_EQ(view.rows[1].LengthMs, 1500);
+}
+
+// Over many more files than are asked ahead, and enough for the most
+// threads of questions, held, out of layout, completed and empty ones among
+// them: the list is the one the build makes asking each file in its turn,
+// in the listing's order.
+TEST_F(AvailableBuildTest, FilesAskedAheadGiveTheListOfFilesAskedInTheirTurn) {
+    enum class Kind { Listed, Held, Renamed, HeldOutOfLayout, Completed, Empty };
+    const int count = int(EntryQuestions::kPerThread) * int(EntryQuestions::kMostThreads - 1) + 37;
+    std::vector<std::unique_ptr<FileHold>> holds;
+    QMap<QString, Kind> kinds;
+    for (int i = 0; i < count; ++i) {
+        Dictation d;
+        d.fileNumber = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
+        const Kind kind = i % 13 == 5   ? Kind::Empty
+                          : i % 11 == 3 ? Kind::Completed
+                          : i % 9 == 4  ? (i % 2 ? Kind::HeldOutOfLayout : Kind::Renamed)
+                          : i % 5 == 1  ? Kind::Held
+                                        : Kind::Listed;
+        if (kind == Kind::Completed) d.status = "Completed";
+        const QString name = kind == Kind::Renamed || kind == Kind::HeldOutOfLayout
+                                 ? QStringLiteral("rec %1.wav").arg(d.fileNumber)
+                                 : d.Name();
+        kinds[name] = kind;
+        Put(name, kind == Kind::Empty ? QByteArray() : QByteArray("x"));
+        if (kind == Kind::Empty) MakeOld(source + name, 120);
+        if (kind != Kind::Empty) WriteOldFile(AuxOf(name), "1000\r\n");
+    }
+    // Held once all are made: the age rule's wait for the dated files is
+    // paid once, at the first hold.
+    for (auto it = kinds.cbegin(); it != kinds.cend(); ++it) {
+        if (it.value() == Kind::Held || it.value() == Kind::HeldOutOfLayout) {
+            holds.push_back(std::make_unique<FileHold>(source + it.key()));
+            ASSERT_TRUE(holds.back()->IsHeld()) << it.key().toStdString();
+        }
+    }
+    // What each file in its turn gives, in the listing's order; a renamed
+    // file is listed under a new name.
+    QStringList expected;
+    for (const QString& name : FileOps::ListFiles(source, "*.*")) {
+        const Kind kind = kinds.value(name);
+        if (kind == Kind::Listed) expected << name;
+        if (kind == Kind::Renamed) expected << QString();
+    }
+    EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+    ASSERT_EQ(view.rows.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        const QString& listed = view.rows[i].FileName;
+        if (expected[i].isEmpty()) {
+            EXPECT_TRUE(!kinds.contains(listed) && Exists(source + listed)) << i;
+        } else {
+            EXPECT_EQ(listed, expected[i]) << i;
+        }
+    }
+    for (auto it = kinds.cbegin(); it != kinds.cend(); ++it) {
+        if (it.value() == Kind::Held || it.value() == Kind::HeldOutOfLayout) {
+            EXPECT_TRUE(Exists(source + it.key())) << it.key().toStdString();
+        }
+        if (it.value() == Kind::Empty) {
+            EXPECT_FALSE(Exists(source + it.key()));
+        }
     }
 }
 

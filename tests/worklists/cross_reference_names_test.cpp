@@ -25,10 +25,10 @@ TEST(CrossReferenceNames, NamesNumbersAndMissingRows) {
     EXPECT_EQ(names.WorkName(150), "150");
     EXPECT_EQ(names.DeptName(150), "150");
 
-    // A name changed since shows once the names are forgotten.
+    // A name changed since shows at the next check.
     ASSERT_TRUE(edit.exec("UPDATE WorkXRef SET WorkXRef = 'Memo, urgent' "
                           "WHERE NumericSorter = '1'"));
-    names.Forget();
+    names.Recheck();
     EXPECT_EQ(names.WorkName(1), "Memo, urgent");
 }
 

@@ -133,7 +133,7 @@ class AvailableBuildTest : public ::testing::Test {
 
     AvailableBuildEnd Build() {
         AvailableBuildSteps steps;
-        steps.relocateCompletedFiles = [this](const QString& folder) {
+        steps.relocateCompletedFiles = [this](const QString& folder, FolderListing&) {
             relocations << folder;
             state.ListRefreshInProgress = false; // as the relocation leaves it
         };

@@ -354,10 +354,23 @@ QStringList FileOps::ListFiles(const QString& folder, const QString& pattern, bo
     return names;
 }
 
-void FileOps::AddListedName(QStringList& names, const QString& name) {
-    const auto at = std::lower_bound(names.begin(), names.end(), name, ListedBefore);
-    if (at != names.end() && *at == name) return;
-    names.insert(at, name);
+bool FileOps::HoldsListedName(const QStringList& names, const QString& name) {
+    return std::binary_search(names.cbegin(), names.cend(), name, ListedBefore);
+}
+
+void FileOps::ChangeListedNames(QStringList& names, const QSet<QString>& gone, QStringList added) {
+    if (!gone.isEmpty()) names.removeIf([&](const QString& name) { return gone.contains(name); });
+    if (added.isEmpty()) return;
+    // One merge, whatever the count: a name at a time would move the whole
+    // list each time.
+    SortNames(added);
+    added.erase(std::unique(added.begin(), added.end()), added.end());
+    QStringList merged;
+    merged.reserve(names.size() + added.size());
+    std::merge(names.cbegin(), names.cend(), added.cbegin(), added.cend(),
+               std::back_inserter(merged), ListedBefore);
+    merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
+    names = std::move(merged);
 }
 
 QStringList FileOps::ListFolders(const QString& folder) {
@@ -633,13 +646,33 @@ bool StaleFileSweep::Step(int entries) {
 }
 
 QByteArray FileOps::ReadFile(const QString& path, bool* ok) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (ok) *ok = false;
+    // The system's calls alone: a list build reads a length file for every
+    // dictation, and a QFile costs it twice as many calls.
+    if (ok) *ok = false;
+    const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return {};
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
         return {};
     }
     if (ok) *ok = true;
-    return f.readAll();
+    // A file's size is a hint only: it may grow or shrink while it is read.
+    // A read of a plain file that gives less than asked has met its end.
+    QByteArray data(qsizetype(st.st_size > 0 ? st.st_size : 0) + 1, Qt::Uninitialized);
+    qsizetype size = 0;
+    for (;;) {
+        if (size == data.size()) data.resize(data.size() * 2);
+        const qsizetype asked = data.size() - size;
+        const ssize_t n = ::read(fd, data.data() + size, size_t(asked));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        size += n;
+        if (n < asked && S_ISREG(st.st_mode)) break;
+    }
+    ::close(fd);
+    data.resize(size);
+    return data;
 }
 
 } // namespace velmora

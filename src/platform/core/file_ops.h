@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -52,9 +53,13 @@ class FileOps {
     // folder cannot be opened or its reading fails part way, or a question
     // to it is held (FolderAnswer::Stuck: the folder is not touched).
     static bool VisitFiles(const QString& folder, const std::function<bool(const char*)>& visit);
-    // Puts a name into names of ListFiles where a new listing would put it;
-    // a name already there is not added twice.
-    static void AddListedName(QStringList& names, const QString& name);
+    // Whether names of ListFiles (or brought up to date as below) hold the
+    // name; a search, not a walk through them.
+    static bool HoldsListedName(const QStringList& names, const QString& name);
+    // Brings names of ListFiles up to date with changes made to the folder
+    // since: the names gone are taken out and the names added put where a
+    // new listing would put them (a name already there is not added twice).
+    static void ChangeListedNames(QStringList& names, const QSet<QString>& gone, QStringList added);
     // Names of the sub-folders of a folder (no links, no dot-folders), sorted;
     // none for a folder whose share holds a question unanswered
     // (FolderAnswer::Stuck), without touching it.

@@ -206,6 +206,11 @@ void RunOffInterfaceThread(const std::function<void()>& work) {
     worker.join();
 }
 
+void WaitLettingInterfaceRun(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                             const std::function<bool()>& done) {
+    WaitLettingInterfaceRun(lock, cv, done, Steady::time_point::max());
+}
+
 void ReleaseOffInterfaceThread(QStringList&& names) {
     // A short list costs less to free here than a thread costs to start.
     constexpr qsizetype kFewNames = 1000;

@@ -3,7 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <utility>
 
 namespace velmora {
@@ -45,6 +47,12 @@ class FolderAnswer {
 // the interface keeps running (after kQuietMs) as during a question. For
 // work on objects no other code reaches while it runs.
 void RunOffInterfaceThread(const std::function<void()>& work);
+
+// Waits until done() holds, asked under `lock` and woken through `cv`: quietly
+// for kQuietMs, then letting the interface run (its input waits), as a step
+// waits for its own worker. On another thread it only waits.
+void WaitLettingInterfaceRun(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                             const std::function<bool()>& done);
 
 // Hands a list to a thread of its own to be freed, without waiting for it.
 // A list of 100,000 names made on another thread (RunOffInterfaceThread)

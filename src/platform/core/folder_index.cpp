@@ -1,9 +1,12 @@
 #include "platform/core/folder_index.h"
 
 #include "platform/core/file_system_clock.h"
+#include "platform/core/folder_answer.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -112,10 +115,19 @@ struct Entry {
 // time alone when a file is added.
 enum class Witness { Untried, Moves, StaysStill };
 
+// A reading of a folder's names under way without the lock, and whether a
+// change of another program was told meanwhile.
+struct InFlight {
+    QString key;
+    int watch;
+    bool told = false;
+};
+
 struct Kept {
     std::mutex mutex;
     std::map<std::pair<dev_t, ino_t>, Witness> witnesses;
     std::vector<std::unique_ptr<Entry>> entries;
+    std::vector<InFlight> reading;
     quint64 uses = 0;
     long listings = 0;
     int watcher = -1; // inotify descriptor
@@ -142,11 +154,13 @@ int AddWatch(Kept& kept, const QString& key) {
 }
 
 // Ends a watch that no kept folder uses (the same folder under two spellings
-// of its path shares one).
+// of its path shares one), nor a reading under way.
 void DropWatch(Kept& kept, int watch) {
     if (watch < 0) return;
     for (const auto& e : kept.entries)
         if (e->watch == watch) return;
+    for (const InFlight& r : kept.reading)
+        if (r.watch == watch) return;
     ::inotify_rm_watch(kept.watcher, watch);
 }
 
@@ -193,6 +207,8 @@ std::vector<int> ReadChanges(Kept& kept, std::vector<Ours> ours = {}) {
             told.push_back(watch);
             for (auto& e : kept.entries)
                 if (watch == -1 || e->watch == watch) e->changed = true;
+            for (InFlight& r : kept.reading)
+                if (watch == -1 || r.watch == watch) r.told = true;
         }
     }
     return told;
@@ -202,12 +218,16 @@ bool Told(const std::vector<int>& told, int watch) {
     return std::any_of(told.begin(), told.end(), [&](int w) { return w == -1 || w == watch; });
 }
 
+bool OnInterfaceThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
 // Reads the folder's names; false when it cannot be read to its end. `seen`
 // tells whether the folder's file system tells every change to a watch.
-bool ReadNames(Kept& kept, const QString& key, Names& names, bool& seen) {
+bool ReadNames(const QString& key, Names& names, bool& seen) {
     DIR* dir = ::opendir(QFile::encodeName(key).constData());
     if (!dir) return false;
-    ++kept.listings;
     seen = IsThisComputersFileSystem(::dirfd(dir));
     bool whole = true;
     for (;;) {
@@ -248,8 +268,12 @@ bool StillHolds(const Kept& kept, const Entry& entry, const struct stat& now, qi
 
 // The kept names of the folder when they are still its names, else a new
 // reading, kept when the folder did not change while it was read. Null when
-// the folder cannot be read; `scratch` holds a reading not kept.
-const Entry* Current(Kept& kept, const QString& key, Entry& scratch, bool reread = false) {
+// the folder cannot be read; `scratch` holds a reading not kept. The reading
+// is made without the lock, which `lock` holds on entry and on return, and
+// on a thread of its own where the caller is the interface thread: a folder
+// of 100,000 names takes longer to read than the interface may wait.
+const Entry* Current(Kept& kept, std::unique_lock<std::mutex>& lock, const QString& key,
+                     Entry& scratch, bool reread = false) {
     ReadChanges(kept);
     struct stat now;
     if (!StatFolder(key, now)) return nullptr;
@@ -263,13 +287,39 @@ const Entry* Current(Kept& kept, const QString& key, Entry& scratch, bool reread
     fresh->listedAtNs = nowNs;
     fresh->stampSinceNs =
         entry && !entry->changed && SameStamp(entry->stamp, now) ? entry->stampSinceNs : nowNs;
-    const int watch = AddWatch(kept, key);
-    if (entry) Erase(kept, entry, watch);
-    bool seen = false;
-    const bool whole = ReadNames(kept, key, fresh->names, seen);
-    struct stat after;
-    const bool same = StatFolder(key, after) && SameStamp(now, after);
-    const bool told = Told(ReadChanges(kept), watch);
+    // A reading of the folder under way (by a step that let this one in
+    // while it waited): this one reads on its own and keeps nothing.
+    const bool another = std::any_of(kept.reading.begin(), kept.reading.end(),
+                                     [&](const InFlight& r) { return r.key == key; });
+    int watch = -1;
+    if (!another) {
+        watch = AddWatch(kept, key);
+        if (entry) Erase(kept, entry, watch);
+        kept.reading.push_back({key, watch});
+    }
+    ++kept.listings;
+    bool seen = false, whole = false, same = false;
+    const auto read = [&] {
+        whole = ReadNames(key, fresh->names, seen);
+        struct stat after;
+        same = StatFolder(key, after) && SameStamp(now, after);
+    };
+    lock.unlock();
+    if (OnInterfaceThread())
+        RunOffInterfaceThread(read);
+    else
+        read();
+    lock.lock();
+    if (another) {
+        if (!whole) return nullptr;
+        scratch.names = std::move(fresh->names);
+        return &scratch;
+    }
+    const auto mine = std::find_if(kept.reading.begin(), kept.reading.end(),
+                                   [&](const InFlight& r) { return r.key == key; });
+    bool told = mine->told;
+    kept.reading.erase(mine);
+    told = Told(ReadChanges(kept), watch) || told;
     if (!whole || !seen) DropWatch(kept, watch);
     if (!whole) return nullptr;
     if (!same || (seen && told)) {
@@ -311,14 +361,14 @@ QString FolderIndex::FindCaseVariant(const QString& folder, const QString& name)
     const QString key = Key(folder);
     if (Exists(key, name)) return name;
     Kept& kept = Store();
-    std::lock_guard lock(kept.mutex);
+    std::unique_lock lock(kept.mutex);
     Entry scratch;
-    const Entry* entry = Current(kept, key, scratch);
+    const Entry* entry = Current(kept, lock, key, scratch);
     if (!entry) return QString();
     QString variant = Variant(entry->names, name);
     // A kept name counts only while it is there: one gone since is read anew.
     if (!variant.isEmpty() && entry != &scratch && !Exists(key, variant)) {
-        entry = Current(kept, key, scratch, true);
+        entry = Current(kept, lock, key, scratch, true);
         variant = entry ? Variant(entry->names, name) : QString();
     }
     return variant;
@@ -327,9 +377,9 @@ QString FolderIndex::FindCaseVariant(const QString& folder, const QString& name)
 int FolderIndex::OthersReadingAs(const QString& folder, const QString& name) {
     const QByteArray own = QFile::encodeName(name);
     Kept& kept = Store();
-    std::lock_guard lock(kept.mutex);
+    std::unique_lock lock(kept.mutex);
     Entry scratch;
-    const Entry* entry = Current(kept, Key(folder), scratch);
+    const Entry* entry = Current(kept, lock, Key(folder), scratch);
     if (!entry) return -1;
     int count = 0;
     const auto [from, to] = entry->names.at.equal_range(FoldHash(name));

@@ -1,12 +1,16 @@
 #include "platform/core/open_writers.h"
 
+#include "platform/core/folder_answer.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -36,15 +40,21 @@ constexpr long long kReadAgainNs = 1'000'000'000;
 constexpr long long kReadingLifeNs = kOpenWritersReadingLifeMs * 1'000'000LL;
 // The longest step of a reading made at once.
 constexpr long long kStepNs = 5'000'000;
-// Readings go on in the background this long after the last question, and
-// after a reading asked for ahead.
+// Readings go on in the background this long after the last question the
+// table answered; a reading is asked for ahead only within it.
 constexpr long long kKeepReadingNs = 60'000'000'000;
-constexpr long long kAheadNs = 10'000'000'000;
 // An inode number for a descriptor whose fdinfo gives none (Linux before
 // 5.14).
 constexpr unsigned long long kNoInode = ~0ull;
 
-OpenWritersCounts g_counts;
+// Counted from every thread that asks (a list build asks on its own).
+struct Counts {
+    std::atomic<long> leasesGranted{0};
+    std::atomic<long> leasesRefusedForAnOpener{0};
+    std::atomic<long> leasesNotGiven{0};
+    std::atomic<long> tableReads{0};
+};
+Counts g_counts;
 
 // A file as /proc names it, without a word to the file system it lives on:
 // the device of its mount (the same for every mount of one file system) and
@@ -326,20 +336,31 @@ class Reading {
     std::map<dev_t, Writers> resolved_;
 };
 
+bool OnInterfaceThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
 // The table of the files the other processes hold open for writing: the
 // last whole reading, begun at most 1.5 s ago, and the next one, read a step
 // at a time (between the interface's events and at each question), so that
 // no question waits for a whole reading while one is kept up to date.
+// Questions may come from several threads (a list build asks on a thread of
+// its own). The table's lock is held only briefly: a reading is stepped
+// without it, by one thread at a time, and a whole reading is never made on
+// the interface thread, which waits for one made on another (its timers
+// and repaints running).
 class OpenWritersTable {
   public:
     // `fd` is the caller's descriptor of the file and `st` its status;
     // `knownWriter`, that a lease was refused for a writer, which may be
     // this program itself.
     bool HasWriter(int fd, const struct stat& st, bool knownWriter) {
-        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         const long long now = NowNs();
         wantedUntilNs_ = std::max(wantedUntilNs_, now + kKeepReadingNs);
         if (euid_ != ::geteuid()) {
+            stepped_.wait(lock, [this] { return !stepping_; });
             last_.reset();
             next_.reset();
             euid_ = ::geteuid();
@@ -356,7 +377,7 @@ class OpenWritersTable {
         // inode numbers; others (btrfs subvolumes) only by their own status.
         const bool keyed = mountDev == st.st_dev;
         if (knownWriter && !WrittenHere(key, st, keyed)) return true;
-        Reading& reading = Current(now);
+        Reading& reading = Current(lock, now);
         std::vector<const Writer*> candidates;
         if (const auto it = reading.Found().find(key); it != reading.Found().end())
             for (const Writer& w : it->second)
@@ -371,60 +392,110 @@ class OpenWritersTable {
         return false;
     }
 
-    // A reading begun now, unless one less than a second old is there.
+    // A reading begun now, unless one less than a second old is there, but
+    // only while questions need the table (one of them was answered by it
+    // within the last minute): where leases answer every question, no
+    // reading is made.
     void ReadAhead() {
-        std::lock_guard<std::recursive_mutex> guard(mutex_);
-        // Only where the table has answered before: where leases answer
-        // every question, no reading is needed.
-        if (!wantedUntilNs_) return;
+        std::unique_lock<std::mutex> lock(mutex_);
         const long long now = NowNs();
-        wantedUntilNs_ = std::max(wantedUntilNs_, now + kAheadNs);
-        if (!next_ && (!last_ || now - last_->BeganNs() >= kReadAgainNs))
+        if (now >= wantedUntilNs_) return;
+        if (!next_ && !stepping_ && (!last_ || now - last_->BeganNs() >= kReadAgainNs))
             next_ = std::make_unique<Reading>();
         Arm(0);
     }
 
     void StepInBackground() {
-        std::lock_guard<std::recursive_mutex> guard(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         const long long now = NowNs();
         if (now >= wantedUntilNs_) return;
         if (!next_ && last_ && now - last_->BeganNs() < kReadAgainNs) {
             Arm(int((kReadAgainNs - (now - last_->BeganNs())) / 1000000) + 1);
             return;
         }
-        StepNext(now + kStepNs);
+        // Another thread steps it now: looked at again shortly.
+        if (stepping_) {
+            Arm(1);
+            return;
+        }
+        StepNext(lock, now + kStepNs);
         Arm(0);
     }
 
   private:
     // The reading to answer from: the last whole one while it was begun
     // less than 1.5 s ago (a step of the next one made meanwhile), else a
-    // whole new one.
-    Reading& Current(long long now) {
+    // whole new one. Under `lock`, which it may let go meanwhile.
+    Reading& Current(std::unique_lock<std::mutex>& lock, long long now) {
         if (last_ && now - last_->BeganNs() < kReadingLifeNs) {
-            if (now - last_->BeganNs() >= kReadAgainNs) StepNext(now + kStepNs);
+            if (now - last_->BeganNs() >= kReadAgainNs && !stepping_) StepNext(lock, now + kStepNs);
             Arm(0);
             return *last_;
         }
-        if (next_ && now - next_->BeganNs() >= kReadAgainNs) next_.reset();
-        StepNext(-1);
+        // A question then uses the newest whole reading, however long its
+        // making took.
+        do {
+            if (OnInterfaceThread()) {
+                lock.unlock();
+                RunOffInterfaceThread([this] {
+                    std::unique_lock<std::mutex> own(mutex_);
+                    WholeReading(own);
+                });
+                lock.lock();
+            } else {
+                WholeReading(lock);
+            }
+        } while (!last_);
         Arm(0);
         return *last_;
     }
 
-    // Reads the next reading on until `untilNs` (-1: to its end); a reading
-    // done takes the last one's place.
-    void StepNext(long long untilNs) {
+    // Makes sure a whole reading begun since the call is there: one that
+    // another thread is making is waited for, else one is made here.
+    void WholeReading(std::unique_lock<std::mutex>& lock) {
+        const long long since = NowNs();
+        while (!last_ || last_->BeganNs() < since - kReadAgainNs) {
+            if (stepping_) {
+                stepped_.wait(lock, [this] { return !stepping_; });
+                continue;
+            }
+            if (next_ && NowNs() - next_->BeganNs() >= kReadAgainNs) next_.reset();
+            StepNext(lock, -1);
+        }
+    }
+
+    // Reads the next reading on until `untilNs` (-1: to its end) without the
+    // lock; a reading done takes the last one's place. Only one thread steps
+    // at a time (none may be stepping when it is called).
+    void StepNext(std::unique_lock<std::mutex>& lock, long long untilNs) {
         if (!next_) next_ = std::make_unique<Reading>();
-        next_->Step(untilNs < 0 ? std::numeric_limits<long long>::max() : untilNs);
-        if (next_->Done()) last_ = std::move(next_);
+        Reading* reading = next_.get();
+        stepping_ = true;
+        lock.unlock();
+        reading->Step(untilNs < 0 ? std::numeric_limits<long long>::max() : untilNs);
+        lock.lock();
+        stepping_ = false;
+        if (reading->Done()) last_ = std::move(next_);
+        stepped_.notify_all();
     }
 
     // Steps of the next reading between the interface's events, on the
-    // interface thread, where a timer can run.
+    // interface thread, where a timer can run; asked from another thread,
+    // the timer is armed from the interface's next turn.
     void Arm(int ms) {
         QCoreApplication* app = QCoreApplication::instance();
-        if (!app || QThread::currentThread() != app->thread()) return;
+        if (!app) return;
+        if (QThread::currentThread() != app->thread()) {
+            if (!armAsked_.exchange(true))
+                QMetaObject::invokeMethod(
+                    app,
+                    [this] {
+                        armAsked_ = false;
+                        Arm(0);
+                    },
+                    Qt::QueuedConnection);
+            return;
+        }
         if (!timer_) {
             timer_ = new QTimer(app);
             timer_->setSingleShot(true);
@@ -478,7 +549,11 @@ class OpenWritersTable {
         return found;
     }
 
-    std::recursive_mutex mutex_;
+    std::mutex mutex_;
+    // Signalled when a thread ends its step of the next reading.
+    std::condition_variable stepped_;
+    bool stepping_ = false;
+    std::atomic<bool> armAsked_{false};
     long long wantedUntilNs_ = 0;
     long long ownMountsAtNs_ = 0;
     uid_t euid_ = 0;
@@ -522,7 +597,12 @@ void ReadOpenWritersAhead() {
 }
 
 OpenWritersCounts OpenWritersCounted() {
-    return g_counts;
+    OpenWritersCounts counts;
+    counts.leasesGranted = g_counts.leasesGranted.load();
+    counts.leasesRefusedForAnOpener = g_counts.leasesRefusedForAnOpener.load();
+    counts.leasesNotGiven = g_counts.leasesNotGiven.load();
+    counts.tableReads = g_counts.tableReads.load();
+    return counts;
 }
 
 } // namespace velmora

@@ -15,7 +15,8 @@ namespace velmora {
 // user may see answer, as /proc tells them: a reading begun at most 1.5 s
 // ago (a writer that opened since and wrote is caught by the age rule),
 // read again once a second a step at a time between the interface's events
-// while questions come, never whole once per file. A writer is keyed by its
+// while questions come, never whole once per file, and never whole on the
+// interface thread. May be asked from any thread. A writer is keyed by its
 // mount's device and inode number, confirmed where those do not tell files
 // apart (btrfs subvolumes share their mount's device; a kernel before 5.14
 // gives no inode) by the status of the file behind it, asked only on the
@@ -30,11 +31,11 @@ bool IsOpenForWritingElsewhere(int fd, const struct stat& st, bool askLease);
 // began and has written is caught by the age rule meanwhile.
 inline constexpr int kOpenWritersReadingLifeMs = 1500;
 
-// Begins a reading of the open files of the other processes, where they
-// have answered a question of this program before, unless one less than a
-// second old is there: read a step at a time between the
-// interface's events, so that the questions of a list build about to start
-// find it whole.
+// Begins a reading of the open files of the other processes, while they
+// are needed (they answered a question of this program within the last
+// minute), unless one less than a second old is there: read a step at a
+// time between the interface's events, so that the questions of a list
+// build about to start find it whole.
 void ReadOpenWritersAhead();
 
 // True when no other open file, of any process, reads or writes the file:

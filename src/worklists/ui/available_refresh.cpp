@@ -134,7 +134,11 @@ void AvailableRefresh::IntakeSweep(bool settle, std::function<void()> beforeBuil
     RecorderConversion conversion(s, ConversionSettings::From(settings_), dialogs_, window_, *this);
     conversion.SetPause([this] { hooks_.pause(0.1); });
     IntakeSweepSteps steps;
-    steps.sortInQueueFiles = [&] { routing.SortInQueueFiles(); };
+    steps.sortInQueueFiles = [&] {
+        // Its names were read on a thread of their own, and go back there.
+        if (std::optional<FolderListing> sorted = routing.SortInQueueFiles())
+            ReleaseOffInterfaceThread(std::move(sorted->names));
+    };
     steps.routeFtpQueueFiles = [&] { routing.RouteFtpQueueFiles(); };
     steps.autoImportDssQueue = [this] { hooks_.autoImportDssQueue(); };
     steps.convertDs2QueueFiles = [&] { conversion.ConvertDs2QueueFiles(); };

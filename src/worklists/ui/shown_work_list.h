@@ -3,7 +3,9 @@
 #include <QList>
 
 #include <functional>
+#include <vector>
 
+#include "worklists/ui/list_rows.h"
 #include "worklists/work_list_build_core.h"
 
 class QLabel;
@@ -33,7 +35,7 @@ struct ShownListParts {
 // itself out anew each time the interface runs. At the end they are sorted
 // off the interface thread before they go in, and go into a hidden list a
 // slice at a time with the interface running between; the rows of the
-// build before leave the list at once and are deleted a slice at a time.
+// build before leave the list and are deleted a slice at a time.
 template <typename View> class ShownWorkList : public View {
   public:
     using Row = typename View::Row;
@@ -64,13 +66,23 @@ template <typename View> class ShownWorkList : public View {
     WorkListBuildNeeds needs_;
 
   private:
-    // Puts rows into the list a slice at a time, the interface running
-    // between the slices, while it is hidden (as during a refresh).
-    void AddInSlices(const QList<QTreeWidgetItem*>& rows);
+    // Puts `count` rows into the list, in order, a slice at a time, the
+    // interface running between the slices, while it is hidden (as during
+    // a refresh); `rowAt` gives (and makes) the n-th.
+    void AddInSlices(qsizetype count, const std::function<QTreeWidgetItem*(qsizetype)>& rowAt);
+    // Puts the rows held and the cells found into the list, in `order`
+    // (positions among held, then cells; null: as they are), the cells' list
+    // items made in the order they go in.
+    void AddPending(std::vector<RowCells> cells, const std::vector<qsizetype>* order,
+                    const QList<QTreeWidgetItem*>& held);
 
     const WorkListFigures& figures_;
     ShownListParts parts_;
-    QList<QTreeWidgetItem*> pending_;
+    // The rows found by the running build, kept as their cells until they
+    // go into the list: items made one after another in the order shown lie
+    // one after another in memory, and the list's layout of 100,000 of them
+    // reads each one (half the time of items made in another order).
+    std::vector<RowCells> pending_;
 };
 
 } // namespace velmora

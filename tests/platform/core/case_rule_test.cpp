@@ -6,13 +6,17 @@
 #include "platform/core/folder_index.h"
 #include "support/fault_injection.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <cerrno>
 #include <cstring>
@@ -279,6 +283,50 @@ TEST_F(CaseRuleTest, ABatchOfMovesReadsTheTargetFolderOnce) {
     EXPECT_EQ(FileOps::FindCaseVariant(dir, "renamed29.WAV"), "Renamed29.wav");
     EXPECT_EQ(FileOps::FindCaseVariant(dir, "new29.wav"), QString());
     EXPECT_EQ(FileOps::FindCaseVariant(dir, "renamed29.AUX"), "Renamed29.aux");
+}
+
+// A folder of 100,000 names takes longer to read than the interface may
+// wait: asked on the interface thread, the rule reads the folder on a thread
+// of its own, the interface's timers running meanwhile, and answers as a
+// reading of its own would.
+TEST_F(CaseRuleTest, AFolderIsReadOffTheInterfaceThread) {
+    const QString src = drive.Path("src");
+    const QString dir = drive.Path("target");
+    for (int i = 0; i < 20; ++i)
+        WriteOldFile(dir + QStringLiteral("/old%1.wav").arg(i));
+    WriteOldFile(src + "/new.wav", "new");
+    std::atomic<int> ticks{0}, onInterface{0}, elsewhere{0}, tickedWhileRead{0};
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(1);
+    velmora::test::SetListingFault([&](const QString& folder, velmora::test::ListingStep step) {
+        if (QDir::cleanPath(folder) != dir) return 0;
+        if (QThread::currentThread() == qApp->thread()) {
+            ++onInterface;
+            return 0;
+        }
+        ++elsewhere;
+        // The first entry is read once the interface has ticked since the
+        // listing began.
+        if (step == velmora::test::ListingStep::Open) {
+            const int before = ticks;
+            QElapsedTimer waited;
+            waited.start();
+            while (ticks == before && waited.elapsed() < 10000)
+                QThread::msleep(1);
+            if (ticks != before) ++tickedWhileRead;
+        }
+        return 0;
+    });
+    EXPECT_EQ(FileOps::FindCaseVariant(dir, "OLD7.WAV"), "old7.wav");
+    EXPECT_EQ(FileOps::MoveNoReplace(src + "/new.wav", dir + "/OLD3.wav"),
+              MoveResult::TargetExists);
+    EXPECT_EQ(FileOps::MoveNoReplace(src + "/new.wav", dir + "/New.wav"), MoveResult::Ok);
+    velmora::test::SetListingFault(nullptr);
+    EXPECT_EQ(onInterface, 0);
+    EXPECT_GT(elsewhere, 0);
+    EXPECT_GT(tickedWhileRead, 0);
+    EXPECT_EQ(FileOps::FindCaseVariant(dir, "new.WAV"), "New.wav");
 }
 
 // The same folder reached by two spellings of its path: a rename through

@@ -1,9 +1,15 @@
 // The Available list in the real main window: its rows, colours and sort,
 // and the removal of a row whose dictation is unavailable.
+#include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include <atomic>
 
 #include "platform/core/file_in_use.h"
 #include "platform/media/movie_player.h"
@@ -239,6 +245,95 @@ TEST_F(AvailableListTest, PlayAndCompleteFollowTheCurrentDictation) {
     window->cmdPlay->setEnabled(true);
     list->DecrementQueueListData();
     EXPECT_FALSE(window->cmdPlay->isEnabled());
+}
+
+// A row that counts the readings of its sort keys made on the interface
+// thread.
+class KeyProbeRow : public QTreeWidgetItem {
+  public:
+    KeyProbeRow(const QStringList& texts, std::atomic<int>& onInterface)
+        : QTreeWidgetItem(texts), onInterface_(onInterface) {}
+    QVariant data(int column, int role) const override {
+        if (role == Qt::DisplayRole &&
+            (column == AvailablePriorityKeyColumn || column == AvailableDateTimeKeyColumn) &&
+            QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++onInterface_;
+        return QTreeWidgetItem::data(column, role);
+    }
+
+  private:
+    std::atomic<int>& onInterface_;
+};
+
+// The rows of an office's list take longer to sort than the interface may
+// wait: the sort at the end of a build reads their keys on a thread of its
+// own, and the list shows them in the sort's order.
+TEST_F(AvailableListTest, TheSortAtTheEndReadsNoKeyOnTheInterfaceThread) {
+    std::atomic<int> onInterface{0};
+    QList<QTreeWidgetItem*> rows;
+    const struct {
+        const char* name;
+        const char* priority;
+        const char* dateTime;
+    } table[] = {
+        {"newest", "", "20240120090000"}, {"old priority", "Pri", "20240116090000"},
+        {"twin a", "", "20240118090000"}, {"twin b", "", "20240118090000"},
+        {"oldest", "", "20240115090000"}, {"new priority", "Pri", "20240117090000"},
+    };
+    for (const auto& row : table) {
+        QStringList texts;
+        for (int column = 0; column < AvailableColumnCount; ++column)
+            texts << QString();
+        texts[AvailableFileNameColumn] = row.name;
+        texts[AvailablePriorityKeyColumn] = row.priority;
+        texts[AvailableDateTimeKeyColumn] = row.dateTime;
+        rows << new KeyProbeRow(texts, onInterface);
+    }
+    // As during a refresh, the list is hidden.
+    View()->hide();
+    View()->addTopLevelItems(rows);
+    list->SortRows(ListSort{});
+    EXPECT_EQ(onInterface, 0);
+    EXPECT_EQ(FileNameColumn(), (QStringList{"old priority", "new priority", "oldest", "twin a",
+                                             "twin b", "newest"}));
+}
+
+// A clock whose monotonic time moves on by one of the build's slices at
+// every reading: every step that asks it lets the interface run.
+class SliceLeapingClock : public FakeClock {
+  public:
+    qint64 MonotonicMs() const override { return leaped_ += WorkListBuildCore::kInterfaceSliceMs; }
+
+  private:
+    mutable qint64 leaped_ = 0;
+};
+
+// The rows of the build before leave the list a part at a time, the
+// interface running between the parts (taken out at once, 100,000 rows
+// held it 30 to 130 ms), and nothing stays selected.
+TEST_F(AvailableListTest, OldRowsLeaveTheListAPartAtATime) {
+    SliceLeapingClock leaping;
+    AvailableListHooks hooks;
+    hooks.steps.pause = [](double) {};
+    AvailableWorkList leapingList(state(), filter, database(), dialogs, *window, leaping,
+                                  AvailableListControls::Of(*window), std::move(hooks));
+    QList<QTreeWidgetItem*> rows;
+    for (int i = 0; i < 2000; ++i)
+        rows << new QTreeWidgetItem(QStringList{QString::number(i)});
+    View()->addTopLevelItems(rows);
+    View()->setCurrentItem(rows[1500]);
+    QStringList steps;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] { steps << "turn"; });
+    turn.start(0);
+    QObject::connect(View()->model(), &QAbstractItemModel::rowsRemoved, [&] { steps << "out"; });
+    leapingList.ClearRows();
+    EXPECT_EQ(View()->topLevelItemCount(), 0);
+    EXPECT_EQ(View()->currentItem(), nullptr);
+    const qsizetype firstOut = steps.indexOf("out"), lastOut = steps.lastIndexOf("out");
+    ASSERT_GE(firstOut, 0);
+    EXPECT_GT(steps.mid(firstOut, lastOut - firstOut).count("turn"), 0)
+        << steps.join(' ').toStdString();
 }
 
 } // namespace

@@ -1,0 +1,145 @@
+// Loaded into the installed Velmora (LD_PRELOAD) by the start benchmark: a
+// 10 ms timer of the interface thread, started as the application is made,
+// whose longest gap between two ticks is the longest the interface was held.
+// Gaps are counted from the tick that first sees the main window shown until
+// a while after its Available list holds the rows asked for; then the figures
+// go into the file named by VELMORA_PROBE_OUT, one "key value" a line.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+// Gaps are still counted this long after the list is full: the list lays its
+// rows out at the turns after it is shown, and the next job is chosen.
+constexpr qint64 kAfterFullNs = 3'000'000'000;
+constexpr qint64 kLongNs = 100'000'000;
+
+struct Gap {
+    qint64 ns;
+    qint64 atNs;  // from the window shown
+    qint64 endNs; // the system's monotonic clock, for a profile beside it
+    QString step; // the progress caption at its end
+};
+
+qint64 MonotonicNs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+class Probe {
+  public:
+    Probe() {
+        rows_ = qEnvironmentVariableIntValue("VELMORA_PROBE_ROWS");
+        out_ = qEnvironmentVariable("VELMORA_PROBE_OUT");
+        timer_ = new QTimer(qApp);
+        timer_->setTimerType(Qt::PreciseTimer);
+        timer_->setInterval(10);
+        QObject::connect(timer_, &QTimer::timeout, [this] { Tick(); });
+        timer_->start();
+        since_.start();
+        clock_.start();
+    }
+
+  private:
+    QWidget* MainWindow() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmMain")) return w;
+        return nullptr;
+    }
+
+    QString Step(QWidget* window) const {
+        const auto* label = window->findChild<QLabel*>(QStringLiteral("lblAutoRefreshQueueList1"));
+        const auto* list = window->findChild<QTreeWidget*>(QStringLiteral("listViewInQueue"));
+        QString step = label ? label->text() : QString();
+        if (list)
+            step += QStringLiteral(" | rows %1%2")
+                        .arg(list->topLevelItemCount())
+                        .arg(list->isVisible() ? " shown" : "");
+        return step;
+    }
+
+    void Tick() {
+        const qint64 gap = since_.nsecsElapsed();
+        since_.restart();
+        const qint64 now = clock_.nsecsElapsed();
+        QWidget* window = MainWindow();
+        if (shownAt_ < 0) {
+            if (!window || !window->isVisible()) return;
+            shownAt_ = now;
+            return;
+        }
+        gaps_.push_back({gap, now - shownAt_, MonotonicNs(), Step(window)});
+        if (fullAt_ < 0) {
+            const auto* list = window->findChild<QTreeWidget*>(QStringLiteral("listViewInQueue"));
+            if (list && list->isVisible() && list->topLevelItemCount() >= rows_) fullAt_ = now;
+            return;
+        }
+        if (now - fullAt_ < kAfterFullNs) return;
+        Write();
+        timer_->stop();
+    }
+
+    void Write() {
+        qint64 longest = 0, longestBeforeFull = 0;
+        int longOnes = 0;
+        for (const Gap& g : gaps_) {
+            longest = std::max(longest, g.ns);
+            if (g.atNs <= fullAt_ - shownAt_) longestBeforeFull = std::max(longestBeforeFull, g.ns);
+            if (g.ns > kLongNs) ++longOnes;
+        }
+        std::vector<Gap> top = gaps_;
+        std::sort(top.begin(), top.end(), [](const Gap& a, const Gap& b) { return a.ns > b.ns; });
+        if (top.size() > 8) top.resize(8);
+        QFile file(out_ + QStringLiteral(".part"));
+        if (!file.open(QIODevice::WriteOnly)) return;
+        file.write(QStringLiteral("longest_pause_ms %1\n").arg(double(longest) / 1e6).toUtf8());
+        file.write(QStringLiteral("longest_pause_until_full_ms %1\n")
+                       .arg(double(longestBeforeFull) / 1e6)
+                       .toUtf8());
+        file.write(QStringLiteral("pauses_over_100ms %1\n").arg(longOnes).toUtf8());
+        file.write(
+            QStringLiteral("shown_to_full_ms %1\n").arg(double(fullAt_ - shownAt_) / 1e6).toUtf8());
+        for (const Gap& g : top)
+            file.write(QStringLiteral("gap %1 ms at %2 ms (monotonic end %3 ns): %4\n")
+                           .arg(double(g.ns) / 1e6, 0, 'f', 1)
+                           .arg(g.atNs / 1000000)
+                           .arg(g.endNs)
+                           .arg(g.step)
+                           .toUtf8());
+        file.close();
+        QFile::rename(out_ + QStringLiteral(".part"), out_);
+    }
+
+    int rows_ = 0;
+    QString out_;
+    QTimer* timer_ = nullptr;
+    QElapsedTimer since_, clock_;
+    qint64 shownAt_ = -1, fullAt_ = -1;
+    std::vector<Gap> gaps_;
+};
+
+// Made once the application's event loop runs: while the application is
+// being made, its timers cannot start yet.
+void StartProbe() {
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            static Probe* probe = new Probe;
+            Q_UNUSED(probe);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(StartProbe)

@@ -1,0 +1,295 @@
+// The installed program started on a source folder of an office's size: the
+// longest pause of its interface from the main window shown to the Available
+// list full (and 3 s after, while the list lays its rows out and the next job
+// is chosen), measured inside the program by a timer of its interface thread
+// (the pause probe, loaded with LD_PRELOAD). The folder holds n files: half
+// conforming dictations with their length files, half a recorder's own names
+// without, which the program renames and measures; each start finds them so
+// again. Every build named in VELMORA_BENCH_BUILDS (build folders, separated
+// by ",", this one unless set) is installed into a temporary drive of its
+// own, so that two builds are measured interleaved:
+//   VELMORA_BENCH_BUILDS=build-base,build bench_start_pause
+//     --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// VELMORA_BENCH_PROFILE=<file> records a profile of each start with perf
+// (on the system's monotonic clock, which the longest gaps are told in).
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+#include <csignal>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "bench/support/other_writers.h"
+#include "bench/worklists/dictation_folder.h"
+
+namespace velmora {
+namespace {
+
+// A start that has not filled its list by then counts as failed.
+constexpr qint64 kStartLimitMs = 20 * 60 * 1000;
+
+// One build installed on a drive of its own, with its source folder.
+struct Install {
+    QString build;
+    QTemporaryDir drive;
+    QString program; // <drive>/Kelmor/Velmora
+    QString source;  // the four dictation sources, ending with "/"
+    QStringList recorderNames;
+    QSet<QString> conforming;
+};
+
+int FileCount() {
+    const int n = qEnvironmentVariableIntValue("VELMORA_BENCH_FILES");
+    return n > 0 ? n : 100000;
+}
+
+bool InstallBuild(Install& in) {
+    in.program = in.drive.path() + QStringLiteral("/Kelmor/Velmora");
+    QDir().mkpath(in.program);
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    install.start(QStringLiteral(VELMORA_CMAKE),
+                  {QStringLiteral("--install"), in.build, QStringLiteral("--prefix"), in.program});
+    return install.waitForFinished(300000) && install.exitCode() == 0 &&
+           QFile::exists(in.program + QStringLiteral("/Velmora"));
+}
+
+void MakeSourceFolder(Install& in, int n) {
+    in.source = in.drive.path() + QStringLiteral("/Office/InQueue/");
+    QDir().mkpath(in.source + QStringLiteral("AuxFileData"));
+    const QByteArray wav = SmallWav();
+    for (int i = 0; i < n; ++i) {
+        const QString name = i % 2 == 0
+                                 ? DictationName(i)
+                                 : QStringLiteral("REC%1.wav").arg(i, 6, 10, QLatin1Char('0'));
+        WriteFile(in.source + name, wav);
+        if (i % 2 == 0) {
+            WriteFile(AuxLengthFile::PathOf(in.source, name), AuxLengthFile::Format(100));
+            in.conforming.insert(name);
+        } else {
+            in.recorderNames << name;
+        }
+    }
+}
+
+Install& InstallOf(const QString& build) {
+    static std::map<QString, std::unique_ptr<Install>> installs;
+    auto& slot = installs[build];
+    if (slot) return *slot;
+    slot = std::make_unique<Install>();
+    slot->build = build;
+    if (InstallBuild(*slot)) MakeSourceFolder(*slot, FileCount());
+    return *slot;
+}
+
+// The folder as the bench made it: the files the last start renamed get
+// their recorder names back, without length files, and everything is dated
+// an hour back and owned by `owner`.
+void ResetSourceFolder(const Install& in, uid_t owner) {
+    QDir(in.source + QStringLiteral("Completed")).removeRecursively();
+    QDir(in.source + QStringLiteral("NonAudioVideoFiles")).removeRecursively();
+    QSet<QString> present;
+    QStringList renamed;
+    for (const QString& name : QDir(in.source).entryList(QDir::Files)) {
+        if (in.conforming.contains(name) || in.recorderNames.contains(name))
+            present.insert(name);
+        else
+            renamed << name;
+    }
+    int next = 0;
+    for (const QString& name : std::as_const(renamed)) {
+        QFile::remove(AuxLengthFile::PathOf(in.source, name));
+        while (next < in.recorderNames.size() && present.contains(in.recorderNames[next]))
+            ++next;
+        if (next < in.recorderNames.size())
+            QFile::rename(in.source + name, in.source + in.recorderNames[next++]);
+    }
+    const QDateTime past = QDateTime::currentDateTime().addSecs(-3600);
+    for (const QString& name : QDir(in.source).entryList(QDir::Files)) {
+        const QByteArray path = QFile::encodeName(in.source + name);
+        QFile file(in.source + name);
+        if (file.open(QIODevice::ReadWrite))
+            file.setFileTime(past, QFileDevice::FileModificationTime);
+        if (::chown(path.constData(), owner, owner) != 0) break;
+    }
+}
+
+// The shipped settings with the four sources on the bench's folder, as the
+// program finds them at every start.
+bool PrepareSettings(const Install& in) {
+    const QString live = in.program + QStringLiteral("/Velmora.mdb");
+    for (const QString& name : QDir(in.program).entryList({QStringLiteral("*Velmora.mdb*")}))
+        QFile::remove(in.program + u'/' + name);
+    if (!QFile::copy(in.program + QStringLiteral("/Shipped/Velmora.mdb"), live)) return false;
+    QFile::setPermissions(live, QFile::permissions(live) | QFileDevice::WriteOwner);
+    bool ok = false;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+        db.setDatabaseName(live);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("UPDATE GeneralSettings SET InQueuePath = ?, "
+                                     "InQueuePathPool1 = ?, InQueuePathPool2 = ?, "
+                                     "InQueuePathPool3 = ?"));
+            for (int i = 0; i < 4; ++i)
+                q.addBindValue(QDir::toNativeSeparators(in.source));
+            ok = q.exec();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+    return ok;
+}
+
+struct Figures {
+    QMap<QString, double> values;
+    QStringList gaps;
+};
+
+Figures ReadFigures(const QString& path) {
+    Figures f;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return f;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QString text = QString::fromUtf8(line);
+        if (text.startsWith(QLatin1String("gap "))) {
+            f.gaps << text;
+            continue;
+        }
+        const qsizetype blank = text.indexOf(u' ');
+        if (blank > 0) f.values[text.left(blank)] = text.mid(blank + 1).toDouble();
+    }
+    return f;
+}
+
+// Who answers the in-use test's questions: a lease (the files are the
+// program's user's), or, for files of another user and without CAP_LEASE,
+// the open files of the processes, on a quiet machine or with 200 other
+// processes holding 10 files each open for writing.
+enum Leases { LeasesAnswer = 0, NoLeases = 1, NoLeasesBusyMachine = 2 };
+
+void BM_StartToFullList(benchmark::State& state, const QString& build) {
+    const Leases leases = Leases(state.range(0));
+    Install& in = InstallOf(build);
+    if (in.source.isEmpty()) {
+        state.SkipWithError("the build could not be installed");
+        return;
+    }
+    if (leases != LeasesAnswer && ::geteuid() != 0) {
+        state.SkipWithError("files of another user need root");
+        return;
+    }
+    QTemporaryDir scratch;
+    static int runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetSourceFolder(in, leases == LeasesAnswer ? ::geteuid() : 65534);
+        if (!PrepareSettings(in)) {
+            state.SkipWithError("the settings could not be prepared");
+            break;
+        }
+        std::unique_ptr<bench::OtherWriters> others;
+        if (leases == NoLeasesBusyMachine) others = std::make_unique<bench::OtherWriters>(200, 10);
+        const QString out = scratch.filePath(QStringLiteral("figures"));
+        QFile::remove(out);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELMORA_DRIVE"), in.drive.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch.path());
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VELMORA_PAUSE_PROBE));
+        env.insert(QStringLiteral("VELMORA_PROBE_OUT"), out);
+        env.insert(QStringLiteral("VELMORA_PROBE_ROWS"), QString::number(FileCount()));
+        QProcess velmora;
+        velmora.setProcessEnvironment(env);
+        velmora.setWorkingDirectory(in.program);
+        velmora.setProgram(in.program + QStringLiteral("/Velmora"));
+        velmora.setStandardOutputFile(QProcess::nullDevice());
+        velmora.setStandardErrorFile(QProcess::nullDevice());
+        const bool noLease = leases != LeasesAnswer;
+        // A group of its own, so that what it starts ends with it; without
+        // CAP_LEASE where the files are another user's.
+        velmora.setChildProcessModifier([noLease] {
+            ::setsid();
+            if (noLease) ::prctl(PR_CAPBSET_DROP, CAP_LEASE, 0, 0, 0);
+        });
+        state.ResumeTiming();
+        velmora.start();
+        QProcess perf;
+        const QString profile = qEnvironmentVariable("VELMORA_BENCH_PROFILE");
+        if (!profile.isEmpty())
+            perf.start(QStringLiteral("perf"),
+                       {"record", "-q", "-F", "499", "-k", "CLOCK_MONOTONIC", "--call-graph",
+                        "dwarf,16384", "-p", QString::number(velmora.processId()), "-o",
+                        profile + QStringLiteral(".%1.%2").arg(leases).arg(++runs)});
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFile::exists(out) && velmora.state() != QProcess::NotRunning &&
+               waited.elapsed() < kStartLimitMs)
+            QThread::msleep(200);
+        state.PauseTiming();
+        if (perf.state() != QProcess::NotRunning) {
+            ::kill(pid_t(perf.processId()), SIGINT);
+            perf.waitForFinished(120000);
+        }
+        const qint64 pid = velmora.processId();
+        if (pid > 0) ::kill(-pid_t(pid), SIGKILL);
+        velmora.waitForFinished(10000);
+        others.reset();
+        const Figures f = ReadFigures(out);
+        if (f.values.isEmpty()) {
+            state.SkipWithError("the list was not full within the limit");
+            break;
+        }
+        for (auto it = f.values.cbegin(); it != f.values.cend(); ++it)
+            state.counters[it.key().toStdString()] = it.value();
+        for (const QString& gap : f.gaps)
+            fprintf(stderr, "%s leases %d: %s\n", qPrintable(build), int(leases), qPrintable(gap));
+        state.ResumeTiming();
+    }
+    ResetSourceFolder(in, ::geteuid());
+}
+
+} // namespace
+} // namespace velmora
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QString builds = qEnvironmentVariable("VELMORA_BENCH_BUILDS");
+    const QStringList folders = builds.isEmpty() ? QStringList{QStringLiteral(VELMORA_BINARY_DIR)}
+                                                 : builds.split(u',', Qt::SkipEmptyParts);
+    for (const QString& folder : folders) {
+        const QString build = QDir(folder).absolutePath();
+        benchmark::RegisterBenchmark(
+            ("BM_StartToFullList/" + QDir(build).dirName()).toStdString().c_str(),
+            [build](benchmark::State& state) { velmora::BM_StartToFullList(state, build); })
+            ->ArgNames({"leases"})
+            ->Arg(velmora::LeasesAnswer)
+            ->Arg(velmora::NoLeases)
+            ->Arg(velmora::NoLeasesBusyMachine)
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
