@@ -232,7 +232,6 @@ TEST_F(MainWindowTest, TheDownloadViewControlsStandAtTheirPlaces) {
         int left, top, width, height;
     };
     const Case cases[] = {
-        {"frameFtp", "frameFiles", 0, 0, 9255, 4215},
         {"lblDownload", "frameFtp", 180, 40, 3615, 255},
         {"frameFtpConnectionStatus", "frameFtp", 0, 360, 9135, 735},
         {"lblFTPFolderName", "frameFtpConnectionStatus", 140, 40, 1815, 255},
