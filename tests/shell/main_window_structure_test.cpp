@@ -264,6 +264,12 @@ TEST_F(MainWindowTest, TheDownloadViewControlsStandAtTheirPlaces) {
                              TwipsToPixels(c.height));
         EXPECT_EQ(w->geometry(), expected) << c.name;
     }
+    // Default Sort reaches into the borderless folder frame: it lies over it
+    // and takes the clicks there.
+    const QRect sort = window->cmdFTPFolderNameDefaultSort->geometry();
+    ASSERT_TRUE(sort.intersects(window->frameFtpConnectionStatus->geometry()));
+    EXPECT_EQ(window->frameFtp->childAt(sort.center().x(), sort.bottom()),
+              window->cmdFTPFolderNameDefaultSort);
 }
 
 TEST_F(MainWindowTest, TheDownloadSendToAndImportControlsCarryTheirTooltips) {
