@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "bench/support/bench_support.h"
 #include "bench/support/heartbeat.h"
 #include "bench/support/other_writers.h"
 #include "intake/aux_length_file.h"
@@ -290,6 +291,7 @@ MixedFolder& MixedFolderOf(int n) {
         if (file.open(QIODevice::ReadWrite))
             file.setFileTime(past, QFileDevice::FileModificationTime);
     }
+    bench::AwaitSettled();
     return *slot;
 }
 
@@ -373,6 +375,9 @@ void BM_BuildIntoListRenaming(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         RestoreRecorderNames(mixed);
+        // Arrivals settled by their change time, which the renames set: as
+        // a recorder's files found at a later refresh.
+        bench::AwaitSettled();
         state.ResumeTiming();
         sinceTurn.start();
         building = true;

@@ -68,6 +68,7 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption, i
     button->setFocusPolicy(Qt::TabFocus);
     button->setAutoDefault(true);
     if (face == ButtonFace::Delete) button->setProperty("face", QStringLiteral("delete"));
+    if (face == ButtonFace::Picture) button->setProperty("face", QStringLiteral("picture"));
     Place(button, left, top, width, height);
     return button;
 }

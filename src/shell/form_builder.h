@@ -22,7 +22,8 @@ namespace velmora::form {
 // Small helpers that create a named control and place it by twips inside
 // its parent, so the window's layout reads like its control table.
 
-enum class ButtonFace { Standard, Delete };
+// Picture: a white face that shows its icon.
+enum class ButtonFace { Standard, Delete, Picture };
 
 void Place(QWidget* widget, int left, int top, int width, int height);
 

@@ -52,6 +52,7 @@ QPushButton:focus { border: 1px dashed #000080; }
 QPushButton:pressed { background-color: #E6E6B4; }
 QPushButton:disabled { color: #A0A0A0; }
 QPushButton[face="delete"] { background-color: #FFC8C8; }
+QPushButton[face="picture"] { background-color: white; }
 QPushButton[face="transport"] { font: bold 8.25pt "MS Sans Serif", "DejaVu Sans Condensed"; }
 QLabel[look="heading"] { color: blue; font: bold 9.75pt "Tahoma", "DejaVu Sans Condensed"; }
 QLabel[look="progress"] { color: blue; font: 18pt "Tahoma", "DejaVu Sans Condensed"; }
@@ -59,6 +60,9 @@ QLabel[look="time"] { color: black; background-color: #FFFFE1; border: 1px solid
                       font: bold 9pt "Tahoma", "DejaVu Sans Condensed"; }
 QLabel[look="small"] { font: bold 6.75pt "Tahoma", "DejaVu Sans Condensed"; }
 QLabel[look="panel"] { color: white; font: bold 8.25pt "Tahoma", "DejaVu Sans Condensed"; }
+QLabel#lblFTPFolderName, QGroupBox#frameFtpFilename, QGroupBox#frameFtpDownloadList {
+    font: bold 8.25pt "Tahoma", "DejaVu Sans Condensed"; }
+QFrame#frameFtpConnectionStatus { font: bold 8.25pt "MS Sans Serif", "DejaVu Sans Condensed"; }
 )";
 } // namespace
 

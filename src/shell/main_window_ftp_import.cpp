@@ -26,73 +26,82 @@ void frmMain::BuildDownloadView() {
     frameFtp = form::Frame(frameFiles, "frameFtp", 0, 0, 9255, 4215);
     frameFtp->setAccessibleName(QStringLiteral("DOWNLOAD"));
     QWidget* v = frameFtp;
-    lblDownload = form::Heading(v, "lblDownload", QStringLiteral("DOWNLOAD"), 120, 60, 3000, 300);
-    cmdFTPFolderNameDefaultSort = form::Button(v, "cmdFTPFolderNameDefaultSort",
-                                               QStringLiteral("Default Sort"), 7995, 30, 1200, 345);
+    lblDownload = form::Heading(v, "lblDownload", QStringLiteral("DOWNLOAD"), 180, 40, 3615, 255);
 
-    frameFtpConnectionStatus = form::Frame(v, "frameFtpConnectionStatus", 60, 420, 9135, 420);
+    // Borderless: its caption is not drawn.
+    frameFtpConnectionStatus = form::Frame(v, "frameFtpConnectionStatus", 0, 360, 9135, 735);
+    frameFtpConnectionStatus->setAccessibleName(QStringLiteral("FTP Folder Name"));
     QWidget* c = frameFtpConnectionStatus;
     lblFTPFolderName =
-        form::Label(c, "lblFTPFolderName", QStringLiteral("FTP Folder"), 60, 60, 1020, 285);
-    comboFtpServerNames = form::Combo(c, "comboFtpServerNames", 1110, 45, 2880, 330);
+        form::Label(c, "lblFTPFolderName", QStringLiteral("FTP Folder"), 140, 40, 1815, 255);
+    // Its box reaches into the combo's top edge; the text keeps to the top.
+    lblFTPFolderName->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    comboFtpServerNames = form::Combo(c, "comboFtpServerNames", 120, 260, 2175, 315);
     UpDownFTPFolderRecall = new QSpinBox(c);
     UpDownFTPFolderRecall->setObjectName(QStringLiteral("UpDownFTPFolderRecall"));
     // Tab reaches the arrows; Up and Down move the folder as they do.
     UpDownFTPFolderRecall->setFocusPolicy(Qt::TabFocus);
-    form::Place(UpDownFTPFolderRecall, 4005, 45, 270, 330);
-    bConnect = form::Button(c, "bConnect", QStringLiteral("Connect"), 4350, 30, 1140, 345);
+    form::Place(UpDownFTPFolderRecall, 2280, 220, 255, 375);
+    bConnect = form::Button(c, "bConnect", QStringLiteral("Connect"), 2640, 240, 1360, 340);
     // A line wider than the box is shown whole, in two lines or a smaller font.
     eMessage = new StatusLineBox(c);
     eMessage->setObjectName(QStringLiteral("eMessage"));
-    form::Place(eMessage, 5580, 45, 3495, 330);
+    form::Place(eMessage, 4080, 260, 5055, 340);
     eMessage->setReadOnly(true);
     eMessage->setFocusPolicy(Qt::NoFocus);
 
+    // It reaches into the empty right end of the borderless frame above: made
+    // after it, it lies over it and takes its clicks.
+    cmdFTPFolderNameDefaultSort = form::Button(
+        v, "cmdFTPFolderNameDefaultSort", QStringLiteral("Default Sort"), 7800, 240, 1355, 280);
+
     frameFtpFilename = form::Group(v, "frameFtpFilename", QStringLiteral("Files in FTP Folder: 0"),
-                                   60, 900, 4170, 3255);
+                                   120, 1080, 4200, 3015);
     QWidget* f = frameFtpFilename;
-    comboFtpFileTypesToList = form::Combo(f, "comboFtpFileTypesToList", 120, 300, 1740, 330);
+    comboFtpFileTypesToList = form::Combo(f, "comboFtpFileTypesToList", 120, 240, 1935, 315);
     // A text field: a folder's own file-type text can stand in it.
     comboFtpFileTypesToList->setEditable(true);
     comboFtpFileTypesToList->setInsertPolicy(QComboBox::NoInsert);
     chkFtpIncludeBytesInFileList = form::Check(f, "chkFtpIncludeBytesInFileList",
-                                               QStringLiteral("File Size"), 1935, 315, 1050, 300);
-    bList = form::Button(f, "bList", QStringLiteral("Refresh"), 3030, 293, 1020, 345);
-    listFtpList = form::List(f, "listFtpList", 120, 720, 3930, 2430);
+                                               QStringLiteral("File Size"), 2160, 280, 975, 255);
+    bList = form::Button(f, "bList", QStringLiteral("Refresh"), 3180, 240, 855, 280);
+    listFtpList = form::List(f, "listFtpList", 120, 600, 3960, 2295);
     listFtpList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // A folder of many thousand files is laid out a batch at a time, letting
     // the window run between batches.
     listFtpList->setLayoutMode(QListView::Batched);
 
     // Picture buttons between the two lists: to the download list and back.
-    cmdFtpListToDownload = form::Button(v, "cmdFtpListToDownload", QString(), 4335, 2040, 585, 390);
+    cmdFtpListToDownload = form::Button(v, "cmdFtpListToDownload", QString(), 4360, 2400, 495, 600,
+                                        ButtonFace::Picture);
     cmdFtpListToDownload->setIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowRight));
-    cmdFtpDownloadToList = form::Button(v, "cmdFtpDownloadToList", QString(), 4335, 2550, 585, 390);
+    cmdFtpDownloadToList = form::Button(v, "cmdFtpDownloadToList", QString(), 4360, 3120, 495, 600,
+                                        ButtonFace::Picture);
     cmdFtpDownloadToList->setIcon(QApplication::style()->standardIcon(QStyle::SP_ArrowLeft));
 
     frameFtpDownloadList =
-        form::Group(v, "frameFtpDownloadList", QStringLiteral("Files Queued for Download: 0"), 5025,
-                    900, 4170, 3255);
+        form::Group(v, "frameFtpDownloadList", QStringLiteral("Files Queued for Download: 0"), 4920,
+                    1080, 4200, 3015);
     QWidget* d = frameFtpDownloadList;
-    bDownload = form::Button(d, "bDownload", QStringLiteral("Download"), 120, 293, 1200, 345);
-    eByteCount = form::Box(d, "eByteCount", QString(), 1410, 300, 2640, 330);
+    bDownload = form::Button(d, "bDownload", QStringLiteral("Download"), 130, 240, 980, 280);
+    eByteCount = form::Box(d, "eByteCount", QString(), 1200, 240, 2895, 285);
     eByteCount->setReadOnly(true);
     eByteCount->setFocusPolicy(Qt::NoFocus);
-    listFtpDownloadList = form::List(d, "listFtpDownloadList", 120, 720, 3930, 2430);
+    listFtpDownloadList = form::List(d, "listFtpDownloadList", 120, 600, 3960, 2295);
     listFtpDownloadList->setLayoutMode(QListView::Batched);
 
-    listViewWorkarea = form::ListView(v, "listViewWorkarea", 15, 60, 900, 4170, 3255);
+    listViewWorkarea = form::ListView(v, "listViewWorkarea", 15, 4920, 120, 3960, 2415);
     listViewWorkarea->hide();
     lblFtpWait =
-        form::ProgressText(v, "lblFtpWait", QStringLiteral("please wait"), 60, 2400, 9135, 600);
+        form::ProgressText(v, "lblFtpWait", QStringLiteral("please wait"), 2880, 1920, 3615, 735);
     lblFtpParsing = form::ProgressText(v, "lblFtpParsing", QStringLiteral("Processing files..."),
-                                       60, 1740, 9135, 600);
+                                       2880, 1440, 3615, 735);
     // Hidden at design: the download shows them while it parses.
     lblFtpWait->hide();
     lblFtpParsing->hide();
 
-    frameFtpSupport =
-        form::Group(v, "frameFtpSupport", QStringLiteral("Ftp Support Items"), 6000, 60, 3000, 900);
+    frameFtpSupport = form::Group(v, "frameFtpSupport", QStringLiteral("Ftp Support Items"), 7200,
+                                  960, 2775, 1335);
     txtFtpServerSelection =
         form::Box(frameFtpSupport, "txtFtpServerSelection", QString(), 120, 300, 900, 300);
     txtFtpParseImportDirPointer =

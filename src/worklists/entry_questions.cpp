@@ -28,6 +28,8 @@ struct EntryQuestions::Shared {
           answeredIn(size_t(list.size()), 0) {}
 
     // Shared with the walk's own listing; let go off the interface thread.
+    // Read only through at(): a non-const access would detach the shared
+    // list, from several threads at once.
     QStringList entries;
     const Rules rules;
 
@@ -116,11 +118,11 @@ struct EntryQuestions::Shared {
             const quint64 begun = era;
             QStringList paths;
             for (qsizetype i = from; i < to; ++i)
-                paths << rules.folder + entries[i];
+                paths << rules.folder + entries.at(i);
             EntryAnswers batch[kBatch];
             Alone(lock, paths, [&] {
                 for (qsizetype i = from; i < to; ++i)
-                    batch[i - from] = Ask(entries[i]);
+                    batch[i - from] = Ask(entries.at(i));
             });
             // Asked again from where the walk is, after the interface ran.
             if (era != begun) continue;
@@ -177,7 +179,7 @@ EntryQuestions::~EntryQuestions() {
 
 EntryAnswers EntryQuestions::Answers(qsizetype index) {
     Shared& s = *shared_;
-    if (threads_.empty()) return s.Ask(s.entries[index]);
+    if (threads_.empty()) return s.Ask(s.entries.at(index));
     s.taken = index;
     // Questions waiting for the walk to come nearer go on (told under the
     // lock, which they wait with).

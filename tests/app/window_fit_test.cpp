@@ -46,6 +46,11 @@ const std::set<std::pair<QString, QString>>& OverlapsByDesign() {
             {"lblRefreshing2", "listViewCompleted"},
             {"lblRefreshingImportList1", "listViewImport"},
             {"lblRefreshingImportList2", "listViewImport"},
+            // The Download view: the folder heading's box reaches into its
+            // combo's top edge, its text keeps to the top; Default Sort
+            // reaches into the empty right end of the borderless folder frame.
+            {"lblFTPFolderName", "comboFtpServerNames"},
+            {"cmdFTPFolderNameDefaultSort", "frameFtpConnectionStatus"},
             // The cross-reference combos lie under their name boxes.
             {"comboWorkXRefNumericSorter", "txtWorkXRefNumericSorter"},
             {"comboDeptCrossRef", "txtDeptXRef"},

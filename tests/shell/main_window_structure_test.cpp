@@ -2,7 +2,10 @@
 // look of the layout.
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -219,6 +222,54 @@ TEST_F(MainWindowTest, ContainersHaveTheirSizesAndPlaces) {
     EXPECT_EQ(window->txtFocus->parentWidget(), window->frameMainPlayer);
     EXPECT_EQ(window->frameExit->parentWidget(), window->frameMainPlayer->parentWidget());
     EXPECT_EQ(window->imageFaciaB->parentWidget(), window->framePlayer);
+}
+
+// The Download view's controls at their places in their frames, in twips.
+TEST_F(MainWindowTest, TheDownloadViewControlsStandAtTheirPlaces) {
+    struct Case {
+        const char* name;
+        const char* frame;
+        int left, top, width, height;
+    };
+    const Case cases[] = {
+        {"lblDownload", "frameFtp", 180, 40, 3615, 255},
+        {"frameFtpConnectionStatus", "frameFtp", 0, 360, 9135, 735},
+        {"lblFTPFolderName", "frameFtpConnectionStatus", 140, 40, 1815, 255},
+        {"comboFtpServerNames", "frameFtpConnectionStatus", 120, 260, 2175, 315},
+        {"UpDownFTPFolderRecall", "frameFtpConnectionStatus", 2280, 220, 255, 375},
+        {"bConnect", "frameFtpConnectionStatus", 2640, 240, 1360, 340},
+        {"eMessage", "frameFtpConnectionStatus", 4080, 260, 5055, 340},
+        {"cmdFTPFolderNameDefaultSort", "frameFtp", 7800, 240, 1355, 280},
+        {"frameFtpFilename", "frameFtp", 120, 1080, 4200, 3015},
+        {"comboFtpFileTypesToList", "frameFtpFilename", 120, 240, 1935, 315},
+        {"chkFtpIncludeBytesInFileList", "frameFtpFilename", 2160, 280, 975, 255},
+        {"bList", "frameFtpFilename", 3180, 240, 855, 280},
+        {"listFtpList", "frameFtpFilename", 120, 600, 3960, 2295},
+        {"cmdFtpListToDownload", "frameFtp", 4360, 2400, 495, 600},
+        {"cmdFtpDownloadToList", "frameFtp", 4360, 3120, 495, 600},
+        {"frameFtpDownloadList", "frameFtp", 4920, 1080, 4200, 3015},
+        {"bDownload", "frameFtpDownloadList", 130, 240, 980, 280},
+        {"eByteCount", "frameFtpDownloadList", 1200, 240, 2895, 285},
+        {"listFtpDownloadList", "frameFtpDownloadList", 120, 600, 3960, 2295},
+        {"lblFtpParsing", "frameFtp", 2880, 1440, 3615, 735},
+        {"lblFtpWait", "frameFtp", 2880, 1920, 3615, 735},
+        {"listViewWorkarea", "frameFtp", 4920, 120, 3960, 2415},
+        {"frameFtpSupport", "frameFtp", 7200, 960, 2775, 1335},
+    };
+    for (const Case& c : cases) {
+        const QWidget* w = window->findChild<QWidget*>(QString::fromLatin1(c.name));
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_EQ(w->parentWidget()->objectName().toStdString(), c.frame) << c.name;
+        const QRect expected(TwipsToPixels(c.left), TwipsToPixels(c.top), TwipsToPixels(c.width),
+                             TwipsToPixels(c.height));
+        EXPECT_EQ(w->geometry(), expected) << c.name;
+    }
+    // Default Sort reaches into the borderless folder frame: it lies over it
+    // and takes the clicks there.
+    const QRect sort = window->cmdFTPFolderNameDefaultSort->geometry();
+    ASSERT_TRUE(sort.intersects(window->frameFtpConnectionStatus->geometry()));
+    EXPECT_EQ(window->frameFtp->childAt(sort.center().x(), sort.bottom()),
+              window->cmdFTPFolderNameDefaultSort);
 }
 
 TEST_F(MainWindowTest, TheDownloadSendToAndImportControlsCarryTheirTooltips) {

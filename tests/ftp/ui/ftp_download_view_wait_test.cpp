@@ -612,11 +612,13 @@ TEST_F(FtpDownloadViewTest, EveryLineOfTheDownloadFitsTheStatusBoxOfTheShownWind
     for (const QString& line : lines)
         EXPECT_TRUE(FitsStatusBox(line)) << line.toStdString();
 
-    // Shown in the window: a long line in two lines, each inside the box.
-    status_->Display(connecting);
-    const StatusLineBox::Layout layout = window->eMessage->LayoutFor(connecting);
-    ASSERT_EQ(layout.lines.size(), 2);
-    EXPECT_EQ(window->eMessage->text(), connecting);
+    // Shown in the window: a skip line naming a dictation, longer than the
+    // box's one line, in two lines, each inside the box.
+    const QString skipped = FtpSkipLine(FtpSkipReason::Changing, dictation);
+    status_->Display(skipped);
+    const StatusLineBox::Layout layout = window->eMessage->LayoutFor(skipped);
+    ASSERT_EQ(layout.lines.size(), 2) << layout.pixelSize;
+    EXPECT_EQ(window->eMessage->text(), skipped);
 
     // A name longer than the box holds in any way: the line's start, which
     // says what happened, stays in view.
