@@ -24,6 +24,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "file_in_use_children.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/file_system_clock.h"
 #include "platform/core/open_writers.h"
@@ -38,11 +39,14 @@ using velmora::IsHeldForMove;
 using velmora::IsLockedForMove;
 using velmora::kOpenWritersReadingLifeMs;
 using velmora::kStillWritingMs;
+using velmora::test::BecomesTrue;
 using velmora::test::ChildHold;
+using velmora::test::ChildReader;
 using velmora::test::ChildWriter;
 using velmora::test::DateFile;
 using velmora::test::DroppedCapabilities;
 using velmora::test::Pattern;
+using velmora::test::ReaderLock;
 using velmora::test::TempDrive;
 using velmora::test::WriteOldFile;
 using velmora::test::WriterOpens;
@@ -50,50 +54,6 @@ using velmora::test::WriterOpens;
 namespace {
 const QString kStandard = QStringLiteral("Standard");
 const QString kBypass = QStringLiteral("Bypass");
-
-// A program that only reads the file (a player, a virus scanner): open
-// read-only until its standard input closes, with a shared lock or none.
-enum class ReaderLock { None, Shared };
-
-class ChildReader {
-  public:
-    explicit ChildReader(const QString& path, ReaderLock lock = ReaderLock::None) {
-        proc_.start(
-            QStringLiteral("/usr/bin/python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral("import fcntl, sys\n"
-                            "f = open(sys.argv[1], 'rb')\n"
-                            "if sys.argv[2] == 'shared': fcntl.lockf(f, fcntl.LOCK_SH)\n"
-                            "print('open', flush=True)\n"
-                            "sys.stdin.read()\n"),
-             path, lock == ReaderLock::Shared ? QStringLiteral("shared") : QStringLiteral("none")});
-        if (proc_.waitForStarted(10000) && proc_.waitForReadyRead(10000))
-            open_ = proc_.readLine().trimmed() == "open";
-    }
-    ~ChildReader() {
-        proc_.closeWriteChannel();
-        if (!proc_.waitForFinished(10000)) proc_.kill();
-        proc_.waitForFinished(1000);
-    }
-    bool IsOpen() const { return open_; }
-
-  private:
-    QProcess proc_;
-    bool open_ = false;
-};
-
-// Where no lease answers, the open files answer from a reading that may have
-// begun before a writer opened: one that has just opened and written nothing
-// yet is seen a little later.
-bool BecomesTrue(const std::function<bool()>& test) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!test()) {
-        if (timer.elapsed() > 20000) return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
 
 // The file's owner may take a lease, and root may on any file. A file of
 // another user, looked at without CAP_LEASE, takes none: then the open files
@@ -869,140 +829,4 @@ TEST(FileInUse, AProgramStartedAfterALeaseHasItsOwnSignalDispositions) {
     // Also where an earlier test of this program asked for a lease first.
     const unsigned long long sigio = 1ull << (SIGIO - 1);
     EXPECT_EQ(after & sigio, kIgnoredAtStart & sigio);
-}
-
-namespace {
-
-// The fdinfo of a kernel before 5.14: no "ino:" line.
-bool WithoutInodeLines(const QString& path, QByteArray& text) {
-    if (!path.contains(QLatin1String("/fdinfo/"))) return false;
-    QList<QByteArray> kept;
-    for (const QByteArray& line : text.split('\n'))
-        if (!line.startsWith("ino:")) kept << line;
-    text = kept.join('\n');
-    return true;
-}
-
-// The inode number of a file.
-ino_t InodeOf(const QString& path) {
-    struct stat st;
-    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
-    return st.st_ino;
-}
-
-// An empty file settled long ago, another user's, in a folder of its own.
-QString OtherUsersFile(const QString& path) {
-    WriteOldFile(path, Pattern(100));
-    EXPECT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
-    velmora::test::AwaitSettledWhenOpened(path);
-    return path;
-}
-
-enum class ReaderToo { No, Yes };
-
-// Another user's writer of `other` open (and a reader of `f`, where asked):
-// `f` is free at each of `looks` looks; once its own writer opens, it is
-// held.
-void ExpectHeldOnlyByItsOwnWriter(const QString& f, const QString& other,
-                                  ReaderToo reader = ReaderToo::No, int looks = 1) {
-    ChildWriter elsewhere(other, -60 * 1000);
-    ASSERT_TRUE(elsewhere.IsOpen());
-    std::optional<ChildReader> reading;
-    if (reader == ReaderToo::Yes) {
-        reading.emplace(f);
-        ASSERT_TRUE(reading->IsOpen());
-    }
-    // Every reading of the open files that answers now began after they opened.
-    QThread::msleep(kOpenWritersReadingLifeMs);
-    for (int i = 0; i < looks; ++i) {
-        EXPECT_FALSE(IsFileInUse(f, kStandard));
-        EXPECT_FALSE(IsHeldForMove(f));
-    }
-    ChildWriter writer(f, -60 * 1000);
-    ASSERT_TRUE(writer.IsOpen());
-    EXPECT_TRUE(BecomesTrue([&] { return IsFileInUse(f, kStandard); }));
-    EXPECT_TRUE(IsHeldForMove(f));
-}
-
-} // namespace
-
-// On a kernel whose fdinfo names no inode (before 5.14), the open files
-// still tell a writer of the tested file, and only of it: a writer of
-// another file of the same file system, or a reader, leaves it free.
-TEST(FileInUse, WithoutInodeNumbersInFdinfoAWriterIsStillSeen) {
-    TempDrive drive;
-    const QString f = OtherUsersFile(drive.Path("f/rec.wav"));
-    const QString beside = OtherUsersFile(drive.Path("g/beside.wav"));
-    velmora::test::SetProcTextFault(WithoutInodeLines);
-    DroppedCapabilities noLease({CAP_LEASE});
-    { ExpectHeldOnlyByItsOwnWriter(f, beside, ReaderToo::Yes); }
-    DateFile(f, 10000);
-    EXPECT_FALSE(IsFileInUse(f, kStandard));
-    EXPECT_FALSE(IsHeldForMove(f));
-    velmora::test::SetProcTextFault(nullptr);
-}
-
-// Two files of one inode number in two btrfs subvolumes of one mount: the
-// mount's device is the same for both, the files' own devices differ. A
-// writer of the one does not hold up the other; a writer of the tested file
-// does. Injected here (the file tested reports a device of its own, and the
-// other writer's fdinfo its inode number), as two subvolumes would give it.
-TEST(FileInUse, AWriterOfAnotherSubvolumesFileOfTheSameNumberLeavesTheFileFree) {
-    TempDrive drive;
-    const QString f = OtherUsersFile(drive.Path("a/x.wav"));
-    const QString y = OtherUsersFile(drive.Path("b/y.wav"));
-    const QByteArray fIno = QByteArray::number(quint64(InodeOf(f)));
-    const QByteArray yIno = QByteArray::number(quint64(InodeOf(y)));
-    velmora::test::SetStatFault([&](const QString& path, struct stat& st) {
-        if (QDir::cleanPath(path) == f) st.st_dev = makedev(0, 4093);
-    });
-    velmora::test::SetProcTextFault([&](const QString& path, QByteArray& text) {
-        if (!path.contains(QLatin1String("/fdinfo/")) || !text.contains("\nino:\t" + yIno + "\n"))
-            return false;
-        text.replace("\nino:\t" + yIno + "\n", "\nino:\t" + fIno + "\n");
-        return true;
-    });
-    DroppedCapabilities noLease({CAP_LEASE});
-    { ExpectHeldOnlyByItsOwnWriter(f, y); }
-    velmora::test::SetProcTextFault(nullptr);
-    velmora::test::SetStatFault(nullptr);
-}
-
-// The same on a real btrfs image with two subvolumes, where this machine can
-// make and mount one (mkfs.btrfs, a loop device, root).
-TEST(FileInUse, TwoBtrfsSubvolumesFilesOfOneNumberAreToldApart) {
-    if (::geteuid() != 0 || QStandardPaths::findExecutable("mkfs.btrfs").isEmpty())
-        GTEST_SKIP() << "no mkfs.btrfs, or not root";
-    QTemporaryDir dir;
-    const QString image = dir.filePath("btrfs.img");
-    const QString mnt = dir.filePath("mnt");
-    QDir().mkpath(mnt);
-    auto run = [](const QString& program, const QStringList& args) {
-        QProcess p;
-        p.start(program, args);
-        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit &&
-               p.exitCode() == 0;
-    };
-    {
-        QFile img(image);
-        ASSERT_TRUE(img.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(img.resize(256ll << 20));
-    }
-    if (!run("mkfs.btrfs", {"-q", "-f", image}) || !run("mount", {"-o", "loop", image, mnt}))
-        GTEST_SKIP() << "no btrfs loop mount here";
-    const QString a = mnt + "/a", b = mnt + "/b";
-    ASSERT_TRUE(run("btrfs", {"subvolume", "create", a}));
-    ASSERT_TRUE(run("btrfs", {"subvolume", "create", b}));
-    const QString f = OtherUsersFile(a + "/x.wav");
-    const QString y = OtherUsersFile(b + "/y.wav");
-    struct stat sf, sy;
-    ASSERT_EQ(::stat(QFile::encodeName(f).constData(), &sf), 0);
-    ASSERT_EQ(::stat(QFile::encodeName(y).constData(), &sy), 0);
-    EXPECT_EQ(sf.st_ino, sy.st_ino);
-    EXPECT_NE(sf.st_dev, sy.st_dev);
-    {
-        DroppedCapabilities noLease({CAP_LEASE});
-        ExpectHeldOnlyByItsOwnWriter(f, y, ReaderToo::No, 3);
-    }
-    EXPECT_TRUE(run("umount", {mnt}) || run("umount", {"-l", mnt}));
 }
