@@ -102,13 +102,15 @@ TEST_F(RestartBootstrapRun, AProgramOnlyUpgrade) {
     EXPECT_EQ(shell.started[0].args, QStringList{"1"});
 }
 
-TEST_F(RestartBootstrapRun, TheMessageOnlyWithoutAnArgument) {
+// Whatever the argument, a run that installed a file is an upgrade, and says
+// so before the restart.
+TEST_F(RestartBootstrapRun, TheMessageWhateverTheArgument) {
     // "2" without a live database: nothing to copy, the program is installed.
     Put("Velmora", "old program");
     Put("Upgrade/Velmora", "#!/bin/sh\n# new program\n");
     EXPECT_EQ(Run({"2"}), 0);
     EXPECT_EQ(Get("Velmora"), "#!/bin/sh\n# new program\n");
-    EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_EQ(Titles(), QStringList{"Velmora - Upgraded"});
     EXPECT_FALSE(Has("Upgrade"));
 }
 
@@ -762,8 +764,9 @@ TEST_F(RestartBootstrapRun, UnknownFilesAreSetAside) {
     EXPECT_EQ(Run({}), 0);
     EXPECT_EQ(Get("Temp/Upgrade leftovers 03 08 2015 20 14 06/readme.txt"), "notes");
     EXPECT_FALSE(Has("Upgrade"));
-    // Named with where it went; no program nor settings: no upgrade to tell.
-    ASSERT_EQ(Titles(), QStringList{"Velmora - Upgrade Files Set Aside"});
+    // A prompt installed is an upgrade; what was set aside is named with
+    // where it went.
+    ASSERT_EQ(Titles(), QStringList{"Velmora - Upgraded"});
     EXPECT_TRUE(dialogs.shown()[0].text.contains(
         QStringLiteral("set aside in \"%1\": \"readme.txt\"")
             .arg(QDir::toNativeSeparators(Folder("Temp/Upgrade leftovers 03 08 2015 20 14 06")))))
@@ -780,7 +783,7 @@ TEST_F(RestartBootstrapRun, SubFoldersAreSetAsideWithWhatTheyHold) {
     EXPECT_EQ(Get(aside + "more/Intro.wav"), "not a delivered prompt");
     EXPECT_EQ(Get("Prompts/Intro.wav"), "new intro");
     EXPECT_FALSE(Has("Upgrade"));
-    ASSERT_EQ(Titles(), QStringList{"Velmora - Upgrade Files Set Aside"});
+    ASSERT_EQ(Titles(), QStringList{"Velmora - Upgraded"});
     EXPECT_TRUE(dialogs.shown()[0].text.contains("\"docs\""))
         << dialogs.shown()[0].text.toStdString();
 }
