@@ -72,7 +72,10 @@ void Act(QWidget* window, const char* what) {
         ChooseThroughTheBar(window, "mnuExit");
         auto* yes = window->findChild<QPushButton*>(QStringLiteral("cmdExitYes"));
         if (!yes || !yes->isVisible()) {
+            // A step under way (the hourglass) holds the question back: the
+            // user tries again a moment later.
             Note("exit question not shown");
+            QTimer::singleShot(100, window, [window] { Act(window, "exit"); });
             return;
         }
         Note("exit");

@@ -621,6 +621,11 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
             EXPECT_EQ(launcher.started.size(), c.stays ? 1 : 2);
             ASSERT_EQ(boxes.shown().size(), 1);
             EXPECT_EQ(boxes.shown()[0].title, "Velmora - Upgraded");
+            // It says Velmora restarts only where it does: not while the
+            // proven program runs on.
+            EXPECT_EQ(boxes.shown()[0].text.contains("and will restart now."), !c.stays)
+                << boxes.shown()[0].text.toStdString();
+            EXPECT_TRUE(boxes.shown()[0].text.startsWith("Velmora has been upgraded successfully"));
             // The run's one box names what it set aside.
             EXPECT_TRUE(boxes.shown()[0].text.contains(setAside))
                 << boxes.shown()[0].text.toStdString();

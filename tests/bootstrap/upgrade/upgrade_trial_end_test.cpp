@@ -123,15 +123,11 @@ TEST_F(UpgradeTrialEnd, AnExitJustBeforeTheProofRestartsAsTold) {
 TEST_F(UpgradeTrialEnd, AViewerTheProgramOpenedNeitherHoldsTheTrialNorIsStopped) {
     ASSERT_TRUE(QDir().mkpath(Scratch("bin")));
     const QString opener = Scratch("bin/xdg-open");
-    WriteOldFile(opener, "#!/bin/sh
-sleep 600 </dev/null >/dev/null 2>&1 &
-echo $! > " +
-                             Quoted(Scratch("viewer")) + "
-exit 0
-");
+    WriteOldFile(opener, "#!/bin/sh\nsleep 600 </dev/null >/dev/null 2>&1 &\necho $! > " +
+                             Quoted(Scratch("viewer")) + "\nexit 0\n");
     QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray delivered =
-        ProbedVelmora("VELMORA_PROBE_DOCUMENTS_MS=1000 VELMORA_PROBE_EXIT_MS=3000");
+        ProbedVelmora("VELMORA_PROBE_DOCUMENTS_MS=4000 VELMORA_PROBE_EXIT_MS=7000");
     PrepareDelivery(delivered);
     ASSERT_FALSE(HasFailure());
     StartVelmoraAndAccept();
@@ -221,13 +217,10 @@ TEST_P(UpgradeWithADetachingLauncher, TheDetachedProgramNeverRuns) {
                                 : "while [ -e \"" +
                                       QFile::encodeName(UpgradeRecord::PathIn(folder)) +
                                       "\" ]; do sleep 0.1; done; ";
-    const QByteArray launcher = "#!/bin/sh
-#a launcher of 5.0
-                                unset LD_PRELOAD setsid sh -
-                                c '" + wait + "echo $$ > \"$0\"; exec env " +
-                                QByteArray(ProbedEnvironment()).replace('\'', '"') + " \"$1\" 1' " +
-                                Quoted(Scratch("detached")) + " " + Quoted(kVelmora) +
-                                " &\nexit 0\n";
+    const QByteArray launcher =
+        "#!/bin/sh\n# a launcher of 5.0\nunset LD_PRELOAD\nsetsid sh -c '" + wait +
+        "echo $$ > \"$0\"; exec env " + QByteArray(ProbedEnvironment()).replace('\'', '"') +
+        " \"$1\" 1' " + Quoted(Scratch("detached")) + " " + Quoted(kVelmora) + " &\nexit 0\n";
     PrepareDelivery(launcher);
     ASSERT_FALSE(HasFailure());
     const QByteArray before = StartVelmoraAndAccept();
