@@ -37,9 +37,6 @@ namespace velmora::test {
 inline const QString kBuilt = QStringLiteral(VELMORA_BINARY_DIR "/src/bootstrap/");
 inline const QString kVelmora = QStringLiteral(VELMORA_BINARY_DIR "/src/app/Velmora");
 
-const QString kBuilt = QStringLiteral(VELMORA_BINARY_DIR "/src/bootstrap/");
-const QString kVelmora = QStringLiteral(VELMORA_BINARY_DIR "/src/app/Velmora");
-
 class UpgradeEndToEnd : public ::testing::Test {
   protected:
     QString Path(const QString& relative) const { return folder + "/" + relative; }

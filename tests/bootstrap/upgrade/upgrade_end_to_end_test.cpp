@@ -377,8 +377,10 @@ TEST_P(UpgradeWithoutProgramOrSettings, IsToldAsAnUpgradeWhenItInstalledAFile) {
     Sql(live, "UPDATE GeneralSettings SET Volume = '4'");
     if (brings == Brings::APrompt) WriteOldFile(Path("Upgrade/Intro.wav"), "new intro");
     if (brings == Brings::APedalReader) PutProgram("Upgrade/Treadwire", "new reader");
-    if (brings == Brings::ABootstrap)
+    if (brings == Brings::ABootstrap) {
+        ASSERT_TRUE(QDir().mkpath(Path("VelmoraRestartBootstrap/Temp")));
         Install("restart/Velmora Restart Bootstrap", "Upgrade/Velmora Restart Bootstrap");
+    }
     WriteOldFile(Path("Upgrade/notes.txt"), "what is new");
 
     StartVelmoraAndAccept({"2"});
