@@ -95,6 +95,10 @@ void MainWindowExit::cmdExitNo_Click() {
 }
 
 void MainWindowExit::cmdExitYes_Click() {
+    // The user's own exit of a new program on trial, noted before any step
+    // below lets events run: the settled time may end meanwhile, and the
+    // bootstrap restarts the program only for an exit it knows of.
+    NoteTrial(context_.programFolder, context_.trialMark, TrialNote::UserExited);
     RunState& s = context_.runState;
     for (QTimer* t : {window_.TmrHIDRead, window_.tmrSerialFootPedal, window_.tmrWorkWaitingAlert,
                       window_.tmrPlaySnipet, window_.tmrRewindForward})
@@ -125,9 +129,6 @@ void MainWindowExit::cmdExitYes_Click() {
         FileOps::WriteFileAtomic(PedalShutdownFilePath(context_.programFolder),
                                  PedalShutdownRecord());
     services_.pause(1);
-    // The user's own exit of a new program on trial: its upgrade holds, once
-    // it has ended with success.
-    NoteTrial(context_.programFolder, context_.trialMark, TrialNote::UserExited);
     services_.endProgram();
 }
 

@@ -392,6 +392,13 @@ bool InitSplashWindow::ProvideDatabase() {
 }
 
 InitSplashWindow::LoadResult InitSplashWindow::Load() {
+    // Started with the mark of a trial that is over, or that does not watch
+    // it (a launcher detached it): it is not the program on trial, and no
+    // ordinary start either. It ends at once and touches nothing; the user
+    // was told how the upgrade ended.
+    if (!trialMark.isEmpty() && !RunningOnTrial(programFolder_, trialMark))
+        return LoadResult::EndProgram;
+
     RunState& rs = state_;
     rs.ProductTitle = QStringLiteral("Velmora");
     rs.PedalReaderChosenAtStart = false;

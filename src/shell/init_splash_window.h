@@ -37,7 +37,7 @@ class InitSplashWindow : public QWidget {
 
     enum class LoadResult {
         Show,      // show and activate the splash
-        EndProgram // a second instance, or no usable settings database
+        EndProgram // a second instance, no usable settings database, or a trial mark refused
     };
     LoadResult Load();
 

@@ -4,6 +4,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/shell.h"
+#include "startup/upgrade_leftovers.h"
 #include "startup/upgrade_undo.h"
 
 #include <QDir>
@@ -155,12 +156,12 @@ UpgradeCheck::UpgradeCheck(const QString& programFolder, const QString& productT
     : programFolder_(programFolder), productTitle_(productTitle), clock_(clock), dialogs_(dialogs),
       shell_(shell) {}
 
-void UpgradeCheck::SwapBootstrap(const QString& folderName, const QString& baseName,
+bool UpgradeCheck::SwapBootstrap(const QString& folderName, const QString& baseName,
                                  const QDateTime& stamp) {
     const QString upgradeFolder = programFolder_ + QLatin1Char('/') + kUpgrade;
     const QString name = ProgramFileName(baseName);
     const QString delivered = DeliveredProgram(upgradeFolder, baseName);
-    if (delivered.isEmpty()) return;
+    if (delivered.isEmpty()) return false;
     const QString folder = programFolder_ + QLatin1Char('/') + folderName;
     const QString installed = folder + QLatin1Char('/') + name;
     // Keeping the old one is a courtesy: without it the copy still replaces it.
@@ -168,16 +169,17 @@ void UpgradeCheck::SwapBootstrap(const QString& folderName, const QString& baseN
                            folder + QStringLiteral("/Temp/") + UpgradeBackupName(name, stamp));
     const QString staged = folder + QStringLiteral("/.") + name + QStringLiteral(".new");
     QFile::remove(staged);
-    if (FileOps::CopyNoReplace(delivered, staged) != MoveResult::Ok) return;
+    if (FileOps::CopyNoReplace(delivered, staged) != MoveResult::Ok) return false;
     if (FileOps::MoveReplacing(staged, installed) != MoveResult::Ok) {
         QFile::remove(staged);
-        return;
+        return false;
     }
     QFile::remove(delivered);
+    return true;
 }
 
 UpgradeOutcome UpgradeCheck::HandOver(const QStringList& args, const UpgradeRecord& before,
-                                      bool newDatabase) {
+                                      bool newDatabase, bool bootstrapsInstalled) {
     const QString bootstrap = programFolder_ + QLatin1Char('/') + kRestartBootstrapFolder +
                               QLatin1Char('/') + ProgramFileName(kRestartBootstrap);
     // Recorded before the start: the bootstrap may be ended at any point from
@@ -187,6 +189,8 @@ UpgradeOutcome UpgradeCheck::HandOver(const QStringList& args, const UpgradeReco
     record.state = UpgradeRecord::State::Unfinished;
     ++record.handOvers;
     record.settingsPending = record.settingsPending || newDatabase;
+    // Told as an upgrade at the end, whatever else the delivery brings.
+    record.installedBootstraps = record.installedBootstraps || bootstrapsInstalled;
     record.blocked.clear();
     record.Write(programFolder_);
     if (!shell_.StartProgram(bootstrap, args)) {
@@ -262,15 +266,21 @@ UpgradeOutcome UpgradeCheck::CheckOnce(const QDateTime& stamp, QString& blocked)
                    : record.blocked;
     };
     if (record.ProgramProven()) {
-        // The new program showed that it runs and its bootstrap ended before
-        // it put it in place: done now, and the new program starts in place
-        // of this one (which must not run on its settings).
+        // The new program showed that it runs and its bootstrap ended (was
+        // ended) before it put it in place and told: done and told now, and
+        // the new program starts in place of this one (which must not run on
+        // its settings).
+        const QString aside = SetAsideText(programFolder_, record);
         if (PutProvenProgramInPlace(programFolder_)) {
+            TellUpgraded(dialogs_, true, aside);
             shell_.StartProgram(programFolder_ + QLatin1Char('/') +
                                     ProgramFileName(QStringLiteral("Velmora")),
                                 {QStringLiteral("1")}, programFolder_);
             return UpgradeOutcome::EndProgram;
         }
+        // Put in place already: this is the new program, and it goes on.
+        if (!FileOps::IsFile(programFolder_ + QLatin1Char('/') + TrialProgramName()))
+            TellUpgraded(dialogs_, false, aside);
         return UpgradeOutcome::GoOn;
     }
     // The program on trial itself: the record waits for its proof.
@@ -307,8 +317,9 @@ UpgradeOutcome UpgradeCheck::CheckOnce(const QDateTime& stamp, QString& blocked)
         return UpgradeOutcome::GoOn;
     }
 
-    SwapBootstrap(kUpgradeBootstrapFolder, kUpgradeBootstrap, stamp);
-    SwapBootstrap(kRestartBootstrapFolder, kRestartBootstrap, stamp);
+    const bool upgradeBootstrap = SwapBootstrap(kUpgradeBootstrapFolder, kUpgradeBootstrap, stamp);
+    const bool restartBootstrap = SwapBootstrap(kRestartBootstrapFolder, kRestartBootstrap, stamp);
+    const bool bootstraps = upgradeBootstrap || restartBootstrap;
 
     const bool newProgram = !DeliveredProgram(upgradeFolder, QStringLiteral("Velmora")).isEmpty();
     const bool newDatabase = !Delivered(upgradeFolder, QStringLiteral("Velmora.mdb")).isEmpty();
@@ -323,7 +334,7 @@ UpgradeOutcome UpgradeCheck::CheckOnce(const QDateTime& stamp, QString& blocked)
             // Nothing installed yet: the old program still goes with the old
             // settings, and may go on without the upgrade.
             if (record.handOvers < kHandOversWithoutAsking || AskToUpgrade())
-                return HandOver(args, record, newDatabase);
+                return HandOver(args, record, newDatabase, bootstraps);
             return UpgradeOutcome::GoOn;
         }
         if (waits && !newDatabase) {
@@ -331,7 +342,7 @@ UpgradeOutcome UpgradeCheck::CheckOnce(const QDateTime& stamp, QString& blocked)
             return UpgradeOutcome::EndProgram;
         }
         if (record.blocked.isEmpty() && record.handOvers < kHandOversWithoutAsking)
-            return HandOver(args, record, newDatabase);
+            return HandOver(args, record, newDatabase, bootstraps);
         if (waits || !record.blocked.isEmpty()) {
             blocked = !record.blocked.isEmpty()
                           ? record.blocked
@@ -341,7 +352,7 @@ UpgradeOutcome UpgradeCheck::CheckOnce(const QDateTime& stamp, QString& blocked)
             return UpgradeOutcome::EndProgram;
         }
         // The settings fit the program already: what is left are other files.
-        if (AskToUpgrade()) return HandOver(args, record, newDatabase);
+        if (AskToUpgrade()) return HandOver(args, record, newDatabase, bootstraps);
         return UpgradeOutcome::GoOn;
     }
     // What a finished run could not install is not handed over again until
@@ -350,7 +361,7 @@ UpgradeOutcome UpgradeCheck::CheckOnce(const QDateTime& stamp, QString& blocked)
         record.fingerprint == DeliveryFingerprint(upgradeFolder))
         return UpgradeOutcome::GoOn;
 
-    if (!args.isEmpty() || AskToUpgrade()) return HandOver(args, record, newDatabase);
+    if (!args.isEmpty() || AskToUpgrade()) return HandOver(args, record, newDatabase, bootstraps);
     return UpgradeOutcome::GoOn;
 }
 

@@ -60,7 +60,8 @@ class UpgradeCheck {
     static constexpr int kHandOversWithoutAsking = 3;
 
   private:
-    void SwapBootstrap(const QString& folderName, const QString& baseName, const QDateTime& stamp);
+    // True when the delivered bootstrap was installed.
+    bool SwapBootstrap(const QString& folderName, const QString& baseName, const QDateTime& stamp);
     bool AskToUpgrade();
     // The question when the new program waits for its settings: OK tries
     // again, Cancel ends the program.
@@ -68,7 +69,8 @@ class UpgradeCheck {
     // One look; `blocked` says why an upgrade whose program is in place
     // cannot be finished now (the caller asks what to do).
     UpgradeOutcome CheckOnce(const QDateTime& stamp, QString& blocked);
-    UpgradeOutcome HandOver(const QStringList& args, const UpgradeRecord& before, bool newDatabase);
+    UpgradeOutcome HandOver(const QStringList& args, const UpgradeRecord& before, bool newDatabase,
+                            bool bootstrapsInstalled);
 
     QString programFolder_;
     QString productTitle_;

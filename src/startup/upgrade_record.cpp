@@ -15,6 +15,7 @@
 #include <utility>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora {
 
@@ -37,6 +38,8 @@ const QByteArray kCopiedSettings = "copied-settings";
 const QByteArray kTrialMark = "trial-mark ";
 const QByteArray kSetAside = "set-aside ";
 const QByteArray kSetAsideIn = "set-aside-in ";
+const QByteArray kTrialSession = "trial-session ";
+const QByteArray kBootstraps = "bootstraps";
 
 // The record's first line for each state that keeps the lines below it.
 const QList<std::pair<UpgradeRecord::State, QByteArray>> kHeads = {
@@ -97,6 +100,9 @@ UpgradeRecord UpgradeRecord::Read(const QString& programFolder) {
                 record.blocked = QString::fromUtf8(line.mid(kBlocked.size())).trimmed();
             if (line.startsWith(kTrialMark))
                 record.trialMark = QString::fromLatin1(line.mid(kTrialMark.size())).trimmed();
+            if (line.startsWith(kTrialSession))
+                record.trialSession = line.mid(kTrialSession.size()).trimmed().toLongLong();
+            if (line.trimmed() == kBootstraps) record.installedBootstraps = true;
             if (line.startsWith(kSetAside))
                 record.setAside << QUrl::fromPercentEncoding(line.mid(kSetAside.size()).trimmed());
             if (line.startsWith(kSetAsideIn))
@@ -136,6 +142,8 @@ bool UpgradeRecord::Write(const QString& programFolder) const {
         for (const QString& name : setAside)
             changed += kSetAside + QUrl::toPercentEncoding(name) + '\n';
         if (!trialMark.isEmpty()) changed += kTrialMark + trialMark.toLatin1() + '\n';
+        if (trialSession > 0) changed += kTrialSession + QByteArray::number(trialSession) + '\n';
+        if (installedBootstraps) changed += kBootstraps + '\n';
         QByteArray head;
         for (const auto& [s, text] : kHeads)
             if (s == state) head = text;
@@ -168,6 +176,13 @@ UpgradeRecord UpgradeRecord::AfterRun(const QString& programFolder) {
 bool UpgradeRecord::SettingsChanged() const {
     for (const PutBack& p : putBack)
         if (p.target == QLatin1String("Velmora.mdb")) return true;
+    return false;
+}
+
+bool UpgradeRecord::InstalledFiles() const {
+    if (installedBootstraps) return true;
+    for (const PutBack& p : putBack)
+        if (p.target != QLatin1String("Velmora.mdb")) return true;
     return false;
 }
 
@@ -206,7 +221,8 @@ QString TakeTrialMark() {
 bool RunningOnTrial(const QString& programFolder, const QString& mark) {
     if (mark.isEmpty()) return false;
     const UpgradeRecord record = UpgradeRecord::Read(programFolder);
-    return record.OnTrial() && record.trialMark == mark;
+    return record.OnTrial() && record.trialMark == mark &&
+           (record.trialSession <= 0 || record.trialSession == qint64(::getsid(0)));
 }
 
 QString TrialProgramName() {

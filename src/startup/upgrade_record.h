@@ -58,6 +58,11 @@ struct UpgradeRecord {
     // Trial and after: the mark the program on trial was started with; only
     // that program notes its trial (NoteTrial).
     QString trialMark;
+    // Trial and after: the session of the bootstrap that started it, which
+    // the program on trial shares; 0: not known.
+    qint64 trialSession = 0;
+    // Unfinished: the upgrade check installed delivered bootstraps.
+    bool installedBootstraps = false;
     // Delivered entries a run set aside (their names) and where (relative to
     // the program folder), not yet told: the run's last box names them.
     QStringList setAside;
@@ -78,6 +83,9 @@ struct UpgradeRecord {
     }
     // Whether the live settings database is among the files changed.
     bool SettingsChanged() const;
+    // Whether the upgrade installed a program of the system or a prompt (a
+    // file other than the settings): then it is told as an upgrade.
+    bool InstalledFiles() const;
 
     static QString PathIn(const QString& programFolder);
     // An unreadable or unknown record reads as None.
@@ -121,8 +129,10 @@ const char* TrialMarkVariable();
 // This program's trial mark, taken out of its environment so that what it
 // starts does not carry it; empty when it was started without one.
 QString TakeTrialMark();
-// Whether the program started with `mark` is the new program on trial, which
-// the start must neither stop nor put back.
+// Whether this program, started with `mark`, is the new program on trial,
+// which the start must neither stop nor put back: the record is on trial
+// under that mark, and the program runs in the session of the bootstrap that
+// started it (one a launcher detached from it is not watched by the trial).
 bool RunningOnTrial(const QString& programFolder, const QString& mark);
 
 // The name the new program is tried under, beside the installed one, until it

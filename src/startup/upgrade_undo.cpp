@@ -192,6 +192,15 @@ bool TellUndo(Dialogs& dialogs, const QString& folder, const QString& failed,
     return true;
 }
 
+void TellUpgraded(Dialogs& dialogs, bool restarts, const QString& more) {
+    dialogs.Tell(QStringLiteral("Velmora - Upgraded"),
+                 (restarts ? QStringLiteral("Velmora has been upgraded successfully and will "
+                                            "restart now.")
+                           : QStringLiteral("Velmora has been upgraded successfully.")) +
+                     (more.isEmpty() ? QString() : QStringLiteral("\n\n") + more),
+                 DialogIcon::Information);
+}
+
 bool FinishInterruptedUpgrade(const QString& folder, const QDateTime& stamp, Dialogs& dialogs) {
     const UpgradeRecord record = UpgradeRecord::Read(folder);
     const bool delivery = Exists(Paths::Join(folder, QStringLiteral("Upgrade")));

@@ -43,6 +43,11 @@ bool PutProvenProgramInPlace(const QString& programFolder);
 bool TellUndo(Dialogs& dialogs, const QString& programFolder, const QString& failed,
               const UndoResult& undo, const QString& more = QString());
 
+// The message of an upgrade that is done, `more` after it. It says that
+// Velmora "will restart now" only when the caller starts it right after
+// (`restarts`); a proven program that runs on is not restarted.
+void TellUpgraded(Dialogs& dialogs, bool restarts, const QString& more = QString());
+
 // The start of the installed program, holding the program folder's lock,
 // before it reads its settings: an upgrade that a bootstrap left part-way
 // with installed files changed, and that no bootstrap will finish (the new

@@ -31,7 +31,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
+
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace velmora {
 namespace {
@@ -569,9 +572,10 @@ TEST_F(InitSplashTest, AStartAfterAnUpgradeEndedOnTrialPutsItBack) {
 }
 
 // An upgrade whose new program showed that it runs (its window stayed, or the
-// user closed it) when its bootstrap ended before putting it in place: the
-// next start of the installed program puts it in place at the hand-over and
-// starts it instead of going on itself.
+// user closed it) when its bootstrap ended before putting it in place and
+// telling: the next start of the installed program puts it in place at the
+// hand-over, tells the upgrade as the bootstrap would have, and starts it
+// instead of going on itself.
 TEST_F(InitSplashTest, AStartAfterTheNewProgramShowedThatItRunsPutsItInPlace) {
     for (const auto state : {UpgradeRecord::State::Proven, UpgradeRecord::State::Exited}) {
         SCOPED_TRACE(int(state));
@@ -595,7 +599,10 @@ TEST_F(InitSplashTest, AStartAfterTheNewProgramShowedThatItRunsPutsItInPlace) {
         start.StartupHandOver();
         EXPECT_EQ(ended, 1);
         EXPECT_EQ(shown, 0);
-        EXPECT_TRUE(boxes.shown().isEmpty());
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(boxes.shown()[0].title, "Velmora - Upgraded");
+        EXPECT_EQ(boxes.shown()[0].text,
+                  "Velmora has been upgraded successfully and will restart now.");
         EXPECT_EQ(test::ReadAll(File(QStringLiteral("Velmora"))), "new program");
         EXPECT_FALSE(QFile::exists(File(TrialProgramName())));
         EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder_)));
@@ -605,23 +612,36 @@ TEST_F(InitSplashTest, AStartAfterTheNewProgramShowedThatItRunsPutsItInPlace) {
 }
 
 // The program on trial is the one started with the trial's mark, directly or
-// by the launcher the bootstrap started: it goes on to its window without
-// putting its own upgrade back. A start without the mark, or with another
-// trial's, is not it: it puts the upgrade back.
+// by the launcher the bootstrap started, in the bootstrap's session: it goes
+// on to its window without putting its own upgrade back. A start without the
+// mark is not it: it puts the upgrade back. A start with another trial's
+// mark, or with this one's from another session (a launcher detached it from
+// the trial), or after the trial ended, is refused: it ends at once, says
+// nothing and touches nothing.
 TEST_F(InitSplashTest, OnlyTheProgramWithTheTrialsMarkGoesOnAsTheProgramOnTrial) {
+    enum class Start { OnTrial, Ordinary, Refused };
     struct Case {
         const char* mark;
-        bool onTrial;
+        qint64 session; // the trial's, as noted; -1: no trial noted any more
+        Start start;
     };
-    for (const Case& c : {Case{"5eed", true}, Case{"", false}, Case{"0dd", false}}) {
-        SCOPED_TRACE(c.mark);
+    const qint64 own = qint64(::getsid(0));
+    for (const Case& c :
+         {Case{"5eed", own, Start::OnTrial}, Case{"5eed", 0, Start::OnTrial},
+          Case{"", own, Start::Ordinary}, Case{"0dd", own, Start::Refused},
+          Case{"5eed", own + 1, Start::Refused}, Case{"5eed", -1, Start::Refused}}) {
+        SCOPED_TRACE(std::string(c.mark) + " " + std::to_string(c.session));
         test::WriteOldFile(File(TrialProgramName()), "new program");
         UpgradeRecord record;
         record.state = UpgradeRecord::State::Trial;
         record.handOvers = 1;
         record.trialMark = QStringLiteral("5eed");
+        record.trialSession = qMax<qint64>(c.session, 0);
         record.putBack = {{TrialProgramName(), QString()}};
+        if (c.session < 0) record = UpgradeRecord{};
         ASSERT_TRUE(record.Write(folder_));
+        const QByteArray before = test::ReadAll(UpgradeRecord::PathIn(folder_));
+        const QByteArray liveBefore = test::ReadAll(Live());
         test::ScriptedDialogs boxes;
         RunState runState;
         SettingsDatabase database;
@@ -630,8 +650,18 @@ TEST_F(InitSplashTest, OnlyTheProgramWithTheTrialsMarkGoesOnAsTheProgramOnTrial)
         int ended = 0, shown = 0;
         start.endProgram = [&] { ++ended; };
         start.showMainWindow = [&] { ++shown; };
+        if (c.start == Start::Refused) {
+            EXPECT_EQ(start.Load(), InitSplashWindow::LoadResult::EndProgram);
+            EXPECT_TRUE(boxes.shown().isEmpty());
+            EXPECT_TRUE(QFile::exists(File(TrialProgramName())));
+            EXPECT_EQ(test::ReadAll(UpgradeRecord::PathIn(folder_)), before);
+            EXPECT_FALSE(QFile::exists(InstanceLockPath(folder_)));
+            EXPECT_EQ(test::ReadAll(Live()), liveBefore);
+            QFile::remove(File(TrialProgramName()));
+            continue;
+        }
         ASSERT_EQ(start.Load(), InitSplashWindow::LoadResult::Show);
-        if (c.onTrial) {
+        if (c.start == Start::OnTrial) {
             EXPECT_TRUE(boxes.shown().isEmpty());
             EXPECT_TRUE(QFile::exists(File(TrialProgramName())));
             start.StartupHandOver();

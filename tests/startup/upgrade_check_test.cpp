@@ -698,6 +698,38 @@ TEST(UpgradeRecordTest, OnlyTheProgramOnTrialNotesEachStepInItsTurn) {
     }
 }
 
+// Only the program started with the trial's mark, in the session of the
+// bootstrap that started it, is the program on trial, and only while the
+// trial runs; a record that names no session (written before sessions were
+// noted) asks the mark alone.
+TEST(UpgradeRecordTest, TheProgramOnTrialRunsInTheBootstrapsSession) {
+    using State = UpgradeRecord::State;
+    const qint64 own = qint64(::getsid(0));
+    struct Case {
+        State state;
+        qint64 session;
+        const char* mark;
+        bool onTrial;
+    };
+    const Case cases[] = {
+        {State::Trial, own, "e1", true},    {State::Proven, own, "e1", true},
+        {State::Trial, 0, "e1", true},      {State::Trial, own + 1, "e1", false},
+        {State::Trial, own, "e2", false},   {State::Trial, own, "", false},
+        {State::Undoing, own, "e1", false}, {State::None, own, "e1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.state) << " " << c.session << " " << c.mark);
+        test::TempDrive drive;
+        const QString folder = drive.ProgramFolder();
+        UpgradeRecord record;
+        record.state = c.state;
+        record.trialMark = QStringLiteral("e1");
+        record.trialSession = c.session;
+        ASSERT_TRUE(record.Write(folder));
+        EXPECT_EQ(RunningOnTrial(folder, QString::fromUtf8(c.mark)), c.onTrial);
+    }
+}
+
 TEST(UpgradeRecordTest, ReadsWhatItWrites) {
     test::TempDrive drive;
     const QString folder = drive.ProgramFolder();
@@ -709,8 +741,10 @@ TEST(UpgradeRecordTest, ReadsWhatItWrites) {
     unfinished.settingsPending = true;
     unfinished.blocked = QStringLiteral("\"Velmora.mdb\" is locked.\nClose it.");
     unfinished.keptProgram = QStringLiteral("Velmora before upgrade 03 08 2015 20 14 06_1");
+    unfinished.installedBootstraps = true;
     ASSERT_TRUE(unfinished.Write(folder));
     const UpgradeRecord read = UpgradeRecord::Read(folder);
+    EXPECT_TRUE(read.installedBootstraps);
     EXPECT_EQ(read.state, UpgradeRecord::State::Unfinished);
     EXPECT_EQ(read.handOvers, 2);
     EXPECT_TRUE(read.replacing);
@@ -732,12 +766,14 @@ TEST(UpgradeRecordTest, ReadsWhatItWrites) {
         UpgradeRecord trial;
         trial.state = state;
         trial.trialMark = QStringLiteral("5c0ffee");
+        trial.trialSession = 4242;
         trial.setAside = {QStringLiteral("notes.txt"), QStringLiteral("two\nlines\tand 100%")};
         trial.setAsideIn = QStringLiteral("Temp/Upgrade leftovers 03 08 2015 20 14 06");
         ASSERT_TRUE(trial.Write(folder));
         const UpgradeRecord back = UpgradeRecord::Read(folder);
         EXPECT_EQ(back.state, state);
         EXPECT_EQ(back.trialMark, trial.trialMark);
+        EXPECT_EQ(back.trialSession, 4242);
         EXPECT_EQ(back.setAside, trial.setAside);
         EXPECT_EQ(back.setAsideIn, trial.setAsideIn);
     }

@@ -15,6 +15,8 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <unistd.h>
+
 namespace velmora {
 
 namespace {
@@ -33,19 +35,15 @@ ProgramTrial::ProgramTrial(const InstallPaths& paths, const Clock& clock, Dialog
     : paths_(paths), clock_(clock), dialogs_(dialogs), shell_(shell), trialMs_(trialMs),
       settledMs_(settledMs) {}
 
-void ProgramTrial::TellUpgraded(Dialogs& dialogs, const QString& more) {
-    dialogs.Tell(QStringLiteral("Velmora - Upgraded"),
-                 QStringLiteral("Velmora has been upgraded successfully and will restart now.") +
-                     (more.isEmpty() ? QString() : QStringLiteral("\n\n") + more),
-                 DialogIcon::Information);
-}
-
 ProgramTrial::Outcome ProgramTrial::Run(std::unique_ptr<SingleInstance> lock) {
     const QString folder = paths_.InstallFolder();
     UpgradeRecord trial = UpgradeRecord::Read(folder);
     setAside_ = SetAsideText(folder, trial);
     trial.state = UpgradeRecord::State::Trial;
     trial.trialMark = NewTrialMark();
+    // The program on trial runs in this session; one a launcher detached
+    // into another is not watched here and must not run (RunningOnTrial).
+    trial.trialSession = qint64(::getsid(0));
     // Without the record on trial the program could show nothing: it is
     // not started.
     if (!trial.Write(folder))

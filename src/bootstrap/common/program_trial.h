@@ -52,14 +52,12 @@ class ProgramTrial {
     Outcome Run(std::unique_ptr<SingleInstance> lock);
 
     // After Runs: the user closed the new program within its trial, so
-    // nothing of Velmora runs; the caller starts it after its message.
+    // nothing of Velmora runs; the caller starts it after its message (the
+    // one case where the message says it restarts).
     bool ClosedByUser() const { return closedByUser_; }
     // What the upgrade set aside and has not told yet, for the run's last
     // box; empty when nothing.
     const QString& SetAside() const { return setAside_; }
-
-    // The message of an upgrade that is done; `more` follows it.
-    static void TellUpgraded(Dialogs& dialogs, const QString& more = QString());
 
   private:
     // Empty when the program showed that it runs; otherwise why not, and the

@@ -10,6 +10,7 @@
 #include "platform/core/shell.h"
 #include "startup/upgrade_leftovers.h"
 #include "startup/upgrade_record.h"
+#include "startup/upgrade_undo.h"
 
 #include <QDir>
 
@@ -36,8 +37,7 @@ int RestartBootstrap::Run(const QStringList& args) {
         const bool copied = arg == BootstrapArgument::Two &&
                             CopySettingsDatabase(paths_.LiveDatabase(), paths_.UpgradeDatabase(),
                                                  paths_.TempFolder(), clock_.Now());
-        run = UpgradeInstallation(paths_, clock_, dialogs_)
-                  .ApplyUpgradeFiles(arg == BootstrapArgument::None, copied);
+        run = UpgradeInstallation(paths_, clock_, dialogs_).ApplyUpgradeFiles(copied);
         if (run.handOver) next = paths_.UpgradeBootstrap();
     }
     if (!run.trialKeeps.isEmpty()) {
@@ -48,8 +48,9 @@ int RestartBootstrap::Run(const QStringList& args) {
             if (!trial.SetAside().isEmpty()) TellSetAside(dialogs_, trial.SetAside());
             return 0;
         }
-        ProgramTrial::TellUpgraded(dialogs_, trial.SetAside());
-        // Closed by the user within its trial: it restarts, as the message says.
+        // Closed by the user within its trial: it restarts, as the message
+        // says; a proven program that runs on is not restarted.
+        TellUpgraded(dialogs_, trial.ClosedByUser(), trial.SetAside());
         if (trial.ClosedByUser())
             shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")},
                                 paths_.InstallFolder());

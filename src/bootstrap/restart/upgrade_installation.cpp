@@ -3,7 +3,6 @@
 #include "bootstrap/common/database_copy.h"
 #include "bootstrap/common/delivery_migration.h"
 #include "bootstrap/common/program_check.h"
-#include "bootstrap/common/program_trial.h"
 #include "bootstrap/common/settings_migration.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
@@ -12,6 +11,7 @@
 #include "startup/upgrade_check.h"
 #include "startup/upgrade_leftovers.h"
 #include "startup/upgrade_record.h"
+#include "startup/upgrade_undo.h"
 
 #include <QDir>
 #include <QFile>
@@ -250,8 +250,9 @@ bool UpgradeInstallation::Report(const UpgradeRun& run) {
     return false;
 }
 
-UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool argumentEmpty, bool databaseCopiedHere) {
+UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool databaseCopiedHere) {
     UpgradeRun run;
+    bool bootstrapsInstalled = false;
     stamp_ = clock_.Now();
     const QString folder = paths_.InstallFolder();
     const QString upgrade = paths_.UpgradeFolder();
@@ -276,6 +277,8 @@ UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool argumentEmpty, bool datab
         // Unfinished until everything is in place, also when this run was
         // started by hand: a run ended half-way is finished at the next start.
         record_ = UpgradeRecord::Read(folder);
+        bootstrapsInstalled =
+            record_.state == UpgradeRecord::State::Unfinished && record_.installedBootstraps;
         if (record_.state != UpgradeRecord::State::Unfinished) {
             record_ = UpgradeRecord{};
             record_.state = UpgradeRecord::State::Unfinished;
@@ -422,18 +425,20 @@ UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool argumentEmpty, bool datab
             UpgradeRecord::AfterRun(folder).Write(folder);
     }
 
-    // Only an upgrade that brought the program or the settings is told as
-    // one; files set aside are named wherever the run speaks, by the trial's
-    // box when a new program is tried.
-    const bool upgraded = run.installedProgram || !run.trialKeeps.isEmpty();
+    // Every upgrade that installed a program of the system (the bootstraps
+    // too) or a prompt is told as one; one that installed nothing is not.
+    // Files set aside are named wherever the run speaks, by the trial's box
+    // when a new program is tried.
     const bool tried = !run.trialKeeps.isEmpty();
+    const bool upgraded = run.installedProgram || tried || run.installedAny || bootstrapsInstalled;
     bool named = false;
     if (!run.failures.isEmpty() || !run.skipped.isEmpty()) {
         named = Report(run);
-    } else if (argumentEmpty && upgraded) {
-        // Not before the new program has shown that it runs.
+    } else if (upgraded) {
+        // Not before the new program has shown that it runs; the bootstrap
+        // restarts Velmora after this box.
         if (!tried) {
-            ProgramTrial::TellUpgraded(dialogs_, run.SetAsideText());
+            TellUpgraded(dialogs_, true, run.SetAsideText());
             named = true;
         } else {
             run.tellUpgraded = true;

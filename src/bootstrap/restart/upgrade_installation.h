@@ -52,11 +52,11 @@ class UpgradeInstallation {
   public:
     UpgradeInstallation(const InstallPaths& paths, const Clock& clock, Dialogs& dialogs);
 
-    // argumentEmpty: the bootstrap was started without an argument, the one
-    // case that ends with the success message. databaseCopiedHere: the
-    // delivered settings database is the copy of the live one that this run
-    // made, not part of the delivery.
-    UpgradeRun ApplyUpgradeFiles(bool argumentEmpty, bool databaseCopiedHere = false);
+    // databaseCopiedHere: the delivered settings database is the copy of the
+    // live one that this run made, not part of the delivery. A run that
+    // installed a program or a prompt (or follows the upgrade check's install
+    // of bootstraps) ends with the success message, whatever the argument.
+    UpgradeRun ApplyUpgradeFiles(bool databaseCopiedHere = false);
 
   private:
     // A program gets the mode that lets it run.

@@ -121,8 +121,9 @@ int UpgradeBootstrap::Run(const QStringList& args) {
             TellSwappedBut(swap.failure, more);
             return 1;
         }
-        ProgramTrial::TellUpgraded(dialogs_, aside);
-        // Closed by the user within its trial: it restarts, as the message says.
+        // Closed by the user within its trial: it restarts, as the message
+        // says; a proven program that runs on is not restarted.
+        TellUpgraded(dialogs_, trial.ClosedByUser(), aside);
         if (trial.ClosedByUser())
             shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, folder);
         return 0;
@@ -165,11 +166,11 @@ int UpgradeBootstrap::Run(const QStringList& args) {
     lock.reset();
 
     if (swap.failure.isEmpty()) {
-        // Only new settings are an upgrade here (a new program went through
-        // the trial above): not the copy of the live ones made for a delivery
-        // of support files.
-        if (!record.copiedSettings)
-            ProgramTrial::TellUpgraded(dialogs_, aside);
+        // New settings are an upgrade (a new program went through the trial
+        // above), and so is any program or prompt installed; the copy of the
+        // live settings made for a delivery that installed nothing is not.
+        if (!record.copiedSettings || record.InstalledFiles())
+            TellUpgraded(dialogs_, true, aside);
         else if (!aside.isEmpty())
             TellSetAside(dialogs_, aside);
     } else if (swap.swapped) {

@@ -92,7 +92,11 @@ bool StartOpener(const QString& opener, const QString& item, std::function<void(
     sigaddset(&defaults, SIGPIPE);
     ::posix_spawnattr_setsigmask(&attributes, &none);
     ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A session of its own: what it opens (a file manager that stays) is the
+    // user's, not part of this program, and is not stopped with it (an
+    // upgrade's trial stops the program's whole group).
+    ::posix_spawnattr_setflags(&attributes,
+                               POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 
     pid_t pid = 0;
     const int started =

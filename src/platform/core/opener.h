@@ -15,7 +15,8 @@ namespace velmora {
 // with a status other than 0 or by a signal; one still running (an opener
 // that waits for the program it started) never counts as failed. The opener
 // gets the item as one argument, never inside a command line, and none of
-// this program's descriptors; it is not stopped when this program ends.
+// this program's descriptors, and runs in a session of its own: it is not
+// stopped when this program or its process group is.
 // `owner` keeps the watch: destroyed first, nothing is told. False when the
 // opener could not be started.
 bool StartOpener(const QString& opener, const QString& item, std::function<void()> failed,

@@ -102,13 +102,15 @@ TEST_F(RestartBootstrapRun, AProgramOnlyUpgrade) {
     EXPECT_EQ(shell.started[0].args, QStringList{"1"});
 }
 
-TEST_F(RestartBootstrapRun, TheMessageOnlyWithoutAnArgument) {
+// Whatever the argument, a run that installed a file is an upgrade, and says
+// so before the restart.
+TEST_F(RestartBootstrapRun, TheMessageWhateverTheArgument) {
     // "2" without a live database: nothing to copy, the program is installed.
     Put("Velmora", "old program");
     Put("Upgrade/Velmora", "#!/bin/sh\n# new program\n");
     EXPECT_EQ(Run({"2"}), 0);
     EXPECT_EQ(Get("Velmora"), "#!/bin/sh\n# new program\n");
-    EXPECT_TRUE(dialogs.shown().isEmpty());
+    EXPECT_EQ(Titles(), QStringList{"Velmora - Upgraded"});
     EXPECT_FALSE(Has("Upgrade"));
 }
 
@@ -619,6 +621,11 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
             EXPECT_EQ(launcher.started.size(), c.stays ? 1 : 2);
             ASSERT_EQ(boxes.shown().size(), 1);
             EXPECT_EQ(boxes.shown()[0].title, "Velmora - Upgraded");
+            // It says Velmora restarts only where it does: not while the
+            // proven program runs on.
+            EXPECT_EQ(boxes.shown()[0].text.contains("and will restart now."), !c.stays)
+                << boxes.shown()[0].text.toStdString();
+            EXPECT_TRUE(boxes.shown()[0].text.startsWith("Velmora has been upgraded successfully"));
             // The run's one box names what it set aside.
             EXPECT_TRUE(boxes.shown()[0].text.contains(setAside))
                 << boxes.shown()[0].text.toStdString();
@@ -762,8 +769,9 @@ TEST_F(RestartBootstrapRun, UnknownFilesAreSetAside) {
     EXPECT_EQ(Run({}), 0);
     EXPECT_EQ(Get("Temp/Upgrade leftovers 03 08 2015 20 14 06/readme.txt"), "notes");
     EXPECT_FALSE(Has("Upgrade"));
-    // Named with where it went; no program nor settings: no upgrade to tell.
-    ASSERT_EQ(Titles(), QStringList{"Velmora - Upgrade Files Set Aside"});
+    // A prompt installed is an upgrade; what was set aside is named with
+    // where it went.
+    ASSERT_EQ(Titles(), QStringList{"Velmora - Upgraded"});
     EXPECT_TRUE(dialogs.shown()[0].text.contains(
         QStringLiteral("set aside in \"%1\": \"readme.txt\"")
             .arg(QDir::toNativeSeparators(Folder("Temp/Upgrade leftovers 03 08 2015 20 14 06")))))
@@ -780,7 +788,7 @@ TEST_F(RestartBootstrapRun, SubFoldersAreSetAsideWithWhatTheyHold) {
     EXPECT_EQ(Get(aside + "more/Intro.wav"), "not a delivered prompt");
     EXPECT_EQ(Get("Prompts/Intro.wav"), "new intro");
     EXPECT_FALSE(Has("Upgrade"));
-    ASSERT_EQ(Titles(), QStringList{"Velmora - Upgrade Files Set Aside"});
+    ASSERT_EQ(Titles(), QStringList{"Velmora - Upgraded"});
     EXPECT_TRUE(dialogs.shown()[0].text.contains("\"docs\""))
         << dialogs.shown()[0].text.toStdString();
 }

@@ -18,9 +18,7 @@ namespace {
 
 class UpgradeInstall : public test::RestartFixture {
   protected:
-    UpgradeRun Apply(bool argumentEmpty = true) {
-        return UpgradeInstallation(paths, clock, dialogs).ApplyUpgradeFiles(argumentEmpty);
-    }
+    UpgradeRun Apply() { return UpgradeInstallation(paths, clock, dialogs).ApplyUpgradeFiles(); }
 };
 
 TEST_F(UpgradeInstall, PromptsOnly) {
@@ -41,8 +39,8 @@ TEST_F(UpgradeInstall, PromptsOnly) {
     EXPECT_FALSE(Has("Prompts/NoDocs.wav"));
     EXPECT_FALSE(Has("MoviePlayer.ocx"));
     EXPECT_FALSE(Has("Upgrade"));
-    // Neither a program nor settings: no upgrade to tell of.
-    EXPECT_TRUE(Titles().isEmpty());
+    // Prompts installed are an upgrade, told as one.
+    EXPECT_EQ(Titles(), QStringList{"Velmora - Upgraded"});
 }
 
 TEST_F(UpgradeInstall, ABackupNameTakenInTheSameSecondIsNotReplaced) {

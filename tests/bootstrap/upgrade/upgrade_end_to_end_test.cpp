@@ -5,152 +5,15 @@
 // a small script that notes its arguments. The bootstraps run without a
 // display, so the upgrade bootstrap writes its message to the terminal; the
 // test keeps that output in a file.
-#include "bootstrap/common/program_trial.h"
-#include "settings/database_upkeep.h"
-#include "settings/run_state.h"
-#include "settings/secret_box.h"
-#include "settings/settings_database.h"
-#include "shell/init_splash_window.h"
-#include "startup/startup_steps.h"
-#include "startup/upgrade_record.h"
-#include "support/fake_clock.h"
-#include "support/launching_shell.h"
-#include "support/scripted_dialogs.h"
-#include "support/sql_files.h"
-#include "support/sqlite_committer.h"
-#include "support/temp_drive.h"
-
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QSet>
-#include <QTemporaryDir>
-#include <QThread>
+#include "upgrade_end_to_end_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include <csignal>
+#include <sstream>
 
 namespace velmora::test {
 namespace {
-
-const QString kBuilt = QStringLiteral(VELMORA_BINARY_DIR "/src/bootstrap/");
-const QString kVelmora = QStringLiteral(VELMORA_BINARY_DIR "/src/app/Velmora");
-
-class UpgradeEndToEnd : public ::testing::Test {
-  protected:
-    QString Path(const QString& relative) const { return folder + "/" + relative; }
-    void PutProgram(const QString& relative, const QByteArray& content) {
-        WriteOldFile(Path(relative), content);
-        QFile::setPermissions(Path(relative),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    void Install(const QString& built, const QString& relative) {
-        QDir().mkpath(QFileInfo(Path(relative)).absolutePath());
-        ASSERT_TRUE(QFile::copy(kBuilt + built, Path(relative))) << built.toStdString();
-    }
-    QStringList TempFiles(const QString& pattern) const {
-        return QDir(Path("Temp")).entryList({pattern}, QDir::Files, QDir::Name);
-    }
-    QByteArray StartedWith(const QString& relative) { return test::StartedWith(Path(relative)); }
-    // The bootstraps' output once it holds the text (the last box may come
-    // after the program they started has noted its start), or as it is when
-    // it does not within the bound.
-    QByteArray TerminalWith(const QByteArray& text, qint64 waitMs = 30000) {
-        return TerminalWithOneOf({text}, waitMs);
-    }
-    QByteArray TerminalWithOneOf(const QList<QByteArray>& texts, qint64 waitMs) {
-        QDeadlineTimer deadline(waitMs);
-        const auto holds = [&] {
-            const QByteArray terminal = ReadAll(output);
-            for (const QByteArray& text : texts)
-                if (terminal.contains(text)) return true;
-            return false;
-        };
-        while (!holds() && !deadline.hasExpired())
-            QThread::msleep(50);
-        return ReadAll(output);
-    }
-    // The install as scripts/run leaves it.
-    void InstallBootstraps() {
-        Install("restart/Velmora Restart Bootstrap",
-                "VelmoraRestartBootstrap/Velmora Restart Bootstrap");
-        Install("upgrade/Velmora Upgrade Bootstrap",
-                "VelmoraUpgradeBootstrap/Velmora Upgrade Bootstrap");
-    }
-    // Whether a process still runs the program tried under its trial name.
-    bool TrialProgramRuns() const {
-        const QByteArray trial = QFile::encodeName(Path(TrialProgramName()));
-        const QStringList pids = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString& pid : pids) {
-            const QByteArray cmdline = ReadAll("/proc/" + pid + "/cmdline");
-            if (cmdline.split('\0').contains(trial)) return true;
-        }
-        return false;
-    }
-    // A later start of Velmora, as the office makes it once the upgrade is
-    // over: the splash loads and hands over to the main window, with nothing
-    // to ask or to hand over.
-    void ExpectAPlainStart() {
-        FakeClock clock;
-        ScriptedDialogs dialogs;
-        LaunchingShell shell(output);
-        RunState state;
-        SettingsDatabase database;
-        auto splash =
-            std::make_unique<InitSplashWindow>(folder, state, database, clock, dialogs, shell);
-        int ended = 0, mainShown = 0;
-        splash->endProgram = [&] { ++ended; };
-        splash->showMainWindow = [&] { ++mainShown; };
-        EXPECT_EQ(splash->Load(), InitSplashWindow::LoadResult::Show);
-        splash->StartupHandOver();
-        EXPECT_EQ(ended, 0);
-        EXPECT_EQ(mainShown, 1);
-        EXPECT_TRUE(dialogs.shown().isEmpty());
-        EXPECT_TRUE(shell.started.isEmpty());
-    }
-    // Velmora's start over the folder as the office makes it: the splash
-    // loads and hands over, and the upgrade check asks; OK starts the restart
-    // bootstrap and ends the program. A delivery of neither a program nor a
-    // settings database is handed over with "2", unasked. The settings as
-    // the ending program leaves them (its start-up compacts the file).
-    QByteArray StartVelmoraAndAccept(const QStringList& handedOverWith = {}) {
-        const bool asked = handedOverWith.isEmpty();
-        FakeClock clock;
-        ScriptedDialogs dialogs;
-        dialogs.Answer(DialogAnswer::Ok);
-        LaunchingShell shell(output, bootstraps);
-        RunState state;
-        SettingsDatabase database;
-        auto splash =
-            std::make_unique<InitSplashWindow>(folder, state, database, clock, dialogs, shell);
-        int ended = 0, mainShown = 0;
-        splash->endProgram = [&] { ++ended; };
-        splash->showMainWindow = [&] { ++mainShown; };
-        EXPECT_EQ(splash->Load(), InitSplashWindow::LoadResult::Show);
-        splash->StartupHandOver();
-        EXPECT_EQ(ended, 1);
-        EXPECT_EQ(mainShown, 0);
-        EXPECT_EQ(dialogs.shown().size(), asked ? 1 : 0);
-        if (asked && !dialogs.shown().isEmpty())
-            EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Upgrade Now?");
-        EXPECT_EQ(shell.started.size(), 1);
-        if (!shell.started.isEmpty()) EXPECT_EQ(shell.started[0].args, handedOverWith);
-        // The program ends: its instance lock is free.
-        const QByteArray settings = ReadAll(SettingsDatabase::LivePath(folder));
-        splash.reset();
-        return settings;
-    }
-
-    TempDrive drive;
-    QString folder = drive.ProgramFolder();
-    QTemporaryDir scratch;
-    QString output = scratch.path() + "/terminal.txt";
-    QProcessEnvironment bootstraps; // added to the environment of the programs started
-    SecretBox secrets{scratch.path() + "/settings.key"};
-};
 
 TEST_F(UpgradeEndToEnd, AnAcceptedUpgradeInstallsMigratesSwapsAndRestarts) {
     // The install as scripts/run leaves it.
@@ -373,10 +236,10 @@ TEST_P(UpgradeBesideACommittingProgram, EveryAcknowledgedCommitIsInTheUpgradedSe
     ASSERT_FALSE(HasFailure());
 
     ASSERT_EQ(StartedWith("Velmora"), "1") << ReadAll(output).toStdString();
-    // A copy of the live settings is no upgrade: the run says nothing.
-    const QByteArray terminal = database ? TerminalWith("Velmora - Upgraded") : ReadAll(output);
-    EXPECT_EQ(terminal.contains("Velmora - Upgraded\nVelmora has been upgraded successfully"),
-              database)
+    // New settings, or a prompt installed with a copy of the live ones: an
+    // upgrade either way.
+    const QByteArray terminal = TerminalWith("Velmora - Upgraded");
+    EXPECT_TRUE(terminal.contains("Velmora - Upgraded\nVelmora has been upgraded successfully"))
         << terminal.toStdString();
     // It goes on committing, to the upgraded settings.
     other.TakeAnswersSoFar();
@@ -488,27 +351,59 @@ TEST_F(UpgradeEndToEnd, ADeliveryThatEndsWithAnErrorAfterItsWindowIsUndone) {
     ExpectAPlainStart();
 }
 
-// A delivery of support files only, a prompt and a file no step installs:
-// the prompt is installed and the other file set aside and named with where
-// it went; neither a program nor settings came, so nothing says "upgraded
-// successfully".
-TEST_F(UpgradeEndToEnd, ADeliveryOfSupportFilesOnlyNamesWhatItSetAside) {
+// What a delivery of neither a program nor settings holds, handed over with
+// "2": besides its files, always a file no step installs.
+enum class Brings { APrompt, APedalReader, ABootstrap, NothingToInstall };
+void PrintTo(Brings b, std::ostream* os) {
+    const char* names[] = {"APrompt", "APedalReader", "ABootstrap", "NothingToInstall"};
+    *os << names[int(b)];
+}
+
+class UpgradeWithoutProgramOrSettings : public UpgradeEndToEnd,
+                                        public ::testing::WithParamInterface<Brings> {};
+
+// A delivery that installs a prompt, a pedal reader or a bootstrap is an
+// upgrade and is told as one, the Velmora then restarted; one that installs
+// nothing is not. Either way the file no step installs is set aside and named
+// with where it went, and the settings stay as they were.
+TEST_P(UpgradeWithoutProgramOrSettings, IsToldAsAnUpgradeWhenItInstalledAFile) {
+    const Brings brings = GetParam();
     InstallBootstraps();
     PutProgram("Velmora", NotingProgram("installed"));
+    PutProgram("Treadwire", "old reader");
     WriteOldFile(Path("Prompts/Intro.wav"), "old intro");
     const QString live = SettingsDatabase::LivePath(folder);
     MakeSettingsFile(live);
     Sql(live, "UPDATE GeneralSettings SET Volume = '4'");
-    WriteOldFile(Path("Upgrade/Intro.wav"), "new intro");
+    if (brings == Brings::APrompt) WriteOldFile(Path("Upgrade/Intro.wav"), "new intro");
+    if (brings == Brings::APedalReader) PutProgram("Upgrade/Treadwire", "new reader");
+    if (brings == Brings::ABootstrap) {
+        ASSERT_TRUE(QDir().mkpath(Path("VelmoraRestartBootstrap/Temp")));
+        Install("restart/Velmora Restart Bootstrap", "Upgrade/Velmora Restart Bootstrap");
+    }
     WriteOldFile(Path("Upgrade/notes.txt"), "what is new");
 
     StartVelmoraAndAccept({"2"});
     ASSERT_FALSE(HasFailure());
 
     ASSERT_EQ(StartedWith("Velmora"), "1") << ReadAll(output).toStdString();
-    const QByteArray terminal = TerminalWith("\"notes.txt\"");
+    const bool told = brings != Brings::NothingToInstall;
+    const QByteArray terminal = TerminalWith(told ? "Velmora - Upgraded" : "\"notes.txt\"");
+    EXPECT_EQ(terminal.contains("Velmora - Upgraded\nVelmora has been upgraded successfully and "
+                                "will restart now."),
+              told)
+        << terminal.toStdString();
+    EXPECT_EQ(ReadAll(Path("Prompts/Intro.wav")),
+              brings == Brings::APrompt ? "new intro" : "old intro");
+    EXPECT_EQ(ReadAll(Path("Treadwire")),
+              brings == Brings::APedalReader ? "new reader" : "old reader");
+    if (brings == Brings::ABootstrap) {
+        EXPECT_EQ(QDir(Path("VelmoraRestartBootstrap/Temp"))
+                      .entryList({"Velmora Restart Bootstrap before upgrade *"}, QDir::Files)
+                      .size(),
+                  1);
+    }
     EXPECT_EQ(ReadAll(Path("Velmora")), NotingProgram("installed"));
-    EXPECT_EQ(ReadAll(Path("Prompts/Intro.wav")), "new intro");
     EXPECT_EQ(Sql(live, "SELECT Volume FROM GeneralSettings").toString(), "4");
     EXPECT_FALSE(QFileInfo::exists(Path("Upgrade")));
     const QStringList leftovers = QDir(Path("Temp")).entryList({"Upgrade leftovers *"}, QDir::Dirs);
@@ -519,8 +414,16 @@ TEST_F(UpgradeEndToEnd, ADeliveryOfSupportFilesOnlyNamesWhatItSetAside) {
                                       .arg(QDir::toNativeSeparators(aside))
                                       .toLocal8Bit()))
         << terminal.toStdString();
-    EXPECT_FALSE(terminal.contains("upgraded successfully")) << terminal.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Deliveries, UpgradeWithoutProgramOrSettings,
+                         ::testing::Values(Brings::APrompt, Brings::APedalReader,
+                                           Brings::ABootstrap, Brings::NothingToInstall),
+                         [](const auto& info) {
+                             std::ostringstream name;
+                             PrintTo(info.param, &name);
+                             return name.str();
+                         });
 
 // A delivery whose program is a launcher that starts the real program in the
 // background and ends at once: the program it starts is the one on trial.

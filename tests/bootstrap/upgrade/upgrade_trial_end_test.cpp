@@ -1,0 +1,322 @@
+// How an upgrade's trial ends, through the installed programs: the built
+// Velmora delivered as the new program, with a probe loaded into it that acts
+// as its user (support/velmora_probe.cpp), and the real bootstraps. What the
+// user is told is what happens: an exit just before the proof restarts
+// Velmora as the message says; a folder the user opened does not keep the
+// trial running, nor is its viewer stopped; a program a launcher detached
+// from the trial never runs; an upgrade whose bootstrap was ended during the
+// proof is told at the next start.
+#include "upgrade_end_to_end_fixture.h"
+
+#include "platform/core/file_ops.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace velmora::test {
+namespace {
+
+class UpgradeTrialEnd : public UpgradeEndToEnd {
+  protected:
+    QString Scratch(const QString& name) const { return scratch.path() + "/" + name; }
+    QByteArray Quoted(const QString& path) const { return "'" + QFile::encodeName(path) + "'"; }
+
+    // The environment the built Velmora runs in here, with the probe.
+    QByteArray ProbedEnvironment() const {
+        return "PATH=" + Quoted(Scratch("bin")) + ":\"$PATH\" LD_PRELOAD=" + Quoted(VELMORA_PROBE) +
+               " VELMORA_PROBE_NOTES=" + Quoted(Scratch("notes")) +
+               " QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=" + Quoted(scratch.path());
+    }
+    // A delivered program: a launcher that notes each start's arguments in
+    // "starts" and runs the built Velmora in its place; at its first start
+    // the probe gets `firstStart` (its variables) too.
+    QByteArray ProbedVelmora(const QByteArray& firstStart) const {
+        return "#!/bin/sh\n# 5.0\nunset LD_PRELOAD\nstarts=" + Quoted(Scratch("starts")) +
+               "\nfirst=\n[ -e \"$starts\" ] || first='" + firstStart +
+               "'\necho \"$*\" >> \"$starts\"\nexec env $first " + ProbedEnvironment() + " " +
+               Quoted(kVelmora) + " \"$@\"\n";
+    }
+    // The folder as the office has it, with the delivery `program`.
+    void PrepareDelivery(const QByteArray& program) {
+        InstallBootstraps();
+        PutProgram("Velmora", NotingProgram("installed"));
+        for (const char* queue :
+             {"Files/PendingProcessing/dS2Queue", "Files/PendingProcessing/eU2Queue"})
+            ASSERT_TRUE(QDir().mkpath(Path(queue)));
+        MakeSettingsFile(SettingsDatabase::LivePath(folder));
+        PutProgram("Upgrade/Velmora", program);
+    }
+    QList<QByteArray> Notes() const { return ReadAll(Scratch("notes")).split('\n'); }
+    // The processes of the built Velmora whose main window showed, as the
+    // probe noted them.
+    QList<qint64> WindowsShown() const {
+        QList<qint64> pids;
+        for (const QByteArray& line : Notes())
+            if (line.startsWith("window ")) pids << line.mid(7).toLongLong();
+        return pids;
+    }
+    // Waits (bounded) until `count` main windows showed.
+    QList<qint64> WindowsShownOnce(int count, qint64 waitMs) const {
+        QDeadlineTimer deadline(waitMs);
+        while (WindowsShown().size() < count && !deadline.hasExpired())
+            QThread::msleep(50);
+        return WindowsShown();
+    }
+    // Waits (bounded) until `count` starts were noted.
+    QByteArray StartsOnceThere(int count, qint64 waitMs) const {
+        QDeadlineTimer deadline(waitMs);
+        while (ReadAll(Scratch("starts")).count('\n') < count && !deadline.hasExpired())
+            QThread::msleep(50);
+        return ReadAll(Scratch("starts"));
+    }
+    static bool Runs(qint64 pid) {
+        const QByteArray stat = ReadAll("/proc/" + QString::number(pid) + "/stat");
+        const QByteArray state = stat.mid(stat.lastIndexOf(')') + 2, 1);
+        return !state.isEmpty() && state != "Z" && state != "X";
+    }
+    // Ends what the test left running.
+    void End(qint64 pid) {
+        if (pid > 0 && Runs(pid)) ::kill(pid_t(pid), SIGKILL);
+    }
+    static qint64 LongestTrialMs() { return 2 * ProgramTrial::kTrialLengthMs + kTrialSettledMs; }
+};
+
+// The user exits the new program through its own exit just before its
+// window has stayed the settled time: the exit lets events run for some
+// seconds, and the program's proof comes meanwhile. The exit was noted
+// first: the bootstrap says Velmora will restart, and it restarts.
+TEST_F(UpgradeTrialEnd, AnExitJustBeforeTheProofRestartsAsTold) {
+    const QByteArray delivered =
+        ProbedVelmora("VELMORA_PROBE_EXIT_MS=" + QByteArray::number(kTrialSettledMs - 1500));
+    PrepareDelivery(delivered);
+    ASSERT_FALSE(HasFailure());
+    StartVelmoraAndAccept();
+    ASSERT_FALSE(HasFailure());
+
+    const QByteArray terminal =
+        TerminalWithOneOf({"Velmora - Upgraded", "Velmora - Upgrade Undone"}, LongestTrialMs());
+    const QByteArray starts = StartsOnceThere(2, LongestTrialMs());
+    const QList<qint64> shown = WindowsShownOnce(starts.count('\n'), LongestTrialMs());
+    for (qint64 pid : shown)
+        End(pid);
+    EXPECT_TRUE(Notes().contains("exit")) << ReadAll(Scratch("notes")).toStdString();
+    EXPECT_TRUE(terminal.contains("Velmora - Upgraded\nVelmora has been upgraded successfully "
+                                  "and will restart now."))
+        << terminal.toStdString();
+    // Restarted, as told: the upgraded program, in place.
+    EXPECT_EQ(starts, "1\n1\n") << terminal.toStdString();
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(ReadAll(Path("Velmora")), delivered);
+    EXPECT_FALSE(QFileInfo::exists(Path(TrialProgramName())));
+    EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
+}
+
+// The user opens Documents in the new program; the desktop's opener starts a
+// viewer that stays, as a file manager does, and the user exits. The viewer
+// is the user's: the trial ends with the program, the upgrade holds and
+// Velmora restarts as told, and the viewer runs on.
+TEST_F(UpgradeTrialEnd, AViewerTheProgramOpenedNeitherHoldsTheTrialNorIsStopped) {
+    ASSERT_TRUE(QDir().mkpath(Scratch("bin")));
+    const QString opener = Scratch("bin/xdg-open");
+    WriteOldFile(opener, "#!/bin/sh\nsleep 600 </dev/null >/dev/null 2>&1 &\necho $! > " +
+                             Quoted(Scratch("viewer")) + "\nexit 0\n");
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray delivered =
+        ProbedVelmora("VELMORA_PROBE_DOCUMENTS_MS=4000 VELMORA_PROBE_EXIT_MS=7000");
+    PrepareDelivery(delivered);
+    ASSERT_FALSE(HasFailure());
+    StartVelmoraAndAccept();
+    ASSERT_FALSE(HasFailure());
+
+    const QByteArray terminal =
+        TerminalWithOneOf({"Velmora - Upgraded", "Velmora - Upgrade Undone"}, LongestTrialMs());
+    const QByteArray starts = StartsOnceThere(2, LongestTrialMs());
+    const QList<qint64> shown = WindowsShownOnce(starts.count('\n'), LongestTrialMs());
+    const qint64 viewer = ReadAll(Scratch("viewer")).trimmed().toLongLong();
+    const bool viewerRuns = viewer > 0 && Runs(viewer);
+    End(viewer);
+    for (qint64 pid : shown)
+        End(pid);
+    EXPECT_TRUE(Notes().contains("documents")) << ReadAll(Scratch("notes")).toStdString();
+    EXPECT_TRUE(Notes().contains("exit")) << ReadAll(Scratch("notes")).toStdString();
+    EXPECT_GT(viewer, 0);
+    EXPECT_TRUE(viewerRuns);
+    EXPECT_TRUE(terminal.contains("Velmora - Upgraded\nVelmora has been upgraded successfully "
+                                  "and will restart now."))
+        << terminal.toStdString();
+    EXPECT_FALSE(terminal.contains("Undone")) << terminal.toStdString();
+    EXPECT_EQ(starts, "1\n1\n") << terminal.toStdString();
+    EXPECT_EQ(ReadAll(Path("Velmora")), delivered);
+}
+
+// The new program on trial, started by the trial's mark, whose main window
+// is gone right after it showed while the program runs on: it must not say
+// that its window stayed. Looked at once the settled time since the window
+// showed has passed in its own event loop.
+TEST_F(UpgradeTrialEnd, AProgramOnTrialWhoseWindowIsGoneDoesNotSayItStays) {
+    for (const char* queue :
+         {"Files/PendingProcessing/dS2Queue", "Files/PendingProcessing/eU2Queue"})
+        ASSERT_TRUE(QDir().mkpath(Path(queue)));
+    MakeSettingsFile(SettingsDatabase::LivePath(folder));
+    UpgradeRecord record;
+    record.state = UpgradeRecord::State::Trial;
+    record.handOvers = 1;
+    record.trialMark = QStringLiteral("d1ce");
+    record.trialSession = qint64(::getsid(0));
+    ASSERT_TRUE(record.Write(folder));
+    QProcess velmora;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", scratch.path());
+    env.insert("LD_PRELOAD", VELMORA_PROBE);
+    env.insert("VELMORA_PROBE_NOTES", Scratch("notes"));
+    env.insert("VELMORA_PROBE_HIDE_MS", "0");
+    env.insert("VELMORA_PROBE_MARK_MS", QString::number(kTrialSettledMs));
+    env.insert(QString::fromLatin1(TrialMarkVariable()), "d1ce");
+    velmora.setProcessEnvironment(env);
+    velmora.setWorkingDirectory(folder);
+    velmora.start(kVelmora, {"1"});
+    ASSERT_TRUE(velmora.waitForStarted(30000));
+    QDeadlineTimer deadline(LongestTrialMs());
+    while (!Notes().contains("mark") && !deadline.hasExpired() &&
+           velmora.state() == QProcess::Running)
+        QThread::msleep(50);
+    const UpgradeRecord::State state = UpgradeRecord::Read(folder).state;
+    const bool runs = velmora.state() == QProcess::Running;
+    velmora.kill();
+    velmora.waitForFinished(30000);
+    ASSERT_TRUE(Notes().contains("mark")) << ReadAll(Scratch("notes")).toStdString();
+    EXPECT_TRUE(Notes().contains("hidden"));
+    EXPECT_TRUE(runs);
+    EXPECT_EQ(state, UpgradeRecord::State::Shown);
+}
+
+// When the detached program starts: at once, or only once the upgrade was
+// put back and the user told.
+enum class Detached { AtOnce, AfterTheUndo };
+void PrintTo(Detached d, std::ostream* os) {
+    *os << (d == Detached::AtOnce ? "AtOnce" : "AfterTheUndo");
+}
+
+class UpgradeWithADetachingLauncher : public UpgradeTrialEnd,
+                                      public ::testing::WithParamInterface<Detached> {};
+
+// A delivered launcher that starts the built Velmora in a session of its own
+// (setsid) and ends: the trial cannot watch it, and the upgrade is put back.
+// The program it detached carries the trial's mark; it is refused whenever
+// it starts: it ends at once, its window never shows, it takes nothing, and
+// the settings and program are the old ones.
+TEST_P(UpgradeWithADetachingLauncher, TheDetachedProgramNeverRuns) {
+    const QByteArray wait = GetParam() == Detached::AtOnce
+                                ? QByteArray()
+                                : "while [ -e \"" +
+                                      QFile::encodeName(UpgradeRecord::PathIn(folder)) +
+                                      "\" ]; do sleep 0.1; done; ";
+    const QByteArray launcher =
+        "#!/bin/sh\n# a launcher of 5.0\nunset LD_PRELOAD\nsetsid sh -c '" + wait +
+        "echo $$ > \"$0\"; exec env " + QByteArray(ProbedEnvironment()).replace('\'', '"') +
+        " \"$1\" 1' " + Quoted(Scratch("detached")) + " " + Quoted(kVelmora) + " &\nexit 0\n";
+    PrepareDelivery(launcher);
+    ASSERT_FALSE(HasFailure());
+    const QByteArray before = StartVelmoraAndAccept();
+    ASSERT_FALSE(HasFailure());
+
+    const QByteArray terminal = TerminalWith("Velmora - Upgrade Undone", LongestTrialMs());
+    ASSERT_EQ(StartedWith("Velmora"), "1") << terminal.toStdString();
+    // The detached program started, and ended by itself.
+    QDeadlineTimer deadline(ProgramTrial::kTrialLengthMs);
+    qint64 detached = 0;
+    while ((detached = ReadAll(Scratch("detached")).trimmed().toLongLong()) <= 0 &&
+           !deadline.hasExpired())
+        QThread::msleep(20);
+    while (detached > 0 && Runs(detached) && !deadline.hasExpired())
+        QThread::msleep(20);
+    ASSERT_GT(detached, 0) << terminal.toStdString();
+    EXPECT_FALSE(Runs(detached));
+    End(detached);
+    EXPECT_TRUE(WindowsShown().isEmpty()) << ReadAll(Scratch("notes")).toStdString();
+    EXPECT_EQ(ReadAll(SettingsDatabase::LivePath(folder)), before);
+    EXPECT_EQ(ReadAll(Path("Velmora")), NotingProgram("installed"));
+    EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
+    EXPECT_FALSE(terminal.contains("upgraded successfully")) << terminal.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, UpgradeWithADetachingLauncher,
+                         ::testing::Values(Detached::AtOnce, Detached::AfterTheUndo),
+                         [](const auto& info) {
+                             return info.param == Detached::AtOnce ? "AtOnce" : "AfterTheUndo";
+                         });
+
+// The restart bootstrap is ended (kill -9) while the new program's window
+// is shown and not yet proven; the program goes on, proves itself and is
+// ended later. The next start finishes the upgrade and tells it, as the
+// bootstrap would have: the new program goes in place and restarts.
+TEST_F(UpgradeTrialEnd, AnUpgradeWhoseBootstrapWasEndedDuringTheProofIsToldAtTheNextStart) {
+    const QByteArray delivered = ProgramStaying("delivered", 0);
+    PrepareDelivery(delivered);
+    ASSERT_FALSE(HasFailure());
+    StartVelmoraAndAccept();
+    ASSERT_FALSE(HasFailure());
+
+    using State = UpgradeRecord::State;
+    const auto state = [&] { return UpgradeRecord::Read(folder).state; };
+    QDeadlineTimer shown(LongestTrialMs());
+    while (state() != State::Shown && state() != State::Proven && !shown.hasExpired())
+        QThread::msleep(20);
+    ASSERT_TRUE(state() == State::Shown || state() == State::Proven)
+        << ReadAll(output).toStdString();
+    // The bootstrap, found by the program file it runs.
+    const QString bootstrap = Path("VelmoraRestartBootstrap/Velmora Restart Bootstrap");
+    qint64 bootstrapPid = 0;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (QFile::symLinkTarget("/proc/" + pid + "/exe") == bootstrap)
+            bootstrapPid = pid.toLongLong();
+    ASSERT_GT(bootstrapPid, 0);
+    ::kill(pid_t(bootstrapPid), SIGKILL);
+    QDeadlineTimer proven(LongestTrialMs());
+    while (state() != State::Proven && !proven.hasExpired())
+        QThread::msleep(20);
+    ASSERT_EQ(state(), State::Proven);
+    // The program on trial holds its folder; the user ends it later.
+    const qint64 program = ReadAll(InstanceLockPath(folder)).split('\n').value(0).toLongLong();
+    ASSERT_GT(program, 0);
+    ::kill(pid_t(program), SIGKILL);
+    while (Runs(program) && !proven.hasExpired())
+        QThread::msleep(20);
+    ASSERT_FALSE(Runs(program));
+    EXPECT_FALSE(ReadAll(output).contains("Velmora - Upgraded")) << ReadAll(output).toStdString();
+
+    // The next start.
+    FakeClock clock;
+    ScriptedDialogs dialogs;
+    RecordingShell shell;
+    RunState runState;
+    SettingsDatabase database;
+    auto splash =
+        std::make_unique<InitSplashWindow>(folder, runState, database, clock, dialogs, shell);
+    int ended = 0, mainShown = 0;
+    splash->endProgram = [&] { ++ended; };
+    splash->showMainWindow = [&] { ++mainShown; };
+    ASSERT_EQ(splash->Load(), InitSplashWindow::LoadResult::Show);
+    splash->StartupHandOver();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(mainShown, 0);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Upgraded");
+    EXPECT_EQ(dialogs.shown()[0].text,
+              "Velmora has been upgraded successfully and will restart now.");
+    ASSERT_EQ(shell.started.size(), 1);
+    EXPECT_EQ(shell.started[0].program, Path("Velmora"));
+    EXPECT_EQ(shell.started[0].args, QStringList{"1"});
+    EXPECT_EQ(ReadAll(Path("Velmora")), delivered);
+    EXPECT_FALSE(QFileInfo::exists(Path(TrialProgramName())));
+    EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
+}
+
+} // namespace
+} // namespace velmora::test
