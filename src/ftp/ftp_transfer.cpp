@@ -92,9 +92,13 @@ FtpLook FirstLookOf(const FtpLook& taken, const std::optional<FtpLook>& listed) 
         CompareLooks(listed->facts, taken.facts, std::nullopt) == FtpPlacement::Verified)
         return *listed;
     FtpLook look = taken;
-    // MDTM's time at odds with the listing's: one of them is not the file's
-    // (a server answering one time for all).
-    if (listed && !TimesAgree(taken.facts.modified, listed->facts.listed)) look.doubtful = true;
+    look.doubtful = taken.doubtful || !StampBelievable(taken.facts);
+    // MDTM's time at odds with the listing's, the file otherwise the same:
+    // one of them is not the file's (a server answering one time for all).
+    if (listed &&
+        CompareLooks(listed->facts, taken.facts, std::nullopt) == FtpPlacement::Verified &&
+        !TimesAgree(taken.facts.modified, listed->facts.listed))
+        look.doubtful = true;
     return look;
 }
 
@@ -147,11 +151,13 @@ FtpPlacement FtpFileTransfer::PrepareLooks(std::optional<FtpLook> firstLook, boo
     if (looked == FCE_ERR_HALTED) return FtpPlacement::Halted;
     // A look that failed leaves the check to the look after the transfer.
     if (looked < 0) return FtpPlacement::Verified;
-    second.doubtful = first_.doubtful || !StampBelievable(second.facts) ||
-                      !TimesAgree(second.facts.modified, known.listed);
+    second.doubtful = !StampBelievable(second.facts);
     last_ = second;
     const FtpPlacement compared = CompareLooks(known, second.facts, std::nullopt);
+    // A file changed since: its next first look is this one, on its own.
     if (compared != FtpPlacement::Verified) return compared;
+    second.doubtful =
+        second.doubtful || first_.doubtful || !TimesAgree(second.facts.modified, known.listed);
     // Settled: the look after the download is held against this one, where
     // the two agree at its precision (MDTM's second against a LIST line's
     // minute shows nothing of the seconds between them). Where both gave

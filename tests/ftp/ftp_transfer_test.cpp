@@ -362,6 +362,9 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
         std::optional<FtpLook> queueLook;
         if (c.meanwhile == Meanwhile::GrowsUnlooked)
             queueLook = FtpLook{{}, s.Time().MonotonicMs()};
+        // The window is timed from the first look, Prepare's own; the
+        // other writes from the bytes asked for.
+        const auto looked = std::chrono::steady_clock::now();
         ASSERT_EQ(t.Prepare(name, listed, queueLook), FtpPlacement::Verified);
         ASSERT_EQ(t.Fetch(), FCE_OK);
         const auto started = std::chrono::steady_clock::now();
@@ -371,9 +374,9 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
             if (c.meanwhile != Meanwhile::GrowsOneSecondIn &&
                 c.meanwhile != Meanwhile::GrowsLateInTheWindow && !rewritten)
                 return;
-            std::this_thread::sleep_until(started + (c.meanwhile == Meanwhile::GrowsLateInTheWindow
-                                                         ? kWindow * 2 / 3
-                                                         : std::chrono::milliseconds(1000)));
+            std::this_thread::sleep_until(c.meanwhile == Meanwhile::GrowsLateInTheWindow
+                                              ? looked + kWindow * 2 / 3
+                                              : started + std::chrono::milliseconds(1000));
             QFile f(onServer);
             if (!rewritten) {
                 if (f.open(QIODevice::Append)) f.write("more");

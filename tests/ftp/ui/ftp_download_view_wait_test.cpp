@@ -219,7 +219,9 @@ TEST_F(FtpDownloadViewTest, AServerThatClosesAnIdleConnectionStillHasEveryFilePl
         {"kept alive", std::chrono::milliseconds(500), true, 1},
         {"closed by the server, connected again", std::chrono::milliseconds(60000), false, 2},
         {"Download pressed after the idle limit", std::chrono::milliseconds(500), true, 2, 3000},
-        {"a NOOP refused", std::chrono::milliseconds(500), true, 2, 0, {"NOOP"}},
+        // Each wait's NOOP refused (the wait for the listing's second
+        // before the first file's bytes one of them): a log-in more each.
+        {"a NOOP refused", std::chrono::milliseconds(500), true, -1, 0, {"NOOP"}},
         {"a NOOP met by a close", std::chrono::milliseconds(500), true, 2, 0, {}, {{"NOOP", 1}}},
     };
     view_->SetSettleWindow(std::chrono::seconds(5));
@@ -262,7 +264,10 @@ TEST_F(FtpDownloadViewTest, AServerThatClosesAnIdleConnectionStillHasEveryFilePl
         EXPECT_EQ(log.contains(QStringLiteral("CMD NOOP")) ||
                       log.contains(QStringLiteral("REFUSED NOOP")),
                   c.noops);
-        EXPECT_EQ(log.count(QStringLiteral("CMD PASS")), c.logIns) << log.join(u',').toStdString();
+        EXPECT_EQ(log.count(QStringLiteral("CMD PASS")),
+                  c.logIns >= 0 ? c.logIns : 1 + log.count(QStringLiteral("REFUSED NOOP")))
+            << log.join(u',').toStdString();
+        if (c.logIns < 0) EXPECT_GE(log.count(QStringLiteral("REFUSED NOOP")), 1);
         EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
         ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
         server_.reset();
