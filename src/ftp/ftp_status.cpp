@@ -51,7 +51,17 @@ QString FtpStopLine(FtpStopReason reason) {
     return QString();
 }
 
-QString FtpQueueEndLine(int placed, int skipped, int keptOnServer) {
+QString FtpQueueEndLine(int placed, int skipped, int keptOnServer, int mayBeKept) {
+    if (placed == 0 && skipped > 0)
+        return QStringLiteral(" NOTHING DOWNLOADED: %1 skipped").arg(skipped);
+    if (mayBeKept > 0) {
+        QString line = QStringLiteral(" DOWNLOAD COMPLETE: ");
+        if (skipped > 0) line += QStringLiteral("%1 skipped, ").arg(skipped);
+        if (keptOnServer > 0) line += QStringLiteral("%1 kept, ").arg(keptOnServer);
+        return line + (skipped > 0 || keptOnServer > 0
+                           ? QStringLiteral("%1 may be kept").arg(mayBeKept)
+                           : QStringLiteral("%1 may be kept on server").arg(mayBeKept));
+    }
     if (placed == 0 && skipped > 0)
         return QStringLiteral(" NOTHING DOWNLOADED: %1 skipped").arg(skipped);
     if (skipped > 0 && keptOnServer > 0)
@@ -65,6 +75,10 @@ QString FtpQueueEndLine(int placed, int skipped, int keptOnServer) {
     if (keptOnServer > 0)
         return QStringLiteral(" DOWNLOAD COMPLETE: %1 kept on server").arg(keptOnServer);
     return QStringLiteral(" DOWNLOAD COMPLETE");
+}
+
+QString FtpPressTakenLine() {
+    return QStringLiteral(" PRESS TAKEN: waiting for the server");
 }
 
 QString FtpDotNamesLine(int count) {

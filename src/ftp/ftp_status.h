@@ -38,9 +38,14 @@ enum class FtpStopReason {
 };
 QString FtpStopLine(FtpStopReason reason);
 
-// The queue's last line: how many files were placed, skipped, and placed
-// while their server copy stayed (the next session fetches those again).
-QString FtpQueueEndLine(int placed, int skipped, int keptOnServer);
+// The queue's last line: how many files were placed, skipped, placed while
+// a look saw their server copy stay (the next session fetches those again),
+// and placed where no look could tell whether the server copy went (a delete
+// whose answer was lost, on a server that could not be reached again).
+QString FtpQueueEndLine(int placed, int skipped, int keptOnServer, int mayBeKept = 0);
+// A press taken while the session waits for the server: carried out when
+// the server has answered.
+QString FtpPressTakenLine();
 
 // The listing's files left on the server for a name beginning with ".".
 QString FtpDotNamesLine(int count);

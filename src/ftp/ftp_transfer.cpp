@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include "ftp/ftp_look_stamps.h"
 #include "intake/dictation_moves.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_ops.h"
@@ -90,7 +91,15 @@ FtpLook FirstLookOf(const FtpLook& taken, const std::optional<FtpLook>& listed) 
     if (listed && listed->facts.Found() && !HasFineTime(taken.facts) &&
         CompareLooks(listed->facts, taken.facts, std::nullopt) == FtpPlacement::Verified)
         return *listed;
-    return taken;
+    FtpLook look = taken;
+    look.doubtful = taken.doubtful || !StampBelievable(taken.facts);
+    // MDTM's time at odds with the listing's, the file otherwise the same:
+    // one of them is not the file's (a server answering one time for all).
+    if (listed &&
+        CompareLooks(listed->facts, taken.facts, std::nullopt) == FtpPlacement::Verified &&
+        !TimesAgree(taken.facts.modified, listed->facts.listed))
+        look.doubtful = true;
+    return look;
 }
 
 FtpPlacement FtpFileTransfer::Prepare(const QString& name, std::optional<qint64> listedSize,
@@ -98,8 +107,26 @@ FtpPlacement FtpFileTransfer::Prepare(const QString& name, std::optional<qint64>
     Discard();
     name_ = name;
     placed_.clear();
-    coarse_ = false;
+    coarse_ = proven_ = false;
     listedSize_ = listedSize;
+    const FtpPlacement looked = PrepareLooks(firstLook, waitForWindow);
+    if (looked != FtpPlacement::Verified) return looked;
+    // A stamp proves nothing of its own second: any write after the look
+    // within it keeps the stamp. So the look the bytes are held against
+    // comes more than a second before them. A minute is not waited for:
+    // such a file is placed and kept on the server.
+    const qint64 unit = StampUnitMs(reference_.facts);
+    if (unit > 0 && unit <= 1000 && !WaitUntil(reference_.atMs + unit + 1))
+        return FtpPlacement::Halted;
+    return FtpPlacement::Verified;
+}
+
+qint64 FtpFileTransfer::WindowEndMs() const {
+    return qMax(first_.atMs, windowFromMs_) + settleWindow_.count();
+}
+
+FtpPlacement FtpFileTransfer::PrepareLooks(std::optional<FtpLook> firstLook, bool waitForWindow) {
+    const QString& name = name_;
     if (firstLook) {
         first_ = *firstLook;
     } else {
@@ -108,6 +135,7 @@ FtpPlacement FtpFileTransfer::Prepare(const QString& name, std::optional<qint64>
         if (client_.FileFacts(0, name, first_.facts) == FCE_ERR_HALTED) return FtpPlacement::Halted;
         first_.atMs = clock_.MonotonicMs();
     }
+    if (!StampBelievable(first_.facts)) first_.doubtful = true;
     reference_ = last_ = first_;
     const FtpFileFacts& known = first_.facts;
     if (!known.Found()) return FtpPlacement::Verified;
@@ -123,13 +151,28 @@ FtpPlacement FtpFileTransfer::Prepare(const QString& name, std::optional<qint64>
     if (looked == FCE_ERR_HALTED) return FtpPlacement::Halted;
     // A look that failed leaves the check to the look after the transfer.
     if (looked < 0) return FtpPlacement::Verified;
+    second.doubtful = !StampBelievable(second.facts);
     last_ = second;
     const FtpPlacement compared = CompareLooks(known, second.facts, std::nullopt);
+    // A file changed since: its next first look is this one, on its own.
     if (compared != FtpPlacement::Verified) return compared;
+    second.doubtful =
+        second.doubtful || first_.doubtful || !TimesAgree(second.facts.modified, known.listed);
     // Settled: the look after the download is held against this one, where
     // the two agree at its precision (MDTM's second against a LIST line's
-    // minute shows nothing of the seconds between them).
-    if (HasFineTime(known) || !HasFineTime(second.facts)) reference_ = second;
+    // minute shows nothing of the seconds between them). Where both gave
+    // the same stamp, nothing was written since a unit after the first:
+    // the stamp stands from the first.
+    if (HasFineTime(known) || !HasFineTime(second.facts)) {
+        reference_ = second;
+        const bool sameStamp = !known.modified.isEmpty()
+                                   ? known.modified == second.facts.modified
+                                   : !known.listed.isEmpty() &&
+                                         known.listed == second.facts.listed &&
+                                         (second.facts.modified.isEmpty() ||
+                                          TimesAgree(second.facts.modified, known.listed));
+        if (sameStamp) reference_.atMs = first_.atMs;
+    }
     return FtpPlacement::Verified;
 }
 
@@ -161,6 +204,7 @@ int FtpFileTransfer::Fetch() {
     const QString staging = FtpStagingName(name_, UniqueLetters());
     client_.fceSetInteger(0, kFceAutoDriver, 0);
     client_.SetDownloadLimit(0, limit_ ? *limit_ : -1);
+    fetchAtMs_ = clock_.MonotonicMs();
     const int result = client_.fceGetFile(0, name_, QFileInfo(folder).fileName() + u'/' + staging);
     // Only a file this transfer made is ever deleted by it.
     if (result >= 0) {
@@ -193,7 +237,7 @@ void FtpFileTransfer::Halt() {
 }
 
 qint64 FtpFileTransfer::SettleLeftMs() const {
-    return qMax<qint64>(0, first_.atMs + settleWindow_.count() - clock_.MonotonicMs());
+    return qMax<qint64>(0, WindowEndMs() - clock_.MonotonicMs());
 }
 
 bool FtpFileTransfer::ArrivedWhole() const {
@@ -224,6 +268,17 @@ FtpPlacement FtpFileTransfer::LookAgain(std::optional<qint64> received) {
     // Held against a reference coarser than this look, the file's sameness
     // is not shown: placed, its server copy kept.
     coarse_ = !HasFineTime(reference_.facts) && HasFineTime(after);
+    // Proof: the reference's stamp, believable, shown again, the reference
+    // more than a unit of it before the bytes.
+    const FtpFileFacts& ref = reference_.facts;
+    const qint64 unit = StampUnitMs(ref);
+    const bool shownAgain =
+        !ref.modified.isEmpty()
+            ? !after.modified.isEmpty()
+            : !ref.listed.isEmpty() && !after.listed.isEmpty() &&
+                  after.listed.section(u'=', 0, 0) == ref.listed.section(u'=', 0, 0);
+    proven_ = unit > 0 && shownAgain && !reference_.doubtful && StampBelievable(after) &&
+              fetchAtMs_ - reference_.atMs > unit;
     // The bytes received are compared too: with an unanswered first look
     // they are all that tells a file grown since.
     return CompareLooks(reference_.facts, after, received ? received : limit_);
@@ -238,7 +293,7 @@ FtpPlacement FtpFileTransfer::Place() {
     const qint64 received = BytesSoFar();
     // An upload that pauses between bursts looks whole at any one moment:
     // only a file the same in two looks a window apart has settled.
-    if (!WaitUntil(first_.atMs + settleWindow_.count())) {
+    if (!WaitUntil(WindowEndMs())) {
         Discard();
         return FtpPlacement::Halted;
     }
@@ -269,8 +324,8 @@ FtpPlacement FtpFileTransfer::Place() {
     bool folderFlushed = false;
     if (!FlushOffThread(queueFolder_, folderFlushed)) folderFlushed = false;
     flushed = flushed && folderFlushed;
-    return reference_.facts.size && flushed && !coarse_ ? FtpPlacement::Verified
-                                                        : FtpPlacement::Unverified;
+    return reference_.facts.size && flushed && !coarse_ && proven_ ? FtpPlacement::Verified
+                                                                   : FtpPlacement::Unverified;
 }
 
 FtpPlacement FtpFileTransfer::AfterOverrun() {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <chrono>
+#include <limits>
 #include <optional>
 
 #include "platform/core/file_in_use.h"
@@ -32,10 +33,13 @@ int RemoveStaleFtpStagingFiles(const QString& queueFolder, const QDateTime& chan
 enum class FtpPlacement {
     Verified,    // placed and flushed to disk; the bytes received equal every
                  // size the server announced, and the server file was the
-                 // same (size, and MDTM time where answered) in two looks a
-                 // settle window apart: the server copy may go
-    Unverified,  // placed; the server gave no size to check it by, or the
-                 // flush failed: the server copy stays
+                 // same (size, and a believable stamp) in two looks a
+                 // settle window apart, the first more than a unit of its
+                 // stamp before the bytes: the server copy may go
+    Unverified,  // placed; the server gave no size or no believable stamp to
+                 // check it by, the look it was held against came within a
+                 // unit of its stamp before the bytes, or the flush failed:
+                 // the server copy stays
     SizeDiffers, // the bytes received are short of a size the server
                  // announced (cut short): thrown away
     Changed,     // the server file changed between the two looks (still
@@ -66,6 +70,9 @@ static_assert(kFtpSettleWindow > FtpClient::kStallLimit);
 struct FtpLook {
     FtpFileFacts facts;
     qint64 atMs = 0;
+    // Its stamp may not be the file's time (unset, or at odds with the
+    // listing's): it proves nothing.
+    bool doubtful = false;
 };
 
 // The look has a time to the second: MDTM's, or an MLSD or MLST fact (a LIST
@@ -82,7 +89,8 @@ FtpPlacement CompareLooks(const FtpFileFacts& before, const FtpFileFacts& after,
 // The first look of a file from one taken now (`taken`) and what the
 // listing gave of it (`listed`, from when the listing was read): the
 // listing's, which starts the window earlier, where the look taken now has
-// no finer time than it and finds the file the same; else the look taken.
+// no finer time than it and finds the file the same; else the look taken,
+// doubtful where its time and the listing's cannot both be the file's.
 FtpLook FirstLookOf(const FtpLook& taken, const std::optional<FtpLook>& listed);
 
 class FtpFileTransfer {
@@ -108,8 +116,11 @@ class FtpFileTransfer {
     // file the same in both looks has settled; the look after the download
     // is then held against the second, unless that has a finer time than
     // the first (the file's sameness at that precision is not shown).
-    // Verified: Fetch may follow; Halted: a wait was ended. listedSize: the
-    // size the server listed, if any.
+    // The look the bytes are held against came more than a second before
+    // them where its stamp is to the second (else the rest of that second is
+    // waited); a minute's stamp is not waited for, and leaves the file
+    // unverified unless it is that old. Verified: Fetch may follow; Halted:
+    // a wait was ended. listedSize: the size the server listed, if any.
     FtpPlacement Prepare(const QString& name, std::optional<qint64> listedSize,
                          std::optional<FtpLook> firstLook = std::nullopt,
                          bool waitForWindow = false);
@@ -128,6 +139,9 @@ class FtpFileTransfer {
     void Halt();
     // What is left of the settle window, in ms (0: nothing to wait).
     qint64 SettleLeftMs() const;
+    // The window runs from this monotonic time at the earliest (the last
+    // first look of the queue: the queue waits once).
+    void HoldWindowFrom(qint64 monotonicMs) { windowFromMs_ = monotonicMs; }
     // The bytes received equal every size the server announced.
     bool ArrivedWhole() const;
     // After Complete: compares the bytes received with every size the
@@ -156,6 +170,11 @@ class FtpFileTransfer {
   private:
     // False when the wait was ended.
     bool WaitUntil(qint64 monotonicMs) const;
+    // Prepare's looks; then Prepare keeps the reference a unit before the
+    // bytes.
+    FtpPlacement PrepareLooks(std::optional<FtpLook> firstLook, bool waitForWindow);
+    // When the window ends (monotonic ms).
+    qint64 WindowEndMs() const;
     // The second look, held against the reference look: Changed, Gone,
     // Closed, LookFailed or Halted for a file not to be taken; Verified when
     // it is the same (size `received`).
@@ -183,6 +202,11 @@ class FtpFileTransfer {
     std::optional<qint64> listedSize_;
     // The look after the download had a finer time than its reference.
     bool coarse_ = false;
+    // The look after the download showed the reference's stamp, believable,
+    // and the reference came more than a unit of it before the bytes.
+    bool proven_ = false;
+    qint64 fetchAtMs_ = 0;
+    qint64 windowFromMs_ = std::numeric_limits<qint64>::min();
 };
 
 } // namespace velmora

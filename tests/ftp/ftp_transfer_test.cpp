@@ -13,6 +13,7 @@
 #include <functional>
 #include <thread>
 
+#include "ftp/ftp_look_stamps.h"
 #include "ftp/ftp_transfer.h"
 #include "platform/core/clock.h"
 #include "platform/ftp/ftp_client.h"
@@ -260,8 +261,9 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
          false,
          Meanwhile::RewrittenOneSecondIn,
          FtpPlacement::Changed},
-        // A stated limit: LIST gives the minute, so that a rewrite at the same
-        // size within the minute cannot be seen without MDTM or MLST.
+        // LIST gives the minute, so that a rewrite at the same size within
+        // the minute cannot be seen without MDTM or MLST: a window shorter
+        // than a minute proves nothing by it, and the server copy stays.
         {"rewritten at the same size in the same minute, only LIST's time",
          100000,
          "",
@@ -269,7 +271,7 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
          -1,
          false,
          Meanwhile::RewrittenSameMinute,
-         FtpPlacement::Verified},
+         FtpPlacement::Unverified},
         {"gone before the placement",
          100000,
          "",
@@ -360,6 +362,9 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
         std::optional<FtpLook> queueLook;
         if (c.meanwhile == Meanwhile::GrowsUnlooked)
             queueLook = FtpLook{{}, s.Time().MonotonicMs()};
+        // The window is timed from the first look, Prepare's own; the
+        // other writes from the bytes asked for.
+        const auto looked = std::chrono::steady_clock::now();
         ASSERT_EQ(t.Prepare(name, listed, queueLook), FtpPlacement::Verified);
         ASSERT_EQ(t.Fetch(), FCE_OK);
         const auto started = std::chrono::steady_clock::now();
@@ -369,9 +374,9 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
             if (c.meanwhile != Meanwhile::GrowsOneSecondIn &&
                 c.meanwhile != Meanwhile::GrowsLateInTheWindow && !rewritten)
                 return;
-            std::this_thread::sleep_until(started + (c.meanwhile == Meanwhile::GrowsLateInTheWindow
-                                                         ? kWindow * 2 / 3
-                                                         : std::chrono::milliseconds(1000)));
+            std::this_thread::sleep_until(c.meanwhile == Meanwhile::GrowsLateInTheWindow
+                                              ? looked + kWindow * 2 / 3
+                                              : started + std::chrono::milliseconds(1000));
             QFile f(onServer);
             if (!rewritten) {
                 if (f.open(QIODevice::Append)) f.write("more");
@@ -701,6 +706,54 @@ TEST(FtpFileTransferTest, AFileLookedAtAWindowAgoIsLookedAtAgainBeforeItsBytes) 
         EXPECT_EQ(t.Place(), c.placed);
         if (!inTheMinute) EXPECT_EQ(ReadAll(s.Queue() + name), data);
     }
+}
+
+// A look's stamp proves nothing within its unit (MDTM's and an MLSD fact's
+// second, a LIST line's minute), and only where it can be the file's time:
+// not an unset one, and where the look has MDTM's time and a listing line's,
+// both can be the file's in some time zone.
+TEST(FtpLookStampsTest, AStampProvesOnlyWithinItsUnitAndWhereItCanBeTheFilesTime) {
+    FtpFileFacts mdtm, mlsd, list, none;
+    mdtm.modified = QStringLiteral("20261215060102");
+    mlsd.listed = QStringLiteral("modify=20261215060102");
+    list.listed = QStringLiteral("list=Dec 15 06:01");
+    none.size = 10;
+    EXPECT_EQ(StampUnitMs(mdtm), 1000);
+    EXPECT_EQ(StampUnitMs(mlsd), 1000);
+    EXPECT_EQ(StampUnitMs(list), 60000);
+    EXPECT_EQ(StampUnitMs(none), 0);
+    struct Case {
+        const char* modified;
+        const char* listed;
+        bool agree;
+    } cases[] = {
+        {"20261215060102", "modify=20261215060102", true},
+        {"20261215060102.5", "modify=20261215060102", true},
+        {"20261215060103", "modify=20261215060102", false},
+        {"20261215060102", "list=Dec 15 06:01", true},
+        // The listing in a zone five and a half hours ahead.
+        {"20261215060102", "list=Dec 15 11:31", true},
+        {"20261215060102", "list=Dec 15 06:02", false},
+        {"20990101000000", "list=Dec 15 06:01", false},
+        {"19700101000000", "list=Dec 15 06:01", false},
+        {"20251215060102", "list=Dec 15 2025", true},
+        {"20241215060102", "list=Dec 15 2025", false},
+        {"20261215180102", "list=12-15-26 06:01PM", true},
+        {"20261215060102", "list=12-17-26 06:01PM", false},
+        // Nothing to hold it against.
+        {"20261215060102", "", true},
+        {"20261215060102", "list=unreadable", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TimesAgree(QLatin1String(c.modified), QLatin1String(c.listed)), c.agree)
+            << c.modified << " " << c.listed;
+    EXPECT_TRUE(StampBelievable(mdtm));
+    FtpFileFacts unset;
+    unset.modified = QStringLiteral("19700101000000");
+    EXPECT_FALSE(StampBelievable(unset));
+    FtpFileFacts odds = mdtm;
+    odds.listed = QStringLiteral("list=Jan 01 00:00");
+    EXPECT_FALSE(StampBelievable(odds));
 }
 
 } // namespace

@@ -21,6 +21,7 @@ FtpServer::FtpServer(const QString& root, Options options) : options_(std::move(
                      options_.password};
     if (options_.rate > 0) args << QStringLiteral("--rate") << QString::number(options_.rate);
     if (!options_.sizeReply.isEmpty()) args << QStringLiteral("--size-reply") << options_.sizeReply;
+    if (!options_.mdtmReply.isEmpty()) args << QStringLiteral("--mdtm-reply") << options_.mdtmReply;
     if (options_.stallAfter >= 0)
         args << QStringLiteral("--stall-after") << QString::number(options_.stallAfter);
     if (!options_.listing.isEmpty()) {
@@ -45,6 +46,8 @@ FtpServer::FtpServer(const QString& root, Options options) : options_(std::move(
     for (const Options::Close& c : options_.closes)
         args << (c.afterDoing ? QStringLiteral("--close-after") : QStringLiteral("--close"))
              << QStringLiteral("%1@%2").arg(c.verb).arg(c.nth);
+    for (const Options::Close& c : options_.mutes)
+        args << QStringLiteral("--mute-after") << QStringLiteral("%1@%2").arg(c.verb).arg(c.nth);
     if (options_.idleTimeout > 0)
         args << QStringLiteral("--idle-timeout") << QString::number(options_.idleTimeout);
     if (options_.dropAfter >= 0)

@@ -27,6 +27,9 @@ class FtpServer {
         // The reply line every SIZE gets in place of the file's size; empty:
         // the real size.
         QString sizeReply;
+        // The reply line every MDTM gets in place of the file's time; empty:
+        // the real time.
+        QString mdtmReply;
         // Bytes a download sends before the server goes silent, connections
         // left open; below 0: the whole file.
         qint64 stallAfter = -1;
@@ -65,6 +68,9 @@ class FtpServer {
             bool afterDoing = false;
         };
         std::vector<Close> closes;
+        // Commands carried out (a DELE deletes) and never answered, the
+        // connection kept open: the `nth` arrival of `verb` in the run.
+        std::vector<Close> mutes;
         // Seconds without a command after which the server closes a control
         // connection ("421 Control connection timed out."); 0: the stock
         // five minutes.

@@ -24,6 +24,10 @@ command CMD of the run (counted over all connections from 1).
 and closes that control connection. --close-after CMD@N (repeatable) carries
 the command out first (a DELE deletes), then answers "421" in place of its
 own reply and closes the connection: the answer is lost, not the deed.
+--mdtm-reply answers every MDTM with the given reply line (one time for
+every file, as a server of its own making).
+--mute-after CMD@N (repeatable) carries the Nth command CMD of the run out
+(a DELE deletes) and never answers it; the connection stays open.
 --idle-timeout closes a control connection that sent no command for that
 many seconds ("421 Control connection timed out."), as servers with an idle
 limit do; a running transfer keeps it open.
@@ -61,6 +65,8 @@ parser.add_argument("--announce-size", action="store_true")
 parser.add_argument("--refuse", action="append", default=[])
 parser.add_argument("--close", action="append", default=[])
 parser.add_argument("--close-after", action="append", default=[])
+parser.add_argument("--mdtm-reply")
+parser.add_argument("--mute-after", action="append", default=[])
 parser.add_argument("--idle-timeout", type=float, default=0)
 parser.add_argument("--drop-after", type=int, default=-1)
 args = parser.parse_args()
@@ -78,6 +84,10 @@ closes_after = set()
 for text in args.close_after:
     verb, nth = text.split("@", 1)
     closes_after.add((verb.upper(), int(nth)))
+mutes_after = set()
+for text in args.mute_after:
+    verb, nth = text.split("@", 1)
+    mutes_after.add((verb.upper(), int(nth)))
 log_commands = args.log_commands or bool(holds)
 counts = {}
 arrivals = {}  # every command, refused ones too
@@ -102,6 +112,8 @@ class Handler(FTPHandler):
             return
         if (cmd, counts[cmd]) in closes_after:
             self._close_instead = True
+        if (cmd, counts[cmd]) in mutes_after:
+            self._mute_instead = True
         seconds = holds.get((cmd, counts[cmd]))
         if seconds is None:
             return FTPHandler.process_command(self, cmd, *a, **kw)
@@ -114,6 +126,11 @@ class Handler(FTPHandler):
             return FTPHandler.ftp_NLST(self, path)
         self.push_dtp_data(crafted, cmd="NLST")
         return path
+
+    def ftp_MDTM(self, path):
+        if args.mdtm_reply is None:
+            return FTPHandler.ftp_MDTM(self, path)
+        self.respond(args.mdtm_reply)
 
     def ftp_SIZE(self, path):
         if args.size_reply is None:
@@ -147,6 +164,10 @@ class Handler(FTPHandler):
         return file
 
     def respond(self, resp, logfun=logging.debug):
+        if getattr(self, "_mute_instead", False) and resp[:1] in "2345":
+            # Done, and never answered.
+            self._mute_instead = False
+            return
         if getattr(self, "_close_instead", False) and resp[:1] in "2345":
             # The command's final reply is never sent.
             self._close_instead = False

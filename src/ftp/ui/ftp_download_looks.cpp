@@ -3,12 +3,14 @@
 // no time to the second (LIST's minute, or names alone), each listed file is
 // looked at (MDTM and SIZE) as soon as it is listed, one look at a time while
 // the session is idle; what is still unlooked at Download is looked at then,
-// for the whole queue at once.
+// for the whole queue at once. Each file's looks are its own: a file whose
+// MDTM is refused leaves the others their seconds.
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
 #include "ftp/ftp_file_list.h"
+#include "ftp/ftp_status.h"
 #include "ftp/ui/ftp_download_view.h"
 #include "platform/core/clock.h"
 #include "platform/ftp/ftp_client.h"
@@ -37,7 +39,7 @@ bool FtpDownloadView::LookAtQueue() {
         // any look's, from when it was read: a queue listed a window ago
         // waits for nothing.
         const std::optional<FtpLook> listed = ListingLook(name);
-        if (listed && listed->facts.size && (HasFineTime(listed->facts) || noFinerLooks_)) {
+        if (listed && listed->facts.size && HasFineTime(listed->facts)) {
             firstLooks_.insert(name, *listed);
             continue;
         }
@@ -57,7 +59,6 @@ bool FtpDownloadView::LookAtQueue() {
             firstLooks_.insert(name, look);
             continue;
         }
-        if (look.facts.Found() && !HasFineTime(look.facts)) noFinerLooks_ = true;
         firstLooks_.insert(name, FirstLookOf(look, listed));
     }
     return true;
@@ -65,7 +66,6 @@ bool FtpDownloadView::LookAtQueue() {
 
 void FtpDownloadView::StartLooksAfterListing() {
     StopLooksAfterListing();
-    if (noFinerLooks_) return;
     const QListWidget* list = window_.listFtpList;
     const int rows = qMin(list->count(), kRowsLookedAtWhenListed);
     for (int i = 0; i < rows; ++i) {
@@ -91,7 +91,10 @@ void FtpDownloadView::LookSoonAt(const QString& name) {
 
 bool FtpDownloadView::HeldForListingLook(QAbstractButton* button) {
     if (!lookingAtListing_) return false;
-    pressedWhileLooking_ << button;
+    // Shown at once; a second press of the button is the same press, never
+    // its other meaning (Download then Halt).
+    if (!pressedWhileLooking_.contains(button)) pressedWhileLooking_ << button;
+    Display(FtpPressTakenLine());
     return true;
 }
 
@@ -126,13 +129,9 @@ void FtpDownloadView::LookAfterListing() {
     }
     // Gone since the listing: Download finds it so.
     if (!look.facts.Found()) return;
+    // A file without a finer time than its listing's leaves the others
+    // theirs: one refused MDTM says nothing of the next file.
     firstLooks_.insert(name, FirstLookOf(look, ListingLook(name)));
-    // A server with no finer time than its listing's: the listing's looks
-    // are the first looks, and nothing more is asked.
-    if (!HasFineTime(look.facts)) {
-        noFinerLooks_ = true;
-        StopLooksAfterListing();
-    }
 }
 
 } // namespace velmora

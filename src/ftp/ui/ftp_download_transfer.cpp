@@ -29,6 +29,7 @@
 #include "shell/main_window.h"
 #include "startup/upgrade_check.h"
 
+#include <limits>
 #include <utility>
 
 namespace velmora {
@@ -45,6 +46,9 @@ void FtpDownloadView::bDownload_Click() {
         client_().AbortWait(0);
         return;
     }
+    // The user's press starts a queue; the press of the queue itself goes
+    // on with it.
+    const bool startsQueue = !std::exchange(nextInQueue_, false);
     if (HeldForListingLook(w.bDownload)) return;
     // A queue being filled is not downloaded from; nothing starts while a
     // step waits.
@@ -115,16 +119,27 @@ void FtpDownloadView::bDownload_Click() {
         Display(QStringLiteral(" FILE LENGTH: ") +
                 (FtpFileLength < 0 ? QString() : QStringLiteral(" ")) +
                 QString::number(FtpFileLength));
-    // The first looks are taken for the whole queue at once, so that the
-    // settle window runs for all of it together.
-    if (!firstLooks_.contains(name) && !LookAtQueue()) {
+    // The first looks are taken for the whole queue at once, as it starts,
+    // so that the settle window runs for all of it together: the queue waits
+    // once, a window from the last of them.
+    if ((startsQueue || !firstLooks_.contains(name)) && !LookAtQueue()) {
         if (StopAsked()) return;
         EndHalted();
         return;
     }
+    if (startsQueue) {
+        queueLooksEndMs_ = std::numeric_limits<qint64>::min();
+        for (int i = 0; i < w.listFtpDownloadList->count(); ++i) {
+            const auto queued = firstLooks_.constFind(
+                FtpItemFileName(w.listFtpDownloadList->item(i)->text(), listedWithSizes_));
+            if (queued != firstLooks_.cend())
+                queueLooksEndMs_ = qMax(queueLooksEndMs_, queued->atMs);
+        }
+    }
     QString queue = state_.FtpQueueFolder;
     if (!queue.endsWith(u'/')) queue += u'/';
     transfer_ = std::make_unique<FtpFileTransfer>(ftp, queue, clock_, settleWindow_);
+    transfer_->HoldWindowFrom(queueLooksEndMs_);
     const auto look = firstLooks_.constFind(name);
     const std::optional<FtpLook> firstLook =
         look != firstLooks_.cend() ? std::optional<FtpLook>(*look) : std::nullopt;
@@ -181,6 +196,7 @@ void FtpDownloadView::DeferToQueueEnd(const QString& name) {
     transfer_.reset();
     w.listFtpDownloadList->addItem(w.listFtpDownloadList->takeItem(0));
     w.bDownload->setText(QStringLiteral("Download"));
+    nextInQueue_ = true;
     bDownload_Click();
 }
 
@@ -487,22 +503,28 @@ void FtpDownloadView::EndOfFile() {
             profile = profiles.Read(*folder);
         if (profile && profile->profile.FtpDeleteFileCheck) {
             int deleted = FCE_ERR_DELETE;
+            bool unknown = false;
             if (MayDeleteServerCopy(placement)) {
                 const SessionWait wait(*this);
                 deleted = ftp.fceDelFile(0, name);
                 // The answer was lost, not known to be the delete's: the
                 // server, connected to again, says whether it still has the
-                // file.
+                // file; where it cannot be asked, nobody knows.
                 if (deleted == FCE_ERR_CLOSED || deleted == FCE_ERR_LOST ||
                     deleted == FCE_ERR_TIMEOUT) {
                     FtpFileFacts facts;
-                    if (ftp.FileFacts(0, name, facts) == FCE_OK && !facts.Found()) deleted = FCE_OK;
+                    const int looked = ftp.FileFacts(0, name, facts);
+                    if (looked == FCE_OK && !facts.Found()) deleted = FCE_OK;
+                    unknown = looked != FCE_OK;
                 }
             }
             // Placed, and still on the server (placed unverified, or the
             // delete refused): the next session fetches it again, and the
-            // last line says so.
-            if (deleted < 0) ++keptInQueue_;
+            // last line says so; a copy no look could see is told apart.
+            if (unknown)
+                ++mayBeKeptInQueue_;
+            else if (deleted < 0)
+                ++keptInQueue_;
         }
     }
     // Only a file that arrived is told of: a halted one was thrown away.
@@ -546,8 +568,9 @@ void FtpDownloadView::GoOnWithQueue() {
         w.bList->setEnabled(false);
         w.chkFtpIncludeBytesInFileList->setEnabled(false);
         // Told after the disconnect, as it was before it.
-        const QString told = FtpQueueEndLine(placedInQueue_, skippedInQueue_, keptInQueue_);
-        placedInQueue_ = skippedInQueue_ = keptInQueue_ = 0;
+        const QString told =
+            FtpQueueEndLine(placedInQueue_, skippedInQueue_, keptInQueue_, mayBeKeptInQueue_);
+        placedInQueue_ = skippedInQueue_ = keptInQueue_ = mayBeKeptInQueue_ = 0;
         w.bConnect->setEnabled(true);
         bConnect_Click();
         w.frameFtpDownloadList->setTitle(QStringLiteral("Files Queued for Download: 0"));
@@ -557,6 +580,7 @@ void FtpDownloadView::GoOnWithQueue() {
         return;
     }
     w.bDownload->setText(QStringLiteral("Download"));
+    nextInQueue_ = true;
     bDownload_Click();
 }
 
@@ -581,7 +605,7 @@ void FtpDownloadView::EndHalted() {
              w.frameFtpFilename, w.frameFtpDownloadList})
         c->setEnabled(true);
     HaltFtpDownload = false;
-    placedInQueue_ = skippedInQueue_ = keptInQueue_ = 0;
+    placedInQueue_ = skippedInQueue_ = keptInQueue_ = mayBeKeptInQueue_ = 0;
     w.tmrFTPDisconnectDelay->start();
     // The halted file leaves the queue folder.
     transfer_.reset();

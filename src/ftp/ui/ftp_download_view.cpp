@@ -318,8 +318,6 @@ void FtpDownloadView::Connect(bool accessKeys) {
     // The delayed disconnect of the last session is not this session's.
     w.tmrFTPDisconnectDelay->stop();
     disconnectAsked_ = false;
-    // What this session's server answers is not known yet.
-    noFinerLooks_ = false;
     w.bConnect->setText(accessKeys ? QStringLiteral("Disconnec&t") : QStringLiteral("Disconnect"));
     w.bConnect->setEnabled(false);
     w.bDownload->setText(QStringLiteral("Download"));
@@ -400,7 +398,7 @@ void FtpDownloadView::Disconnect() {
     firstLooks_.clear();
     deferred_.clear();
     StopLooksAfterListing();
-    placedInQueue_ = skippedInQueue_ = keptInQueue_ = 0;
+    placedInQueue_ = skippedInQueue_ = keptInQueue_ = mayBeKeptInQueue_ = 0;
     w.bConnect->setText(ConnectCaption(AccessKeysInUse()));
     // Connect is refused, visibly, until the disconnect has ended.
     w.bConnect->setEnabled(false);

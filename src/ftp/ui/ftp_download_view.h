@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -196,8 +197,7 @@ class FtpDownloadView : public QObject {
     void TellNotPlaced(FtpPlacement placement, const QString& name);
     // The first look at every queued file not yet looked at, for the whole
     // queue at once (the listing's where it gave the file's size and a time
-    // to the second, or where this server has no finer time): false when a
-    // halt or a disconnect ended it.
+    // to the second): false when a halt or a disconnect ended it.
     bool LookAtQueue();
     // What the last listing gave of a file, as a look from when it was read.
     std::optional<FtpLook> ListingLook(const QString& name) const;
@@ -212,8 +212,8 @@ class FtpDownloadView : public QObject {
     // A file queued before its look after the listing: looked at next.
     void LookSoonAt(const QString& name);
     // A press of `button` the session cannot take while a look after the
-    // listing waits for the server: pressed again, in order, when the look
-    // has returned (true).
+    // listing waits for the server: shown at once, and pressed again, in
+    // order, once each, when the look has returned (true).
     bool HeldForListingLook(QAbstractButton* button);
     // A file found changing before it was asked for goes to the end of the
     // queue, and the next file starts.
@@ -256,14 +256,19 @@ class FtpDownloadView : public QObject {
     // pressed meanwhile.
     bool lookingAtListing_ = false;
     QList<QPointer<QAbstractButton>> pressedWhileLooking_;
-    // This session's server answered a look with no time finer than its
-    // listing's: the listing's looks are the first looks.
-    bool noFinerLooks_ = false;
+    // The press that starts the next file of a running queue (not the
+    // user's): the queue's files were looked at when it started.
+    bool nextInQueue_ = false;
+    // When the last first look of the running queue was taken (monotonic
+    // ms): the queue's one wait runs a window from it.
+    qint64 queueLooksEndMs_ = std::numeric_limits<qint64>::min();
     // Files of the running queue placed, skipped, and placed while their
     // server copy stayed where the profile deletes them, for its last line.
     int placedInQueue_ = 0;
     int skippedInQueue_ = 0;
     int keptInQueue_ = 0;
+    // Placed where no look could tell whether the server copy went.
+    int mayBeKeptInQueue_ = 0;
     QTimer* waitLineTimer_ = nullptr;
     qint64 waitUntilMs_ = 0;
     qint64 shownWaitSeconds_ = -1;

@@ -104,7 +104,15 @@ void TakeEntryLines(FtpClient::Channel& c, bool last) {
         if (!entry || entry->name.isEmpty()) continue;
         // A folder, a link or the like is not listed as a file.
         if (c.lines == Lines::Mlsd && entry->file) c.listing += entry->name + '\n';
-        c.listedEntries.insert(entry->name, *entry);
+        const QList<QByteArray> linkNames = ftp_replies::LinkNames(*entry);
+        if (linkNames.isEmpty()) c.listedEntries.insert(entry->name, *entry);
+        // A link is left out under whichever name its line may stand for,
+        // short of a file listed under that name.
+        for (const QByteArray& name : linkNames) {
+            const auto known = c.listedEntries.constFind(name);
+            if (known == c.listedEntries.cend() || !known->file)
+                c.listedEntries.insert(name, *entry);
+        }
         if (from >= c.pending.size()) break;
     }
     c.pending.remove(0, qMin(from, c.pending.size()));

@@ -126,6 +126,13 @@ std::optional<ListedEntry> ListLineEntry(QByteArrayView line) {
         entry.time = QStringLiteral("list=%1 %2 %3")
                          .arg(QLatin1String(f[5]), QLatin1String(f[6]), QLatin1String(f[7]));
         entry.name = rest.toByteArray();
+        // A link shows its target after the name: the name is the text
+        // before it, whatever follows.
+        if (f[0].startsWith('l')) {
+            entry.linkText = entry.name;
+            const qsizetype arrow = entry.name.indexOf(" -> ");
+            if (arrow > 0) entry.name.truncate(arrow);
+        }
         return entry;
     }
     // "12-15-26  06:01AM  1000 a.wav", "12-15-26  06:01AM  <DIR> sub"
@@ -144,6 +151,14 @@ std::optional<ListedEntry> ListLineEntry(QByteArrayView line) {
         return entry;
     }
     return std::nullopt;
+}
+
+QList<QByteArray> LinkNames(const ListedEntry& entry) {
+    QList<QByteArray> names;
+    for (qsizetype at = entry.linkText.indexOf(" -> "); at > 0;
+         at = entry.linkText.indexOf(" -> ", at + 1))
+        names << entry.linkText.first(at);
+    return names;
 }
 
 std::optional<ListedEntry> OneListedFile(const QByteArray& body) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -30,11 +31,18 @@ struct ListedEntry {
     // "list=Dec 15 06:01" (LIST, as the server writes it); empty: none.
     QString time;
     QByteArray name; // as listed (MLST: the path)
+    // A link's LIST line: its name and target as shown ("name -> target");
+    // `name` is the text before the first " -> ".
+    QByteArray linkText;
 };
 // An MLSD or MLST line: facts, a blank, the name.
 std::optional<ListedEntry> MlsxEntry(QByteArrayView line);
-// A LIST line of the Unix or the DOS form; anything else is none.
+// A LIST line of the Unix or the DOS form; anything else is none. A link
+// ("lrwxrwxrwx ... name -> target") is no file.
 std::optional<ListedEntry> ListLineEntry(QByteArrayView line);
+// The names a link's line may stand for: each text before a " -> " of it
+// (a name may itself hold " -> "); empty for any other entry.
+QList<QByteArray> LinkNames(const ListedEntry& entry);
 // The entry of the one regular file a LIST body holds: none when it holds
 // no such line or more than one.
 std::optional<ListedEntry> OneListedFile(const QByteArray& body);

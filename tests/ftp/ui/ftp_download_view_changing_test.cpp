@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryFile>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -355,6 +357,122 @@ TEST_F(FtpDownloadViewTest, AFileNotTakenIsToldAsWhatHappenedToIt) {
         // One of two skipped, the queue gone on; or the session ended.
         EXPECT_EQ(Shown(QStringLiteral(" DOWNLOAD COMPLETE: 1 of 2 skipped")), !c.queued.isEmpty());
         EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
+        server_.reset();
+        QDir(root_.path()).removeRecursively();
+        QDir().mkpath(root_.path());
+    }
+}
+
+// A file written in the second its first look and its download fall in, and
+// rewritten in place at its size while its bytes come: a stamp to the second
+// proves nothing of its own second, so the bytes are asked for only more than
+// a second after the look they are held against, and the rewrite shows in
+// the look after them. The newer copy stays on the server, whole, and nothing
+// mixed is placed. With MLSD (the listing's time) and without (MDTM's, taken
+// as the queue is looked at).
+TEST_F(FtpDownloadViewTest, NoByteIsTakenWithinTheStampsSecondOfItsLook) {
+    for (const bool mlsd : {true, false}) {
+        SCOPED_TRACE(mlsd ? "MLSD" : "MDTM");
+        for (const QString& name : QueueEntries())
+            QFile::remove(queue_ + name);
+        shown_.clear();
+        client_->deleted.clear();
+        FtpServer::Options options;
+        // The file's bytes take a second to come.
+        options.rate = 200000;
+        if (!mlsd) options.refused = {QStringLiteral("MLSD"), QStringLiteral("MLST")};
+        StartServer(options);
+        const QByteArray a = Pattern(200000);
+        QByteArray rewritten = a;
+        for (qsizetype i = 0; i < rewritten.size(); i += 97)
+            rewritten[i] = char(~rewritten[i]);
+        UseProfile({true, true, {}});
+        // Written as a second starts, listed and downloaded at once.
+        while (QDateTime::currentMSecsSinceEpoch() % 1000 > 20)
+            QThread::usleep(500);
+        ServerFile(QStringLiteral("a.wav"), a);
+        const QString onServer = root_.path() + QStringLiteral("/a.wav");
+        client_->beforeGetFile = [&] {
+            QTimer::singleShot(100, window.get(), [&] {
+                QFile f(onServer);
+                if (f.open(QIODevice::ReadWrite)) f.write(rewritten);
+            });
+        };
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+        client_->beforeGetFile = nullptr;
+        EXPECT_EQ(ReadAll(onServer), rewritten);
+        EXPECT_TRUE(Shown(QStringLiteral(" FILE SKIPPED: changing: a.wav")))
+            << shown_.join(u'|').toStdString();
+        EXPECT_TRUE(QueueEntries().isEmpty()) << QueueEntries().join(u' ').toStdString();
+        EXPECT_TRUE(client_->deleted.isEmpty());
+        ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
+        server_.reset();
+        QDir(root_.path()).removeRecursively();
+        QDir().mkpath(root_.path());
+    }
+}
+
+// A file whose looks cannot prove that the bytes taken are the server's whole
+// file is placed and never deleted from the server, told as kept: on a server
+// whose only time is LIST's minute (MDTM, MLSD and MLST refused) with a window
+// shorter than a minute, and on one answering one MDTM for every file, in
+// 1970 or in 2099, where its LIST shows the files' real minutes. One file's
+// MDTM refused leaves the other file its seconds: that one is deleted as ever.
+TEST_F(FtpDownloadViewTest, AFileWhoseStampsCannotProveItIsNeverDeleted) {
+    struct Case {
+        const char* what;
+        QStringList refused;
+        QString mdtm;
+        const char* line;
+        QStringList onServer;
+    } cases[] = {
+        {"LIST's minute only",
+         {"MLSD", "MLST", "MDTM"},
+         QString(),
+         " DOWNLOAD COMPLETE: 2 kept on server",
+         {"a.wav", "b.wav"}},
+        {"one MDTM for all, 1970",
+         {"MLSD", "MLST"},
+         QStringLiteral("213 19700101000000"),
+         " DOWNLOAD COMPLETE: 2 kept on server",
+         {"a.wav", "b.wav"}},
+        {"one MDTM for all, 2099",
+         {"MLSD", "MLST"},
+         QStringLiteral("213 20990101000000"),
+         " DOWNLOAD COMPLETE: 2 kept on server",
+         {"a.wav", "b.wav"}},
+        {"the first file's MDTM refused",
+         {"MLSD", "MLST", "MDTM@1"},
+         QString(),
+         " DOWNLOAD COMPLETE: 1 kept on server",
+         {"a.wav"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : QueueEntries())
+            QFile::remove(queue_ + name);
+        shown_.clear();
+        client_->deleted.clear();
+        FtpServer::Options options;
+        options.refused = c.refused;
+        options.mdtmReply = c.mdtm;
+        options.logCommands = true;
+        StartServer(options);
+        const QByteArray a = Pattern(200000), b = Pattern(100000);
+        ServerFile(QStringLiteral("a.wav"), a);
+        ServerFile(QStringLiteral("b.wav"), b);
+        UseProfile({true, true, {}});
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+        ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
+        EXPECT_EQ(shown_.last(), QLatin1String(c.line)) << shown_.join(u'|').toStdString();
+        EXPECT_EQ(ReadAll(queue_ + "a.wav"), a);
+        EXPECT_EQ(ReadAll(queue_ + "b.wav"), b);
+        for (const QString& name : {QStringLiteral("a.wav"), QStringLiteral("b.wav")})
+            EXPECT_EQ(OnServer(name), c.onServer.contains(name)) << name.toStdString();
+        if (c.refused.contains(QStringLiteral("MDTM@1")))
+            EXPECT_TRUE(server_->Log().contains(QStringLiteral("REFUSED MDTM")));
         server_.reset();
         QDir(root_.path()).removeRecursively();
         QDir().mkpath(root_.path());

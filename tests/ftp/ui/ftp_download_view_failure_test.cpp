@@ -308,6 +308,56 @@ TEST_F(FtpDownloadViewTest, ASizeAnswerThatIsShortOrRefusedNeverDeletesTheServer
     }
 }
 
+// A delete whose answer is lost (the server closes the connection after
+// deleting, or deletes and never answers within the stall bound) is looked
+// at again on a new connection: a file the server no longer has is not told
+// as kept. Where the server cannot be reached again, no look says whether it
+// still has the file: the last line says it may be kept, and counts it as
+// neither deleted nor kept.
+TEST_F(FtpDownloadViewTest, ADeleteWhoseAnswerIsLostIsCountedOnlyAsALookSawIt) {
+    struct Case {
+        const char* what;
+        bool closed; // else never answered
+        bool reachable;
+        const char* line;
+    } cases[] = {
+        {"closed after deleting, looked at again", true, true, " DOWNLOAD COMPLETE"},
+        {"never answered, looked at again", false, true, " DOWNLOAD COMPLETE"},
+        {"closed after deleting, server gone", true, false,
+         " DOWNLOAD COMPLETE: 1 may be kept on server"},
+        {"never answered, server gone", false, false,
+         " DOWNLOAD COMPLETE: 1 may be kept on server"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& name : QueueEntries())
+            QFile::remove(queue_ + name);
+        shown_.clear();
+        client_ = std::make_unique<ShapedClient>(std::chrono::seconds(2));
+        ASSERT_EQ(client_->fceAttach(1), 0);
+        FtpServer::Options options;
+        if (c.closed)
+            options.closes = {{QStringLiteral("DELE"), 1, true}};
+        else
+            options.mutes = {{QStringLiteral("DELE"), 1, true}};
+        StartServer(options);
+        const QByteArray a = Pattern(100000);
+        ServerFile(QStringLiteral("a.wav"), a);
+        if (!c.reachable) client_->afterDeleting = [this] { server_->Kill(); };
+        UseProfile({true, true, {}});
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+        ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
+        EXPECT_EQ(shown_.last(), QLatin1String(c.line)) << shown_.join(u'|').toStdString();
+        EXPECT_EQ(ReadAll(queue_ + "a.wav"), a);
+        // Deleted each time: only the answer was lost.
+        EXPECT_FALSE(OnServer("a.wav"));
+        EXPECT_EQ(client_->deleted, QStringList{"a.wav"});
+        EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
+        server_.reset();
+    }
+}
+
 // A failure is told as what it is. A file gone from the server since the
 // listing, or a listed name that is a folder there, is skipped with a line
 // and the queue goes on; a queue folder that cannot take the file (here: a

@@ -63,9 +63,13 @@ class ShapedClient : public FtpClient {
         deleted << name;
         // What the interface does while the delete waits for the server.
         if (whileDeleting) std::exchange(whileDeleting, nullptr)();
-        return FtpClient::fceDelFile(channel, name);
+        const int result = FtpClient::fceDelFile(channel, name);
+        if (afterDeleting) afterDeleting();
+        return result;
     }
     std::function<void()> whileDeleting;
+    // Once each delete has had its answer (or lost it).
+    std::function<void()> afterDeleting;
     std::function<void()> whileListing;
     std::function<void()> beforeGetFile;
     QString listing;

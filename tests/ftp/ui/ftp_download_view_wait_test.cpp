@@ -219,7 +219,9 @@ TEST_F(FtpDownloadViewTest, AServerThatClosesAnIdleConnectionStillHasEveryFilePl
         {"kept alive", std::chrono::milliseconds(500), true, 1},
         {"closed by the server, connected again", std::chrono::milliseconds(60000), false, 2},
         {"Download pressed after the idle limit", std::chrono::milliseconds(500), true, 2, 3000},
-        {"a NOOP refused", std::chrono::milliseconds(500), true, 2, 0, {"NOOP"}},
+        // Each wait's NOOP refused (the wait for the listing's second
+        // before the first file's bytes one of them): a log-in more each.
+        {"a NOOP refused", std::chrono::milliseconds(500), true, -1, 0, {"NOOP"}},
         {"a NOOP met by a close", std::chrono::milliseconds(500), true, 2, 0, {}, {{"NOOP", 1}}},
     };
     view_->SetSettleWindow(std::chrono::seconds(5));
@@ -262,7 +264,10 @@ TEST_F(FtpDownloadViewTest, AServerThatClosesAnIdleConnectionStillHasEveryFilePl
         EXPECT_EQ(log.contains(QStringLiteral("CMD NOOP")) ||
                       log.contains(QStringLiteral("REFUSED NOOP")),
                   c.noops);
-        EXPECT_EQ(log.count(QStringLiteral("CMD PASS")), c.logIns) << log.join(u',').toStdString();
+        EXPECT_EQ(log.count(QStringLiteral("CMD PASS")),
+                  c.logIns >= 0 ? c.logIns : 1 + log.count(QStringLiteral("REFUSED NOOP")))
+            << log.join(u',').toStdString();
+        if (c.logIns < 0) EXPECT_GE(log.count(QStringLiteral("REFUSED NOOP")), 1);
         EXPECT_FALSE(Shown(QStringLiteral(" FTP CONNECTION LOST: please restart Velmora")));
         ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
         server_.reset();
@@ -271,10 +276,12 @@ TEST_F(FtpDownloadViewTest, AServerThatClosesAnIdleConnectionStillHasEveryFilePl
 
 // On a server without MLSD the listed files are looked at as they are listed,
 // one at a time while the window waits for nothing else. A press of the
-// user's while such a look waits for the server (held here) is carried out
-// when the look returns, as pressed; a Disconnect ends the look at once.
+// user's while such a look waits for the server (held here) is shown at once
+// and carried out when the look returns, as pressed, once: Download pressed
+// twice is one Download, never Download then Halt. A Disconnect ends the
+// look at once.
 TEST_F(FtpDownloadViewTest, APressWhileAListedFileIsLookedAtIsCarriedOutWhenTheLookReturns) {
-    enum class Press { MoveAll, Download, Refresh, Disconnect };
+    enum class Press { MoveAll, Download, DownloadTwice, Refresh, Disconnect };
     struct Case {
         const char* what;
         Press press;
@@ -285,6 +292,7 @@ TEST_F(FtpDownloadViewTest, APressWhileAListedFileIsLookedAtIsCarriedOutWhenTheL
         {"move-all", Press::MoveAll, {"a.wav", "b.wav"}, 1},
         // Both files queued by a click each, which needs no server.
         {"Download", Press::Download, {"a.wav", "b.wav"}, 1},
+        {"Download twice", Press::DownloadTwice, {"a.wav", "b.wav"}, 1},
         {"Refresh", Press::Refresh, {}, 2},
         {"Disconnect", Press::Disconnect, {}, 1},
     };
@@ -304,7 +312,7 @@ TEST_F(FtpDownloadViewTest, APressWhileAListedFileIsLookedAtIsCarriedOutWhenTheL
         ServerFile(QStringLiteral("b.wav"), b);
         // The press comes from the window's own turn while the look waits.
         QElapsedTimer pressed;
-        bool pressedWhileWaiting = false;
+        bool pressedWhileWaiting = false, pressShown = false;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (!server_->Log().contains(QStringLiteral("HOLD MDTM"))) return;
@@ -316,9 +324,13 @@ TEST_F(FtpDownloadViewTest, APressWhileAListedFileIsLookedAtIsCarriedOutWhenTheL
                 window->cmdFtpListToDownload->click();
                 break;
             case Press::Download:
+            case Press::DownloadTwice:
                 while (window->listFtpList->count() > 0)
                     view_->listFtpList_ItemClick(window->listFtpList->item(0));
                 window->bDownload->click();
+                // Shown at once, while the look still waits.
+                pressShown = window->eMessage->text() == FtpPressTakenLine();
+                if (c.press == Press::DownloadTwice) window->bDownload->click();
                 break;
             case Press::Refresh:
                 window->bList->click();
@@ -333,6 +345,9 @@ TEST_F(FtpDownloadViewTest, APressWhileAListedFileIsLookedAtIsCarriedOutWhenTheL
         window->bConnect->click();
         ASSERT_TRUE(WaitFor([&] { return pressed.isValid(); }));
         EXPECT_TRUE(pressedWhileWaiting);
+        if (c.press == Press::Download || c.press == Press::DownloadTwice)
+            EXPECT_TRUE(pressShown) << shown_.join(u'|').toStdString();
+        if (c.press == Press::MoveAll) EXPECT_TRUE(Shown(FtpPressTakenLine()));
         if (c.press == Press::MoveAll) {
             ASSERT_TRUE(WaitFor([&] { return window->listFtpDownloadList->count() == 2; }));
             window->bDownload->click();
@@ -354,6 +369,7 @@ TEST_F(FtpDownloadViewTest, APressWhileAListedFileIsLookedAtIsCarriedOutWhenTheL
         EXPECT_EQ(shown_.count(QStringLiteral(" REFRESHING FTP FILE LIST")), c.listings);
         EXPECT_EQ(QueueEntries(), c.queued);
         EXPECT_EQ(client_->deleted, c.queued);
+        EXPECT_FALSE(Shown(QStringLiteral(" DOWNLOAD HALTED"))) << shown_.join(u'|').toStdString();
         if (!c.queued.isEmpty()) {
             EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE")))
                 << shown_.join(u'|').toStdString();
@@ -363,6 +379,110 @@ TEST_F(FtpDownloadViewTest, APressWhileAListedFileIsLookedAtIsCarriedOutWhenTheL
         ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
         server_.reset();
     }
+}
+
+// Download pressed while the files listed are still being looked at (the
+// second look held here) looks at the rest of the queue at once: the queue
+// waits the window once, from the last of its first looks, and not again as
+// each later file reaches the head of the queue.
+TEST_F(FtpDownloadViewTest, DownloadPressedBeforeTheListingLooksAreDoneWaitsOnce) {
+    FtpServer::Options options;
+    options.refused = {QStringLiteral("MLSD"), QStringLiteral("MLST")};
+    options.holds.push_back({QStringLiteral("MDTM"), 2, 1});
+    StartServer(options);
+    const QByteArray a = Pattern(30000), b = Pattern(20000), d = Pattern(10000);
+    ServerFile(QStringLiteral("a.wav"), a);
+    ServerFile(QStringLiteral("b.wav"), b);
+    ServerFile(QStringLiteral("d.wav"), d);
+    bool pressed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!server_->Log().contains(QStringLiteral("HOLD MDTM"))) return;
+        poll.stop();
+        pressed = true;
+        // Queued by a click each, which needs no server.
+        while (window->listFtpList->count() > 0)
+            view_->listFtpList_ItemClick(window->listFtpList->item(0));
+        window->bDownload->click();
+    });
+    poll.start(20);
+    UseProfile({false, true, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return pressed; }));
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+    EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE"))) << shown_.join(u'|').toStdString();
+    EXPECT_EQ(WaitsShown(), 1) << shown_.join(u'|').toStdString();
+    EXPECT_EQ(ReadAll(queue_ + "a.wav"), a);
+    EXPECT_EQ(ReadAll(queue_ + "b.wav"), b);
+    EXPECT_EQ(ReadAll(queue_ + "d.wav"), d);
+    EXPECT_EQ(client_->deleted, (QStringList{"a.wav", "b.wav", "d.wav"}));
+    ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
+}
+
+// A look after the listing that goes unanswered (within a stall bound of 2 s
+// here) ends those looks: no other file is looked at, so that no press waits
+// behind a thousand stall bounds; a press right after it is carried out at
+// once.
+TEST_F(FtpDownloadViewTest, TheListingLooksEndWhenOneGoesUnanswered) {
+    client_ = std::make_unique<ShapedClient>(std::chrono::seconds(2));
+    ASSERT_EQ(client_->fceAttach(1), 0);
+    FtpServer::Options options;
+    options.refused = {QStringLiteral("MLSD"), QStringLiteral("MLST")};
+    options.holds.push_back({QStringLiteral("MDTM"), 1, -1});
+    StartServer(options);
+    for (const char* name : {"a.wav", "b.wav", "d.wav"})
+        ServerFile(QLatin1String(name), Pattern(10000));
+    UseProfile({false, true, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return server_->Log().contains(QStringLiteral("HOLD MDTM")); }));
+    // The stall bound twice over.
+    Idle(4000);
+    EXPECT_EQ(server_->Log().count(QStringLiteral("CMD MDTM")), 1)
+        << server_->Log().join(u',').toStdString();
+    window->cmdFtpListToDownload->click();
+    EXPECT_EQ(window->listFtpDownloadList->count(), 3);
+    EXPECT_FALSE(Shown(FtpPressTakenLine()));
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+    ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
+}
+
+// A new listing takes its own first looks: a file changed between two
+// listings is looked at anew after the second, so that a Download a window
+// after it waits for nothing and takes the file as it is now.
+TEST_F(FtpDownloadViewTest, ANewListingTakesItsOwnFirstLooks) {
+    FtpServer::Options options;
+    options.refused = {QStringLiteral("MLSD"), QStringLiteral("MLST")};
+    options.logCommands = true;
+    StartServer(options);
+    QByteArray a = Pattern(100000);
+    const QByteArray b = Pattern(50000);
+    ServerFile(QStringLiteral("a.wav"), a);
+    ServerFile(QStringLiteral("b.wav"), b);
+    const std::chrono::milliseconds settle(2000);
+    view_->SetSettleWindow(settle);
+    UseProfile({false, true, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return server_->Log().count(QStringLiteral("CMD MDTM")) == 2; }));
+    {
+        QFile f(root_.path() + QStringLiteral("/a.wav"));
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(Pattern(5000));
+        a += Pattern(5000);
+    }
+    window->bList->click();
+    ASSERT_TRUE(WaitFor([&] { return server_->Log().count(QStringLiteral("CMD MDTM")) == 4; }))
+        << server_->Log().join(u',').toStdString();
+    Idle(int(settle.count()) + 500);
+    window->cmdFtpListToDownload->click();
+    window->bDownload->click();
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+    EXPECT_TRUE(Shown(QStringLiteral(" DOWNLOAD COMPLETE"))) << shown_.join(u'|').toStdString();
+    EXPECT_EQ(WaitsShown(), 0) << shown_.join(u'|').toStdString();
+    EXPECT_EQ(ReadAll(queue_ + "a.wav"), a);
+    EXPECT_EQ(ReadAll(queue_ + "b.wav"), b);
+    EXPECT_EQ(client_->deleted, (QStringList{"a.wav", "b.wav"}));
+    ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
 }
 
 // Of a long listing without MLSD only the list's first rows are looked at as
@@ -594,20 +714,24 @@ TEST_F(FtpDownloadViewTest, EveryLineOfTheDownloadFitsTheStatusBoxOfTheShownWind
           FtpStopReason::CannotWrite})
         lines << FtpStopLine(reason);
     struct Counts {
-        int placed, skipped, kept;
+        int placed, skipped, kept, mayBeKept;
         const char* line;
     } counts[] = {
-        {3, 0, 0, " DOWNLOAD COMPLETE"},
-        {1, 998, 0, " DOWNLOAD COMPLETE: 998 of 999 skipped"},
-        {999, 0, 999, " DOWNLOAD COMPLETE: 999 kept on server"},
-        {99, 99, 99, " DOWNLOAD COMPLETE: 99 skipped, 99 kept"},
-        {0, 999, 0, " NOTHING DOWNLOADED: 999 skipped"},
+        {3, 0, 0, 0, " DOWNLOAD COMPLETE"},
+        {1, 998, 0, 0, " DOWNLOAD COMPLETE: 998 of 999 skipped"},
+        {999, 0, 999, 0, " DOWNLOAD COMPLETE: 999 kept on server"},
+        {99, 99, 99, 0, " DOWNLOAD COMPLETE: 99 skipped, 99 kept"},
+        {0, 999, 0, 0, " NOTHING DOWNLOADED: 999 skipped"},
+        {999, 0, 0, 999, " DOWNLOAD COMPLETE: 999 may be kept on server"},
+        {99, 0, 99, 99, " DOWNLOAD COMPLETE: 99 kept, 99 may be kept"},
+        {99, 99, 0, 99, " DOWNLOAD COMPLETE: 99 skipped, 99 may be kept"},
+        {99, 99, 99, 99, " DOWNLOAD COMPLETE: 99 skipped, 99 kept, 99 may be kept"},
     };
     for (const Counts& c : counts) {
-        EXPECT_EQ(FtpQueueEndLine(c.placed, c.skipped, c.kept), QLatin1String(c.line));
+        EXPECT_EQ(FtpQueueEndLine(c.placed, c.skipped, c.kept, c.mayBeKept), QLatin1String(c.line));
         lines << QLatin1String(c.line);
     }
-    lines << FtpDotNamesLine(999);
+    lines << FtpDotNamesLine(999) << FtpPressTakenLine();
     lines.removeDuplicates();
     for (const QString& line : lines)
         EXPECT_TRUE(FitsStatusBox(line)) << line.toStdString();

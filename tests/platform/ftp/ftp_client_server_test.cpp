@@ -667,5 +667,31 @@ TEST(FtpListingFactsTest, TheListingGivesSizesAndTimesAndLeavesFoldersOut) {
     }
 }
 
+// Where the listing is NLST's names with LIST's facts, a link is left out
+// whatever its LIST line shows after the name (" -> " and its target), a
+// name that itself holds " -> " included; a file stays listed.
+TEST(FtpListingFactsTest, LinksAreLeftOutWhateverTheirLineShowsAfterTheName) {
+    QTemporaryDir root;
+    Put(root.path() + QStringLiteral("/inbox/a.wav"), Pattern(1000));
+    Put(root.path() + QStringLiteral("/inbox/b -> c.wav"), Pattern(2000));
+    ASSERT_TRUE(QFile::link(QStringLiteral("a.wav"), root.path() + QStringLiteral("/inbox/l.wav")));
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("a.wav"), root.path() + QStringLiteral("/inbox/x -> y.wav")));
+    FtpServer::Options options;
+    options.refused = {QStringLiteral("MLSD")};
+    FtpServer server(root.path(), options);
+    FtpClient ftp;
+    LogIn(ftp, server);
+    ASSERT_EQ(ftp.fceSetInteger(0, kFcePassiveMode, 1), FCE_OK);
+    ASSERT_EQ(ftp.fceSetServerDir(0, QStringLiteral("inbox")), FCE_OK);
+    QString list;
+    ASSERT_GT(ftp.fceGetList(0, 1, list), 0);
+    QStringList names = list.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"a.wav", "b -> c.wav"}));
+    FtpFileFacts facts;
+    EXPECT_EQ(ftp.ListedFacts(0, QStringLiteral("l.wav"), facts), FCE_ERR_NOT_FOUND);
+}
+
 } // namespace
 } // namespace velmora::test

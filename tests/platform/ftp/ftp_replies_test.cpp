@@ -121,7 +121,10 @@ TEST(FtpRepliesTest, ListingLinesGiveTheEntriesOfFiles) {
         {"a Unix folder", false, "drwxr-xr-x 2 o g 4096 Dec 15 06:01 sub", true, false, 4096,
          "list=Dec 15 06:01", "sub"},
         {"a Unix link", false, "lrwxrwxrwx 1 o g 5 Dec 15 06:01 l.wav -> b.wav", true, false, 5,
-         "list=Dec 15 06:01", "l.wav -> b.wav"},
+         "list=Dec 15 06:01", "l.wav"},
+        {"a Unix link whose name shows an arrow", false,
+         "lrwxrwxrwx 1 o g 5 Dec 15 06:01 a -> b.wav -> c.wav", true, false, 5, "list=Dec 15 06:01",
+         "a"},
         {"a DOS file", false, "12-15-26  06:01AM       2000 a.wav", true, true, 2000,
          "list=12-15-26 06:01AM", "a.wav"},
         {"a DOS folder", false, "12-15-26  06:01AM       <DIR>          sub", true, false,
@@ -138,6 +141,12 @@ TEST(FtpRepliesTest, ListingLinesGiveTheEntriesOfFiles) {
         EXPECT_EQ(entry->time, QString::fromLatin1(c.time));
         EXPECT_EQ(entry->name, QByteArray(c.name));
     }
+    // A link's line stands for each name before one of its arrows.
+    const std::optional<ListedEntry> link =
+        ListLineEntry("lrwxrwxrwx 1 o g 5 Dec 15 06:01 a -> b.wav -> c.wav");
+    ASSERT_TRUE(link);
+    EXPECT_EQ(LinkNames(*link), (QList<QByteArray>{"a", "a -> b.wav"}));
+    EXPECT_TRUE(LinkNames(*ListLineEntry("-rw-r--r-- 1 o g 9 Dec 15 06:01 a -> b.wav")).isEmpty());
     // MLST's answer: the facts line of its reply.
     const std::optional<ListedEntry> mlst =
         MlstEntry("> SIZE a.wav\n< 213 1000\n> MLST /in/a.wav\n< 250-Listing /in/a.wav\n"
