@@ -1,0 +1,169 @@
+// Shares whose stamps lie: a change time that does not follow writes (none,
+// one constant, the modification time as sshfs reports it, the time of
+// asking), and a server clock that steps back while files are written. A
+// writer this workstation cannot see (another machine's, which closes
+// between bursts and sets its own modification time 10 minutes back) is
+// never let go mid-write; a finished file is taken in the end.
+#include "platform/core/file_in_use.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "file_in_use_children.h"
+#include "platform/core/file_system_clock.h"
+#include "support/fault_injection.h"
+#include "support/temp_drive.h"
+
+using velmora::IsFileInUse;
+using velmora::IsHeldForMove;
+using velmora::kStillWritingMs;
+using velmora::test::Pattern;
+using velmora::test::TempDrive;
+
+namespace {
+
+const QString kStandard = QStringLiteral("Standard");
+
+// A burst of another machine's writer: opened, appended, closed, and its
+// modification time set 10 minutes back, as a recorder that dates its file.
+void Burst(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    ASSERT_EQ(file.write(Pattern(4000)), 4000);
+    file.close();
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {now.tv_sec - 600, now.tv_nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+bool Within(const QString& path, const QString& folder) {
+    return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
+enum class ChangeTimes { Real, Zero, Constant, ModificationTime, Now };
+
+struct LieRow {
+    ChangeTimes lie;
+    const char* name;
+};
+const LieRow kLies[] = {{ChangeTimes::Real, "an honest change time"},
+                        {ChangeTimes::Zero, "change time always 0"},
+                        {ChangeTimes::Constant, "one constant change time"},
+                        {ChangeTimes::ModificationTime, "change time = modification time"},
+                        {ChangeTimes::Now, "change time = the time of asking"}};
+
+// The share's reported change time, as the row's file system gives it.
+velmora::test::StatFault Lying(const QString& share, ChangeTimes lie) {
+    struct timespec constant;
+    ::clock_gettime(CLOCK_REALTIME, &constant);
+    return [share, lie, constant](const QString& path, struct stat& st) {
+        if (!Within(path, share)) return;
+        switch (lie) {
+        case ChangeTimes::Real:
+            break;
+        case ChangeTimes::Zero:
+            st.st_ctim = {0, 0};
+            break;
+        case ChangeTimes::Constant:
+            st.st_ctim = constant;
+            break;
+        case ChangeTimes::ModificationTime:
+            st.st_ctim = st.st_mtim;
+            break;
+        case ChangeTimes::Now:
+            ::clock_gettime(CLOCK_REALTIME, &st.st_ctim);
+            break;
+        }
+    };
+}
+
+// Looks at the file every 100 ms until it is let go; its time since `since`.
+qint64 TakenAfterMs(const QString& path, const QElapsedTimer& since) {
+    EXPECT_TRUE(velmora::test::BecomesTrue([&] { return !IsFileInUse(path, kStandard); }));
+    return since.elapsed();
+}
+
+} // namespace
+
+// A change time that does not follow writes is caught by the clock's
+// dot-temp, and the folder is judged by two looks: a writer bursting every
+// 300 ms is held at every look however it dates its file; once it stopped,
+// the file is taken after two looks kStillWritingMs apart.
+TEST(FileInUseLyingShare, AChangeTimeThatDoesNotFollowWritesFallsBackToTwoLooks) {
+    for (const LieRow& row : kLies) {
+        SCOPED_TRACE(row.name);
+        velmora::ForgetFileSystemClocks();
+        TempDrive drive;
+        const QString share = drive.Path("share");
+        const QString f = share + "/rec.wav";
+        velmora::test::SetFileSystemTypeFault(velmora::test::OnAShare(share));
+        velmora::test::SetStatFault(Lying(share, row.lie));
+        QElapsedTimer writing, lastWrite;
+        writing.start();
+        for (int look = 0; writing.elapsed() < 3 * kStillWritingMs; ++look) {
+            QThread::msleep(300);
+            Burst(f);
+            lastWrite.start();
+            EXPECT_TRUE(IsFileInUse(f, kStandard)) << "look " << look;
+            EXPECT_TRUE(IsHeldForMove(f)) << "look " << look;
+        }
+        const qint64 takenMs = TakenAfterMs(f, lastWrite);
+        EXPECT_FALSE(IsHeldForMove(f));
+        // Never before the age rule; the time it took, for the record.
+        EXPECT_GE(takenMs, kStillWritingMs - 100);
+        RecordProperty(std::string("taken_after_ms_") + char('0' + int(row.lie)), int(takenMs));
+        std::printf("%s: taken %lld ms after the last write\n", row.name,
+                    static_cast<long long>(takenMs));
+        velmora::test::SetStatFault(nullptr);
+        velmora::test::SetFileSystemTypeFault(nullptr);
+    }
+}
+
+// The server's clock steps back 30 s (or ahead) while a file is written: a
+// change since our last look earlier than the reading said then makes the
+// clock read again, so the file is held at every look; once finished, it is
+// taken.
+TEST(FileInUseLyingShare, AShareClockSteppingBackNeverLetsAFileBeingWrittenGo) {
+    for (const qint64 behindMs : {30 * 1000LL, -30 * 1000LL}) {
+        SCOPED_TRACE(testing::Message() << "stepped " << behindMs << " ms back");
+        velmora::ForgetFileSystemClocks();
+        TempDrive drive;
+        const QString share = drive.Path("share");
+        const QString f = share + "/rec.wav";
+        velmora::test::SetFileSystemTypeFault(velmora::test::OnAShare(share));
+        std::atomic<bool> stepped{false};
+        const velmora::test::StatFault step = velmora::test::StampsBehind(share, behindMs);
+        velmora::test::SetStatFault([&](const QString& path, struct stat& st) {
+            if (stepped) step(path, st);
+        });
+        QElapsedTimer writing, lastWrite;
+        writing.start();
+        for (int look = 0; writing.elapsed() < 3 * kStillWritingMs; ++look) {
+            if (writing.elapsed() > kStillWritingMs / 2) stepped = true;
+            QFile file(f);
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            ASSERT_EQ(file.write(Pattern(4000)), 4000);
+            file.close();
+            lastWrite.start();
+            EXPECT_TRUE(IsFileInUse(f, kStandard)) << "look " << look;
+            EXPECT_TRUE(IsHeldForMove(f)) << "look " << look;
+            QThread::msleep(100);
+        }
+        const qint64 takenMs = TakenAfterMs(f, lastWrite);
+        EXPECT_GE(takenMs, kStillWritingMs - 100);
+        velmora::test::SetStatFault(nullptr);
+        velmora::test::SetFileSystemTypeFault(nullptr);
+    }
+}
