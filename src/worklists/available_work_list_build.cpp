@@ -77,8 +77,10 @@ WorkListKind::Tidied AvailableWorkListBuild::RenameEw2(const QString& folder, QS
     const QString from = folder + name;
     // A recording still being written, or held, is listed by a later build;
     // only a folder gone ends this one.
-    const Tidied later = FileOps::IsFolder(folder) ? Tidied::PassOver : Tidied::PathBusy;
-    if (IsHeldForMove(from)) return later;
+    const auto later = [&] {
+        return FileOps::IsFolder(folder) ? Tidied::PassOver : Tidied::PathBusy;
+    };
+    if (IsHeldForMove(from)) return later();
     // An older recording of the same dictation gives way to the new one,
     // unless another workstation has it open; its length goes with it.
     const QString existing = FileOps::FindCaseVariant(folder, renamed);
@@ -91,11 +93,11 @@ WorkListKind::Tidied AvailableWorkListBuild::RenameEw2(const QString& folder, QS
         return Tidied::Keep;
     case MoveResult::TargetExists:
     case MoveResult::SourceMissing:
-        return later;
+        return later();
     case MoveResult::Failed:
         break;
     }
-    return IsHeldForMove(from) ? later : Tidied::PathBusy;
+    return IsHeldForMove(from) ? later() : Tidied::PathBusy;
 }
 
 bool AvailableWorkListBuild::Parse(const Clock& now, const QString& folder, QString& name) {

@@ -370,6 +370,32 @@ TEST_F(AvailableBuildTest, AnEw2StillBeingWrittenIsPassedOverAndListedByALaterBu
     }
 }
 
+// A share whose change time is the time of asking: by it nothing would
+// ever look settled. Its files are judged by two looks instead: five
+// finished dictations are all listed by a build kStillWritingMs after the
+// first.
+TEST_F(AvailableBuildTest, AShareWhoseChangeTimeIsTheTimeOfAskingListsFinishedFilesLater) {
+    QStringList names;
+    for (const char* number : {"0051", "0052", "0053", "0054", "0055"}) {
+        names << Named(number);
+        WriteSineWav(source + names.back(), 8000, 1000);
+        MakeOld(source + names.back(), 120);
+    }
+    ForgetFileSystemClocks();
+    SetFileSystemTypeFault(OnAShare(source));
+    SetStatFault([&](const QString& path, struct stat& st) {
+        if (path.startsWith(source)) ::clock_gettime(CLOCK_REALTIME, &st.st_ctim);
+    });
+    EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+    QThread::msleep(kStillWritingMs);
+    EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+    QStringList listed = view.FileNames();
+    listed.sort();
+    EXPECT_EQ(listed, names);
+    SetStatFault(nullptr);
+    SetFileSystemTypeFault(nullptr);
+}
+
 TEST_F(AvailableBuildTest, EmptyFilesGoOnlyWhenSettledAndFree) {
     const QString old = Put(Named("0001"), QByteArray());
     MakeOld(old, 120);

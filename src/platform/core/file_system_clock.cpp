@@ -37,8 +37,10 @@ constexpr qint64 kStampPrecisionNs = 1'000'000'000LL;
 // give our change of the probe the stamp of its making: asked once more
 // after this.
 constexpr int kCoarseTickMs = 20;
-// The modification time the probe is given: no server's change time is it.
-constexpr timespec kProbeModified{981173106, 789000000};
+// The modification time the probe is given, this far from our now: within
+// the plausible range and after the probe's making, so that a change time
+// that is only the modification time fails no other check.
+constexpr qint64 kProbeModifiedAheadNs = 3600'000'000'000LL + 123'456'789LL;
 // Looks kept for the two-look rule; beyond, all are forgotten (a file then
 // needs two looks again: later, never wrongly). The same for the notes of
 // the program's own changes (a file then waits out its change time).
@@ -144,7 +146,9 @@ bool Plausible(qint64 stampNs) {
 // Gives the probe a modification time of its own, which sets its change
 // time; false when the file system refuses.
 bool ChangeProbe(int fd, struct stat& after, qint64& atNs) {
-    const timespec times[2] = {{0, UTIME_OMIT}, kProbeModified};
+    const qint64 modifiedNs = NowNs(CLOCK_REALTIME) + kProbeModifiedAheadNs;
+    const timespec times[2] = {
+        {0, UTIME_OMIT}, {time_t(modifiedNs / 1'000'000'000), long(modifiedNs % 1'000'000'000)}};
     if (::futimens(fd, times) != 0) return false;
     // Read at once: the stamp was set before the call returned.
     atNs = NowNs(CLOCK_MONOTONIC);
@@ -165,15 +169,14 @@ void ProveChangeTime(int fd, const struct stat& made, FolderClock& clock) {
         if (!ChangeProbe(fd, changed, atNs)) return;
     }
     const qint64 stampNs = Ns(changed.st_ctim);
-    if (stampNs <= Ns(made.st_ctim) || !Plausible(stampNs) || stampNs == Ns(changed.st_mtim) ||
-        stampNs == Ns(kProbeModified))
-        return;
     struct stat again;
     if (::fstat(fd, &again) != 0) return;
     if (Ns(again.st_ctim) != stampNs) {
         clock.changeTimeIsNow = true;
         return;
     }
+    if (stampNs <= Ns(made.st_ctim) || !Plausible(stampNs) || stampNs == Ns(changed.st_mtim))
+        return;
     clock.read = true;
     clock.stampNs = stampNs;
     clock.stampAtNs = atNs;

@@ -6,6 +6,7 @@
 // never let go mid-write; a finished file is taken in the end.
 #include "platform/core/file_in_use.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -15,7 +16,10 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -52,7 +56,7 @@ bool Within(const QString& path, const QString& folder) {
     return path == folder || path.startsWith(folder + QLatin1Char('/'));
 }
 
-enum class ChangeTimes { Real, Zero, Constant, ModificationTime, Now };
+enum class ChangeTimes { Real, Zero, Constant, ModificationTime, Now, Counter };
 
 struct LieRow {
     ChangeTimes lie;
@@ -62,13 +66,16 @@ const LieRow kLies[] = {{ChangeTimes::Real, "an honest change time"},
                         {ChangeTimes::Zero, "change time always 0"},
                         {ChangeTimes::Constant, "one constant change time"},
                         {ChangeTimes::ModificationTime, "change time = modification time"},
-                        {ChangeTimes::Now, "change time = the time of asking"}};
+                        {ChangeTimes::Now, "change time = the time of asking"},
+                        {ChangeTimes::Counter, "a change counter in place of a time"}};
 
 // The share's reported change time, as the row's file system gives it.
 velmora::test::StatFault Lying(const QString& share, ChangeTimes lie) {
     struct timespec constant;
     ::clock_gettime(CLOCK_REALTIME, &constant);
-    return [share, lie, constant](const QString& path, struct stat& st) {
+    // Per file: its real change time last seen, and how often it changed.
+    auto changes = std::make_shared<std::map<ino_t, std::pair<qint64, long>>>();
+    return [share, lie, constant, changes](const QString& path, struct stat& st) {
         if (!Within(path, share)) return;
         switch (lie) {
         case ChangeTimes::Real:
@@ -85,6 +92,14 @@ velmora::test::StatFault Lying(const QString& share, ChangeTimes lie) {
         case ChangeTimes::Now:
             ::clock_gettime(CLOCK_REALTIME, &st.st_ctim);
             break;
+        case ChangeTimes::Counter: {
+            auto& [realNs, count] = (*changes)[st.st_ino];
+            const qint64 nowNs = qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+            if (nowNs != realNs) ++count;
+            realNs = nowNs;
+            st.st_ctim = {0, count};
+            break;
+        }
         }
     };
 }
@@ -108,6 +123,7 @@ TEST(FileInUseLyingShare, AChangeTimeThatDoesNotFollowWritesFallsBackToTwoLooks)
         TempDrive drive;
         const QString share = drive.Path("share");
         const QString f = share + "/rec.wav";
+        ASSERT_TRUE(QDir().mkpath(share));
         velmora::test::SetFileSystemTypeFault(velmora::test::OnAShare(share));
         velmora::test::SetStatFault(Lying(share, row.lie));
         QElapsedTimer writing, lastWrite;
@@ -142,6 +158,7 @@ TEST(FileInUseLyingShare, AShareClockSteppingBackNeverLetsAFileBeingWrittenGo) {
         TempDrive drive;
         const QString share = drive.Path("share");
         const QString f = share + "/rec.wav";
+        ASSERT_TRUE(QDir().mkpath(share));
         velmora::test::SetFileSystemTypeFault(velmora::test::OnAShare(share));
         std::atomic<bool> stepped{false};
         const velmora::test::StatFault step = velmora::test::StampsBehind(share, behindMs);
@@ -166,4 +183,37 @@ TEST(FileInUseLyingShare, AShareClockSteppingBackNeverLetsAFileBeingWrittenGo) {
         velmora::test::SetStatFault(nullptr);
         velmora::test::SetFileSystemTypeFault(nullptr);
     }
+}
+
+// The clock read more than kStillWritingMs ago, then stepped back 30 s: a
+// file written since, which this workstation had not seen before, is held
+// (the clock is read again before a file is let go on a reading that old).
+TEST(FileInUseLyingShare, AFileFirstSeenAfterAStepBackIsHeldWhileWritten) {
+    velmora::ForgetFileSystemClocks();
+    TempDrive drive;
+    const QString share = drive.Path("share");
+    const QString settled = share + "/settled.wav";
+    const QString f = share + "/rec.wav";
+    velmora::test::WriteOldFile(settled, Pattern(100));
+    velmora::test::AwaitSettledNow(settled);
+    velmora::test::SetFileSystemTypeFault(velmora::test::OnAShare(share));
+    std::atomic<bool> stepped{false};
+    const velmora::test::StatFault step = velmora::test::StampsBehind(share, 30 * 1000);
+    velmora::test::SetStatFault([&](const QString& path, struct stat& st) {
+        if (stepped) step(path, st);
+    });
+    EXPECT_FALSE(IsFileInUse(settled, kStandard)); // the share's clock read now
+    QThread::msleep(kStillWritingMs + velmora::test::kShareClockSlackMs);
+    stepped = true;
+    for (int look = 0; look < 5; ++look) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_EQ(file.write(Pattern(4000)), 4000);
+        file.close();
+        EXPECT_TRUE(IsFileInUse(f, kStandard)) << "look " << look;
+        EXPECT_TRUE(IsHeldForMove(f)) << "look " << look;
+        QThread::msleep(100);
+    }
+    velmora::test::SetStatFault(nullptr);
+    velmora::test::SetFileSystemTypeFault(nullptr);
 }
