@@ -65,20 +65,20 @@ AvailableBuildEnd AvailableWorkListBuild::RefreshAvailableWorkList() {
     return WalkAndEnd(folder, folder, folder.isEmpty() ? nullptr : &listing.names);
 }
 
-WorkListKind::Tidied AvailableWorkListBuild::TidyName(const QString& folder, QString& name) {
-    if (!name.endsWith(QLatin1String("eW2"), Qt::CaseSensitive)) return Tidied::Keep;
+TidiedEntry AvailableWorkListBuild::TidyName(const QString& folder, QString& name) {
+    if (!name.endsWith(QLatin1String("eW2"), Qt::CaseSensitive)) return TidiedEntry::Keep;
     return RenameEw2(folder, name);
 }
 
-WorkListKind::Tidied AvailableWorkListBuild::RenameEw2(const QString& folder, QString& name) {
+TidiedEntry AvailableWorkListBuild::RenameEw2(const QString& folder, QString& name) {
     QString renamed = name;
     renamed.replace(QLatin1String(".eW2"), QLatin1String(".wav"), Qt::CaseSensitive);
-    if (renamed == name) return Tidied::Keep;
+    if (renamed == name) return TidiedEntry::Keep;
     const QString from = folder + name;
     // A recording still being written, or held, is listed by a later build;
     // only a folder gone ends this one.
     const auto later = [&] {
-        return FileOps::IsFolder(folder) ? Tidied::PassOver : Tidied::PathBusy;
+        return FileOps::IsFolder(folder) ? TidiedEntry::PassOver : TidiedEntry::PathBusy;
     };
     if (IsHeldForMove(from)) return later();
     // An older recording of the same dictation gives way to the new one,
@@ -90,14 +90,14 @@ WorkListKind::Tidied AvailableWorkListBuild::RenameEw2(const QString& folder, QS
     switch (FileOps::MoveNoReplace(from, folder + renamed)) {
     case MoveResult::Ok:
         name = renamed;
-        return Tidied::Keep;
+        return TidiedEntry::Keep;
     case MoveResult::TargetExists:
     case MoveResult::SourceMissing:
         return later();
     case MoveResult::Failed:
         break;
     }
-    return IsHeldForMove(from) ? later() : Tidied::PathBusy;
+    return IsHeldForMove(from) ? later() : TidiedEntry::PathBusy;
 }
 
 bool AvailableWorkListBuild::Parse(const Clock& now, const QString& folder, QString& name) {

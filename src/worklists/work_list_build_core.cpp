@@ -158,9 +158,9 @@ WorkListBuildCore::Step WorkListBuildCore::TakeEntry(Walker& walker, qsizetype i
     if (walker.questions) answers = walker.questions->Answers(index);
     s.DirEntry = name;
     const QString listedName = name;
-    const WorkListKind::Tidied tidied = kind.TidyName(folder, name);
-    if (tidied != WorkListKind::Tidied::Keep)
-        return tidied == WorkListKind::Tidied::PathBusy ? Step::PathBusy : Step::Next;
+    const TidiedEntry tidied = kind.TidyName(folder, name);
+    if (tidied != TidiedEntry::Keep)
+        return tidied == TidiedEntry::PathBusy ? Step::PathBusy : Step::Next;
     if (name != listedName) Renamed(walker, name);
     s.DirEntry = name;
     bool answered = false;
