@@ -351,7 +351,9 @@ TEST_F(AvailableBuildTest, AnEw2StillBeingWrittenIsPassedOverAndListedByALaterBu
             ChildWriter writer(source + ew2, 0);
             ASSERT_TRUE(writer.IsOpen());
             ASSERT_TRUE(writer.Write(recording));
-            if (!open) ASSERT_TRUE(writer.Close());
+            if (!open) {
+                ASSERT_TRUE(writer.Close());
+            }
             EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
             EXPECT_FALSE(view.FileNames().contains(wav));
             EXPECT_TRUE(view.FileNames().contains(other));
@@ -359,7 +361,9 @@ TEST_F(AvailableBuildTest, AnEw2StillBeingWrittenIsPassedOverAndListedByALaterBu
             EXPECT_FALSE(Exists(source + wav));
             EXPECT_EQ(dialogs.shown().size(), boxes);
             EXPECT_EQ(feedback.lights.value(IntakeLight::UpdateFileList), LightColor::Green);
-            if (open) ASSERT_TRUE(writer.Close());
+            if (open) {
+                ASSERT_TRUE(writer.Close());
+            }
         }
         QThread::msleep(kStillWritingMs + 100);
         EXPECT_EQ(Build(), AvailableBuildEnd::Normal);

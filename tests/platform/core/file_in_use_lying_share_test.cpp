@@ -28,6 +28,7 @@
 #include "platform/core/file_system_clock.h"
 #include "support/fault_injection.h"
 #include "support/temp_drive.h"
+#include "testfs/test_fs_mount.h"
 
 using velmora::IsFileInUse;
 using velmora::IsHeldForMove;
@@ -216,4 +217,83 @@ TEST(FileInUseLyingShare, AFileFirstSeenAfterAStepBackIsHeldWhileWritten) {
     }
     velmora::test::SetStatFault(nullptr);
     velmora::test::SetFileSystemTypeFault(nullptr);
+}
+
+// The same through a real FUSE share whose change times lie: another
+// machine's writer (bursts straight into the backing folder, unseen here,
+// its modification time set 10 minutes back), and one of this machine
+// writing through the mount and setting its stamps likewise, are held at
+// every look; a finished file is taken in the end.
+TEST(FileInUseLyingShare, ThroughAShareWhoseChangeTimesLieNoWriterIsTakenMidWrite) {
+    using Mode = velmora::test::TestFsMount::ChangeTimes;
+    const struct {
+        Mode mode;
+        const char* name;
+    } rows[] = {{Mode::Real, "real"},
+                {Mode::Zero, "zero"},
+                {Mode::Constant, "constant"},
+                {Mode::ModificationTime, "mtime"},
+                {Mode::Now, "now"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        velmora::ForgetFileSystemClocks();
+        TempDrive drive;
+        velmora::test::TestFsMount fs(drive.Path("fs"));
+        if (!fs.mounted()) GTEST_SKIP() << fs.reason().toStdString();
+        ASSERT_TRUE(fs.setChangeTimes(row.mode));
+        const QString unseen = fs.mountPoint() + "/unseen.wav";
+        const QString seen = fs.mountPoint() + "/seen.wav";
+        QElapsedTimer writing, lastWrite;
+        writing.start();
+        {
+            velmora::test::ChildWriter writer(seen, -600 * 1000);
+            ASSERT_TRUE(writer.IsOpen());
+            for (int look = 0; writing.elapsed() < 3 * kStillWritingMs; ++look) {
+                QThread::msleep(300);
+                Burst(fs.backing() + "/unseen.wav");
+                ASSERT_TRUE(writer.Write(Pattern(4000)));
+                lastWrite.start();
+                for (const QString& f : {unseen, seen}) {
+                    EXPECT_TRUE(IsFileInUse(f, kStandard)) << f.toStdString() << " look " << look;
+                    EXPECT_TRUE(IsHeldForMove(f)) << f.toStdString() << " look " << look;
+                }
+            }
+            ASSERT_TRUE(writer.Close());
+        }
+        const qint64 takenMs = TakenAfterMs(unseen, lastWrite);
+        EXPECT_GE(takenMs, kStillWritingMs - 100);
+        EXPECT_TRUE(velmora::test::BecomesTrue([&] { return !IsFileInUse(seen, kStandard); }));
+        std::printf("fuse, change times %s: taken %lld ms after the last write\n", row.name,
+                    static_cast<long long>(takenMs));
+    }
+}
+
+// A FUSE share's server clock steps back 30 s (or ahead) while another
+// machine writes: the file is held at every look, and taken once finished.
+TEST(FileInUseLyingShare, ThroughAShareWhoseClockStepsAFileBeingWrittenIsHeld) {
+    for (const long stepS : {-30L, 30L}) {
+        SCOPED_TRACE(testing::Message() << "stepped by " << stepS << " s");
+        velmora::ForgetFileSystemClocks();
+        TempDrive drive;
+        velmora::test::TestFsMount fs(drive.Path("fs"));
+        if (!fs.mounted()) GTEST_SKIP() << fs.reason().toStdString();
+        const QString f = fs.mountPoint() + "/rec.wav";
+        QElapsedTimer writing, lastWrite;
+        writing.start();
+        bool stepped = false;
+        for (int look = 0; writing.elapsed() < 3 * kStillWritingMs; ++look) {
+            if (!stepped && writing.elapsed() > kStillWritingMs / 2)
+                stepped = fs.setClockOffsetSeconds(stepS);
+            QFile file(fs.backing() + "/rec.wav");
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            ASSERT_EQ(file.write(Pattern(4000)), 4000);
+            file.close();
+            lastWrite.start();
+            EXPECT_TRUE(IsFileInUse(f, kStandard)) << "look " << look;
+            EXPECT_TRUE(IsHeldForMove(f)) << "look " << look;
+            QThread::msleep(100);
+        }
+        EXPECT_TRUE(stepped);
+        EXPECT_GE(TakenAfterMs(f, lastWrite), kStillWritingMs - 100);
+    }
 }
