@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/app_context.h"
@@ -210,12 +211,27 @@ void MainWindowLoad::AskStartFolders() {
     // over by every step (FolderAnswer::Stuck) and stays as it is.
     const QStringList silent =
         FolderAnswer::Silent(own + sources + QStringList{SendToRootFolder()});
-    // A source is told by the step that meets it (the sort, the builds).
+    // Each own folder that does not answer is told once, by the outermost
+    // one that does not (all in it is silent with it): the folder the user
+    // can act on. The start's later steps do not tell it again; a source
+    // that is no own folder is told by the step that meets it (the sort,
+    // the builds).
+    QStringList cleaned;
     for (const QString& folder : silent)
-        if (own.contains(folder) && !sources.contains(QDir::cleanPath(folder))) {
-            TellPathBusy(context_.dialogs, context_.runState.ProductTitle, folder);
-            return;
-        }
+        if (!cleaned.contains(QDir::cleanPath(folder))) cleaned << QDir::cleanPath(folder);
+    QStringList ownCleaned;
+    for (const QString& folder : own)
+        ownCleaned << QDir::cleanPath(folder);
+    RunState& s = context_.runState;
+    s.SilentToldAtStart.clear();
+    for (const QString& folder : std::as_const(cleaned)) {
+        const bool inAnother = std::any_of(cleaned.cbegin(), cleaned.cend(), [&](const QString& o) {
+            return folder.startsWith(o + u'/');
+        });
+        if (inAnother || !ownCleaned.contains(folder)) continue;
+        TellPathBusy(context_.dialogs, s.ProductTitle, folder);
+        s.SilentToldAtStart << folder;
+    }
 }
 
 void MainWindowLoad::StartStaleTempSweep() {

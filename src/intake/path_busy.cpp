@@ -1,5 +1,6 @@
 #include "intake/path_busy.h"
 
+#include <QDir>
 #include <QStringList>
 
 #include "platform/core/dialogs.h"
@@ -19,6 +20,16 @@ bool AnswersOrTellBusy(Dialogs& dialogs, const QString& productTitle, const QStr
     const QStringList silent = FolderAnswer::Silent(folders);
     if (silent.isEmpty()) return true;
     TellPathBusy(dialogs, productTitle, silent.first());
+    return false;
+}
+
+bool ToldSilentAtStart(const QStringList& told, const QString& folder) {
+    const QString key = QDir::cleanPath(folder);
+    for (const QString& t : told) {
+        const QString outer = QDir::cleanPath(t);
+        if ((key == outer || key.startsWith(outer + u'/')) && FolderAnswer::Stuck(folder))
+            return true;
+    }
     return false;
 }
 

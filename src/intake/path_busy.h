@@ -14,4 +14,8 @@ void TellPathBusy(Dialogs& dialogs, const QString& productTitle, const QString& 
 // it; otherwise the Path Busy box names it, and the step is to do nothing.
 bool AnswersOrTellBusy(Dialogs& dialogs, const QString& productTitle, const QStringList& folders);
 
+// True when `folder` is, or lies in, one of `told` (folders told busy at
+// start) and still does not answer: the box is not shown again.
+bool ToldSilentAtStart(const QStringList& told, const QString& folder);
+
 } // namespace velmora

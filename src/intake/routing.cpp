@@ -2,6 +2,7 @@
 
 #include "intake/dictation_moves.h"
 #include "intake/intake_feedback.h"
+#include "intake/path_busy.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
@@ -253,11 +254,13 @@ std::optional<FolderListing> QueueRouting::SortInQueueFiles() {
     const ReleasedOffInterfaceThread releasedNames(names);
     const ReleasedOffInterfaceThread releasedMovable(movable);
     if (!listed) {
-        dialogs_.Ask(
-            run_.ProductTitle + QStringLiteral(" - Path Busy"),
-            QStringLiteral("The path ") + run_.ActiveSourceFolder +
-                QStringLiteral(" is busy.\n\n\rPlease wait a few seconds and then click Refresh."),
-            DialogButtons::Ok, DialogIcon::Information);
+        if (!ToldSilentAtStart(run_.SilentToldAtStart, run_.ActiveSourceFolder))
+            dialogs_.Ask(
+                run_.ProductTitle + QStringLiteral(" - Path Busy"),
+                QStringLiteral("The path ") + run_.ActiveSourceFolder +
+                    QStringLiteral(
+                        " is busy.\n\n\rPlease wait a few seconds and then click Refresh."),
+                DialogButtons::Ok, DialogIcon::Information);
         feedback_.SetLight(IntakeLight::UpdateFileList, LightColor::Red);
         return std::nullopt;
     }

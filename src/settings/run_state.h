@@ -235,6 +235,11 @@ struct RunState {
     QString DeptName;
     QString WorkName;
 
+    // Folders of the program's own that did not answer at start, told then:
+    // the start's later steps (the intake sort, the first refresh) do not
+    // tell them again.
+    QStringList SilentToldAtStart;
+
     // --- FTP -------------------------------------------------------------------
     bool FtpAttached = false;
     bool FtpConnected = false;

@@ -65,26 +65,39 @@ AvailableBuildEnd AvailableWorkListBuild::RefreshAvailableWorkList() {
     return WalkAndEnd(folder, folder, folder.isEmpty() ? nullptr : &listing.names);
 }
 
-bool AvailableWorkListBuild::TidyName(const QString& folder, QString& name) {
-    if (!name.endsWith(QLatin1String("eW2"), Qt::CaseSensitive)) return true;
+TidiedEntry AvailableWorkListBuild::TidyName(const QString& folder, QString& name) {
+    if (!name.endsWith(QLatin1String("eW2"), Qt::CaseSensitive)) return TidiedEntry::Keep;
     return RenameEw2(folder, name);
 }
 
-bool AvailableWorkListBuild::RenameEw2(const QString& folder, QString& name) {
+TidiedEntry AvailableWorkListBuild::RenameEw2(const QString& folder, QString& name) {
     QString renamed = name;
     renamed.replace(QLatin1String(".eW2"), QLatin1String(".wav"), Qt::CaseSensitive);
-    if (renamed == name) return true;
+    if (renamed == name) return TidiedEntry::Keep;
     const QString from = folder + name;
-    if (IsHeldForMove(from)) return false;
+    // A recording still being written, or held, is listed by a later build;
+    // only a folder gone ends this one.
+    const auto later = [&] {
+        return FileOps::IsFolder(folder) ? TidiedEntry::PassOver : TidiedEntry::PathBusy;
+    };
+    if (IsHeldForMove(from)) return later();
     // An older recording of the same dictation gives way to the new one,
     // unless another workstation has it open; its length goes with it.
     const QString existing = FileOps::FindCaseVariant(folder, renamed);
     if (!existing.isEmpty() && !IsHeldForMove(folder + existing) &&
         FileOps::Remove(folder + existing))
         AuxLengthFile::Delete(folder, existing);
-    if (FileOps::MoveNoReplace(from, folder + renamed) != MoveResult::Ok) return false;
-    name = renamed;
-    return true;
+    switch (FileOps::MoveNoReplace(from, folder + renamed)) {
+    case MoveResult::Ok:
+        name = renamed;
+        return TidiedEntry::Keep;
+    case MoveResult::TargetExists:
+    case MoveResult::SourceMissing:
+        return later();
+    case MoveResult::Failed:
+        break;
+    }
+    return IsHeldForMove(from) ? later() : TidiedEntry::PathBusy;
 }
 
 bool AvailableWorkListBuild::Parse(const Clock& now, const QString& folder, QString& name) {

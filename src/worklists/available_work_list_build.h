@@ -55,7 +55,7 @@ class AvailableWorkListBuild : public WorkListBuild {
 
   private:
     // The walk's Available rules.
-    bool TidyName(const QString& folder, QString& name) override;
+    TidiedEntry TidyName(const QString& folder, QString& name) override;
     bool DropsEmptyFiles() const override { return true; }
     bool Parse(const Clock& now, const QString& folder, QString& name) override;
     bool Keeps(const DemographicFields& fields) const override;
@@ -67,7 +67,7 @@ class AvailableWorkListBuild : public WorkListBuild {
     void ListShown() override;
     void PathBusyCleared() override;
 
-    bool RenameEw2(const QString& folder, QString& name);
+    TidiedEntry RenameEw2(const QString& folder, QString& name);
 
     AvailableListView& view_;
     std::function<void(const QString&, FolderListing&)> relocateCompletedFiles_;

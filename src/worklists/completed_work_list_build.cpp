@@ -71,9 +71,9 @@ CompletedBuildEnd CompletedWorkListBuild::RefreshCompletedWorkList() {
     return WalkAndEnd(folder, source);
 }
 
-bool CompletedWorkListBuild::TidyName(const QString& folder, QString& name) {
+TidiedEntry CompletedWorkListBuild::TidyName(const QString& folder, QString& name) {
     name = RepairExtension(folder, name);
-    return true;
+    return TidiedEntry::Keep;
 }
 
 bool CompletedWorkListBuild::Parse(const Clock& now, const QString&, QString& name) {

@@ -158,7 +158,9 @@ WorkListBuildCore::Step WorkListBuildCore::TakeEntry(Walker& walker, qsizetype i
     if (walker.questions) answers = walker.questions->Answers(index);
     s.DirEntry = name;
     const QString listedName = name;
-    if (!kind.TidyName(folder, name)) return Step::PathBusy;
+    const TidiedEntry tidied = kind.TidyName(folder, name);
+    if (tidied != TidiedEntry::Keep)
+        return tidied == TidiedEntry::PathBusy ? Step::PathBusy : Step::Next;
     if (name != listedName) Renamed(walker, name);
     s.DirEntry = name;
     bool answered = false;
@@ -338,7 +340,8 @@ WorkListWalkEnd WorkListBuild::HaltEnd() {
 
 WorkListWalkEnd WorkListBuild::PathBusyEnd(const QString& folder) {
     PathBusyFound();
-    TellPathBusy(needs_.dialogs, state_.ProductTitle, folder);
+    if (!ToldSilentAtStart(state_.SilentToldAtStart, folder))
+        TellPathBusy(needs_.dialogs, state_.ProductTitle, folder);
     ClearList();
     PathBusyCleared();
     state_.ListRefreshInProgress = false;

@@ -75,13 +75,16 @@ struct WorkListFigures {
     ListSort SortOf(const RunState& state) const;
 };
 
+// What the tidy name step made of an entry: kept, passed over for this walk
+// (a file still being written or held), or the walk ends as Path Busy.
+enum class TidiedEntry { Keep, PassOver, PathBusy };
+
 // What the Available and the Completed builds do differently on their walk.
 class WorkListKind {
   public:
     virtual ~WorkListKind() = default;
-    // Renames a listed entry into shape before anything else. False ends
-    // the walk as Path Busy.
-    virtual bool TidyName(const QString& folder, QString& name) = 0;
+    // Renames a listed entry into shape before anything else.
+    virtual TidiedEntry TidyName(const QString& folder, QString& name) = 0;
     // An empty file is a recording that failed, or one still being written.
     virtual bool DropsEmptyFiles() const = 0;
     // Parses the entry into the run state's DemographicFields; the name may

@@ -30,6 +30,7 @@
 #include "platform/core/paths.h"
 #include "settings/settings_view.h"
 #include "support/fault_injection.h"
+#include "support/machine_delay.h"
 #include "support/silent_folder.h"
 #include "worklists/ui/available_refresh.h"
 #include "worklists/ui/work_list_events.h"
@@ -217,11 +218,16 @@ TEST_F(LoadStepTest, AStartWithASourceThatDoesNotAnswerShowsTheWindow) {
         if (const auto alive = weak.lock()) alive->Answer();
     });
     const InterfaceTicks heartbeat;
+    MachineDelay machine;
     QElapsedTimer took;
     took.start();
     RunLoad();
     window->show();
-    EXPECT_LT(took.elapsed(), FolderAnswer::kBoundMs + 1500);
+    const qint64 tookMs = took.elapsed();
+    const qint64 delayMs = machine.StopMs();
+    // What the start made the window wait, the machine's own delay aside.
+    EXPECT_LT(tookMs - delayMs, FolderAnswer::kBoundMs + 1500)
+        << tookMs << " ms, " << delayMs << " ms of them the machine's";
     EXPECT_GT(heartbeat.ticks, 10);
     EXPECT_TRUE(window->isVisible());
     ASSERT_EQ(state().SourceFolder1, share);

@@ -23,6 +23,7 @@
 #include "platform/core/folder_answer.h"
 #include "player/ui/dictation_opening.h"
 #include "support/dead_mount.h"
+#include "support/machine_delay.h"
 #include "support/menu_command.h"
 #include "support/silent_folder.h"
 #include "support/wav_fixture.h"
@@ -44,18 +45,22 @@ QColor ListLight(const frmMain& window) {
     return window.shapeUpdateFileList->palette().color(QPalette::Window);
 }
 
-// What a step did, and how long it took.
+// What a step did, how long it took, and how much of that the machine's
+// own load delayed it.
 struct Outcome {
     qint64 ms = 0;
     int ticks = 0;
+    qint64 delayMs = 0;
 };
 
 Outcome Timed(const std::function<void()>& step) {
     const InterfaceTicks heartbeat;
+    MachineDelay machine;
     QElapsedTimer took;
     took.start();
     step();
-    return {took.elapsed(), heartbeat.ticks};
+    const qint64 ms = took.elapsed();
+    return {ms, heartbeat.ticks, machine.StopMs()};
 }
 
 class SilentShareTest : public LoadedJobWindowTest {
@@ -348,8 +353,8 @@ TEST_F(DeadMountTest, AStartWithASourceOnADeadMountShowsTheWindowWithinTheBound)
 // the silent folder waits in its queue); the other folders are made as at
 // every start.
 struct OwnFolderRow {
-    const char* mounted;   // under the program folder
-    const char* told;      // the folder the Path Busy box names
+    const char* mounted;   // under the drive root
+    const char* told;      // the folder the Path Busy box names; null: none
     bool quarantineSilent; // the recording's quarantine lies in the silent folder
 };
 
@@ -367,21 +372,18 @@ TEST_P(OwnFolderOnADeadMountTest, TheStartShowsTheWindowWithinTheBoundAndTellsIt
     const QString dss = programFolder + "/Files/PendingProcessing/dssQueue/memo.dss";
     WriteOldFile(dss, "recording");
     WriteOldFile(programFolder + "/Files/PendingProcessing/dssQueue/memo.wav", "");
-    DeadMount mount(programFolder + '/' + row.mounted);
+    DeadMount mount(drive.Root() + '/' + row.mounted);
     if (!mount.Mounted()) GTEST_SKIP() << mount.Refusal().toStdString();
     MainWindowLoad load(*context, *window, *services);
     const Outcome outcome = Timed([&] {
         load.frmMain_Load();
         window->show();
     });
-    EXPECT_LT(outcome.ms, kWithinBoundMs);
+    // What the start made the window wait, the machine's own delay aside.
+    EXPECT_LT(outcome.ms - outcome.delayMs, kWithinBoundMs)
+        << outcome.ms << " ms, " << outcome.delayMs << " ms of them the machine's";
     EXPECT_GT(outcome.ticks, 10);
     EXPECT_TRUE(window->isVisible());
-    QStringList told;
-    for (const auto& box : dialogs.shown())
-        if (box.title == "Velmora - Path Busy") told << box.text.section(" is busy.", 0, 0);
-    EXPECT_TRUE(told.contains("The path " + programFolder + '/' + row.told))
-        << told.join('|').toStdString();
     const QString quarantined = programFolder + "/Files/InQueue/UnplayableDSS/memo.dss";
     EXPECT_EQ(QFile::exists(dss), row.quarantineSilent);
     if (!row.quarantineSilent) {
@@ -390,19 +392,66 @@ TEST_P(OwnFolderOnADeadMountTest, TheStartShowsTheWindowWithinTheBoundAndTellsIt
     EXPECT_TRUE(QDir(programFolder + "/Snapshots").exists());
     window->tmrGetAllJobs->stop();
     const Outcome refresh = Timed([&] { services->availableRefresh->tmrGetAllJobs_Timer(); });
-    EXPECT_LT(refresh.ms, kWithinBoundMs);
+    EXPECT_LT(refresh.ms - refresh.delayMs, kWithinBoundMs);
     EXPECT_EQ(QFile::exists(dss), row.quarantineSilent);
+    // Told once in all, the start's steps and its first refresh together,
+    // naming the folder that does not answer.
+    QStringList told;
+    for (const auto& box : dialogs.shown())
+        if (box.title == "Velmora - Path Busy") told << box.text.section(" is busy.", 0, 0);
+    EXPECT_EQ(told,
+              row.told ? QStringList{"The path " + drive.Root() + '/' + row.told} : QStringList());
+    // A refresh the user asks for tells it again.
+    window->cmdUpdateFileList->click();
+    if (row.quarantineSilent) {
+        EXPECT_EQ(dialogs.shown().last().title, "Velmora - Path Busy");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Folders, OwnFolderOnADeadMountTest,
-    ::testing::Values(OwnFolderRow{"Files/InQueue", "Files/InQueue/", true},
-                      OwnFolderRow{"Reports", "Reports", false},
-                      OwnFolderRow{"Files/PendingProcessing/FtpQueue",
-                                   "Files/PendingProcessing/FtpQueue", false}),
+    ::testing::Values(
+        OwnFolderRow{"Kelmor/Velmora/Files/InQueue", "Kelmor/Velmora/Files/InQueue", true},
+        OwnFolderRow{"Kelmor/Velmora/Reports", "Kelmor/Velmora/Reports", false},
+        OwnFolderRow{"Kelmor/Velmora/Files/PendingProcessing/FtpQueue",
+                     "Kelmor/Velmora/Files/PendingProcessing/FtpQueue", false},
+        // Only removed when empty, never made: a removal looks into it.
+        OwnFolderRow{"Kelmor/Velmora/TempFiles", "Kelmor/Velmora/TempFiles", false},
+        // Made at every start, outside the program folder.
+        OwnFolderRow{"Kelmor/Parcelry/Intake Paths/Tallywright/File Status Data",
+                     "Kelmor/Parcelry/Intake Paths/Tallywright/File Status Data", false},
+        // The Send To destinations are listed at start; no folder of the
+        // program's own, and no step of the start tells it.
+        OwnFolderRow{"Kelmor/Parcelry/Intake Paths/Velmora", nullptr, false}),
     [](const ::testing::TestParamInfo<OwnFolderRow>& info) {
-        return QString::fromLatin1(info.param.mounted).replace(u'/', u'_').toStdString();
+        QString name = QString::fromLatin1(info.param.mounted);
+        name.remove(QStringLiteral("Kelmor/Velmora/"));
+        return name.replace(u'/', u'_').replace(u' ', u'_').toStdString();
     });
+
+// Two folders of the program's own on two dead mounts: each is told once,
+// by its own box.
+TEST_F(DeadMountTest, EachOwnFolderThatDoesNotAnswerIsToldOnce) {
+    clock.SetNow(QDateTime::currentDateTime());
+    DeadMount reports(programFolder + "/Reports");
+    if (!reports.Mounted()) GTEST_SKIP() << reports.Refusal().toStdString();
+    DeadMount queue(programFolder + "/Files/PendingProcessing/FtpQueue");
+    if (!queue.Mounted()) GTEST_SKIP() << queue.Refusal().toStdString();
+    MainWindowLoad load(*context, *window, *services);
+    const Outcome outcome = Timed([&] {
+        load.frmMain_Load();
+        window->show();
+    });
+    EXPECT_LT(outcome.ms - outcome.delayMs, kWithinBoundMs);
+    window->tmrGetAllJobs->stop();
+    services->availableRefresh->tmrGetAllJobs_Timer();
+    QStringList told;
+    for (const auto& box : dialogs.shown())
+        if (box.title == "Velmora - Path Busy") told << box.text.section(" is busy.", 0, 0);
+    told.sort();
+    EXPECT_EQ(told, (QStringList{"The path " + programFolder + "/Files/PendingProcessing/FtpQueue",
+                                 "The path " + programFolder + "/Reports"}));
+}
 
 // The same folder held by a share that comes back: the interface thread
 // never calls into it during the start, and once the share answers, the

@@ -307,22 +307,97 @@ TEST_F(AvailableBuildTest, Ew2RecordingTakesThePlaceOfTheOlderWav) {
     EXPECT_NEAR(row.LengthMs, 3000, 0.5);
 }
 
+// The older recording held by another workstation: the new one waits, under
+// its own name, for a later build; the rest of the folder is listed.
 TEST_F(AvailableBuildTest, Ew2RenameSparesAWavThatIsHeld) {
     Dictation d;
     d.extension = "eW2";
     const QString ew2 = d.Name();
     const QString wav = Named("0012");
+    const QString other = Named("0013");
     Put(ew2, "newer");
     Put(wav, "older");
+    WriteSineWav(source + other, 8000, 1000);
     ChildHold hold(source + wav);
     ASSERT_TRUE(hold.IsHeld());
 
-    EXPECT_EQ(Build(), AvailableBuildEnd::PathBusy);
+    EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
     EXPECT_EQ(ReadAll(source + wav), "older");
     EXPECT_EQ(ReadAll(source + ew2), "newer");
-    EXPECT_EQ(feedback.lights.value(IntakeLight::UpdateFileList), LightColor::Red);
-    ASSERT_EQ(dialogs.shown().size(), 1);
-    EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Path Busy");
+    EXPECT_EQ(view.FileNames(), QStringList{other});
+    EXPECT_EQ(feedback.lights.value(IntakeLight::UpdateFileList), LightColor::Green);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+// A closed dictation saved as ".eW2" that arrives while the list is built:
+// still written (its writer has it open), or just closed (younger than the
+// age rule). The build passes it over, lists the rest and tells nothing; a
+// later build renames and lists it whole.
+TEST_F(AvailableBuildTest, AnEw2StillBeingWrittenIsPassedOverAndListedByALaterBuild) {
+    const QString other = Named("0013");
+    WriteSineWav(source + other, 8000, 1000);
+    MakeOld(source + other, 120);
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "its writer has it open" : "just closed");
+        const qsizetype boxes = dialogs.shown().size();
+        Dictation d;
+        d.fileNumber = open ? "0041" : "0042";
+        d.extension = "eW2";
+        const QString ew2 = d.Name();
+        d.extension = "wav";
+        const QString wav = d.Name();
+        const QByteArray recording = MakeSineWav(8000, 3000);
+        {
+            ChildWriter writer(source + ew2, 0);
+            ASSERT_TRUE(writer.IsOpen());
+            ASSERT_TRUE(writer.Write(recording));
+            if (!open) {
+                ASSERT_TRUE(writer.Close());
+            }
+            EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+            EXPECT_FALSE(view.FileNames().contains(wav));
+            EXPECT_TRUE(view.FileNames().contains(other));
+            EXPECT_TRUE(Exists(source + ew2));
+            EXPECT_FALSE(Exists(source + wav));
+            EXPECT_EQ(dialogs.shown().size(), boxes);
+            EXPECT_EQ(feedback.lights.value(IntakeLight::UpdateFileList), LightColor::Green);
+            if (open) {
+                ASSERT_TRUE(writer.Close());
+            }
+        }
+        QThread::msleep(kStillWritingMs + 100);
+        EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+        EXPECT_EQ(view.FileNames().count(wav), 1);
+        EXPECT_EQ(view.FileNames().count(other), 1);
+        EXPECT_EQ(ReadAll(source + wav), recording);
+        EXPECT_FALSE(Exists(source + ew2));
+    }
+}
+
+// A share whose change time is the time of asking: by it nothing would
+// ever look settled. Its files are judged by two looks instead: five
+// finished dictations are all listed by a build kStillWritingMs after the
+// first.
+TEST_F(AvailableBuildTest, AShareWhoseChangeTimeIsTheTimeOfAskingListsFinishedFilesLater) {
+    QStringList names;
+    for (const char* number : {"0051", "0052", "0053", "0054", "0055"}) {
+        names << Named(number);
+        WriteSineWav(source + names.back(), 8000, 1000);
+        MakeOld(source + names.back(), 120);
+    }
+    ForgetFileSystemClocks();
+    SetFileSystemTypeFault(OnAShare(source));
+    SetStatFault([&](const QString& path, struct stat& st) {
+        if (path.startsWith(source)) ::clock_gettime(CLOCK_REALTIME, &st.st_ctim);
+    });
+    EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+    QThread::msleep(kStillWritingMs);
+    EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+    QStringList listed = view.FileNames();
+    listed.sort();
+    EXPECT_EQ(listed, names);
+    SetStatFault(nullptr);
+    SetFileSystemTypeFault(nullptr);
 }
 
 TEST_F(AvailableBuildTest, EmptyFilesGoOnlyWhenSettledAndFree) {

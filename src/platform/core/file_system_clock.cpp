@@ -27,6 +27,20 @@ constexpr qint64 kAheadNs = kStampedAheadMs * 1'000'000LL;
 // A folder's kind and clock are asked again after this: a server's clock may
 // be set meanwhile.
 constexpr qint64 kClockLifeNs = kShareClockLifeMs * 1'000'000LL;
+// A share's clock is trusted only this near ours: a change time of 0, or of
+// a year far ahead, is no clock.
+constexpr qint64 kPlausibleNs = kShareClockPlausibleMs * 1'000'000LL;
+// The coarsest stamps a share gives (whole seconds): a change time may stand
+// this much before the moment it was made.
+constexpr qint64 kStampPrecisionNs = 1'000'000'000LL;
+// A server that stamps by a coarse tick (a Windows server's is 15.6 ms) may
+// give our change of the probe the stamp of its making: asked once more
+// after this.
+constexpr int kCoarseTickMs = 20;
+// The modification time the probe is given, this far from our now: within
+// the plausible range and after the probe's making, so that a change time
+// that is only the modification time fails no other check.
+constexpr qint64 kProbeModifiedAheadNs = 3600'000'000'000LL + 123'456'789LL;
 // Looks kept for the two-look rule; beyond, all are forgotten (a file then
 // needs two looks again: later, never wrongly). The same for the notes of
 // the program's own changes (a file then waits out its change time).
@@ -51,9 +65,18 @@ qint64 NowNs(clockid_t clock) {
 struct FolderClock {
     qint64 askedAtNs = 0; // monotonic
     bool ours = false;    // this computer's file system: our own clock
-    bool read = false;    // a share whose clock was read from a stamp
+    bool read = false;    // a share whose clock was read from a stamp that follows writes
+    // The share's "change time" is the moment it is asked: the looks leave
+    // it out.
+    bool changeTimeIsNow = false;
     qint64 stampNs = 0;   // that stamp
     qint64 stampAtNs = 0; // monotonic, just after it was read
+};
+
+// A file's change time at our last look, on a share whose clock was read.
+struct Seen {
+    qint64 ctimeNs;
+    qint64 atNs; // monotonic
 };
 
 struct Look {
@@ -99,6 +122,7 @@ struct Clocks {
     QSet<QString> keepsProbes;
     std::unordered_map<InodeKey, Look, InodeKeyHash> looks;
     std::unordered_map<InodeKey, OwnChange, InodeKeyHash> own;
+    std::unordered_map<InodeKey, Seen, InodeKeyHash> seen;
     size_t sweepNotesAt = kNotesBeforeSweep;
     long probes = 0;
 };
@@ -114,33 +138,77 @@ QString FolderOf(const QString& path) {
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
+bool Plausible(qint64 stampNs) {
+    const qint64 ourNs = NowNs(CLOCK_REALTIME);
+    return stampNs > ourNs - kPlausibleNs && stampNs < ourNs + kPlausibleNs;
+}
+
+// Gives the probe a modification time of its own, which sets its change
+// time; false when the file system refuses.
+bool ChangeProbe(int fd, struct stat& after, qint64& atNs) {
+    const qint64 modifiedNs = NowNs(CLOCK_REALTIME) + kProbeModifiedAheadNs;
+    const timespec times[2] = {
+        {0, UTIME_OMIT}, {time_t(modifiedNs / 1'000'000'000), long(modifiedNs % 1'000'000'000)}};
+    if (::futimens(fd, times) != 0) return false;
+    // Read at once: the stamp was set before the call returned.
+    atNs = NowNs(CLOCK_MONOTONIC);
+    return ::fstat(fd, &after) == 0;
+}
+
+// Whether the probe's change time follows writes: it moved when we changed
+// the probe, stands near our clock, and is not the modification time the
+// probe was given (SFTP carries no change time: sshfs reports the
+// modification time). A "change time" that moves while nothing changes is
+// the moment of the question.
+void ProveChangeTime(int fd, const struct stat& made, FolderClock& clock) {
+    struct stat changed;
+    qint64 atNs = 0;
+    if (!ChangeProbe(fd, changed, atNs)) return;
+    if (Ns(changed.st_ctim) == Ns(made.st_ctim)) {
+        ::usleep(kCoarseTickMs * 1000);
+        if (!ChangeProbe(fd, changed, atNs)) return;
+    }
+    const qint64 stampNs = Ns(changed.st_ctim);
+    struct stat again;
+    if (::fstat(fd, &again) != 0) return;
+    if (Ns(again.st_ctim) != stampNs) {
+        clock.changeTimeIsNow = true;
+        return;
+    }
+    if (stampNs <= Ns(made.st_ctim) || !Plausible(stampNs) || stampNs == Ns(changed.st_mtim))
+        return;
+    clock.read = true;
+    clock.stampNs = stampNs;
+    clock.stampAtNs = atNs;
+}
+
 // The file system's clock, from a file it has just stamped: a dot-temp made
-// in the folder and removed at once. The stamp was set before the open
-// returned, so the time taken after it can only make the file system's clock
-// seem behind (a file then counts as new a little longer, never less).
-bool ReadShareClock(const QString& folder, FolderClock& clock, Clocks& clocks) {
-    if (clocks.keepsProbes.contains(folder)) return false;
+// in the folder, changed, and removed at once. The stamp was set before the
+// call returned, so the time taken after it can only make the file system's
+// clock seem behind (a file then counts as new a little longer, never less).
+// Read only where its change time proves to follow writes.
+void ReadShareClock(const QString& folder, FolderClock& clock, Clocks& clocks) {
+    clock.read = false;
+    clock.changeTimeIsNow = false;
+    if (clocks.keepsProbes.contains(folder)) return;
     const QByteArray native = QFile::encodeName(folder);
     FolderIndex::Change made(QString(), folder);
     QByteArray name;
     int fd = -1;
-    qint64 atNs = 0;
     for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
         name = native + kProbeName;
         for (qsizetype i = name.size() - 6; i < name.size(); ++i)
             name[i] = kLetters[std::rand() % (sizeof kLetters - 1)];
         fd = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
-        const int openError = errno;
-        // Read at once: the stamp was set before the open returned.
-        atNs = NowNs(CLOCK_MONOTONIC);
-        if (fd < 0 && openError != EEXIST) return false;
+        if (fd < 0 && errno != EEXIST) return;
     }
-    if (fd < 0) return false;
+    if (fd < 0) return;
     ++clocks.probes;
     const QString probe = QFile::decodeName(name.mid(name.lastIndexOf('/') + 1));
     made.Done(QString(), probe);
     struct stat st;
-    const bool stamped = ::fstat(fd, &st) == 0;
+    FolderClock proven = clock;
+    if (::fstat(fd, &st) == 0) ProveChangeTime(fd, st, proven);
     ::close(fd);
     FolderIndex::Change removed(folder, QString());
     if (::unlink(name.constData()) == 0) {
@@ -149,12 +217,9 @@ bool ReadShareClock(const QString& folder, FolderClock& clock, Clocks& clocks) {
         // A share that lets files be made but not removed would gather one
         // every few seconds: two looks serve there instead.
         clocks.keepsProbes.insert(folder);
-        return false;
+        return;
     }
-    if (!stamped) return false;
-    clock.stampNs = Ns(st.st_ctim);
-    clock.stampAtNs = atNs;
-    return true;
+    clock = proven;
 }
 
 bool SameLook(const OwnChange& change, const struct stat& st) {
@@ -174,10 +239,11 @@ AgeStamps AgeTimes(Clocks& clocks, const struct stat& st) {
 
 // Two looks of ours at least 2 seconds apart that saw the same size and
 // times: nothing was written in between, whatever the server's clock says.
+// A change time that is the moment of the question is left out.
 bool SeenUnchangedLongEnough(Clocks& clocks, const struct stat& st, const AgeStamps& times,
-                             qint64 nowNs) {
+                             bool changeTimeIsNow, qint64 nowNs) {
     const InodeKey key{st.st_dev, st.st_ino};
-    const Look look{qint64(st.st_size), times.mtimeNs, times.ctimeNs, nowNs};
+    const Look look{qint64(st.st_size), times.mtimeNs, changeTimeIsNow ? 0 : times.ctimeNs, nowNs};
     const auto it = clocks.looks.find(key);
     if (it != clocks.looks.end() && it->second.size == look.size &&
         it->second.mtimeNs == look.mtimeNs && it->second.ctimeNs == look.ctimeNs)
@@ -190,6 +256,31 @@ bool SeenUnchangedLongEnough(Clocks& clocks, const struct stat& st, const AgeSta
 bool Recent(qint64 fileSystemNowNs, qint64 stampNs) {
     const qint64 ageNs = fileSystemNowNs - stampNs;
     return ageNs >= -kAheadNs && ageNs < kStillWritingNs;
+}
+
+// The share's time now, projected from its last reading on our monotonic
+// clock.
+qint64 ShareNow(const FolderClock& clock) {
+    return clock.stampNs + (NowNs(CLOCK_MONOTONIC) - clock.stampAtNs);
+}
+
+bool RecentOnShare(const FolderClock& clock, const AgeStamps& times) {
+    const qint64 nowNs = ShareNow(clock);
+    return Recent(nowNs, times.ctimeNs) || Recent(nowNs, times.mtimeNs);
+}
+
+// Whether the file changed since our last look with a change time earlier
+// than the share's clock, as its reading projects it, said at that look: the
+// clock stepped back since it was read (a server's time corrected), and the
+// reading would make a file written since look old.
+bool Unexplained(const FolderClock& clock, const Seen& last, qint64 ctimeNs) {
+    const qint64 shareAtLookNs = clock.stampNs + (last.atNs - clock.stampAtNs);
+    return ctimeNs != last.ctimeNs && ctimeNs < shareAtLookNs - kStampPrecisionNs;
+}
+
+void Remember(Clocks& clocks, const InodeKey& key, qint64 ctimeNs, qint64 monoNs) {
+    if (clocks.seen.size() >= kLooksKept && !clocks.seen.contains(key)) clocks.seen.clear();
+    clocks.seen[key] = Seen{ctimeNs, monoNs};
 }
 
 } // namespace
@@ -223,17 +314,36 @@ bool ChangedLately(int fd, const QString& path, const struct stat& st) {
         clock = FolderClock{};
         clock.askedAtNs = monoNs;
         clock.ours = IsThisComputersFileSystem(fd);
-        if (!clock.ours) clock.read = ReadShareClock(folder, clock, clocks);
+        if (!clock.ours) ReadShareClock(folder, clock, clocks);
     }
     const AgeStamps times = AgeTimes(clocks, st);
-    qint64 fileSystemNowNs = 0;
-    if (clock.ours)
-        fileSystemNowNs = NowNs(CLOCK_REALTIME);
-    else if (clock.read)
-        fileSystemNowNs = clock.stampNs + (NowNs(CLOCK_MONOTONIC) - clock.stampAtNs);
-    else
-        return !SeenUnchangedLongEnough(clocks, st, times, NowNs(CLOCK_MONOTONIC));
-    return Recent(fileSystemNowNs, times.ctimeNs) || Recent(fileSystemNowNs, times.mtimeNs);
+    if (clock.ours) {
+        const qint64 nowNs = NowNs(CLOCK_REALTIME);
+        return Recent(nowNs, times.ctimeNs) || Recent(nowNs, times.mtimeNs);
+    }
+    if (clock.read) {
+        const InodeKey key{st.st_dev, st.st_ino};
+        const qint64 ctimeNs = Ns(st.st_ctim);
+        const auto last = clocks.seen.find(key);
+        bool unexplained = last != clocks.seen.end() && Unexplained(clock, last->second, ctimeNs);
+        bool recent = RecentOnShare(clock, times);
+        // About to let the file go: on a reading younger than the age rule,
+        // and one taken since a change its last reading cannot explain.
+        if (!recent && (unexplained || monoNs - clock.stampAtNs >= kStillWritingNs)) {
+            ReadShareClock(folder, clock, clocks);
+            if (clock.read) {
+                unexplained =
+                    last != clocks.seen.end() && Unexplained(clock, last->second, ctimeNs);
+                recent = unexplained || RecentOnShare(clock, times);
+            }
+        }
+        if (clock.read) {
+            Remember(clocks, key, ctimeNs, monoNs);
+            return recent;
+        }
+    }
+    return !SeenUnchangedLongEnough(clocks, st, times, clock.changeTimeIsNow,
+                                    NowNs(CLOCK_MONOTONIC));
 }
 
 void NoteOwnChange(const QString& path, const struct stat& left, const struct stat& carries) {
@@ -276,6 +386,7 @@ void ForgetFileSystemClocks() {
     clocks.keepsProbes.clear();
     clocks.looks.clear();
     clocks.own.clear();
+    clocks.seen.clear();
     clocks.sweepNotesAt = kNotesBeforeSweep;
 }
 

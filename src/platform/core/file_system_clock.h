@@ -19,19 +19,27 @@ bool IsThisComputersFileSystem(int fd);
 // time counts, which the file system sets at every write and every change of
 // the file's stamps and no writer can set; the modification time, which any
 // writer may set, counts too where it says later. A share's clock is read
-// from a stamp it has just set for us: a dot-temp made and removed in the
-// file's folder, at most once every 10 seconds a folder. Where no stamp can
-// be made (a folder this user may not write), or one made could not be
-// removed (it is not made there again), a file counts as settled only once
-// two looks of ours at least 2 seconds apart saw the same size and times.
+// from a stamp it has just set for us: a dot-temp made, given a modification
+// time of its own, and removed in the file's folder, at most once every 10
+// seconds a folder, and again before a file is let go on a reading older
+// than 2 seconds or one a file's change since our last look stands earlier
+// than (the server's clock stepped back). The share's change time is trusted
+// only where that stamp proves it follows writes: it moved when the dot-temp
+// was changed, stands within a day of our clock, and is not the modification
+// time given. Where it does not, where no stamp can be made (a folder this
+// user may not write), or one made could not be removed (it is not made
+// there again), a file counts as settled only once two looks of ours at
+// least 2 seconds apart saw the same size and times (the change time left
+// out where it is the moment of the question).
 bool ChangedLately(int fd, const QString& path, const struct stat& st);
 
 // The times of that rule: how long a change keeps a file young, how far
-// ahead a stamp still counts as one, and how long a share's clock read from
-// a stamp is kept.
+// ahead a stamp still counts as one, how long a share's clock read from a
+// stamp is kept, and how far from ours it may stand.
 inline constexpr int kStillWritingMs = 2000;
 inline constexpr int kStampedAheadMs = 60000;
 inline constexpr int kShareClockLifeMs = 10000;
+inline constexpr qint64 kShareClockPlausibleMs = 24LL * 3600 * 1000;
 
 // This program has just renamed, moved, copied or re-moded the file at
 // `path` without writing into it: `left` is the file as the program left it

@@ -277,6 +277,8 @@ void AvailableRefresh::tmrGetAllJobs_Timer() {
     w.frameQueueRefreshProgress->show();
     SwitchIntakeLightsOff(w);
     IntakeSweep(true);
+    // A folder told at start is told again from now on: the user asks.
+    s.SilentToldAtStart.clear();
     if (ending_) return;
     w.listViewInQueue->show();
     w.lblInQueue->show();

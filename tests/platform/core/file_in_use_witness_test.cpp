@@ -207,3 +207,26 @@ TEST(FileInUseWitnesses, AReadingOlderThanItsLifeIsNotUsed) {
     manyFiles.closeWriteChannel();
     EXPECT_TRUE(manyFiles.waitForFinished(10000));
 }
+
+// The program renames a settled file and looks at it once the rename is
+// done, to tell the age rule that the change time its rename set was no
+// write. A writer elsewhere that wrote in the moment between the two is no
+// change of the program's: the file is held as any file just written.
+TEST(FileInUseWitnesses, AWriteBetweenTheProgramsOwnRenameAndItsLookIsNotTheProgramsOwn) {
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written ? "written in the moment" : "nothing written");
+        TempDrive drive;
+        const QString from = drive.Path("before.wav");
+        const QString to = drive.Path("after.wav");
+        WriteOldFile(from, Pattern(100));
+        QThread::msleep(velmora::kStillWritingMs + velmora::test::kShareClockSlackMs);
+        struct stat before;
+        ASSERT_EQ(::lstat(QFile::encodeName(from).constData(), &before), 0);
+        ASSERT_EQ(::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()),
+                  0);
+        if (written) Append(to);
+        velmora::NoteOwnChange(to, before, before);
+        EXPECT_EQ(IsFileInUse(to, kStandard), written);
+        EXPECT_EQ(IsHeldForMove(to), written);
+    }
+}
