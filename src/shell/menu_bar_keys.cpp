@@ -108,10 +108,19 @@ class MenuCommandQueue : public QObject {
         return found ? found : new MenuCommandQueue(owner);
     }
 
+    // Called as the command is chosen: whether one chosen before it is
+    // still to run or running.
+    void Chosen() {
+        waitedAtChoice_.append(running_ || chosenAhead_ > 0);
+        ++chosenAhead_;
+    }
+
     // Called once the handling of the key or click that chose the command
     // has ended: it runs now, or after those before it.
     void Arrived(QAction* entry, const std::function<void()>& command) {
-        pending_.append({entry, command, entry ? entry->text() : QString()});
+        const bool waited = waitedAtChoice_.isEmpty() ? running_ || !pending_.isEmpty()
+                                                      : waitedAtChoice_.takeFirst();
+        pending_.append({entry, command, entry ? entry->text() : QString(), waited});
         if (!running_ && pending_.size() == 1) RunNext();
     }
 
@@ -122,7 +131,14 @@ class MenuCommandQueue : public QObject {
         QPointer<QAction> entry;
         std::function<void()> command;
         QString caption;
+        // Chosen while an earlier command was still to run.
+        bool waited = false;
     };
+
+    void Finished() {
+        pending_.removeFirst();
+        if (chosenAhead_ > 0) --chosenAhead_;
+    }
 
     void PostRun() {
         QMetaObject::invokeMethod(
@@ -134,8 +150,8 @@ class MenuCommandQueue : public QObject {
             const Pending next = pending_.first();
             // What ran before it switched its menu off (the exit question):
             // it is not run, and the user is told.
-            if (!next.entry || !Reachable(next.entry)) {
-                pending_.removeFirst();
+            if (!next.entry || (next.waited && !Reachable(next.entry))) {
+                Finished();
                 if (tellRefused)
                     tellRefused(QStringLiteral("\"%1\" was not run: its menu was off when its turn "
                                                "came.")
@@ -147,7 +163,7 @@ class MenuCommandQueue : public QObject {
             next.command();
             if (!self) return;
             running_ = false;
-            pending_.removeFirst();
+            Finished();
             // The next runs as it would have: after the events of now.
             if (!pending_.isEmpty()) PostRun();
             return;
@@ -157,6 +173,10 @@ class MenuCommandQueue : public QObject {
     // The first is the one running, when one runs.
     QList<Pending> pending_;
     bool running_ = false;
+    // Chosen and not yet run to their end; for each chosen and not yet
+    // arrived, whether it waited.
+    int chosenAhead_ = 0;
+    QList<bool> waitedAtChoice_;
 };
 
 QObject* QueueOwner(QAction* entry) {
@@ -168,6 +188,11 @@ QObject* QueueOwner(QAction* entry) {
 QMetaObject::Connection ConnectMenuCommand(QAction* entry, QObject* context,
                                            std::function<void()> command) {
     MenuCommandQueue* queue = MenuCommandQueue::Of(QueueOwner(entry));
+    const char* const watched = "velmoraChoiceWatched";
+    if (!entry->property(watched).toBool()) {
+        entry->setProperty(watched, true);
+        QObject::connect(entry, &QAction::triggered, queue, [queue] { queue->Chosen(); });
+    }
     return QObject::connect(
         entry, &QAction::triggered, context,
         [queue = QPointer<MenuCommandQueue>(queue), entry = QPointer<QAction>(entry),

@@ -3,6 +3,7 @@
 // menu bar, and the queue frame's place after its last file is clicked back.
 #include <QApplication>
 #include <QMenuBar>
+#include <QSpinBox>
 #include <QTest>
 #include <QWindow>
 
@@ -78,8 +79,9 @@ TEST_F(FtpDownloadViewPlacesTest, BeforeAnyConnectionOnlyTheFolderBarIsUsable) {
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.control->objectName().toStdString());
-        // Each control's own state; a control in a disabled frame is off too.
-        EXPECT_EQ(!row.control->testAttribute(Qt::WA_Disabled), row.enabled);
+        // Each control's own state (a control in a disabled frame is off
+        // too, without being switched off itself).
+        EXPECT_EQ(!row.control->testAttribute(Qt::WA_ForceDisabled), row.enabled);
     }
     EXPECT_FALSE(window->bDownload->isEnabled());
     EXPECT_FALSE(window->listFtpDownloadList->isEnabled());
@@ -105,7 +107,7 @@ TEST_F(FtpDownloadViewPlacesTest, TheLastFileClickedBackShiftsTheQueueFrame) {
     QTest::mouseClick(window->bConnect, Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return window->listFtpList->count() == 2; }));
     QWidget* frame = window->frameFtpDownloadList;
-    QWidget* queue = window->listFtpDownloadList;
+    QListWidget* queue = window->listFtpDownloadList;
     const QRect designedFrame = frame->geometry();
     const QRect designedQueue = queue->geometry();
 
