@@ -38,7 +38,14 @@ TransferResult TransferDictation(SendCopyAction action, const QString& source, c
     // A Send of a file still being written would copy a part of it.
     if (action == SendCopyAction::Send && IsHeldForMove(source)) return TransferResult::CopyFailed;
     const QString target = folder + u'/' + name;
-    if (FileOps::CopyNoReplace(source, target) != MoveResult::Ok) return TransferResult::CopyFailed;
+    switch (FileOps::CopyNoReplace(source, target)) {
+    case MoveResult::Ok:
+        break;
+    case MoveResult::TargetExists:
+        return TransferResult::TargetExists;
+    default:
+        return TransferResult::CopyFailed;
+    }
     if (action == SendCopyAction::Copy) return TransferResult::Copied;
     const qint64 sourceSize = QFileInfo(source).size();
     const QFileInfo copied(target);

@@ -20,7 +20,8 @@ enum class TransferResult {
     Copied,         // Copy: the file is in the destination
     Sent,           // Send: copied, and the source deleted
     SentSourceKept, // Send: copied, but the source could not be deleted
-    CopyFailed      // nothing changed; an existing target is kept
+    TargetExists,   // a file of that name is in the destination: nothing changed
+    CopyFailed      // nothing changed
 };
 
 // Copies source into root/destination under name, through a dot-temp file

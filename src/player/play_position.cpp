@@ -24,12 +24,15 @@ void PlayPosition::SetCurrent(const QString& text) {
 void PlayPosition::lblFilePositionHMS_Change() {
     const QString current = hooks_.currentText();
     const QString total = hooks_.totalText();
-    if (state_.JobStarted) hooks_.setWindowCaption(current + QLatin1Char('/') + total);
+    // The caption is written once, with the text it ends with: at position
+    // zero the display name stands for the position, and a caption written
+    // twice a tick would flicker.
     if (current == kZero) {
         hooks_.setRemaining(total);
         hooks_.setWindowCaption(state_.ProductTitle);
         return;
     }
+    if (state_.JobStarted) hooks_.setWindowCaption(current + QLatin1Char('/') + total);
     if (current == total) {
         hooks_.setRemaining(kZero);
         return;

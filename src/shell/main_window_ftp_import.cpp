@@ -129,6 +129,12 @@ void frmMain::BuildDownloadView() {
     };
     for (const auto& [control, tip] : tips)
         control->setToolTip(QString::fromLatin1(tip));
+
+    // Off until a folder is connected, listed and files queued.
+    for (QWidget* c : std::initializer_list<QWidget*>{comboFtpFileTypesToList, bList,
+                                                      cmdFtpListToDownload, cmdFtpDownloadToList,
+                                                      frameFtpDownloadList, bDownload, eByteCount})
+        c->setEnabled(false);
 }
 
 void frmMain::BuildImportView() {

@@ -61,6 +61,9 @@ void frmMain::BuildMenus() {
     // Alt, F10 and Alt+F reach the bar without access keys in its captions.
     new MenuBarKeys(bar, mnuFile);
 
+    // A command the menus had switched off by its turn is told on the
+    // status bar's first panel.
+    TellRefusedMenuCommands(this, [this](const QString& text) { SetStatusPanelText(1, text); });
     ConnectMenuCommand(mnuCheckForUpdates, this, [this] { mnuCheckForUpdates_Click(); });
     ConnectMenuCommand(mnuAbout, this, [this] { mnuAbout_Click(); });
     ConnectMenuCommand(mnuExit, this, [this] { mnuExit_Click(); });

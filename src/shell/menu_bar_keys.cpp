@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QShortcut>
 
 namespace velmora {
@@ -72,11 +73,137 @@ void SetMenuEntryEnabled(QAction* entry, bool on) {
     });
 }
 
+namespace {
+
+const char* const kQueueName = "velmoraMenuCommands";
+
+// Whether the user could choose the entry now: it, the menus it sits in and
+// the bar are on and shown.
+bool Reachable(const QAction* entry) {
+    if (!entry->isEnabled() || !entry->isVisible()) return false;
+    for (QObject* holder : entry->associatedObjects()) {
+        if (const auto* menu = qobject_cast<const QMenu*>(holder)) {
+            if (!Reachable(menu->menuAction())) return false;
+        } else if (const auto* bar = qobject_cast<const QMenuBar*>(holder)) {
+            if (!bar->isEnabled()) return false;
+        }
+    }
+    return true;
+}
+
+// The commands chosen from one window's menus, run one at a time in the
+// order they were chosen. A command that lets the interface run (a
+// refresh's pauses) would otherwise have the next one, chosen before it
+// began or while it runs, run inside it, where a refresh or the exit finds
+// the window busy and does nothing.
+class MenuCommandQueue : public QObject {
+  public:
+    explicit MenuCommandQueue(QObject* owner) : QObject(owner) {
+        setObjectName(QString::fromLatin1(kQueueName));
+    }
+
+    static MenuCommandQueue* Of(QObject* owner) {
+        auto* found = dynamic_cast<MenuCommandQueue*>(owner->findChild<QObject*>(
+            QString::fromLatin1(kQueueName), Qt::FindDirectChildrenOnly));
+        return found ? found : new MenuCommandQueue(owner);
+    }
+
+    // Called as the command is chosen: whether one chosen before it is
+    // still to run or running.
+    void Chosen() {
+        waitedAtChoice_.append(running_ || chosenAhead_ > 0);
+        ++chosenAhead_;
+    }
+
+    // Called once the handling of the key or click that chose the command
+    // has ended: it runs now, or after those before it.
+    void Arrived(QAction* entry, const std::function<void()>& command) {
+        const bool waited = waitedAtChoice_.isEmpty() ? running_ || !pending_.isEmpty()
+                                                      : waitedAtChoice_.takeFirst();
+        pending_.append({entry, command, entry ? entry->text() : QString(), waited});
+        if (!running_ && pending_.size() == 1) RunNext();
+    }
+
+    std::function<void(const QString&)> tellRefused;
+
+  private:
+    struct Pending {
+        QPointer<QAction> entry;
+        std::function<void()> command;
+        QString caption;
+        // Chosen while an earlier command was still to run.
+        bool waited = false;
+    };
+
+    void Finished() {
+        pending_.removeFirst();
+        if (chosenAhead_ > 0) --chosenAhead_;
+    }
+
+    void PostRun() {
+        QMetaObject::invokeMethod(
+            this, [this] { RunNext(); }, Qt::QueuedConnection);
+    }
+
+    void RunNext() {
+        while (!running_ && !pending_.isEmpty()) {
+            const Pending next = pending_.first();
+            // What ran before it switched its menu off (the exit question):
+            // it is not run, and the user is told.
+            if (!next.entry || (next.waited && !Reachable(next.entry))) {
+                Finished();
+                if (tellRefused)
+                    tellRefused(QStringLiteral("\"%1\" was not run: its menu was off when its turn "
+                                               "came.")
+                                    .arg(QString(next.caption).remove(u'&')));
+                continue;
+            }
+            const QPointer<MenuCommandQueue> self(this);
+            running_ = true;
+            next.command();
+            if (!self) return;
+            running_ = false;
+            Finished();
+            // The next runs as it would have: after the events of now.
+            if (!pending_.isEmpty()) PostRun();
+            return;
+        }
+    }
+
+    // The first is the one running, when one runs.
+    QList<Pending> pending_;
+    bool running_ = false;
+    // Chosen and not yet run to their end; for each chosen and not yet
+    // arrived, whether it waited.
+    int chosenAhead_ = 0;
+    QList<bool> waitedAtChoice_;
+};
+
+QObject* QueueOwner(QAction* entry) {
+    return entry->parent() ? entry->parent() : entry;
+}
+
+} // namespace
+
 QMetaObject::Connection ConnectMenuCommand(QAction* entry, QObject* context,
                                            std::function<void()> command) {
+    MenuCommandQueue* queue = MenuCommandQueue::Of(QueueOwner(entry));
+    const char* const watched = "velmoraChoiceWatched";
+    if (!entry->property(watched).toBool()) {
+        entry->setProperty(watched, true);
+        QObject::connect(entry, &QAction::triggered, queue, [queue] { queue->Chosen(); });
+    }
     return QObject::connect(
-        entry, &QAction::triggered, context, [command = std::move(command)] { command(); },
+        entry, &QAction::triggered, context,
+        [queue = QPointer<MenuCommandQueue>(queue), entry = QPointer<QAction>(entry),
+         command = std::move(command)] {
+            if (queue) queue->Arrived(entry, command);
+        },
         Qt::QueuedConnection);
+}
+
+void TellRefusedMenuCommands(QObject* owner, std::function<void(const QString&)> tell) {
+    MenuCommandQueue::Of(owner)->tellRefused = std::move(tell);
 }
 
 void MenuBarKeys::OpenFileMenu() {

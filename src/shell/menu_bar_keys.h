@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QString>
 
 #include <functional>
 
@@ -47,7 +48,14 @@ void SetMenuEntryEnabled(QAction* entry, bool on);
 // hides the menu open by then. A command that lets the interface run (a
 // refresh's pauses, a box) would have the user's menu, opened meanwhile,
 // closed under the keys typed for it.
+// The commands of one window's menus (the entries' parent) run one at a
+// time, in the order chosen: one chosen while an earlier one is still to
+// run or running runs after it has returned. One whose entry or menu is off
+// by its turn is not run, and is told through the window's teller.
 QMetaObject::Connection ConnectMenuCommand(QAction* entry, QObject* context,
                                            std::function<void()> command);
+
+// Where the commands of `owner`'s menus that were not run are told.
+void TellRefusedMenuCommands(QObject* owner, std::function<void(const QString&)> tell);
 
 } // namespace velmora

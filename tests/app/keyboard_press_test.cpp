@@ -316,6 +316,47 @@ TEST_F(KeyboardPressTest, PlayGoesOffWithTheDictationSent) {
     }
 }
 
+// Send To and Copy To clicked with the mouse, a file of the chosen
+// dictation's name already in the destination: a box names the file and the
+// folder; nothing moves, the dictation stays listed and current, and the
+// file in the destination keeps its own content.
+TEST_F(KeyboardPressTest, AFileOfThatNameInTheDestinationIsTold) {
+    const QString destination = SendToRootFolder() + QStringLiteral("/Office");
+    ASSERT_TRUE(QDir().mkpath(destination));
+    services->sendTo->LoadSendToDestinations();
+    ListThreeAndShow();
+    if (HasFatalFailure()) return;
+    window->FocusBox();
+    Press(Qt::Key_Down);
+    const QString chosen = state().CurrentFileName;
+    ASSERT_FALSE(chosen.isEmpty());
+    const QString source = state().ActiveSourceFolder + chosen;
+    const QByteArray content = ReadAll(source);
+    WriteOldFile(destination + u'/' + chosen, QByteArray("earlier"));
+    for (const int index : {0, 1}) {
+        SCOPED_TRACE(index == 0 ? "Send To" : "Copy To");
+        QPushButton* button = window->cmdUploadTo[index];
+        ASSERT_TRUE(button->isVisible() && button->isEnabled());
+        const qsizetype boxes = dialogs.shown().size();
+        dialogs.Answer(DialogAnswer::Yes);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dialogs.shown().size(), boxes + 2);
+        const ScriptedDialogs::Shown& told = dialogs.shown().last();
+        EXPECT_TRUE(told.title.endsWith(index == 0 ? QStringLiteral(" - Send To FTP Folder")
+                                                   : QStringLiteral(" - Copy To FTP Folder")));
+        EXPECT_TRUE(told.text.contains(QStringLiteral("File: ") + chosen))
+            << told.text.toStdString();
+        EXPECT_TRUE(told.text.contains(QStringLiteral("FTP Folder: ") +
+                                       QDir::toNativeSeparators(destination)))
+            << told.text.toStdString();
+        EXPECT_EQ(ReadAll(source), content);
+        EXPECT_EQ(ReadAll(destination + u'/' + chosen), QByteArray("earlier"));
+        EXPECT_EQ(state().CurrentFileName, chosen);
+        EXPECT_EQ(window->listViewInQueue->topLevelItemCount(), 3);
+    }
+}
+
 // The bar that chooses FTP profiles 2 to 25 steps by the arrow keys and
 // keeps the focus; each step shows its profile.
 TEST_F(KeyboardPressTest, FtpProfileBarStepsByKeys) {

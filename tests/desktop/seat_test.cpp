@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -25,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "app/velmora_program.h"
 #include "pedalreader/pedal_exchange_files.h"
@@ -121,6 +124,17 @@ class SeatTest : public ::testing::Test {
         if (!target) target = window.windowHandle();
         QTest::keyClick(target, key, modifiers);
         QCoreApplication::processEvents();
+    }
+    // Keys typed faster than the program takes them: each goes where a
+    // typed one does, and nothing the keys started runs in between.
+    static void TypeAtOnce(frmMain& window,
+                           const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>& keys) {
+        for (const auto& [key, modifiers] : keys) {
+            QWindow* target = QGuiApplication::focusWindow();
+            if (!target) target = window.windowHandle();
+            qt_handleKeyEvent(target, QEvent::KeyPress, key, modifiers);
+            qt_handleKeyEvent(target, QEvent::KeyRelease, key, modifiers);
+        }
     }
     static bool ListLampYellow(const frmMain& window) {
         return window.shapeUpdateFileList->palette().color(QPalette::Window) == QColor(255, 255, 0);
@@ -420,10 +434,12 @@ TEST_F(SeatTest, TheExitQuestionKeepsItsKeysThroughARefreshUnderIt) {
     EXPECT_EQ(dialogs.shown()[0].title, "Velmora - New Dictation");
 }
 
-// While a refresh shows the hourglass (a long operation), asking to exit
-// shows no question and ends nothing: the close box in the first refresh
-// and in Refresh List, File > Exit by keys in the Available menu's first
-// pause. Each refresh ends as usual, and afterwards File > Exit asks.
+// While a refresh shows the hourglass (a long operation), the close box
+// shows no question and ends nothing, in the first refresh and in Refresh
+// List. File > Exit chosen by keys in the Available menu's first pause is
+// not dropped: it runs once that command has ended, and the question shows
+// then, never during the refresh. Each refresh ends as usual, and
+// afterwards File > Exit asks.
 TEST_F(SeatTest, NoExitQuestionWhileARefreshRuns) {
     bool closedInFirst = false, questionInFirst = false;
     QTimer firstWatch;
@@ -455,16 +471,19 @@ TEST_F(SeatTest, NoExitQuestionWhileARefreshRuns) {
                 std::function<void()> start;
                 std::function<bool()> when;
                 std::function<void()> ask;
+                // The question shows once the refresh has ended.
+                bool askedAfter;
             } rows[] = {
                 {"close box in Refresh List", [&] { w.cmdUpdateFileList->click(); },
-                 [&] { return w.listViewInQueue->isHidden(); }, [&] { w.close(); }},
+                 [&] { return w.listViewInQueue->isHidden(); }, [&] { w.close(); }, false},
                 {"File > Exit in the Available menu", [&] { ChooseFromBar(w, w.mnuViewQueue); },
                  [&] { return w.listViewInQueue->isHidden() && w.mnuFile->isEnabled(); },
                  [&] {
                      Type(w, Qt::Key_F, Qt::AltModifier);
                      Type(w, Qt::Key_Up);
                      Type(w, Qt::Key_Return);
-                 }},
+                 },
+                 true},
             };
             for (const auto& r : rows) {
                 SCOPED_TRACE(r.name);
@@ -479,10 +498,16 @@ TEST_F(SeatTest, NoExitQuestionWhileARefreshRuns) {
                 });
                 EXPECT_TRUE(asked);
                 EXPECT_FALSE(question);
-                EXPECT_TRUE(w.frameExit->isHidden());
                 EXPECT_FALSE(w.mnuFileMenu->isVisible());
                 EXPECT_FALSE(s.ListRefreshInProgress);
                 EXPECT_FALSE(w.listViewInQueue->isHidden());
+                if (r.askedAfter) {
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameExit->isVisible(); }, 30000))
+                        << "the exit chosen during the refresh was dropped";
+                    EXPECT_TRUE(AllWorkMenus(w, false));
+                    Type(w, Qt::Key_Escape);
+                }
+                EXPECT_TRUE(w.frameExit->isHidden());
                 EXPECT_TRUE(AllWorkMenus(w, true));
                 if (!w.frameExit->isHidden()) w.cmdExitNo->click();
             }
@@ -495,6 +520,96 @@ TEST_F(SeatTest, NoExitQuestionWhileARefreshRuns) {
             Type(w, Qt::Key_Return);
         },
         nullptr, started);
+    EXPECT_EQ(exitCode, 0);
+}
+
+// Menu commands typed at once, faster than the program runs them, as a
+// practised user types: each runs after the one before it has ended, in the
+// order typed, or, where the one before has switched the menus off, is not
+// run and the status bar says so; none is dropped untold.
+// - F10 Right Enter (Available), Alt+F Up Enter (File > Exit): the refresh
+//   runs to its end, then the exit question shows; Escape answers No.
+// - F10 Right Right Enter (Completed), F10 Right Enter (Available): the
+//   Completed refresh, then the Available one.
+// - Alt+F Up Enter (File > Exit), F10 Right Enter (Available): the question
+//   shows, the menus go off under it, and Available is told as not run.
+TEST_F(SeatTest, MenuCommandsTypedAtOnceRunInOrder) {
+    const int exitCode = Run([&](VelmoraProgram& velmora, frmMain& w) {
+        TakeKeys(w);
+        if (::testing::Test::HasFatalFailure()) return;
+        RunState& s = velmora.Context().runState;
+        using Keys = std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>;
+        const Keys available{{Qt::Key_F10, {}}, {Qt::Key_Right, {}}, {Qt::Key_Return, {}}};
+        const Keys completed{
+            {Qt::Key_F10, {}}, {Qt::Key_Right, {}}, {Qt::Key_Right, {}}, {Qt::Key_Return, {}}};
+        const Keys exit{{Qt::Key_F, Qt::AltModifier}, {Qt::Key_Up, {}}, {Qt::Key_Return, {}}};
+        // The views the refreshes ended in, in order; whether the question
+        // showed while a refresh ran; whether a refresh ran at all.
+        QStringList views{s.CurrentListView};
+        bool questionDuringRefresh = false, refreshed = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &w, [&] {
+            if (views.last() != s.CurrentListView) views << s.CurrentListView;
+            if (!s.ListRefreshInProgress) return;
+            refreshed = true;
+            if (w.frameExit->isVisible()) questionDuringRefresh = true;
+        });
+        watch.start(5);
+        const auto reset = [&] {
+            views = QStringList{s.CurrentListView};
+            questionDuringRefresh = refreshed = false;
+        };
+
+        {
+            SCOPED_TRACE("Available, then File > Exit");
+            reset();
+            TypeAtOnce(w, available);
+            TypeAtOnce(w, exit);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.frameExit->isVisible(); }, 120000))
+                << "the exit was dropped";
+            EXPECT_TRUE(refreshed) << "the refresh did not run";
+            EXPECT_FALSE(s.ListRefreshInProgress);
+            EXPECT_FALSE(questionDuringRefresh);
+            EXPECT_FALSE(w.listViewInQueue->isHidden());
+            EXPECT_TRUE(AllWorkMenus(w, false));
+            Type(w, Qt::Key_Escape);
+            ASSERT_FALSE(w.frameExit->isVisible());
+            EXPECT_TRUE(AllWorkMenus(w, true));
+        }
+        {
+            SCOPED_TRACE("Completed, then Available");
+            reset();
+            TypeAtOnce(w, completed);
+            TypeAtOnce(w, available);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return views.size() >= 3 && !s.ListRefreshInProgress; }, 120000))
+                << views.join(u',').toStdString();
+            EXPECT_EQ(views, (QStringList{QStringLiteral("Queue"), QStringLiteral("Complete"),
+                                          QStringLiteral("Queue")}));
+            EXPECT_TRUE(w.frameInQueue->isVisible());
+            EXPECT_TRUE(w.frameCompleted->isHidden());
+            EXPECT_TRUE(AllWorkMenus(w, true));
+        }
+        {
+            SCOPED_TRACE("File > Exit, then Available");
+            reset();
+            w.SetStatusPanelText(1, QString());
+            TypeAtOnce(w, exit);
+            TypeAtOnce(w, available);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return w.frameExit->isVisible() && !w.StatusPanelText(1).isEmpty(); },
+                60000));
+            EXPECT_EQ(w.StatusPanelText(1),
+                      QStringLiteral("\"Available\" was not run: its menu was off when its turn "
+                                     "came."));
+            EXPECT_FALSE(refreshed);
+            EXPECT_EQ(QApplication::focusWidget(), w.cmdExitYes);
+            EXPECT_FALSE(s.JobStarted);
+        }
+        watch.stop();
+        // Yes by its key ends the program.
+        if (w.frameExit->isVisible()) Type(w, Qt::Key_Return);
+    });
     EXPECT_EQ(exitCode, 0);
 }
 
@@ -630,11 +745,27 @@ TEST_F(SeatTest, NoPedalPressActsBehindAQuestion) {
             unexpected.stop();
 
             // Nothing shown: the same press opens and plays the dictation.
+            // The caption follows the position, each text written once: at
+            // position 0 it stays the display name through the position
+            // events of the first second, never flipping to "00:00:00/..."
+            // and back.
             ASSERT_TRUE(choose(Dictation(1)));
+            QStringList captions;
+            const QMetaObject::Connection caption =
+                QObject::connect(&w, &QWidget::windowTitleChanged, &w,
+                                 [&](const QString& title) { captions << title; });
             EXPECT_TRUE(pedal("00 02 00", 2));
             EXPECT_TRUE(QTest::qWaitFor([&] { return s.JobStarted && playing(); }, 30000));
+            // Past the first second of the dictation.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return w.lblFilePositionHMS->text() != QLatin1String("00:00:00"); }, 30000));
             EXPECT_TRUE(pedal("00 00 00", 0));
             EXPECT_TRUE(QTest::qWaitFor([&] { return !playing(); }, 30000));
+            QObject::disconnect(caption);
+            EXPECT_FALSE(captions.contains(QStringLiteral("00:00:00/00:00:03")))
+                << captions.join(u'|').toStdString();
+            EXPECT_LE(captions.count(w.windowTitle()), 1) << captions.join(u'|').toStdString();
+            EXPECT_LE(captions.count(s.ProductTitle), 1) << captions.join(u'|').toStdString();
             // The player's window has no menus: its close box saves the
             // dictation and asks; Yes ends the program.
             w.close();

@@ -66,8 +66,10 @@ TEST_F(SendToTest, RefusedCopiesChangeNothing) {
                              QStringLiteral("..")};
     for (const QString& name : names) {
         for (SendCopyAction action : {SendCopyAction::Send, SendCopyAction::Copy}) {
+            // The taken name is told apart, for the user to be told.
             EXPECT_EQ(TransferDictation(action, source_, root_, name, QStringLiteral("rec.DS2")),
-                      TransferResult::CopyFailed)
+                      name == QLatin1String("Office") ? TransferResult::TargetExists
+                                                      : TransferResult::CopyFailed)
                 << name.toStdString();
             EXPECT_EQ(ReadAll(source_), QByteArray("dictation"));
         }

@@ -2,6 +2,8 @@
 // the end of the media, with the real player on null outputs.
 #include "player/play_position.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -29,6 +31,8 @@ struct PositionRig {
     QString total = QStringLiteral("00:01:00");
     QString remaining = QStringLiteral("unset");
     QString caption = QStringLiteral("unset");
+    // Every caption written, in order.
+    QStringList captions;
     QString clipboard;
     int slider = 0;
     int focus = 0;
@@ -49,7 +53,10 @@ struct PositionRig {
         h.currentText = [this] { return current; };
         h.totalText = [this] { return total; };
         h.setRemaining = [this](const QString& t) { remaining = t; };
-        h.setWindowCaption = [this](const QString& t) { caption = t; };
+        h.setWindowCaption = [this](const QString& t) {
+            caption = t;
+            captions << t;
+        };
         h.setClipboard = [this](const QString& t) { clipboard = t; };
         h.sliderValue = [this] { return slider; };
         h.setSlider = [this](int v) { slider = v; };
@@ -88,6 +95,9 @@ TEST(PlayPositionTest, CaptionAndRemainingByCurrentText) {
         rig.position->SetCurrent(QLatin1String(c.current));
         EXPECT_EQ(rig.caption, QLatin1String(c.caption));
         EXPECT_EQ(rig.remaining, QLatin1String(c.remaining));
+        // One write with the caption it ends with, none where it stays: a
+        // caption written twice flickers at every position event.
+        EXPECT_LE(rig.captions.size(), 1) << rig.captions.join(u'|').toStdString();
     }
 }
 

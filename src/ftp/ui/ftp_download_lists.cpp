@@ -16,6 +16,7 @@
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
 #include "shell/main_window.h"
+#include "shell/twips.h"
 
 namespace velmora {
 
@@ -353,6 +354,14 @@ void FtpDownloadView::listFtpDownloadList_ItemClick(QListWidgetItem* item) {
     w.cmdFtpListToDownload->setEnabled(true);
     const bool empty = w.listFtpDownloadList->count() == 0;
     if (empty) {
+        // The queue frame stands a little left of its designed place, and
+        // wider, until the next start.
+        QWidget* frame = w.frameFtpDownloadList;
+        frame->setGeometry(TwipsToPixels(kQueueFrameShiftedLeftTwips), frame->y(),
+                           TwipsToPixels(kQueueFrameShiftedWidthTwips), frame->height());
+        QWidget* queue = w.listFtpDownloadList;
+        queue->setGeometry(queue->x(), queue->y(), TwipsToPixels(kQueueShiftedWidthTwips),
+                           queue->height());
         for (QWidget* c : std::initializer_list<QWidget*>{w.bDownload, w.cmdFtpDownloadToList,
                                                           w.listFtpDownloadList, w.eByteCount,
                                                           w.frameFtpDownloadList})

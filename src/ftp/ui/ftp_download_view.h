@@ -96,6 +96,12 @@ class FtpDownloadView : public QObject {
     // is queued, the rest of a queue at Download.
     static constexpr int kRowsLookedAtWhenListed = 1000;
 
+    // Where the queue's last file clicked back leaves the queue frame (left
+    // and width) and the queue list (width), in twips.
+    static constexpr int kQueueFrameShiftedLeftTwips = 4900;
+    static constexpr int kQueueFrameShiftedWidthTwips = 4200;
+    static constexpr int kQueueShiftedWidthTwips = 3960;
+
     bool HaltFtpDownload = false;
     // The size the server listed for the file being downloaded; 0 when none.
     qint64 FtpFileLength = 0;

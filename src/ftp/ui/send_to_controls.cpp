@@ -99,6 +99,16 @@ QString SendToControls::Title(bool send) const {
                                        : QStringLiteral(" - Copy To FTP Folder"));
 }
 
+void SendToControls::TellTaken(bool send, const QString& name, const QString& folder) {
+    dialogs_.Tell(Title(send),
+                  QStringLiteral("This dictation was not %1: the FTP Folder already holds a file "
+                                 "of its name.\n\n\rFile: %2\nFTP Folder: %3\n\n\r"
+                                 "Nothing was moved; the dictation is where it was.")
+                      .arg(send ? QStringLiteral("SENT") : QStringLiteral("COPIED"), name,
+                           QDir::toNativeSeparators(folder)),
+                  DialogIcon::Information);
+}
+
 void SendToControls::Done() {
     if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
     window_.FocusBox();
@@ -191,9 +201,13 @@ void SendToControls::cmdUploadTo_Click(int index) {
     const TransferResult result =
         TransferDictation(send ? SendCopyAction::Send : SendCopyAction::Copy, source, root_,
                           destination, source.mid(slash + 1));
-    if (result == TransferResult::CopyFailed) {
+    if (result == TransferResult::CopyFailed || result == TransferResult::TargetExists) {
         if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
         hooks_.playPrompt(QStringLiteral("NoIntakePathAvailable"));
+        // The prompt is silent on a seat without sound; a refusal by the
+        // destination has a cause the user can act on, so it is told.
+        if (result == TransferResult::TargetExists)
+            TellTaken(send, source.mid(slash + 1), root_ + u'/' + destination);
         window_.FocusBox();
         LoadSendToDestinations();
         return;

@@ -51,6 +51,8 @@ class SendToControls : public QObject {
     void CentreHorizontally();
     // The title of Send To's (or Copy To's) boxes.
     QString Title(bool send) const;
+    // The destination holds a file of the dictation's name: nothing moved.
+    void TellTaken(bool send, const QString& name, const QString& folder);
     void Done();
     void SetLocked(bool locked);
 

@@ -205,16 +205,45 @@ TEST_F(SendToControlsTest, TheDestinationTakesTypingOnlyWithItsListOpen) {
     EXPECT_EQ(combo->currentText(), QStringLiteral("West"));
 }
 
+// A target already there is kept, never replaced, and the refusal is told
+// in a box naming the file and the folder, as well as by the prompt.
 TEST_F(SendToControlsTest, AFailedCopyPromptsAndWritesNoRecord) {
-    // A target already there is kept, never replaced.
-    WriteOldFile(root_ + QStringLiteral("/Office/rec.DS2"), QByteArray("earlier"));
-    dialogs.Answer(DialogAnswer::Yes);
-    controls_->cmdUploadTo_Click(0);
-    EXPECT_EQ(prompts_, QStringList{QStringLiteral("NoIntakePathAvailable")});
-    EXPECT_EQ(ReadAll(source_), QByteArray("dictation"));
-    EXPECT_EQ(ReadAll(root_ + QStringLiteral("/Office/rec.DS2")), QByteArray("earlier"));
+    WriteOldFile(root_ + QStringLiteral("/Office/REC.ds2"), QByteArray("earlier"));
+    for (const int index : {0, 1}) {
+        SCOPED_TRACE(index == 0 ? "Send To" : "Copy To");
+        prompts_.clear();
+        dialogs.Answer(DialogAnswer::Yes);
+        const qsizetype before = dialogs.shown().size();
+        controls_->cmdUploadTo_Click(index);
+        EXPECT_EQ(prompts_, QStringList{QStringLiteral("NoIntakePathAvailable")});
+        ASSERT_EQ(dialogs.shown().size(), before + 2);
+        const ScriptedDialogs::Shown& told = dialogs.shown().last();
+        EXPECT_EQ(told.title, index == 0 ? QStringLiteral("Velmora - Send To FTP Folder")
+                                         : QStringLiteral("Velmora - Copy To FTP Folder"));
+        EXPECT_EQ(told.buttons, DialogButtons::Ok);
+        EXPECT_EQ(told.text,
+                  QStringLiteral("This dictation was not %1: the FTP Folder already holds a file "
+                                 "of its name.\n\n\rFile: rec.DS2\nFTP Folder: %2\n\n\r"
+                                 "Nothing was moved; the dictation is where it was.")
+                      .arg(index == 0 ? QStringLiteral("SENT") : QStringLiteral("COPIED"),
+                           QDir::toNativeSeparators(root_ + QStringLiteral("/Office"))));
+        EXPECT_EQ(ReadAll(source_), QByteArray("dictation"));
+        EXPECT_EQ(ReadAll(root_ + QStringLiteral("/Office/REC.ds2")), QByteArray("earlier"));
+        EXPECT_FALSE(Exists(root_ + QStringLiteral("/Office/rec.DS2")));
+        EXPECT_EQ(state().CurrentFileName, QStringLiteral("rec.DS2"));
+    }
     EXPECT_EQ(StatusLines(), 0);
     EXPECT_EQ(refreshes_, 0);
+}
+
+// Any other failed copy is told by its prompt alone, as before.
+TEST_F(SendToControlsTest, AFailedCopyOfAnotherCauseOnlyPrompts) {
+    QDir(root_ + QStringLiteral("/Office")).removeRecursively();
+    dialogs.Answer(DialogAnswer::Yes);
+    controls_->cmdUploadTo_Click(1);
+    EXPECT_EQ(prompts_, QStringList{QStringLiteral("NoIntakePathAvailable")});
+    EXPECT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(ReadAll(source_), QByteArray("dictation"));
 }
 
 // The selection index counts the rows from 1, as a click on the list sets
