@@ -214,6 +214,11 @@ bool IsThisComputersFileSystem(int fd) {
 }
 
 bool ChangedLately(int fd, const QString& path, const struct stat& st) {
+    return ChangedLately(fd, path, st, nullptr);
+}
+
+bool ChangedLately(int fd, const QString& path, const struct stat& st, bool* lasting) {
+    if (lasting) *lasting = false;
     Clocks& clocks = Store();
     std::lock_guard lock(clocks.mutex);
     const qint64 monoNs = NowNs(CLOCK_MONOTONIC);
@@ -231,9 +236,25 @@ bool ChangedLately(int fd, const QString& path, const struct stat& st) {
         fileSystemNowNs = NowNs(CLOCK_REALTIME);
     else if (clock.read)
         fileSystemNowNs = clock.stampNs + (NowNs(CLOCK_MONOTONIC) - clock.stampAtNs);
-    else
-        return !SeenUnchangedLongEnough(clocks, st, times, NowNs(CLOCK_MONOTONIC));
-    return Recent(fileSystemNowNs, times.ctimeNs) || Recent(fileSystemNowNs, times.mtimeNs);
+    else {
+        const bool settled = SeenUnchangedLongEnough(clocks, st, times, NowNs(CLOCK_MONOTONIC));
+        if (lasting) *lasting = settled;
+        return !settled;
+    }
+    const bool recent =
+        Recent(fileSystemNowNs, times.ctimeNs) || Recent(fileSystemNowNs, times.mtimeNs);
+    // Settled for as long as the stamps stay: all of them behind the clock
+    // by the rule's time already (one far ahead comes nearer as time goes).
+    // The file's own times count too: a note of the program's own change
+    // may be forgotten.
+    if (lasting && !recent) {
+        const auto old = [&](qint64 stampNs) {
+            return fileSystemNowNs - stampNs >= kStillWritingNs;
+        };
+        *lasting =
+            old(times.ctimeNs) && old(times.mtimeNs) && old(Ns(st.st_ctim)) && old(Ns(st.st_mtim));
+    }
+    return recent;
 }
 
 void NoteOwnChange(const QString& path, const struct stat& left, const struct stat& carries) {

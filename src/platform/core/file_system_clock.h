@@ -25,6 +25,11 @@ bool IsThisComputersFileSystem(int fd);
 // removed (it is not made there again), a file counts as settled only once
 // two looks of ours at least 2 seconds apart saw the same size and times.
 bool ChangedLately(int fd, const QString& path, const struct stat& st);
+// The same; `lasting` tells whether a "no" holds for as long as the file's
+// size and times stay as `st` gives them: every stamp already older than the
+// rule's time (a stamp ahead comes nearer as time goes), or settled by two
+// looks.
+bool ChangedLately(int fd, const QString& path, const struct stat& st, bool* lasting);
 
 // The times of that rule: how long a change keeps a file young, how far
 // ahead a stamp still counts as one, and how long a share's clock read from
