@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <sys/types.h>
+
+namespace velmora::test {
+
+// A real FUSE mount of a backing folder (velmora_testfs): every call made
+// through it can cost a fixed delay, as on a share; its change times can be
+// made not to follow writes; its stamps can be shifted as by a server whose
+// clock is off, and the shift changed while files are written (a clock that
+// steps). Files written straight into backing() stand for another machine's
+// writer, which this machine cannot see.
+class TestFsMount {
+  public:
+    enum class ChangeTimes { Real, Zero, Constant, ModificationTime, Now };
+
+    // serial: one call at a time, as a share that serialises its calls.
+    explicit TestFsMount(const QString& workFolder, bool serial = false);
+    ~TestFsMount();
+    TestFsMount(const TestFsMount&) = delete;
+    TestFsMount& operator=(const TestFsMount&) = delete;
+
+    // False where FUSE cannot be mounted here (reason() says why).
+    bool mounted() const { return mounted_; }
+    QString reason() const { return reason_; }
+    QString mountPoint() const { return mountPoint_; }
+    QString backing() const { return backing_; }
+
+    // Each returns once the file system applies the new setting.
+    bool setDelayMicroseconds(long delayUs);
+    bool setChangeTimes(ChangeTimes mode);
+    bool setClockOffsetSeconds(long offsetS);
+
+  private:
+    bool apply();
+
+    QString backing_;
+    QString mountPoint_;
+    QString control_;
+    pid_t daemon_ = -1;
+    bool mounted_ = false;
+    QString reason_;
+    long delayUs_ = 0;
+    ChangeTimes mode_ = ChangeTimes::Real;
+    long offsetS_ = 0;
+    long generation_ = 0;
+};
+
+} // namespace velmora::test
