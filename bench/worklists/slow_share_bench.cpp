@@ -5,7 +5,7 @@
 // medians and the machine's load beside them.
 //
 //   bench_slow_share [delay_us,...] [files,...] [reps] [serial]
-//   (defaults: 300,2000  300,1000,10000  5)
+//   (defaults: 300,2000  300,1000,10000  5; a delay of -1: the local disk)
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -157,9 +157,11 @@ int main(int argc, char** argv) {
         }
         // The change times of the files dated back settle.
         bench::AwaitSettled();
-        const QString folder = mount.mountPoint() + QStringLiteral("/InQueue/");
         for (const long delay : delays) {
-            mount.setDelayMicroseconds(delay);
+            // A delay below 0: the backing folder itself, on the local disk.
+            const QString folder =
+                (delay < 0 ? mount.backing() : mount.mountPoint()) + QStringLiteral("/InQueue/");
+            mount.setDelayMicroseconds(qMax(0L, delay));
             Window window(folder, database);
             std::vector<double> bare, build;
             QStringList loads;

@@ -184,5 +184,37 @@ TEST_F(EntryQuestionsTest, TheWalksOwnTestNeverMeetsAQuestionOfTheSameFile) {
     EXPECT_FALSE(questions.Answers(EntryQuestions::kAskedAlone + 1).inUse);
 }
 
+// A folder of a few files costs less to ask than threads cost to start: the
+// walk asks them all itself, in the listing's order.
+TEST_F(EntryQuestionsTest, AFewFilesAreAskedByTheWalkAlone) {
+    entries = entries.mid(0, EntryQuestions::kFewestForThreads);
+    EntryQuestions questions(entries, Rules());
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        EXPECT_FALSE(questions.Answers(i).inUse) << i;
+    EXPECT_EQ(questions.Counted().threads, 0u);
+    EXPECT_EQ(questions.Counted().askedByWalk, entries.size());
+}
+
+// The walk passes over many entries at once (names its renames gave) to one
+// no question has reached yet: it asks that one itself at once rather than
+// wait for the questions to get there.
+TEST_F(EntryQuestionsTest, TheWalkAsksItselfAnEntryNoQuestionHasReached) {
+    // Far beyond the questions' lead: the threads, woken by the walk's
+    // jump, are nowhere near.
+    const qsizetype far = 4 * EntryQuestions::kAhead;
+    for (qsizetype i = kFiles; i <= far; ++i)
+        WriteOldFile(folder + QStringLiteral("e%1.wav").arg(i, 5, 10, QLatin1Char('0')));
+    entries = FileOps::ListFiles(folder, QStringLiteral("*.*"));
+    ASSERT_GT(entries.size(), far);
+    EntryQuestions questions(entries, Rules());
+    WalkAlone(questions);
+    const qsizetype before = questions.Counted().askedByWalk;
+    const EntryAnswers answers = questions.Answers(far);
+    EXPECT_EQ(questions.Counted().askedByWalk - before, 1);
+    EXPECT_TRUE(answers.asked);
+    EXPECT_FALSE(answers.inUse);
+    EXPECT_EQ(answers.size, 1);
+}
+
 } // namespace
 } // namespace velmora::test
