@@ -59,6 +59,10 @@ struct EntryQuestions::Shared {
     std::vector<quint64> askedIn;
     quint64 era = 1;
     qsizetype next = 0; // the entry to ask next
+    // The fewest entries a thread takes at a time: near the walk, one where
+    // each question waits on a share; kBatch where questions are quick and
+    // a meeting per entry would cost more than they do.
+    qsizetype fewestInBatch = kBatch;
     bool stop = false;
     // The walk has ended (a Cancel among others): a batch under way ends
     // after its question in hand, unpublished.
@@ -148,7 +152,7 @@ struct EntryQuestions::Shared {
             }
             const qsizetype from = next;
             const qsizetype to =
-                qMin(last, from + std::clamp<qsizetype>((from - taken) / 4, 1, kBatch));
+                qMin(last, from + std::clamp<qsizetype>((from - taken) / 4, fewestInBatch, kBatch));
             next = to;
             const quint64 begun = era;
             QStringList paths;
@@ -191,6 +195,7 @@ void EntryQuestions::StartThreads(qsizetype from) {
     {
         const std::lock_guard<std::mutex> guard(s.mutex);
         s.next = from;
+        if (alonePerEntryNs_ >= kSlowQuestionNs) s.fewestInBatch = 1;
     }
     for (unsigned t = 0; t < count; ++t) {
         try {
