@@ -53,7 +53,7 @@ struct EntryQuestions::Shared {
     // Guarded by the mutex. The answer of entry i sits at i % kKept, for
     // entry entryOf there, asked in the walk's turn of the interface
     // askedIn (`era` counts them, from 1). The questions ask from `next`,
-    // at most kAhead entries ahead of `taken`, the entry the walk is at.
+    // at most `lead` entries ahead of `taken`, the entry the walk is at.
     std::vector<EntryAnswers> answers;
     std::vector<qsizetype> entryOf;
     std::vector<quint64> askedIn;
@@ -63,6 +63,10 @@ struct EntryQuestions::Shared {
     // each question waits on a share; kBatch where questions are quick and
     // a meeting per entry would cost more than they do.
     qsizetype fewestInBatch = kBatch;
+    // How far ahead of the walk the questions run: the answers asked before
+    // the walk lets the interface run are looked at again on the interface
+    // thread, so where questions are quick the lead is short.
+    qsizetype lead = kAhead / 4;
     bool stop = false;
     // The walk has ended (a Cancel among others): a batch under way ends
     // after its question in hand, unpublished.
@@ -70,7 +74,7 @@ struct EntryQuestions::Shared {
     // While the walk waits: the entry whose answer wakes it.
     qsizetype wakeAt = -1;
     // Told without the lock, at every entry: the entry the walk is at, and,
-    // while the questions wait, ahead by kAhead, the entry that wakes them.
+    // while the questions wait, ahead by their lead, the entry that wakes them.
     std::atomic<qsizetype> taken{0};
     std::atomic<qsizetype> resumeAt{std::numeric_limits<qsizetype>::max()};
     // The paths being tested: the test holds its file for a moment, and a
@@ -140,11 +144,11 @@ struct EntryQuestions::Shared {
         const qsizetype n = entries.size();
         std::unique_lock<std::mutex> lock(mutex);
         while (!stop) {
-            const qsizetype last = qMin(n, taken + kAhead);
+            const qsizetype last = qMin(n, taken + lead);
             if (next >= last) {
                 if (next < n) {
-                    resumeAt = qMin<qsizetype>(resumeAt, next - kAhead + kAhead / 4);
-                    workCv.wait(lock, [&] { return stop || next < taken + kAhead; });
+                    resumeAt = qMin<qsizetype>(resumeAt, next - lead + lead / 4);
+                    workCv.wait(lock, [&] { return stop || next < taken + lead; });
                 } else {
                     workCv.wait(lock);
                 }
@@ -195,7 +199,10 @@ void EntryQuestions::StartThreads(qsizetype from) {
     {
         const std::lock_guard<std::mutex> guard(s.mutex);
         s.next = from;
-        if (alonePerEntryNs_ >= kSlowQuestionNs) s.fewestInBatch = 1;
+        if (alonePerEntryNs_ >= kSlowQuestionNs) {
+            s.fewestInBatch = 1;
+            s.lead = kAhead;
+        }
     }
     for (unsigned t = 0; t < count; ++t) {
         try {

@@ -45,7 +45,8 @@ struct EntryAnswers {
 // answers one call at a time).
 class EntryQuestions {
   public:
-    // How far the questions run ahead of the walk.
+    // The most the questions run ahead of the walk (a quarter of it where
+    // questions are quick).
     static constexpr qsizetype kAhead = 256;
     // The questions' threads: a question costs more than the walk's own
     // work on an entry, most of it the system's, whose calls scale poorly
