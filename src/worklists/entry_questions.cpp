@@ -8,6 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include <time.h>
+
 #include "intake/aux_length_file.h"
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
@@ -16,16 +18,26 @@
 namespace velmora {
 
 namespace {
-// The entries a thread of questions takes at a time: one meeting of the
-// threads for a batch, not for each entry. A walk that caught up with the
-// questions waits for half their lead, for the same reason.
+// The most entries a thread of questions takes at a time: one meeting of
+// the threads for a batch, not for each entry. Near the walk a thread takes
+// fewer, so that the walk never waits for a long batch to end.
 constexpr qsizetype kBatch = 16;
+// The answers kept: those of the entries the questions may run ahead to,
+// and as many again, so that an answer is never written over before the
+// walk has passed its entry (a list of 100,000 keeps no more).
+constexpr qsizetype kKept = 2 * EntryQuestions::kAhead;
+
+qint64 MonotonicNs() {
+    timespec t;
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 } // namespace
 
 struct EntryQuestions::Shared {
     Shared(const QStringList& list, Rules r)
-        : entries(list), rules(std::move(r)), answers(size_t(list.size())),
-          answeredIn(size_t(list.size()), 0) {}
+        : entries(list), rules(std::move(r)), answers(size_t(kKept)), entryOf(size_t(kKept), -1),
+          askedIn(size_t(kKept), 0) {}
 
     // Shared with the walk's own listing; let go off the interface thread.
     // Read only through at(): a non-const access would detach the shared
@@ -38,21 +50,31 @@ struct EntryQuestions::Shared {
     // only when what it waits for may have come.
     std::condition_variable walkCv;
     std::condition_variable workCv;
-    // Guarded by the mutex. `era` counts the walk's turns of the interface
-    // (from 1): an answer counts only in the era its question began in
-    // (answeredIn). The answers of the entries before `answered` hold; the
-    // questions keep at most kAhead entries ahead of `taken`, the entry the
-    // walk is at.
+    // Guarded by the mutex. The answer of entry i sits at i % kKept, for
+    // entry entryOf there, asked in the walk's turn of the interface
+    // askedIn (`era` counts them, from 1). The questions ask from `next`,
+    // at most `lead` entries ahead of `taken`, the entry the walk is at.
     std::vector<EntryAnswers> answers;
-    std::vector<quint64> answeredIn;
+    std::vector<qsizetype> entryOf;
+    std::vector<quint64> askedIn;
     quint64 era = 1;
-    qsizetype answered = 0;
     qsizetype next = 0; // the entry to ask next
+    // The fewest entries a thread takes at a time: near the walk, one where
+    // each question waits on a share; kBatch where questions are quick and
+    // a meeting per entry would cost more than they do.
+    qsizetype fewestInBatch = kBatch;
+    // How far ahead of the walk the questions run: the answers asked before
+    // the walk lets the interface run are looked at again on the interface
+    // thread, so where questions are quick the lead is short.
+    qsizetype lead = kAhead / 4;
     bool stop = false;
-    // While the walk waits: the count of answers that wakes it.
+    // The walk has ended (a Cancel among others): a batch under way ends
+    // after its question in hand, unpublished.
+    std::atomic<bool> ending{false};
+    // While the walk waits: the entry whose answer wakes it.
     qsizetype wakeAt = -1;
     // Told without the lock, at every entry: the entry the walk is at, and,
-    // while the questions wait, ahead by kAhead, the entry that wakes them.
+    // while the questions wait, ahead by their lead, the entry that wakes them.
     std::atomic<qsizetype> taken{0};
     std::atomic<qsizetype> resumeAt{std::numeric_limits<qsizetype>::max()};
     // The paths being tested: the test holds its file for a moment, and a
@@ -60,15 +82,27 @@ struct EntryQuestions::Shared {
     std::vector<QString> testing;
     int waitingToTest = 0;
 
-    bool Test(const QString& path) const { return IsFileInUse(path, rules.fileInUseTestMode); }
+    bool Answered(qsizetype i) const { return entryOf[size_t(i % kKept)] == i; }
 
     EntryAnswers Ask(const QString& name) const {
         const QString path = rules.folder + name;
         EntryAnswers a;
-        a.size = FileOps::RegularFileSize(path);
+        const bool mayList = !rules.mayList || rules.mayList(name);
+        // The in-use test opens the file and tells its status: no second
+        // call for its size.
+        InUseLook look;
+        bool looked = false;
+        if (mayList && rules.fileInUseTestMode != QLatin1String("Bypass")) {
+            look = LookIfFileInUse(path, rules.fileInUseTestMode);
+            looked = true;
+        }
+        a.size = look.seen.size >= 0 ? look.seen.size : FileOps::RegularFileSize(path);
         if (a.size < 0 || (a.size == 0 && rules.dropsEmptyFiles)) return a;
-        if (rules.mayList && !rules.mayList(name)) return a;
-        a.inUse = Test(path);
+        if (!mayList) return a;
+        if (!looked) look = LookIfFileInUse(path, rules.fileInUseTestMode);
+        a.inUse = look.inUse;
+        a.lasting = look.lasting;
+        a.seen = look.seen;
         if (!a.inUse) a.storedLengthMs = AuxLengthFile::Read(rules.sourceFolder, name);
         a.asked = true;
         return a;
@@ -81,12 +115,17 @@ struct EntryQuestions::Shared {
     }
 
     // Asks the questions of `paths` with nobody else testing any of them
-    // (`lock` held on entry and on return, let go meanwhile).
+    // (`lock` held on entry and on return, let go meanwhile). The walk
+    // waits letting the interface run.
     template <typename Questions>
-    void Alone(std::unique_lock<std::mutex>& lock, const QStringList& paths, Questions questions) {
+    void Alone(std::unique_lock<std::mutex>& lock, const QStringList& paths, bool walk,
+               Questions questions) {
         if (Tested(paths)) {
             ++waitingToTest;
-            workCv.wait(lock, [&] { return !Tested(paths); });
+            if (walk)
+                WaitLettingInterfaceRun(lock, walkCv, [&] { return !Tested(paths); });
+            else
+                workCv.wait(lock, [&] { return !Tested(paths); });
             --waitingToTest;
         }
         testing.insert(testing.end(), paths.begin(), paths.end());
@@ -95,62 +134,76 @@ struct EntryQuestions::Shared {
         lock.lock();
         for (const QString& p : paths)
             testing.erase(std::find(testing.begin(), testing.end(), p));
-        if (waitingToTest) workCv.notify_all();
+        if (waitingToTest) {
+            workCv.notify_all();
+            walkCv.notify_all();
+        }
     }
 
     void Run() {
         const qsizetype n = entries.size();
         std::unique_lock<std::mutex> lock(mutex);
         while (!stop) {
-            const qsizetype last = qMin(n, taken + kAhead);
+            const qsizetype last = qMin(n, taken + lead);
             if (next >= last) {
                 if (next < n) {
-                    resumeAt = qMin<qsizetype>(resumeAt, next - kAhead + kAhead / 4);
-                    workCv.wait(lock, [&] { return stop || next < taken + kAhead; });
+                    resumeAt = qMin<qsizetype>(resumeAt, next - lead + lead / 4);
+                    workCv.wait(lock, [&] { return stop || next < taken + lead; });
                 } else {
                     workCv.wait(lock);
                 }
                 continue;
             }
             const qsizetype from = next;
-            const qsizetype to = qMin(last, from + kBatch);
+            const qsizetype to =
+                qMin(last, from + std::clamp<qsizetype>((from - taken) / 4, fewestInBatch, kBatch));
             next = to;
             const quint64 begun = era;
             QStringList paths;
             for (qsizetype i = from; i < to; ++i)
                 paths << rules.folder + entries.at(i);
             EntryAnswers batch[kBatch];
-            Alone(lock, paths, [&] {
-                for (qsizetype i = from; i < to; ++i)
+            Alone(lock, paths, false, [&] {
+                for (qsizetype i = from; i < to && !ending; ++i)
                     batch[i - from] = Ask(entries.at(i));
             });
-            // Asked again from where the walk is, after the interface ran.
-            if (era != begun) continue;
-            for (qsizetype i = qMax(from, answered); i < to; ++i) {
-                answers[size_t(i)] = batch[i - from];
-                answeredIn[size_t(i)] = begun;
+            if (ending) break;
+            // Kept even when asked before the interface last ran: the walk
+            // sees whether the file stayed as it was asked.
+            for (qsizetype i = qMax(from, qsizetype(taken)); i < to; ++i) {
+                const size_t slot = size_t(i % kKept);
+                answers[slot] = batch[i - from];
+                entryOf[slot] = i;
+                askedIn[slot] = begun;
             }
-            while (answered < n && answeredIn[size_t(answered)] == era)
-                ++answered;
-            if (wakeAt >= 0 && answered >= wakeAt) walkCv.notify_all();
+            if (wakeAt >= from && wakeAt < to) walkCv.notify_all();
         }
-    }
-
-    // Waits under `lock`, the interface running, until `count` entries are
-    // answered.
-    void WaitFor(std::unique_lock<std::mutex>& lock, qsizetype count) {
-        wakeAt = count;
-        WaitLettingInterfaceRun(lock, walkCv, [&] { return answered >= count; });
-        wakeAt = -1;
     }
 };
 
 EntryQuestions::EntryQuestions(const QStringList& entries, Rules rules)
     : shared_(std::make_shared<Shared>(entries, std::move(rules))) {
+    aloneFromNs_ = MonotonicNs();
+}
+
+void EntryQuestions::StartThreads(qsizetype from) {
+    Shared& s = *shared_;
+    const qsizetype left = s.entries.size() - from;
     const unsigned cores = std::thread::hardware_concurrency();
-    const unsigned wanted =
-        unsigned(qMin<qsizetype>(kMostThreads, 1 + entries.size() / kPerThread));
-    const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, wanted);
+    unsigned count =
+        std::clamp(cores > 1 ? cores - 1 : 1u, 1u,
+                   unsigned(qMin<qsizetype>(kMostThreads, 1 + s.entries.size() / kPerThread)));
+    // Threads that wait on a share cost no processor meanwhile.
+    if (alonePerEntryNs_ >= kSlowQuestionNs)
+        count = unsigned(qMin<qsizetype>(kMostShareThreads, 1 + left / kBatch));
+    {
+        const std::lock_guard<std::mutex> guard(s.mutex);
+        s.next = from;
+        if (alonePerEntryNs_ >= kSlowQuestionNs) {
+            s.fewestInBatch = 1;
+            s.lead = kAhead;
+        }
+    }
     for (unsigned t = 0; t < count; ++t) {
         try {
             threads_.emplace_back([shared = shared_] { shared->Run(); });
@@ -159,27 +212,87 @@ EntryQuestions::EntryQuestions(const QStringList& entries, Rules rules)
             break;
         }
     }
+    counts_.threads = unsigned(threads_.size());
+    threadsFrom_ = from;
+    threadsFromNs_ = MonotonicNs();
 }
 
-EntryQuestions::~EntryQuestions() {
-    if (threads_.empty()) return;
+void EntryQuestions::StopThreads() {
     {
         const std::lock_guard<std::mutex> guard(shared_->mutex);
         shared_->stop = true;
         shared_->workCv.notify_all();
     }
-    // The question asked at the time may take a while (a share): the
-    // interface runs meanwhile.
-    RunOffInterfaceThread([this] {
-        for (std::thread& t : threads_)
-            t.join();
-    });
+    counts_.threadsStopped = true;
+}
+
+void EntryQuestions::Weigh(qsizetype index) {
+    if (weighed_ || threadsFrom_ < 0 || index - threadsFrom_ < kWeighedOver) return;
+    weighed_ = true;
+    const qint64 perEntryNs = (MonotonicNs() - threadsFromNs_) / (index - threadsFrom_);
+    // No faster than the walk alone: the share answers one call at a time,
+    // or the questions cost less than handing them over.
+    if (perEntryNs * 10 >= alonePerEntryNs_ * 9) StopThreads();
+}
+
+EntryQuestions::~EntryQuestions() {
+    if (!threads_.empty()) {
+        shared_->ending = true;
+        StopThreads();
+        // The question asked at the time may take a while (a share): the
+        // interface runs meanwhile.
+        RunOffInterfaceThread([this] {
+            for (std::thread& t : threads_)
+                t.join();
+        });
+    }
     ReleaseOffInterfaceThread(std::move(shared_->entries));
+}
+
+EntryAnswers EntryQuestions::AskHere(qsizetype index) {
+    Shared& s = *shared_;
+    const QString name = s.entries.at(index);
+    EntryAnswers a;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.Alone(lock, QStringList{s.rules.folder + name}, true, [&] { a = s.Ask(name); });
+    ++counts_.askedByWalk;
+    return a;
+}
+
+bool EntryQuestions::TestInUse(const QString& path, const QString& fileInUseTestMode) {
+    Shared& s = *shared_;
+    bool inUse = true;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.Alone(lock, QStringList{path}, true, [&] { inUse = IsFileInUse(path, fileInUseTestMode); });
+    return inUse;
+}
+
+const QString& EntryQuestions::TestMode() const {
+    return shared_->rules.fileInUseTestMode;
+}
+
+EntryQuestions::Counts EntryQuestions::Counted() const {
+    return counts_;
+}
+
+bool EntryQuestions::AnsweredAhead(qsizetype index) const {
+    const std::lock_guard<std::mutex> guard(shared_->mutex);
+    return shared_->Answered(index);
 }
 
 EntryAnswers EntryQuestions::Answers(qsizetype index) {
     Shared& s = *shared_;
-    if (threads_.empty()) return s.Ask(s.entries.at(index));
+    const qsizetype n = s.entries.size();
+    if (threadsFrom_ < 0) {
+        // The walk's pace alone, from its second entry: the first pays for
+        // what is asked once per folder.
+        if (index <= 1) aloneFromNs_ = MonotonicNs();
+        if (index < kAskedAlone || n <= kFewestForThreads) return AskHere(index);
+        alonePerEntryNs_ = (MonotonicNs() - aloneFromNs_) / qMax<qsizetype>(1, index - 1);
+        StartThreads(index + 1);
+        return AskHere(index);
+    }
+    Weigh(index);
     s.taken = index;
     // Questions waiting for the walk to come nearer go on (told under the
     // lock, which they wait with).
@@ -188,28 +301,42 @@ EntryAnswers EntryQuestions::Answers(qsizetype index) {
         s.resumeAt = std::numeric_limits<qsizetype>::max();
         s.workCv.notify_all();
     }
-    // Answers published before the walk last met the questions hold until
-    // the walk itself asks again (InterfaceRan): no meeting for them.
-    if (index < answeredSeen_) return s.answers[size_t(index)];
     std::unique_lock<std::mutex> lock(s.mutex);
-    // Entries the walk passed over (names its renames gave) need no answer.
-    if (s.answered < index) {
-        s.answered = index;
-        s.next = qMax(s.next, index);
-        while (s.answered < s.entries.size() && s.answeredIn[size_t(s.answered)] == s.era)
-            ++s.answered;
-    }
-    if (s.answered <= index) {
+    if (!s.Answered(index)) {
+        // Nobody asks it yet (the threads stopped, or lag behind): the walk
+        // asks it itself rather than wait.
+        if (s.next <= index) {
+            s.next = index + 1;
+            lock.unlock();
+            return AskHere(index);
+        }
         // The questions may wait for the walk to come nearer, their mark
         // for waking passed by an earlier wake: told again whenever the walk
         // waits for them.
         s.resumeAt = std::numeric_limits<qsizetype>::max();
         s.workCv.notify_all();
-        const qsizetype count = qMin(index + kAhead / 2, s.entries.size());
-        s.WaitFor(lock, count);
+        s.wakeAt = index;
+        WaitLettingInterfaceRun(lock, s.walkCv, [&] { return s.Answered(index); });
+        s.wakeAt = -1;
     }
-    answeredSeen_ = s.answered;
-    return s.answers[size_t(index)];
+    const size_t slot = size_t(index % kKept);
+    const EntryAnswers a = s.answers[slot];
+    const bool earlier = s.askedIn[slot] != s.era;
+    lock.unlock();
+    if (!earlier) return a;
+    // Asked before the interface last ran: taken if the file shows nothing
+    // could have changed the answer, else asked again.
+    if (!a.asked) {
+        EntryAnswers sized = a;
+        sized.size = FileOps::RegularFileSize(s.rules.folder + s.entries.at(index));
+        return sized;
+    }
+    if (!a.inUse && a.lasting && StillFreeAsSeen(s.rules.folder + s.entries.at(index), a.seen)) {
+        ++counts_.keptFromEarlier;
+        return a;
+    }
+    ++counts_.askedAgain;
+    return AskHere(index);
 }
 
 void EntryQuestions::InterfaceRan(qsizetype next) {
@@ -217,9 +344,7 @@ void EntryQuestions::InterfaceRan(qsizetype next) {
     if (threads_.empty()) return;
     const std::lock_guard<std::mutex> guard(s.mutex);
     ++s.era;
-    s.next = s.answered = s.taken = answeredSeen_ = next;
-    s.resumeAt = std::numeric_limits<qsizetype>::max();
-    s.workCv.notify_all();
+    s.taken = next;
 }
 
 } // namespace velmora

@@ -188,12 +188,19 @@ WorkListBuildCore::Step WorkListBuildCore::TakeEntry(Walker& walker, qsizetype i
     if (!kind.Keeps(f)) return Step::Next;
     if (!PassesWorkFilter(f, filter_, s.DateOrder)) return Step::Next;
     const QString path = folder + name;
-    answered = answered && answers.asked;
+    // An answer holds only for the in-use mode it was asked in ("Bypass"
+    // may have been set or cleared meanwhile).
+    answered = answered && answers.asked && walker.questions->TestMode() == s.FileInUseTestMode;
     double lengthMs = 0.0;
     if (!s.OmitFileLengths) {
         // A file renamed on the way, or one the filter admits only since it
-        // was asked ahead, is asked in its turn.
-        if (answered ? answers.inUse : IsFileInUse(path, s.FileInUseTestMode)) return Step::Next;
+        // was asked ahead, is asked in its turn, never at once with a
+        // question of the same file.
+        const bool inUse = answered ? answers.inUse
+                           : walker.questions
+                               ? walker.questions->TestInUse(path, s.FileInUseTestMode)
+                               : IsFileInUse(path, s.FileInUseTestMode);
+        if (inUse) return Step::Next;
         lengthMs = answered && answers.storedLengthMs > 0 ? answers.storedLengthMs
                    : answered ? MeasuredLength(walker.sourceFolder, path, name)
                               : LengthOf(walker.sourceFolder, path, name);
@@ -243,7 +250,8 @@ void WorkListBuildCore::BetweenEntries(Walker& walker, qsizetype next) {
     if (clock_.MonotonicMs() - walker.lastInterfaceMs < kInterfaceSliceMs) return;
     ShowProgress(walker);
     feedback_.ProcessEvents();
-    // What ran may have changed the folder: the files ahead are asked again.
+    // What ran may have changed the folder: the answers asked so far hold
+    // only where their files show no change.
     if (walker.questions) walker.questions->InterfaceRan(next);
     // Names may have been changed while the interface ran.
     walker.names.Recheck();

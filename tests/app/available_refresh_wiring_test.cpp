@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -25,6 +26,7 @@
 #include "worklists/ui/available_refresh.h"
 #include "worklists/ui/work_list_busy_state.h"
 #include "worklists/ui/work_list_events.h"
+#include "worklists/work_list_build_core.h"
 
 namespace velmora::test {
 namespace {
@@ -184,6 +186,47 @@ TEST_F(AvailableRefreshTest, ASecondRefreshDuringABuildIsIgnored) {
     EXPECT_EQ(pauses, single);
     EXPECT_EQ(ListedNames(), QStringList{Dictation("0001")});
     EXPECT_FALSE(state().ListRefreshInProgress);
+}
+
+// Cancel pressed while the build walks a folder on a slow share ends the
+// build at the next file: the rows found so far stay, the hourglass goes,
+// and the exit question then shows and ends the program.
+TEST_F(AvailableRefreshTest, CancelDuringALongBuildEndsItAndTheExitThenWorks) {
+    Exit();
+    window->show();
+    constexpr int kFiles = 400;
+    for (int i = 0; i < kFiles; ++i)
+        WriteOldFile(state().ActiveSourceFolder +
+                     Dictation(QByteArray::number(1000 + i).constData()));
+    // Every open of a dictation pays a share's call: the walk outlasts many
+    // turns of the interface.
+    const QString folder = state().ActiveSourceFolder;
+    SetOpenFault([&](const QString& path, int) {
+        if (path.startsWith(folder))
+            QThread::usleep(1000 * WorkListBuildCore::kInterfaceSliceMs / 25);
+        return 0;
+    });
+    bool pressed = false;
+    QTimer presser;
+    presser.setInterval(0);
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        if (pressed || !window->lblAutoRefreshQueueList2->text().contains("files processed") ||
+            !window->cmdQueueRefreshHalt->isEnabled())
+            return;
+        pressed = true;
+        QTest::mouseClick(window->cmdQueueRefreshHalt, Qt::LeftButton);
+    });
+    presser.start();
+    window->cmdUpdateFileList->click();
+    presser.stop();
+    SetOpenFault(nullptr);
+    EXPECT_TRUE(pressed);
+    EXPECT_LT(ListedNames().size(), kFiles);
+    EXPECT_FALSE(state().ListRefreshInProgress);
+    ChooseMenuCommand(window->mnuExit);
+    ASSERT_TRUE(window->frameExit->isVisible());
+    QTest::mouseClick(window->cmdExitYes, Qt::LeftButton);
+    EXPECT_EQ(ends, 1);
 }
 
 TEST_F(AvailableRefreshTest, RefreshListEndsWithTheControlsBackAndANewBaseline) {

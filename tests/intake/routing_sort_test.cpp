@@ -9,11 +9,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <atomic>
 
 #include <cerrno>
+#include <fcntl.h>
 
 #include "dictation_names.h"
 
@@ -84,6 +86,32 @@ TEST_F(RoutingTest, TheSortReadsTheSourceFolderOffTheInterfaceThread) {
     EXPECT_GT(elsewhere, 0);
     EXPECT_EQ(listing->names, QStringList{DictationName(1, "0")});
     EXPECT_TRUE(Exists(P("Files/Documents/InQueue/a.doc")));
+}
+
+// A playable dictation stays where it is, untested: the in-use test opens
+// and locks its file, and a folder of 100,000 of them would hold the
+// interface thread for the whole sort.
+TEST_F(RoutingTest, TheSortNeverTestsAPlayableFileOnTheInterfaceThread) {
+    Source("a.doc");
+    QStringList playable;
+    for (int i = 1; i <= 5; ++i) {
+        playable << DictationName(i, "0");
+        Source(playable.last());
+    }
+    std::atomic<int> testedHere{0};
+    SetOpenFault([&](const QString& path, int flags) {
+        if ((flags & O_ACCMODE) == O_RDWR && QThread::currentThread() == qApp->thread() &&
+            playable.contains(QFileInfo(path).fileName()))
+            ++testedHere;
+        return 0;
+    });
+    const std::optional<FolderListing> listing = Routing().SortInQueueFiles();
+    SetOpenFault(nullptr);
+    ASSERT_TRUE(listing.has_value());
+    EXPECT_EQ(testedHere, 0);
+    EXPECT_TRUE(Exists(P("Files/Documents/InQueue/a.doc")));
+    for (const QString& name : playable)
+        EXPECT_TRUE(Exists(run.ActiveSourceFolder + name)) << name.toStdString();
 }
 
 TEST_F(RoutingTest, SortPassesOverHeldFilesWithoutAWord) {

@@ -634,9 +634,9 @@ bool OnInterfaceThread() {
 // A folder of an office's size takes longer to read than the interface may
 // wait: neither the build's listing (which the relocation walks too) nor the
 // letter-case rule of a rename reads the source folder on the interface
-// thread, and the in-use tests of its dictations are asked ahead on threads
-// of their own (a file the build renames is asked in its turn).
-TEST_F(AvailableBuildTest, NeitherTheListingsNorTheInUseTestsHoldTheInterfaceThread) {
+// thread. A folder this small is not worth the questions' threads: the walk
+// tests its dictations itself.
+TEST_F(AvailableBuildTest, NeitherTheListingsHoldTheInterfaceThread) {
     FolderIndex::Forget(); // the first rename reads the folder
     Put(Named("0001"));
     WriteOldFile(AuxOf(Named("0001")), "1000\r\n");
@@ -679,8 +679,37 @@ TEST_F(AvailableBuildTest, NeitherTheListingsNorTheInUseTestsHoldTheInterfaceThr
     EXPECT_TRUE(Exists(source + "Completed/" + done.Name()));
     EXPECT_EQ(listedHere, 0);
     EXPECT_GT(listedElsewhere, 0);
-    EXPECT_EQ(testedHere, 0);
-    EXPECT_GE(testedElsewhere, 1);
+    EXPECT_GE(testedHere, 1);
+    EXPECT_EQ(testedElsewhere, 0);
+}
+
+// "Bypass" switches the in-use test off for the questions asked ahead as
+// for the walk's own, set before the build or while it runs: a held
+// dictation is listed.
+TEST_F(AvailableBuildTest, TheQuestionsAskedAheadHonourTheBypassMode) {
+    const int count = int(EntryQuestions::kFewestForThreads) + 16;
+    for (const bool meanwhile : {false, true}) {
+        SCOPED_TRACE(meanwhile ? "set while the build runs" : "set before");
+        QDir(source).removeRecursively();
+        QDir().mkpath(source);
+        for (int i = 0; i < count; ++i) {
+            Dictation d;
+            d.fileNumber = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
+            Put(d.Name());
+            WriteOldFile(AuxOf(d.Name()), "1000\r\n");
+        }
+        // The last the walk comes to: asked ahead, before any switch.
+        const QString held = FileOps::ListFiles(source, "*.*").last();
+        FileHold hold(source + held);
+        ASSERT_TRUE(hold.IsHeld());
+        state.FileInUseTestMode = meanwhile ? QStringLiteral("Standard") : QStringLiteral("Bypass");
+        view.onRow = [this](const AvailableRow&) {
+            if (view.rows.size() == 1) state.FileInUseTestMode = QStringLiteral("Bypass");
+        };
+        EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+        EXPECT_EQ(view.rows.size(), count);
+        EXPECT_TRUE(view.FileNames().contains(held));
+    }
 }
 
 // The in-use tests and length files are asked ahead for the files the

@@ -67,21 +67,41 @@ bool HeldForMove(const QString& path, bool stillWritingCounts) {
     return held;
 }
 
+FileWitness WitnessOf(const struct stat& st) {
+    FileWitness w;
+    w.device = quint64(st.st_dev);
+    w.inode = quint64(st.st_ino);
+    w.size = qint64(st.st_size);
+    w.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    w.ctimeNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    w.mode = quint32(st.st_mode);
+    return w;
+}
+
 } // namespace
 
 bool IsFileInUse(const QString& path, const QString& fileInUseTestMode) {
-    if (fileInUseTestMode == QLatin1String("Bypass")) return false;
+    return LookIfFileInUse(path, fileInUseTestMode).inUse;
+}
+
+InUseLook LookIfFileInUse(const QString& path, const QString& fileInUseTestMode) {
+    InUseLook look;
+    if (fileInUseTestMode == QLatin1String("Bypass")) {
+        look.inUse = false;
+        return look;
+    }
     const QByteArray native = QFile::encodeName(path);
     int fd = ::open(native.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return true;
+    if (fd < 0) return look;
     bool taken = false;
+    bool lasting = false;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         taken = true;
-    else if ((st.st_mode & 0222) == 0)
-        taken = true;
-    else if (ChangedLately(fd, path, st))
-        taken = true;
+    } else {
+        look.seen = WitnessOf(st);
+        taken = (st.st_mode & 0222) == 0 || ChangedLately(fd, path, st, &lasting);
+    }
     // A write lease is granted only while no other descriptor has the file
     // open, so nobody can hold a lock on it either: the lock test is then
     // not needed.
@@ -98,15 +118,37 @@ bool IsFileInUse(const QString& path, const QString& fileInUseTestMode) {
     // on a share.
     if (!taken && !alone && !mayLease) taken = IsOpenForWritingElsewhere(fd, st, false);
     if (::close(fd) != 0) taken = true;
-    if (taken || alone || !mayLease) return taken;
-    // Somebody else has it open. Asked with a read-only descriptor of its
-    // own: the lease counts the one above as a writer.
-    const int reader = OpenForReading(path);
-    if (reader < 0) return true;
-    struct stat now;
-    taken = ::fstat(reader, &now) != 0 || IsOpenForWritingElsewhere(reader, now, true);
-    ::close(reader);
-    return taken;
+    if (!taken && !alone && mayLease) {
+        // Somebody else has it open. Asked with a read-only descriptor of
+        // its own: the lease counts the one above as a writer.
+        const int reader = OpenForReading(path);
+        struct stat now;
+        taken = reader < 0 || ::fstat(reader, &now) != 0 ||
+                IsOpenForWritingElsewhere(reader, now, true);
+        if (reader >= 0) ::close(reader);
+    }
+    look.inUse = taken;
+    look.lasting = !taken && lasting;
+    return look;
+}
+
+bool StillFreeAsSeen(const QString& path, const FileWitness& seen) {
+    if (seen.size < 0) return false;
+    const int fd = OpenForReading(path);
+    if (fd < 0) return false;
+    struct stat st;
+    bool free = ::fstat(fd, &st) == 0 && WitnessOf(st) == seen;
+    // A file nobody else has open is held and written by nobody; else the
+    // locks, and the writers, as the whole test asks them.
+    if (free && !(MayLease(st) && IsOpenedByNobodyElse(fd))) {
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        free = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_UNLCK &&
+               !IsOpenForWritingElsewhere(fd, st, MayLease(st));
+    }
+    ::close(fd);
+    return free;
 }
 
 bool IsHeldForMove(const QString& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace velmora {
 
@@ -16,6 +17,36 @@ namespace velmora {
 // behind or ahead of this workstation); a time further ahead counts as
 // settled. fileInUseTestMode "Bypass" (exactly) switches the test off.
 bool IsFileInUse(const QString& path, const QString& fileInUseTestMode);
+
+// What the in-use test saw of a file, told apart as the kernel tells files
+// apart: any write, truncation, re-mode or rename changes one of these.
+struct FileWitness {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 mtimeNs = 0;
+    qint64 ctimeNs = 0;
+    quint32 mode = 0;
+    bool operator==(const FileWitness&) const = default;
+};
+
+// The in-use test with what it saw: the answer, the file as its descriptor
+// showed it, and whether a "free" holds, as far as the age and permission
+// rules go, for as long as the file stays as seen (its stamps were already
+// older than the age rule). Locks and writers can come without any change
+// of the file: StillFreeAsSeen asks those again.
+struct InUseLook {
+    bool inUse = true;
+    bool lasting = false;
+    FileWitness seen; // size -1: no plain file seen (not opened, or the test is off)
+};
+InUseLook LookIfFileInUse(const QString& path, const QString& fileInUseTestMode);
+
+// Whether a file an earlier look found free and lasting is free still: the
+// same file, unchanged (one open and status), and now held by nobody and
+// written by nobody else. False also when it changed: the caller asks the
+// whole test again.
+bool StillFreeAsSeen(const QString& path, const FileWitness& seen);
 
 // True when a dictation must not be renamed, moved or deleted now: another
 // workstation or this program's player holds it, another process of this

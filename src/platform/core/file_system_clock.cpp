@@ -305,6 +305,11 @@ bool IsThisComputersFileSystem(int fd) {
 }
 
 bool ChangedLately(int fd, const QString& path, const struct stat& st) {
+    return ChangedLately(fd, path, st, nullptr);
+}
+
+bool ChangedLately(int fd, const QString& path, const struct stat& st, bool* lasting) {
+    if (lasting) *lasting = false;
     Clocks& clocks = Store();
     std::lock_guard lock(clocks.mutex);
     const qint64 monoNs = NowNs(CLOCK_MONOTONIC);
@@ -317,16 +322,17 @@ bool ChangedLately(int fd, const QString& path, const struct stat& st) {
         if (!clock.ours) ReadShareClock(folder, clock, clocks);
     }
     const AgeStamps times = AgeTimes(clocks, st);
+    qint64 fileSystemNowNs = 0;
+    bool recent = false;
     if (clock.ours) {
-        const qint64 nowNs = NowNs(CLOCK_REALTIME);
-        return Recent(nowNs, times.ctimeNs) || Recent(nowNs, times.mtimeNs);
-    }
-    if (clock.read) {
+        fileSystemNowNs = NowNs(CLOCK_REALTIME);
+        recent = Recent(fileSystemNowNs, times.ctimeNs) || Recent(fileSystemNowNs, times.mtimeNs);
+    } else if (clock.read) {
         const InodeKey key{st.st_dev, st.st_ino};
         const qint64 ctimeNs = Ns(st.st_ctim);
         const auto last = clocks.seen.find(key);
         bool unexplained = last != clocks.seen.end() && Unexplained(clock, last->second, ctimeNs);
-        bool recent = RecentOnShare(clock, times);
+        recent = RecentOnShare(clock, times);
         // About to let the file go: on a reading younger than the age rule,
         // and one taken since a change its last reading cannot explain.
         if (!recent && (unexplained || monoNs - clock.stampAtNs >= kStillWritingNs)) {
@@ -339,11 +345,27 @@ bool ChangedLately(int fd, const QString& path, const struct stat& st) {
         }
         if (clock.read) {
             Remember(clocks, key, ctimeNs, monoNs);
-            return recent;
+            fileSystemNowNs = ShareNow(clock);
         }
     }
-    return !SeenUnchangedLongEnough(clocks, st, times, clock.changeTimeIsNow,
-                                    NowNs(CLOCK_MONOTONIC));
+    if (!clock.ours && !clock.read) {
+        const bool settled = SeenUnchangedLongEnough(clocks, st, times, clock.changeTimeIsNow,
+                                                     NowNs(CLOCK_MONOTONIC));
+        if (lasting) *lasting = settled;
+        return !settled;
+    }
+    // Settled for as long as the stamps stay: all of them behind the clock
+    // by the rule's time already (one far ahead comes nearer as time goes).
+    // The file's own times count too: a note of the program's own change
+    // may be forgotten.
+    if (lasting && !recent) {
+        const auto old = [&](qint64 stampNs) {
+            return fileSystemNowNs - stampNs >= kStillWritingNs;
+        };
+        *lasting =
+            old(times.ctimeNs) && old(times.mtimeNs) && old(Ns(st.st_ctim)) && old(Ns(st.st_mtim));
+    }
+    return recent;
 }
 
 void NoteOwnChange(const QString& path, const struct stat& left, const struct stat& carries) {

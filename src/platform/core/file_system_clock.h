@@ -32,6 +32,11 @@ bool IsThisComputersFileSystem(int fd);
 // least 2 seconds apart saw the same size and times (the change time left
 // out where it is the moment of the question).
 bool ChangedLately(int fd, const QString& path, const struct stat& st);
+// The same; `lasting` tells whether a "no" holds for as long as the file's
+// size and times stay as `st` gives them: every stamp already older than the
+// rule's time (a stamp ahead comes nearer as time goes), or settled by two
+// looks.
+bool ChangedLately(int fd, const QString& path, const struct stat& st, bool* lasting);
 
 // The times of that rule: how long a change keeps a file young, how far
 // ahead a stamp still counts as one, how long a share's clock read from a

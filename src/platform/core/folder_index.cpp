@@ -87,16 +87,31 @@ QString Key(const QString& folder) {
 }
 
 // The names of one folder: its entries' bytes, each ended by a zero, one
-// after another, found by the hash of their case-folded text.
+// after another in blocks, found by the hash of their case-folded text. A
+// name added by a rename of ours goes into the last block, or a new one:
+// never a copy of all the names (8 MB at 100,000), nor a new hash table
+// while the folder holds no more names than it was read with and half as
+// many again.
 struct Names {
-    std::string bytes;
-    std::unordered_multimap<quint64, quint32> at; // hash -> offset in bytes
+    static constexpr size_t kBlock = 1 << 16; // a name takes at most NAME_MAX + 1
+    std::vector<std::unique_ptr<char[]>> blocks;
+    size_t used = kBlock;                         // in the last block
+    std::unordered_multimap<quint64, quint32> at; // hash -> block << 16 | offset
 
     void Add(const char* name, size_t size, quint64 hash) {
-        at.emplace(hash, quint32(bytes.size()));
-        bytes.append(name, size + 1);
+        if (used + size + 1 > kBlock) {
+            blocks.push_back(std::make_unique<char[]>(kBlock));
+            used = 0;
+        }
+        at.emplace(hash, quint32(((blocks.size() - 1) << 16) | used));
+        std::memcpy(blocks.back().get() + used, name, size + 1);
+        used += size + 1;
     }
-    const char* Name(quint32 offset) const { return bytes.data() + offset; }
+    const char* Name(quint32 offset) const {
+        return blocks[offset >> 16].get() + (offset & 0xFFFF);
+    }
+    // Room for the renames to come, made off the interface thread.
+    void Reserve() { at.reserve(at.size() + at.size() / 2 + 64); }
 };
 
 struct Entry {
@@ -243,6 +258,7 @@ bool ReadNames(const QString& key, Names& names, bool& seen) {
         names.Add(n, size, FoldHash(n, size));
     }
     ::closedir(dir);
+    names.Reserve();
     return whole;
 }
 

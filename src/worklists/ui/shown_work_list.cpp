@@ -73,7 +73,7 @@ template <typename View> void ShownWorkList<View>::SortRows(const ListSort& sort
     // The rows are the sort's alone while it runs: none is in the list, and
     // none is left for a clearing of the list to delete under it.
     const QList<QTreeWidgetItem*> held = parts_.list->invisibleRootItem()->takeChildren();
-    std::vector<RowCells> cells = std::exchange(pending_, {});
+    std::deque<RowCells> cells = std::exchange(pending_, {});
     std::vector<qsizetype> order;
     SortIndicator shown{};
     RunOffInterfaceThread([&] {
@@ -90,7 +90,7 @@ template <typename View> void ShownWorkList<View>::SortRows(const ListSort& sort
 }
 
 template <typename View>
-void ShownWorkList<View>::AddPending(std::vector<RowCells> cells,
+void ShownWorkList<View>::AddPending(std::deque<RowCells> cells,
                                      const std::vector<qsizetype>* order,
                                      const QList<QTreeWidgetItem*>& held) {
     const qsizetype count = held.size() + qsizetype(cells.size());

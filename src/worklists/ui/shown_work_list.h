@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -73,7 +74,7 @@ template <typename View> class ShownWorkList : public View {
     // Puts the rows held and the cells found into the list, in `order`
     // (positions among held, then cells; null: as they are), the cells' list
     // items made in the order they go in.
-    void AddPending(std::vector<RowCells> cells, const std::vector<qsizetype>* order,
+    void AddPending(std::deque<RowCells> cells, const std::vector<qsizetype>* order,
                     const QList<QTreeWidgetItem*>& held);
 
     const WorkListFigures& figures_;
@@ -81,8 +82,10 @@ template <typename View> class ShownWorkList : public View {
     // The rows found by the running build, kept as their cells until they
     // go into the list: items made one after another in the order shown lie
     // one after another in memory, and the list's layout of 100,000 of them
-    // reads each one (half the time of items made in another order).
-    std::vector<RowCells> pending_;
+    // reads each one (half the time of items made in another order). In
+    // blocks: a list that grew by moving all its rows at once would hold
+    // the interface for as long as that takes at 100,000 rows.
+    std::deque<RowCells> pending_;
 };
 
 } // namespace velmora
