@@ -84,6 +84,22 @@ class UpgradeTrialEnd : public UpgradeEndToEnd {
         if (pid > 0 && Runs(pid)) ::kill(pid_t(pid), SIGKILL);
     }
     static qint64 LongestTrialMs() { return 2 * ProgramTrial::kTrialLengthMs + kTrialSettledMs; }
+    // The trial's end as the user meets it: the bootstrap's last box, and
+    // the two starts of Velmora (the trial's, then the restart) with their
+    // windows.
+    struct TrialEnd {
+        QByteArray terminal;
+        QByteArray starts;
+        QList<qint64> shown;
+    };
+    TrialEnd AwaitTheTrialsEnd() {
+        TrialEnd end;
+        end.terminal =
+            TerminalWithOneOf({"Velmora - Upgraded", "Velmora - Upgrade Undone"}, LongestTrialMs());
+        end.starts = StartsOnceThere(2, LongestTrialMs());
+        end.shown = WindowsShownOnce(end.starts.count('\n'), LongestTrialMs());
+        return end;
+    }
 };
 
 // The user exits the new program through its own exit just before its
@@ -98,10 +114,7 @@ TEST_F(UpgradeTrialEnd, AnExitJustBeforeTheProofRestartsAsTold) {
     StartVelmoraAndAccept();
     ASSERT_FALSE(HasFailure());
 
-    const QByteArray terminal =
-        TerminalWithOneOf({"Velmora - Upgraded", "Velmora - Upgrade Undone"}, LongestTrialMs());
-    const QByteArray starts = StartsOnceThere(2, LongestTrialMs());
-    const QList<qint64> shown = WindowsShownOnce(starts.count('\n'), LongestTrialMs());
+    const auto [terminal, starts, shown] = AwaitTheTrialsEnd();
     for (qint64 pid : shown)
         End(pid);
     EXPECT_TRUE(Notes().contains("exit")) << ReadAll(Scratch("notes")).toStdString();
@@ -133,10 +146,7 @@ TEST_F(UpgradeTrialEnd, AViewerTheProgramOpenedNeitherHoldsTheTrialNorIsStopped)
     StartVelmoraAndAccept();
     ASSERT_FALSE(HasFailure());
 
-    const QByteArray terminal =
-        TerminalWithOneOf({"Velmora - Upgraded", "Velmora - Upgrade Undone"}, LongestTrialMs());
-    const QByteArray starts = StartsOnceThere(2, LongestTrialMs());
-    const QList<qint64> shown = WindowsShownOnce(starts.count('\n'), LongestTrialMs());
+    const auto [terminal, starts, shown] = AwaitTheTrialsEnd();
     const qint64 viewer = ReadAll(Scratch("viewer")).trimmed().toLongLong();
     const bool viewerRuns = viewer > 0 && Runs(viewer);
     End(viewer);
