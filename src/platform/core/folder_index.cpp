@@ -110,8 +110,14 @@ struct Names {
     const char* Name(quint32 offset) const {
         return blocks[offset >> 16].get() + (offset & 0xFFFF);
     }
-    // Room for the renames to come, made off the interface thread.
-    void Reserve() { at.reserve(at.size() + at.size() / 2 + 64); }
+    // Room for `count` names and the renames to come, made off the interface
+    // thread; a table with room for a quarter more is left as it is (a new
+    // one for each reading of 100,000 names cost a fifth of a move).
+    void Reserve(size_t count) {
+        if (double(count + count / 4 + 16) <= double(at.bucket_count()) * at.max_load_factor())
+            return;
+        at.reserve(count + count / 2 + 64);
+    }
 };
 
 struct Entry {
@@ -239,11 +245,13 @@ bool OnInterfaceThread() {
 }
 
 // Reads the folder's names; false when it cannot be read to its end. `seen`
-// tells whether the folder's file system tells every change to a watch.
-bool ReadNames(const QString& key, Names& names, bool& seen) {
+// tells whether the folder's file system tells every change to a watch;
+// `expected`, how many names the last reading found.
+bool ReadNames(const QString& key, Names& names, bool& seen, size_t expected) {
     DIR* dir = ::opendir(QFile::encodeName(key).constData());
     if (!dir) return false;
     seen = IsThisComputersFileSystem(::dirfd(dir));
+    names.Reserve(expected);
     bool whole = true;
     for (;;) {
         errno = 0;
@@ -258,7 +266,7 @@ bool ReadNames(const QString& key, Names& names, bool& seen) {
         names.Add(n, size, FoldHash(n, size));
     }
     ::closedir(dir);
-    names.Reserve();
+    names.Reserve(names.at.size());
     return whole;
 }
 
@@ -307,6 +315,7 @@ const Entry* Current(Kept& kept, std::unique_lock<std::mutex>& lock, const QStri
     // while it waited): this one reads on its own and keeps nothing.
     const bool another = std::any_of(kept.reading.begin(), kept.reading.end(),
                                      [&](const InFlight& r) { return r.key == key; });
+    const size_t expected = entry ? entry->names.at.size() : 0;
     int watch = -1;
     if (!another) {
         watch = AddWatch(kept, key);
@@ -316,7 +325,7 @@ const Entry* Current(Kept& kept, std::unique_lock<std::mutex>& lock, const QStri
     ++kept.listings;
     bool seen = false, whole = false, same = false;
     const auto read = [&] {
-        whole = ReadNames(key, fresh->names, seen);
+        whole = ReadNames(key, fresh->names, seen, expected);
         struct stat after;
         same = StatFolder(key, after) && SameStamp(now, after);
     };
