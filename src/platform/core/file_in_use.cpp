@@ -3,8 +3,11 @@
 #include "platform/core/file_system_clock.h"
 #include "platform/core/open_writers.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStringList>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -36,11 +39,25 @@ bool MayLease(const struct stat& st) {
            (caps[CAP_LEASE / 32].effective & (1u << (CAP_LEASE % 32))) != 0;
 }
 
-// Read-only, as a lease asks; without waiting for another holder's write
-// lease to be given up.
+// Read-only, as a lease asks; never blocked by another holder's write
+// lease. The refusal asks the holder to let go, and another workstation's
+// look on this computer lets go at once: asked again for a moment before
+// the file counts as held (else that look made a free dictation refuse its
+// rename).
 int OpenForReading(const QString& path) {
-    return ::open(QFile::encodeName(path).constData(),
-                  O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    constexpr int kLeaseLetGoMs = 50;
+    const QByteArray name = QFile::encodeName(path);
+    QElapsedTimer waited;
+    for (int pauseUs = 100;; pauseUs = std::min(pauseUs * 2, 5000)) {
+        const int fd =
+            ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd >= 0 || errno != EWOULDBLOCK) return fd;
+        if (!waited.isValid())
+            waited.start();
+        else if (waited.elapsed() >= kLeaseLetGoMs)
+            return -1;
+        ::usleep(useconds_t(pauseUs));
+    }
 }
 
 bool HeldForMove(const QString& path, bool stillWritingCounts) {

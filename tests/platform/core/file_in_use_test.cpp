@@ -526,6 +526,48 @@ TEST(FileInUse, AReaderAloneLeavesTheFileFree) {
     }
 }
 
+// Another workstation on this computer looking at a dictation holds a lease
+// on it for a moment; the look of this one breaks it, and a holder that lets
+// go leaves the file free. One that keeps its lease holds the file up for a
+// move. (The in-use test's own open waits for the holder, as the system
+// makes every blocking open wait.)
+TEST(FileInUse, ALeaseOfAnotherLookHoldsTheFileOnlyWhileItIsKept) {
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> question;
+        bool keeps;
+    } rows[] = {{"in use, a holder that lets go",
+                 [](const QString& f) { return IsFileInUse(f, kStandard); }, false},
+                {"held for a move, a holder that lets go",
+                 [](const QString& f) { return IsHeldForMove(f); }, false},
+                {"held for a move, a holder that keeps it",
+                 [](const QString& f) { return IsHeldForMove(f); }, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDrive drive;
+        const QString f = drive.Path("looked.wav");
+        WriteOldFile(f, Pattern(20000));
+        QProcess child;
+        child.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("import fcntl, os, signal, sys\n"
+                                    "fd = os.open(sys.argv[1], os.O_RDONLY)\n"
+                                    "signal.signal(signal.SIGIO, signal.SIG_IGN if sys.argv[2] == "
+                                    "'keep' else (lambda *a: fcntl.fcntl(fd, fcntl.F_SETLEASE, "
+                                    "fcntl.F_UNLCK)))\n"
+                                    "fcntl.fcntl(fd, fcntl.F_SETLEASE, fcntl.F_WRLCK)\n"
+                                    "print('leased', flush=True)\n"
+                                    "sys.stdin.read()\n"),
+                     f, row.keeps ? QStringLiteral("keep") : QStringLiteral("go")});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForReadyRead(10000));
+        ASSERT_EQ(child.readLine().trimmed(), "leased");
+        EXPECT_EQ(row.question(f), row.keeps);
+        child.closeWriteChannel();
+        EXPECT_TRUE(child.waitForFinished(10000));
+    }
+}
+
 // A recorder that closes what it recorded and opens it again to play it
 // back, on the same descriptor number: a writer the open files knew is
 // asked again, and now only reads.
