@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 #include "app/main_window_load.h"
 #include "config/ui/pages/general_options_group.h"
@@ -173,12 +174,17 @@ TEST_F(LoadStepTest, StaleMoveTempsGoOnceTheWindowIsUp) {
     // Sources 3 and 4 of their own, not Source 1 again as shipped.
     settings().InQueuePathPool2 = QStringLiteral("C:\\Kelmor\\Source3");
     settings().InQueuePathPool3 = QStringLiteral("C:\\Kelmor\\Source4");
+    // Folders are read on threads of their own too.
+    std::mutex openedMutex;
     QMap<QString, int> opened;
     SetListingFault([&](const QString& folder, ListingStep step) {
-        if (step == ListingStep::Open) ++opened[Paths::WithSlash(QDir::cleanPath(folder))];
+        if (step != ListingStep::Open) return 0;
+        const std::lock_guard lock(openedMutex);
+        ++opened[Paths::WithSlash(QDir::cleanPath(folder))];
         return 0;
     });
     RunLoad();
+    std::unique_lock lock(openedMutex);
     for (const QString& temp : stale + QStringList{fresh, held})
         EXPECT_TRUE(Exists(temp)) << temp.toStdString();
     const QStringList sources{state().SourceFolder1, state().SourceFolder2, state().SourceFolder3,
@@ -188,6 +194,7 @@ TEST_F(LoadStepTest, StaleMoveTempsGoOnceTheWindowIsUp) {
         EXPECT_EQ(opened.value(source + "Completed/"), 0) << source.toStdString();
         EXPECT_EQ(opened.value(source + "AuxFileData/"), 0) << source.toStdString();
     }
+    lock.unlock();
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return std::none_of(stale.begin(), stale.end(), Exists); }, 10000));
     SetListingFault(nullptr);
