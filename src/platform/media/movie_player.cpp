@@ -20,6 +20,8 @@ namespace velmora {
 namespace {
 
 enum Observed : uint64_t { kTimePos = 1, kDuration, kEofReached, kWidth, kHeight };
+// Replies to seeks: this plus the seek's number.
+constexpr uint64_t kSeekReplies = uint64_t(1) << 32;
 
 constexpr double kMinRate = 0.40;
 constexpr double kMaxRate = 2.0;
@@ -136,12 +138,22 @@ void MoviePlayer::HandleEvent(const mpv_event& ev) {
         }
         break;
     }
+    case MPV_EVENT_COMMAND_REPLY:
+        if (ev.reply_userdata == kSeekReplies + seeksAsked_) {
+            lastSeekTaken_ = true;
+            // Refused: no restart will come for it.
+            if (ev.error < 0) seeking_ = false;
+        }
+        break;
     case MPV_EVENT_PLAYBACK_RESTART:
         // Loaded and the first frame decoded: ready to show and save.
         if (load_ == Load::Starting) {
             load_ = Load::Loaded;
             if (waitLoop_) waitLoop_->quit();
         }
+        // An earlier seek landing while a later one waits: the later one
+        // still stands until its own restart.
+        if (seeking_ && !lastSeekTaken_) break;
         if (seeking_) positionClock_.restart();
         seeking_ = false;
         break;
@@ -338,7 +350,12 @@ void MoviePlayer::Seek(double seconds) {
     seconds = std::max(0.0, seconds);
     if (duration_ > 0) seconds = std::min(seconds, duration_);
     const QByteArray target = Num(seconds);
-    if (Command(mpv_.get(), {"seek", target.constData(), "absolute+exact"}) < 0) return;
+    // Asked in order with everything else; its reply comes before its
+    // restart, after any restart of an earlier seek.
+    const char* argv[] = {"seek", target.constData(), "absolute+exact", nullptr};
+    if (mpv_command_async(mpv_.get(), kSeekReplies + seeksAsked_ + 1, argv) < 0) return;
+    ++seeksAsked_;
+    lastSeekTaken_ = false;
     // Until the seek has landed, reads give its target.
     positionMs_ = seconds * 1000.0;
     seeking_ = true;

@@ -133,6 +133,10 @@ class MoviePlayer : public QObject {
     double positionMs_ = 0;
     QElapsedTimer positionClock_;
     bool seeking_ = false;
+    // Seeks asked, and whether mpv has taken the last of them: a restart
+    // before that is an earlier seek's, its reports stale.
+    uint64_t seeksAsked_ = 0;
+    bool lastSeekTaken_ = true;
     bool eof_ = false;
     // While playing, looks for the end in case mpv folded a quick
     // "left the end, back at the end" into no change at all.

@@ -241,6 +241,30 @@ TEST_F(MoviePlayerTest, SeeksAreExactAndPlayStartsThere) {
     }
 }
 
+// A stop stands exactly where it stopped (a seek), and the user goes back to
+// the start at once: where the interface was busy meanwhile, the first seek
+// lands unseen, and its reports must not start the play there.
+TEST_F(MoviePlayerTest, APlayAfterTwoSeeksStartsWhereTheLastPutIt) {
+    MoviePlayer player(NullOutputs());
+    ASSERT_TRUE(player.SetMediaFile(Wav("a.wav", 3000, 44100)));
+    QSignalSpy playing(&player, &MoviePlayer::OnPlaying);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        player.SeekMediaMs(2000);
+        playing.clear();
+        player.PlayMedia();
+        ASSERT_TRUE(playing.wait(2000));
+        player.StopMedia();
+        QThread::msleep(200);
+        player.SeekMediaMs(0);
+        playing.clear();
+        player.PlayMedia();
+        ASSERT_TRUE(playing.wait(2000));
+        EXPECT_LT(playing.first().at(0).toDouble() * 1000.0, 300);
+        player.StopMedia();
+    }
+}
+
 TEST_F(MoviePlayerTest, PlayingToTheEndRaisesCompletedOnceAndKeepsTheFile) {
     MoviePlayer player(NullOutputs());
     const QString f = Wav("a.wav", 2000);
