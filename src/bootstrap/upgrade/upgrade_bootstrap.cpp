@@ -48,7 +48,7 @@ const QStringList kSideFiles = {QStringLiteral("-journal"), QStringLiteral("-wal
 // exits and holds nothing; so is an empty write-ahead log (or its index)
 // unless another program still holds the database open, and `holder` then
 // names that program.
-QString SideFileOf(const QString& database, QString* holder = nullptr) {
+QString SideFileOf(const QString& database, QString* holder = nullptr, bool changeMayWait = false) {
     const QFileInfo info(database);
     for (const QString& side : kSideFiles) {
         const QString found = FileOps::FindCaseVariant(info.absolutePath(), info.fileName() + side);
@@ -56,6 +56,13 @@ QString SideFileOf(const QString& database, QString* holder = nullptr) {
         const QFileInfo file(info.absolutePath() + QLatin1Char('/') + found);
         const bool empty = file.isFile() && (file.size() == 0 || side == QLatin1String("-shm"));
         if (side == QLatin1String("-journal") && empty) continue;
+        // A program's change under way keeps its journal while it holds the
+        // file, and ends it in a moment: for the live file, which is read
+        // through SQLite and kept under the hold before the swap, only a
+        // journal nobody holds, still there once asked, is left unfinished.
+        if (changeMayWait && side == QLatin1String("-journal") &&
+            (DatabaseUpkeep::IsHeldOpen(database) || !QFileInfo::exists(file.filePath())))
+            continue;
         if (side != QLatin1String("-journal") && empty) {
             QString who;
             if (!DatabaseUpkeep::IsHeldOpen(database, &who)) continue;
@@ -214,7 +221,7 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
     }
     for (const QString& file : {delivered, live}) {
         QString holder;
-        const QString side = SideFileOf(file, &holder);
+        const QString side = SideFileOf(file, &holder, file == live);
         if (!side.isEmpty() && !holder.isEmpty())
             return failed(QStringLiteral("\"%1\" is open in %2. Close that program, then try "
                                          "again.")

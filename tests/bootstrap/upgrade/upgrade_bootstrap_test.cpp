@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QSqlDatabase>
@@ -530,6 +531,37 @@ TEST_F(UpgradeBootstrapRun, AFailedReplacementKeepsTheLiveDatabase) {
     EXPECT_EQ(boxes->shown()[0].title, "Velmora - Upgrade Not Finished");
     ExpectRestarted();
     ExpectNoStagedFiles();
+}
+
+// Another program's change under way as the upgrade begins: its journal
+// stands beside the live file while it holds it, and the swap waits for it
+// rather than taking it for changes left unfinished.
+TEST_F(UpgradeBootstrapRun, AChangeUnderWayAtTheStartIsWaitedFor) {
+    Deliver();
+    QProcess other;
+    other.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sqlite3, sys, time\n"
+                                "c = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                "c.execute('PRAGMA journal_mode=DELETE').fetchall()\n"
+                                "c.execute('BEGIN IMMEDIATE')\n"
+                                "c.execute('CREATE TABLE Mine (n INTEGER)')\n"
+                                "c.execute('INSERT INTO Mine VALUES (1)')\n"
+                                "print('writing', flush=True)\n"
+                                "time.sleep(0.3)\n"
+                                "c.execute('COMMIT')\n"
+                                "c.close()\n"
+                                "print('committed', flush=True)\n"),
+                 paths.LiveDatabase()});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    ASSERT_TRUE(other.waitForReadyRead(10000));
+    ASSERT_EQ(other.readLine().trimmed(), "writing");
+    ASSERT_GT(QFileInfo(paths.LiveDatabase() + "-journal").size(), 0);
+    EXPECT_EQ(Run({"1"}), 0);
+    ASSERT_TRUE(other.waitForFinished(10000));
+    EXPECT_TRUE(other.readAll().contains("committed"));
+    ASSERT_EQ(boxes->shown().size(), 1);
+    EXPECT_EQ(boxes->shown()[0].text, kSuccess);
 }
 
 // Another program committing to the live settings every 30 ms on a
