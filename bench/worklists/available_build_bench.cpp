@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QSet>
 #include <QTemporaryDir>
@@ -42,6 +41,7 @@
 
 #include "tests/support/dropped_capabilities.h"
 
+#include "bare_scan.h"
 #include "dictation_folder.h"
 
 namespace velmora {
@@ -118,28 +118,6 @@ struct BuildParts {
 void DropTenthLengths(const Folder& folder) {
     for (int i = 0; i < folder.names.size(); i += 10)
         QFile::remove(AuxLengthFile::PathOf(folder.source, folder.names[i]));
-}
-
-void Report(benchmark::State& state, const Folder& folder) {
-    state.SetItemsProcessed(state.iterations() * folder.names.size());
-    state.counters["us_per_file"] = benchmark::Counter(
-        double(folder.names.size()),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-void BM_BareScan(benchmark::State& state) {
-    const Folder& folder = FolderOf(int(state.range(0)));
-    for (auto _ : state) {
-        double total = 0;
-        qint64 bytes = 0;
-        for (const QString& name : FileOps::ListFiles(folder.source, QStringLiteral("*.*"))) {
-            bytes += QFileInfo(folder.source + name).size();
-            total += AuxLengthFile::Read(folder.source, name);
-        }
-        benchmark::DoNotOptimize(total);
-        benchmark::DoNotOptimize(bytes);
-    }
-    Report(state, folder);
 }
 
 void BM_Build(benchmark::State& state) {
@@ -311,16 +289,8 @@ void RestoreRecorderNames(MixedFolder& mixed) {
 
 void BM_BareScanMixed(benchmark::State& state) {
     MixedFolder& mixed = MixedFolderOf(int(state.range(0)));
-    for (auto _ : state) {
-        double total = 0;
-        qint64 bytes = 0;
-        for (const QString& name : FileOps::ListFiles(mixed.folder.source, QStringLiteral("*.*"))) {
-            bytes += QFileInfo(mixed.folder.source + name).size();
-            total += AuxLengthFile::Read(mixed.folder.source, name);
-        }
-        benchmark::DoNotOptimize(total);
-        benchmark::DoNotOptimize(bytes);
-    }
+    for (auto _ : state)
+        ScanBare(mixed.folder.source);
     Report(state, mixed.folder);
 }
 

@@ -4,7 +4,6 @@
 // beside a bare scan of the same folder (list, stat, read each length
 // file).
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <benchmark/benchmark.h>
 
 #include <clocale>
@@ -24,6 +23,7 @@
 #include "worklists/intake_sweep.h"
 #include "worklists/work_waiting_alert.h"
 
+#include "bare_scan.h"
 #include "dictation_folder.h"
 
 namespace velmora {
@@ -74,28 +74,6 @@ SettingsDatabase& Database() {
         settingsCopy->database.Open(live);
     }
     return settingsCopy->database;
-}
-
-void Report(benchmark::State& state, const Folder& folder) {
-    state.SetItemsProcessed(state.iterations() * folder.names.size());
-    state.counters["us_per_file"] = benchmark::Counter(
-        double(folder.names.size()),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-void BM_BareScan(benchmark::State& state) {
-    const Folder& folder = FolderOf(int(state.range(0)));
-    for (auto _ : state) {
-        double total = 0;
-        qint64 bytes = 0;
-        for (const QString& name : FileOps::ListFiles(folder.source, QStringLiteral("*.*"))) {
-            bytes += QFileInfo(folder.source + name).size();
-            total += AuxLengthFile::Read(folder.source, name);
-        }
-        benchmark::DoNotOptimize(total);
-        benchmark::DoNotOptimize(bytes);
-    }
-    Report(state, folder);
 }
 
 void BM_AnnouncementTick(benchmark::State& state) {
