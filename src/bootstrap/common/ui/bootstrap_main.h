@@ -16,8 +16,7 @@
 
 namespace velmora {
 
-template <class Bootstrap>
-int RunBootstrapProgram(int& argc, char* argv[]) {
+template <class Bootstrap> int RunBootstrapProgram(int& argc, char* argv[]) {
     // Without a display the boxes go to the terminal instead of failing the
     // run before the restart.
     const bool display = HasDisplay();
