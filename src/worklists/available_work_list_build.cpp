@@ -65,12 +65,14 @@ AvailableBuildEnd AvailableWorkListBuild::RefreshAvailableWorkList() {
     return WalkAndEnd(folder, folder, folder.isEmpty() ? nullptr : &listing.names);
 }
 
-TidiedEntry AvailableWorkListBuild::TidyName(const QString& folder, QString& name) {
+TidiedEntry AvailableWorkListBuild::TidyName(const QString& folder, QString& name,
+                                             qint64& secondLookAtNs) {
     if (!name.endsWith(QLatin1String("eW2"), Qt::CaseSensitive)) return TidiedEntry::Keep;
-    return RenameEw2(folder, name);
+    return RenameEw2(folder, name, secondLookAtNs);
 }
 
-TidiedEntry AvailableWorkListBuild::RenameEw2(const QString& folder, QString& name) {
+TidiedEntry AvailableWorkListBuild::RenameEw2(const QString& folder, QString& name,
+                                              qint64& secondLookAtNs) {
     QString renamed = name;
     renamed.replace(QLatin1String(".eW2"), QLatin1String(".wav"), Qt::CaseSensitive);
     if (renamed == name) return TidiedEntry::Keep;
@@ -80,7 +82,7 @@ TidiedEntry AvailableWorkListBuild::RenameEw2(const QString& folder, QString& na
     const auto later = [&] {
         return FileOps::IsFolder(folder) ? TidiedEntry::PassOver : TidiedEntry::PathBusy;
     };
-    if (IsHeldForMove(from)) return later();
+    if (IsHeldForMove(from, &secondLookAtNs)) return later();
     // An older recording of the same dictation gives way to the new one,
     // unless another workstation has it open; its length goes with it.
     const QString existing = FileOps::FindCaseVariant(folder, renamed);

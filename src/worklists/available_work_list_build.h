@@ -55,7 +55,7 @@ class AvailableWorkListBuild : public WorkListBuild {
 
   private:
     // The walk's Available rules.
-    TidiedEntry TidyName(const QString& folder, QString& name) override;
+    TidiedEntry TidyName(const QString& folder, QString& name, qint64& secondLookAtNs) override;
     bool DropsEmptyFiles() const override { return true; }
     bool Parse(const Clock& now, const QString& folder, QString& name) override;
     bool Keeps(const DemographicFields& fields) const override;
@@ -67,7 +67,7 @@ class AvailableWorkListBuild : public WorkListBuild {
     void ListShown() override;
     void PathBusyCleared() override;
 
-    TidiedEntry RenameEw2(const QString& folder, QString& name);
+    TidiedEntry RenameEw2(const QString& folder, QString& name, qint64& secondLookAtNs);
 
     AvailableListView& view_;
     std::function<void(const QString&, FolderListing&)> relocateCompletedFiles_;

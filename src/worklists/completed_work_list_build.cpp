@@ -71,7 +71,7 @@ CompletedBuildEnd CompletedWorkListBuild::RefreshCompletedWorkList() {
     return WalkAndEnd(folder, source);
 }
 
-TidiedEntry CompletedWorkListBuild::TidyName(const QString& folder, QString& name) {
+TidiedEntry CompletedWorkListBuild::TidyName(const QString& folder, QString& name, qint64&) {
     name = RepairExtension(folder, name);
     return TidiedEntry::Keep;
 }

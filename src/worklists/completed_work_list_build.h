@@ -47,7 +47,7 @@ class CompletedWorkListBuild : public WorkListBuild {
     static QString RepairExtension(const QString& folder, const QString& name);
 
   private:
-    TidiedEntry TidyName(const QString& folder, QString& name) override;
+    TidiedEntry TidyName(const QString& folder, QString& name, qint64& secondLookAtNs) override;
     bool DropsEmptyFiles() const override { return false; }
     bool Parse(const Clock& now, const QString& folder, QString& name) override;
     bool Keeps(const DemographicFields& fields) const override;

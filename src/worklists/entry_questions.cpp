@@ -103,6 +103,7 @@ struct EntryQuestions::Shared {
         a.inUse = look.inUse;
         a.lasting = look.lasting;
         a.seen = look.seen;
+        a.secondLookAtNs = look.secondLookAtNs;
         if (!a.inUse) a.storedLengthMs = AuxLengthFile::Read(rules.sourceFolder, name);
         a.asked = true;
         return a;
@@ -259,12 +260,13 @@ EntryAnswers EntryQuestions::AskHere(qsizetype index) {
     return a;
 }
 
-bool EntryQuestions::TestInUse(const QString& path, const QString& fileInUseTestMode) {
+InUseLook EntryQuestions::TestInUse(const QString& path, const QString& fileInUseTestMode) {
     Shared& s = *shared_;
-    bool inUse = true;
+    InUseLook look;
     std::unique_lock<std::mutex> lock(s.mutex);
-    s.Alone(lock, QStringList{path}, true, [&] { inUse = IsFileInUse(path, fileInUseTestMode); });
-    return inUse;
+    s.Alone(lock, QStringList{path}, true,
+            [&] { look = LookIfFileInUse(path, fileInUseTestMode); });
+    return look;
 }
 
 const QString& EntryQuestions::TestMode() const {

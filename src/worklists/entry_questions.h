@@ -26,6 +26,8 @@ struct EntryAnswers {
     // stays so (LookIfFileInUse).
     bool lasting = false;
     FileWitness seen;
+    // In use only until its second look (InUseLook's).
+    qint64 secondLookAtNs = 0;
 };
 
 // The per-file questions of a list build, asked on threads of their own
@@ -103,7 +105,7 @@ class EntryQuestions {
     void InterfaceRan(qsizetype next);
     // The walk's own in-use test of a file (a name it gave, or one the
     // filter admits only since), never at once with a question of it.
-    bool TestInUse(const QString& path, const QString& fileInUseTestMode);
+    InUseLook TestInUse(const QString& path, const QString& fileInUseTestMode);
     // The in-use mode the questions were asked with.
     const QString& TestMode() const;
     Counts Counted() const;

@@ -8,6 +8,7 @@
 
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "intake/aux_length_file.h"
 #include "intake/demographic_name.h"
@@ -66,6 +67,10 @@ struct WorkListBuildCore::Walker {
     // The per-file questions, asked ahead; none where the lengths are left
     // out (nothing to ask).
     std::unique_ptr<EntryQuestions> questions;
+    // The files owed their second look, and whether this walk is it.
+    SecondLooks secondLooks;
+    QStringList owed;
+    bool secondPass = false;
 };
 
 WorkListBuildCore::WorkListBuildCore(RunState& state, const WorkFilterCriteria& filter,
@@ -100,28 +105,61 @@ WorkListWalkEnd WorkListBuildCore::Walk(WorkListKind& kind, const QString& folde
     if (!listed) return WorkListWalkEnd::PathBusy;
     if (entries.isEmpty()) return WorkListWalkEnd::Empty;
 
-    walker.entries = &entries;
-    if (!state_.OmitFileLengths) walker.questions = AskAhead(kind, walker, entries);
-    walker.clock.Renew();
-    walker.lastInterfaceMs = clock_.MonotonicMs();
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (i == 0) {
-            // The previous rows stay in sight until the first entry is in hand.
-            kind.ClearRows();
-            kind.RowCount() = 0;
-            kind.TotalMs() = 0;
-            if (!state_.OmitFileLengths) QDir().mkpath(AuxLengthFile::FolderPath(sourceFolder));
-        }
-        if (TakeEntry(walker, i, std::as_const(entries)[i]) == Step::PathBusy)
-            return WorkListWalkEnd::PathBusy;
+    const auto ended = [](Pass pass) {
+        return pass == Pass::Halt ? WorkListWalkEnd::Halt : WorkListWalkEnd::PathBusy;
+    };
+    if (const Pass pass = WalkEntries(walker, entries); pass != Pass::Ended) return ended(pass);
+    if (walker.secondLooks.Any()) {
+        // One wait for all the files owed their second look, counted from
+        // their first looks, the interface running; then each is walked
+        // again. Only one that changed meanwhile waits for a later build.
+        ShowProgress(walker);
+        if (pause_) pause_(walker.secondLooks.SecondsLeft());
+        walker.secondLooks.Wait();
         if (kind.Halted()) return WorkListWalkEnd::Halt;
-        BetweenEntries(walker, i + 1);
+        walker.secondPass = true;
+        QStringList owed;
+        const ReleasedOffInterfaceThread releasedOwed(owed);
+        // In the listing's order, as a listing of the walk would give them.
+        FileOps::ChangeListedNames(owed, {}, std::exchange(walker.owed, QStringList()));
+        if (const Pass pass = WalkEntries(walker, owed); pass != Pass::Ended) return ended(pass);
     }
     // The files were asked ahead: a folder gone since the last of them is
     // met here, as the next file's question would have met it.
     if (walker.questions && !FileOps::IsFolder(folder)) return WorkListWalkEnd::PathBusy;
     ShowProgress(walker);
     return WorkListWalkEnd::Normal;
+}
+
+WorkListBuildCore::Pass WorkListBuildCore::WalkEntries(Walker& walker,
+                                                       const QStringList& entries) {
+    WorkListKind& kind = walker.kind;
+    walker.entries = &entries;
+    walker.renamedTo.clear();
+    // The questions of an earlier pass end first: they hold for its listing.
+    walker.questions.reset();
+    if (!state_.OmitFileLengths) walker.questions = AskAhead(kind, walker, entries);
+    walker.clock.Renew();
+    walker.lastInterfaceMs = clock_.MonotonicMs();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (i == 0 && !walker.secondPass) {
+            // The previous rows stay in sight until the first entry is in hand.
+            kind.ClearRows();
+            kind.RowCount() = 0;
+            kind.TotalMs() = 0;
+            if (!state_.OmitFileLengths)
+                QDir().mkpath(AuxLengthFile::FolderPath(walker.sourceFolder));
+        }
+        if (TakeEntry(walker, i, entries[i]) == Step::PathBusy) return Pass::PathBusy;
+        if (kind.Halted()) return Pass::Halt;
+        BetweenEntries(walker, i + 1);
+    }
+    return Pass::Ended;
+}
+
+void WorkListBuildCore::OweSecondLook(Walker& walker, qint64 secondLookAtNs,
+                                      const QString& name) {
+    if (!walker.secondPass && walker.secondLooks.Note(secondLookAtNs)) walker.owed << name;
 }
 
 std::unique_ptr<EntryQuestions> WorkListBuildCore::AskAhead(const WorkListKind& kind,
@@ -158,9 +196,13 @@ WorkListBuildCore::Step WorkListBuildCore::TakeEntry(Walker& walker, qsizetype i
     if (walker.questions) answers = walker.questions->Answers(index);
     s.DirEntry = name;
     const QString listedName = name;
-    const TidiedEntry tidied = kind.TidyName(folder, name);
-    if (tidied != TidiedEntry::Keep)
-        return tidied == TidiedEntry::PathBusy ? Step::PathBusy : Step::Next;
+    qint64 secondLookAtNs = 0;
+    const TidiedEntry tidied = kind.TidyName(folder, name, secondLookAtNs);
+    if (tidied == TidiedEntry::PathBusy) return Step::PathBusy;
+    if (tidied == TidiedEntry::PassOver) {
+        OweSecondLook(walker, secondLookAtNs, name);
+        return Step::Next;
+    }
     if (name != listedName) Renamed(walker, name);
     s.DirEntry = name;
     bool answered = false;
@@ -196,11 +238,18 @@ WorkListBuildCore::Step WorkListBuildCore::TakeEntry(Walker& walker, qsizetype i
         // A file renamed on the way, or one the filter admits only since it
         // was asked ahead, is asked in its turn, never at once with a
         // question of the same file.
-        const bool inUse = answered ? answers.inUse
-                           : walker.questions
-                               ? walker.questions->TestInUse(path, s.FileInUseTestMode)
-                               : IsFileInUse(path, s.FileInUseTestMode);
-        if (inUse) return Step::Next;
+        InUseLook look;
+        if (answered) {
+            look.inUse = answers.inUse;
+            look.secondLookAtNs = answers.secondLookAtNs;
+        } else {
+            look = walker.questions ? walker.questions->TestInUse(path, s.FileInUseTestMode)
+                                    : LookIfFileInUse(path, s.FileInUseTestMode);
+        }
+        if (look.inUse) {
+            OweSecondLook(walker, look.secondLookAtNs, name);
+            return Step::Next;
+        }
         lengthMs = answered && answers.storedLengthMs > 0 ? answers.storedLengthMs
                    : answered ? MeasuredLength(walker.sourceFolder, path, name)
                               : LengthOf(walker.sourceFolder, path, name);

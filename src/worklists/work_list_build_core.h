@@ -83,8 +83,10 @@ enum class TidiedEntry { Keep, PassOver, PathBusy };
 class WorkListKind {
   public:
     virtual ~WorkListKind() = default;
-    // Renames a listed entry into shape before anything else.
-    virtual TidiedEntry TidyName(const QString& folder, QString& name) = 0;
+    // Renames a listed entry into shape before anything else. A file passed
+    // over only until its second look sets `secondLookAtNs` (InUseLook's).
+    virtual TidiedEntry TidyName(const QString& folder, QString& name,
+                                 qint64& secondLookAtNs) = 0;
     // An empty file is a recording that failed, or one still being written.
     virtual bool DropsEmptyFiles() const = 0;
     // Parses the entry into the run state's DemographicFields; the name may
@@ -107,7 +109,10 @@ class WorkListKind {
 // clearing the list, then per entry the tidy name, the parse, the status
 // test, the work filter, the in-use test, the length from its length file
 // or the player, the length test and the row; the interface runs in slices
-// between entries and the halt flag is read there.
+// between entries and the halt flag is read there. The files found taken
+// only because they await their second look (a share whose change time
+// cannot be trusted) are walked again at the end, after one wait for them
+// all (SecondLooks).
 class WorkListBuildCore {
   public:
     // The interface runs at most this long apart while the build walks.
@@ -139,7 +144,12 @@ class WorkListBuildCore {
     // The questions of the entries, asked ahead of the walk.
     std::unique_ptr<EntryQuestions> AskAhead(const WorkListKind& kind, const Walker& walker,
                                              const QStringList& entries) const;
+    enum class Pass { Ended, Halt, PathBusy };
+    // Walks `entries` (the walk's listing, or the files owed a second look).
+    Pass WalkEntries(Walker& walker, const QStringList& entries);
     Step TakeEntry(Walker& walker, qsizetype index, QString name);
+    // The entry awaits its second look: kept for it, unless this is it.
+    static void OweSecondLook(Walker& walker, qint64 secondLookAtNs, const QString& name);
     // A name a rename of this walk gave, which the listing may hold from
     // before: the walk does not meet it again.
     static void Renamed(Walker& walker, const QString& name);

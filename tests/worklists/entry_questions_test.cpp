@@ -178,7 +178,7 @@ TEST_F(EntryQuestionsTest, TheWalksOwnTestNeverMeetsAQuestionOfTheSameFile) {
         walkWaited = true;
         cv.notify_all();
     });
-    const bool inUse = questions.TestInUse(path, QStringLiteral("Standard"));
+    const bool inUse = questions.TestInUse(path, QStringLiteral("Standard")).inUse;
     EXPECT_FALSE(met);
     EXPECT_FALSE(inUse);
     EXPECT_FALSE(questions.Answers(EntryQuestions::kAskedAlone + 1).inUse);

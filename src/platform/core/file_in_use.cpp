@@ -1,6 +1,8 @@
 #include "platform/core/file_in_use.h"
 
+#include "platform/core/clock.h"
 #include "platform/core/file_system_clock.h"
+#include "platform/core/pause.h"
 #include "platform/core/open_writers.h"
 
 #include <QElapsedTimer>
@@ -10,6 +12,7 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -60,13 +63,13 @@ int OpenForReading(const QString& path) {
     }
 }
 
-bool HeldForMove(const QString& path, bool stillWritingCounts) {
+bool HeldForMove(const QString& path, bool stillWritingCounts, AgeLook* age = nullptr) {
     const int fd = OpenForReading(path);
     if (fd < 0) return true;
     bool held = false;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        (stillWritingCounts && ChangedLately(fd, path, st))) {
+        (stillWritingCounts && ChangedLately(fd, path, st, age))) {
         held = true;
     } else if (!MayLease(st) || !IsOpenedByNobodyElse(fd)) {
         // A granted write lease says no other descriptor, so no lock and no
@@ -111,13 +114,17 @@ InUseLook LookIfFileInUse(const QString& path, const QString& fileInUseTestMode)
     int fd = ::open(native.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return look;
     bool taken = false;
-    bool lasting = false;
+    AgeLook age;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         taken = true;
     } else {
         look.seen = WitnessOf(st);
-        taken = (st.st_mode & 0222) == 0 || ChangedLately(fd, path, st, &lasting);
+        taken = (st.st_mode & 0222) == 0;
+        if (!taken && ChangedLately(fd, path, st, &age)) {
+            taken = true;
+            look.secondLookAtNs = age.secondLookAtNs;
+        }
     }
     // A write lease is granted only while no other descriptor has the file
     // open, so nobody can hold a lock on it either: the lock test is then
@@ -145,7 +152,7 @@ InUseLook LookIfFileInUse(const QString& path, const QString& fileInUseTestMode)
         if (reader >= 0) ::close(reader);
     }
     look.inUse = taken;
-    look.lasting = !taken && lasting;
+    look.lasting = !taken && age.lasting;
     return look;
 }
 
@@ -173,6 +180,37 @@ bool IsHeldForMove(const QString& path) {
     // rule: a read-only dictation can be renamed, only a held one cannot.
     // The "Bypass" setting is about opening files and does not apply.
     return HeldForMove(path, true);
+}
+
+bool IsHeldForMove(const QString& path, qint64* secondLookAtNs) {
+    AgeLook age;
+    const bool held = HeldForMove(path, true, &age);
+    if (secondLookAtNs) *secondLookAtNs = held ? age.secondLookAtNs : 0;
+    return held;
+}
+
+bool SecondLooks::Note(qint64 secondLookAtNs) {
+    if (secondLookAtNs <= 0) return false;
+    dueNs_ = std::max(dueNs_, secondLookAtNs);
+    ++count_;
+    return true;
+}
+
+double SecondLooks::SecondsLeft() const {
+    if (count_ == 0) return 0;
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const qint64 leftNs = dueNs_ - (qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec);
+    // Whole milliseconds, one more: the pauses count milliseconds, and a look
+    // a moment early would not settle the file.
+    return leftNs > 0 ? double(leftNs / 1'000'000 + 2) / 1000.0 : 0.0;
+}
+
+void SecondLooks::Wait() const {
+    // The looks were timed by the monotonic clock itself, not a clock a test
+    // may move.
+    const double seconds = SecondsLeft();
+    if (seconds > 0) PauseSeconds(SystemClock(), seconds);
 }
 
 QString LockHolderOf(const QString& path) {

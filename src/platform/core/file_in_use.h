@@ -39,6 +39,10 @@ struct InUseLook {
     bool inUse = true;
     bool lasting = false;
     FileWitness seen; // size -1: no plain file seen (not opened, or the test is off)
+    // In use only because the file awaits its second look (AgeLook): a look
+    // from this moment on (CLOCK_MONOTONIC, ns) settles it if it stays
+    // unchanged; 0 otherwise.
+    qint64 secondLookAtNs = 0;
 };
 InUseLook LookIfFileInUse(const QString& path, const QString& fileInUseTestMode);
 
@@ -53,6 +57,8 @@ bool StillFreeAsSeen(const QString& path, const FileWitness& seen);
 // workstation has it open for writing, or it is still being written. A rename here would succeed
 // where the shared folders refuse it.
 bool IsHeldForMove(const QString& path);
+// The same; `secondLookAtNs` as InUseLook's: held only until a second look.
+bool IsHeldForMove(const QString& path, qint64* secondLookAtNs);
 // Only the holder part of IsHeldForMove: another open file (a workstation,
 // the player) holds a lock on it. For the program's own output that it
 // knows to be whole, however new it is. A file that cannot be opened counts
@@ -63,6 +69,30 @@ bool IsLockedForMove(const QString& path);
 // program's name and process number ("name (process N)"); an empty text when
 // no other process can be named (none, or a lock not tied to a process).
 QString LockHolderOf(const QString& path);
+
+// The files of one pass (a list build, a step of the intake sweep) found
+// taken only because they await their second look, where a share's change
+// time cannot be trusted: the pass waits once, until the last of them may be
+// looked at again, counted from their first looks, and then gives each its
+// second look. A file that changed between its two looks is left for a later
+// pass, as one being written.
+class SecondLooks {
+  public:
+    // Notes a file found taken (0: not for this reason); true when it awaits
+    // its second look, which the pass then owes it.
+    bool Note(qint64 secondLookAtNs);
+    bool Any() const { return count_ > 0; }
+    int Count() const { return count_; }
+    // The seconds until every noted file may be looked at again; 0 when none
+    // is noted or the moment has passed.
+    double SecondsLeft() const;
+    // Waits that long, the interface running meanwhile.
+    void Wait() const;
+
+  private:
+    qint64 dueNs_ = 0;
+    int count_ = 0;
+};
 
 // Keeps a read lock on a file while this program has it open, so that other
 // workstations see it as taken. Releases it when destroyed or released.

@@ -135,13 +135,14 @@ bool SameTime(const timespec& a, const timespec& b) {
 }
 
 // True when the path is still the file seen before, with the same size,
-// modification and change time (a writer that sets its own stamps shows in
-// the change time).
-bool Unchanged(const QString& path, const struct stat& before) {
+// modification time and, where it follows writes (`changeTime`), change time
+// (a writer that sets its own stamps shows there). Where it does not (a share
+// that reports the moment of asking), the caller compares the bytes.
+bool Unchanged(const QString& path, const struct stat& before, bool changeTime = true) {
     struct stat now;
     return ::lstat(Native(path).constData(), &now) == 0 && SameInode(now, before) &&
            now.st_size == before.st_size && SameTime(now.st_mtim, before.st_mtim) &&
-           SameTime(now.st_ctim, before.st_ctim);
+           (!changeTime || SameTime(now.st_ctim, before.st_ctim));
 }
 
 // A rename of the program's own sets the file's change time: the age rule
@@ -158,13 +159,23 @@ struct TempCopy {
     QString path;
     struct stat source; // the source as the copy began
     struct stat made;   // the copy as it was left
+    // Whether the source's change time follows writes where it lives.
+    bool changeTime = true;
 };
+
+// Whether the source is still as the copy began: its stamps, and where its
+// change time does not follow writes, the bytes of the copy.
+bool SourceStayed(const QString& from, const TempCopy& copy) {
+    return Unchanged(from, copy.source, copy.changeTime) &&
+           (copy.changeTime || FileOps::SameContent(from, copy.path));
+}
 
 // A copy carries its source's age while the source is as the copy began:
 // nothing of it is new but its times. Noted on the temp before its rename
 // into place, which keeps the note (RenameOwnFile).
 void NoteCopy(const QString& from, const TempCopy& copy) {
-    if (Unchanged(from, copy.source)) NoteOwnChange(copy.path, copy.made, copy.source);
+    if (Unchanged(from, copy.source, copy.changeTime))
+        NoteOwnChange(copy.path, copy.made, copy.source);
 }
 
 // Copies the source into a new dot-temp file beside the target; false on
@@ -207,6 +218,7 @@ bool CopyToTemp(const QString& from, const QString& to, TempCopy& copy,
     if (ok && ::fsync(out) != 0) ok = false;
     if (ok && ::fstat(out, &copy.made) != 0) ok = false;
     ::close(in);
+    if (ok) copy.changeTime = ChangeTimeFollowsWrites(from);
     if (::close(out) != 0) ok = false;
     if (!ok) {
         Unlink(tmpl);
@@ -243,7 +255,7 @@ MoveResult Move(const QString& from, const QString& to, bool replace) {
     // than the in-use test waits) keeps its source; the copy goes again.
     TempCopy copy;
     if (!CopyToTemp(from, to, copy)) return MoveResult::Failed;
-    if (!Unchanged(from, copy.source)) {
+    if (!SourceStayed(from, copy)) {
         Unlink(copy.path);
         return MoveResult::Failed;
     }
@@ -253,7 +265,7 @@ MoveResult Move(const QString& from, const QString& to, bool replace) {
         Unlink(copy.path);
         return err == EEXIST ? MoveResult::TargetExists : MoveResult::Failed;
     }
-    if (!Unchanged(from, copy.source) || Unlink(from) != 0) {
+    if (!Unchanged(from, copy.source, copy.changeTime) || Unlink(from) != 0) {
         // The source stays. Without replacing, take the copy back so that one
         // file remains; a replaced target is gone already, so the copy stays
         // and the source is kept as well.
@@ -458,8 +470,11 @@ MoveOutcome FileOps::MoveKeepingBoth(const QString& from, const QString& to,
         }
         // The same bytes under the same name: the arriving copy can go, which
         // is the replacement without touching the file at the target.
+        // The bytes were compared: the change times count only where they
+        // follow writes.
         if (S_ISREG(target.st_mode) && target.st_size == source.st_size && SameContent(from, to) &&
-            Unchanged(from, source) && Unchanged(to, target)) {
+            Unchanged(from, source, ChangeTimeFollowsWrites(from)) &&
+            Unchanged(to, target, ChangeTimeFollowsWrites(to))) {
             if (Unlink(from) != 0) return {MoveResult::Failed, QString()};
             return {MoveResult::Ok, to};
         }

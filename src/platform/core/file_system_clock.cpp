@@ -33,6 +33,8 @@ constexpr qint64 kPlausibleNs = kShareClockPlausibleMs * 1'000'000LL;
 // The coarsest stamps a share gives (whole seconds): a change time may stand
 // this much before the moment it was made.
 constexpr qint64 kStampPrecisionNs = 1'000'000'000LL;
+// The coarsest grain a file system keeps its times in (a FAT disk's).
+constexpr qint64 kCoarsestGrainNs = 2 * kStampPrecisionNs;
 // A server that stamps by a coarse tick (a Windows server's is 15.6 ms) may
 // give our change of the probe the stamp of its making: asked once more
 // after this.
@@ -144,15 +146,21 @@ bool Plausible(qint64 stampNs) {
 }
 
 // Gives the probe a modification time of its own, which sets its change
-// time; false when the file system refuses.
-bool ChangeProbe(int fd, struct stat& after, qint64& atNs) {
+// time: both times given, as every file system applies them (one of
+// libfuse's high-level kind, bindfs among them, ignores a modification time
+// given alone, and says it did it), and read back: false when the file system
+// refuses the change or did not make it.
+bool ChangeProbe(int fd, const struct stat& made, struct stat& after, qint64& atNs) {
     const qint64 modifiedNs = NowNs(CLOCK_REALTIME) + kProbeModifiedAheadNs;
     const timespec times[2] = {
-        {0, UTIME_OMIT}, {time_t(modifiedNs / 1'000'000'000), long(modifiedNs % 1'000'000'000)}};
+        made.st_atim, {time_t(modifiedNs / 1'000'000'000), long(modifiedNs % 1'000'000'000)}};
     if (::futimens(fd, times) != 0) return false;
     // Read at once: the stamp was set before the call returned.
     atNs = NowNs(CLOCK_MONOTONIC);
-    return ::fstat(fd, &after) == 0;
+    if (::fstat(fd, &after) != 0) return false;
+    // Made, to the grain the file system keeps (a share's whole seconds, a
+    // FAT disk's two).
+    return std::abs(Ns(after.st_mtim) - modifiedNs) < kCoarsestGrainNs;
 }
 
 // Whether the probe's change time follows writes: it moved when we changed
@@ -163,10 +171,10 @@ bool ChangeProbe(int fd, struct stat& after, qint64& atNs) {
 void ProveChangeTime(int fd, const struct stat& made, FolderClock& clock) {
     struct stat changed;
     qint64 atNs = 0;
-    if (!ChangeProbe(fd, changed, atNs)) return;
+    if (!ChangeProbe(fd, made, changed, atNs)) return;
     if (Ns(changed.st_ctim) == Ns(made.st_ctim)) {
         ::usleep(kCoarseTickMs * 1000);
-        if (!ChangeProbe(fd, changed, atNs)) return;
+        if (!ChangeProbe(fd, made, changed, atNs)) return;
     }
     const qint64 stampNs = Ns(changed.st_ctim);
     struct stat again;
@@ -240,16 +248,21 @@ AgeStamps AgeTimes(Clocks& clocks, const struct stat& st) {
 // Two looks of ours at least 2 seconds apart that saw the same size and
 // times: nothing was written in between, whatever the server's clock says.
 // A change time that is the moment of the question is left out.
+// `firstNs`: when the first of the looks that saw the file as it is now was
+// taken.
 bool SeenUnchangedLongEnough(Clocks& clocks, const struct stat& st, const AgeStamps& times,
-                             bool changeTimeIsNow, qint64 nowNs) {
+                             bool changeTimeIsNow, qint64 nowNs, qint64& firstNs) {
     const InodeKey key{st.st_dev, st.st_ino};
     const Look look{qint64(st.st_size), times.mtimeNs, changeTimeIsNow ? 0 : times.ctimeNs, nowNs};
     const auto it = clocks.looks.find(key);
     if (it != clocks.looks.end() && it->second.size == look.size &&
-        it->second.mtimeNs == look.mtimeNs && it->second.ctimeNs == look.ctimeNs)
-        return nowNs - it->second.firstNs >= kStillWritingNs;
+        it->second.mtimeNs == look.mtimeNs && it->second.ctimeNs == look.ctimeNs) {
+        firstNs = it->second.firstNs;
+        return nowNs - firstNs >= kStillWritingNs;
+    }
     if (clocks.looks.size() >= kLooksKept) clocks.looks.clear();
     clocks.looks[key] = look;
+    firstNs = nowNs;
     return false;
 }
 
@@ -283,11 +296,7 @@ void Remember(Clocks& clocks, const InodeKey& key, qint64 ctimeNs, qint64 monoNs
     clocks.seen[key] = Seen{ctimeNs, monoNs};
 }
 
-} // namespace
-
-bool IsThisComputersFileSystem(int fd) {
-    struct statfs fs;
-    if (::fstatfs(fd, &fs) != 0) return false;
+bool IsThisComputersKind(const struct statfs& fs) {
     switch (static_cast<unsigned long>(fs.f_type)) {
     case 0xEF53:     // ext2, ext3, ext4
     case 0x58465342: // xfs
@@ -304,23 +313,58 @@ bool IsThisComputersFileSystem(int fd) {
     }
 }
 
-bool ChangedLately(int fd, const QString& path, const struct stat& st) {
-    return ChangedLately(fd, path, st, nullptr);
+} // namespace
+
+bool IsThisComputersFileSystem(int fd) {
+    struct statfs fs;
+    return ::fstatfs(fd, &fs) == 0 && IsThisComputersKind(fs);
 }
 
-bool ChangedLately(int fd, const QString& path, const struct stat& st, bool* lasting) {
-    if (lasting) *lasting = false;
-    Clocks& clocks = Store();
-    std::lock_guard lock(clocks.mutex);
-    const qint64 monoNs = NowNs(CLOCK_MONOTONIC);
+namespace {
+
+// The clock of the folder of `path`, asked again once its reading is older
+// than a share's clock lives; `ours` tells whether the file system is this
+// computer's own.
+template <typename Ours>
+FolderClock& ClockOf(Clocks& clocks, const QString& path, qint64 monoNs, Ours ours) {
     const QString folder = FolderOf(path);
     FolderClock& clock = clocks.folders[folder];
     if (clock.askedAtNs == 0 || monoNs - clock.askedAtNs >= kClockLifeNs) {
         clock = FolderClock{};
         clock.askedAtNs = monoNs;
-        clock.ours = IsThisComputersFileSystem(fd);
+        clock.ours = ours();
         if (!clock.ours) ReadShareClock(folder, clock, clocks);
     }
+    return clock;
+}
+
+} // namespace
+
+bool ChangeTimeFollowsWrites(const QString& path) {
+    Clocks& clocks = Store();
+    std::lock_guard lock(clocks.mutex);
+    const FolderClock& clock = ClockOf(clocks, path, NowNs(CLOCK_MONOTONIC), [&] {
+        const int folder = ::open(QFile::encodeName(FolderOf(path)).constData(),
+                                  O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0) return false;
+        const bool ours = IsThisComputersFileSystem(folder);
+        ::close(folder);
+        return ours;
+    });
+    return clock.ours || clock.read;
+}
+
+bool ChangedLately(int fd, const QString& path, const struct stat& st) {
+    return ChangedLately(fd, path, st, nullptr);
+}
+
+bool ChangedLately(int fd, const QString& path, const struct stat& st, AgeLook* answer) {
+    if (answer) *answer = AgeLook{};
+    Clocks& clocks = Store();
+    std::lock_guard lock(clocks.mutex);
+    const qint64 monoNs = NowNs(CLOCK_MONOTONIC);
+    const QString folder = FolderOf(path);
+    FolderClock& clock = ClockOf(clocks, path, monoNs, [fd] { return IsThisComputersFileSystem(fd); });
     const AgeStamps times = AgeTimes(clocks, st);
     qint64 fileSystemNowNs = 0;
     bool recent = false;
@@ -349,20 +393,24 @@ bool ChangedLately(int fd, const QString& path, const struct stat& st, bool* las
         }
     }
     if (!clock.ours && !clock.read) {
+        qint64 firstNs = 0;
         const bool settled = SeenUnchangedLongEnough(clocks, st, times, clock.changeTimeIsNow,
-                                                     NowNs(CLOCK_MONOTONIC));
-        if (lasting) *lasting = settled;
+                                                     NowNs(CLOCK_MONOTONIC), firstNs);
+        if (answer) {
+            answer->lasting = settled;
+            if (!settled) answer->secondLookAtNs = firstNs + kStillWritingNs;
+        }
         return !settled;
     }
     // Settled for as long as the stamps stay: all of them behind the clock
     // by the rule's time already (one far ahead comes nearer as time goes).
     // The file's own times count too: a note of the program's own change
     // may be forgotten.
-    if (lasting && !recent) {
+    if (answer && !recent) {
         const auto old = [&](qint64 stampNs) {
             return fileSystemNowNs - stampNs >= kStillWritingNs;
         };
-        *lasting =
+        answer->lasting =
             old(times.ctimeNs) && old(times.mtimeNs) && old(Ns(st.st_ctim)) && old(Ns(st.st_mtim));
     }
     return recent;

@@ -32,11 +32,27 @@ bool IsThisComputersFileSystem(int fd);
 // least 2 seconds apart saw the same size and times (the change time left
 // out where it is the moment of the question).
 bool ChangedLately(int fd, const QString& path, const struct stat& st);
-// The same; `lasting` tells whether a "no" holds for as long as the file's
-// size and times stay as `st` gives them: every stamp already older than the
-// rule's time (a stamp ahead comes nearer as time goes), or settled by two
-// looks.
-bool ChangedLately(int fd, const QString& path, const struct stat& st, bool* lasting);
+
+// What the age rule saw besides its answer.
+struct AgeLook {
+    // A "no" holds for as long as the file's size and times stay as given:
+    // every stamp already older than the rule's time (a stamp ahead comes
+    // nearer as time goes), or settled by two looks.
+    bool lasting = false;
+    // A "yes" only because the file awaits its second look (its change time
+    // cannot be trusted there, and no look of ours older than the rule's time
+    // saw it as it is): a look from this moment on (CLOCK_MONOTONIC, in ns)
+    // settles it if it stays unchanged. 0: no second look can settle it.
+    qint64 secondLookAtNs = 0;
+};
+bool ChangedLately(int fd, const QString& path, const struct stat& st, AgeLook* look);
+
+// Whether the change time of the file at `path` follows writes where it
+// lives: this computer's own disk, or a share whose change time the clock's
+// dot-temp proved (asked as the age rule asks its folder). Where it does not,
+// only the size, the modification time and the bytes themselves show that a
+// file stayed as it was.
+bool ChangeTimeFollowsWrites(const QString& path);
 
 // The times of that rule: how long a change keeps a file young, how far
 // ahead a stamp still counts as one, how long a share's clock read from a
