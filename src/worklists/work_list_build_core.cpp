@@ -131,8 +131,7 @@ WorkListWalkEnd WorkListBuildCore::Walk(WorkListKind& kind, const QString& folde
     return WorkListWalkEnd::Normal;
 }
 
-WorkListBuildCore::Pass WorkListBuildCore::WalkEntries(Walker& walker,
-                                                       const QStringList& entries) {
+WorkListBuildCore::Pass WorkListBuildCore::WalkEntries(Walker& walker, const QStringList& entries) {
     WorkListKind& kind = walker.kind;
     walker.entries = &entries;
     walker.renamedTo.clear();
@@ -157,8 +156,7 @@ WorkListBuildCore::Pass WorkListBuildCore::WalkEntries(Walker& walker,
     return Pass::Ended;
 }
 
-void WorkListBuildCore::OweSecondLook(Walker& walker, qint64 secondLookAtNs,
-                                      const QString& name) {
+void WorkListBuildCore::OweSecondLook(Walker& walker, qint64 secondLookAtNs, const QString& name) {
     if (!walker.secondPass && walker.secondLooks.Note(secondLookAtNs)) walker.owed << name;
 }
 

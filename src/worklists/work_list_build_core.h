@@ -85,8 +85,7 @@ class WorkListKind {
     virtual ~WorkListKind() = default;
     // Renames a listed entry into shape before anything else. A file passed
     // over only until its second look sets `secondLookAtNs` (InUseLook's).
-    virtual TidiedEntry TidyName(const QString& folder, QString& name,
-                                 qint64& secondLookAtNs) = 0;
+    virtual TidiedEntry TidyName(const QString& folder, QString& name, qint64& secondLookAtNs) = 0;
     // An empty file is a recording that failed, or one still being written.
     virtual bool DropsEmptyFiles() const = 0;
     // Parses the entry into the run state's DemographicFields; the name may

@@ -2,8 +2,8 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/file_system_clock.h"
-#include "platform/core/pause.h"
 #include "platform/core/open_writers.h"
+#include "platform/core/pause.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -344,8 +344,8 @@ bool ChangeTimeFollowsWrites(const QString& path) {
     Clocks& clocks = Store();
     std::lock_guard lock(clocks.mutex);
     const FolderClock& clock = ClockOf(clocks, path, NowNs(CLOCK_MONOTONIC), [&] {
-        const int folder = ::open(QFile::encodeName(FolderOf(path)).constData(),
-                                  O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int folder =
+            ::open(QFile::encodeName(FolderOf(path)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0) return false;
         const bool ours = IsThisComputersFileSystem(folder);
         ::close(folder);
@@ -364,7 +364,8 @@ bool ChangedLately(int fd, const QString& path, const struct stat& st, AgeLook* 
     std::lock_guard lock(clocks.mutex);
     const qint64 monoNs = NowNs(CLOCK_MONOTONIC);
     const QString folder = FolderOf(path);
-    FolderClock& clock = ClockOf(clocks, path, monoNs, [fd] { return IsThisComputersFileSystem(fd); });
+    FolderClock& clock =
+        ClockOf(clocks, path, monoNs, [fd] { return IsThisComputersFileSystem(fd); });
     const AgeStamps times = AgeTimes(clocks, st);
     qint64 fileSystemNowNs = 0;
     bool recent = false;
