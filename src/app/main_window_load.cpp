@@ -133,8 +133,8 @@ void MainWindowLoad::frmMain_Load() {
     // One that does not answer is met by the sort and the relocations as a
     // folder that cannot be listed, without being touched.
     FolderAnswer::Silent({s.SourceFolder1, s.SourceFolder2, s.SourceFolder3, s.SourceFolder4});
-    std::optional<FolderListing> sorted =
-        QueueRouting(s, context_.dialogs, w, *n.availableRefresh).SortInQueueFiles();
+    std::optional<FolderListing> sorted = QueueRouting(s, context_.dialogs, w, *n.availableRefresh)
+                                              .SortInQueueFiles(QueueRouting::SecondLook::Left);
     SourceHousekeeping relocation(s, w, context_.clock, ParsedStatusReader(s, context_.clock));
     // Nothing runs between the sort and the first relocation: the sort's
     // listing serves it when Source 1 is the folder it sorted. Every later

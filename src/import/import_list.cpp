@@ -66,31 +66,42 @@ void ImportView::RefreshImportList(const QString& subfolder) {
     RecorderConversion conversion(s, ConversionSettings::From(settings_), dialogs_, feedback_,
                                   *this);
     int handled = 0;
-    for (;;) {
-        if (!IsFileInUse(folder + name, s.FileInUseTestMode)) {
-            if (FileOps::HasExtension(name, QStringLiteral("dss"))) {
-                const QString wavName = name.chopped(4) + QStringLiteral(".wav");
-                const bool wavBefore = FileOps::ExistsAnyCase(folder + wavName);
-                // The WAV is listed, not met again; a recording that could
-                // not be converted is listed under the WAV's name all the same.
-                conversion.ConvertDssToWav(name, subfolder);
-                if (ending_) return;
-                if (!wavBefore && FileOps::IsFile(folder + name)) converted_.insert(folder + name);
-                walk.Met(name);
-            }
-            surroundings_.ReleaseMediaFile();
-            double lengthMs = 0;
-            if (!s.OmitFileLengths) {
-                // A file that cannot be read keeps the length 0.
-                if (const std::optional<double> seconds = MeasureMediaDuration(folder + name))
-                    lengthMs = *seconds * 1000;
-            }
-            QString lengthText;
-            FormatMsAsHms(lengthMs, lengthText);
-            panel_.ImportTotalMs += lengthMs;
-            panel_.listViewImport.append({QString(), name, lengthText});
-            ++panel_.ImportRowCount;
+    SecondLooks secondLooks;
+    QStringList owed;
+    // False when the program is ending.
+    const auto take = [&](const QString& file, bool second) {
+        const InUseLook look = LookIfFileInUse(folder + file, s.FileInUseTestMode);
+        if (look.inUse) {
+            if (!second && secondLooks.Note(look.secondLookAtNs)) owed << file;
+            return true;
         }
+        QString listed = file;
+        if (FileOps::HasExtension(file, QStringLiteral("dss"))) {
+            const QString wavName = file.chopped(4) + QStringLiteral(".wav");
+            const bool wavBefore = FileOps::ExistsAnyCase(folder + wavName);
+            // The WAV is listed, not met again; a recording that could not
+            // be converted is listed under the WAV's name all the same.
+            conversion.ConvertDssToWav(listed, subfolder);
+            if (ending_) return false;
+            if (!wavBefore && FileOps::IsFile(folder + listed)) converted_.insert(folder + listed);
+            walk.Met(listed);
+        }
+        surroundings_.ReleaseMediaFile();
+        double lengthMs = 0;
+        if (!s.OmitFileLengths) {
+            // A file that cannot be read keeps the length 0.
+            if (const std::optional<double> seconds = MeasureMediaDuration(folder + listed))
+                lengthMs = *seconds * 1000;
+        }
+        QString lengthText;
+        FormatMsAsHms(lengthMs, lengthText);
+        panel_.ImportTotalMs += lengthMs;
+        panel_.listViewImport.append({QString(), listed, lengthText});
+        ++panel_.ImportRowCount;
+        return true;
+    };
+    for (;;) {
+        if (!take(name, false)) return;
         ++handled;
         total = qMax(total, handled);
         feedback_.SetLabel(IntakeLabel::AutoRefresh2,
@@ -98,6 +109,13 @@ void ImportView::RefreshImportList(const QString& subfolder) {
         surroundings_.Pause(0.1);
         if (!walk.Next(name)) return ShowPathBusy(subfolder);
         if (name.isEmpty()) break;
+    }
+    // The files owed their second look, after one wait for them all; one
+    // gone meanwhile is passed over.
+    if (secondLooks.Any()) {
+        secondLooks.Wait();
+        for (const QString& again : std::as_const(owed))
+            if (FileOps::IsFile(folder + again) && !take(again, true)) return;
     }
     panel_.ShowListCaption();
     surroundings_.CloseMediaControl();

@@ -89,39 +89,57 @@ void RecorderConversion::ConvertDs2QueueFiles() {
     feedback_.SetLabel(IntakeLabel::AutoRefresh1,
                        QStringLiteral("Converting Conveyan-DS2 files to WAV..."));
     int converted = 0;
-    for (;;) {
+    SecondLooks secondLooks;
+    QStringList owed;
+    enum class Step { Next, Red, End };
+    const auto convert = [&](const QString& name, bool second) {
         state_.DirEntry = name;
         const QString source = folder + name;
         const QString wavName = WavNameFor(name, QStringLiteral("dS2"));
         const QString target = state_.ActiveSourceFolder + wavName;
         // A held recording waits; so does one whose WAV name is already taken
         // by a dictation, which a conversion must never replace.
-        if (!IsQueueFileTaken(source, state_.FileInUseTestMode) &&
-            !FileOps::ExistsAnyCase(target)) {
-            ++converted;
-            total = qMax(total, converted);
-            feedback_.SetLabel(
-                IntakeLabel::AutoRefresh2,
-                QStringLiteral("%1 of %2 files converted").arg(converted).arg(total));
-            Pause();
-            const std::optional<qint16> result = CallConverter(source, target);
-            if (!result) {
-                // No converter for the rate: every file would fare the same,
-                // and none may be deleted unconverted.
-                return feedback_.SetLight(IntakeLight::Ds2, LightColor::Red);
-            }
-            if (*result == kTonforgeOk) {
-                TakeConvertedRecording(source, target, state_.FileInUseTestMode);
-            } else if (*result != kTonforgeTargetExists) {
-                if (!HandleFailedConversion(QStringLiteral("dS2Queue"), folder, name, QString(),
-                                            state_, dialogs_, failure_))
-                    return; // the program is ending
-            }
+        qint64 secondLookAtNs = 0;
+        if (IsQueueFileTaken(source, state_.FileInUseTestMode, &secondLookAtNs)) {
+            if (!second && secondLooks.Note(secondLookAtNs)) owed << name;
+            return Step::Next;
         }
+        if (FileOps::ExistsAnyCase(target)) return Step::Next;
+        ++converted;
+        total = qMax(total, converted);
+        feedback_.SetLabel(IntakeLabel::AutoRefresh2,
+                           QStringLiteral("%1 of %2 files converted").arg(converted).arg(total));
+        Pause();
+        const std::optional<qint16> result = CallConverter(source, target);
+        // No converter for the rate: every file would fare the same, and
+        // none may be deleted unconverted.
+        if (!result) return Step::Red;
+        if (*result == kTonforgeOk) {
+            TakeConvertedRecording(source, target, state_.FileInUseTestMode);
+        } else if (*result != kTonforgeTargetExists) {
+            if (!HandleFailedConversion(QStringLiteral("dS2Queue"), folder, name, QString(), state_,
+                                        dialogs_, failure_))
+                return Step::End; // the program is ending
+        }
+        return Step::Next;
+    };
+    for (;;) {
+        const Step step = convert(name, false);
+        if (step == Step::Red) return feedback_.SetLight(IntakeLight::Ds2, LightColor::Red);
+        if (step == Step::End) return;
         if (!walk.Next(name)) return busy();
-        if (name.isEmpty() || state_.HaltAvailableRefresh)
-            return feedback_.SetLight(IntakeLight::Ds2, LightColor::Green);
+        if (name.isEmpty() || state_.HaltAvailableRefresh) break;
     }
+    if (secondLooks.Any() && !state_.HaltAvailableRefresh) {
+        secondLooks.Wait();
+        for (const QString& again : std::as_const(owed)) {
+            if (state_.HaltAvailableRefresh) break;
+            const Step step = convert(again, true);
+            if (step == Step::Red) return feedback_.SetLight(IntakeLight::Ds2, LightColor::Red);
+            if (step == Step::End) return;
+        }
+    }
+    feedback_.SetLight(IntakeLight::Ds2, LightColor::Green);
 }
 
 void RecorderConversion::ImportEu2Files() {
@@ -137,23 +155,37 @@ void RecorderConversion::ImportEu2Files() {
     FolderWalk walk(folder, QStringLiteral("*.eU2"));
     QString name;
     if (!walk.Next(name)) return offline();
-    while (!name.isEmpty()) {
+    SecondLooks secondLooks;
+    QStringList owed;
+    const auto addHeader = [&](const QString& name, bool second) {
         state_.DirEntry = name;
         const QString source = folder + name;
         const QString target = state_.ActiveSourceFolder + name.chopped(3) + QStringLiteral("wav");
-        if (!IsQueueFileTaken(source, state_.FileInUseTestMode) &&
-            !FileOps::ExistsAnyCase(target)) {
-            state_.HeaderResult = addHdr_(source, target);
-            if (state_.HeaderResult == kSonaheadOk || state_.HeaderResult == kSonaheadEmptyBody) {
-                TakeConvertedRecording(source, target, state_.FileInUseTestMode);
-            } else {
-                dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Add Header To eU2 File"),
-                              QStringLiteral("Add Header error:  ") +
-                                  QString::number(state_.HeaderResult));
-            }
+        qint64 secondLookAtNs = 0;
+        if (IsQueueFileTaken(source, state_.FileInUseTestMode, &secondLookAtNs)) {
+            if (!second && secondLooks.Note(secondLookAtNs)) owed << name;
+            return;
         }
+        if (FileOps::ExistsAnyCase(target)) return;
+        state_.HeaderResult = addHdr_(source, target);
+        if (state_.HeaderResult == kSonaheadOk || state_.HeaderResult == kSonaheadEmptyBody) {
+            TakeConvertedRecording(source, target, state_.FileInUseTestMode);
+        } else {
+            dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Add Header To eU2 File"),
+                          QStringLiteral("Add Header error:  ") +
+                              QString::number(state_.HeaderResult));
+        }
+    };
+    while (!name.isEmpty()) {
+        addHeader(name, false);
         if (!walk.Next(name)) return offline();
         if (state_.HaltAvailableRefresh) return;
+    }
+    if (!secondLooks.Any()) return;
+    secondLooks.Wait();
+    for (const QString& again : std::as_const(owed)) {
+        if (state_.HaltAvailableRefresh) return;
+        addHeader(again, true);
     }
 }
 
@@ -171,24 +203,38 @@ void RecorderConversion::ImportEw2Files() {
     FolderWalk walk(folder, QStringLiteral("*.eW2"));
     QString name;
     if (!walk.Next(name)) return offline();
-    while (!name.isEmpty()) {
+    SecondLooks secondLooks;
+    QStringList owed;
+    // False when the source refused the move (the light is then red).
+    const auto import = [&](const QString& name, bool second) {
         state_.DirEntry = name;
         const QString source = folder + name;
-        if (!IsQueueFileTaken(source, state_.FileInUseTestMode)) {
-            const QString target =
-                state_.ActiveSourceFolder + WavNameFor(name, QStringLiteral("eW2"));
-            const MoveResult moved = FileOps::MoveNoReplace(source, target);
-            if (moved == MoveResult::TargetExists || moved == MoveResult::Failed) {
-                dialogs_.Tell(
-                    state_.ProductTitle + QStringLiteral(" - Path Busy"),
-                    QStringLiteral("The path ") + state_.ActiveSourceFolder +
-                        QStringLiteral(
-                            " is busy.\n\n\rPlease wait a few seconds and then click Refresh."));
-                return feedback_.SetLight(IntakeLight::Ew2, LightColor::Red);
-            }
+        qint64 secondLookAtNs = 0;
+        if (IsQueueFileTaken(source, state_.FileInUseTestMode, &secondLookAtNs)) {
+            if (!second && secondLooks.Note(secondLookAtNs)) owed << name;
+            return true;
         }
+        const QString target = state_.ActiveSourceFolder + WavNameFor(name, QStringLiteral("eW2"));
+        const MoveResult moved = FileOps::MoveNoReplace(source, target);
+        if (moved != MoveResult::TargetExists && moved != MoveResult::Failed) return true;
+        dialogs_.Tell(
+            state_.ProductTitle + QStringLiteral(" - Path Busy"),
+            QStringLiteral("The path ") + state_.ActiveSourceFolder +
+                QStringLiteral(" is busy.\n\n\rPlease wait a few seconds and then click Refresh."));
+        feedback_.SetLight(IntakeLight::Ew2, LightColor::Red);
+        return false;
+    };
+    while (!name.isEmpty()) {
+        if (!import(name, false)) return;
         if (!walk.Next(name)) return offline();
         if (state_.HaltAvailableRefresh) break;
+    }
+    if (secondLooks.Any() && !state_.HaltAvailableRefresh) {
+        secondLooks.Wait();
+        for (const QString& again : std::as_const(owed)) {
+            if (state_.HaltAvailableRefresh) break;
+            if (!import(again, true)) return;
+        }
     }
     feedback_.SetLight(IntakeLight::Ew2, LightColor::Green);
 }

@@ -96,7 +96,15 @@ QString ConversionErrorFolder(const QString& queue) {
 }
 
 bool IsQueueFileTaken(const QString& path, const QString& fileInUseTestMode) {
-    return IsFileInUse(path, fileInUseTestMode) || IsHeldForMove(path);
+    return IsQueueFileTaken(path, fileInUseTestMode, nullptr);
+}
+
+bool IsQueueFileTaken(const QString& path, const QString& fileInUseTestMode,
+                      qint64* secondLookAtNs) {
+    const InUseLook look = LookIfFileInUse(path, fileInUseTestMode);
+    if (!look.inUse) return IsHeldForMove(path, secondLookAtNs);
+    if (secondLookAtNs) *secondLookAtNs = look.secondLookAtNs;
+    return true;
 }
 
 bool RemoveQueueFile(const QString& path, const QString& fileInUseTestMode) {

@@ -38,6 +38,9 @@ QString ConversionErrorFolder(const QString& queue);
 // stops refusing files that cannot be opened exclusively; a file another
 // program holds or is still writing is never converted, moved or deleted.
 bool IsQueueFileTaken(const QString& path, const QString& fileInUseTestMode);
+// The same; `secondLookAtNs`: taken only until its second look (InUseLook's).
+bool IsQueueFileTaken(const QString& path, const QString& fileInUseTestMode,
+                      qint64* secondLookAtNs);
 // Deletes a recording from its queue: clears its read-only attribute, then
 // refuses when it is taken (IsQueueFileTaken), then deletes. False when the
 // recording is still there.

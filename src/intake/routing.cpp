@@ -153,10 +153,13 @@ bool QueueRouting::FileGone(const QString& path) const {
 // that another workstation holds (or that is still being written) is left
 // alone, and so is the arriving one: when the move fails the source stays
 // where it is.
-bool QueueRouting::Taken(const QString& path) const {
+bool QueueRouting::Taken(const QString& path, qint64* secondLookAtNs) const {
     // "Bypass" switches off the in-use test, never the hold test: a file
     // another workstation holds or is still writing is not moved.
-    return IsFileInUse(path, run_.FileInUseTestMode) || IsHeldForMove(path);
+    const InUseLook look = LookIfFileInUse(path, run_.FileInUseTestMode);
+    if (!look.inUse) return IsHeldForMove(path, secondLookAtNs);
+    if (secondLookAtNs) *secondLookAtNs = look.secondLookAtNs;
+    return true;
 }
 
 bool QueueRouting::MoveKeepingBothChecked(bool clearAttributes) {
@@ -237,7 +240,7 @@ bool QueueRouting::DocumentsFolder(QString& folder) {
 
 // --- SortInQueueFiles -------------------------------------------------------------
 
-std::optional<FolderListing> QueueRouting::SortInQueueFiles() {
+std::optional<FolderListing> QueueRouting::SortInQueueFiles(SecondLook secondLook) {
     // A folder of 100,000 files takes longer to read and sort than the
     // interface may wait: the listing, and the names of the files that may
     // move (a playable file stays where it is), are read on a thread of
@@ -267,10 +270,19 @@ std::optional<FolderListing> QueueRouting::SortInQueueFiles() {
     QSet<QString> movedAway;
     QStringList placedHere;
     bool asked = false;
-    for (const QString& name : std::as_const(movable)) {
+    SecondLooks secondLooks;
+    QStringList owed;
+    const QString folder = run_.ActiveSourceFolder;
+    const auto sort = [&](const QString& name, bool second) {
         // Only a file that may move is tested, as the test opens and locks it.
-        const QString path = run_.ActiveSourceFolder + name;
-        if (FileGone(path) || Taken(path)) continue;
+        const QString path = folder + name;
+        qint64 secondLookAtNs = 0;
+        if (FileGone(path)) return;
+        if (Taken(path, &secondLookAtNs)) {
+            if (!second && secondLook == SecondLook::Given && secondLooks.Note(secondLookAtNs))
+                owed << name;
+            return;
+        }
         switch (SortOneFile(name)) {
         case Sorted::Stayed:
             break;
@@ -286,6 +298,17 @@ std::optional<FolderListing> QueueRouting::SortInQueueFiles() {
             asked = true;
             break;
         }
+    };
+    for (const QString& name : std::as_const(movable))
+        sort(name, false);
+    if (secondLooks.Any() && !run_.HaltAvailableRefresh) {
+        // One wait for them all; the folder the sort began in, unless the
+        // user halted meanwhile.
+        secondLooks.Wait();
+        if (!run_.HaltAvailableRefresh && run_.ActiveSourceFolder == folder)
+            for (const QString& name : std::as_const(owed))
+                sort(name, true);
+        asked = true;
     }
     if (asked) return std::nullopt;
     after.names = std::exchange(names, QStringList());
@@ -350,31 +373,52 @@ void QueueRouting::RouteFtpQueueFiles() {
     if (run_.FerrovantEdition) return;
     QStringList names;
     if (!ListFtpQueue(names)) return;
+    SecondLooks secondLooks;
+    QList<int> owed;
     for (int i = 0; i < names.size(); ++i) {
-        const QString& name = names.at(i);
-        // The file still being downloaded, and everything after it, waits
-        // for the next pass. It is written under the server's spelling; a
-        // name differing only in case is another, finished file.
-        if (IsFtpConnectionOpen(view_.ConnectCaption()) && name == run_.DownloadingFileName) return;
-        if (i == 0) ShowFtpLabels(true);
-        const QString path = run_.FtpQueueFolder + name;
-        if (FileGone(path)) {
-            // nothing to route
-        } else if (Taken(path)) {
-            if (i > 0)
-                dialogs_.Ask(
-                    QStringLiteral("Velmora - Downloaded File Is Locked"),
-                    QStringLiteral("Can not show ") + name +
-                        QStringLiteral(" in the Available list yet.  Please Refresh List in "
-                                       "a few minutes, or exit and restart Velmora."),
-                    DialogButtons::Ok, DialogIcon::Warning);
-        } else if (RouteOneFtpFile(name) == Outcome::Stop) {
-            return;
+        const Outcome outcome = RouteFtpQueueEntry(names, i, false, secondLooks, owed);
+        if (outcome == Outcome::Stop) return;
+        if (outcome == Outcome::Wait || run_.HaltAvailableRefresh) break;
+    }
+    if (secondLooks.Any() && !run_.HaltAvailableRefresh) {
+        secondLooks.Wait();
+        for (const int i : std::as_const(owed)) {
+            if (run_.HaltAvailableRefresh) break;
+            const Outcome outcome = RouteFtpQueueEntry(names, i, true, secondLooks, owed);
+            if (outcome == Outcome::Stop) return;
+            if (outcome == Outcome::Wait) break;
         }
-        if (run_.HaltAvailableRefresh) break;
     }
     ShowFtpLabels(false);
     feedback_.SetLight(IntakeLight::Ftp, LightColor::Green);
+}
+
+QueueRouting::Outcome QueueRouting::RouteFtpQueueEntry(const QStringList& names, int i, bool second,
+                                                       SecondLooks& secondLooks, QList<int>& owed) {
+    const QString& name = names.at(i);
+    // The file still being downloaded, and everything after it, waits for
+    // the next pass. It is written under the server's spelling; a name
+    // differing only in case is another, finished file.
+    if (IsFtpConnectionOpen(view_.ConnectCaption()) && name == run_.DownloadingFileName)
+        return second ? Outcome::Wait : Outcome::Stop;
+    if (i == 0) ShowFtpLabels(true);
+    const QString path = run_.FtpQueueFolder + name;
+    qint64 secondLookAtNs = 0;
+    if (FileGone(path)) return Outcome::Done; // nothing to route
+    if (Taken(path, &secondLookAtNs)) {
+        // Told only once its second look, if it awaits one, found it taken.
+        if (!second && secondLooks.Note(secondLookAtNs)) {
+            owed << i;
+        } else if (i > 0) {
+            dialogs_.Ask(QStringLiteral("Velmora - Downloaded File Is Locked"),
+                         QStringLiteral("Can not show ") + name +
+                             QStringLiteral(" in the Available list yet.  Please Refresh List in "
+                                            "a few minutes, or exit and restart Velmora."),
+                         DialogButtons::Ok, DialogIcon::Warning);
+        }
+        return Outcome::Done;
+    }
+    return RouteOneFtpFile(name);
 }
 
 QueueRouting::Outcome QueueRouting::RouteOneFtpFile(const QString& name) {
@@ -441,25 +485,49 @@ void QueueRouting::MoveFtpQueueDocuments() {
     if (run_.FerrovantEdition) return;
     QStringList names;
     if (!ListFtpQueue(names)) return;
-    for (int i = 0; i < names.size(); ++i) {
-        const QString& name = names.at(i);
+    SecondLooks secondLooks;
+    QStringList owed;
+    bool stopped = false;
+    for (int i = 0; i < names.size() && !stopped; ++i) {
         if (i == 0) ShowFtpLabels(true);
-        const QString path = run_.FtpQueueFolder + name;
-        if (!FileGone(path) && !Taken(path)) {
-            // Anything but a document ends the pass: it is the intake
-            // sweep's to route.
-            if (!IsDocumentRow(FindRoutingRow(name))) return;
-            run_.OldFilePath = path;
-            QString folder;
-            if (DocumentsFolder(folder)) {
-                run_.NewFilePath = folder + name;
-                MoveKeepingBothChecked(true);
-            }
-        }
+        stopped = MoveFtpQueueDocument(names.at(i), false, secondLooks, owed) == Outcome::Stop;
         if (run_.HaltAvailableRefresh) break;
     }
+    // The files owed their second look were met before the pass ended.
+    if (secondLooks.Any() && !run_.HaltAvailableRefresh) {
+        secondLooks.Wait();
+        for (const QString& name : std::as_const(owed)) {
+            if (run_.HaltAvailableRefresh || stopped) break;
+            stopped = MoveFtpQueueDocument(name, true, secondLooks, owed) == Outcome::Stop;
+        }
+    }
+    // A file that is no document leaves the rest, labels and light, to the
+    // intake sweep.
+    if (stopped) return;
     ShowFtpLabels(false);
     feedback_.SetLight(IntakeLight::Ftp, LightColor::Green);
+}
+
+QueueRouting::Outcome QueueRouting::MoveFtpQueueDocument(const QString& name, bool second,
+                                                         SecondLooks& secondLooks,
+                                                         QStringList& owed) {
+    const QString path = run_.FtpQueueFolder + name;
+    qint64 secondLookAtNs = 0;
+    if (FileGone(path)) return Outcome::Done;
+    if (Taken(path, &secondLookAtNs)) {
+        if (!second && secondLooks.Note(secondLookAtNs)) owed << name;
+        return Outcome::Done;
+    }
+    // Anything but a document ends the pass: it is the intake sweep's to
+    // route.
+    if (!IsDocumentRow(FindRoutingRow(name))) return Outcome::Stop;
+    run_.OldFilePath = path;
+    QString folder;
+    if (DocumentsFolder(folder)) {
+        run_.NewFilePath = folder + name;
+        MoveKeepingBothChecked(true);
+    }
+    return Outcome::Done;
 }
 
 } // namespace velmora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,7 @@ namespace velmora {
 
 class Dialogs;
 class IntakeFeedback;
+class SecondLooks;
 struct RunState;
 
 // The rows of the routing table, in the order they are tested.
@@ -72,19 +74,32 @@ class QueueRouting {
                  const RoutingViewState& view)
         : run_(run), dialogs_(dialogs), feedback_(feedback), view_(view) {}
 
+    // Whether a pass gives the files that await their second look (a share
+    // whose change time cannot be trusted) that look after one wait, or
+    // leaves them to the next pass (the start's sort: the first refresh's
+    // sweep follows at once).
+    enum class SecondLook { Given, Left };
+
     // The names of the active source folder as the sort left it, when it
-    // could list the folder and showed no message (a message lets events run,
-    // and anything may change the folder meanwhile).
-    std::optional<FolderListing> SortInQueueFiles();
+    // could list the folder, showed no message and did not wait (events run
+    // then, and anything may change the folder meanwhile).
+    std::optional<FolderListing> SortInQueueFiles(SecondLook secondLook = SecondLook::Given);
     void RouteFtpQueueFiles();
     void MoveFtpQueueDocuments();
 
   private:
-    enum class Outcome { Done, Stop };
+    // Stop: the pass ends here; Wait: the rest waits for the next pass.
+    enum class Outcome { Done, Stop, Wait };
     // What the sort did with one file of the source folder.
     enum class Sorted { Stayed, Moved, Quarantined };
 
-    bool Taken(const QString& path) const;
+    // `secondLookAtNs`: taken only until its second look (InUseLook's).
+    bool Taken(const QString& path, qint64* secondLookAtNs = nullptr) const;
+    // Routes entry `i` of the FTP queue's listing; `second`: its second look.
+    Outcome RouteFtpQueueEntry(const QStringList& names, int i, bool second,
+                               SecondLooks& secondLooks, QList<int>& owed);
+    Outcome MoveFtpQueueDocument(const QString& name, bool second, SecondLooks& secondLooks,
+                                 QStringList& owed);
     bool ListFolder(const QString& folder, QStringList& names);
     bool ListFtpQueue(QStringList& names);
     Outcome RouteOneFtpFile(const QString& name);
