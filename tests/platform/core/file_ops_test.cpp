@@ -12,8 +12,13 @@
 #include <functional>
 #include <optional>
 
+#include "platform/core/file_system_clock.h"
 #include "support/temp_drive.h"
 #include "support/unwritable_folder.h"
+#include "testfs/test_fs_mount.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using velmora::FileOps;
 using velmora::MoveOutcome;
@@ -679,4 +684,67 @@ TEST_F(FileOpsTest, StaleTempsGoFreshOrHeldOnesAndOtherFilesStay) {
                            "e.wav.vtmp-Ab12Cd"}));
     EXPECT_EQ(ReadAll(dir + "/a.wav"), "sound");
     EXPECT_EQ(FileOps::RemoveStaleTemps(drive.Path("missing"), QDateTime::currentDateTime()), 0);
+}
+
+// A share whose "change time" is the moment of asking (as some servers
+// report it) cannot show that a source stayed as it was during a copy: its
+// size, modification time and the copied bytes do. A finished file moves
+// whole; one rewritten in place during the copy (same size, its stamp set
+// back) stays where it was, and no temp is left.
+TEST_F(FileOpsTest, AMoveFromAShareWhoseChangeTimeIsTheMomentOfAskingIsProvenByItsBytes) {
+    using Mode = velmora::test::TestFsMount::ChangeTimes;
+    velmora::test::TestFsMount fs(drive.Path("fs"));
+    if (!fs.mounted()) GTEST_SKIP() << fs.reason().toStdString();
+    ASSERT_TRUE(fs.setChangeTimes(Mode::Now));
+    const QString local = drive.Path("local");
+    ASSERT_TRUE(QDir().mkpath(local));
+    const struct {
+        const char* what;
+        bool rewritten;
+    } rows[] = {{"finished", false}, {"rewritten during the copy", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        velmora::ForgetFileSystemClocks();
+        const QByteArray bytes = velmora::test::Pattern(300000);
+        WriteOldFile(fs.backing() + "/rec.wav", bytes);
+        QByteArray rewrite = bytes;
+        rewrite[10] = char(~rewrite[10]); // in the part copied already
+        bool rewrote = false;
+        if (row.rewritten)
+            velmora::test::SetWriteFault([&](const QString& path, qint64, qint64 size) {
+                if (!rewrote && path.startsWith(local + "/.")) {
+                    rewrote = true;
+                    struct stat before;
+                    // Through the share, as a writer of this machine would.
+                    const QByteArray served = QFile::encodeName(fs.mountPoint() + "/rec.wav");
+                    ::stat(served.constData(), &before);
+                    QFile f(fs.mountPoint() + "/rec.wav");
+                    f.open(QIODevice::ReadWrite);
+                    f.write(rewrite);
+                    f.close();
+                    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+                    ::utimensat(AT_FDCWD, served.constData(), times, 0);
+                }
+                return size;
+            });
+        const MoveResult r =
+            FileOps::MoveNoReplace(fs.mountPoint() + "/rec.wav", local + "/rec.wav");
+        velmora::test::SetWriteFault(nullptr);
+        if (row.rewritten) {
+            EXPECT_TRUE(rewrote);
+            EXPECT_EQ(r, MoveResult::Failed);
+            EXPECT_EQ(ReadAll(fs.backing() + "/rec.wav"), rewrite);
+            EXPECT_FALSE(QFile::exists(local + "/rec.wav"));
+        } else {
+            EXPECT_EQ(r, MoveResult::Ok);
+            EXPECT_EQ(ReadAll(local + "/rec.wav"), bytes);
+            EXPECT_FALSE(QFile::exists(fs.backing() + "/rec.wav"));
+        }
+        EXPECT_TRUE(QDir(local)
+                        .entryList(QDir::Files | QDir::Hidden)
+                        .filter(QRegularExpression("^\\."))
+                        .isEmpty());
+        QFile::remove(local + "/rec.wav");
+        QFile::remove(fs.backing() + "/rec.wav");
+    }
 }

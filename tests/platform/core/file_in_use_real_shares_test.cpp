@@ -1,0 +1,133 @@
+// The age rule on the shares offices mount, each run for real on this
+// machine: sshfs (SFTP carries no change time: the modification time stands
+// in), bindfs (a libfuse passthrough, which ignores a modification time given
+// without the access time) and SMB through smbnetfs. Where the share's change
+// time follows writes it is proven and trusted; elsewhere a finished file is
+// settled by its second look, one wait of the rule's time after its first,
+// and a writer on the server or through the mount is never let go.
+#include "platform/core/file_in_use.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/core/file_ops.h"
+#include "platform/core/file_system_clock.h"
+#include "support/fault_injection.h"
+#include "support/real_share.h"
+#include "support/temp_drive.h"
+
+using velmora::IsFileInUse;
+using velmora::IsHeldForMove;
+using velmora::kStillWritingMs;
+using velmora::LookIfFileInUse;
+using velmora::SecondLooks;
+using velmora::test::Pattern;
+using velmora::test::RealShare;
+using velmora::test::TempDrive;
+
+namespace {
+
+const QString kStandard = QStringLiteral("Standard");
+
+// Appends a burst without O_APPEND, which SMB through smbnetfs refuses.
+bool Burst(const QString& path, qint64 size) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const QByteArray data = Pattern(size);
+    const bool whole = ::lseek(fd, 0, SEEK_END) >= 0 &&
+                       ::write(fd, data.constData(), size_t(data.size())) == data.size();
+    return ::close(fd) == 0 && whole;
+}
+
+class RealShares : public ::testing::TestWithParam<RealShare::Kind> {
+  protected:
+    void SetUp() override {
+        velmora::ForgetFileSystemClocks();
+        share = std::make_unique<RealShare>(GetParam(), drive.Path(QStringLiteral("share")));
+        ASSERT_TRUE(share->mounted()) << share->reason().toStdString();
+    }
+    TempDrive drive;
+    std::unique_ptr<RealShare> share;
+};
+
+std::string ShareName(const ::testing::TestParamInfo<RealShare::Kind>& info) {
+    return RealShare::Name(info.param);
+}
+
+// Only bindfs keeps a change time of its own that follows writes: its clock
+// is proven once the probe is given both its times. sshfs and SMB through
+// smbnetfs report the modification time as the change time.
+TEST_P(RealShares, TheChangeTimeIsTrustedOnlyWhereItFollowsWrites) {
+    const QString f = share->path() + QStringLiteral("/rec.wav");
+    ASSERT_TRUE(Burst(f, 4000));
+    EXPECT_EQ(velmora::ChangeTimeFollowsWrites(f), GetParam() == RealShare::Kind::Bindfs);
+    // No dot-temp of the probe is left on the share.
+    EXPECT_EQ(QDir(share->backing()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("rec.wav")});
+}
+
+// A file finished before the pass began: on a share whose change time is
+// proven it is free at its first look, once its change is the rule's time
+// old; elsewhere its first look owes it a second, which settles it after
+// one wait counted from the first.
+TEST_P(RealShares, AFinishedFileIsSettledByItsSecondLook) {
+    const QString served = share->backing() + QStringLiteral("/rec.wav");
+    ASSERT_TRUE(Burst(served, 4000));
+    velmora::test::AwaitSettledNow(served);
+    const QString f = share->path() + QStringLiteral("/rec.wav");
+    const velmora::InUseLook first = LookIfFileInUse(f, kStandard);
+    SecondLooks owed;
+    if (GetParam() == RealShare::Kind::Bindfs) {
+        EXPECT_FALSE(first.inUse);
+        EXPECT_FALSE(owed.Note(first.secondLookAtNs));
+        return;
+    }
+    ASSERT_TRUE(first.inUse);
+    ASSERT_TRUE(owed.Note(first.secondLookAtNs));
+    EXPECT_GT(owed.SecondsLeft(), 0.0);
+    EXPECT_LE(owed.SecondsLeft(), kStillWritingMs / 1000.0 + 0.01);
+    owed.Wait();
+    EXPECT_EQ(owed.SecondsLeft(), 0.0);
+    EXPECT_FALSE(IsFileInUse(f, kStandard));
+    EXPECT_FALSE(IsHeldForMove(f));
+}
+
+// Another machine's writer on the server, and one of this machine writing
+// through the mount, both closing between bursts: every look holds the file,
+// a second look after the wait too; once they stopped, the file is free.
+TEST_P(RealShares, AWriterIsNeverLetGo) {
+    const QString served = share->backing() + QStringLiteral("/server.wav");
+    const QString through = share->path() + QStringLiteral("/through.wav");
+    const QStringList looked = {share->path() + QStringLiteral("/server.wav"), through};
+    QElapsedTimer writing;
+    writing.start();
+    for (int look = 0; writing.elapsed() < 3 * kStillWritingMs; ++look) {
+        QThread::msleep(300);
+        ASSERT_TRUE(Burst(served, 4000));
+        ASSERT_TRUE(Burst(through, 4000));
+        for (const QString& f : looked) {
+            const velmora::InUseLook seen = LookIfFileInUse(f, kStandard);
+            EXPECT_TRUE(seen.inUse) << f.toStdString() << " look " << look;
+            EXPECT_TRUE(IsHeldForMove(f)) << f.toStdString() << " look " << look;
+        }
+    }
+    // Taken at last, however the share stamps it.
+    for (const QString& f : looked) {
+        QElapsedTimer since;
+        since.start();
+        while (IsFileInUse(f, kStandard) && since.elapsed() < 30000)
+            QThread::msleep(100);
+        EXPECT_FALSE(IsFileInUse(f, kStandard)) << f.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RealShares, ::testing::ValuesIn(RealShare::kAll), ShareName);
+
+} // namespace

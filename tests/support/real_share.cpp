@@ -1,0 +1,341 @@
+#include "real_share.h"
+
+#include <QAtomicInt>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/vfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace velmora::test {
+namespace {
+
+constexpr long kFuseSuperMagic = 0x65735546;
+// A daemon starts within a second; the bound only keeps a broken one from
+// hanging a test.
+constexpr int kAnswerBoundMs = 30000;
+
+QAtomicInt g_namespaces;
+
+bool IsFuse(const QString& path) {
+    struct statfs fs {};
+    return ::statfs(QFile::encodeName(path).constData(), &fs) == 0 && fs.f_type == kFuseSuperMagic;
+}
+
+QString Tool(const char* name) {
+    return QStandardPaths::findExecutable(QString::fromLatin1(name),
+                                          {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"),
+                                           QStringLiteral("/sbin"), QStringLiteral("/bin")});
+}
+
+// Runs a short command to its end; true when it ended with 0.
+bool Run(const QStringList& argv) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(argv.first(), argv.mid(1));
+    return p.waitForFinished(kAnswerBoundMs) && p.exitStatus() == QProcess::NormalExit &&
+           p.exitCode() == 0;
+}
+
+QString UserName() {
+    const struct passwd* pw = ::getpwuid(::geteuid());
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QStringLiteral("root");
+}
+
+// A port of 127.0.0.1 free at the moment of asking.
+int FreePort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    int port = 0;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+        port = ntohs(a.sin_port);
+    ::close(s);
+    return port;
+}
+
+bool Accepts(int port) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(quint16(port));
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(s);
+    return ok;
+}
+
+bool Ended(pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) == pid;
+}
+
+bool Write(const QString& path, const QString& text, QFile::Permissions mode) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(text.toUtf8()) == text.toUtf8().size() && file.setPermissions(mode);
+}
+
+} // namespace
+
+const char* RealShare::Name(Kind kind) {
+    switch (kind) {
+    case Kind::Sshfs:
+        return "sshfs";
+    case Kind::Bindfs:
+        return "bindfs";
+    case Kind::Smb:
+        return "smbnetfs";
+    }
+    return "?";
+}
+
+RealShare::RealShare(Kind kind, const QString& workFolder)
+    : work_(workFolder), backing_(workFolder + QStringLiteral("/served")),
+      mountPoint_(workFolder + QStringLiteral("/mount")) {
+    QDir().mkpath(backing_);
+    QDir().mkpath(mountPoint_);
+    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+        reason_ = QStringLiteral("no /dev/fuse");
+        return;
+    }
+    switch (kind) {
+    case Kind::Sshfs:
+        MountSshfs();
+        break;
+    case Kind::Bindfs:
+        MountBindfs();
+        break;
+    case Kind::Smb:
+        MountSmb();
+        break;
+    }
+}
+
+RealShare::~RealShare() {
+    const QByteArray m = QFile::encodeName(mountPoint_);
+    if (IsFuse(mountPoint_)) ::umount2(m.constData(), MNT_DETACH);
+    // Each daemon leads a process group of its own, with whatever it forked.
+    for (const pid_t pid : daemons_) {
+        ::kill(-pid, SIGTERM);
+        QDeadlineTimer deadline(5000);
+        while (!Ended(pid) && !deadline.hasExpired())
+            QThread::msleep(5);
+        if (!deadline.hasExpired()) continue;
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    if (!namespace_.isEmpty())
+        Run({Tool("ip"), QStringLiteral("netns"), QStringLiteral("del"), namespace_});
+}
+
+pid_t RealShare::Start(const QStringList& argv, const QString& log, bool inNamespace,
+                       const QString& home) {
+    QList<QByteArray> args;
+    for (const QString& a : argv)
+        args << QFile::encodeName(a);
+    std::vector<char*> raw;
+    for (QByteArray& a : args)
+        raw.push_back(a.data());
+    raw.push_back(nullptr);
+    const QByteArray logPath = QFile::encodeName(log);
+    const QByteArray netns = QFile::encodeName(QStringLiteral("/var/run/netns/") + namespace_);
+    const QByteArray homePath = QFile::encodeName(home);
+    const pid_t pid = ::fork();
+    if (pid != 0) {
+        if (pid > 0) daemons_.push_back(pid);
+        return pid;
+    }
+    ::setsid();
+    const int out = ::open(logPath.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (out >= 0) {
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+    }
+    if (inNamespace) {
+        const int ns = ::open(netns.constData(), O_RDONLY | O_CLOEXEC);
+        if (ns < 0 || ::setns(ns, CLONE_NEWNET) != 0) ::_exit(126);
+    }
+    if (!homePath.isEmpty()) ::setenv("HOME", homePath.constData(), 1);
+    ::execv(raw[0], raw.data());
+    ::_exit(127);
+}
+
+bool RealShare::AwaitMount(pid_t daemon, const QString& what) {
+    QDeadlineTimer deadline(kAnswerBoundMs);
+    while (!deadline.hasExpired()) {
+        if (IsFuse(mountPoint_)) return true;
+        if (Ended(daemon)) {
+            reason_ =
+                what + QStringLiteral(" ended before mounting (see ") + work_ + QStringLiteral(")");
+            return false;
+        }
+        QThread::msleep(5);
+    }
+    reason_ = what + QStringLiteral(" did not mount");
+    return false;
+}
+
+void RealShare::MountBindfs() {
+    const QString bindfs = Tool("bindfs");
+    if (bindfs.isEmpty()) {
+        reason_ = QStringLiteral("no bindfs");
+        return;
+    }
+    const pid_t pid = Start({bindfs, QStringLiteral("-f"), backing_, mountPoint_},
+                            work_ + QStringLiteral("/bindfs.log"));
+    if (pid > 0 && AwaitMount(pid, QStringLiteral("bindfs"))) {
+        path_ = mountPoint_;
+        mounted_ = true;
+    }
+}
+
+void RealShare::MountSshfs() {
+    const QString sshd = Tool("sshd"), sshfs = Tool("sshfs"), keygen = Tool("ssh-keygen");
+    if (sshd.isEmpty() || sshfs.isEmpty() || keygen.isEmpty()) {
+        reason_ = QStringLiteral("no sshd, sshfs or ssh-keygen");
+        return;
+    }
+    const QString keys = work_ + QStringLiteral("/ssh");
+    QDir().mkpath(keys);
+    for (const char* key : {"host", "client"})
+        if (!Run({keygen, QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                  QStringLiteral("-N"), QString(), QStringLiteral("-f"),
+                  keys + QLatin1Char('/') + QLatin1String(key)})) {
+            reason_ = QStringLiteral("ssh-keygen failed");
+            return;
+        }
+    QFile::copy(keys + QStringLiteral("/client.pub"), keys + QStringLiteral("/authorized_keys"));
+    // The privilege separation folder sshd asks for.
+    QDir().mkpath(QStringLiteral("/run/sshd"));
+    const QString config = keys + QStringLiteral("/sshd_config");
+    int port = 0;
+    pid_t server = -1;
+    // Another test may take a port between the asking and sshd's binding.
+    for (int attempt = 0; attempt < 5 && port == 0; ++attempt) {
+        const int tried = FreePort();
+        const QString text =
+            QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2/host\n"
+                           "AuthorizedKeysFile %2/authorized_keys\nPasswordAuthentication no\n"
+                           "KbdInteractiveAuthentication no\nPermitRootLogin prohibit-password\n"
+                           "StrictModes no\nUsePAM no\nPidFile %2/sshd.pid\nLogLevel ERROR\n"
+                           "Subsystem sftp internal-sftp\n")
+                .arg(tried)
+                .arg(keys);
+        if (!Write(config, text, QFile::ReadOwner | QFile::WriteOwner)) break;
+        server =
+            Start({sshd, QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config},
+                  work_ + QStringLiteral("/sshd.log"));
+        QDeadlineTimer deadline(kAnswerBoundMs);
+        while (!deadline.hasExpired() && !Ended(server) && !Accepts(tried))
+            QThread::msleep(5);
+        if (Accepts(tried)) port = tried;
+    }
+    if (port == 0) {
+        reason_ = QStringLiteral("sshd did not start (see ") + work_ + QStringLiteral(")");
+        return;
+    }
+    const pid_t client = Start(
+        {sshfs, QStringLiteral("-f"), QStringLiteral("-o"),
+         QStringLiteral("IdentityFile=%1/client,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/"
+                        "null,BatchMode=yes,port=%2")
+             .arg(keys)
+             .arg(port),
+         UserName() + QStringLiteral("@127.0.0.1:") + backing_, mountPoint_},
+        work_ + QStringLiteral("/sshfs.log"));
+    if (client > 0 && AwaitMount(client, QStringLiteral("sshfs"))) {
+        path_ = mountPoint_;
+        mounted_ = true;
+    }
+}
+
+void RealShare::MountSmb() {
+    const QString ip = Tool("ip"), smbd = Tool("smbd"), smbnetfs = Tool("smbnetfs");
+    if (ip.isEmpty() || smbd.isEmpty() || smbnetfs.isEmpty()) {
+        reason_ = QStringLiteral("no ip, smbd or smbnetfs");
+        return;
+    }
+    const QString name =
+        QStringLiteral("velmora-%1-%2").arg(::getpid()).arg(g_namespaces.fetchAndAddRelaxed(1));
+    if (!Run({ip, QStringLiteral("netns"), QStringLiteral("add"), name})) {
+        reason_ = QStringLiteral("no network namespace can be made here");
+        return;
+    }
+    namespace_ = name;
+    if (!Run({ip, QStringLiteral("-n"), name, QStringLiteral("link"), QStringLiteral("set"),
+              QStringLiteral("lo"), QStringLiteral("up")})) {
+        reason_ = QStringLiteral("the namespace's loopback did not come up");
+        return;
+    }
+    const QString samba = work_ + QStringLiteral("/samba");
+    for (const char* sub : {"state", "lock", "cache", "private", "run"})
+        QDir().mkpath(samba + QLatin1Char('/') + QLatin1String(sub));
+    const QString user = UserName();
+    const QString conf = samba + QStringLiteral("/smb.conf");
+    const QString text =
+        QStringLiteral(
+            "[global]\n  workgroup = WORKGROUP\n  server role = standalone server\n"
+            "  map to guest = Bad User\n  guest account = %2\n  interfaces = 127.0.0.1\n"
+            "  bind interfaces only = yes\n  smb ports = 445\n  disable netbios = yes\n"
+            "  state directory = %1/state\n  lock directory = %1/lock\n"
+            "  cache directory = %1/cache\n  private dir = %1/private\n"
+            "  pid directory = %1/run\n  ncalrpc dir = %1/run/ncalrpc\n"
+            "  log file = %1/log.%m\n  load printers = no\n  printing = bsd\n"
+            "  printcap name = /dev/null\n  server min protocol = SMB2\n"
+            "[share]\n  path = %3\n  read only = no\n  guest ok = yes\n  force user = %2\n")
+            .arg(samba, user, backing_);
+    const QString home = samba + QStringLiteral("/home");
+    QDir().mkpath(home + QStringLiteral("/.smb"));
+    const QString clientConf = home + QStringLiteral("/.smb/smbnetfs.conf");
+    if (!Write(conf, text, QFile::ReadOwner | QFile::WriteOwner) ||
+        !Write(clientConf,
+               QStringLiteral("show_$_shares false\nsmb_query_browsers false\n"
+                              "auth \"guest\" \"\"\n"),
+               QFile::ReadOwner | QFile::WriteOwner) ||
+        !Write(home + QStringLiteral("/.smb/smb.conf"),
+               QStringLiteral("[global]\n  client min protocol = SMB2\n"
+                              "  name resolve order = host\n"),
+               QFile::ReadOwner | QFile::WriteOwner)) {
+        reason_ = QStringLiteral("cannot write samba's settings");
+        return;
+    }
+    Start({smbd, QStringLiteral("-F"), QStringLiteral("--no-process-group"), QStringLiteral("-s"),
+           conf},
+          samba + QStringLiteral("/smbd.log"), true);
+    const pid_t client = Start({smbnetfs, mountPoint_, QStringLiteral("-f"), QStringLiteral("-o"),
+                                QStringLiteral("config=") + clientConf},
+                               samba + QStringLiteral("/smbnetfs.log"), true, home);
+    if (client <= 0 || !AwaitMount(client, QStringLiteral("smbnetfs"))) return;
+    // The share shows once samba answers, and takes a file a moment later.
+    const QString share = mountPoint_ + QStringLiteral("/127.0.0.1/share");
+    const QByteArray probe = QFile::encodeName(share + QStringLiteral("/.velmora-share-ready"));
+    QDeadlineTimer deadline(kAnswerBoundMs);
+    while (!deadline.hasExpired()) {
+        const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0 && ::close(fd) == 0 && ::unlink(probe.constData()) == 0) {
+            path_ = share;
+            mounted_ = true;
+            return;
+        }
+        QThread::msleep(50);
+    }
+    reason_ = QStringLiteral("samba did not answer through smbnetfs");
+}
+
+} // namespace velmora::test

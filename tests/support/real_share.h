@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+#include <vector>
+
+namespace velmora::test {
+
+// A folder shared the way offices mount their shares, on this machine: sshfs
+// over an sshd on 127.0.0.1 (its keys in the work folder), bindfs, or SMB
+// through smbnetfs with a samba server, the two in a network namespace of
+// their own (smbnetfs reaches samba only on port 445). Files written straight
+// into backing() stand for another machine's writer on the server.
+class RealShare {
+  public:
+    enum class Kind { Sshfs, Bindfs, Smb };
+    static const char* Name(Kind kind);
+    static constexpr Kind kAll[] = {Kind::Sshfs, Kind::Bindfs, Kind::Smb};
+
+    RealShare(Kind kind, const QString& workFolder);
+    ~RealShare();
+    RealShare(const RealShare&) = delete;
+    RealShare& operator=(const RealShare&) = delete;
+
+    // False where the share cannot be mounted here (reason() says why).
+    bool mounted() const { return mounted_; }
+    QString reason() const { return reason_; }
+    // The shared folder as the workstation sees it, and as its server keeps
+    // it.
+    QString path() const { return path_; }
+    QString backing() const { return backing_; }
+
+  private:
+    pid_t Start(const QStringList& argv, const QString& log, bool inNamespace = false,
+                const QString& home = QString());
+    bool AwaitMount(pid_t daemon, const QString& what);
+    void MountSshfs();
+    void MountBindfs();
+    void MountSmb();
+
+    QString work_;
+    QString backing_;
+    QString mountPoint_;
+    QString path_;
+    QString namespace_;
+    std::vector<pid_t> daemons_;
+    bool mounted_ = false;
+    QString reason_;
+};
+
+} // namespace velmora::test
