@@ -1,0 +1,70 @@
+// The whole program started on a source folder on each share offices mount
+// (sshfs, bindfs, SMB through smbnetfs, run for real on this machine), its
+// dictations finished before the start: the first refresh lists every one,
+// with nothing pressed. Where the share's change time cannot be trusted each
+// file is settled by a second look within that first build.
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/file_system_clock.h"
+#include "shell/main_window.h"
+#include "support/menu_command.h"
+#include "support/real_share.h"
+#include "support/wav_fixture.h"
+#include "velmora_run_fixture.h"
+
+namespace velmora::test {
+namespace {
+
+constexpr int kDictations = 40;
+// Only keeps a broken start from hanging the test.
+constexpr int kRunLimitMs = 180000;
+
+QString Dictation(int number) {
+    return QStringLiteral("%1 0 Author 4711 3 7 2026 9 5 7 12 0 3 R 0 0_.wav")
+        .arg(number, 4, 10, QLatin1Char('0'));
+}
+
+class ShareStartTest : public VelmoraRunTest,
+                       public ::testing::WithParamInterface<RealShare::Kind> {};
+
+TEST_P(ShareStartTest, TheFirstRefreshListsEveryFinishedDictation) {
+    Install();
+    if (HasFatalFailure()) return;
+    ForgetFileSystemClocks();
+    RealShare share(GetParam(), drive.Path("share"));
+    ASSERT_TRUE(share.mounted()) << share.reason().toStdString();
+    // Recorded before the start, on the server.
+    for (int n = 1; n <= kDictations; ++n)
+        WriteSineWav(share.backing() + QLatin1Char('/') + Dictation(n), 8000, 500);
+    Field(QStringLiteral("!UPDATE GeneralSettings SET InQueuePath = '%1'").arg(share.path()));
+
+    // The first refresh's end, seen from the interface's own timer: the rows
+    // then listed, and the exit asked with the window's own Yes.
+    int listed = -1;
+    bool refreshing = false;
+    const int exitCode = Run(
+        kRunLimitMs, [&](VelmoraProgram&, frmMain&) { refreshing = true; },
+        [&](VelmoraProgram& velmora, frmMain& window) {
+            auto* poll = new QTimer(&window);
+            QObject::connect(poll, &QTimer::timeout, &window, [&, poll] {
+                if (!refreshing || velmora.Context().runState.ListRefreshInProgress) return;
+                poll->stop();
+                listed = window.listViewInQueue->topLevelItemCount();
+                ChooseMenuCommand(window.mnuExit);
+                window.cmdExitYes->click();
+            });
+            poll->start(20);
+        });
+    ASSERT_EQ(exitCode, 0) << "Velmora did not end through its exit";
+    EXPECT_EQ(listed, kDictations);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ShareStartTest, ::testing::ValuesIn(RealShare::kAll),
+                         [](const auto& info) { return std::string(RealShare::Name(info.param)); });
+
+} // namespace
+} // namespace velmora::test
