@@ -1,0 +1,139 @@
+// The sort of a source folder on a share whose change time cannot be trusted
+// (one reporting the moment of asking, the modification time or nothing; and
+// sshfs and SMB through smbnetfs, run for real): a finished recording is
+// taken whole within the sort's own pass, by a second look one wait after its
+// first; one another machine is still writing is never taken, and is taken
+// whole once it stopped.
+#include "routing_fixture.h"
+
+#include "platform/core/file_in_use.h"
+#include "platform/core/file_system_clock.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <thread>
+
+#include "support/real_share.h"
+#include "testfs/test_fs_mount.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+using Mode = TestFsMount::ChangeTimes;
+
+// A shared folder as the workstation sees it and as its server keeps it.
+struct Share {
+    QString path;
+    QString backing;
+    std::shared_ptr<void> keep;
+};
+
+struct ShareRow {
+    const char* name;
+    std::function<Share(const QString& work, QString& reason)> mount;
+};
+
+Share TestFs(Mode mode, const QString& work, QString& reason) {
+    auto fs = std::make_shared<TestFsMount>(work);
+    if (!fs->mounted() || !fs->setChangeTimes(mode)) {
+        reason = fs->reason();
+        return {};
+    }
+    return {fs->mountPoint(), fs->backing(), fs};
+}
+
+Share Real(RealShare::Kind kind, const QString& work, QString& reason) {
+    auto share = std::make_shared<RealShare>(kind, work);
+    if (!share->mounted()) {
+        reason = share->reason();
+        return {};
+    }
+    return {share->path(), share->backing(), share};
+}
+
+void PrintTo(const ShareRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const ShareRow kShares[] = {
+    {"time of asking", [](const QString& w, QString& r) { return TestFs(Mode::Now, w, r); }},
+    {"modification time",
+     [](const QString& w, QString& r) { return TestFs(Mode::ModificationTime, w, r); }},
+    {"none", [](const QString& w, QString& r) { return TestFs(Mode::Zero, w, r); }},
+    {"sshfs", [](const QString& w, QString& r) { return Real(RealShare::Kind::Sshfs, w, r); }},
+    {"smbnetfs", [](const QString& w, QString& r) { return Real(RealShare::Kind::Smb, w, r); }},
+};
+
+// A burst of another machine's writer, straight into the server's folder.
+void Burst(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    if (file.open(QIODevice::Append)) file.write(data);
+}
+
+class SortOnShares : public RoutingTest, public ::testing::WithParamInterface<ShareRow> {
+  protected:
+    void SetUp() override {
+        RoutingTest::SetUp();
+        ForgetFileSystemClocks();
+        QString reason;
+        share = GetParam().mount(drive.Path("share"), reason);
+        ASSERT_FALSE(share.path.isEmpty()) << reason.toStdString();
+        run.ActiveSourceFolder = share.path + QLatin1Char('/');
+    }
+    Share share;
+};
+
+TEST_P(SortOnShares, AFinishedRecordingIsTakenWholeInTheSortsOwnPass) {
+    const QByteArray bytes = Pattern(200000);
+    WriteOldFile(share.backing + "/rec.dss", bytes);
+    Routing().SortInQueueFiles();
+    EXPECT_EQ(ReadAll(run.DssQueueFolder + "rec.dss"), bytes);
+    EXPECT_FALSE(Exists(share.backing + "/rec.dss"));
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+TEST_P(SortOnShares, ARecordingBeingWrittenIsTakenOnlyOnceFinishedAndWhole) {
+    const QString served = share.backing + "/rec.dss";
+    const QString queued = run.DssQueueFolder + "rec.dss";
+    std::atomic<bool> writing{true};
+    Burst(served, Pattern(4000));
+    std::thread writer([&] {
+        QElapsedTimer since;
+        since.start();
+        while (since.elapsed() < 3 * kStillWritingMs) {
+            QThread::msleep(300);
+            Burst(served, Pattern(4000));
+        }
+        writing = false;
+    });
+    int sorts = 0;
+    while (writing) {
+        Routing().SortInQueueFiles();
+        ++sorts;
+        if (writing) EXPECT_FALSE(Exists(queued)) << "sort " << sorts;
+    }
+    writer.join();
+    const QByteArray whole = ReadAll(served);
+    // Every later refresh sorts: one of them takes it.
+    QElapsedTimer after;
+    after.start();
+    while (!Exists(queued) && after.elapsed() < 30000)
+        Routing().SortInQueueFiles();
+    ASSERT_TRUE(Exists(queued));
+    EXPECT_EQ(ReadAll(queued), whole);
+    EXPECT_FALSE(Exists(served));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shares, SortOnShares, ::testing::ValuesIn(kShares), [](const auto& info) {
+    QString name = QString::fromLatin1(info.param.name);
+    return name.replace(QLatin1Char(' '), QLatin1Char('_')).toStdString();
+});
+
+} // namespace
