@@ -2,6 +2,7 @@
 #include "support/fault_injection.h"
 
 #include "platform/core/file_ops.h"
+#include "platform/core/file_system_clock.h"
 #include "platform/media/sonahead.h"
 #include "platform/media/tonforge_converter.h"
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "support/wav_fixture.h"
+#include "testfs/test_fs_mount.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -704,5 +706,33 @@ TEST_F(ConversionTest, RecordingHeldDuringItsConversionIsNeverDeleted) {
                 hold.reset();
             }
         }
+    }
+}
+
+// Queues on a share whose change time cannot be trusted (here none is
+// reported): a recording finished before the pass is taken in that pass,
+// its first look owing it a second one wait later.
+TEST_F(ConversionTest, QueuesOnAShareWithoutChangeTimesTakeFinishedRecordingsInOnePass) {
+    TestFsMount fs(drive.Path("fs"));
+    if (!fs.mounted()) GTEST_SKIP() << fs.reason().toStdString();
+    ASSERT_TRUE(fs.setChangeTimes(TestFsMount::ChangeTimes::Zero));
+    const struct {
+        const char* queue;
+        QString RunState::*folder;
+        const char* recording;
+        void (RecorderConversion::*step)();
+    } rows[] = {
+        {"eU2", &RunState::Eu2QueueFolder, "memo.eU2", &RecorderConversion::ImportEu2Files},
+        {"eW2", &RunState::Ew2QueueFolder, "memo.eW2", &RecorderConversion::ImportEw2Files}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.queue);
+        velmora::ForgetFileSystemClocks();
+        EmptyFolders();
+        state.*row.folder = fs.mountPoint() + "/";
+        WriteOldFile(fs.backing() + "/" + row.recording, QByteArray(8000, char(0x80)));
+        (conversion.*row.step)();
+        EXPECT_EQ(Entries(state.ActiveSourceFolder), QStringList{"memo.wav"});
+        EXPECT_TRUE(Entries(fs.backing()).isEmpty());
+        EXPECT_TRUE(dialogs.shown().isEmpty());
     }
 }
