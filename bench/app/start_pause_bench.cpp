@@ -12,6 +12,8 @@
 //     --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 // VELMORA_BENCH_PROFILE=<file> records a profile of each start with perf
 // (on the system's monotonic clock, which the longest gaps are told in).
+// VELMORA_BENCH_SHARE=sshfs|bindfs|smbnetfs puts the source folder on that
+// share, mounted for real on this machine (the files the program's user's).
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,6 +31,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 #include <csignal>
 #include <linux/capability.h>
@@ -38,6 +41,7 @@
 
 #include "bench/support/other_writers.h"
 #include "bench/worklists/dictation_folder.h"
+#include "support/real_share.h"
 
 namespace velmora {
 namespace {
@@ -49,8 +53,9 @@ constexpr qint64 kStartLimitMs = 20 * 60 * 1000;
 struct Install {
     QString build;
     QTemporaryDir drive;
-    QString program; // <drive>/Kelmor/Velmora
-    QString source;  // the four dictation sources, ending with "/"
+    QString program;                        // <drive>/Kelmor/Velmora
+    QString source;                         // the four dictation sources, ending with "/"
+    std::unique_ptr<test::RealShare> share; // where the source lies on one
     QStringList recorderNames;
     QSet<QString> conforming;
 };
@@ -71,8 +76,26 @@ bool InstallBuild(Install& in) {
            QFile::exists(in.program + QStringLiteral("/Velmora"));
 }
 
-void MakeSourceFolder(Install& in, int n) {
-    in.source = in.drive.path() + QStringLiteral("/Office/InQueue/");
+// The share VELMORA_BENCH_SHARE names, or none.
+std::optional<test::RealShare::Kind> ShareKind() {
+    const QString name = qEnvironmentVariable("VELMORA_BENCH_SHARE");
+    for (const test::RealShare::Kind kind : test::RealShare::kAll)
+        if (name == QLatin1String(test::RealShare::Name(kind))) return kind;
+    return std::nullopt;
+}
+
+bool MakeSourceFolder(Install& in, int n) {
+    QString office = in.drive.path() + QStringLiteral("/Office");
+    if (const std::optional<test::RealShare::Kind> kind = ShareKind()) {
+        in.share =
+            std::make_unique<test::RealShare>(*kind, in.drive.path() + QStringLiteral("/Share"));
+        if (!in.share->mounted()) {
+            fprintf(stderr, "no share: %s\n", qPrintable(in.share->reason()));
+            return false;
+        }
+        office = in.share->path();
+    }
+    in.source = office + QStringLiteral("/InQueue/");
     QDir().mkpath(in.source + QStringLiteral("AuxFileData"));
     const QByteArray wav = SmallWav();
     for (int i = 0; i < n; ++i) {
@@ -87,6 +110,7 @@ void MakeSourceFolder(Install& in, int n) {
             in.recorderNames << name;
         }
     }
+    return true;
 }
 
 Install& InstallOf(const QString& build) {
@@ -95,7 +119,7 @@ Install& InstallOf(const QString& build) {
     if (slot) return *slot;
     slot = std::make_unique<Install>();
     slot->build = build;
-    if (InstallBuild(*slot)) MakeSourceFolder(*slot, FileCount());
+    if (!InstallBuild(*slot) || !MakeSourceFolder(*slot, FileCount())) slot->source.clear();
     return *slot;
 }
 
@@ -127,7 +151,7 @@ void ResetSourceFolder(const Install& in, uid_t owner) {
         QFile file(in.source + name);
         if (file.open(QIODevice::ReadWrite))
             file.setFileTime(past, QFileDevice::FileModificationTime);
-        if (::chown(path.constData(), owner, owner) != 0) break;
+        if (!in.share && ::chown(path.constData(), owner, owner) != 0) break;
     }
 }
 
@@ -191,6 +215,10 @@ void BM_StartToFullList(benchmark::State& state, const QString& build) {
     Install& in = InstallOf(build);
     if (in.source.isEmpty()) {
         state.SkipWithError("the build could not be installed");
+        return;
+    }
+    if (leases != LeasesAnswer && ShareKind()) {
+        state.SkipWithError("a share's files stay the program's user's");
         return;
     }
     if (leases != LeasesAnswer && ::geteuid() != 0) {
