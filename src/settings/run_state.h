@@ -239,6 +239,8 @@ struct RunState {
     // the start's later steps (the intake sort, the first refresh) do not
     // tell them again.
     QStringList SilentToldAtStart;
+    // Recordings (paths) whose rename a source folder refused, told once.
+    QStringList RenameRefusalsTold;
 
     // --- FTP -------------------------------------------------------------------
     bool FtpAttached = false;

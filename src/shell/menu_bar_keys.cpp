@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QShortcut>
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -27,6 +29,16 @@ void SetItemsEnabled(QMenu* menu, bool on) {
         if (!item->isSeparator()) item->setEnabled(on);
 }
 
+// Tells through the window's teller that the command of `entry` was chosen
+// while its menu was off, and was not run.
+void TellChosenWhileOff(QObject* owner, const QAction* entry);
+
+bool IsAltTap(const QEvent* event) {
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return key->key() == Qt::Key_Alt &&
+           (key->modifiers() & ~Qt::KeypadModifier & ~Qt::AltModifier) == 0;
+}
+
 } // namespace
 
 MenuBarKeys::MenuBarKeys(QMenuBar* bar, QAction* fileMenu)
@@ -35,13 +47,43 @@ MenuBarKeys::MenuBarKeys(QMenuBar* bar, QAction* fileMenu)
     QWidget* window = bar->window();
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), window);
     connect(f10, &QShortcut::activated, this, [this] { ToggleKeyboardMode(); });
+    // The entries switched on and off; a lone Alt reaching the window (this
+    // filter runs before the bar's own).
+    bar->installEventFilter(this);
+    window->installEventFilter(this);
     if (!fileMenu_) return;
     auto* altF = new QShortcut(QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key_F)), window);
     connect(altF, &QShortcut::activated, this, [this] { OpenFileMenu(); });
 }
 
+QList<QAction*> MenuBarKeys::Entries() const {
+    QList<QAction*> entries;
+    for (QAction* entry : bar_->actions())
+        if (entry->isVisible() && !entry->isSeparator()) entries << entry;
+    return entries;
+}
+
+bool MenuBarKeys::AnyEntryOn() const {
+    for (const QAction* entry : Entries())
+        if (entry->isEnabled()) return true;
+    return false;
+}
+
 void MenuBarKeys::ToggleKeyboardMode() {
     if (!bar_->isVisible() || !bar_->isEnabled()) return;
+    if (waiting_) {
+        StopWaiting();
+        return;
+    }
+    // A grey bar would take the keys and do nothing with them.
+    if (!AnyEntryOn()) {
+        StartWaiting(nullptr);
+        return;
+    }
+    EnterKeyboardMode();
+}
+
+void MenuBarKeys::EnterKeyboardMode(QAction* at) {
     // The widgets' menu bar has no public way into its keyboard mode: it
     // enters it from a lone Alt, so it is handed one. A key event for Alt
     // reports its own modifier turned over, so the press is built without
@@ -52,6 +94,115 @@ void MenuBarKeys::ToggleKeyboardMode() {
     QCoreApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
     QCoreApplication::sendEvent(target, &release);
+    if (!at) return;
+    for (qsizetype i = 0; i < Entries().size() && bar_->activeAction() != at; ++i) {
+        QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar_, &right);
+    }
+}
+
+void MenuBarKeys::EntriesChanged() {
+    changePosted_ = false;
+    if (!bar_->isVisible()) return;
+    if (AnyEntryOn()) {
+        if (!waiting_) return;
+        const QList<QAction*> entries = Entries();
+        QAction* at = entries.value(waitAt_);
+        StopWaiting();
+        EnterKeyboardMode(at);
+        return;
+    }
+    // Lit, with no menu open (an open menu keeps its entry on): the bar
+    // leaves its keyboard mode, and the keys typed for it wait.
+    if (waiting_ || !bar_->hasFocus() || QApplication::activePopupWidget()) return;
+    QAction* lit = bar_->activeAction();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar_, &escape);
+    StartWaiting(lit);
+}
+
+void MenuBarKeys::StartWaiting(QAction* at) {
+    waiting_ = true;
+    waitAt_ = std::max<qsizetype>(0, Entries().indexOf(at));
+    qApp->installEventFilter(this);
+}
+
+void MenuBarKeys::StopWaiting() {
+    waiting_ = false;
+    qApp->removeEventFilter(this);
+}
+
+bool MenuBarKeys::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched == bar_ && type == QEvent::ActionChanged && !changePosted_) {
+        changePosted_ = true;
+        QMetaObject::invokeMethod(
+            this, [this] { EntriesChanged(); }, Qt::QueuedConnection);
+    }
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress &&
+        type != QEvent::KeyRelease && type != QEvent::MouseButtonPress &&
+        type != QEvent::MouseButtonDblClick)
+        return false;
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    if (!widget || widget->window() != bar_->window()) return false;
+    if (waiting_) return WaitingKey(event);
+    if (watched != bar_->window() || !bar_->isVisible() || AnyEntryOn()) return false;
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        altArmed_ = false;
+        return false;
+    }
+    // A lone Alt while the entries are off: as F10.
+    if (type == QEvent::ShortcutOverride && IsAltTap(event)) {
+        altArmed_ = true;
+        return true;
+    }
+    if (type == QEvent::KeyRelease && IsAltTap(event) && altArmed_) {
+        altArmed_ = false;
+        ToggleKeyboardMode();
+        return true;
+    }
+    if (type != QEvent::KeyRelease && !IsAltTap(event)) altArmed_ = false;
+    return false;
+}
+
+bool MenuBarKeys::WaitingKey(QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        StopWaiting();
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int code = key->key();
+    const bool barKey = code == Qt::Key_Left || code == Qt::Key_Right || code == Qt::Key_Up ||
+                        code == Qt::Key_Down || code == Qt::Key_Return || code == Qt::Key_Enter ||
+                        code == Qt::Key_Space || code == Qt::Key_F10 || code == Qt::Key_Alt;
+    if (type == QEvent::KeyRelease) {
+        if (!takenKeys_.removeOne(code)) return false;
+        if (code == Qt::Key_Alt) StopWaiting();
+        return true;
+    }
+    if (!barKey || key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
+        // Any other key goes where it would have gone (Escape to a question).
+        StopWaiting();
+        return false;
+    }
+    key->accept();
+    if (type == QEvent::ShortcutOverride) return true;
+    if (!key->isAutoRepeat()) takenKeys_ << code;
+    const QList<QAction*> entries = Entries();
+    const int n = int(entries.size());
+    if (code == Qt::Key_Right && n > 0) {
+        waitAt_ = (waitAt_ + 1) % n;
+    } else if (code == Qt::Key_Left && n > 0) {
+        waitAt_ = (waitAt_ + n - 1) % n;
+    } else if (code != Qt::Key_F10 && code != Qt::Key_Alt) {
+        // Chosen while its menu is off.
+        StopWaiting();
+        if (n > 0) TellChosenWhileOff(bar_->window(), entries.value(waitAt_));
+    } else if (code == Qt::Key_F10) {
+        StopWaiting();
+    }
+    return true;
 }
 
 void SetMenuEntryEnabled(QAction* entry, bool on) {
@@ -181,6 +332,13 @@ class MenuCommandQueue : public QObject {
 
 QObject* QueueOwner(QAction* entry) {
     return entry->parent() ? entry->parent() : entry;
+}
+
+void TellChosenWhileOff(QObject* owner, const QAction* entry) {
+    MenuCommandQueue* queue = MenuCommandQueue::Of(owner);
+    if (!queue->tellRefused || !entry) return;
+    queue->tellRefused(QStringLiteral("\"%1\" was not run: its menu was off when it was chosen.")
+                           .arg(entry->text().remove(u'&')));
 }
 
 } // namespace

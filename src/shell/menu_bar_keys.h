@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
@@ -7,6 +8,7 @@
 #include <functional>
 
 class QAction;
+class QEvent;
 class QMenuBar;
 
 namespace velmora {
@@ -16,6 +18,15 @@ namespace velmora {
 // Enter or Down opens a menu or runs a command, Escape leaves), the lit
 // item drawn in the highlight colour, and Alt+F opens the File menu. The
 // captions stay as they are: no access key is added to them.
+//
+// While every entry of the bar is off (a step holds the window, a question
+// shows), F10 and a lone Alt do not hand the keys to the grey bar: the keys
+// typed for it (the arrows, Enter) are taken and nothing behind the bar
+// sees them, while every other key (Escape answering a question) goes
+// where it would have gone. A command chosen so is not run, and is told as
+// a queued one whose menu was off. When the entries come on before it is
+// chosen, the bar is lit where the arrows left it. A bar lit when its
+// entries go off leaves its keyboard mode the same way.
 class MenuBarKeys : public QObject {
   public:
     // Both must outlive this object; fileMenu is the bar's File menu, or
@@ -27,9 +38,32 @@ class MenuBarKeys : public QObject {
     // Alt+F: the File menu open.
     void OpenFileMenu();
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
+    // The bar's entries the arrows walk, in order.
+    QList<QAction*> Entries() const;
+    bool AnyEntryOn() const;
+    // The bar's keyboard mode, lit at the entry given (or the first).
+    void EnterKeyboardMode(QAction* at = nullptr);
+    // After the entries' changes of this turn.
+    void EntriesChanged();
+    // Taking the bar's keys while its entries are off.
+    void StartWaiting(QAction* at);
+    void StopWaiting();
+    bool WaitingKey(QEvent* event);
+
     QMenuBar* bar_;
     QAction* fileMenu_;
+    bool changePosted_ = false;
+    // A lone Alt pressed while the entries are off.
+    bool altArmed_ = false;
+    bool waiting_ = false;
+    // Where the arrows typed while waiting have got to, among Entries().
+    int waitAt_ = 0;
+    // The keys whose press was taken: their release is taken too.
+    QList<int> takenKeys_;
 };
 
 // Switches a menu-bar entry on or off without taking its open menu from

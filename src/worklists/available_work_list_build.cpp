@@ -3,6 +3,7 @@
 #include "intake/aux_length_file.h"
 #include "intake/demographic_name.h"
 #include "intake/intake_feedback.h"
+#include "platform/core/dialogs.h"
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/folder_answer.h"
@@ -27,7 +28,8 @@ AvailableWorkListBuild::AvailableWorkListBuild(RunState& state, const WorkFilter
                                                const Clock& clock, AvailableBuildSteps steps)
     : WorkListBuild({state, filter, database, dialogs, feedback, clock}, std::move(steps.pause),
                     view, kAvailableListFigures),
-      view_(view), relocateCompletedFiles_(std::move(steps.relocateCompletedFiles)) {}
+      view_(view), dialogs_(dialogs),
+      relocateCompletedFiles_(std::move(steps.relocateCompletedFiles)) {}
 
 AvailableBuildEnd AvailableWorkListBuild::RefreshAvailableWorkList() {
     RunState& s = state_;
@@ -62,7 +64,10 @@ AvailableBuildEnd AvailableWorkListBuild::RefreshAvailableWorkList() {
         Pause(0.1);
         return PathBusyEnd(folder);
     }
-    return WalkAndEnd(folder, folder, folder.isEmpty() ? nullptr : &listing.names);
+    const AvailableBuildEnd end =
+        WalkAndEnd(folder, folder, folder.isEmpty() ? nullptr : &listing.names);
+    if (end == AvailableBuildEnd::Normal) TellRefusedRenames(folder);
+    return end;
 }
 
 TidiedEntry AvailableWorkListBuild::TidyName(const QString& folder, QString& name,
@@ -94,12 +99,41 @@ TidiedEntry AvailableWorkListBuild::RenameEw2(const QString& folder, QString& na
         name = renamed;
         return TidiedEntry::Keep;
     case MoveResult::TargetExists:
+        // An older recording nobody holds that could not be removed: the
+        // folder refuses this user's changes.
+        if (!existing.isEmpty() && FileOps::ExistsAnyCase(folder + existing) &&
+            !IsHeldForMove(folder + existing) && FileOps::IsFolder(folder))
+            refusedRenames_ << name;
+        return later();
     case MoveResult::SourceMissing:
         return later();
     case MoveResult::Failed:
         break;
     }
-    return IsHeldForMove(from) ? later() : TidiedEntry::PathBusy;
+    if (IsHeldForMove(from)) return later();
+    // Refused for a cause of its own (no permission, a read-only share):
+    // only this file waits, and the user is told where to act.
+    if (!FileOps::IsFolder(folder)) return TidiedEntry::PathBusy;
+    refusedRenames_ << name;
+    return TidiedEntry::PassOver;
+}
+
+void AvailableWorkListBuild::TellRefusedRenames(const QString& folder) {
+    QStringList untold;
+    for (const QString& name : std::as_const(refusedRenames_)) {
+        const QString path = folder + name;
+        if (state_.RenameRefusalsTold.contains(path) || untold.contains(name)) continue;
+        state_.RenameRefusalsTold << path;
+        untold << name;
+    }
+    if (untold.isEmpty()) return;
+    dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Recording Not Renamed"),
+                  QStringLiteral("The recording %1 in the folder %2 could not be renamed to "
+                                 "\".wav\", so it is not listed.\n\n\rThe folder, or the "
+                                 "recording, does not let this workstation change it (it may be "
+                                 "read-only). Let it be changed, then click Refresh.")
+                      .arg(untold.join(QStringLiteral(", ")), folder),
+                  DialogIcon::Information);
 }
 
 bool AvailableWorkListBuild::Parse(const Clock& now, const QString& folder, QString& name) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -68,10 +69,15 @@ class AvailableWorkListBuild : public WorkListBuild {
     void PathBusyCleared() override;
 
     TidiedEntry RenameEw2(const QString& folder, QString& name, qint64& secondLookAtNs);
+    // The recordings whose rename the folder refused, each told once a run.
+    void TellRefusedRenames(const QString& folder);
 
     AvailableListView& view_;
+    Dialogs& dialogs_;
     std::function<void(const QString&, FolderListing&)> relocateCompletedFiles_;
     bool noAnswer_ = false;
+    // Recordings of this build the folder would not let be renamed.
+    QStringList refusedRenames_;
 };
 
 } // namespace velmora

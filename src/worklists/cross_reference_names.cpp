@@ -114,7 +114,8 @@ std::optional<int> FirstNumberNamed(const QList<CrossReferenceRow>& rows,
                                     CrossReferenceColumn column, const QString& name) {
     for (int k = 0; k < rows.size(); ++k) {
         const QString& held = column == CrossReferenceColumn::Work ? rows[k].work : rows[k].dept;
-        if (held == name) return k;
+        // The store compares names without regard to letter case.
+        if (held.compare(name, Qt::CaseInsensitive) == 0) return k;
     }
     return std::nullopt;
 }

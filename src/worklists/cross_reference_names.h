@@ -58,8 +58,8 @@ class WorkXRef {
 
 // The column's names of the rows, in number order.
 QStringList NamesOf(const QList<CrossReferenceRow>& rows, CrossReferenceColumn column);
-// The lowest number whose name in the column is exactly the text: every
-// character counts, letter case included.
+// The lowest number whose name in the column is the text: every character
+// counts, letter case aside (the store's comparison).
 std::optional<int> FirstNumberNamed(const QList<CrossReferenceRow>& rows,
                                     CrossReferenceColumn column, const QString& name);
 

@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cerrno>
+
 #include "app/main_window_load.h"
 #include "config/ui/frm_configuration.h"
 #include "config/ui/pages/work_filters_page.h"
@@ -54,6 +56,8 @@ class AvailableRefreshTest : public LoadExitFixture {
     }
     void TearDown() override {
         SetDeleteFault(nullptr);
+        SetRenameFault(nullptr);
+        SetLinkFault(nullptr);
         load.reset();
         LoadExitFixture::TearDown();
     }
@@ -251,6 +255,36 @@ TEST_F(AvailableRefreshTest, RefreshListEndsWithTheControlsBackAndANewBaseline) 
     EXPECT_TRUE(window->mnuFile->isEnabled());
     EXPECT_FALSE(window->slPosition->isEnabled());
     EXPECT_FALSE(window->cmdPlay->isEnabled());
+}
+
+// Refresh List clicked over a source whose ".eW2" recording the folder will
+// not let be renamed (this workstation may not change it): the rest is
+// listed each time, the list's light green; the user is told once.
+TEST_F(AvailableRefreshTest, ARecordingTheFolderWillNotLetBeRenamedLeavesTheRestListed) {
+    const QString source = state().ActiveSourceFolder;
+    WriteOldFile(source + Dictation("0001"));
+    WriteOldFile(source + Dictation("0002").chopped(4) + ".eW2", "wav");
+    const auto refused = [&](const QString& path) {
+        return path.startsWith(source) && path.endsWith(QLatin1String(".eW2")) ? EACCES : 0;
+    };
+    SetRenameFault([&](const QString& from, const QString&) { return refused(from); });
+    SetLinkFault([&](const QString& from, const QString&) { return refused(from); });
+    for (int click = 0; click < 2; ++click) {
+        SCOPED_TRACE(click);
+        QTest::mouseClick(window->cmdUpdateFileList, Qt::LeftButton);
+        EXPECT_EQ(ListedNames(), QStringList{Dictation("0001")});
+        EXPECT_EQ(window->shapeUpdateFileList->palette().color(QPalette::Window),
+                  QColor(0, 255, 0));
+        EXPECT_FALSE(state().ListRefreshInProgress);
+    }
+    SetRenameFault(nullptr);
+    SetLinkFault(nullptr);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Recording Not Renamed");
+    QTest::mouseClick(window->cmdUpdateFileList, Qt::LeftButton);
+    QStringList listed = ListedNames();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{Dictation("0001"), Dictation("0002")}));
 }
 
 // The edition marker: FTP routing, DSS import, DS2 and eU2 do nothing; the

@@ -307,8 +307,9 @@ TEST_F(KeyboardReachTest, PagesAreWalkedInReadingOrder) {
 
 // After an action its handler hands the keys to the focus box; the next Tab
 // (or Shift+Tab) goes on from the control the user pressed, not from the
-// box's own place: in the main window (the controls' order) and in the
-// settings dialog (reading order).
+// box's own place: in the main window (the controls' order). In the
+// settings dialog (reading order) a control worked by its key keeps the
+// keys, and Tab goes on from it all the same.
 TEST_F(KeyboardReachTest, TabAfterAnActionGoesOnFromThePressedControl) {
     ListThreeAndShow();
     if (HasFatalFailure()) return;
@@ -321,10 +322,11 @@ TEST_F(KeyboardReachTest, TabAfterAnActionGoesOnFromThePressedControl) {
         QWidget* focusBox;
         QWidget* control;
         Qt::Key press;
+        bool keepsKeys;
     } actions[] = {
         {"Default Sort", window.get(), window->txtFocus, window->cmdResetAvailableWorkSort,
-         Qt::Key_Return},
-        {"MM/DD/YYYY", &dialog, dialog.txtFocus, dialog.general->optMMDDYYYY, Qt::Key_Space},
+         Qt::Key_Return, false},
+        {"MM/DD/YYYY", &dialog, dialog.txtFocus, dialog.general->optMMDDYYYY, Qt::Key_Space, true},
     };
     for (const auto& a : actions) {
         SCOPED_TRACE(a.name);
@@ -344,7 +346,8 @@ TEST_F(KeyboardReachTest, TabAfterAnActionGoesOnFromThePressedControl) {
             a.control->setFocus(Qt::TabFocusReason);
             Press(a.press);
             QCoreApplication::processEvents();
-            ASSERT_TRUE(a.focusBox->hasFocus()) << Name(QApplication::focusWidget()).toStdString();
+            ASSERT_TRUE((a.keepsKeys ? a.control : a.focusBox)->hasFocus())
+                << Name(QApplication::focusWidget()).toStdString();
             Press(key);
             EXPECT_EQ(QApplication::focusWidget(), expected)
                 << (key == Qt::Key_Tab ? "Tab" : "Shift+Tab") << " went to "

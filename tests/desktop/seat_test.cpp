@@ -45,175 +45,10 @@
 #include "support/temp_drive.h"
 #include "support/wav_fixture.h"
 
+#include "seat_fixture.h"
+
 namespace velmora::test {
 namespace {
-
-QString Dictation(int number) {
-    return QStringLiteral("%1 0 Ann-Other 12 1 15 2024 9 30 0 1 0 1 R1 0 0_.wav")
-        .arg(number, 4, 10, QLatin1Char('0'));
-}
-
-// The program's real boxes, on the screen; each one's title is kept.
-class BoxesOnScreen : public QtDialogs {
-  public:
-    DialogAnswer Ask(const QString& title, const QString& text, DialogButtons buttons,
-                     DialogIcon icon) override {
-        titles << title;
-        return QtDialogs::Ask(title, text, buttons, icon);
-    }
-    QStringList titles;
-};
-
-class SeatTest : public ::testing::Test {
-  protected:
-    // The program folder as the install leaves it, three dictations in the
-    // first source and a recording waiting in the DSS import folder (the
-    // auto-import sends it on).
-    void SetUp() override {
-        ASSERT_TRUE(QDir().mkpath(program + "/Shipped"));
-        ASSERT_TRUE(QFile::copy(ShippedDatabaseFile(), program + "/Shipped/Velmora.mdb"));
-        ASSERT_TRUE(SettingsDatabase::CreateFromShipped(program));
-        for (const char* queue :
-             {"/Files/PendingProcessing/dS2Queue", "/Files/PendingProcessing/eU2Queue",
-              "/Files/PendingProcessing/dssQueue", "/Files/InQueue"})
-            ASSERT_TRUE(QDir().mkpath(program + queue));
-        for (int n = 1; n <= 3; ++n) {
-            WriteSineWav(program + "/Files/InQueue/" + Dictation(n), 8000, 3000);
-            MakeOld(program + "/Files/InQueue/" + Dictation(n));
-        }
-        WriteSineWav(program + "/Files/PendingProcessing/dssQueue/Memo.wav", 8000, 1000);
-        MakeOld(program + "/Files/PendingProcessing/dssQueue/Memo.wav");
-    }
-
-    // Runs the program until it ends; `refreshed` runs after its first
-    // refresh, `started` once its window exists. Its exit code (0 through
-    // the exit's Yes). The desktop is recorded, not asked, unless `desktop`
-    // is given. Any box fails the test unless `boxesExpected`.
-    int Run(const ProgramStep& refreshed, Shell* desktop = nullptr, const ProgramStep& started = {},
-            Dialogs* boxes = nullptr) {
-        const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        int exitCode = -1;
-        {
-            SystemClock clock;
-            RecordingShell recorded;
-            MediaOutputs nullOutputs;
-            nullOutputs.audio = QStringLiteral("null");
-            nullOutputs.video = QStringLiteral("null");
-            VelmoraProgram velmora(program, clock, boxes ? *boxes : dialogs,
-                                   desktop ? *desktop : recorded, nullOutputs);
-            exitCode = RunProgram(velmora, 240000, refreshed, started).exitCode;
-        }
-        qputenv("XDG_CONFIG_HOME", oldConfig);
-        if (!boxesExpected)
-            for (const auto& box : dialogs.shown())
-                ADD_FAILURE() << "unexpected box: " << box.title.toStdString() << ": "
-                              << box.text.toStdString();
-        return exitCode;
-    }
-
-    // The window shown and given the keys, as the desktop gives them.
-    static void TakeKeys(frmMain& window) {
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
-    }
-    // A key typed: it goes to the window that has the keys.
-    static void Type(frmMain& window, Qt::Key key,
-                     Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWindow* target = QGuiApplication::focusWindow();
-        if (!target) target = window.windowHandle();
-        QTest::keyClick(target, key, modifiers);
-        QCoreApplication::processEvents();
-    }
-    // Keys typed faster than the program takes them: each goes where a
-    // typed one does, and nothing the keys started runs in between.
-    static void TypeAtOnce(frmMain& window,
-                           const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>>& keys) {
-        for (const auto& [key, modifiers] : keys) {
-            QWindow* target = QGuiApplication::focusWindow();
-            if (!target) target = window.windowHandle();
-            qt_handleKeyEvent(target, QEvent::KeyPress, key, modifiers);
-            qt_handleKeyEvent(target, QEvent::KeyRelease, key, modifiers);
-        }
-    }
-    static bool ListLampYellow(const frmMain& window) {
-        return window.shapeUpdateFileList->palette().color(QPalette::Window) == QColor(255, 255, 0);
-    }
-    // A command of the bar chosen by keys: F10, Right until it is lit, Enter.
-    static void ChooseFromBar(frmMain& window, QAction* entry) {
-        QMenuBar* bar = window.menuBar();
-        Type(window, Qt::Key_F10);
-        for (int i = 0; i < bar->actions().size() && bar->activeAction() != entry; ++i)
-            Type(window, Qt::Key_Right);
-        ASSERT_EQ(bar->activeAction(), entry);
-        Type(window, Qt::Key_Return);
-    }
-    // A command of the File menu chosen by keys: Alt+F, Down until it is
-    // lit, Enter.
-    static void ChooseFromFileMenu(frmMain& window, QAction* item) {
-        Type(window, Qt::Key_F, Qt::AltModifier);
-        ASSERT_TRUE(window.mnuFileMenu->isVisible());
-        for (int i = 0;
-             i < window.mnuFileMenu->actions().size() && window.mnuFileMenu->activeAction() != item;
-             ++i)
-            Type(window, Qt::Key_Down);
-        ASSERT_EQ(window.mnuFileMenu->activeAction(), item);
-        Type(window, Qt::Key_Return);
-    }
-    // A command of the bar chosen by a click on it.
-    static void ClickOnBar(frmMain& window, QAction* entry) {
-        QMenuBar* bar = window.menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(entry).center());
-        QCoreApplication::processEvents();
-    }
-    // Runs `choose` (a choice that starts a refresh of a list) and lets the
-    // program run until that refresh has ended, with `during` called on
-    // every turn of the interface (every 5 ms) while it runs; true when
-    // `during` said it was done before the refresh ended.
-    static bool DuringRefresh(const RunState& s, const std::function<void()>& choose,
-                              const std::function<bool()>& during) {
-        bool done = false, began = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!s.ListRefreshInProgress) return;
-            began = true;
-            if (!done) done = during();
-        });
-        poll.start(5);
-        choose();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return began && !s.ListRefreshInProgress; }, 120000))
-            << "the refresh did not run to its end";
-        poll.stop();
-        return done;
-    }
-    // Whether the bar has let go of the key or click that chose a command:
-    // no entry lit and the keys not with the bar.
-    static bool BarLetGo(frmMain& window) {
-        return !window.menuBar()->activeAction() && QApplication::focusWidget() != window.menuBar();
-    }
-    bool AllWorkMenus(const frmMain& window, bool on) const {
-        for (QAction* menu : window.WorkMenus())
-            if (menu->isEnabled() != on) return false;
-        return true;
-    }
-
-    void TearDown() override {
-        // The program's exit ends the pedal reader; a test that failed
-        // before it may leave it running.
-        if (reader.state() != QProcess::NotRunning) {
-            reader.kill();
-            reader.waitForFinished(5000);
-        }
-    }
-
-    TempDrive drive;
-    QTemporaryDir config;
-    // The pedal reader, when the program starts it.
-    QProcess reader;
-    QString program = drive.ProgramFolder();
-    ScriptedDialogs dialogs;
-    bool boxesExpected = false;
-};
 
 // The Available refresh chosen by keys through the bar (F10, Right, Enter):
 // the bar lets the key go before the refresh starts, and a menu opened by
@@ -333,7 +168,9 @@ TEST_F(SeatTest, ARefreshChosenByKeysOrTheMouseStartsOnceTheBarLetsGo) {
             EXPECT_EQ(opened, r.menusOnAtFirst);
             EXPECT_FALSE(s.ListRefreshInProgress);
             EXPECT_FALSE(s.JobStarted);
-            if (opened) EXPECT_TRUE(w.mnuFileMenu->isVisible()) << "the command closed the menu";
+            if (opened) {
+                EXPECT_TRUE(w.mnuFileMenu->isVisible()) << "the command closed the menu";
+            }
             EXPECT_TRUE(AllWorkMenus(w, true));
             // The next rows go on from a menu opened now.
             if (!w.mnuFileMenu->isVisible()) Type(w, Qt::Key_F, Qt::AltModifier);

@@ -374,6 +374,75 @@ TEST_F(AvailableBuildTest, AnEw2StillBeingWrittenIsPassedOverAndListedByALaterBu
     }
 }
 
+// A folder that refuses this workstation's renames and deletes (no
+// permission, a read-only share): a lone ".eW2", and one beside an older
+// ".wav" that cannot be removed, are passed over and the rest of the folder
+// is listed, never an empty list or "Path Busy". The user is told once,
+// naming them and the folder; the next builds tell nothing more. Once the
+// folder lets them be changed, a build renames and lists them.
+TEST_F(AvailableBuildTest, AnEw2TheFolderWillNotLetBeRenamedIsPassedOverAndToldOnce) {
+    const QString other = Named("0013");
+    WriteSineWav(source + other, 8000, 1000);
+    MakeOld(source + other, 120);
+    const QByteArray recording = MakeSineWav(8000, 2000);
+    for (const auto& [cause, errorNumber] :
+         {std::pair{"no permission", EACCES}, std::pair{"a read-only share", EROFS}}) {
+        SCOPED_TRACE(cause);
+        const qsizetype boxes = dialogs.shown().size();
+        Dictation lone;
+        lone.fileNumber = errorNumber == EACCES ? "0061" : "0071";
+        lone.extension = "eW2";
+        Dictation beside = lone;
+        beside.fileNumber = errorNumber == EACCES ? "0062" : "0072";
+        const QString loneEw2 = lone.Name();
+        const QString besideEw2 = beside.Name();
+        lone.extension = beside.extension = "wav";
+        const QString loneWav = lone.Name();
+        const QString besideWav = beside.Name();
+        for (const QString& name : {loneEw2, besideEw2}) {
+            ASSERT_TRUE(FileOps::WriteFileAtomic(source + name, recording));
+            MakeOld(source + name, 120);
+        }
+        Put(besideWav, "older");
+        MakeOld(source + besideWav, 120);
+        const auto refused = [&, errorNumber = errorNumber](const QString& path) {
+            return path.startsWith(source) ? errorNumber : 0;
+        };
+        SetRenameFault([&](const QString& from, const QString&) { return refused(from); });
+        SetLinkFault([&](const QString& from, const QString&) { return refused(from); });
+        SetDeleteFault(refused);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "first build" : "second build");
+            EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+            EXPECT_TRUE(view.FileNames().contains(other));
+            EXPECT_TRUE(view.FileNames().contains(besideWav));
+            EXPECT_FALSE(view.FileNames().contains(loneWav));
+            EXPECT_EQ(feedback.lights.value(IntakeLight::UpdateFileList), LightColor::Green);
+            EXPECT_NE(view.headings.last(), kZeroHeading);
+        }
+        SetRenameFault(nullptr);
+        SetLinkFault(nullptr);
+        SetDeleteFault(nullptr);
+        EXPECT_TRUE(Exists(source + loneEw2));
+        EXPECT_TRUE(Exists(source + besideEw2));
+        EXPECT_EQ(ReadAll(source + besideWav), "older");
+        ASSERT_EQ(dialogs.shown().size(), boxes + 1);
+        const auto& box = dialogs.shown().last();
+        EXPECT_EQ(box.title, "Velmora - Recording Not Renamed");
+        EXPECT_TRUE(box.text.contains(loneEw2)) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(besideEw2)) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(" in the folder " + source + " ")) << box.text.toStdString();
+        EXPECT_EQ(box.icon, DialogIcon::Information);
+
+        EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+        EXPECT_EQ(view.FileNames().count(loneWav), 1);
+        EXPECT_EQ(view.FileNames().count(besideWav), 1);
+        EXPECT_EQ(ReadAll(source + loneWav), recording);
+        EXPECT_EQ(ReadAll(source + besideWav), recording);
+        EXPECT_EQ(dialogs.shown().size(), boxes + 1);
+    }
+}
+
 // A share whose change time is the time of asking: by it nothing would
 // ever look settled. Its files are judged by two looks instead: five
 // finished dictations are all listed by a build kStillWritingMs after the

@@ -87,7 +87,7 @@ TEST(WorkXRef, WriteAndClearTouchOnlyTheirColumn) {
     EXPECT_EQ(table.Row(12).dept, before[12].dept);
     EXPECT_EQ(FirstNumberNamed(table.Rows(), CrossReferenceColumn::Work, "Doctor's Notes"), 12);
     EXPECT_EQ(FirstNumberNamed(table.Rows(), CrossReferenceColumn::Work, "doctor's notes"),
-              std::nullopt); // letter case counts
+              12); // letter case aside, as the store compares
     EXPECT_EQ(FirstNumberNamed(table.Rows(), CrossReferenceColumn::Work, "Doctor"), std::nullopt);
     EXPECT_FALSE(live.database.InTransaction());
 

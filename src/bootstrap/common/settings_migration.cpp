@@ -489,8 +489,6 @@ MigrationResult MigrateSettingsDatabase(const QString& liveDatabase,
                                         const QString& upgradeDatabase) {
     if (GeneralSettingsMigrationFields().isEmpty())
         return Failed(QStringLiteral("the table of settings fields cannot be read"));
-    if (!FileOps::IsFile(liveDatabase))
-        return Failed(QStringLiteral("there is no live settings database to carry over"));
     if (!FileOps::IsFile(upgradeDatabase))
         return Failed(QStringLiteral("the delivered settings database is missing"));
     // Unreadable, every table of it would count as absent and nothing would
@@ -499,12 +497,21 @@ MigrationResult MigrateSettingsDatabase(const QString& liveDatabase,
     if (!problem.isEmpty())
         return Failed(QStringLiteral("the delivered settings database ") + problem);
 
+    // No live settings, or none of the settings table: nothing to carry
+    // there, and the delivered row takes the values written first. Live
+    // settings that cannot be read are refused: their values would be lost
+    // unseen.
     Table general, authors, ftp, xref, filters;
-    {
+    if (FileOps::IsFile(liveDatabase)) {
         Connection live(liveDatabase, true);
         if (!live.db().open())
             return Failed(QStringLiteral("the live settings database cannot be opened: ") +
                           live.db().lastError().text());
+        QSqlQuery tables(live.db());
+        if (!tables.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            return Failed(QStringLiteral("the live settings database cannot be read: ") +
+                          tables.lastError().text());
+        tables.finish();
         QString error;
         const auto read = [&](const QString& name, Table& into) {
             if (!error.isEmpty()) return;
@@ -516,8 +523,6 @@ MigrationResult MigrateSettingsDatabase(const QString& liveDatabase,
         read(kXRef, xref);
         read(kFilters, filters);
         if (!error.isEmpty()) return Failed(error);
-        if (!general.present)
-            return Failed(QStringLiteral("the live settings database has no settings table"));
     }
 
     const QString staging = Paths::Join(QFileInfo(upgradeDatabase).absolutePath(),

@@ -35,8 +35,11 @@ struct MigrationResult {
 
 // Carries the settings of the live database into the delivered one: the
 // GeneralSettings row by the table above, then ImportAuthors, FtpSettings,
-// WorkXRef and FilterDefinitions. The live file is only read, and a delivered
-// file that is not a readable settings database is refused. The work is done
+// WorkXRef and FilterDefinitions. The live file is only read: where it is
+// missing, or holds no GeneralSettings table, the delivered row takes the
+// values written first (and the other tables it holds are carried); live
+// settings that cannot be read, and a delivered file that is not a readable
+// settings database, are refused. The work is done
 // on a staging copy beside the delivered file, in one transaction, one value
 // at a time where a row refuses a value: the refused value keeps what the
 // delivered database holds and is listed. Only when the work came through

@@ -223,7 +223,12 @@ frmConfiguration::frmConfiguration(const QString& programFolder, RunState& state
 frmConfiguration::~frmConfiguration() = default;
 
 void frmConfiguration::FocusBox() {
-    if (isVisible()) txtFocus->setFocus();
+    if (!isVisible()) return;
+    // Worked from the keyboard, the control the keys are on keeps them: on
+    // the hidden box, Space would act on nothing the user sees.
+    const QWidget* at = focusWidget();
+    if (keysLast_ && at && at != txtFocus && IsTabStop(at)) return;
+    txtFocus->setFocus();
 }
 
 // --- Load ------------------------------------------------------------------------
@@ -559,6 +564,15 @@ bool frmConfiguration::focusNextPrevChild(bool next) {
 }
 
 bool frmConfiguration::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress ||
+        type == QEvent::MouseButtonDblClick) {
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        if (widget && widget->window() == this) keysLast_ = type == QEvent::KeyPress;
+    } else if (type == QEvent::Hide && watched == this) {
+        // Opened again, the dialog gives its focus box the keys.
+        keysLast_ = false;
+    }
     // An open list of this dialog (a combo's, a date's calendar) shuts on
     // Escape and keeps it: left alone it shuts and lets the key on to the
     // dialog's Escape, which closes the dialog.

@@ -149,6 +149,7 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
     void SetFtpSettingsPage(QWidget* page, FtpSettingsPageHooks hooks);
 
     // Gives the focus to txtFocus; a failure (hidden dialog) is ignored.
+    // After a key, a control the user can see keeps the keys instead.
     void FocusBox();
 
     QTabBar* tabConfiguration = nullptr;
@@ -212,6 +213,8 @@ class frmConfiguration : public QMainWindow, public PedalTestFrame {
     std::unique_ptr<WorkFilterButtons> filterButtons_;
     bool loaded_ = false;
     TabStops* tabStops_ = nullptr;
+    // The user's last input in the dialog was a key, not the mouse.
+    bool keysLast_ = false;
     ConfigPage shownPage_ = ConfigPage::GeneralSettings;
 };
 

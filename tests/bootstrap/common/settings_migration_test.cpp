@@ -179,14 +179,57 @@ TEST_F(SettingsMigration, AnUpgradeTableWithoutRowsStillGetsTheOtherTables) {
               "Letters");
 }
 
-TEST_F(SettingsMigration, NoLiveDatabaseFailsAndLeavesTheDeliveryAsItArrived) {
-    QFile::remove(live);
-    const QByteArray before = test::Digest(upgrade);
-    const MigrationResult result = MigrateSettingsDatabase(live, upgrade);
-    EXPECT_FALSE(result.ok);
-    EXPECT_FALSE(result.error.isEmpty());
-    EXPECT_EQ(test::Digest(upgrade), before);
-    EXPECT_FALSE(QFile::exists(live));
+// Live settings missing, or without their settings table: nothing there to
+// carry, so the delivered row takes the values written first (a field with
+// none keeps the delivered value) and the other live tables are carried.
+// Live settings that cannot be read are refused, the delivery left as it
+// arrived: their values would be lost unseen.
+TEST_F(SettingsMigration, LiveSettingsWithNothingToCarryGiveTheValuesWrittenFirst) {
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        bool carried; // the live cross references reach the delivery
+        QString refused;
+    };
+    const Case cases[] = {
+        {"missing", [&] { QFile::remove(live); }, false, QString()},
+        {"no settings table", [&] { Sql(live, "DROP TABLE GeneralSettings"); }, true, QString()},
+        {"an empty file", [&] { test::WriteOldFile(live, ""); }, false, QString()},
+        {"text", [&] { test::WriteOldFile(live, "not a database, but the settings of somebody"); },
+         false, "the live settings database cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        Sql(live, "UPDATE WorkXRef SET WorkXRef = 'Letters' WHERE NumericSorter = '1'");
+        Sql(upgrade, "UPDATE GeneralSettings SET Volume = '7', AutoImportMode = 'N', "
+                     "Ew2QueuePath = 'x', NewDictationAlertInterval = '90', "
+                     "AutoBackspace = 'upgrade''s own'");
+        c.spoil();
+        const bool existed = QFile::exists(live);
+        const QByteArray liveBefore = existed ? test::Digest(live) : QByteArray();
+        const QByteArray before = test::Digest(upgrade);
+        const MigrationResult result = MigrateSettingsDatabase(live, upgrade);
+        EXPECT_EQ(QFile::exists(live), existed);
+        if (existed) EXPECT_EQ(test::Digest(live), liveBefore);
+        if (!c.refused.isEmpty()) {
+            EXPECT_FALSE(result.ok);
+            EXPECT_TRUE(result.error.startsWith(c.refused)) << result.error.toStdString();
+            EXPECT_EQ(test::Digest(upgrade), before);
+            continue;
+        }
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(Upgraded("Volume").toString(), "50000");
+        EXPECT_EQ(Upgraded("AutoImportMode").toString(), "Y");
+        EXPECT_EQ(Upgraded("Ew2QueuePath").toString(), "c:\\Kelmor\\Velmora\\Files\\eW2Queue");
+        EXPECT_EQ(Upgraded("NewDictationAlertInterval").toString(), "30");
+        EXPECT_EQ(Upgraded("AutoBackspace").toString(), "upgrade's own");
+        EXPECT_EQ(
+            Sql(upgrade, "SELECT WorkXRef FROM WorkXRef WHERE NumericSorter = '1'").toString() ==
+                "Letters",
+            c.carried);
+        EXPECT_FALSE(QFile::exists(drive.ProgramFolder() + "/Upgrade/.Velmora.mdb.migrating"));
+    }
 }
 
 // A failure that is not a refused value (here a trigger of the delivered

@@ -835,5 +835,30 @@ TEST_F(RestartBootstrapRun, ADatabaseInAnotherLetterCase) {
     }
 }
 
+// Live settings that hold no settings table have nothing there to carry:
+// the upgrade goes on, the delivered row with the values written first and
+// the live cross references carried.
+TEST_F(RestartBootstrapRun, LiveSettingsWithoutTheirSettingsTableStillUpgrade) {
+    Put("Upgrade/Intro.wav", "new intro");
+    test::MakeSettingsFile(paths.LiveDatabase());
+    test::MakeSettingsFile(paths.UpgradeDatabase());
+    test::Sql(paths.LiveDatabase(),
+              "UPDATE WorkXRef SET WorkXRef = 'Letters' WHERE NumericSorter = '1'");
+    test::Sql(paths.LiveDatabase(), "DROP TABLE GeneralSettings");
+    test::Sql(paths.UpgradeDatabase(), "UPDATE GeneralSettings SET Volume = '7'");
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_EQ(Get("Prompts/Intro.wav"), "new intro");
+    EXPECT_EQ(test::Sql(paths.UpgradeDatabase(), "SELECT Volume FROM GeneralSettings").toString(),
+              "50000");
+    EXPECT_EQ(test::Sql(paths.UpgradeDatabase(),
+                        "SELECT WorkXRef FROM WorkXRef WHERE NumericSorter = '1'")
+                  .toString(),
+              "Letters");
+    ASSERT_EQ(shell.started.size(), 1);
+    EXPECT_EQ(shell.started[0].program, paths.UpgradeBootstrap());
+    EXPECT_EQ(shell.started[0].args, QStringList{"1"});
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
 } // namespace
 } // namespace velmora

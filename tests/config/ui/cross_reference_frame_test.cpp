@@ -1,5 +1,6 @@
 // The Work/Dept cross-reference frame on the real dialog over a live
 // settings database: choosing, picking, saving and clearing names.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -7,6 +8,8 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+
+#include <tuple>
 
 #include "config/ui/pages/cross_reference_frame.h"
 #include "config/ui/pages/filter_criteria_controls.h"
@@ -142,11 +145,7 @@ TEST_F(CrossReferenceFrameTest, PicksEndOnTheLowestNumberWithTheName) {
     Exec("UPDATE WorkXRef SET WorkXRef = 'Letters' WHERE NumericSorter IN ('3', '7')");
     Exec("UPDATE WorkXRef SET WorkXRef = 'Doctor''s Notes' WHERE NumericSorter = '20'");
     Exec("UPDATE WorkXRef SET DeptXRef = 'Same' WHERE NumericSorter IN ('4', '8')");
-    Exec("UPDATE WorkXRef SET WorkXRef = 'letters' WHERE NumericSorter = '9'");
     OpenToolbox();
-    // A name differing only in letter case is another name.
-    Choose(frame->comboWorkCrossRef, 9);
-    EXPECT_EQ(frame->txtWorkXRefNumericSorter->text(), "9");
     Choose(frame->comboWorkCrossRef, 7);
     EXPECT_EQ(frame->txtWorkXRefNumericSorter->text(), "3");
     Choose(frame->comboWorkXRefNumericSorter, 7);
@@ -164,6 +163,39 @@ TEST_F(CrossReferenceFrameTest, PicksEndOnTheLowestNumberWithTheName) {
     Choose(frame->comboDeptCrossRef, 8);
     EXPECT_EQ(frame->txtWorkXRefNumericSorter->text(), "4");
     EXPECT_EQ(frame->txtDeptXRef->text(), "Same");
+}
+
+// Names are found as the store finds them, letter case aside: with
+// "letters" at 3 and "Letters" at 7, "Letters" picked with the mouse from
+// the open Work list (and "SAME" from the Dept list) shows the lowest
+// number bearing the name in any case.
+TEST_F(CrossReferenceFrameTest, APickFindsTheNameWhateverItsLetterCase) {
+    Exec("UPDATE WorkXRef SET WorkXRef = 'letters' WHERE NumericSorter = '3'");
+    Exec("UPDATE WorkXRef SET WorkXRef = 'Letters' WHERE NumericSorter = '7'");
+    Exec("UPDATE WorkXRef SET DeptXRef = 'same' WHERE NumericSorter = '4'");
+    Exec("UPDATE WorkXRef SET DeptXRef = 'SAME' WHERE NumericSorter = '8'");
+    OpenToolbox();
+    QApplication::setActiveWindow(dialog.get());
+    const auto pick = [](QComboBox* combo, int index) {
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        const QModelIndex item = list->model()->index(index, 0);
+        list->scrollTo(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualRect(item).center());
+        QCoreApplication::processEvents();
+    };
+    for (const auto& [what, combo, index, number, shows] :
+         {std::tuple{"Letters", frame->comboWorkCrossRef, 7, "3", "letters"},
+          std::tuple{"SAME", frame->comboDeptCrossRef, 8, "4", "same"}}) {
+        SCOPED_TRACE(what);
+        Choose(frame->comboWorkXRefNumericSorter, 50);
+        pick(combo, index);
+        EXPECT_EQ(frame->txtWorkXRefNumericSorter->text(), number);
+        EXPECT_EQ(
+            (combo == frame->comboWorkCrossRef ? frame->txtWorkXRef : frame->txtDeptXRef)->text(),
+            shows);
+    }
 }
 
 TEST_F(CrossReferenceFrameTest, ClearSetsOneColumnToTheNumbersAfterAYes) {
