@@ -625,8 +625,11 @@ TEST(FtpFileTransferTest, AFileLookedAtAWindowAgoIsLookedAtAgainBeforeItsBytes) 
         // decides, and the file's size was never known.
         {"the first look unanswered", Since::Nothing, FtpPlacement::Verified,
          FtpPlacement::Unverified},
+        // The minute has passed since the look: the bytes are the file as
+        // every write stamped within it left it, and a later write would
+        // show another minute.
         {"the listing's minute, rewritten at the same size within it", Since::RewrittenInTheMinute,
-         FtpPlacement::Verified, FtpPlacement::Unverified},
+         FtpPlacement::Verified, FtpPlacement::Verified},
     };
     const QString name = QStringLiteral("a.dss");
     for (const Case& c : cases) {
@@ -648,9 +651,10 @@ TEST(FtpFileTransferTest, AFileLookedAtAWindowAgoIsLookedAtAgainBeforeItsBytes) 
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
             ASSERT_TRUE(f.setFileTime(inAMinute, QFileDevice::FileModificationTime));
         }
-        // The first look, as if taken a window and a second ago: the
-        // listing's, or a look of its own.
-        FtpLook first{{}, s.Time().MonotonicMs() - kWindow.count() - 1000};
+        // The first look, as if taken a window and a second ago (the
+        // listing's minute: a minute and a second): the listing's, or a look
+        // of its own.
+        FtpLook first{{}, s.Time().MonotonicMs() - (inTheMinute ? 61000 : kWindow.count() + 1000)};
         if (inTheMinute) {
             QString listing;
             ASSERT_GT(s.Client().fceGetList(0, 1, listing), 0);
@@ -704,7 +708,9 @@ TEST(FtpFileTransferTest, AFileLookedAtAWindowAgoIsLookedAtAgainBeforeItsBytes) 
         int error = 0;
         ASSERT_EQ(TransferSession::DriveToEnd(t, error), FtpFileTransfer::Step::Complete);
         EXPECT_EQ(t.Place(), c.placed);
-        if (!inTheMinute) EXPECT_EQ(ReadAll(s.Queue() + name), data);
+        QByteArray placed = data;
+        if (inTheMinute) placed[0] = char(~placed[0]);
+        EXPECT_EQ(ReadAll(s.Queue() + name), placed);
     }
 }
 
@@ -718,10 +724,13 @@ TEST(FtpLookStampsTest, AStampProvesOnlyWithinItsUnitAndWhereItCanBeTheFilesTime
     mlsd.listed = QStringLiteral("modify=20261215060102");
     list.listed = QStringLiteral("list=Dec 15 06:01");
     none.size = 10;
-    EXPECT_EQ(StampUnitMs(mdtm), 1000);
-    EXPECT_EQ(StampUnitMs(mlsd), 1000);
-    EXPECT_EQ(StampUnitMs(list), 60000);
-    EXPECT_EQ(StampUnitMs(none), 0);
+    // A time to the second holds within its server's grain; LIST's within
+    // its minute, whatever the grain.
+    EXPECT_EQ(StampUnitMs(mdtm, 1000), 1000);
+    EXPECT_EQ(StampUnitMs(mlsd, 2000), 2000);
+    EXPECT_EQ(StampUnitMs(mdtm, 60000), 60000);
+    EXPECT_EQ(StampUnitMs(list, 1000), 60000);
+    EXPECT_EQ(StampUnitMs(none, 1000), 0);
     struct Case {
         const char* modified;
         const char* listed;
@@ -754,6 +763,78 @@ TEST(FtpLookStampsTest, AStampProvesOnlyWithinItsUnitAndWhereItCanBeTheFilesTime
     FtpFileFacts odds = mdtm;
     odds.listed = QStringLiteral("list=Jan 01 00:00");
     EXPECT_FALSE(StampBelievable(odds));
+}
+
+// The grain of a server's times to the second is the coarsest the times seen
+// of its files allow: a minute while all are whole minutes (or none was
+// seen), two seconds while all are even (a FAT disk), a second once one is
+// odd or has a fraction. The listing's MLSD times count as MDTM's do.
+TEST(FtpLookStampsTest, TheGrainIsTheCoarsestTheTimesSeenAllow) {
+    struct Case {
+        const char* what;
+        QStringList modified; // MDTM's answers
+        QStringList listed;   // listing times
+        qint64 unitMs;
+    } cases[] = {
+        {"nothing seen", {}, {}, 60000},
+        {"one whole minute", {"20261215060100"}, {}, 60000},
+        {"whole minutes only", {"20261215060100"}, {"modify=20261215070000"}, 60000},
+        {"LIST's minutes tell nothing", {}, {"list=Dec 15 06:01"}, 60000},
+        {"unreadable", {"abc", "2026121506"}, {}, 60000},
+        {"one even second", {"20261215060102"}, {}, 2000},
+        {"even seconds and a whole minute", {"20261215060100"}, {"modify=20261215060158"}, 2000},
+        {"an even second, zeros after it", {"20261215060102.000"}, {}, 2000},
+        {"one odd second", {"20261215060102", "20261215060103"}, {}, 1000},
+        {"an odd second in the listing", {}, {"modify=20261215060159"}, 1000},
+        {"a fraction", {"20261215060100.5"}, {}, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpStampGrain grain;
+        for (const QString& time : c.modified) {
+            FtpFileFacts facts;
+            facts.modified = time;
+            grain.Note(facts);
+        }
+        for (const QString& time : c.listed) {
+            FtpFileFacts facts;
+            facts.listed = time;
+            grain.Note(facts);
+        }
+        EXPECT_EQ(grain.FineUnitMs(), c.unitMs);
+    }
+}
+
+// A LIST line's time of one file read twice is the same time only where the
+// text is the same, or where the time of day has given way to the year the
+// day it was read in gives it.
+TEST(FtpLookStampsTest, AListedTimeIsTheSameOnlyAsTheSameText) {
+    struct Case {
+        const char* earlier;
+        QDate seenOn;
+        const char* later;
+        bool same;
+    } cases[] = {
+        {"list=Dec 15 06:01", {2026, 12, 20}, "list=Dec 15 06:01", true},
+        {"list=Dec 15 06:01", {2026, 12, 20}, "list=Dec 15 06:02", false},
+        {"list=Dec 15 06:01", {2026, 12, 20}, "list=Dec 16 06:01", false},
+        {"list=Dec 15 06:01", {2026, 12, 20}, "list=Dec 15 2026", true},
+        {"list=Dec 15 06:01", {2026, 12, 20}, "list=Dec 15 2025", false},
+        // Read in January: a December day is the year before's.
+        {"list=Dec 15 06:01", {2027, 1, 10}, "list=Dec 15 2026", true},
+        {"list=Dec 15 06:01", {2027, 1, 10}, "list=Dec 15 2027", false},
+        // A day's leeway for the server's zone.
+        {"list=Dec 21 06:01", {2026, 12, 20}, "list=Dec 21 2026", true},
+        // The year giving way to a time of day: written since.
+        {"list=Dec 15 2025", {2026, 12, 20}, "list=Dec 15 06:01", false},
+        {"list=12-15-26 06:01AM", {2026, 12, 20}, "list=12-15-26 06:01AM", true},
+        {"list=12-15-26 06:01AM", {2026, 12, 20}, "list=12-15-26 06:02AM", false},
+        {"list=Dec 15 06:01", {}, "list=Dec 15 2026", false},
+        {"modify=20261215060102", {2026, 12, 20}, "list=Dec 15 2026", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ListedTimesSame(QLatin1String(c.earlier), c.seenOn, QLatin1String(c.later)), c.same)
+            << c.earlier << " " << c.later;
 }
 
 } // namespace
