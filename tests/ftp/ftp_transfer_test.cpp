@@ -38,6 +38,7 @@ class TransferSession {
         QFile f(root_.path() + u'/' + name);
         if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) return false;
         f.close();
+        if (!StampOnAnOddSecond(f.fileName())) return false;
         server_ = std::make_unique<FtpServer>(root_.path(), options_);
         return server_->IsRunning() && ftp_.fceAttach(1) == FCE_OK &&
                ftp_.fceConnect(0, server_->Host(), options_.user, options_.password) == FCE_OK &&
@@ -92,7 +93,6 @@ enum class Meanwhile {
     GrowsUnlooked,           // bytes added after the transfer; the first look
                              // (the queue's) got no answer
     RewrittenOneSecondIn,    // the same size, other bytes, a later time
-    RewrittenSameMinute,     // the same, the time in the same minute
     GoneAfterTheTransfer,    // deleted on the server before the placement
     RenamedAfterTheTransfer, // renamed on the server before the placement
     StagingCutAfterwards,    // the local file loses bytes before the placement
@@ -115,6 +115,8 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
         bool announceSize;
         Meanwhile meanwhile;
         FtpPlacement placement;
+        int rate = 0;                  // bytes a second the server sends
+        bool listedAMinuteAgo = false; // the first look the listing's, that old
     } cases[] = {
         {"honest server",
          1024 * 1024,
@@ -253,25 +255,19 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
          false,
          Meanwhile::RewrittenOneSecondIn,
          FtpPlacement::Changed},
-        {"rewritten at the same size, MDTM and MLST refused",
+        // LIST's minute: the bytes come a minute after the listing (here
+        // listed a minute ago), and a rewrite while they come shows as
+        // another minute.
+        {"rewritten at the same size, MDTM, MLSD and MLST refused",
          100000,
          "",
-         {"MDTM", "MLST"},
+         {"MDTM", "MLSD", "MLST"},
          -1,
          false,
          Meanwhile::RewrittenOneSecondIn,
-         FtpPlacement::Changed},
-        // LIST gives the minute, so that a rewrite at the same size within
-        // the minute cannot be seen without MDTM or MLST: a window shorter
-        // than a minute proves nothing by it, and the server copy stays.
-        {"rewritten at the same size in the same minute, only LIST's time",
-         100000,
-         "",
-         {"MDTM", "MLST"},
-         -1,
-         false,
-         Meanwhile::RewrittenSameMinute,
-         FtpPlacement::Unverified},
+         FtpPlacement::Changed,
+         20000,
+         true},
         {"gone before the placement",
          100000,
          "",
@@ -330,6 +326,7 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
         options.refused = c.refused;
         options.cutAfter = c.cutAfter;
         options.announceSize = c.announceSize;
+        options.rate = c.rate;
         TransferSession s(options);
         ASSERT_TRUE(s.Open(name, data));
         const QString onServer = s.ServerPath(name);
@@ -350,26 +347,24 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
             if (c.meanwhile == Meanwhile::FolderFlushFails && path == folder) return EIO;
             return 0;
         });
-        // The server file's time: ten seconds into a minute an hour ago.
-        QDateTime sameMinute = QDateTime::currentDateTimeUtc().addSecs(-3600);
-        sameMinute.setTime(QTime(sameMinute.time().hour(), sameMinute.time().minute(), 10));
-        if (c.meanwhile == Meanwhile::RewrittenSameMinute) {
-            QFile f(onServer);
-            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(f.setFileTime(sameMinute, QFileDevice::FileModificationTime));
-        }
         FtpFileTransfer t(s.Client(), s.Queue(), s.Time(), kWindow);
         std::optional<FtpLook> queueLook;
         if (c.meanwhile == Meanwhile::GrowsUnlooked)
             queueLook = FtpLook{{}, s.Time().MonotonicMs()};
+        if (c.listedAMinuteAgo) {
+            QString listing;
+            ASSERT_GT(s.Client().fceGetList(0, 1, listing), 0);
+            queueLook = FtpLook{{}, s.Time().MonotonicMs() - 61000};
+            ASSERT_EQ(s.Client().ListedFacts(0, name, queueLook->facts), FCE_OK);
+            ASSERT_FALSE(HasFineTime(queueLook->facts));
+        }
         // The window is timed from the first look, Prepare's own; the
         // other writes from the bytes asked for.
         const auto looked = std::chrono::steady_clock::now();
         ASSERT_EQ(t.Prepare(name, listed, queueLook), FtpPlacement::Verified);
         ASSERT_EQ(t.Fetch(), FCE_OK);
         const auto started = std::chrono::steady_clock::now();
-        const bool rewritten = c.meanwhile == Meanwhile::RewrittenOneSecondIn ||
-                               c.meanwhile == Meanwhile::RewrittenSameMinute;
+        const bool rewritten = c.meanwhile == Meanwhile::RewrittenOneSecondIn;
         std::thread writer([&] {
             if (c.meanwhile != Meanwhile::GrowsOneSecondIn &&
                 c.meanwhile != Meanwhile::GrowsLateInTheWindow && !rewritten)
@@ -385,9 +380,7 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
             QByteArray other = data;
             other[0] = char(~other[0]);
             if (f.open(QIODevice::WriteOnly)) f.write(other);
-            f.setFileTime(c.meanwhile == Meanwhile::RewrittenSameMinute
-                              ? sameMinute.addSecs(20)
-                              : QDateTime::currentDateTime().addSecs(60),
+            f.setFileTime(QDateTime::currentDateTime().addSecs(60),
                           QFileDevice::FileModificationTime);
         });
         int error = 0;

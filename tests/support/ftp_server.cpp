@@ -1,5 +1,6 @@
 #include "ftp_server.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
@@ -111,6 +112,14 @@ int ClosedPort() {
         port = ntohs(address.sin_port);
     ::close(fd);
     return port;
+}
+
+bool StampOnAnOddSecond(const QString& path) {
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    if (now.time().second() % 2 == 0) now = now.addSecs(-1);
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.setFileTime(now, QFileDevice::FileModificationTime);
 }
 
 } // namespace velmora::test

@@ -110,4 +110,10 @@ class FtpServer {
 // A port on 127.0.0.1 where nothing listens.
 int ClosedPort();
 
+// Sets the file's time back to the last odd second, at most a second: a
+// folder whose times are all even (or whole minutes) may be a FAT disk's (a
+// minute-only server's), and the program waits that grain out; a test that
+// did not ask for that stamps its files so.
+bool StampOnAnOddSecond(const QString& path);
+
 } // namespace velmora::test

@@ -150,10 +150,14 @@ class FtpDownloadViewTest : public MainWindowTest {
         server_ = std::make_unique<FtpServer>(root_.path(), options);
         ASSERT_TRUE(server_->IsRunning());
     }
+    // A file of the server's folder, stamped as a server that keeps seconds
+    // shows it.
     void ServerFile(const QString& name, const QByteArray& data) {
         QFile f(root_.path() + u'/' + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(data);
+        f.close();
+        ASSERT_TRUE(StampOnAnOddSecond(f.fileName()));
     }
     bool OnServer(const QString& name) const { return QFile::exists(root_.path() + u'/' + name); }
     // Folder 1 named "Office" on the running server, selected in the view.
