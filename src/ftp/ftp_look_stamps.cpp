@@ -70,6 +70,8 @@ bool ReadListTime(const QString& listed, Shown& shown) {
 } // namespace
 
 void FtpStampGrain::Note(const FtpFileFacts& facts) {
+    // A time that cannot be the file's tells nothing of the server's grain.
+    if (!StampBelievable(facts)) return;
     NoteTime(facts.modified);
     if (facts.listed.startsWith(QLatin1String("modify="))) NoteTime(facts.listed.mid(7));
 }

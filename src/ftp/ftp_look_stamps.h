@@ -15,6 +15,8 @@ namespace velmora {
 // told, the coarser: it only ever gets finer as times are seen.
 class FtpStampGrain {
   public:
+    // The look's times to the second, where they can be the file's
+    // (StampBelievable).
     void Note(const FtpFileFacts& facts);
     // A time as MDTM sends it ("20261215060102[.fff]"); other texts are not
     // times and tell nothing.

@@ -124,6 +124,8 @@ FtpPlacement FtpFileTransfer::Prepare(const QString& name, std::optional<qint64>
 }
 
 qint64 FtpFileTransfer::ProvesFromMs(const FtpLook& look, const FtpStampGrain& grain) {
+    // A stamp that cannot be the file's time proves nothing however old.
+    if (look.doubtful) return look.atMs;
     const qint64 unit = StampUnitMs(look.facts, grain.FineUnitMs());
     return unit > 0 ? look.atMs + unit + 1 : look.atMs;
 }

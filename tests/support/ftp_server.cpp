@@ -53,6 +53,9 @@ FtpServer::FtpServer(const QString& root, Options options) : options_(std::move(
         args << QStringLiteral("--idle-timeout") << QString::number(options_.idleTimeout);
     if (options_.dropAfter >= 0)
         args << QStringLiteral("--drop-after") << QString::number(options_.dropAfter);
+    if (options_.listOnly) args << QStringLiteral("--list-only");
+    if (options_.grainSeconds > 0)
+        args << QStringLiteral("--grain") << QString::number(options_.grainSeconds);
     if (!options_.aliases.empty()) {
         QTemporaryFile file(QDir::tempPath() + QStringLiteral("/velmora-aliases-XXXXXX"));
         file.setAutoRemove(false);

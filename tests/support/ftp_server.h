@@ -78,6 +78,12 @@ class FtpServer {
         // Bytes a download sends before the server drops its control and
         // data connections without a reply; below 0: the whole file.
         qint64 dropAfter = -1;
+        // MDTM, MLSD and MLST answered with 502: a file's only time is its
+        // LIST line's minute.
+        bool listOnly = false;
+        // Every file time (LIST's, MLSD's, MDTM's) in steps of this many
+        // seconds, as a FAT disk keeps two; 0: as the disk has it.
+        int grainSeconds = 0;
     };
 
     FtpServer(const QString& root, Options options);

@@ -96,6 +96,21 @@ class FtpDownloadViewTest : public MainWindowTest {
         state().FtpAttached = true;
         status_ = std::make_unique<FtpStatusLine>(window->eMessage,
                                                   [this]() -> FtpClient& { return *client_; });
+        MakeView();
+        window->comboFtpFileTypesToList->addItems({QStringLiteral("ALL FILES"),
+                                                   QStringLiteral("PRIORITY FILES"),
+                                                   QStringLiteral("DOCUMENT FILES")});
+        // Every text the status box shows, in order.
+        QObject::connect(window->eMessage, &QLineEdit::textChanged, window.get(),
+                         [this](const QString& text) {
+                             shown_ << text;
+                             if (text.startsWith(QLatin1String(" FILE: ")))
+                                 queueCaptions_ << window->frameFtpDownloadList->title();
+                         });
+    }
+    // The Download view, made anew as a new start of the program makes it.
+    void MakeView() {
+        view_.reset();
         FtpDownloadHooks hooks;
         hooks.pause = [this](double seconds) {
             pauses_ << seconds;
@@ -111,16 +126,6 @@ class FtpDownloadViewTest : public MainWindowTest {
             *status_, [this]() -> FtpClient& { return *client_; }, hooks);
         // Short enough for a test, long enough to see a write a second in.
         view_->SetSettleWindow(std::chrono::seconds(2));
-        window->comboFtpFileTypesToList->addItems({QStringLiteral("ALL FILES"),
-                                                   QStringLiteral("PRIORITY FILES"),
-                                                   QStringLiteral("DOCUMENT FILES")});
-        // Every text the status box shows, in order.
-        QObject::connect(window->eMessage, &QLineEdit::textChanged, window.get(),
-                         [this](const QString& text) {
-                             shown_ << text;
-                             if (text.startsWith(QLatin1String(" FILE: ")))
-                                 queueCaptions_ << window->frameFtpDownloadList->title();
-                         });
     }
     void TearDown() override {
         view_.reset();

@@ -152,11 +152,11 @@ TEST_F(FtpDownloadViewTest, AFirstLookThatTimesOutStartsNoSecondWait) {
         QStringList deleted;
         const char* line;
     } cases[] = {
-        // A listing without sizes: SIZE gives a.wav's entry, then its first
-        // look.
+        // A listing without sizes: the queue's first looks come before
+        // a.wav's entry.
         {"the first look",
          {"MLSD", "LIST"},
-         {"SIZE", 2, -1},
+         {"SIZE", 1, -1},
          1,
          {},
          " DOWNLOAD COMPLETE: 2 kept on server"},
