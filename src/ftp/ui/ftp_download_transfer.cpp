@@ -136,6 +136,14 @@ void FtpDownloadView::bDownload_Click() {
     const auto look = firstLooks_.constFind(name);
     const std::optional<FtpLook> firstLook =
         look != firstLooks_.cend() ? std::optional<FtpLook>(*look) : std::nullopt;
+    // A file whose first look, taken after the listing, found another size
+    // (an upload that went on after it): the listing's size is older than
+    // the look the file is held against, and announces nothing of it.
+    if (firstLook && firstLook->facts.size && listedSize &&
+        *listedSize != *firstLook->facts.size && firstLook->atMs > listingReadAtMs_) {
+        listedSize = firstLook->facts.size;
+        FtpFileLength = *listedSize;
+    }
     FtpPlacement prepared = FtpPlacement::Halted;
     {
         const SessionWait wait(*this);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 
+#include "ftp/ftp_status.h"
 #include "ftp/ui/ftp_download_view_fixture.h"
 
 namespace velmora::test {
@@ -468,14 +469,13 @@ TEST_F(FtpDownloadViewTest, AFileWhoseStampsCannotProveItIsNeverDeleted) {
         EXPECT_EQ(ReadAll(queue_ + "b.wav"), b);
         for (const QString& name : {QStringLiteral("a.wav"), QStringLiteral("b.wav")})
             EXPECT_EQ(OnServer(name), c.onServer.contains(name)) << name.toStdString();
-        if (c.refused.contains(QStringLiteral("MDTM@1"))) {
-            EXPECT_TRUE(server_->Log().contains(QStringLiteral("REFUSED MDTM")));
-            // The minute counted down once, before the first file.
-            EXPECT_EQ(WaitsShown(), 1) << shown_.join(u'|').toStdString();
-        } else {
-            // A time that cannot be the file's is not waited for.
-            EXPECT_EQ(WaitsShown(), 0) << shown_.join(u'|').toStdString();
-        }
+        // One wait: the minute, counted down before the first file; else
+        // the settle window's rest after it (a time that cannot be the
+        // file's is not waited for).
+        EXPECT_EQ(WaitsShown(), 1) << shown_.join(u'|').toStdString();
+        const bool minute = c.refused.contains(QStringLiteral("MDTM@1"));
+        EXPECT_EQ(Shown(FtpWaitLine(30)), minute) << shown_.join(u'|').toStdString();
+        if (minute) EXPECT_TRUE(server_->Log().contains(QStringLiteral("REFUSED MDTM")));
         server_.reset();
         QDir(root_.path()).removeRecursively();
         QDir().mkpath(root_.path());

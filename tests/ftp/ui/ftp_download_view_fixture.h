@@ -167,13 +167,20 @@ class FtpDownloadViewTest : public MainWindowTest {
     bool OnServer(const QString& name) const { return QFile::exists(root_.path() + u'/' + name); }
     // Folder 1 named "Office" on the running server, selected in the view.
     void UseProfile(ProfileOptions options = ProfileOptions()) {
+        UseProfileAt(server_->Host(), server_->Settings().user,
+                     options.password.isEmpty() ? server_->Settings().password
+                                                : options.password,
+                     QString(), options);
+    }
+    // The same for a server of another kind.
+    void UseProfileAt(const QString& host, const QString& user, const QString& password,
+                      const QString& folder, ProfileOptions options) {
         FtpProfile p;
         p.FtpServerName = QStringLiteral("Office");
-        p.FtpServerID = server_->Host();
-        p.FtpServerUserID = server_->Settings().user;
-        p.FtpServerPassword =
-            options.password.isEmpty() ? server_->Settings().password : options.password;
-        p.FtpServerDir = QString();
+        p.FtpServerID = host;
+        p.FtpServerUserID = user;
+        p.FtpServerPassword = password;
+        p.FtpServerDir = folder;
         p.FtpAutoListDownloadCheck = options.autoDownload;
         p.FtpPassiveModeCheck = true;
         p.FtpDeleteFileCheck = options.deleteFiles;
