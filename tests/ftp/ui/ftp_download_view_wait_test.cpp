@@ -731,6 +731,23 @@ TEST_F(FtpDownloadViewTest, EveryLineOfTheDownloadFitsTheStatusBoxOfTheShownWind
         EXPECT_EQ(FtpQueueEndLine(c.placed, c.skipped, c.kept, c.mayBeKept), QLatin1String(c.line));
         lines << QLatin1String(c.line);
     }
+    // Files left on the server as placed before.
+    struct Already {
+        int placed, skipped, kept, mayBeKept, already;
+        const char* line;
+    } already[] = {
+        {0, 0, 0, 0, 999, " NOTHING NEW: 999 already downloaded"},
+        {3, 0, 0, 0, 999, " DOWNLOAD COMPLETE: 999 already downloaded"},
+        {99, 0, 99, 0, 999, " DOWNLOAD COMPLETE: 99 kept on server, 999 already downloaded"},
+        {0, 999, 0, 0, 999, " NOTHING DOWNLOADED: 999 skipped, 999 already downloaded"},
+        {99, 99, 99, 99, 999,
+         " DOWNLOAD COMPLETE: 99 skipped, 99 kept, 99 may be kept, 999 already downloaded"},
+    };
+    for (const Already& c : already) {
+        EXPECT_EQ(FtpQueueEndLine(c.placed, c.skipped, c.kept, c.mayBeKept, c.already),
+                  QLatin1String(c.line));
+        lines << QLatin1String(c.line);
+    }
     lines << FtpDotNamesLine(999) << FtpPressTakenLine();
     lines.removeDuplicates();
     for (const QString& line : lines)
