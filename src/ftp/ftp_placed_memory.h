@@ -71,9 +71,9 @@ class FtpPlacedMemory {
     bool Forget(const QSet<QString>& names);
     // The held files that a full listing shows gone (not in `listed`) or
     // changed (what `listedFacts` gives of them differs).
-    QSet<QString> GoneOrChanged(const QSet<QString>& listed,
-                                const std::function<FtpFileFacts(const QString&)>& listedFacts)
-        const;
+    QSet<QString>
+    GoneOrChanged(const QSet<QString>& listed,
+                  const std::function<FtpFileFacts(const QString&)>& listedFacts) const;
 
     QString Path() const { return path_; }
 

@@ -826,7 +826,8 @@ TEST(FtpLookStampsTest, AListedTimeIsTheSameOnlyAsTheSameText) {
         {"modify=20261215060102", {2026, 12, 20}, "list=Dec 15 2026", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ListedTimesSame(QLatin1String(c.earlier), c.seenOn, QLatin1String(c.later)), c.same)
+        EXPECT_EQ(ListedTimesSame(QLatin1String(c.earlier), c.seenOn, QLatin1String(c.later)),
+                  c.same)
             << c.earlier << " " << c.later;
 }
 

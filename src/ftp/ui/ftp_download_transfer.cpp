@@ -139,8 +139,8 @@ void FtpDownloadView::bDownload_Click() {
     // A file whose first look, taken after the listing, found another size
     // (an upload that went on after it): the listing's size is older than
     // the look the file is held against, and announces nothing of it.
-    if (firstLook && firstLook->facts.size && listedSize &&
-        *listedSize != *firstLook->facts.size && firstLook->atMs > listingReadAtMs_) {
+    if (firstLook && firstLook->facts.size && listedSize && *listedSize != *firstLook->facts.size &&
+        firstLook->atMs > listingReadAtMs_) {
         listedSize = firstLook->facts.size;
         FtpFileLength = *listedSize;
     }
@@ -248,12 +248,11 @@ int FtpDownloadView::LeaveAlreadyPlaced() {
         lookedUpListing_ = state_.FtpListBuffer;
     }
     FtpClient& ftp = client_();
-    QSet<QString> forget =
-        placedMemory_->GoneOrChanged(listedNames_, [&ftp](const QString& name) {
-            FtpFileFacts facts;
-            ftp.ListedFacts(0, name, facts);
-            return facts;
-        });
+    QSet<QString> forget = placedMemory_->GoneOrChanged(listedNames_, [&ftp](const QString& name) {
+        FtpFileFacts facts;
+        ftp.ListedFacts(0, name, facts);
+        return facts;
+    });
     int left = 0;
     for (int i = w.listFtpDownloadList->count() - 1; i >= 0; --i) {
         const QString name =

@@ -168,8 +168,7 @@ class FtpDownloadViewTest : public MainWindowTest {
     // Folder 1 named "Office" on the running server, selected in the view.
     void UseProfile(ProfileOptions options = ProfileOptions()) {
         UseProfileAt(server_->Host(), server_->Settings().user,
-                     options.password.isEmpty() ? server_->Settings().password
-                                                : options.password,
+                     options.password.isEmpty() ? server_->Settings().password : options.password,
                      QString(), options);
     }
     // The same for a server of another kind.

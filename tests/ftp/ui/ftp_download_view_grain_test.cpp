@@ -69,8 +69,8 @@ TEST_F(FtpDownloadViewTest, AMinuteOnlyServersDictationsArePlacedOnceAndDeleted)
         QElapsedTimer session;
         session.start();
         window->bConnect->click();
-        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); },
-                            kMinuteSessionMs))
+        ASSERT_TRUE(
+            WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }, kMinuteSessionMs))
             << shown_.join(u'|').toStdString();
         ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
         EXPECT_EQ(shown_.last(), QStringLiteral(" DOWNLOAD COMPLETE"))
@@ -82,9 +82,8 @@ TEST_F(FtpDownloadViewTest, AMinuteOnlyServersDictationsArePlacedOnceAndDeleted)
         // completed ones into its Completed folder.
         int n = 0;
         for (const QString& name : QDir(queue_).entryList(QDir::Files)) {
-            const QString to = n++ % 2 == 0
-                                   ? source + u'/' + name + QStringLiteral(" saved")
-                                   : source + QStringLiteral("/Completed/") + name;
+            const QString to = n++ % 2 == 0 ? source + u'/' + name + QStringLiteral(" saved")
+                                            : source + QStringLiteral("/Completed/") + name;
             ASSERT_TRUE(QFile::rename(queue_ + name, to));
         }
         EXPECT_EQ(n, arriving);
@@ -198,11 +197,11 @@ TEST_F(FtpDownloadViewTest, ATwoSecondServersRewriteWithinItsStepIsNeverTakenHal
 TEST_F(FtpDownloadViewTest, AFilePlacedAndLeftOnTheServerIsNeverPlacedAgain) {
     struct Session {
         const char* what;
-        std::function<void()> before;   // what happens on the server first
-        bool restart;                   // the program started anew
-        QStringList placed;             // into the queue folder
+        std::function<void()> before; // what happens on the server first
+        bool restart;                 // the program started anew
+        QStringList placed;           // into the queue folder
         const char* line;
-        int records;                    // new DOWNLOAD records
+        int records; // new DOWNLOAD records
     };
     KeepRecords();
     FtpServer::Options options;
@@ -213,15 +212,25 @@ TEST_F(FtpDownloadViewTest, AFilePlacedAndLeftOnTheServerIsNeverPlacedAgain) {
     ServerFile(QStringLiteral("b.wav"), Pattern(20000));
     ServerFile(QStringLiteral("d.wav"), Pattern(10000));
     const Session sessions[] = {
-        {"the first", [] {}, false, {"a.wav", "b.wav", "d.wav"},
-         " DOWNLOAD COMPLETE: 3 kept on server", 3},
+        {"the first",
+         [] {},
+         false,
+         {"a.wav", "b.wav", "d.wav"},
+         " DOWNLOAD COMPLETE: 3 kept on server",
+         3},
         {"the next", [] {}, false, {}, " NOTHING NEW: 3 already downloaded", 0},
         {"after a new start, one file more",
-         [&] { ServerFile(QStringLiteral("e.wav"), Pattern(40000)); }, true, {"e.wav"},
-         " DOWNLOAD COMPLETE: 1 kept on server, 3 already downloaded", 1},
+         [&] { ServerFile(QStringLiteral("e.wav"), Pattern(40000)); },
+         true,
+         {"e.wav"},
+         " DOWNLOAD COMPLETE: 1 kept on server, 3 already downloaded",
+         1},
         {"one file rewritten at another size",
-         [&] { ServerFile(QStringLiteral("b.wav"), Pattern(25000)); }, false, {"b.wav"},
-         " DOWNLOAD COMPLETE: 1 kept on server, 3 already downloaded", 1},
+         [&] { ServerFile(QStringLiteral("b.wav"), Pattern(25000)); },
+         false,
+         {"b.wav"},
+         " DOWNLOAD COMPLETE: 1 kept on server, 3 already downloaded",
+         1},
         {"one file gone, one rewritten at its size a minute later",
          [&] {
              QFile::remove(root_.path() + QStringLiteral("/a.wav"));
@@ -230,9 +239,11 @@ TEST_F(FtpDownloadViewTest, AFilePlacedAndLeftOnTheServerIsNeverPlacedAgain) {
              ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(61),
                                        QFileDevice::FileModificationTime));
          },
-         false, {"d.wav"}, " DOWNLOAD COMPLETE: 1 kept on server, 2 already downloaded", 1},
-        {"nothing new after a new start", [] {}, true, {},
-         " NOTHING NEW: 3 already downloaded", 0},
+         false,
+         {"d.wav"},
+         " DOWNLOAD COMPLETE: 1 kept on server, 2 already downloaded",
+         1},
+        {"nothing new after a new start", [] {}, true, {}, " NOTHING NEW: 3 already downloaded", 0},
     };
     int records = 0;
     for (const Session& s : sessions) {
@@ -313,7 +324,10 @@ TEST(FtpPlacedMemoryTest, AFileIsThePlacedOneOnlyAsItWas) {
     FtpPlacedMemory m = memory();
     ASSERT_TRUE(m.Load());
     FtpPlacedFile mdtm{QStringLiteral("a.wav"), 100, QStringLiteral("20261215060103"), {}, {}};
-    FtpPlacedFile list{QStringLiteral("b\tname.wav"), 200, {}, QStringLiteral("list=Dec 15 06:01"),
+    FtpPlacedFile list{QStringLiteral("b\tname.wav"),
+                       200,
+                       {},
+                       QStringLiteral("list=Dec 15 06:01"),
                        QDate(2026, 12, 20)};
     ASSERT_TRUE(m.Remember(mdtm));
     ASSERT_TRUE(m.Remember(list));
@@ -331,8 +345,7 @@ TEST(FtpPlacedMemoryTest, AFileIsThePlacedOneOnlyAsItWas) {
         FtpPlacedMatch match;
     } cases[] = {
         {"as it was", "a.wav", facts(100, "20261215060103", ""), FtpPlacedMatch::Placed},
-        {"its MLSD time", "a.wav", facts(100, "", "modify=20261215060103"),
-         FtpPlacedMatch::Placed},
+        {"its MLSD time", "a.wav", facts(100, "", "modify=20261215060103"), FtpPlacedMatch::Placed},
         {"another second", "a.wav", facts(100, "20261215060104", ""), FtpPlacedMatch::Changed},
         {"another size", "a.wav", facts(101, "20261215060103", ""), FtpPlacedMatch::Changed},
         {"only a LIST time to hold", "a.wav", facts(100, "", "list=Dec 15 06:01"),

@@ -201,7 +201,8 @@ TEST_F(FtpDownloadViewVsftpdTest, AFileWhoseDeleteIsRefusedIsNotPlacedAgain) {
     window->bConnect->click();
     AwaitDisconnect();
     EXPECT_EQ(QueueEntries(), QStringList{"b.wav"});
-    EXPECT_EQ(shown_.last(), QStringLiteral(" DOWNLOAD COMPLETE: 1 kept on server, 1 already downloaded"))
+    EXPECT_EQ(shown_.last(),
+              QStringLiteral(" DOWNLOAD COMPLETE: 1 kept on server, 1 already downloaded"))
         << shown_.join(u'|').toStdString();
 }
 
@@ -215,7 +216,8 @@ TEST_F(FtpDownloadViewVsftpdTest, WithMdtmDeniedTheMinuteIsWaitedOnceAndEveryFil
     VsftpdFile(QStringLiteral("b.wav"), b);
     window->bConnect->click();
     AwaitDisconnect(180000);
-    EXPECT_EQ(shown_.last(), QStringLiteral(" DOWNLOAD COMPLETE")) << shown_.join(u'|').toStdString();
+    EXPECT_EQ(shown_.last(), QStringLiteral(" DOWNLOAD COMPLETE"))
+        << shown_.join(u'|').toStdString();
     EXPECT_EQ(WaitsShown(), 1) << shown_.join(u'|').toStdString();
     EXPECT_EQ(ReadAll(queue_ + "a.wav"), a);
     EXPECT_EQ(ReadAll(queue_ + "b.wav"), b);
