@@ -21,10 +21,16 @@
 namespace velmora::test {
 namespace {
 
+// By hand, another server already running may stand in for vsftpd: the
+// environment variable VELMORA_TEST_OTHER_FTPD names it as
+// "host:port|user|password|server folder|that folder on this computer"
+// (rows that need vsftpd's own settings are skipped then).
 class FtpDownloadViewVsftpdTest : public FtpDownloadViewTest {
   protected:
     void SetUp() override {
-        if (const QString missing = VsftpdServer::Missing(); !missing.isEmpty())
+        other_ = qEnvironmentVariable("VELMORA_TEST_OTHER_FTPD").split(u'|');
+        if (other_.size() != 5) other_.clear();
+        if (const QString missing = VsftpdServer::Missing(); other_.isEmpty() && !missing.isEmpty())
             GTEST_SKIP() << missing.toStdString();
         FtpDownloadViewTest::SetUp();
     }
@@ -32,8 +38,19 @@ class FtpDownloadViewVsftpdTest : public FtpDownloadViewTest {
         FtpDownloadViewTest::TearDown();
         vsftpd_.reset();
     }
-    // A vsftpd of its own, and the profile that reaches it.
+    bool Other() const { return !other_.isEmpty(); }
+    // A vsftpd of its own (or the other server, emptied), and the profile
+    // that reaches it.
     void StartVsftpd(const QStringList& extra = {}, ProfileOptions profile = {}) {
+        if (Other()) {
+            QDir files(other_[4]);
+            for (const QString& name : files.entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                       QDir::Hidden | QDir::System)) {
+                if (!files.remove(name)) QDir(files.filePath(name)).removeRecursively();
+            }
+            UseProfileAt(other_[0], other_[1], other_[2], other_[3], profile);
+            return;
+        }
         vsftpd_.reset();
         place_ = std::make_unique<QTemporaryDir>();
         vsftpd_ = std::make_unique<VsftpdServer>(place_->path(), extra);
@@ -41,7 +58,10 @@ class FtpDownloadViewVsftpdTest : public FtpDownloadViewTest {
         UseProfileAt(vsftpd_->Host(), vsftpd_->User(), vsftpd_->Password(), vsftpd_->Folder(),
                      profile);
     }
-    QString OnVsftpd(const QString& name) const { return vsftpd_->FilesPath() + u'/' + name; }
+    QString Files() const { return Other() ? other_[4] : vsftpd_->FilesPath(); }
+    QString OnVsftpd(const QString& name) const { return Files() + u'/' + name; }
+    // The server's commands, where it logs them (vsftpd).
+    QStringList ServerLog() const { return vsftpd_ ? vsftpd_->Log() : QStringList(); }
     void VsftpdFile(const QString& name, const QByteArray& data) {
         QFile f(OnVsftpd(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -64,6 +84,7 @@ class FtpDownloadViewVsftpdTest : public FtpDownloadViewTest {
 
     std::unique_ptr<QTemporaryDir> place_;
     std::unique_ptr<VsftpdServer> vsftpd_;
+    QStringList other_;
 };
 
 void Idle(int ms) {
@@ -116,9 +137,10 @@ TEST_F(FtpDownloadViewVsftpdTest, TheListingsAgeDecidesWhatIsWaited) {
         EXPECT_EQ(ReadAll(queue_ + "a.wav"), a);
         EXPECT_EQ(ReadAll(queue_ + "z.wav"), z);
         EXPECT_EQ(client_->deleted, (QStringList{"a.wav", "z.wav"}));
-        EXPECT_TRUE(QDir(vsftpd_->FilesPath()).isEmpty());
-        EXPECT_EQ(vsftpd_->Log().count(QStringLiteral("CMD RETR")), 2)
-            << vsftpd_->Log().join(u',').toStdString();
+        EXPECT_TRUE(QDir(Files()).isEmpty());
+        if (!Other())
+            EXPECT_EQ(ServerLog().count(QStringLiteral("CMD RETR")), 2)
+                << ServerLog().join(u',').toStdString();
         // The grown file's first look may be the one taken after the listing
         // (it saw the file grown): it waits once at most.
         EXPECT_LE(WaitsShown(), c.waits) << shown_.join(u'|').toStdString();
@@ -130,6 +152,8 @@ TEST_F(FtpDownloadViewVsftpdTest, TheListingsAgeDecidesWhatIsWaited) {
 // bytes come (vsftpd sending 200 KB a second) is not placed, and the newer
 // copy stays on the server.
 TEST_F(FtpDownloadViewVsftpdTest, LinksAreLeftAndAFileRewrittenInItsSecondIsNotTaken) {
+    // (Another server sends the file at once: the rewrite then comes after
+    // the bytes, and shows at the look after them all the same.)
     StartVsftpd({QStringLiteral("anon_max_rate=200000")}, {true, true, {}});
     const QByteArray d = Pattern(5000);
     VsftpdFile(QStringLiteral("d.wav"), d);
@@ -166,8 +190,7 @@ TEST_F(FtpDownloadViewVsftpdTest, LinksAreLeftAndAFileRewrittenInItsSecondIsNotT
     EXPECT_EQ(client_->deleted, QStringList{"d.wav"});
     EXPECT_TRUE(QFileInfo(OnVsftpd(QStringLiteral("link.wav"))).isSymLink());
     EXPECT_TRUE(QFileInfo(OnVsftpd(QStringLiteral("sub.wav"))).isDir());
-    EXPECT_FALSE(vsftpd_->Log().contains(QStringLiteral("CMD DELE")) &&
-                 client_->deleted.contains(QStringLiteral("link.wav")));
+    EXPECT_FALSE(client_->deleted.contains(QStringLiteral("link.wav")));
 }
 
 // vsftpd refusing deletes (anonymous users may not delete): the files placed
@@ -175,6 +198,10 @@ TEST_F(FtpDownloadViewVsftpdTest, LinksAreLeftAndAFileRewrittenInItsSecondIsNotT
 // of the program too, leaves them there as already downloaded, with no
 // DOWNLOAD record or alert; a file rewritten there since is placed again.
 TEST_F(FtpDownloadViewVsftpdTest, AFileWhoseDeleteIsRefusedIsNotPlacedAgain) {
+    // (By hand: another server refusing deletes, VELMORA_TEST_OTHER_FTPD_KEEPS
+    // set.)
+    if (Other() && qEnvironmentVariableIsEmpty("VELMORA_TEST_OTHER_FTPD_KEEPS"))
+        GTEST_SKIP() << "vsftpd's own setting";
     KeepRecords();
     StartVsftpd({QStringLiteral("anon_other_write_enable=NO")}, {true, true, {}});
     VsftpdFile(QStringLiteral("a.wav"), Pattern(30000));
@@ -186,7 +213,8 @@ TEST_F(FtpDownloadViewVsftpdTest, AFileWhoseDeleteIsRefusedIsNotPlacedAgain) {
     EXPECT_EQ(QueueEntries(), (QStringList{"a.wav", "b.wav"}));
     ClearQueue();
     MakeView();
-    UseProfileAt(vsftpd_->Host(), vsftpd_->User(), vsftpd_->Password(), vsftpd_->Folder(),
+    UseProfileAt(Other() ? other_[0] : vsftpd_->Host(), Other() ? other_[1] : vsftpd_->User(),
+                 Other() ? other_[2] : vsftpd_->Password(), Other() ? other_[3] : vsftpd_->Folder(),
                  {true, true, {}});
     window->bConnect->click();
     AwaitDisconnect();
@@ -195,7 +223,7 @@ TEST_F(FtpDownloadViewVsftpdTest, AFileWhoseDeleteIsRefusedIsNotPlacedAgain) {
     EXPECT_TRUE(QueueEntries().isEmpty());
     EXPECT_EQ(FolderText(statusFolder_).count("DOWNLOAD"), 2);
     EXPECT_EQ(FolderText(alertFolder_).count("\r\n"), 2);
-    EXPECT_EQ(vsftpd_->Log().count(QStringLiteral("CMD RETR")), 2);
+    if (!Other()) EXPECT_EQ(ServerLog().count(QStringLiteral("CMD RETR")), 2);
     ClearQueue();
     VsftpdFile(QStringLiteral("b.wav"), Pattern(21000));
     window->bConnect->click();
@@ -210,6 +238,10 @@ TEST_F(FtpDownloadViewVsftpdTest, AFileWhoseDeleteIsRefusedIsNotPlacedAgain) {
 // counts the minute down once, before its first file's bytes, and then every
 // file is proven and deleted in that session.
 TEST_F(FtpDownloadViewVsftpdTest, WithMdtmDeniedTheMinuteIsWaitedOnceAndEveryFileDeleted) {
+    // (By hand: another server refusing MDTM, MLSD and MLST,
+    // VELMORA_TEST_OTHER_FTPD_LIST_ONLY set.)
+    if (Other() && qEnvironmentVariableIsEmpty("VELMORA_TEST_OTHER_FTPD_LIST_ONLY"))
+        GTEST_SKIP() << "vsftpd's own setting";
     StartVsftpd({QStringLiteral("cmds_denied=MDTM")}, {true, true, {}});
     const QByteArray a = Pattern(30000), b = Pattern(20000);
     VsftpdFile(QStringLiteral("a.wav"), a);
@@ -221,8 +253,8 @@ TEST_F(FtpDownloadViewVsftpdTest, WithMdtmDeniedTheMinuteIsWaitedOnceAndEveryFil
     EXPECT_EQ(WaitsShown(), 1) << shown_.join(u'|').toStdString();
     EXPECT_EQ(ReadAll(queue_ + "a.wav"), a);
     EXPECT_EQ(ReadAll(queue_ + "b.wav"), b);
-    EXPECT_TRUE(QDir(vsftpd_->FilesPath()).isEmpty());
-    EXPECT_TRUE(vsftpd_->Log().contains(QStringLiteral("CMD MDTM")));
+    EXPECT_TRUE(QDir(Files()).isEmpty());
+    if (!Other()) EXPECT_TRUE(ServerLog().contains(QStringLiteral("CMD MDTM")));
 }
 
 } // namespace
