@@ -44,6 +44,7 @@
 #include "shell/main_window.h"
 #include "tests/support/ftp_server.h"
 #include "tests/support/live_database.h"
+#include "tests/support/vsftpd_server.h"
 
 namespace velmora {
 namespace {
@@ -88,6 +89,17 @@ void Write(const QString& path, const QByteArray& data, qint64 size) {
 struct Office {
     explicit Office(test::FtpServer::Options options = {})
         : live(program.path()), server(root.path(), WithLog(std::move(options))) {}
+    // vsftpd at its defaults in place of the tests' server.
+    explicit Office(bool) : live(program.path()), server(root.path(), WithLog({})) {
+        vsftpd = std::make_unique<test::VsftpdServer>(vsftpdPlace.path());
+    }
+
+    QString Host() const { return vsftpd ? vsftpd->Host() : server.Host(); }
+    QString User() const { return vsftpd ? vsftpd->User() : server.Settings().user; }
+    QString Password() const { return vsftpd ? vsftpd->Password() : server.Settings().password; }
+    QString Folder() const { return vsftpd ? vsftpd->Folder() : QString(); }
+    QString Files() const { return vsftpd ? vsftpd->FilesPath() : root.path(); }
+    QStringList Log() { return vsftpd ? vsftpd->Log() : server.Log(); }
 
     static test::FtpServer::Options WithLog(test::FtpServer::Options options) {
         options.logCommands = true;
@@ -95,7 +107,7 @@ struct Office {
     }
 
     bool Open() {
-        if (!server.IsRunning() || !live.Open()) return false;
+        if (!(vsftpd ? vsftpd->IsRunning() : server.IsRunning()) || !live.Open()) return false;
         queue = program.path() + QStringLiteral("/Files/PendingProcessing/FtpQueue/");
         QDir().mkpath(queue);
         state.FtpQueueFolder = queue;
@@ -115,9 +127,10 @@ struct Office {
                                                    QStringLiteral("DOCUMENT FILES")});
         FtpProfile p;
         p.FtpServerName = QStringLiteral("Office");
-        p.FtpServerID = server.Host();
-        p.FtpServerUserID = server.Settings().user;
-        p.FtpServerPassword = server.Settings().password;
+        p.FtpServerID = Host();
+        p.FtpServerUserID = User();
+        p.FtpServerPassword = Password();
+        p.FtpServerDir = Folder();
         p.FtpPassiveModeCheck = true;
         p.FtpDeleteFileCheck = true;
         if (!FtpProfiles(live.database).Write(1, p)) return false;
@@ -151,9 +164,10 @@ struct Office {
         return done ? seconds : -1;
     }
 
-    QTemporaryDir program, root, curlFolder;
+    QTemporaryDir program, root, curlFolder, vsftpdPlace;
     test::LiveDatabase live;
     test::FtpServer server;
+    std::unique_ptr<test::VsftpdServer> vsftpd;
     RunState state;
     SystemClock clock;
     SilentDialogs dialogs;
@@ -170,13 +184,13 @@ struct Office {
 // in one process (one connection): the seconds it took. lookOnly: "-I"
 // instead, one look at each file (MDTM and SIZE), nothing fetched.
 double CurlFetchAndDelete(const Office& o, const QStringList& names, bool lookOnly = false) {
+    const QString folder = o.Folder().isEmpty() ? QString() : o.Folder() + u'/';
     QStringList args;
     for (const QString& name : names) {
         if (!args.isEmpty()) args << QStringLiteral("--next");
-        args << QStringLiteral("-s") << QStringLiteral("-u")
-             << o.server.Settings().user + u':' + o.server.Settings().password
-             << QStringLiteral("ftp://%1/%2")
-                    .arg(o.server.Host(), QString::fromLatin1(QUrl::toPercentEncoding(name)));
+        args << QStringLiteral("-s") << QStringLiteral("-u") << o.User() + u':' + o.Password()
+             << QStringLiteral("ftp://%1/%2%3")
+                    .arg(o.Host(), folder, QString::fromLatin1(QUrl::toPercentEncoding(name)));
         if (lookOnly)
             args << QStringLiteral("-I") << QStringLiteral("-o") << QStringLiteral("/dev/null");
         else
@@ -191,10 +205,14 @@ double CurlFetchAndDelete(const Office& o, const QStringList& names, bool lookOn
     return double(took.nsecsElapsed()) / 1e9;
 }
 
+// Stamped on an odd second: the server keeps seconds (one whose files are
+// all even would be waited on as a FAT disk's).
 void ServeFiles(const Office& o, const QStringList& names, qint64 size) {
     const QByteArray data = Dictation();
-    for (const QString& name : names)
-        Write(o.root.path() + u'/' + name, data, size > 0 ? size : data.size());
+    for (const QString& name : names) {
+        Write(o.Files() + u'/' + name, data, size > 0 ? size : data.size());
+        test::StampOnAnOddSecond(o.Files() + u'/' + name);
+    }
 }
 
 void ClearFolder(const QString& folder) {
@@ -205,12 +223,20 @@ void ClearFolder(const QString& folder) {
 // window: the view's settle window; the listing is read that and half a
 // second more before the press where it is not the program's own.
 // refused: commands the server answers with 502.
+void RunQueueIn(Office& o, benchmark::State& bench, int files, qint64 size,
+                std::chrono::milliseconds window = kFtpSettleWindow);
+
 void RunQueue(benchmark::State& bench, int files, qint64 size,
               std::chrono::milliseconds window = kFtpSettleWindow,
               const QStringList& refused = {}) {
     test::FtpServer::Options options;
     options.refused = refused;
     Office o(options);
+    RunQueueIn(o, bench, files, size, window);
+}
+
+void RunQueueIn(Office& o, benchmark::State& bench, int files, qint64 size,
+                std::chrono::milliseconds window) {
     if (!o.Open()) {
         bench.SkipWithError("no FTP server or no settings");
         return;
@@ -226,10 +252,10 @@ void RunQueue(benchmark::State& bench, int files, qint64 size,
     for (auto _ : bench) {
         ServeFiles(o, names, size);
         qint64 held = 0;
-        const qsizetype logged = o.server.Log().size();
+        const qsizetype logged = o.Log().size();
         const double seconds = o.Download(files, held, listedBeforeMs);
-        commands = o.server.Log().mid(logged);
-        if (seconds < 0 || !QDir(o.root.path()).isEmpty()) {
+        commands = o.Log().mid(logged);
+        if (seconds < 0 || !QDir(o.Files()).isEmpty()) {
             bench.SkipWithError("the queue was not downloaded and deleted");
             break;
         }
@@ -251,7 +277,7 @@ void RunQueue(benchmark::State& bench, int files, qint64 size,
             break;
         }
         curlLooks += looked;
-        ClearFolder(o.root.path());
+        ClearFolder(o.Files());
     }
     const double n = double(qMax<qint64>(1, bench.iterations()));
     bench.counters["total_ms"] = total * 1000 / n;
@@ -389,6 +415,38 @@ BENCHMARK(BM_FtpQueueLookedAtWhenListed)
     ->Arg(10)
     ->Arg(100)
     ->Arg(1000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Ten dictations downloaded on connect, the real window, on each kind of
+// server: the tests' server with MLSD (0), without it (1: LIST's minute and
+// MDTM's second, as vsftpd), with LIST's minute alone (2: MDTM, MLSD and
+// MLST refused), keeping two-second times (3: a FAT disk), and vsftpd at its
+// defaults (4). total_ms from the Download press to " DOWNLOAD COMPLETE",
+// against curl fetching and deleting the same files.
+void BM_FtpQueueOnEachServer(benchmark::State& bench) {
+    const int kind = int(bench.range(0));
+    std::unique_ptr<Office> o;
+    if (kind == 4) {
+        if (!test::VsftpdServer::Missing().isEmpty()) {
+            bench.SkipWithError("vsftpd cannot run here");
+            return;
+        }
+        o = std::make_unique<Office>(true);
+    } else {
+        test::FtpServer::Options options;
+        if (kind == 1) options.refused = {QStringLiteral("MLSD"), QStringLiteral("MLST")};
+        if (kind == 2) options.listOnly = true;
+        if (kind == 3) options.grainSeconds = 2;
+        o = std::make_unique<Office>(options);
+    }
+    RunQueueIn(*o, bench, 10, 0);
+    bench.counters["server"] = kind;
+}
+BENCHMARK(BM_FtpQueueOnEachServer)
+    ->ArgName("server")
+    ->DenseRange(0, 4)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -69,8 +69,31 @@ bool ReadListTime(const QString& listed, Shown& shown) {
 
 } // namespace
 
-qint64 StampUnitMs(const FtpFileFacts& facts) {
-    if (!facts.modified.isEmpty() || facts.listed.startsWith(QLatin1String("modify="))) return 1000;
+void FtpStampGrain::Note(const FtpFileFacts& facts) {
+    // A time that cannot be the file's tells nothing of the server's grain.
+    if (!StampBelievable(facts)) return;
+    NoteTime(facts.modified);
+    if (facts.listed.startsWith(QLatin1String("modify="))) NoteTime(facts.listed.mid(7));
+}
+
+void FtpStampGrain::NoteTime(const QString& time) {
+    if (!StampTime(time).isValid()) return;
+    const int seconds = time.mid(12, 2).toInt();
+    bool fraction = false;
+    for (const QChar c : time.mid(15))
+        fraction = fraction || (c.isDigit() && c != u'0');
+    if (seconds != 0 || fraction) offMinute_ = true;
+    if (seconds % 2 != 0 || fraction) oddSecond_ = true;
+}
+
+qint64 FtpStampGrain::FineUnitMs() const {
+    if (oddSecond_) return 1000;
+    return offMinute_ ? 2000 : 60000;
+}
+
+qint64 StampUnitMs(const FtpFileFacts& facts, qint64 fineUnitMs) {
+    if (!facts.modified.isEmpty() || facts.listed.startsWith(QLatin1String("modify=")))
+        return fineUnitMs;
     if (facts.listed.startsWith(QLatin1String("list="))) return 60000;
     return 0;
 }
@@ -106,6 +129,25 @@ bool StampBelievable(const FtpFileFacts& facts) {
         if (!stamp.isEmpty() && (!t.isValid() || t.date().year() < 1980)) return false;
     }
     return TimesAgree(facts.modified, facts.listed);
+}
+
+bool ListedTimesSame(const QString& earlier, QDate earlierSeenOn, const QString& later) {
+    if (earlier == later) return true;
+    Shown was, now;
+    if (!earlier.startsWith(QLatin1String("list=")) || !later.startsWith(QLatin1String("list=")) ||
+        !ReadListTime(earlier, was) || !ReadListTime(later, now) || !earlierSeenOn.isValid())
+        return false;
+    // Only the time of day giving way to the year says nothing new.
+    if (was.year >= 0 || now.year < 0 || was.month != now.month || was.day != now.day) return false;
+    // A time of day is shown for a time up to half a year back: the year
+    // it was read in, or the one before for a day after that (a day's
+    // leeway for the server's zone).
+    const QDate latest = earlierSeenOn.addDays(1);
+    for (const int year : {latest.year(), latest.year() - 1}) {
+        const QDate day(year, was.month, was.day);
+        if (day.isValid() && day <= latest) return now.year == year;
+    }
+    return false;
 }
 
 } // namespace velmora

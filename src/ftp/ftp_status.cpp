@@ -51,7 +51,14 @@ QString FtpStopLine(FtpStopReason reason) {
     return QString();
 }
 
-QString FtpQueueEndLine(int placed, int skipped, int keptOnServer, int mayBeKept) {
+QString FtpQueueEndLine(int placed, int skipped, int keptOnServer, int mayBeKept,
+                        int alreadyPlaced) {
+    if (alreadyPlaced > 0) {
+        const QString already = QStringLiteral("%1 already downloaded").arg(alreadyPlaced);
+        if (placed == 0 && skipped == 0) return QStringLiteral(" NOTHING NEW: ") + already;
+        const QString line = FtpQueueEndLine(placed, skipped, keptOnServer, mayBeKept);
+        return line + (line.contains(u':') ? QStringLiteral(", ") : QStringLiteral(": ")) + already;
+    }
     if (placed == 0 && skipped > 0)
         return QStringLiteral(" NOTHING DOWNLOADED: %1 skipped").arg(skipped);
     if (mayBeKept > 0) {

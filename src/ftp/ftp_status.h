@@ -39,10 +39,11 @@ enum class FtpStopReason {
 QString FtpStopLine(FtpStopReason reason);
 
 // The queue's last line: how many files were placed, skipped, placed while
-// a look saw their server copy stay (the next session fetches those again),
-// and placed where no look could tell whether the server copy went (a delete
-// whose answer was lost, on a server that could not be reached again).
-QString FtpQueueEndLine(int placed, int skipped, int keptOnServer, int mayBeKept = 0);
+// a look saw their server copy stay, placed where no look could tell whether
+// the server copy went (a delete whose answer was lost, on a server that
+// could not be reached again), and left on the server as placed before.
+QString FtpQueueEndLine(int placed, int skipped, int keptOnServer, int mayBeKept = 0,
+                        int alreadyPlaced = 0);
 // A press taken while the session waits for the server: carried out when
 // the server has answered.
 QString FtpPressTakenLine();

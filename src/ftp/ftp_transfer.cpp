@@ -107,18 +107,27 @@ FtpPlacement FtpFileTransfer::Prepare(const QString& name, std::optional<qint64>
     Discard();
     name_ = name;
     placed_.clear();
-    coarse_ = proven_ = false;
+    proven_ = false;
+    after_ = FtpFileFacts();
     listedSize_ = listedSize;
+    // The queue's one wait comes first, so that a file whose window passes
+    // meanwhile is looked at again after it, before its bytes.
+    if (!WaitUntil(bytesFromMs_)) return FtpPlacement::Halted;
     const FtpPlacement looked = PrepareLooks(firstLook, waitForWindow);
     if (looked != FtpPlacement::Verified) return looked;
-    // A stamp proves nothing of its own second: any write after the look
+    // A stamp proves nothing of its own unit: any write after the look
     // within it keeps the stamp. So the look the bytes are held against
-    // comes more than a second before them. A minute is not waited for:
-    // such a file is placed and kept on the server.
-    const qint64 unit = StampUnitMs(reference_.facts);
-    if (unit > 0 && unit <= 1000 && !WaitUntil(reference_.atMs + unit + 1))
-        return FtpPlacement::Halted;
+    // comes more than a unit before them: the server's grain for a time to
+    // the second, LIST's minute.
+    if (!WaitUntil(ProvesFromMs(reference_, *grain_))) return FtpPlacement::Halted;
     return FtpPlacement::Verified;
+}
+
+qint64 FtpFileTransfer::ProvesFromMs(const FtpLook& look, const FtpStampGrain& grain) {
+    // A stamp that cannot be the file's time proves nothing however old.
+    if (look.doubtful) return look.atMs;
+    const qint64 unit = StampUnitMs(look.facts, grain.FineUnitMs());
+    return unit > 0 ? look.atMs + unit + 1 : look.atMs;
 }
 
 qint64 FtpFileTransfer::WindowEndMs() const {
@@ -135,6 +144,7 @@ FtpPlacement FtpFileTransfer::PrepareLooks(std::optional<FtpLook> firstLook, boo
         if (client_.FileFacts(0, name, first_.facts) == FCE_ERR_HALTED) return FtpPlacement::Halted;
         first_.atMs = clock_.MonotonicMs();
     }
+    grain_->Note(first_.facts);
     if (!StampBelievable(first_.facts)) first_.doubtful = true;
     reference_ = last_ = first_;
     const FtpFileFacts& known = first_.facts;
@@ -151,6 +161,7 @@ FtpPlacement FtpFileTransfer::PrepareLooks(std::optional<FtpLook> firstLook, boo
     if (looked == FCE_ERR_HALTED) return FtpPlacement::Halted;
     // A look that failed leaves the check to the look after the transfer.
     if (looked < 0) return FtpPlacement::Verified;
+    grain_->Note(second.facts);
     second.doubtful = !StampBelievable(second.facts);
     last_ = second;
     const FtpPlacement compared = CompareLooks(known, second.facts, std::nullopt);
@@ -265,13 +276,14 @@ FtpPlacement FtpFileTransfer::LookAgain(std::optional<qint64> received) {
     if (looked == FCE_ERR_HALTED) return FtpPlacement::Halted;
     if (looked == FCE_ERR_CLOSED) return FtpPlacement::Closed;
     if (looked < 0) return FtpPlacement::LookFailed;
-    // Held against a reference coarser than this look, the file's sameness
-    // is not shown: placed, its server copy kept.
-    coarse_ = !HasFineTime(reference_.facts) && HasFineTime(after);
+    grain_->Note(after);
+    after_ = after;
     // Proof: the reference's stamp, believable, shown again, the reference
-    // more than a unit of it before the bytes.
+    // more than a unit of it before the bytes (a look finer than the
+    // reference is held against it at the reference's unit: a write after
+    // the bytes shows there).
     const FtpFileFacts& ref = reference_.facts;
-    const qint64 unit = StampUnitMs(ref);
+    const qint64 unit = StampUnitMs(ref, grain_->FineUnitMs());
     const bool shownAgain =
         !ref.modified.isEmpty()
             ? !after.modified.isEmpty()
@@ -324,8 +336,8 @@ FtpPlacement FtpFileTransfer::Place() {
     bool folderFlushed = false;
     if (!FlushOffThread(queueFolder_, folderFlushed)) folderFlushed = false;
     flushed = flushed && folderFlushed;
-    return reference_.facts.size && flushed && !coarse_ && proven_ ? FtpPlacement::Verified
-                                                                   : FtpPlacement::Unverified;
+    return reference_.facts.size && flushed && proven_ ? FtpPlacement::Verified
+                                                       : FtpPlacement::Unverified;
 }
 
 FtpPlacement FtpFileTransfer::AfterOverrun() {
@@ -338,17 +350,22 @@ FtpPlacement FtpFileTransfer::AfterOverrun() {
 bool FtpFileTransfer::FlushOffThread(const QString& path, bool& flushed) {
     // A large file takes most of a second to reach the disk: the interface
     // runs meanwhile, as in any wait of the session.
+    return RunBesideInterface(
+        client_, [path] { return FileOps::SyncToDisk(path); }, flushed);
+}
+
+bool RunBesideInterface(FtpClient& client, const std::function<bool()>& work, bool& result) {
     std::atomic<bool> done{false};
     std::atomic<bool> ok{false};
-    std::thread worker([&, path] {
-        ok = FileOps::SyncToDisk(path);
+    std::thread worker([&] {
+        ok = work();
         done = true;
     });
     bool ended = false;
     while (!done.load()) {
         // Once a stop has ended the library's pause (or the library is
-        // gone), the interface still runs until the flush returns.
-        const int paused = ended ? FCE_ERR_HALTED : client_.Pause(0, std::chrono::milliseconds(5));
+        // gone), the interface still runs until the work returns.
+        const int paused = ended ? FCE_ERR_HALTED : client.Pause(0, std::chrono::milliseconds(5));
         if (paused == FCE_ERR_HALTED) ended = true;
         if (paused < 0) {
             QCoreApplication::processEvents();
@@ -356,7 +373,7 @@ bool FtpFileTransfer::FlushOffThread(const QString& path, bool& flushed) {
         }
     }
     worker.join();
-    flushed = ok.load();
+    result = ok.load();
     return !ended;
 }
 

@@ -4,9 +4,11 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <optional>
 
+#include "ftp/ftp_look_stamps.h"
 #include "platform/core/file_in_use.h"
 #include "platform/ftp/ftp_client.h"
 
@@ -93,6 +95,12 @@ FtpPlacement CompareLooks(const FtpFileFacts& before, const FtpFileFacts& after,
 // doubtful where its time and the listing's cannot both be the file's.
 FtpLook FirstLookOf(const FtpLook& taken, const std::optional<FtpLook>& listed);
 
+// Runs `work` on a worker thread while the interface runs, through the
+// library's pause (a halt or a disconnect ends that pause; the work is still
+// waited for). `result`: what the work returned. False when a stop ended the
+// pause meanwhile.
+bool RunBesideInterface(FtpClient& client, const std::function<bool()>& work, bool& result);
+
 class FtpFileTransfer {
   public:
     static constexpr int kDriverCallsPerTick = 25;
@@ -116,11 +124,11 @@ class FtpFileTransfer {
     // file the same in both looks has settled; the look after the download
     // is then held against the second, unless that has a finer time than
     // the first (the file's sameness at that precision is not shown).
-    // The look the bytes are held against came more than a second before
-    // them where its stamp is to the second (else the rest of that second is
-    // waited); a minute's stamp is not waited for, and leaves the file
-    // unverified unless it is that old. Verified: Fetch may follow; Halted:
-    // a wait was ended. listedSize: the size the server listed, if any.
+    // The look the bytes are held against came more than a unit of its
+    // stamp before them (the grain its server keeps, or LIST's minute: else
+    // the rest is waited). Before any of it, the queue's one wait
+    // (HoldBytesUntil). Verified: Fetch may follow; Halted: a wait was
+    // ended. listedSize: the size the server listed, if any.
     FtpPlacement Prepare(const QString& name, std::optional<qint64> listedSize,
                          std::optional<FtpLook> firstLook = std::nullopt,
                          bool waitForWindow = false);
@@ -142,6 +150,16 @@ class FtpFileTransfer {
     // The window runs from this monotonic time at the earliest (the last
     // first look of the queue: the queue waits once).
     void HoldWindowFrom(qint64 monotonicMs) { windowFromMs_ = monotonicMs; }
+    // No look is taken and no byte asked for before this monotonic time:
+    // the queue's one wait, until every look it holds its files against is
+    // more than a unit old.
+    void HoldBytesUntil(qint64 monotonicMs) { bytesFromMs_ = monotonicMs; }
+    // The grain of the server's times, shared with the session: every look
+    // the transfer takes is noted in it. Without one, its own looks alone.
+    void UseGrain(FtpStampGrain& grain) { grain_ = &grain; }
+    // When a look's stamp stops proving anything of the bytes asked for
+    // after it: a unit of the stamp after the look (monotonic ms).
+    static qint64 ProvesFromMs(const FtpLook& look, const FtpStampGrain& grain);
     // The bytes received equal every size the server announced.
     bool ArrivedWhole() const;
     // After Complete: compares the bytes received with every size the
@@ -160,6 +178,10 @@ class FtpFileTransfer {
     // Where Place put the file: the queue folder and the server name, or a
     // numbered name beside a file of that name.
     QString PlacedPath() const { return placed_; }
+    // The look after the download (Place's) and the look it was held
+    // against: what a placed file is known by.
+    const FtpFileFacts& LookAfter() const { return after_; }
+    const FtpLook& Reference() const { return reference_; }
     // Ends a download still running and deletes the staging file of a
     // halted, failed or lost download.
     void Discard();
@@ -193,6 +215,7 @@ class FtpFileTransfer {
     FtpLook first_;               // before the bytes were asked for
     FtpLook reference_;           // the look a later one is held against
     FtpLook last_;                // Prepare's newest look
+    FtpFileFacts after_;          // the look after the download
     std::optional<qint64> limit_; // the least size announced before the transfer
     QString name_;
     QString staging_;
@@ -200,13 +223,14 @@ class FtpFileTransfer {
     bool running_ = false;
     QString placed_;
     std::optional<qint64> listedSize_;
-    // The look after the download had a finer time than its reference.
-    bool coarse_ = false;
     // The look after the download showed the reference's stamp, believable,
     // and the reference came more than a unit of it before the bytes.
     bool proven_ = false;
     qint64 fetchAtMs_ = 0;
     qint64 windowFromMs_ = std::numeric_limits<qint64>::min();
+    qint64 bytesFromMs_ = std::numeric_limits<qint64>::min();
+    FtpStampGrain ownGrain_;
+    FtpStampGrain* grain_ = &ownGrain_;
 };
 
 } // namespace velmora

@@ -275,6 +275,8 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
                 ASSERT_TRUE(f.open(QIODevice::WriteOnly));
                 f.write(data);
             }
+            // As a server keeping seconds shows it: no grain to wait out.
+            ASSERT_TRUE(StampOnAnOddSecond(root.path() + QStringLiteral("/a.wav")));
             const Hold hold = holdOf(step);
             FtpServer::Options options;
             if (hold.nth > 0)
@@ -324,6 +326,8 @@ TEST_P(FtpSessionTableTest, WhatTheUserDoesWhileTheStepWaitsEndsItCleanly) {
                     if (step == Step::AfterComplete) {
                         QFile f(root.path() + QStringLiteral("/c.wav"));
                         if (f.open(QIODevice::WriteOnly)) f.write(data);
+                        f.close();
+                        StampOnAnOddSecond(f.fileName());
                     }
                     switch (action) {
                     case Action::Disconnect:

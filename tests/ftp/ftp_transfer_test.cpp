@@ -38,6 +38,7 @@ class TransferSession {
         QFile f(root_.path() + u'/' + name);
         if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) return false;
         f.close();
+        if (!StampOnAnOddSecond(f.fileName())) return false;
         server_ = std::make_unique<FtpServer>(root_.path(), options_);
         return server_->IsRunning() && ftp_.fceAttach(1) == FCE_OK &&
                ftp_.fceConnect(0, server_->Host(), options_.user, options_.password) == FCE_OK &&
@@ -92,7 +93,6 @@ enum class Meanwhile {
     GrowsUnlooked,           // bytes added after the transfer; the first look
                              // (the queue's) got no answer
     RewrittenOneSecondIn,    // the same size, other bytes, a later time
-    RewrittenSameMinute,     // the same, the time in the same minute
     GoneAfterTheTransfer,    // deleted on the server before the placement
     RenamedAfterTheTransfer, // renamed on the server before the placement
     StagingCutAfterwards,    // the local file loses bytes before the placement
@@ -115,6 +115,8 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
         bool announceSize;
         Meanwhile meanwhile;
         FtpPlacement placement;
+        int rate = 0;                  // bytes a second the server sends
+        bool listedAMinuteAgo = false; // the first look the listing's, that old
     } cases[] = {
         {"honest server",
          1024 * 1024,
@@ -253,25 +255,19 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
          false,
          Meanwhile::RewrittenOneSecondIn,
          FtpPlacement::Changed},
-        {"rewritten at the same size, MDTM and MLST refused",
+        // LIST's minute: the bytes come a minute after the listing (here
+        // listed a minute ago), and a rewrite while they come shows as
+        // another minute.
+        {"rewritten at the same size, MDTM, MLSD and MLST refused",
          100000,
          "",
-         {"MDTM", "MLST"},
+         {"MDTM", "MLSD", "MLST"},
          -1,
          false,
          Meanwhile::RewrittenOneSecondIn,
-         FtpPlacement::Changed},
-        // LIST gives the minute, so that a rewrite at the same size within
-        // the minute cannot be seen without MDTM or MLST: a window shorter
-        // than a minute proves nothing by it, and the server copy stays.
-        {"rewritten at the same size in the same minute, only LIST's time",
-         100000,
-         "",
-         {"MDTM", "MLST"},
-         -1,
-         false,
-         Meanwhile::RewrittenSameMinute,
-         FtpPlacement::Unverified},
+         FtpPlacement::Changed,
+         20000,
+         true},
         {"gone before the placement",
          100000,
          "",
@@ -330,6 +326,7 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
         options.refused = c.refused;
         options.cutAfter = c.cutAfter;
         options.announceSize = c.announceSize;
+        options.rate = c.rate;
         TransferSession s(options);
         ASSERT_TRUE(s.Open(name, data));
         const QString onServer = s.ServerPath(name);
@@ -350,26 +347,24 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
             if (c.meanwhile == Meanwhile::FolderFlushFails && path == folder) return EIO;
             return 0;
         });
-        // The server file's time: ten seconds into a minute an hour ago.
-        QDateTime sameMinute = QDateTime::currentDateTimeUtc().addSecs(-3600);
-        sameMinute.setTime(QTime(sameMinute.time().hour(), sameMinute.time().minute(), 10));
-        if (c.meanwhile == Meanwhile::RewrittenSameMinute) {
-            QFile f(onServer);
-            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(f.setFileTime(sameMinute, QFileDevice::FileModificationTime));
-        }
         FtpFileTransfer t(s.Client(), s.Queue(), s.Time(), kWindow);
         std::optional<FtpLook> queueLook;
         if (c.meanwhile == Meanwhile::GrowsUnlooked)
             queueLook = FtpLook{{}, s.Time().MonotonicMs()};
+        if (c.listedAMinuteAgo) {
+            QString listing;
+            ASSERT_GT(s.Client().fceGetList(0, 1, listing), 0);
+            queueLook = FtpLook{{}, s.Time().MonotonicMs() - 61000};
+            ASSERT_EQ(s.Client().ListedFacts(0, name, queueLook->facts), FCE_OK);
+            ASSERT_FALSE(HasFineTime(queueLook->facts));
+        }
         // The window is timed from the first look, Prepare's own; the
         // other writes from the bytes asked for.
         const auto looked = std::chrono::steady_clock::now();
         ASSERT_EQ(t.Prepare(name, listed, queueLook), FtpPlacement::Verified);
         ASSERT_EQ(t.Fetch(), FCE_OK);
         const auto started = std::chrono::steady_clock::now();
-        const bool rewritten = c.meanwhile == Meanwhile::RewrittenOneSecondIn ||
-                               c.meanwhile == Meanwhile::RewrittenSameMinute;
+        const bool rewritten = c.meanwhile == Meanwhile::RewrittenOneSecondIn;
         std::thread writer([&] {
             if (c.meanwhile != Meanwhile::GrowsOneSecondIn &&
                 c.meanwhile != Meanwhile::GrowsLateInTheWindow && !rewritten)
@@ -385,9 +380,7 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
             QByteArray other = data;
             other[0] = char(~other[0]);
             if (f.open(QIODevice::WriteOnly)) f.write(other);
-            f.setFileTime(c.meanwhile == Meanwhile::RewrittenSameMinute
-                              ? sameMinute.addSecs(20)
-                              : QDateTime::currentDateTime().addSecs(60),
+            f.setFileTime(QDateTime::currentDateTime().addSecs(60),
                           QFileDevice::FileModificationTime);
         });
         int error = 0;
@@ -625,8 +618,11 @@ TEST(FtpFileTransferTest, AFileLookedAtAWindowAgoIsLookedAtAgainBeforeItsBytes) 
         // decides, and the file's size was never known.
         {"the first look unanswered", Since::Nothing, FtpPlacement::Verified,
          FtpPlacement::Unverified},
+        // The minute has passed since the look: the bytes are the file as
+        // every write stamped within it left it, and a later write would
+        // show another minute.
         {"the listing's minute, rewritten at the same size within it", Since::RewrittenInTheMinute,
-         FtpPlacement::Verified, FtpPlacement::Unverified},
+         FtpPlacement::Verified, FtpPlacement::Verified},
     };
     const QString name = QStringLiteral("a.dss");
     for (const Case& c : cases) {
@@ -648,9 +644,10 @@ TEST(FtpFileTransferTest, AFileLookedAtAWindowAgoIsLookedAtAgainBeforeItsBytes) 
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
             ASSERT_TRUE(f.setFileTime(inAMinute, QFileDevice::FileModificationTime));
         }
-        // The first look, as if taken a window and a second ago: the
-        // listing's, or a look of its own.
-        FtpLook first{{}, s.Time().MonotonicMs() - kWindow.count() - 1000};
+        // The first look, as if taken a window and a second ago (the
+        // listing's minute: a minute and a second): the listing's, or a look
+        // of its own.
+        FtpLook first{{}, s.Time().MonotonicMs() - (inTheMinute ? 61000 : kWindow.count() + 1000)};
         if (inTheMinute) {
             QString listing;
             ASSERT_GT(s.Client().fceGetList(0, 1, listing), 0);
@@ -704,7 +701,9 @@ TEST(FtpFileTransferTest, AFileLookedAtAWindowAgoIsLookedAtAgainBeforeItsBytes) 
         int error = 0;
         ASSERT_EQ(TransferSession::DriveToEnd(t, error), FtpFileTransfer::Step::Complete);
         EXPECT_EQ(t.Place(), c.placed);
-        if (!inTheMinute) EXPECT_EQ(ReadAll(s.Queue() + name), data);
+        QByteArray placed = data;
+        if (inTheMinute) placed[0] = char(~placed[0]);
+        EXPECT_EQ(ReadAll(s.Queue() + name), placed);
     }
 }
 
@@ -718,10 +717,13 @@ TEST(FtpLookStampsTest, AStampProvesOnlyWithinItsUnitAndWhereItCanBeTheFilesTime
     mlsd.listed = QStringLiteral("modify=20261215060102");
     list.listed = QStringLiteral("list=Dec 15 06:01");
     none.size = 10;
-    EXPECT_EQ(StampUnitMs(mdtm), 1000);
-    EXPECT_EQ(StampUnitMs(mlsd), 1000);
-    EXPECT_EQ(StampUnitMs(list), 60000);
-    EXPECT_EQ(StampUnitMs(none), 0);
+    // A time to the second holds within its server's grain; LIST's within
+    // its minute, whatever the grain.
+    EXPECT_EQ(StampUnitMs(mdtm, 1000), 1000);
+    EXPECT_EQ(StampUnitMs(mlsd, 2000), 2000);
+    EXPECT_EQ(StampUnitMs(mdtm, 60000), 60000);
+    EXPECT_EQ(StampUnitMs(list, 1000), 60000);
+    EXPECT_EQ(StampUnitMs(none, 1000), 0);
     struct Case {
         const char* modified;
         const char* listed;
@@ -754,6 +756,79 @@ TEST(FtpLookStampsTest, AStampProvesOnlyWithinItsUnitAndWhereItCanBeTheFilesTime
     FtpFileFacts odds = mdtm;
     odds.listed = QStringLiteral("list=Jan 01 00:00");
     EXPECT_FALSE(StampBelievable(odds));
+}
+
+// The grain of a server's times to the second is the coarsest the times seen
+// of its files allow: a minute while all are whole minutes (or none was
+// seen), two seconds while all are even (a FAT disk), a second once one is
+// odd or has a fraction. The listing's MLSD times count as MDTM's do.
+TEST(FtpLookStampsTest, TheGrainIsTheCoarsestTheTimesSeenAllow) {
+    struct Case {
+        const char* what;
+        QStringList modified; // MDTM's answers
+        QStringList listed;   // listing times
+        qint64 unitMs;
+    } cases[] = {
+        {"nothing seen", {}, {}, 60000},
+        {"one whole minute", {"20261215060100"}, {}, 60000},
+        {"whole minutes only", {"20261215060100"}, {"modify=20261215070000"}, 60000},
+        {"LIST's minutes tell nothing", {}, {"list=Dec 15 06:01"}, 60000},
+        {"unreadable", {"abc", "2026121506"}, {}, 60000},
+        {"one even second", {"20261215060102"}, {}, 2000},
+        {"even seconds and a whole minute", {"20261215060100"}, {"modify=20261215060158"}, 2000},
+        {"an even second, zeros after it", {"20261215060102.000"}, {}, 2000},
+        {"one odd second", {"20261215060102", "20261215060103"}, {}, 1000},
+        {"an odd second in the listing", {}, {"modify=20261215060159"}, 1000},
+        {"a fraction", {"20261215060100.5"}, {}, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpStampGrain grain;
+        for (const QString& time : c.modified) {
+            FtpFileFacts facts;
+            facts.modified = time;
+            grain.Note(facts);
+        }
+        for (const QString& time : c.listed) {
+            FtpFileFacts facts;
+            facts.listed = time;
+            grain.Note(facts);
+        }
+        EXPECT_EQ(grain.FineUnitMs(), c.unitMs);
+    }
+}
+
+// A LIST line's time of one file read twice is the same time only where the
+// text is the same, or where the time of day has given way to the year the
+// day it was read in gives it.
+TEST(FtpLookStampsTest, AListedTimeIsTheSameOnlyAsTheSameText) {
+    struct Case {
+        const char* earlier;
+        QDate seenOn;
+        const char* later;
+        bool same;
+    } cases[] = {
+        {"list=Dec 15 06:01", {2026, 12, 20}, "list=Dec 15 06:01", true},
+        {"list=Dec 15 06:01", {2026, 12, 20}, "list=Dec 15 06:02", false},
+        {"list=Dec 15 06:01", {2026, 12, 20}, "list=Dec 16 06:01", false},
+        {"list=Dec 15 06:01", {2026, 12, 20}, "list=Dec 15 2026", true},
+        {"list=Dec 15 06:01", {2026, 12, 20}, "list=Dec 15 2025", false},
+        // Read in January: a December day is the year before's.
+        {"list=Dec 15 06:01", {2027, 1, 10}, "list=Dec 15 2026", true},
+        {"list=Dec 15 06:01", {2027, 1, 10}, "list=Dec 15 2027", false},
+        // A day's leeway for the server's zone.
+        {"list=Dec 21 06:01", {2026, 12, 20}, "list=Dec 21 2026", true},
+        // The year giving way to a time of day: written since.
+        {"list=Dec 15 2025", {2026, 12, 20}, "list=Dec 15 06:01", false},
+        {"list=12-15-26 06:01AM", {2026, 12, 20}, "list=12-15-26 06:01AM", true},
+        {"list=12-15-26 06:01AM", {2026, 12, 20}, "list=12-15-26 06:02AM", false},
+        {"list=Dec 15 06:01", {}, "list=Dec 15 2026", false},
+        {"modify=20261215060102", {2026, 12, 20}, "list=Dec 15 2026", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ListedTimesSame(QLatin1String(c.earlier), c.seenOn, QLatin1String(c.later)),
+                  c.same)
+            << c.earlier << " " << c.later;
 }
 
 } // namespace

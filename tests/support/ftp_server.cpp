@@ -1,5 +1,6 @@
 #include "ftp_server.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
@@ -52,6 +53,9 @@ FtpServer::FtpServer(const QString& root, Options options) : options_(std::move(
         args << QStringLiteral("--idle-timeout") << QString::number(options_.idleTimeout);
     if (options_.dropAfter >= 0)
         args << QStringLiteral("--drop-after") << QString::number(options_.dropAfter);
+    if (options_.listOnly) args << QStringLiteral("--list-only");
+    if (options_.grainSeconds > 0)
+        args << QStringLiteral("--grain") << QString::number(options_.grainSeconds);
     if (!options_.aliases.empty()) {
         QTemporaryFile file(QDir::tempPath() + QStringLiteral("/velmora-aliases-XXXXXX"));
         file.setAutoRemove(false);
@@ -111,6 +115,14 @@ int ClosedPort() {
         port = ntohs(address.sin_port);
     ::close(fd);
     return port;
+}
+
+bool StampOnAnOddSecond(const QString& path) {
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    if (now.time().second() % 2 == 0) now = now.addSecs(-1);
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.setFileTime(now, QFileDevice::FileModificationTime);
 }
 
 } // namespace velmora::test

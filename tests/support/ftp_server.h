@@ -78,6 +78,12 @@ class FtpServer {
         // Bytes a download sends before the server drops its control and
         // data connections without a reply; below 0: the whole file.
         qint64 dropAfter = -1;
+        // MDTM, MLSD and MLST answered with 502: a file's only time is its
+        // LIST line's minute.
+        bool listOnly = false;
+        // Every file time (LIST's, MLSD's, MDTM's) in steps of this many
+        // seconds, as a FAT disk keeps two; 0: as the disk has it.
+        int grainSeconds = 0;
     };
 
     FtpServer(const QString& root, Options options);
@@ -109,5 +115,11 @@ class FtpServer {
 
 // A port on 127.0.0.1 where nothing listens.
 int ClosedPort();
+
+// Sets the file's time back to the last odd second, at most a second: a
+// folder whose times are all even (or whole minutes) may be a FAT disk's (a
+// minute-only server's), and the program waits that grain out; a test that
+// did not ask for that stamps its files so.
+bool StampOnAnOddSecond(const QString& path);
 
 } // namespace velmora::test

@@ -33,6 +33,9 @@ many seconds ("421 Control connection timed out."), as servers with an idle
 limit do; a running transfer keeps it open.
 --drop-after sends that many bytes of a download, then drops the control and
 data connections without a reply, as a server that goes away mid-transfer.
+--list-only answers MDTM, MLSD and MLST with 502: the only time of a file
+is its LIST line's minute. --grain N gives every file time (LIST's, MLSD's,
+MDTM's) in steps of N seconds, as a FAT disk keeps two.
 When its input is a pipe, the server ends as that pipe closes: with the
 program that started it, however that program ended.
 """
@@ -69,6 +72,8 @@ parser.add_argument("--mdtm-reply")
 parser.add_argument("--mute-after", action="append", default=[])
 parser.add_argument("--idle-timeout", type=float, default=0)
 parser.add_argument("--drop-after", type=int, default=-1)
+parser.add_argument("--list-only", action="store_true")
+parser.add_argument("--grain", type=int, default=0)
 args = parser.parse_args()
 
 holds = {}
@@ -141,7 +146,8 @@ class Handler(FTPHandler):
         arrivals[cmd] = arrivals.get(cmd, 0) + 1
         nth = "%s@%d" % (cmd, arrivals[cmd])
         if (cmd in args.refuse or nth in args.refuse or
-                (crafted is not None and cmd in ("MLSD", "MLST"))):
+                (crafted is not None and cmd in ("MLSD", "MLST")) or
+                (args.list_only and cmd in ("MDTM", "MLSD", "MLST"))):
             if log_commands:
                 print("REFUSED %s" % cmd, flush=True)
             self.respond("502 Command not implemented.")
@@ -246,6 +252,28 @@ if served:
         self._in_buffer_len += len(data)
 
     Handler.collect_incoming_data = collect_incoming_data
+
+if args.grain > 0:
+    GrainBase = Handler.abstracted_fs
+
+    class GrainFS(GrainBase):
+        # The file's time as a disk keeping steps of args.grain seconds
+        # has it.
+        @staticmethod
+        def coarse(st):
+            t = int(st.st_mtime) // args.grain * args.grain
+            return os.stat_result(tuple(st)[:8] + (t, int(st.st_ctime)))
+
+        def stat(self, path):
+            return self.coarse(GrainBase.stat(self, path))
+
+        def lstat(self, path):
+            return self.coarse(GrainBase.lstat(self, path))
+
+        def getmtime(self, path):
+            return int(GrainBase.getmtime(self, path)) // args.grain * args.grain
+
+    Handler.abstracted_fs = GrainFS
 
 Handler.authorizer = authorizer
 if args.idle_timeout > 0:

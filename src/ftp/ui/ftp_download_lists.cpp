@@ -76,8 +76,16 @@ void FtpDownloadView::bList_Click() {
         const SessionWait wait(*this);
         result = ftp.fceGetList(0, 1, listing);
     }
-    // Its sizes and times are each file's first look from now.
+    // Its sizes and times are each file's first look from now, and its
+    // times tell the grain its server keeps.
     listingReadAtMs_ = clock_.MonotonicMs();
+    grain_ = FtpStampGrain();
+    if (result > 0)
+        for (const QString& time : ftp.ListedTimes(0)) {
+            FtpFileFacts listed;
+            listed.listed = time;
+            grain_.Note(listed);
+        }
     // A disconnect asked for while the names arrived ends the listing: it
     // is not a lost connection.
     if (StopAsked() || listsGeneration_ != generation) return;

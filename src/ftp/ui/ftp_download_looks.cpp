@@ -53,6 +53,7 @@ bool FtpDownloadView::LookAtQueue() {
         }
         if (StopAsked() || HaltFtpDownload || result == FCE_ERR_HALTED) return false;
         look.atMs = clock_.MonotonicMs();
+        grain_.Note(look.facts);
         if (result < 0) {
             answered = false;
             look.facts = FtpFileFacts();
@@ -127,6 +128,7 @@ void FtpDownloadView::LookAfterListing() {
         StopLooksAfterListing();
         return;
     }
+    grain_.Note(look.facts);
     // Gone since the listing: Download finds it so.
     if (!look.facts.Found()) return;
     // A file without a finer time than its listing's leaves the others

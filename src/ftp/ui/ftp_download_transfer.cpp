@@ -71,6 +71,8 @@ void FtpDownloadView::bDownload_Click() {
              w.listFtpDownloadList, w.listFtpList, w.comboFtpFileTypesToList, w.frameFtpFilename,
              w.chkFtpIncludeBytesInFileList})
         c->setEnabled(false);
+    if (startsQueue && !StartQueue()) return;
+    first = w.listFtpDownloadList->item(0);
 
     const QString name = FtpItemFileName(first->text(), listedWithSizes_);
     state_.DownloadingFileName = name;
@@ -119,34 +121,39 @@ void FtpDownloadView::bDownload_Click() {
         Display(QStringLiteral(" FILE LENGTH: ") +
                 (FtpFileLength < 0 ? QString() : QStringLiteral(" ")) +
                 QString::number(FtpFileLength));
-    // The first looks are taken for the whole queue at once, as it starts,
-    // so that the settle window runs for all of it together: the queue waits
-    // once, a window from the last of them.
-    if ((startsQueue || !firstLooks_.contains(name)) && !LookAtQueue()) {
+    // A file the queue's start did not look at (it could not then).
+    if (!firstLooks_.contains(name) && !LookAtQueue()) {
         if (StopAsked()) return;
         EndHalted();
         return;
-    }
-    if (startsQueue) {
-        queueLooksEndMs_ = std::numeric_limits<qint64>::min();
-        for (int i = 0; i < w.listFtpDownloadList->count(); ++i) {
-            const auto queued = firstLooks_.constFind(
-                FtpItemFileName(w.listFtpDownloadList->item(i)->text(), listedWithSizes_));
-            if (queued != firstLooks_.cend())
-                queueLooksEndMs_ = qMax(queueLooksEndMs_, queued->atMs);
-        }
     }
     QString queue = state_.FtpQueueFolder;
     if (!queue.endsWith(u'/')) queue += u'/';
     transfer_ = std::make_unique<FtpFileTransfer>(ftp, queue, clock_, settleWindow_);
     transfer_->HoldWindowFrom(queueLooksEndMs_);
+    transfer_->HoldBytesUntil(queueBytesFromMs_);
+    transfer_->UseGrain(grain_);
     const auto look = firstLooks_.constFind(name);
     const std::optional<FtpLook> firstLook =
         look != firstLooks_.cend() ? std::optional<FtpLook>(*look) : std::nullopt;
+    // A file whose first look, taken after the listing, found another size
+    // (an upload that went on after it): the listing's size is older than
+    // the look the file is held against, and announces nothing of it.
+    if (firstLook && firstLook->facts.size && listedSize && *listedSize != *firstLook->facts.size &&
+        firstLook->atMs > listingReadAtMs_) {
+        listedSize = firstLook->facts.size;
+        FtpFileLength = *listedSize;
+    }
     FtpPlacement prepared = FtpPlacement::Halted;
     {
         const SessionWait wait(*this);
-        if (again && firstLook) ShowWaitLine(firstLook->atMs + settleWindow_.count());
+        // The queue's one wait is counted down where it is longer than a
+        // second or two; a file found changing waits its window again.
+        if (again && firstLook)
+            ShowWaitLine(qMax(firstLook->atMs + settleWindow_.count(),
+                              FtpFileTransfer::ProvesFromMs(*firstLook, grain_)));
+        else if (queueBytesFromMs_ - clock_.MonotonicMs() > kLongestUntoldWaitMs)
+            ShowWaitLine(queueBytesFromMs_);
         prepared = transfer_->Prepare(name, listedSize, firstLook, again);
         StopWaitLine();
     }
@@ -188,6 +195,104 @@ void FtpDownloadView::bDownload_Click() {
     ShowError(result);
     RestoreFolderBar(ConnectCaption(accessKeys));
     FocusBox();
+}
+
+bool FtpDownloadView::StartQueue() {
+    frmMain& w = window_;
+    // The first looks are taken for the whole queue at once, as it starts,
+    // so that the settle window runs for all of it together: the queue
+    // waits once, a window from the last of them.
+    if (!LookAtQueue()) {
+        if (!StopAsked()) EndHalted();
+        return false;
+    }
+    alreadyInQueue_ = LeaveAlreadyPlaced();
+    if (StopAsked()) return false;
+    if (w.listFtpDownloadList->count() == 0) {
+        EndQueue();
+        return false;
+    }
+    queueLooksEndMs_ = queueBytesFromMs_ = std::numeric_limits<qint64>::min();
+    for (int i = 0; i < w.listFtpDownloadList->count(); ++i) {
+        const auto queued = firstLooks_.constFind(
+            FtpItemFileName(w.listFtpDownloadList->item(i)->text(), listedWithSizes_));
+        if (queued == firstLooks_.cend()) continue;
+        queueLooksEndMs_ = qMax(queueLooksEndMs_, queued->atMs);
+        // No byte before every look the queue holds its files against is
+        // more than a unit of its stamp old: one wait, before the first.
+        queueBytesFromMs_ = qMax(queueBytesFromMs_, FtpFileTransfer::ProvesFromMs(*queued, grain_));
+    }
+    return true;
+}
+
+int FtpDownloadView::LeaveAlreadyPlaced() {
+    frmMain& w = window_;
+    placedMemory_.reset();
+    FtpProfiles profiles(database_);
+    const std::optional<int> folder = profiles.FolderNamed(w.comboFtpServerNames->currentText());
+    const std::optional<FtpFolderRead> read = folder ? profiles.Read(*folder) : std::nullopt;
+    // Only where placed files are deleted on the server does one left there
+    // tell anything: elsewhere every file stays, and is the user's to fetch.
+    if (!read || !read->profile.FtpDeleteFileCheck) return 0;
+    const FtpProfile& p = read->profile;
+    auto memory = std::make_unique<FtpPlacedMemory>(programFolder_, *folder, p.FtpServerID,
+                                                    p.FtpServerUserID, p.FtpServerDir);
+    if (!memory->Load()) return 0;
+    placedMemory_ = std::move(memory);
+    if (placedMemory_->Count() == 0) return 0;
+    // Files gone from the listing or listed otherwise are let go of, and so
+    // are those whose first look shows another file.
+    if (lookedUpListing_ != state_.FtpListBuffer) {
+        const QStringList names = ParseFtpNameList(state_.FtpListBuffer);
+        listedNames_ = QSet<QString>(names.cbegin(), names.cend());
+        lookedUpListing_ = state_.FtpListBuffer;
+    }
+    FtpClient& ftp = client_();
+    QSet<QString> forget = placedMemory_->GoneOrChanged(listedNames_, [&ftp](const QString& name) {
+        FtpFileFacts facts;
+        ftp.ListedFacts(0, name, facts);
+        return facts;
+    });
+    int left = 0;
+    for (int i = w.listFtpDownloadList->count() - 1; i >= 0; --i) {
+        const QString name =
+            FtpItemFileName(w.listFtpDownloadList->item(i)->text(), listedWithSizes_);
+        const auto look = firstLooks_.constFind(name);
+        if (look == firstLooks_.cend() || forget.contains(name)) continue;
+        switch (placedMemory_->Match(name, look->facts)) {
+        case FtpPlacedMatch::Placed:
+            // Left on the server, as it was left there before: no second
+            // copy, record or alert.
+            delete w.listFtpDownloadList->takeItem(i);
+            firstLooks_.remove(name);
+            ++left;
+            break;
+        case FtpPlacedMatch::Changed:
+            forget.insert(name);
+            break;
+        case FtpPlacedMatch::New:
+            break;
+        }
+    }
+    if (left > 0) SetListCaption(w.listFtpDownloadList);
+    if (!forget.isEmpty()) {
+        const SessionWait wait(*this);
+        bool written = false;
+        RunBesideInterface(
+            ftp, [this, &forget] { return placedMemory_->Forget(forget); }, written);
+    }
+    return left;
+}
+
+void FtpDownloadView::RememberPlaced(const QString& name) {
+    if (!placedMemory_ || !transfer_) return;
+    const FtpPlacedFile file =
+        PlacedFileOf(name, transfer_->BytesSoFar(), transfer_->LookAfter(),
+                     transfer_->Reference().facts, QDateTime::currentDateTimeUtc().date());
+    const SessionWait wait(*this);
+    bool written = false;
+    RunBesideInterface(
+        client_(), [this, &file] { return placedMemory_->Remember(file); }, written);
 }
 
 void FtpDownloadView::DeferToQueueEnd(const QString& name) {
@@ -502,6 +607,10 @@ void FtpDownloadView::EndOfFile() {
                 profiles.FolderNamed(w.comboFtpServerNames->currentText()))
             profile = profiles.Read(*folder);
         if (profile && profile->profile.FtpDeleteFileCheck) {
+            // Noted as placed before its server copy may go: should that
+            // copy stay (the delete refused, unanswered, or not asked for),
+            // no later session places it again.
+            RememberPlaced(name);
             int deleted = FCE_ERR_DELETE;
             bool unknown = false;
             if (MayDeleteServerCopy(placement)) {
@@ -519,8 +628,8 @@ void FtpDownloadView::EndOfFile() {
                 }
             }
             // Placed, and still on the server (placed unverified, or the
-            // delete refused): the next session fetches it again, and the
-            // last line says so; a copy no look could see is told apart.
+            // delete refused): the last line says so, and a later session
+            // leaves it there; a copy no look could see is told apart.
             if (unknown)
                 ++mayBeKeptInQueue_;
             else if (deleted < 0)
@@ -561,27 +670,33 @@ void FtpDownloadView::GoOnWithQueue() {
     }
     transfer_.reset();
     if (empty) {
-        w.listFtpDownloadList->clear();
-        w.eByteCount->setEnabled(false);
-        w.bDownload->setEnabled(false);
-        w.bDownload->setText(QStringLiteral("Download"));
-        w.bList->setEnabled(false);
-        w.chkFtpIncludeBytesInFileList->setEnabled(false);
-        // Told after the disconnect, as it was before it.
-        const QString told =
-            FtpQueueEndLine(placedInQueue_, skippedInQueue_, keptInQueue_, mayBeKeptInQueue_);
-        placedInQueue_ = skippedInQueue_ = keptInQueue_ = mayBeKeptInQueue_ = 0;
-        w.bConnect->setEnabled(true);
-        bConnect_Click();
-        w.frameFtpDownloadList->setTitle(QStringLiteral("Files Queued for Download: 0"));
-        w.frameFtpFilename->setTitle(QStringLiteral("Files in FTP Folder: 0"));
-        Display(told);
-        w.tmrFTPDisconnectDelay->start();
+        EndQueue();
         return;
     }
     w.bDownload->setText(QStringLiteral("Download"));
     nextInQueue_ = true;
     bDownload_Click();
+}
+
+void FtpDownloadView::EndQueue() {
+    frmMain& w = window_;
+    w.listFtpDownloadList->clear();
+    w.eByteCount->setEnabled(false);
+    w.bDownload->setEnabled(false);
+    w.bDownload->setText(QStringLiteral("Download"));
+    w.bList->setEnabled(false);
+    w.chkFtpIncludeBytesInFileList->setEnabled(false);
+    // Told after the disconnect, as it was before it.
+    const QString told = FtpQueueEndLine(placedInQueue_, skippedInQueue_, keptInQueue_,
+                                         mayBeKeptInQueue_, alreadyInQueue_);
+    placedInQueue_ = skippedInQueue_ = keptInQueue_ = mayBeKeptInQueue_ = alreadyInQueue_ = 0;
+    placedMemory_.reset();
+    w.bConnect->setEnabled(true);
+    bConnect_Click();
+    w.frameFtpDownloadList->setTitle(QStringLiteral("Files Queued for Download: 0"));
+    w.frameFtpFilename->setTitle(QStringLiteral("Files in FTP Folder: 0"));
+    Display(told);
+    w.tmrFTPDisconnectDelay->start();
 }
 
 void FtpDownloadView::EndHalted() {
@@ -605,7 +720,8 @@ void FtpDownloadView::EndHalted() {
              w.frameFtpFilename, w.frameFtpDownloadList})
         c->setEnabled(true);
     HaltFtpDownload = false;
-    placedInQueue_ = skippedInQueue_ = keptInQueue_ = mayBeKeptInQueue_ = 0;
+    placedInQueue_ = skippedInQueue_ = keptInQueue_ = mayBeKeptInQueue_ = alreadyInQueue_ = 0;
+    placedMemory_.reset();
     w.tmrFTPDisconnectDelay->start();
     // The halted file leaves the queue folder.
     transfer_.reset();

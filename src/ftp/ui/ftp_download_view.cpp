@@ -398,7 +398,8 @@ void FtpDownloadView::Disconnect() {
     firstLooks_.clear();
     deferred_.clear();
     StopLooksAfterListing();
-    placedInQueue_ = skippedInQueue_ = keptInQueue_ = mayBeKeptInQueue_ = 0;
+    placedInQueue_ = skippedInQueue_ = keptInQueue_ = mayBeKeptInQueue_ = alreadyInQueue_ = 0;
+    placedMemory_.reset();
     w.bConnect->setText(ConnectCaption(AccessKeysInUse()));
     // Connect is refused, visibly, until the disconnect has ended.
     w.bConnect->setEnabled(false);

@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+#include "ftp/ftp_look_stamps.h"
+#include "ftp/ftp_placed_memory.h"
 #include "ftp/ftp_transfer.h"
 
 class QAbstractButton;
@@ -95,6 +97,11 @@ class FtpDownloadView : public QObject {
     // as it is listed; a file queued from further down is looked at when it
     // is queued, the rest of a queue at Download.
     static constexpr int kRowsLookedAtWhenListed = 1000;
+
+    // The longest wait of a queue for its stamps' unit that is not counted
+    // down in the status box (a second or two: the grain of a server that
+    // keeps seconds, or a FAT disk's two).
+    static constexpr qint64 kLongestUntoldWaitMs = 3000;
 
     // Where the queue's last file clicked back leaves the queue frame (left
     // and width) and the queue list (width), in twips.
@@ -221,6 +228,19 @@ class FtpDownloadView : public QObject {
     // listing waits for the server: shown at once, and pressed again, in
     // order, once each, when the look has returned (true).
     bool HeldForListingLook(QAbstractButton* button);
+    // As the user's Download starts a queue: the first looks of its files,
+    // the files placed before left on the server (out of the queue), and
+    // the queue's one wait. False when the queue ended there (halted,
+    // stopped, or nothing left to fetch).
+    bool StartQueue();
+    // The files of the queue placed before from this folder and on the
+    // server as they were then leave the queue; their count.
+    int LeaveAlreadyPlaced();
+    // The end of a queue whose last file is done with: the disconnect and
+    // the last line.
+    void EndQueue();
+    // A placed file noted as placed, before its server copy may go.
+    void RememberPlaced(const QString& name);
     // A file found changing before it was asked for goes to the end of the
     // queue, and the next file starts.
     void DeferToQueueEnd(const QString& name);
@@ -282,6 +302,18 @@ class FtpDownloadView : public QObject {
     qint64 transferStartMs_ = 0;
     qint64 bytesTransferred_ = 0;
     qint64 transferPercent_ = 0;
+    // What the queue's files are held against: the grain of the server's
+    // times (from the listing and every look of the session), and the
+    // files placed from the folder and left on its server (where the
+    // profile deletes downloaded files), as the queue started.
+    FtpStampGrain grain_;
+    std::unique_ptr<FtpPlacedMemory> placedMemory_;
+    // No byte of the running queue is asked for before this monotonic
+    // time: its one wait, until every look its files are held against is
+    // more than a unit of its stamp old.
+    qint64 queueBytesFromMs_ = std::numeric_limits<qint64>::min();
+    // Files of the running queue left on the server as placed before.
+    int alreadyInQueue_ = 0;
     // Rows handled between two turns of the event loop.
     static constexpr qsizetype kRowsPerSlice = 4096;
     // Counts the times both lists were emptied: a fill that sees it change

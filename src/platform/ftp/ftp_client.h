@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -150,6 +151,9 @@ class FtpClient {
     // listed time), without asking the server; FCE_ERR_NOT_FOUND when it
     // gave nothing of it.
     virtual int ListedFacts(int channel, const QString& name, FtpFileFacts& facts);
+    // The times the last listing of the folder gave its files, as
+    // FtpFileFacts::listed marks them, without asking the server.
+    QStringList ListedTimes(int channel);
     // The size in bytes from an entry of fceGetList kind 2; the two numbers
     // choose fields of the original library's listing formats, and are
     // accepted for its callers: the entry here has one size.

@@ -276,6 +276,17 @@ int FtpClient::ListedFacts(int channel, const QString& name, FtpFileFacts& facts
     return FCE_OK;
 }
 
+QStringList FtpClient::ListedTimes(int channel) {
+    QStringList times;
+    int error = FCE_OK;
+    const Channel* c = ChannelOf(channel, error);
+    if (!c) return times;
+    times.reserve(c->listedEntries.size());
+    for (const ListedEntry& entry : c->listedEntries)
+        if (entry.file && !entry.time.isEmpty()) times << entry.time;
+    return times;
+}
+
 int FtpClient::FactsOnce(Channel& c, const QString& name, FtpFileFacts& facts,
                          const QString& listedLike) {
     facts = FtpFileFacts();

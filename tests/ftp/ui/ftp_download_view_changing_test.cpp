@@ -16,6 +16,7 @@
 
 #include <algorithm>
 
+#include "ftp/ftp_status.h"
 #include "ftp/ui/ftp_download_view_fixture.h"
 
 namespace velmora::test {
@@ -415,10 +416,11 @@ TEST_F(FtpDownloadViewTest, NoByteIsTakenWithinTheStampsSecondOfItsLook) {
 
 // A file whose looks cannot prove that the bytes taken are the server's whole
 // file is placed and never deleted from the server, told as kept: on a server
-// whose only time is LIST's minute (MDTM, MLSD and MLST refused) with a window
-// shorter than a minute, and on one answering one MDTM for every file, in
-// 1970 or in 2099, where its LIST shows the files' real minutes. One file's
-// MDTM refused leaves the other file its seconds: that one is deleted as ever.
+// answering one MDTM for every file, in 1970 or in 2099, where its LIST shows
+// the files' real minutes (no wait is made for such a time). One file's MDTM
+// refused leaves the other file its seconds, and that one is held against
+// its LIST minute: the queue waits that minute out once, and both are
+// deleted.
 TEST_F(FtpDownloadViewTest, AFileWhoseStampsCannotProveItIsNeverDeleted) {
     struct Case {
         const char* what;
@@ -427,11 +429,6 @@ TEST_F(FtpDownloadViewTest, AFileWhoseStampsCannotProveItIsNeverDeleted) {
         const char* line;
         QStringList onServer;
     } cases[] = {
-        {"LIST's minute only",
-         {"MLSD", "MLST", "MDTM"},
-         QString(),
-         " DOWNLOAD COMPLETE: 2 kept on server",
-         {"a.wav", "b.wav"}},
         {"one MDTM for all, 1970",
          {"MLSD", "MLST"},
          QStringLiteral("213 19700101000000"),
@@ -445,8 +442,8 @@ TEST_F(FtpDownloadViewTest, AFileWhoseStampsCannotProveItIsNeverDeleted) {
         {"the first file's MDTM refused",
          {"MLSD", "MLST", "MDTM@1"},
          QString(),
-         " DOWNLOAD COMPLETE: 1 kept on server",
-         {"a.wav"}},
+         " DOWNLOAD COMPLETE",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -464,15 +461,21 @@ TEST_F(FtpDownloadViewTest, AFileWhoseStampsCannotProveItIsNeverDeleted) {
         ServerFile(QStringLiteral("b.wav"), b);
         UseProfile({true, true, {}});
         window->bConnect->click();
-        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+        // A minute waited out, at most.
+        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }, 180000));
         ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
         EXPECT_EQ(shown_.last(), QLatin1String(c.line)) << shown_.join(u'|').toStdString();
         EXPECT_EQ(ReadAll(queue_ + "a.wav"), a);
         EXPECT_EQ(ReadAll(queue_ + "b.wav"), b);
         for (const QString& name : {QStringLiteral("a.wav"), QStringLiteral("b.wav")})
             EXPECT_EQ(OnServer(name), c.onServer.contains(name)) << name.toStdString();
-        if (c.refused.contains(QStringLiteral("MDTM@1")))
-            EXPECT_TRUE(server_->Log().contains(QStringLiteral("REFUSED MDTM")));
+        // One wait: the minute, counted down before the first file; else
+        // the settle window's rest after it (a time that cannot be the
+        // file's is not waited for).
+        EXPECT_EQ(WaitsShown(), 1) << shown_.join(u'|').toStdString();
+        const bool minute = c.refused.contains(QStringLiteral("MDTM@1"));
+        EXPECT_EQ(Shown(FtpWaitLine(30)), minute) << shown_.join(u'|').toStdString();
+        if (minute) EXPECT_TRUE(server_->Log().contains(QStringLiteral("REFUSED MDTM")));
         server_.reset();
         QDir(root_.path()).removeRecursively();
         QDir().mkpath(root_.path());

@@ -96,6 +96,21 @@ class FtpDownloadViewTest : public MainWindowTest {
         state().FtpAttached = true;
         status_ = std::make_unique<FtpStatusLine>(window->eMessage,
                                                   [this]() -> FtpClient& { return *client_; });
+        MakeView();
+        window->comboFtpFileTypesToList->addItems({QStringLiteral("ALL FILES"),
+                                                   QStringLiteral("PRIORITY FILES"),
+                                                   QStringLiteral("DOCUMENT FILES")});
+        // Every text the status box shows, in order.
+        QObject::connect(window->eMessage, &QLineEdit::textChanged, window.get(),
+                         [this](const QString& text) {
+                             shown_ << text;
+                             if (text.startsWith(QLatin1String(" FILE: ")))
+                                 queueCaptions_ << window->frameFtpDownloadList->title();
+                         });
+    }
+    // The Download view, made anew as a new start of the program makes it.
+    void MakeView() {
+        view_.reset();
         FtpDownloadHooks hooks;
         hooks.pause = [this](double seconds) {
             pauses_ << seconds;
@@ -111,16 +126,6 @@ class FtpDownloadViewTest : public MainWindowTest {
             *status_, [this]() -> FtpClient& { return *client_; }, hooks);
         // Short enough for a test, long enough to see a write a second in.
         view_->SetSettleWindow(std::chrono::seconds(2));
-        window->comboFtpFileTypesToList->addItems({QStringLiteral("ALL FILES"),
-                                                   QStringLiteral("PRIORITY FILES"),
-                                                   QStringLiteral("DOCUMENT FILES")});
-        // Every text the status box shows, in order.
-        QObject::connect(window->eMessage, &QLineEdit::textChanged, window.get(),
-                         [this](const QString& text) {
-                             shown_ << text;
-                             if (text.startsWith(QLatin1String(" FILE: ")))
-                                 queueCaptions_ << window->frameFtpDownloadList->title();
-                         });
     }
     void TearDown() override {
         view_.reset();
@@ -150,21 +155,31 @@ class FtpDownloadViewTest : public MainWindowTest {
         server_ = std::make_unique<FtpServer>(root_.path(), options);
         ASSERT_TRUE(server_->IsRunning());
     }
+    // A file of the server's folder, stamped as a server that keeps seconds
+    // shows it.
     void ServerFile(const QString& name, const QByteArray& data) {
         QFile f(root_.path() + u'/' + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(data);
+        f.close();
+        ASSERT_TRUE(StampOnAnOddSecond(f.fileName()));
     }
     bool OnServer(const QString& name) const { return QFile::exists(root_.path() + u'/' + name); }
     // Folder 1 named "Office" on the running server, selected in the view.
     void UseProfile(ProfileOptions options = ProfileOptions()) {
+        UseProfileAt(server_->Host(), server_->Settings().user,
+                     options.password.isEmpty() ? server_->Settings().password : options.password,
+                     QString(), options);
+    }
+    // The same for a server of another kind.
+    void UseProfileAt(const QString& host, const QString& user, const QString& password,
+                      const QString& folder, ProfileOptions options) {
         FtpProfile p;
         p.FtpServerName = QStringLiteral("Office");
-        p.FtpServerID = server_->Host();
-        p.FtpServerUserID = server_->Settings().user;
-        p.FtpServerPassword =
-            options.password.isEmpty() ? server_->Settings().password : options.password;
-        p.FtpServerDir = QString();
+        p.FtpServerID = host;
+        p.FtpServerUserID = user;
+        p.FtpServerPassword = password;
+        p.FtpServerDir = folder;
         p.FtpAutoListDownloadCheck = options.autoDownload;
         p.FtpPassiveModeCheck = true;
         p.FtpDeleteFileCheck = options.deleteFiles;

@@ -152,11 +152,11 @@ TEST_F(FtpDownloadViewTest, AFirstLookThatTimesOutStartsNoSecondWait) {
         QStringList deleted;
         const char* line;
     } cases[] = {
-        // A listing without sizes: SIZE gives a.wav's entry, then its first
-        // look.
+        // A listing without sizes: the queue's first looks come before
+        // a.wav's entry.
         {"the first look",
          {"MLSD", "LIST"},
-         {"SIZE", 2, -1},
+         {"SIZE", 1, -1},
          1,
          {},
          " DOWNLOAD COMPLETE: 2 kept on server"},
@@ -729,6 +729,23 @@ TEST_F(FtpDownloadViewTest, EveryLineOfTheDownloadFitsTheStatusBoxOfTheShownWind
     };
     for (const Counts& c : counts) {
         EXPECT_EQ(FtpQueueEndLine(c.placed, c.skipped, c.kept, c.mayBeKept), QLatin1String(c.line));
+        lines << QLatin1String(c.line);
+    }
+    // Files left on the server as placed before.
+    struct Already {
+        int placed, skipped, kept, mayBeKept, already;
+        const char* line;
+    } already[] = {
+        {0, 0, 0, 0, 999, " NOTHING NEW: 999 already downloaded"},
+        {3, 0, 0, 0, 999, " DOWNLOAD COMPLETE: 999 already downloaded"},
+        {99, 0, 99, 0, 999, " DOWNLOAD COMPLETE: 99 kept on server, 999 already downloaded"},
+        {0, 999, 0, 0, 999, " NOTHING DOWNLOADED: 999 skipped, 999 already downloaded"},
+        {99, 99, 99, 99, 999,
+         " DOWNLOAD COMPLETE: 99 skipped, 99 kept, 99 may be kept, 999 already downloaded"},
+    };
+    for (const Already& c : already) {
+        EXPECT_EQ(FtpQueueEndLine(c.placed, c.skipped, c.kept, c.mayBeKept, c.already),
+                  QLatin1String(c.line));
         lines << QLatin1String(c.line);
     }
     lines << FtpDotNamesLine(999) << FtpPressTakenLine();

@@ -1,0 +1,420 @@
+// The grain of a server's times and what the Download view does with it: a
+// server whose only time is LIST's minute has its files proven by a minute
+// waited out once per queue; one whose times move in two-second steps (a FAT
+// disk) is held to two seconds; a file placed and left on the server is never
+// placed again, across sessions and starts of the program.
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include <map>
+
+#include "ftp/ftp_placed_memory.h"
+#include "ftp/ftp_status.h"
+#include "ftp/ui/ftp_download_view_fixture.h"
+
+namespace velmora::test {
+namespace {
+
+// How long a session that waits a minute out may take, at most.
+constexpr int kMinuteSessionMs = 180000;
+
+// The files of a folder and its sub-folders, by their bytes.
+std::map<QByteArray, int> CopiesIn(const QString& folder) {
+    std::map<QByteArray, int> copies;
+    QDir dir(folder);
+    for (const QString& f : dir.entryList(QDir::Files))
+        ++copies[ReadAll(dir.filePath(f))];
+    for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const auto& [bytes, count] : CopiesIn(dir.filePath(sub)))
+            copies[bytes] += count;
+    return copies;
+}
+
+// A server whose only time is LIST's minute (MDTM, MLSD and MLST refused),
+// and a profile that downloads on connect and deletes what it placed: ten
+// dictations arriving over three sessions, the placed files moved on between
+// them as Save and Complete move them (renamed in the source folder, moved to
+// its Completed folder), are each placed once, with one DOWNLOAD record and
+// alert each, and the server ends empty. Each session counts the minute down
+// once, before its first file's bytes, and its last line tells no file kept.
+TEST_F(FtpDownloadViewTest, AMinuteOnlyServersDictationsArePlacedOnceAndDeleted) {
+    KeepRecords();
+    FtpServer::Options options;
+    options.listOnly = true;
+    options.logCommands = true;
+    StartServer(options);
+    UseProfile({true, true, {}});
+    const QString source = drive.Path(QStringLiteral("Source"));
+    ASSERT_TRUE(QDir().mkpath(source + QStringLiteral("/Completed")));
+    std::map<QByteArray, int> sent;
+    int next = 1;
+    for (const int arriving : {4, 3, 3}) {
+        SCOPED_TRACE(next);
+        shown_.clear();
+        client_->deleted.clear();
+        for (int i = 0; i < arriving; ++i, ++next) {
+            const QByteArray data = Pattern(20000 + next * 1000);
+            ServerFile(QStringLiteral("DS%1.wav").arg(next, 6, 10, QLatin1Char('0')), data);
+            ++sent[data];
+        }
+        QElapsedTimer session;
+        session.start();
+        window->bConnect->click();
+        ASSERT_TRUE(
+            WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }, kMinuteSessionMs))
+            << shown_.join(u'|').toStdString();
+        ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
+        EXPECT_EQ(shown_.last(), QStringLiteral(" DOWNLOAD COMPLETE"))
+            << shown_.join(u'|').toStdString();
+        EXPECT_EQ(WaitsShown(), 1) << shown_.join(u'|').toStdString();
+        EXPECT_EQ(client_->deleted.size(), arriving);
+        EXPECT_TRUE(QDir(root_.path()).isEmpty());
+        // Placed, then moved on: saved ones renamed in the source folder,
+        // completed ones into its Completed folder.
+        int n = 0;
+        for (const QString& name : QDir(queue_).entryList(QDir::Files)) {
+            const QString to = n++ % 2 == 0 ? source + u'/' + name + QStringLiteral(" saved")
+                                            : source + QStringLiteral("/Completed/") + name;
+            ASSERT_TRUE(QFile::rename(queue_ + name, to));
+        }
+        EXPECT_EQ(n, arriving);
+    }
+    // Every dictation once, whole.
+    EXPECT_EQ(CopiesIn(source), sent);
+    EXPECT_EQ(FolderText(statusFolder_).count("DOWNLOAD"), 10);
+    EXPECT_EQ(FolderText(alertFolder_).count("\r\n"), 10);
+    EXPECT_EQ(server_->Log().count(QStringLiteral("CMD RETR")), 10);
+}
+
+// A server keeping its files' times in two-second steps (a FAT disk): a file
+// written as such a step starts, listed at once, and rewritten in place at
+// its size from a second after the listing, within the same step. Its bytes
+// are asked for only more than two seconds after the look they are held
+// against, so the rewrite is either all in them (placed, and its server copy
+// deleted) or shows in a later step (not placed, the server copy kept):
+// never a mixed copy placed, nor a newer copy deleted unplaced.
+TEST_F(FtpDownloadViewTest, ATwoSecondServersRewriteWithinItsStepIsNeverTakenHalfWay) {
+    const QByteArray before = Pattern(200000);
+    QByteArray after = before;
+    for (qsizetype i = 0; i < after.size(); i += 7)
+        after[i] = char(~after[i]);
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        for (const QString& name : QueueEntries())
+            QFile::remove(queue_ + name);
+        shown_.clear();
+        client_->deleted.clear();
+        FtpServer::Options options;
+        options.grainSeconds = 2;
+        // The bytes take about two seconds to come.
+        options.rate = 100000;
+        options.logCommands = true;
+        StartServer(options);
+        UseProfile({true, true, {}});
+        const QString onServer = root_.path() + QStringLiteral("/a.wav");
+        {
+            QFile f(drive.Path(QStringLiteral("after.bin")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(after);
+        }
+        // The rewriter, ready: eight pieces a tenth of a second apart once
+        // told to go.
+        QProcess writer;
+        writer.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys, time\n"
+                                     "data = open(sys.argv[2], 'rb').read()\n"
+                                     "sys.stdin.readline()\n"
+                                     "piece = len(data) // 8\n"
+                                     "with open(sys.argv[1], 'r+b') as f:\n"
+                                     "    for i in range(8):\n"
+                                     "        f.seek(i * piece)\n"
+                                     "        f.write(data[i * piece:(i + 1) * piece]); f.flush()\n"
+                                     "        time.sleep(0.1)\n"
+                                     "print('done', flush=True)\n"),
+                      onServer, drive.Path(QStringLiteral("after.bin"))});
+        ASSERT_TRUE(writer.waitForStarted());
+        // Written a tenth into an even second that is not a whole minute:
+        // the listing shows that step, and its grain cannot be a minute.
+        for (;;) {
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            const int ms = now.time().second() * 1000 + now.time().msec();
+            if (ms % 2000 >= 100 && ms % 2000 < 150 && now.time().second() != 0) break;
+            QThread::usleep(500);
+        }
+        {
+            QFile f(onServer);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(before);
+        }
+        // A second after the listing.
+        const QMetaObject::Connection go = QObject::connect(
+            window->eMessage, &QLineEdit::textChanged, window.get(), [&](const QString& text) {
+                if (text == QLatin1String(" FTP FILE LIST REFRESHED"))
+                    QTimer::singleShot(1000, window.get(), [&] { writer.write("go\n"); });
+            });
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }))
+            << shown_.join(u'|').toStdString();
+        QObject::disconnect(go);
+        ASSERT_TRUE(writer.state() == QProcess::NotRunning || writer.waitForFinished(30000));
+        EXPECT_EQ(writer.readAllStandardOutput(), "done\n");
+        ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
+        const QStringList placed = QDir(queue_).entryList(QDir::Files);
+        for (const QString& name : placed) {
+            const QByteArray bytes = ReadAll(queue_ + name);
+            EXPECT_TRUE(bytes == before || bytes == after) << "a mixed copy placed";
+        }
+        if (OnServer(QStringLiteral("a.wav"))) {
+            EXPECT_EQ(ReadAll(onServer), after);
+        } else {
+            // Deleted only once the newest copy was placed.
+            ASSERT_EQ(placed, QStringList{"a.wav"});
+            EXPECT_EQ(ReadAll(queue_ + "a.wav"), after);
+        }
+        server_.reset();
+        QDir(root_.path()).removeRecursively();
+        QDir().mkpath(root_.path());
+    }
+}
+
+// A file placed whose server copy stayed (its delete refused, or its answer
+// lost on a server that could not be reached again) is never placed again:
+// not in the next session, nor after a new start of the program. The later
+// sessions leave it there, write no DOWNLOAD record or alert for it, and
+// their last line counts it as already downloaded. A file changed on the
+// server since (another size, another time) is a new file: placed again. A
+// profile that does not delete placed files fetches what is queued, as ever.
+TEST_F(FtpDownloadViewTest, AFilePlacedAndLeftOnTheServerIsNeverPlacedAgain) {
+    struct Session {
+        const char* what;
+        std::function<void()> before; // what happens on the server first
+        bool restart;                 // the program started anew
+        QStringList placed;           // into the queue folder
+        const char* line;
+        int records; // new DOWNLOAD records
+    };
+    KeepRecords();
+    FtpServer::Options options;
+    options.refused = {QStringLiteral("DELE")};
+    StartServer(options);
+    UseProfile({true, true, {}});
+    ServerFile(QStringLiteral("a.wav"), Pattern(30000));
+    ServerFile(QStringLiteral("b.wav"), Pattern(20000));
+    ServerFile(QStringLiteral("d.wav"), Pattern(10000));
+    const Session sessions[] = {
+        {"the first",
+         [] {},
+         false,
+         {"a.wav", "b.wav", "d.wav"},
+         " DOWNLOAD COMPLETE: 3 kept on server",
+         3},
+        {"the next", [] {}, false, {}, " NOTHING NEW: 3 already downloaded", 0},
+        {"after a new start, one file more",
+         [&] { ServerFile(QStringLiteral("e.wav"), Pattern(40000)); },
+         true,
+         {"e.wav"},
+         " DOWNLOAD COMPLETE: 1 kept on server, 3 already downloaded",
+         1},
+        {"one file rewritten at another size",
+         [&] { ServerFile(QStringLiteral("b.wav"), Pattern(25000)); },
+         false,
+         {"b.wav"},
+         " DOWNLOAD COMPLETE: 1 kept on server, 3 already downloaded",
+         1},
+        {"one file gone, one rewritten at its size a minute later",
+         [&] {
+             QFile::remove(root_.path() + QStringLiteral("/a.wav"));
+             QFile f(root_.path() + QStringLiteral("/d.wav"));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(61),
+                                       QFileDevice::FileModificationTime));
+         },
+         false,
+         {"d.wav"},
+         " DOWNLOAD COMPLETE: 1 kept on server, 2 already downloaded",
+         1},
+        {"nothing new after a new start", [] {}, true, {}, " NOTHING NEW: 3 already downloaded", 0},
+    };
+    int records = 0;
+    for (const Session& s : sessions) {
+        SCOPED_TRACE(s.what);
+        s.before();
+        if (s.restart) {
+            MakeView();
+            UseProfile({true, true, {}});
+        }
+        for (const QString& name : QueueEntries())
+            QFile::remove(queue_ + name);
+        shown_.clear();
+        window->bConnect->click();
+        ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }))
+            << shown_.join(u'|').toStdString();
+        ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
+        EXPECT_EQ(shown_.last(), QLatin1String(s.line)) << shown_.join(u'|').toStdString();
+        EXPECT_EQ(QueueEntries(), s.placed);
+        records += s.records;
+        EXPECT_EQ(FolderText(statusFolder_).count("DOWNLOAD"), records);
+        EXPECT_EQ(FolderText(alertFolder_).count("\r\n"), records);
+        EXPECT_TRUE(FitsStatusBox(shown_.last())) << shown_.last().toStdString();
+    }
+
+    // Where placed files stay on the server by the profile's choice, what is
+    // queued is fetched.
+    for (const QString& name : QueueEntries())
+        QFile::remove(queue_ + name);
+    shown_.clear();
+    UseProfile({true, false, {}});
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+    EXPECT_EQ(QueueEntries(), (QStringList{"b.wav", "d.wav", "e.wav"}));
+    EXPECT_EQ(shown_.last(), QStringLiteral(" DOWNLOAD COMPLETE"));
+}
+
+// A delete whose answer is lost (here never answered, nor carried out) where
+// the look after it could not be had either (the log-in that look needed never
+// answered): the file may still be on the server, and a later session that
+// finds it there as it was leaves it.
+TEST_F(FtpDownloadViewTest, AFileThatMayBeKeptIsNotPlacedAgain) {
+    client_ = std::make_unique<ShapedClient>(std::chrono::seconds(2));
+    ASSERT_EQ(client_->fceAttach(1), 0);
+    FtpServer::Options options;
+    options.holds = {{QStringLiteral("DELE"), 1, -1}, {QStringLiteral("USER"), 2, -1}};
+    StartServer(options);
+    UseProfile({true, true, {}});
+    ServerFile(QStringLiteral("a.wav"), Pattern(30000));
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+    ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
+    EXPECT_EQ(shown_.last(), QStringLiteral(" DOWNLOAD COMPLETE: 1 may be kept on server"))
+        << shown_.join(u'|').toStdString();
+    EXPECT_EQ(QueueEntries(), QStringList{"a.wav"});
+    ASSERT_TRUE(OnServer("a.wav"));
+    QFile::remove(queue_ + QStringLiteral("a.wav"));
+    shown_.clear();
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }));
+    ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
+    EXPECT_TRUE(QueueEntries().isEmpty()) << QueueEntries().join(u' ').toStdString();
+    EXPECT_EQ(shown_.last(), QStringLiteral(" NOTHING NEW: 1 already downloaded"))
+        << shown_.join(u'|').toStdString();
+    EXPECT_EQ(server_->Log().count(QStringLiteral("CMD RETR")), 1);
+}
+
+// The memory of one folder profile: a file is the one placed only with its
+// size and every time of a kind both hold the same, one such time at least;
+// it outlives the object that wrote it, belongs to the server folder it was
+// made for, keeps its newest files up to its bound, and reads a line cut by a
+// crash as nothing.
+TEST(FtpPlacedMemoryTest, AFileIsThePlacedOneOnlyAsItWas) {
+    QTemporaryDir program;
+    const auto memory = [&](const QString& folder = QStringLiteral("in")) {
+        return FtpPlacedMemory(program.path(), 3, QStringLiteral("ftp.example.org"),
+                               QStringLiteral("clerk"), folder);
+    };
+    FtpPlacedMemory m = memory();
+    ASSERT_TRUE(m.Load());
+    FtpPlacedFile mdtm{QStringLiteral("a.wav"), 100, QStringLiteral("20261215060103"), {}, {}};
+    FtpPlacedFile list{QStringLiteral("b\tname.wav"),
+                       200,
+                       {},
+                       QStringLiteral("list=Dec 15 06:01"),
+                       QDate(2026, 12, 20)};
+    ASSERT_TRUE(m.Remember(mdtm));
+    ASSERT_TRUE(m.Remember(list));
+    const auto facts = [](std::optional<qint64> size, const char* modified, const char* listed) {
+        FtpFileFacts f;
+        f.size = size;
+        f.modified = QLatin1String(modified);
+        f.listed = QLatin1String(listed);
+        return f;
+    };
+    struct Case {
+        const char* what;
+        QString name;
+        FtpFileFacts look;
+        FtpPlacedMatch match;
+    } cases[] = {
+        {"as it was", "a.wav", facts(100, "20261215060103", ""), FtpPlacedMatch::Placed},
+        {"its MLSD time", "a.wav", facts(100, "", "modify=20261215060103"), FtpPlacedMatch::Placed},
+        {"another second", "a.wav", facts(100, "20261215060104", ""), FtpPlacedMatch::Changed},
+        {"another size", "a.wav", facts(101, "20261215060103", ""), FtpPlacedMatch::Changed},
+        {"only a LIST time to hold", "a.wav", facts(100, "", "list=Dec 15 06:01"),
+         FtpPlacedMatch::New},
+        {"no size", "a.wav", facts(std::nullopt, "20261215060103", ""), FtpPlacedMatch::New},
+        {"not found", "a.wav", facts(std::nullopt, "", ""), FtpPlacedMatch::New},
+        {"never placed", "c.wav", facts(100, "20261215060103", ""), FtpPlacedMatch::New},
+        {"LIST's minute", "b\tname.wav", facts(200, "", "list=Dec 15 06:01"),
+         FtpPlacedMatch::Placed},
+        {"LIST's year since", "b\tname.wav", facts(200, "", "list=Dec 15 2026"),
+         FtpPlacedMatch::Placed},
+        {"LIST's other minute", "b\tname.wav", facts(200, "", "list=Dec 15 06:02"),
+         FtpPlacedMatch::Changed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(m.Match(c.name, c.look), c.match);
+        // Read anew, as the next start of the program reads it.
+        FtpPlacedMemory again = memory();
+        ASSERT_TRUE(again.Load());
+        EXPECT_EQ(again.Match(c.name, c.look), c.match);
+    }
+    // Another server folder: nothing placed there, and the file is made anew
+    // for it at its first file.
+    FtpPlacedMemory other = memory(QStringLiteral("out"));
+    ASSERT_TRUE(other.Load());
+    EXPECT_EQ(other.Count(), 0);
+    ASSERT_TRUE(other.Remember(mdtm));
+    FtpPlacedMemory first = memory();
+    ASSERT_TRUE(first.Load());
+    EXPECT_EQ(first.Count(), 0);
+
+    // Gone from a listing, or listed otherwise: let go of.
+    FtpPlacedMemory m2 = memory();
+    ASSERT_TRUE(m2.Load());
+    ASSERT_TRUE(m2.Remember(mdtm));
+    ASSERT_TRUE(m2.Remember(list));
+    const QSet<QString> goneOrChanged =
+        m2.GoneOrChanged({QStringLiteral("a.wav")}, [&](const QString&) { return FtpFileFacts(); });
+    EXPECT_EQ(goneOrChanged, QSet<QString>{QStringLiteral("b\tname.wav")});
+    ASSERT_TRUE(m2.Forget(goneOrChanged));
+    FtpPlacedMemory m3 = memory();
+    ASSERT_TRUE(m3.Load());
+    EXPECT_EQ(m3.Count(), 1);
+    EXPECT_TRUE(m3.Holds(QStringLiteral("a.wav")));
+
+    // A line cut by a crash as it was appended is not a file.
+    {
+        QFile f(m3.Path());
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("+\t300\t20261215060103\t\t2026-12-20\tcut");
+    }
+    FtpPlacedMemory m4 = memory();
+    ASSERT_TRUE(m4.Load());
+    EXPECT_EQ(m4.Count(), 1);
+
+    // At its bound the oldest file leaves first.
+    for (int i = 0; i < FtpPlacedMemory::kMostFiles; ++i) {
+        FtpPlacedFile f = mdtm;
+        f.name = QStringLiteral("n%1.wav").arg(i);
+        ASSERT_TRUE(m4.Remember(f));
+    }
+    FtpPlacedMemory m5 = memory();
+    ASSERT_TRUE(m5.Load());
+    EXPECT_EQ(m5.Count(), FtpPlacedMemory::kMostFiles);
+    EXPECT_FALSE(m5.Holds(QStringLiteral("a.wav")));
+    EXPECT_TRUE(m5.Holds(QStringLiteral("n0.wav")));
+    EXPECT_LT(QFileInfo(m5.Path()).size(), 2 * 1024 * 1024);
+}
+
+} // namespace
+} // namespace velmora::test
