@@ -1,7 +1,8 @@
 #include "startup/upgrade_check.h"
 #include "startup/upgrade_record.h"
+#include "support/dropped_capabilities.h"
 #include "support/fake_clock.h"
-
+#include "support/fault_injection.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_drive.h"
 
@@ -27,6 +28,10 @@ using test::ReadAll;
 const QString kRestartName = ProgramFileName(QStringLiteral("Velmora Restart Bootstrap"));
 const QString kUpgradeName = ProgramFileName(QStringLiteral("Velmora Upgrade Bootstrap"));
 const QString kProgramName = ProgramFileName(QStringLiteral("Velmora"));
+
+void Chmod(const QString& path, mode_t mode) {
+    ::chmod(QFile::encodeName(path).constData(), mode);
+}
 
 // A program folder with both bootstraps installed, and a delivery to fill.
 class UpgradeCheckTest : public ::testing::Test {
@@ -146,12 +151,106 @@ TEST_F(UpgradeCheckTest, BootstrapWithoutTempFolderIsReplacedWithoutCopy) {
     EXPECT_FALSE(QFile::exists(P(QStringLiteral("Upgrade/")) + kUpgradeName));
 }
 
-TEST_F(UpgradeCheckTest, FailedBootstrapCopyLeavesDeliveredFile) {
+// Without its folder the bootstrap was never installed: the folder is made
+// and the delivered one installed.
+TEST_F(UpgradeCheckTest, AMissingBootstrapFolderIsMadeAndTheDeliveryInstalled) {
     QDir(P(QStringLiteral("VelmoraUpgradeBootstrap"))).removeRecursively();
     Deliver(kUpgradeName, "new upgrade");
     EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
-    EXPECT_EQ(ReadAll(P(QStringLiteral("Upgrade/")) + kUpgradeName), "new upgrade");
+    EXPECT_EQ(ReadAll(P(QStringLiteral("VelmoraUpgradeBootstrap/") + kUpgradeName)), "new upgrade");
+    EXPECT_FALSE(QFile::exists(P(QStringLiteral("Upgrade/")) + kUpgradeName));
+    EXPECT_TRUE(dialogs_.shown().isEmpty());
 }
+
+// Why a delivered bootstrap cannot be installed.
+enum class Cannot { Read, CopyOnAFullDrive, TakeItsPlace };
+struct SwapCase {
+    const char* name;
+    bool upgradeBootstrap; // else the restart bootstrap
+    bool tempFolder;       // the bootstrap's folder holds its Temp folder
+    Cannot cannot;
+};
+void PrintTo(const SwapCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BootstrapNotInstalledTest : public UpgradeCheckTest,
+                                  public ::testing::WithParamInterface<SwapCase> {};
+
+// A delivered bootstrap that cannot be read (mode 000), whose copy fills the
+// drive, or whose copy cannot take the installed one's place: the installed
+// one stays where it is, untouched, the delivered one goes aside so that it
+// is not tried at every start, the box names it and why, and the start goes
+// on with the rest of the delivery (here: none, so it hands over with "2").
+TEST_P(BootstrapNotInstalledTest, TheInstalledOneStaysAndTheCauseIsTold) {
+    const SwapCase c = GetParam();
+    const QString folder = c.upgradeBootstrap ? QStringLiteral("VelmoraUpgradeBootstrap")
+                                              : QStringLiteral("VelmoraRestartBootstrap");
+    const QString name = c.upgradeBootstrap ? kUpgradeName : kRestartName;
+    const QString installed = P(folder + QLatin1Char('/') + name);
+    const QByteArray before = ReadAll(installed);
+    if (!c.tempFolder) QDir(P(folder + QStringLiteral("/Temp"))).removeRecursively();
+    Deliver(name, QByteArray(200000, 'n'));
+    const QString delivered = P(QStringLiteral("Upgrade/") + name);
+    const QString staged = P(folder + QStringLiteral("/.") + name + QStringLiteral(".upgrade"));
+    UpgradeOutcome outcome;
+    {
+        // Root reads any file; here it meets the rules a user meets.
+        test::DroppedCapabilities user({CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH});
+        if (c.cannot == Cannot::Read) Chmod(delivered, 0);
+        if (c.cannot == Cannot::CopyOnAFullDrive)
+            test::SetWriteFault(test::DiskFullAfter(staged, 65536));
+        if (c.cannot == Cannot::TakeItsPlace)
+            test::SetRenameFault([&](const QString& from, const QString&) {
+                return from == staged ? EIO : 0;
+            });
+        outcome = Check();
+        test::SetWriteFault(nullptr);
+        test::SetRenameFault(nullptr);
+    }
+    Chmod(delivered, 0644);
+
+    EXPECT_EQ(ReadAll(installed), before);
+    EXPECT_FALSE(QFile::exists(staged));
+    EXPECT_FALSE(QFile::exists(delivered));
+    const QString aside = P(QStringLiteral("Temp/Upgrade leftovers 07 04 2026 09 05 03/") + name);
+    EXPECT_TRUE(QFile::exists(aside));
+    // Nothing was replaced: no copy of the installed one is kept.
+    EXPECT_FALSE(QFile::exists(P(folder + QStringLiteral("/Temp/") +
+                                 UpgradeBackupName(name, clock_.Now()))));
+    ASSERT_EQ(dialogs_.shown().size(), 1);
+    const auto& box = dialogs_.shown()[0];
+    EXPECT_EQ(box.title, QStringLiteral("Velmora - Upgrade Incomplete"));
+    const QString why = c.cannot == Cannot::Read ? QStringLiteral("it could not be read (")
+                        : c.cannot == Cannot::CopyOnAFullDrive
+                            ? QStringLiteral("the drive of \"%1\" is full").arg(P(folder))
+                            : QStringLiteral("its copy could not take the installed one's place");
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("\"%1\" was not installed as \"%2\": %3")
+                                        .arg(delivered, installed, why)))
+        << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("The installed one stays in place.")));
+    EXPECT_TRUE(box.text.contains(aside)) << box.text.toStdString();
+    // The start goes on: the bootstraps in place take the rest.
+    EXPECT_EQ(outcome, UpgradeOutcome::EndProgram);
+    ASSERT_EQ(shell_.started.size(), 1);
+    EXPECT_EQ(shell_.started[0].program, RestartPath());
+    EXPECT_EQ(shell_.started[0].args, QStringList{QStringLiteral("2")});
+    EXPECT_FALSE(UpgradeRecord::Read(folder_).installedBootstraps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deliveries, BootstrapNotInstalledTest,
+    ::testing::Values(SwapCase{"UnreadableUpgradeBootstrap", true, true, Cannot::Read},
+                      SwapCase{"UnreadableUpgradeBootstrapWithoutTemp", true, false, Cannot::Read},
+                      SwapCase{"UnreadableRestartBootstrap", false, true, Cannot::Read},
+                      SwapCase{"UnreadableRestartBootstrapWithoutTemp", false, false, Cannot::Read},
+                      SwapCase{"UpgradeBootstrapOnAFullDrive", true, true,
+                               Cannot::CopyOnAFullDrive},
+                      SwapCase{"RestartBootstrapOnAFullDriveWithoutTemp", false, false,
+                               Cannot::CopyOnAFullDrive},
+                      SwapCase{"UpgradeBootstrapCopyRefusedItsPlace", true, true,
+                               Cannot::TakeItsPlace}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct AskCase {
     const char* name;
@@ -244,10 +343,6 @@ TEST_P(UnsafeDeliveryTest, RefusedWithOneMessage) {
     EXPECT_TRUE(dialogs_.shown()[0].text.contains(QStringLiteral("starts without upgrading")));
     EXPECT_TRUE(shell_.started.isEmpty());
     EXPECT_EQ(ReadAll(RestartPath()), "old restart");
-}
-
-void Chmod(const QString& path, mode_t mode) {
-    ::chmod(QFile::encodeName(path).constData(), mode);
 }
 
 bool Chgrp(const QString& path, gid_t group) {
