@@ -307,17 +307,22 @@ UpgradeOutcome UpgradeCheck::CheckOnce(const QDateTime& stamp, QString& blocked)
         // the new program starts in place of this one (which must not run on
         // its settings).
         const QString aside = SetAsideText(programFolder_, record);
-        if (PutProvenProgramInPlace(programFolder_)) {
-            TellUpgraded(dialogs_, true, aside);
+        switch (PutProvenProgramInPlace(programFolder_)) {
+        case ProvenInPlace::Moved:
+            TellUpgraded(dialogs_, AfterUpgrade::Restarts, aside);
             shell_.StartProgram(programFolder_ + QLatin1Char('/') +
                                     ProgramFileName(QStringLiteral("Velmora")),
                                 {QStringLiteral("1")}, programFolder_);
             return UpgradeOutcome::EndProgram;
+        case ProvenInPlace::WasInPlace:
+            // Put in place already: this is the new program, and it goes on.
+            TellUpgraded(dialogs_, AfterUpgrade::StartsNow, aside);
+            return UpgradeOutcome::GoOn;
+        case ProvenInPlace::NotProven:
+        case ProvenInPlace::Failed:
+            // Judged meanwhile, or to be put in place at the next start.
+            return UpgradeOutcome::GoOn;
         }
-        // Put in place already: this is the new program, and it goes on.
-        if (!FileOps::IsFile(programFolder_ + QLatin1Char('/') + TrialProgramName()))
-            TellUpgraded(dialogs_, false, aside);
-        return UpgradeOutcome::GoOn;
     }
     // The program on trial itself: the record waits for its proof.
     if (record.OnTrial()) return UpgradeOutcome::GoOn;

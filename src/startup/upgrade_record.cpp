@@ -14,6 +14,10 @@
 #include <algorithm>
 #include <utility>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,7 +190,40 @@ bool UpgradeRecord::InstalledFiles() const {
     return false;
 }
 
+UpgradeRecordLock::UpgradeRecordLock(const QString& programFolder) {
+    const QByteArray path = QFile::encodeName(UpgradeRecord::PathIn(programFolder));
+    // The record is replaced whole by a rename: the lock counts only on the
+    // file that still bears the name once it is taken.
+    for (int tries = 0; tries < 1000; ++tries) {
+        int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0 && errno == EACCES) fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        int locked;
+        do {
+            locked = ::flock(fd, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            // A file system without locks: as before, unguarded.
+            ::close(fd);
+            return;
+        }
+        struct stat held, named;
+        if (::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            fd_ = fd;
+            return;
+        }
+        ::close(fd);
+    }
+}
+
+UpgradeRecordLock::~UpgradeRecordLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
 bool NoteTrial(const QString& programFolder, const QString& mark, TrialNote note) {
+    if (mark.isEmpty()) return false;
+    const UpgradeRecordLock lock(programFolder);
     UpgradeRecord record = UpgradeRecord::Read(programFolder);
     if (mark.isEmpty() || record.trialMark != mark) return false;
     using State = UpgradeRecord::State;

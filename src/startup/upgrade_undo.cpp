@@ -93,11 +93,16 @@ UndoResult UndoUpgrade(const QString& folder, const QDateTime& stamp, const QStr
     UndoResult result;
     const QString temp = Paths::Join(folder, QStringLiteral("Temp"));
     result.leftovers = UpgradeLeftoversFolder(temp, stamp);
-    UpgradeRecord record = UpgradeRecord::Read(folder);
-    // From here on every start finishes the put-back.
-    record.state = UpgradeRecord::State::Undoing;
-    if (record.blocked.isEmpty()) record.blocked = why;
-    record.Write(folder);
+    UpgradeRecord record;
+    {
+        // From here on every start finishes the put-back, and no note of the
+        // program on trial changes that.
+        const UpgradeRecordLock lock(folder);
+        record = UpgradeRecord::Read(folder);
+        record.state = UpgradeRecord::State::Undoing;
+        if (record.blocked.isEmpty()) record.blocked = why;
+        record.Write(folder);
+    }
 
     // The settings first: the old program never meets the new ones.
     QList<UpgradeRecord::PutBack> order;
@@ -133,16 +138,22 @@ void CloseUndoneUpgrade(const QString& folder) {
     UpgradeRecord::AfterRun(folder).Write(folder);
 }
 
-bool PutProvenProgramInPlace(const QString& folder) {
+ProvenInPlace PutProvenProgramInPlace(const QString& folder, bool onlyWhileItStays) {
+    const UpgradeRecordLock lock(folder);
+    const UpgradeRecord record = UpgradeRecord::Read(folder);
+    if (!record.ProgramProven() ||
+        (onlyWhileItStays && record.state != UpgradeRecord::State::Proven))
+        return ProvenInPlace::NotProven;
     const QString trial = Paths::Join(folder, TrialProgramName());
     bool moved = false;
     if (FileOps::IsFile(trial)) {
         const QString program = Paths::Join(folder, ProgramFileName(QStringLiteral("Velmora")));
-        if (FileOps::MoveReplacing(trial, program) != MoveResult::Ok) return false;
+        if (FileOps::MoveReplacing(trial, program) != MoveResult::Ok) return ProvenInPlace::Failed;
         moved = true;
     }
+    // Last, under the lock: a note after this finds no trial to note.
     UpgradeRecord::AfterRun(folder).Write(folder);
-    return moved;
+    return moved ? ProvenInPlace::Moved : ProvenInPlace::WasInPlace;
 }
 
 bool TellUndo(Dialogs& dialogs, const QString& folder, const QString& failed,
@@ -157,6 +168,8 @@ bool TellUndo(Dialogs& dialogs, const QString& folder, const QString& failed,
                                     undo.byHand.join(QStringLiteral(", ")) +
                                     QStringLiteral(" to go on working, and ask for a whole copy "
                                                    "of the upgrade.")) +
+                         (undo.velmoraRuns ? QString()
+                                           : QStringLiteral("\n\nVelmora is not started now.")) +
                          end,
                      DialogIcon::Warning);
         return false;
@@ -192,12 +205,22 @@ bool TellUndo(Dialogs& dialogs, const QString& folder, const QString& failed,
     return true;
 }
 
-void TellUpgraded(Dialogs& dialogs, bool restarts, const QString& more) {
+void TellUpgraded(Dialogs& dialogs, AfterUpgrade then, const QString& more) {
+    QString text;
+    switch (then) {
+    case AfterUpgrade::Restarts:
+        text = QStringLiteral("Velmora has been upgraded successfully and will restart now.");
+        break;
+    case AfterUpgrade::RunsOn:
+        text = QStringLiteral("Velmora has been upgraded successfully. The upgraded Velmora "
+                              "goes on running.");
+        break;
+    case AfterUpgrade::StartsNow:
+        text = QStringLiteral("Velmora has been upgraded successfully and starts now.");
+        break;
+    }
     dialogs.Tell(QStringLiteral("Velmora - Upgraded"),
-                 (restarts ? QStringLiteral("Velmora has been upgraded successfully and will "
-                                            "restart now.")
-                           : QStringLiteral("Velmora has been upgraded successfully.")) +
-                     (more.isEmpty() ? QString() : QStringLiteral("\n\n") + more),
+                 text + (more.isEmpty() ? QString() : QStringLiteral("\n\n") + more),
                  DialogIcon::Information);
 }
 

@@ -11,6 +11,7 @@ class Dialogs;
 // What putting an upgrade back did.
 struct UndoResult {
     QString problem;       // why it could not be finished; empty: all is back
+    bool velmoraRuns = false; // the problem is a Velmora that runs on, apart from the undo
     QStringList putBack;   // the files put back, as paths
     QString programAside;  // where the upgraded program went; empty: nowhere
     QString settingsAside; // where the settings made for it went; empty: nowhere
@@ -33,20 +34,38 @@ UndoResult UndoUpgrade(const QString& programFolder, const QDateTime& stamp, con
 void CloseUndoneUpgrade(const QString& programFolder);
 
 // Puts the program that has shown it runs in place under its name (the copy
-// of the one it replaces is kept in Temp already) and closes the record.
-// True when a program was moved into place.
-bool PutProvenProgramInPlace(const QString& programFolder);
+// of the one it replaces is kept in Temp already) and closes the record,
+// under the record's lock and only while the record still says that it has
+// shown it runs (with `onlyWhileItStays`: that its window stayed, not that
+// the user closed it). A note of the program that comes after this changes
+// nothing.
+enum class ProvenInPlace {
+    Moved,      // the program was moved into place, the record closed
+    WasInPlace, // it was in place already (this run is it): the record closed
+    NotProven,  // the record says otherwise now: nothing done
+    Failed      // it could not be moved: nothing done
+};
+ProvenInPlace PutProvenProgramInPlace(const QString& programFolder, bool onlyWhileItStays = false);
 
-// The box after an undo: "Velmora - Upgrade Undone" when all is back, else
-// "Velmora - Upgrade Not Finished" with what to put back by hand. `failed`
-// opens the text (what went wrong), `more` ends it. True when all is back.
+// The box after an undo: "Velmora - Upgrade Undone" when all is back (the
+// caller then starts the old program), else "Velmora - Upgrade Not
+// Finished" with what to put back by hand (Velmora is then not started).
+// `failed` opens the text (what went wrong), `more` ends it. True when all
+// is back.
 bool TellUndo(Dialogs& dialogs, const QString& programFolder, const QString& failed,
               const UndoResult& undo, const QString& more = QString());
 
+// What runs once an upgrade's last box is closed.
+enum class AfterUpgrade {
+    Restarts, // the caller starts Velmora right after the box
+    RunsOn,   // the upgraded Velmora runs already, and goes on
+    StartsNow // the box is shown by the upgraded Velmora's own start, which goes on
+};
+
 // The message of an upgrade that is done, `more` after it. It says that
-// Velmora "will restart now" only when the caller starts it right after
-// (`restarts`); a proven program that runs on is not restarted.
-void TellUpgraded(Dialogs& dialogs, bool restarts, const QString& more = QString());
+// Velmora "will restart now" only when the caller starts it right after; a
+// proven program that runs on is not restarted, and the box says so.
+void TellUpgraded(Dialogs& dialogs, AfterUpgrade then, const QString& more = QString());
 
 // The start of the installed program, holding the program folder's lock,
 // before it reads its settings: an upgrade that a bootstrap left part-way

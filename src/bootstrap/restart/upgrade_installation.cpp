@@ -452,13 +452,13 @@ UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool databaseCopiedHere) {
         // Not before the new program has shown that it runs; the bootstrap
         // restarts Velmora after this box.
         if (!tried) {
-            TellUpgraded(dialogs_, true, run.SetAsideText());
+            TellUpgraded(dialogs_, AfterUpgrade::Restarts, run.SetAsideText());
             named = true;
         } else {
             run.tellUpgraded = true;
         }
     } else if (!run.setAside.isEmpty() && !tried) {
-        TellSetAside(dialogs_, run.SetAsideText());
+        TellSetAside(dialogs_, run.SetAsideText(), QStringLiteral("Velmora restarts now."));
         named = true;
     }
     if (!named && tried) NoteSetAside(run);

@@ -108,7 +108,9 @@ TEST_F(UpgradeInstall, AnUnreadableDeliveryIsToldAsUnreadable) {
         EXPECT_TRUE(run.failures[0].startsWith(told)) << run.failures[0].toStdString();
         EXPECT_FALSE(run.failures[0].contains("copied there")) << c.delivered;
         EXPECT_FALSE(run.SetAsideText().contains("Not part of an upgrade")) << c.delivered;
-        if (!installed.isEmpty()) EXPECT_EQ(Get(installed), "installed") << c.delivered;
+        if (!installed.isEmpty()) {
+            EXPECT_EQ(Get(installed), "installed") << c.delivered;
+        }
         EXPECT_EQ(Titles(), QStringList{"Velmora - Upgrade Incomplete"}) << c.delivered;
     }
 }

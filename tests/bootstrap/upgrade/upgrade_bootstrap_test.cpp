@@ -387,14 +387,15 @@ TEST_F(UpgradeBootstrapRun, TheRecordTellsTheNextStartWhatBecameOfTheUpgrade) {
             EXPECT_EQ(after.state, UpgradeRecord::State::Unfinished);
             EXPECT_FALSE(after.replacing);
             EXPECT_TRUE(after.blocked.contains(c.blocked)) << after.blocked.toStdString();
-            EXPECT_TRUE(text.contains("Velmora tries again when it starts again."))
+            EXPECT_TRUE(text.contains("Velmora restarts now with the program and settings it "
+                                      "had, and tries the upgrade again."))
                 << text.toStdString();
         } else {
             ASSERT_FALSE(Has("Upgrade/Velmora.mdb"));
             EXPECT_NE(after.state, UpgradeRecord::State::Unfinished);
             EXPECT_TRUE(text.contains("Velmora restarts with the settings it had."))
                 << text.toStdString();
-            EXPECT_FALSE(text.contains("tries again")) << text.toStdString();
+            EXPECT_FALSE(text.contains("tries the upgrade again")) << text.toStdString();
         }
     }
 }
