@@ -1,5 +1,6 @@
 #include "startup/upgrade_check.h"
 #include "startup/upgrade_record.h"
+#include "startup/upgrade_undo.h"
 #include "support/dropped_capabilities.h"
 #include "support/fake_clock.h"
 #include "support/fault_injection.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <grp.h>
@@ -17,7 +19,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace velmora {
@@ -791,6 +795,62 @@ TEST(UpgradeRecordTest, OnlyTheProgramOnTrialNotesEachStepInItsTurn) {
         EXPECT_EQ(RunningOnTrial(folder, QString::fromUtf8(c.mark)),
                   QByteArray(c.mark) == "a1" && after.OnTrial());
     }
+}
+
+// The program on trial notes the user's exit just as the bootstrap judges
+// that it proved itself, on a slow disk (its note is written 300 ms after it
+// was read). One party at a time: the verdict meets the record as the note
+// left it, and closes it; the note never brings back the record the verdict
+// closed, which would tell the upgrade again at the next start and keep any
+// later delivery from being installed.
+TEST(UpgradeRecordTest, ANoteAndTheVerdictChangeTheRecordOneAtATime) {
+    test::TempDrive drive;
+    const QString folder = drive.ProgramFolder();
+    test::WriteOldFile(folder + QLatin1Char('/') + TrialProgramName(), "new program");
+    UpgradeRecord record;
+    record.state = UpgradeRecord::State::Proven;
+    record.trialMark = QStringLiteral("a1");
+    ASSERT_TRUE(record.Write(folder));
+    const QString path = UpgradeRecord::PathIn(folder);
+    std::atomic<bool> writing{false};
+    const std::thread::id main = std::this_thread::get_id();
+    test::SetRenameFault([&](const QString&, const QString& to) {
+        if (to == path && std::this_thread::get_id() != main) {
+            writing = true;
+            QThread::msleep(300);
+        }
+        return 0;
+    });
+    std::thread note([&] { NoteTrial(folder, QStringLiteral("a1"), TrialNote::UserExited); });
+    while (!writing)
+        QThread::msleep(1);
+    const ProvenInPlace verdict = PutProvenProgramInPlace(folder);
+    note.join();
+    test::SetRenameFault(nullptr);
+
+    EXPECT_EQ(verdict, ProvenInPlace::Moved);
+    EXPECT_EQ(ReadAll(folder + QLatin1Char('/') + kProgramName), "new program");
+    EXPECT_FALSE(QFile::exists(path)) << ReadAll(path).toStdString();
+    // And once judged, a note changes nothing.
+    EXPECT_FALSE(NoteTrial(folder, QStringLiteral("a1"), TrialNote::UserExited));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// The verdict that the program's window stayed waits for a note under way
+// and is not given when the note says the user closed it: the bootstrap
+// then follows the program to its end.
+TEST(UpgradeRecordTest, AVerdictThatTheWindowStaysIsNotGivenOverTheUsersExit) {
+    test::TempDrive drive;
+    const QString folder = drive.ProgramFolder();
+    test::WriteOldFile(folder + QLatin1Char('/') + TrialProgramName(), "new program");
+    UpgradeRecord record;
+    record.state = UpgradeRecord::State::Exited;
+    record.trialMark = QStringLiteral("a1");
+    ASSERT_TRUE(record.Write(folder));
+    EXPECT_EQ(PutProvenProgramInPlace(folder, true), ProvenInPlace::NotProven);
+    EXPECT_EQ(UpgradeRecord::Read(folder).state, UpgradeRecord::State::Exited);
+    EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + TrialProgramName()));
+    EXPECT_EQ(PutProvenProgramInPlace(folder), ProvenInPlace::Moved);
 }
 
 // Only the program started with the trial's mark, in the session of the

@@ -415,8 +415,11 @@ TEST_F(UpgradeBootstrapRun, AProgramThatDoesNotRunHereTakesItsSettingsBack) {
         bool runs;
         bool hadSettings;
         bool settingsStay = false; // the second rename onto the live file fails
+        bool runsOn = false;       // its window stays, and it goes on running
     };
-    for (const Case& c : {Case{"runs", true, true}, Case{"ends at once", false, true},
+    for (const Case& c : {Case{"runs", true, true},
+                          Case{"runs on after its trial", true, true, false, true},
+                          Case{"ends at once", false, true},
                           Case{"ends at once, no settings before", false, false},
                           Case{"ends at once, the settings cannot go back", false, true, true}}) {
         SCOPED_TRACE(c.what);
@@ -433,7 +436,9 @@ TEST_F(UpgradeBootstrapRun, AProgramThatDoesNotRunHereTakesItsSettingsBack) {
         const QByteArray delivered = Get("Upgrade/Velmora.mdb");
         // As the restart bootstrap leaves it: the new program in place, the
         // old one kept, and where it was kept in the record.
-        const QByteArray program = runs ? test::NotingProgram("new") : "#!/bin/sh\nexit 1\n";
+        const QByteArray program = c.runsOn ? test::ProgramStaying("new", test::kSettledMs)
+                                   : runs   ? test::NotingProgram("new")
+                                            : "#!/bin/sh\nexit 1\n";
         const QString keptName = "Velmora before upgrade 03 08 2015 20 14 06";
         PutProgramsAsTheRestartBootstrapLeavesThem(old, program, keptName);
         UpgradeRecord record;
@@ -489,6 +494,14 @@ TEST_F(UpgradeBootstrapRun, AProgramThatDoesNotRunHereTakesItsSettingsBack) {
             EXPECT_EQ(code, 0);
             EXPECT_EQ(Get("Velmora"), program);
             EXPECT_EQ(Get("Velmora.mdb"), delivered);
+            if (c.runsOn) {
+                // Not restarted, and not told so: it runs on.
+                EXPECT_EQ(boxes.shown()[0].text,
+                          "Velmora has been upgraded successfully. The upgraded Velmora goes on "
+                          "running.");
+                EXPECT_EQ(launcher.started.size(), 1);
+                continue;
+            }
             EXPECT_EQ(boxes.shown()[0].text, kSuccess);
             // Closed by the user within its trial, it restarts after the box.
             EXPECT_EQ(launcher.started.size(), 2);
