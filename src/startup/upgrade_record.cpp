@@ -266,6 +266,10 @@ QString TrialProgramName() {
     return QStringLiteral("Velmora on trial");
 }
 
+QString PlacedSettingsName() {
+    return QStringLiteral(".Velmora.mdb.placed");
+}
+
 bool NotePutBack(const QString& programFolder, const QString& target, const QString& kept) {
     UpgradeRecord record = UpgradeRecord::Read(programFolder);
     if (record.state != UpgradeRecord::State::Unfinished) return false;

@@ -158,6 +158,11 @@ bool RunningOnTrial(const QString& programFolder, const QString& mark);
 // has shown that it runs: a program that cannot run is never in place.
 QString TrialProgramName();
 
+// The copy, in the program folder, of the settings as the upgrade put them in
+// place, kept until the upgrade is done or undone: what was written to them
+// since is what an undo carries back into the settings it restores.
+QString PlacedSettingsName();
+
 // Notes in an unfinished upgrade's record, before the file changes, that
 // `target` (a path relative to the program folder) is replaced, the copy of
 // what it held kept as `kept` (relative; empty: nothing was there). False

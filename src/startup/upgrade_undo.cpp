@@ -235,7 +235,10 @@ bool FinishInterruptedUpgrade(const QString& folder, const QDateTime& stamp, Dia
                          record.state == UpgradeRecord::State::Undoing ||
                          (record.state == UpgradeRecord::State::Unfinished && record.replacing &&
                           (record.SettingsChanged() || !delivery));
-    if (!stopped) return true;
+    if (!stopped) {
+        RemoveUpgradeStaging(folder);
+        return true;
+    }
     const QString why =
         record.state == UpgradeRecord::State::Undoing && !record.blocked.isEmpty()
             ? record.blocked
@@ -247,7 +250,35 @@ bool FinishInterruptedUpgrade(const QString& folder, const QDateTime& stamp, Dia
                   SetAsideText(folder, record)))
         return false;
     CloseUndoneUpgrade(folder);
+    RemoveUpgradeStaging(folder);
     return true;
+}
+
+int RemoveUpgradeStaging(const QString& folder) {
+    int removed = 0;
+    const auto remove = [&](const QString& path) {
+        for (const char* side : {"", "-journal", "-wal", "-shm"})
+            if (FileOps::IsFile(path + QLatin1String(side)) &&
+                FileOps::Remove(path + QLatin1String(side)))
+                ++removed;
+    };
+    for (const char* sub : {"", "Prompts", "VelmoraUpgradeBootstrap", "VelmoraRestartBootstrap"}) {
+        const QString at = *sub ? Paths::Join(folder, QString::fromLatin1(sub)) : folder;
+        const QStringList staged =
+            QDir(at).entryList({QStringLiteral(".*.upgrade")}, QDir::Files | QDir::Hidden);
+        for (const QString& name : staged)
+            remove(Paths::Join(at, name));
+    }
+    for (const char* work : {".Velmora.mdb.carried", ".Velmora.mdb.copy"})
+        remove(Paths::Join(folder, QString::fromLatin1(work)));
+    const UpgradeRecord record = UpgradeRecord::Read(folder);
+    const bool underWay = record.state == UpgradeRecord::State::Unfinished ||
+                          record.OnTrial() || record.state == UpgradeRecord::State::Undoing;
+    if (!underWay)
+        for (const QString& kept : {QStringLiteral(".Velmora.mdb.delivered"),
+                                    QStringLiteral(".Velmora.mdb.migrated"), PlacedSettingsName()})
+            remove(Paths::Join(folder, kept));
+    return removed;
 }
 
 } // namespace velmora

@@ -74,7 +74,19 @@ void TellUpgraded(Dialogs& dialogs, AfterUpgrade then, const QString& more = QSt
 // proved that it stays, the settings are already the new ones, or the
 // put-back was under way) is put back and told. False when
 // it could not be put back: the program must not run on what is there.
+// Then what bootstraps ended part-way left of their staging goes
+// (RemoveUpgradeStaging).
 bool FinishInterruptedUpgrade(const QString& programFolder, const QDateTime& stamp,
                               Dialogs& dialogs);
+
+// Removes what a bootstrap ended part-way left of its own staging in the
+// program folder, Prompts and the bootstraps' folders: the copies made whole
+// beside their places (".<name>.upgrade"), the settings' working copies and
+// their journals; and, once no upgrade is under way (the record neither
+// unfinished, on trial nor being put back), the settings as delivered and
+// as put in place and the note of what they were carried from. Only while
+// this start holds the program folder and is not the program on trial, so
+// that no bootstrap is at work. How many files went.
+int RemoveUpgradeStaging(const QString& programFolder);
 
 } // namespace velmora

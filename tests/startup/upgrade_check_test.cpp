@@ -885,6 +885,46 @@ TEST(UpgradeRecordTest, TheProgramOnTrialRunsInTheBootstrapsSession) {
     }
 }
 
+// A bootstrap killed part-way leaves its staging behind; the next start
+// that goes on (nothing of an upgrade left to put back) removes it. The
+// settings as delivered and the note of what they were carried from stay
+// while an upgrade is under way: its next run starts from them.
+TEST(UpgradeStagingTest, WhatAKilledBootstrapStagedGoesAtTheNextStart) {
+    using State = UpgradeRecord::State;
+    const QStringList staged = {QStringLiteral(".Velmora.mdb.upgrade"),
+                                QStringLiteral(".Velmora.mdb.upgrade-journal"),
+                                QStringLiteral(".Velmora.mdb.carried"),
+                                QStringLiteral(".Velmora on trial.upgrade"),
+                                QStringLiteral("Prompts/.Intro.wav.upgrade"),
+                                QStringLiteral("VelmoraUpgradeBootstrap/.") + kUpgradeName +
+                                    QStringLiteral(".upgrade")};
+    const QStringList kept = {QStringLiteral(".Velmora.mdb.delivered"),
+                              QStringLiteral(".Velmora.mdb.migrated"), PlacedSettingsName()};
+    for (const State state : {State::None, State::LeftBehind, State::Unfinished}) {
+        SCOPED_TRACE(int(state));
+        test::TempDrive drive;
+        const QString folder = drive.ProgramFolder();
+        for (const QString& name : staged + kept)
+            test::WriteOldFile(folder + QLatin1Char('/') + name, "staged");
+        test::WriteOldFile(folder + QStringLiteral("/Prompts/Intro.wav"), "intro");
+        UpgradeRecord record;
+        record.state = state;
+        record.handOvers = 1;
+        record.fingerprint = "abc";
+        ASSERT_TRUE(record.Write(folder));
+        FakeClock clock;
+        test::ScriptedDialogs dialogs;
+        EXPECT_TRUE(FinishInterruptedUpgrade(folder, clock.Now(), dialogs));
+        EXPECT_TRUE(dialogs.shown().isEmpty());
+        for (const QString& name : staged)
+            EXPECT_FALSE(QFile::exists(folder + QLatin1Char('/') + name)) << name.toStdString();
+        for (const QString& name : kept)
+            EXPECT_EQ(QFile::exists(folder + QLatin1Char('/') + name), state == State::Unfinished)
+                << name.toStdString();
+        EXPECT_EQ(ReadAll(folder + QStringLiteral("/Prompts/Intro.wav")), "intro");
+    }
+}
+
 TEST(UpgradeRecordTest, ReadsWhatItWrites) {
     test::TempDrive drive;
     const QString folder = drive.ProgramFolder();
