@@ -126,6 +126,10 @@ UpgradeRecord UpgradeRecord::Read(const QString& programFolder) {
 
 bool UpgradeRecord::Write(const QString& programFolder) const {
     const QString path = PathIn(programFolder);
+    // Done or undone: the copy of the settings as the upgrade put them in
+    // place is needed no more.
+    if (state == State::None || state == State::LeftBehind)
+        QFile::remove(programFolder + QLatin1Char('/') + PlacedSettingsName());
     switch (state) {
     case State::None:
         return !QFile::exists(path) || FileOps::Remove(path);

@@ -3,6 +3,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/paths.h"
+#include "startup/settings_put_back.h"
 #include "startup/upgrade_check.h"
 #include "startup/upgrade_leftovers.h"
 #include "startup/upgrade_record.h"
@@ -49,6 +50,8 @@ QString PutOneBack(const QString& folder, const UpgradeRecord::PutBack& entry,
     const QString kept = Paths::Join(folder, entry.kept);
     result.byHand
         << QStringLiteral("the copy kept as \"%1\" back as \"%2\"").arg(Shown(kept), Shown(target));
+    // The settings go back under a hold, with what was written to them since.
+    if (settings) return PutSettingsBack(folder, entry.kept, stamp, result);
     if (!FileOps::IsFile(kept))
         return QStringLiteral("the copy of \"%1\" kept as \"%2\" is gone.")
             .arg(Shown(target), Shown(kept));
@@ -62,7 +65,6 @@ QString PutOneBack(const QString& folder, const UpgradeRecord::PutBack& entry,
         if (aside.isEmpty())
             return QStringLiteral("\"%1\" could not be set aside in \"%2\".")
                 .arg(Shown(target), Shown(result.leftovers));
-        if (settings) result.settingsAside = aside;
     }
     const QString staged =
         Paths::Join(QFileInfo(target).absolutePath(),
@@ -187,16 +189,42 @@ bool TellUndo(Dialogs& dialogs, const QString& folder, const QString& failed,
     if (QFileInfo::exists(undo.leftovers))
         aside
             << QStringLiteral("the other upgraded files are in \"%1\"").arg(Shown(undo.leftovers));
+    // What was written to the settings meanwhile is never dropped untold.
+    QString written;
+    if (undo.settingsCarried > 0)
+        written += QStringLiteral(" What was written to the settings since the upgrade was carried "
+                                  "into them (%1 %2).")
+                       .arg(undo.settingsCarried)
+                       .arg(undo.settingsCarried == 1 ? QStringLiteral("change")
+                                                      : QStringLiteral("changes"));
+    if (!undo.settingsNotCarried.isEmpty()) {
+        constexpr int kNamed = 10;
+        QStringList named = undo.settingsNotCarried.mid(0, kNamed);
+        if (undo.settingsNotCarried.size() > kNamed)
+            named << QStringLiteral("and %1 more").arg(undo.settingsNotCarried.size() - kNamed);
+        written += QStringLiteral(" What was written to the settings since the upgrade that does "
+                                  "not fit the settings Velmora had is kept only in \"%1\": %2.")
+                       .arg(Shown(undo.settingsAside), named.join(QStringLiteral("; ")));
+    }
+    if (undo.settingsNotCompared && !undo.settingsAside.isEmpty())
+        written += QStringLiteral(" Anything written to the settings since the upgrade is kept "
+                                  "only in \"%1\".")
+                       .arg(Shown(undo.settingsAside));
     dialogs.Tell(QStringLiteral("Velmora - Upgrade Undone"),
                  failed +
-                     QStringLiteral("\n\nVelmora is back as it was before the upgrade and "
-                                    "starts with the program and settings it had.") +
+                     (undo.settingsCarried > 0
+                          ? QStringLiteral("\n\nVelmora is back as it was before the upgrade and "
+                                           "starts with the program and settings it had, with "
+                                           "what was written to the settings since.")
+                          : QStringLiteral("\n\nVelmora is back as it was before the upgrade and "
+                                           "starts with the program and settings it had.")) +
                      (back.isEmpty() ? QString()
                                      : QStringLiteral(" Put back as they were: ") +
                                            back.join(QStringLiteral(", ")) + QLatin1Char('.')) +
                      (aside.isEmpty() ? QString()
                                       : QLatin1Char(' ') + aside.join(QStringLiteral("; ")) +
                                             QLatin1Char('.')) +
+                     written +
                      QStringLiteral("\n\nAsk for an upgrade made for this computer, put it "
                                     "into \"%1\", then start Velmora again.")
                          .arg(Shown(Paths::Join(folder, QStringLiteral("Upgrade")))) +

@@ -15,6 +15,13 @@ struct UndoResult {
     QStringList putBack;   // the files put back, as paths
     QString programAside;  // where the upgraded program went; empty: nowhere
     QString settingsAside; // where the settings made for it went; empty: nowhere
+    // What was written to those settings since they were put in place: the
+    // changes carried into the settings put back, those that do not fit
+    // them (described), and whether it could not be told (no copy of the
+    // settings as put in place to compare with).
+    int settingsCarried = 0;
+    QStringList settingsNotCarried;
+    bool settingsNotCompared = false;
     QString leftovers;     // the folder that holds what was set aside
     QStringList byHand;    // "the copy kept as K back as T", for a problem
 };

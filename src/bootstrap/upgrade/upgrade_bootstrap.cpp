@@ -350,11 +350,18 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
                                          "drive, then try again.")
                               .arg(Shown(live), Shown(paths_.TempFolder())));
         }
+        // The settings as they go in place: what is written to them from
+        // now on is what an undo carries into the settings it restores.
+        const QString placed = Paths::Join(folder, PlacedSettingsName());
+        if (FileOps::CopyReplacing(staged, placed) != MoveResult::Ok ||
+            !FileOps::SameContent(staged, placed))
+            QFile::remove(placed);
         // Noted before it changes: an undo from any later step puts it back.
         const QString keptNote = QDir(folder).relativeFilePath(keptLive);
         NotePutBack(folder, QStringLiteral("Velmora.mdb"), keptNote);
         const DatabaseHold::Replaced replaced = hold.ReplaceWith(staged);
         if (replaced == DatabaseHold::Replaced::Yes) break;
+        QFile::remove(placed);
         // Not replaced: this try's copy is no longer what an undo puts back.
         ForgetPutBack(folder, QStringLiteral("Velmora.mdb"), keptNote);
         if (replaced == DatabaseHold::Replaced::Journal) {

@@ -135,11 +135,13 @@ class UpgradeBootstrapRun : public test::RestartFixture {
         // The box waits for OK before the restart.
         EXPECT_EQ(boxes->startedBefore, QList<int>{0});
     }
-    // Nothing of the swap's own is left in the install folder.
-    void ExpectNoStagedFiles() {
+    // Nothing of the swap's own is left in the install folder (but what an
+    // undo still to come needs: `needed`).
+    void ExpectNoStagedFiles(const QStringList& needed = {}) {
         const QStringList names =
             QDir(Folder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
         for (const QString& name : names) {
+            if (needed.contains(name)) continue;
             EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
             for (const char* side : {"-journal", "-wal", "-shm"})
                 EXPECT_FALSE(name.endsWith(side)) << name.toStdString();
@@ -480,7 +482,10 @@ TEST_F(UpgradeBootstrapRun, AProgramThatDoesNotRunHereTakesItsSettingsBack) {
                                                  QDir::toNativeSeparators(paths.LiveDatabase()))})
                 EXPECT_TRUE(text.contains(part))
                     << "lacks: " << part.toStdString() << "\nin: " << text.toStdString();
-            ExpectNoStagedFiles();
+            EXPECT_TRUE(text.contains("Velmora is not started now.")) << text.toStdString();
+            // The settings as they were put in place stay for the undo's end.
+            ExpectNoStagedFiles({PlacedSettingsName()});
+            EXPECT_TRUE(Has(PlacedSettingsName()));
             continue;
         }
         EXPECT_EQ(test::StartedWith(paths.MainProgram(), 30000), "1");
