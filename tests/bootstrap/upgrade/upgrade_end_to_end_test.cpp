@@ -351,6 +351,64 @@ TEST_F(UpgradeEndToEnd, ADeliveryThatEndsWithAnErrorAfterItsWindowIsUndone) {
     ExpectAPlainStart();
 }
 
+// Another program adds a work filter to the live settings every 300 ms, as
+// an office's tool would, through the whole upgrade; the delivered program
+// shows its window and ends with 1 four seconds later, after the new
+// settings went in place. The upgrade goes back, and no filter the other
+// program was told it added is lost: those added while the settings were
+// the upgrade's are carried into the settings put back, and the box says so.
+TEST_F(UpgradeEndToEnd, AFailedTrialBesideACommittingProgramLosesNoCommit) {
+    InstallBootstraps();
+    PutProgram("Velmora", NotingProgram("installed"));
+    const QString live = SettingsDatabase::LivePath(folder);
+    MakeSettingsFile(live);
+    const QString revision = Sql(live, "SELECT Revision FROM RevisionInfo").toString();
+    PutProgram("Upgrade/Velmora", ProgramFailingAfterItsWindow("delivered", 4000));
+    MakeSettingsFile(Path("Upgrade/Velmora.mdb"));
+    Sql(Path("Upgrade/Velmora.mdb"), "UPDATE RevisionInfo SET Revision = 'Revision: 5.0'");
+    SqliteCommitter::Way way;
+    way.everyMs = 300;
+    way.connectionPerCommit = true;
+    way.statement = "INSERT INTO FilterDefinitions (ForcedSort, FilterName) "
+                    "VALUES (CAST(?1 + 5000 AS TEXT), 'Added ' || ?1)";
+    SqliteCommitter other(live, 1, way);
+    ASSERT_TRUE(other.IsCommitting());
+    ASSERT_TRUE(other.WaitForCommits(2));
+
+    StartVelmoraAndAccept();
+    ASSERT_FALSE(HasFailure());
+
+    ASSERT_EQ(test::StartedWith(Path("Velmora"), int(2 * ProgramTrial::kTrialLengthMs)), "1")
+        << ReadAll(output).toStdString();
+    const QByteArray terminal = TerminalWith("Velmora - Upgrade Undone");
+    // It goes on committing, to the settings put back.
+    other.TakeAnswersSoFar();
+    ASSERT_TRUE(other.WaitForCommits(2));
+    other.Stop();
+
+    QSet<QString> kept;
+    for (const QVariant& name : SqlColumn(live, "SELECT FilterName FROM FilterDefinitions"))
+        kept << name.toString();
+    QStringList lost;
+    for (qint64 n : other.Committed())
+        if (!kept.contains(QStringLiteral("Added %1").arg(n))) lost << QString::number(n);
+    EXPECT_TRUE(lost.isEmpty()) << lost.size() << " of " << other.Committed().size()
+                                << " acknowledged commits lost: " << lost.join(' ').toStdString()
+                                << "\n"
+                                << terminal.toStdString();
+    EXPECT_TRUE(other.Errors().isEmpty()) << other.Errors().join('\n').toStdString();
+    EXPECT_TRUE(DatabaseUpkeep::IsIntact(live));
+    // The office's own settings otherwise, with the program it had.
+    EXPECT_EQ(Sql(live, "SELECT Revision FROM RevisionInfo").toString(), revision);
+    EXPECT_EQ(ReadAll(Path("Velmora")), NotingProgram("installed"));
+    EXPECT_TRUE(terminal.contains("What was written to the settings since the upgrade was carried "
+                                  "into them ("))
+        << terminal.toStdString();
+    EXPECT_FALSE(terminal.contains("does not fit")) << terminal.toStdString();
+    EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
+    EXPECT_EQ(QDir(folder).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
 // What a delivery of neither a program nor settings holds, handed over with
 // "2": besides its files, always a file no step installs.
 enum class Brings { APrompt, APedalReader, ABootstrap, NothingToInstall };
