@@ -179,11 +179,15 @@ TEST_F(UpgradeTrialEnd, AnExitJustAfterTheProofIsToldOnce) {
     ExpectAPlainStart();
 }
 
+class UpgradeTrialEndWithSettings : public UpgradeTrialEnd,
+                                    public ::testing::WithParamInterface<bool> {};
+
 // A delivered launcher that starts the program in a process group of its
 // own, in the same session, and ends once the program's window showed. The
 // trial follows the program: it proves itself, goes in place, and the box
-// says it goes on running, which it does.
-TEST_F(UpgradeTrialEnd, AProgramALauncherMovedIntoAGroupOfItsOwnIsFollowed) {
+// says it goes on running, which it does; whichever bootstrap tried it (the
+// upgrade bootstrap, when settings were delivered too).
+TEST_P(UpgradeTrialEndWithSettings, AProgramALauncherMovedIntoAGroupOfItsOwnIsFollowed) {
     const QByteArray launcher =
         "#!/bin/sh\n# a launcher of 5.0\nunset LD_PRELOAD\n"
         "python3 -c 'import os, subprocess, sys, time\n"
@@ -198,6 +202,10 @@ TEST_F(UpgradeTrialEnd, AProgramALauncherMovedIntoAGroupOfItsOwnIsFollowed) {
         Quoted(UpgradeRecord::PathIn(folder)) + " env " + ProbedEnvironment() + " " +
         Quoted(kVelmora) + " \"$@\"\nexit 0\n";
     PrepareDelivery(launcher);
+    if (GetParam()) {
+        MakeSettingsFile(Path("Upgrade/Velmora.mdb"));
+        Sql(Path("Upgrade/Velmora.mdb"), "UPDATE RevisionInfo SET Revision = 'Revision: 5.0'");
+    }
     ASSERT_FALSE(HasFailure());
     StartVelmoraAndAccept();
     ASSERT_FALSE(HasFailure());
@@ -215,11 +223,20 @@ TEST_F(UpgradeTrialEnd, AProgramALauncherMovedIntoAGroupOfItsOwnIsFollowed) {
     EXPECT_FALSE(terminal.contains("did not run")) << terminal.toStdString();
     EXPECT_TRUE(runs);
     EXPECT_EQ(ReadAll(Path("Velmora")), launcher);
+    if (GetParam())
+        EXPECT_EQ(Sql(SettingsDatabase::LivePath(folder), "SELECT Revision FROM RevisionInfo")
+                      .toString(),
+                  "Revision: 5.0");
     EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
     EXPECT_TRUE(ProgramsOfTheDriveEnded(drive.Root()));
     QFile::remove(Path("Velmora.started"));
     ExpectAPlainStart();
 }
+
+INSTANTIATE_TEST_SUITE_P(Deliveries, UpgradeTrialEndWithSettings, ::testing::Bool(),
+                         [](const auto& info) {
+                             return info.param ? "ProgramAndSettings" : "ProgramOnly";
+                         });
 
 // The user opens Documents in the new program; the desktop's opener starts a
 // viewer that stays, as a file manager does, and the user exits. The viewer
