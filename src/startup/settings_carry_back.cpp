@@ -112,8 +112,7 @@ class Connection {
             if (list.value(2).toInt() == 1) indexes << list.value(1).toString();
         for (const QString& index : indexes) {
             QSqlQuery info(Db());
-            if (!info.exec(QStringLiteral("PRAGMA index_info(") + Quoted(index) +
-                           QLatin1Char(')')))
+            if (!info.exec(QStringLiteral("PRAGMA index_info(") + Quoted(index) + QLatin1Char(')')))
                 continue;
             QStringList columns;
             while (info.next())
@@ -136,8 +135,8 @@ class Connection {
 // One change of one table to carry.
 struct Change {
     enum class Kind { Added, Changed, Removed } kind;
-    Row before; // Changed, Removed
-    Row after;  // Added, Changed
+    Row before;  // Changed, Removed
+    Row after;   // Added, Changed
     QString key; // the unique column a Changed row was matched by; empty: the table's one row
 };
 

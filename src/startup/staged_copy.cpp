@@ -68,8 +68,7 @@ QString StageCopy(const QString& delivered, const QString& staged, mode_t mode) 
     const QString folder = QFileInfo(staged).absolutePath();
     ::unlink(to.constData());
     const int in = ::open(QFile::encodeName(delivered).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return QStringLiteral("it could not be read (%1)").arg(ErrorText(errno));
+    if (in < 0) return QStringLiteral("it could not be read (%1)").arg(ErrorText(errno));
     struct stat st;
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(in);

@@ -158,8 +158,7 @@ UpgradeCheck::UpgradeCheck(const QString& programFolder, const QString& productT
       shell_(shell) {}
 
 UpgradeCheck::Swapped UpgradeCheck::SwapBootstrap(const QString& folderName,
-                                                  const QString& baseName,
-                                                  const QDateTime& stamp) {
+                                                  const QString& baseName, const QDateTime& stamp) {
     const QString upgradeFolder = programFolder_ + QLatin1Char('/') + kUpgrade;
     const QString name = ProgramFileName(baseName);
     const QString delivered = DeliveredProgram(upgradeFolder, baseName);
@@ -170,8 +169,8 @@ UpgradeCheck::Swapped UpgradeCheck::SwapBootstrap(const QString& folderName,
         // Offered again as it is, it would only fail again: it goes aside,
         // and the installed one stays where it is.
         const QString temp = programFolder_ + QStringLiteral("/Temp");
-        const QString aside = SetAsideUpgradeLeftoverAs(delivered, temp, stamp,
-                                                        QFileInfo(delivered).fileName());
+        const QString aside =
+            SetAsideUpgradeLeftoverAs(delivered, temp, stamp, QFileInfo(delivered).fileName());
         return Swapped{false,
                        QStringLiteral("\"%1\" was not installed as \"%2\": %3. The installed one "
                                       "stays in place. ")

@@ -162,18 +162,18 @@ bool TellUndo(Dialogs& dialogs, const QString& folder, const QString& failed,
               const UndoResult& undo, const QString& more) {
     const QString end = more.isEmpty() ? QString() : QStringLiteral("\n\n") + more;
     if (!undo.problem.isEmpty()) {
-        dialogs.Tell(QStringLiteral("Velmora - Upgrade Not Finished"),
-                     failed + QStringLiteral(" It could not be undone: ") + undo.problem +
-                         (undo.byHand.isEmpty()
-                              ? QString()
-                              : QStringLiteral("\n\nPut back by hand ") +
-                                    undo.byHand.join(QStringLiteral(", ")) +
-                                    QStringLiteral(" to go on working, and ask for a whole copy "
-                                                   "of the upgrade.")) +
-                         (undo.velmoraRuns ? QString()
-                                           : QStringLiteral("\n\nVelmora is not started now.")) +
-                         end,
-                     DialogIcon::Warning);
+        dialogs.Tell(
+            QStringLiteral("Velmora - Upgrade Not Finished"),
+            failed + QStringLiteral(" It could not be undone: ") + undo.problem +
+                (undo.byHand.isEmpty()
+                     ? QString()
+                     : QStringLiteral("\n\nPut back by hand ") +
+                           undo.byHand.join(QStringLiteral(", ")) +
+                           QStringLiteral(" to go on working, and ask for a whole copy "
+                                          "of the upgrade.")) +
+                (undo.velmoraRuns ? QString() : QStringLiteral("\n\nVelmora is not started now.")) +
+                end,
+            DialogIcon::Warning);
         return false;
     }
     QStringList back;
@@ -300,8 +300,8 @@ int RemoveUpgradeStaging(const QString& folder) {
     for (const char* work : {".Velmora.mdb.carried", ".Velmora.mdb.copy"})
         remove(Paths::Join(folder, QString::fromLatin1(work)));
     const UpgradeRecord record = UpgradeRecord::Read(folder);
-    const bool underWay = record.state == UpgradeRecord::State::Unfinished ||
-                          record.OnTrial() || record.state == UpgradeRecord::State::Undoing;
+    const bool underWay = record.state == UpgradeRecord::State::Unfinished || record.OnTrial() ||
+                          record.state == UpgradeRecord::State::Undoing;
     if (!underWay)
         for (const QString& kept : {QStringLiteral(".Velmora.mdb.delivered"),
                                     QStringLiteral(".Velmora.mdb.migrated"), PlacedSettingsName()})

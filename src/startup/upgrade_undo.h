@@ -10,11 +10,11 @@ class Dialogs;
 
 // What putting an upgrade back did.
 struct UndoResult {
-    QString problem;       // why it could not be finished; empty: all is back
+    QString problem;          // why it could not be finished; empty: all is back
     bool velmoraRuns = false; // the problem is a Velmora that runs on, apart from the undo
-    QStringList putBack;   // the files put back, as paths
-    QString programAside;  // where the upgraded program went; empty: nowhere
-    QString settingsAside; // where the settings made for it went; empty: nowhere
+    QStringList putBack;      // the files put back, as paths
+    QString programAside;     // where the upgraded program went; empty: nowhere
+    QString settingsAside;    // where the settings made for it went; empty: nowhere
     // What was written to those settings since they were put in place: the
     // changes carried into the settings put back, those that do not fit
     // them (described), and whether it could not be told (no copy of the
@@ -22,8 +22,8 @@ struct UndoResult {
     int settingsCarried = 0;
     QStringList settingsNotCarried;
     bool settingsNotCompared = false;
-    QString leftovers;     // the folder that holds what was set aside
-    QStringList byHand;    // "the copy kept as K back as T", for a problem
+    QString leftovers;  // the folder that holds what was set aside
+    QStringList byHand; // "the copy kept as K back as T", for a problem
 };
 
 // Puts back everything the upgrade of the record changed (UpgradeRecord

@@ -90,8 +90,7 @@ TEST_F(SettingsCarryBack, WhatDoesNotFitIsNamedAndTheRestCarried) {
          "FilterDefinitions: a row added (ForcedSort '5002', FilterName 'Blue')"},
         // The table keeps one filter: the last removal waits for the row
         // added.
-        {"every row replaced by another",
-         [](const QString&) {},
+        {"every row replaced by another", [](const QString&) {},
          [](const QString& f) {
              Sql(f, "INSERT INTO FilterDefinitions (ForcedSort, FilterName) "
                     "VALUES ('1003', 'Other')");
@@ -111,7 +110,8 @@ TEST_F(SettingsCarryBack, WhatDoesNotFitIsNamedAndTheRestCarried) {
         if (!c.named) {
             // All carried, whatever order the table's rules need.
             const CarriedBack carried = CarryBackSettings(placed, now, restored);
-            EXPECT_TRUE(carried.notCarried.isEmpty()) << carried.notCarried.join('\n').toStdString();
+            EXPECT_TRUE(carried.notCarried.isEmpty())
+                << carried.notCarried.join('\n').toStdString();
             EXPECT_EQ(Column("SELECT FilterName FROM FilterDefinitions"), QVariantList{"Other"});
             EXPECT_EQ(carried.changes, 4);
         } else {

@@ -205,9 +205,8 @@ TEST_P(BootstrapNotInstalledTest, TheInstalledOneStaysAndTheCauseIsTold) {
         if (c.cannot == Cannot::CopyOnAFullDrive)
             test::SetWriteFault(test::DiskFullAfter(staged, 65536));
         if (c.cannot == Cannot::TakeItsPlace)
-            test::SetRenameFault([&](const QString& from, const QString&) {
-                return from == staged ? EIO : 0;
-            });
+            test::SetRenameFault(
+                [&](const QString& from, const QString&) { return from == staged ? EIO : 0; });
         outcome = Check();
         test::SetWriteFault(nullptr);
         test::SetRenameFault(nullptr);
@@ -220,8 +219,8 @@ TEST_P(BootstrapNotInstalledTest, TheInstalledOneStaysAndTheCauseIsTold) {
     const QString aside = P(QStringLiteral("Temp/Upgrade leftovers 07 04 2026 09 05 03/") + name);
     EXPECT_TRUE(QFile::exists(aside));
     // Nothing was replaced: no copy of the installed one is kept.
-    EXPECT_FALSE(QFile::exists(P(folder + QStringLiteral("/Temp/") +
-                                 UpgradeBackupName(name, clock_.Now()))));
+    EXPECT_FALSE(QFile::exists(
+        P(folder + QStringLiteral("/Temp/") + UpgradeBackupName(name, clock_.Now()))));
     ASSERT_EQ(dialogs_.shown().size(), 1);
     const auto& box = dialogs_.shown()[0];
     EXPECT_EQ(box.title, QStringLiteral("Velmora - Upgrade Incomplete"));
@@ -229,8 +228,8 @@ TEST_P(BootstrapNotInstalledTest, TheInstalledOneStaysAndTheCauseIsTold) {
                         : c.cannot == Cannot::CopyOnAFullDrive
                             ? QStringLiteral("the drive of \"%1\" is full").arg(P(folder))
                             : QStringLiteral("its copy could not take the installed one's place");
-    EXPECT_TRUE(box.text.startsWith(QStringLiteral("\"%1\" was not installed as \"%2\": %3")
-                                        .arg(delivered, installed, why)))
+    EXPECT_TRUE(box.text.startsWith(
+        QStringLiteral("\"%1\" was not installed as \"%2\": %3").arg(delivered, installed, why)))
         << box.text.toStdString();
     EXPECT_TRUE(box.text.contains(QStringLiteral("The installed one stays in place.")));
     EXPECT_TRUE(box.text.contains(aside)) << box.text.toStdString();
@@ -244,16 +243,14 @@ TEST_P(BootstrapNotInstalledTest, TheInstalledOneStaysAndTheCauseIsTold) {
 
 INSTANTIATE_TEST_SUITE_P(
     Deliveries, BootstrapNotInstalledTest,
-    ::testing::Values(SwapCase{"UnreadableUpgradeBootstrap", true, true, Cannot::Read},
-                      SwapCase{"UnreadableUpgradeBootstrapWithoutTemp", true, false, Cannot::Read},
-                      SwapCase{"UnreadableRestartBootstrap", false, true, Cannot::Read},
-                      SwapCase{"UnreadableRestartBootstrapWithoutTemp", false, false, Cannot::Read},
-                      SwapCase{"UpgradeBootstrapOnAFullDrive", true, true,
-                               Cannot::CopyOnAFullDrive},
-                      SwapCase{"RestartBootstrapOnAFullDriveWithoutTemp", false, false,
-                               Cannot::CopyOnAFullDrive},
-                      SwapCase{"UpgradeBootstrapCopyRefusedItsPlace", true, true,
-                               Cannot::TakeItsPlace}),
+    ::testing::Values(
+        SwapCase{"UnreadableUpgradeBootstrap", true, true, Cannot::Read},
+        SwapCase{"UnreadableUpgradeBootstrapWithoutTemp", true, false, Cannot::Read},
+        SwapCase{"UnreadableRestartBootstrap", false, true, Cannot::Read},
+        SwapCase{"UnreadableRestartBootstrapWithoutTemp", false, false, Cannot::Read},
+        SwapCase{"UpgradeBootstrapOnAFullDrive", true, true, Cannot::CopyOnAFullDrive},
+        SwapCase{"RestartBootstrapOnAFullDriveWithoutTemp", false, false, Cannot::CopyOnAFullDrive},
+        SwapCase{"UpgradeBootstrapCopyRefusedItsPlace", true, true, Cannot::TakeItsPlace}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct AskCase {

@@ -47,8 +47,8 @@ QString DeliveredProgramName(const QString& upgrade, const QString& base) {
 
 // A delivered bootstrap program, under its name here or the Windows one.
 bool IsDeliveredBootstrap(const QString& name) {
-    for (const QString& base : {QStringLiteral("Velmora Restart Bootstrap"),
-                                QStringLiteral("Velmora Upgrade Bootstrap")})
+    for (const QString& base :
+         {QStringLiteral("Velmora Restart Bootstrap"), QStringLiteral("Velmora Upgrade Bootstrap")})
         if (name.compare(ProgramFileName(base), Qt::CaseInsensitive) == 0 ||
             name.compare(base + QStringLiteral(".exe"), Qt::CaseInsensitive) == 0)
             return true;
@@ -197,7 +197,8 @@ void UpgradeInstallation::SetAsideNotInstalled(const QString& entry, UpgradeRun&
                        "at its start, and it could not install this one; ")
             .arg(Shown(entry));
     if (SetAsideUpgradeLeftover(entry, paths_.TempFolder(), stamp_))
-        run.failures << failed + QStringLiteral("it was set aside in \"%1\".").arg(Shown(leftovers));
+        run.failures << failed +
+                            QStringLiteral("it was set aside in \"%1\".").arg(Shown(leftovers));
     else
         run.failures << failed + QStringLiteral("it stays where it is.");
 }

@@ -104,7 +104,8 @@ TEST_F(UpgradeInstall, AnUnreadableDeliveryIsToldAsUnreadable) {
             run = Apply();
         }
         ASSERT_EQ(run.failures.size(), 1) << c.delivered;
-        const QString told = QString::fromLatin1(c.told).arg(Folder(c.delivered), Folder(installed));
+        const QString told =
+            QString::fromLatin1(c.told).arg(Folder(c.delivered), Folder(installed));
         EXPECT_TRUE(run.failures[0].startsWith(told)) << run.failures[0].toStdString();
         EXPECT_FALSE(run.failures[0].contains("copied there")) << c.delivered;
         EXPECT_FALSE(run.SetAsideText().contains("Not part of an upgrade")) << c.delivered;

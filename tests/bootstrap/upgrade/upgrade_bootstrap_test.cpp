@@ -419,11 +419,10 @@ TEST_F(UpgradeBootstrapRun, AProgramThatDoesNotRunHereTakesItsSettingsBack) {
         bool settingsStay = false; // the second rename onto the live file fails
         bool runsOn = false;       // its window stays, and it goes on running
     };
-    for (const Case& c : {Case{"runs", true, true},
-                          Case{"runs on after its trial", true, true, false, true},
-                          Case{"ends at once", false, true},
-                          Case{"ends at once, no settings before", false, false},
-                          Case{"ends at once, the settings cannot go back", false, true, true}}) {
+    for (const Case& c :
+         {Case{"runs", true, true}, Case{"runs on after its trial", true, true, false, true},
+          Case{"ends at once", false, true}, Case{"ends at once, no settings before", false, false},
+          Case{"ends at once, the settings cannot go back", false, true, true}}) {
         SCOPED_TRACE(c.what);
         const bool runs = c.runs;
         QDir(Folder()).removeRecursively();

@@ -149,7 +149,7 @@ class UpgradeEndToEnd : public ::testing::Test {
     QString folder = drive.ProgramFolder();
     QTemporaryDir scratch;
     QString output = scratch.path() + "/terminal.txt";
-    QProcessEnvironment bootstraps; // added to the environment of the programs started
+    QProcessEnvironment bootstraps;     // added to the environment of the programs started
     QList<ScriptedDialogs::Shown> told; // the boxes of the last StartVelmoraAndAccept
     SecretBox secrets{scratch.path() + "/settings.key"};
 };

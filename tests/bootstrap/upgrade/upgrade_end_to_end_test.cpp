@@ -423,9 +423,9 @@ void PrintTo(const UnreadableBootstrap& u, std::ostream* os) {
     *os << u.name;
 }
 
-class UpgradeWithAnUnreadableBootstrap
-    : public UpgradeEndToEnd,
-      public ::testing::WithParamInterface<UnreadableBootstrap> {};
+class UpgradeWithAnUnreadableBootstrap : public UpgradeEndToEnd,
+                                         public ::testing::WithParamInterface<UnreadableBootstrap> {
+};
 
 // A delivered bootstrap this user may not read (mode 000): the installed one
 // stays where it is, the start says which file could not be installed and
@@ -470,15 +470,14 @@ TEST_P(UpgradeWithAnUnreadableBootstrap, LeavesVelmoraStartingWithItsBootstraps)
 
 INSTANTIATE_TEST_SUITE_P(
     Deliveries, UpgradeWithAnUnreadableBootstrap,
-    ::testing::Values(
-        UnreadableBootstrap{"UpgradeBootstrapWithTemp", "VelmoraUpgradeBootstrap",
-                            "Velmora Upgrade Bootstrap", true},
-        UnreadableBootstrap{"UpgradeBootstrapWithoutTemp", "VelmoraUpgradeBootstrap",
-                            "Velmora Upgrade Bootstrap", false},
-        UnreadableBootstrap{"RestartBootstrapWithTemp", "VelmoraRestartBootstrap",
-                            "Velmora Restart Bootstrap", true},
-        UnreadableBootstrap{"RestartBootstrapWithoutTemp", "VelmoraRestartBootstrap",
-                            "Velmora Restart Bootstrap", false}),
+    ::testing::Values(UnreadableBootstrap{"UpgradeBootstrapWithTemp", "VelmoraUpgradeBootstrap",
+                                          "Velmora Upgrade Bootstrap", true},
+                      UnreadableBootstrap{"UpgradeBootstrapWithoutTemp", "VelmoraUpgradeBootstrap",
+                                          "Velmora Upgrade Bootstrap", false},
+                      UnreadableBootstrap{"RestartBootstrapWithTemp", "VelmoraRestartBootstrap",
+                                          "Velmora Restart Bootstrap", true},
+                      UnreadableBootstrap{"RestartBootstrapWithoutTemp", "VelmoraRestartBootstrap",
+                                          "Velmora Restart Bootstrap", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What a delivery of neither a program nor settings holds, handed over with

@@ -188,19 +188,18 @@ class UpgradeTrialEndWithSettings : public UpgradeTrialEnd,
 // says it goes on running, which it does; whichever bootstrap tried it (the
 // upgrade bootstrap, when settings were delivered too).
 TEST_P(UpgradeTrialEndWithSettings, AProgramALauncherMovedIntoAGroupOfItsOwnIsFollowed) {
-    const QByteArray launcher =
-        "#!/bin/sh\n# a launcher of 5.0\nunset LD_PRELOAD\n"
-        "python3 -c 'import os, subprocess, sys, time\n"
-        "p = subprocess.Popen(sys.argv[2:], preexec_fn=os.setpgrp)\n"
-        "while p.poll() is None:\n"
-        "    try:\n"
-        "        if open(sys.argv[1]).readline().strip() != \"trial\":\n"
-        "            break\n"
-        "    except OSError:\n"
-        "        pass\n"
-        "    time.sleep(0.05)\n' " +
-        Quoted(UpgradeRecord::PathIn(folder)) + " env " + ProbedEnvironment() + " " +
-        Quoted(kVelmora) + " \"$@\"\nexit 0\n";
+    const QByteArray launcher = "#!/bin/sh\n# a launcher of 5.0\nunset LD_PRELOAD\n"
+                                "python3 -c 'import os, subprocess, sys, time\n"
+                                "p = subprocess.Popen(sys.argv[2:], preexec_fn=os.setpgrp)\n"
+                                "while p.poll() is None:\n"
+                                "    try:\n"
+                                "        if open(sys.argv[1]).readline().strip() != \"trial\":\n"
+                                "            break\n"
+                                "    except OSError:\n"
+                                "        pass\n"
+                                "    time.sleep(0.05)\n' " +
+                                Quoted(UpgradeRecord::PathIn(folder)) + " env " +
+                                ProbedEnvironment() + " " + Quoted(kVelmora) + " \"$@\"\nexit 0\n";
     PrepareDelivery(launcher);
     if (GetParam()) {
         MakeSettingsFile(Path("Upgrade/Velmora.mdb"));
@@ -224,9 +223,9 @@ TEST_P(UpgradeTrialEndWithSettings, AProgramALauncherMovedIntoAGroupOfItsOwnIsFo
     EXPECT_TRUE(runs);
     EXPECT_EQ(ReadAll(Path("Velmora")), launcher);
     if (GetParam())
-        EXPECT_EQ(Sql(SettingsDatabase::LivePath(folder), "SELECT Revision FROM RevisionInfo")
-                      .toString(),
-                  "Revision: 5.0");
+        EXPECT_EQ(
+            Sql(SettingsDatabase::LivePath(folder), "SELECT Revision FROM RevisionInfo").toString(),
+            "Revision: 5.0");
     EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
     EXPECT_TRUE(ProgramsOfTheDriveEnded(drive.Root()));
     QFile::remove(Path("Velmora.started"));
@@ -343,14 +342,13 @@ TEST_P(UpgradeWithADetachingLauncher, TheDetachedProgramNeverRuns) {
                                       QFile::encodeName(UpgradeRecord::PathIn(folder)) +
                                       "\" ]; do sleep 0.1; done; ";
     // The launcher ends at once, or waits for the program it detached.
-    const QByteArray end = GetParam() == Detached::WhileItsLauncherWaits ? "wait\nexit 0\n"
-                                                                         : "exit 0\n";
+    const QByteArray end =
+        GetParam() == Detached::WhileItsLauncherWaits ? "wait\nexit 0\n" : "exit 0\n";
     QByteArray environment = ProbedEnvironment();
     environment.replace("\"", "").replace('\'', '"');
     const QByteArray launcher = "#!/bin/sh\n# a launcher of 5.0\nunset LD_PRELOAD\nsetsid sh -c '" +
-                                wait + "echo $$ > \"$0\"; exec env " + environment +
-                                " \"$1\" 1' " + Quoted(Scratch("detached")) + " " +
-                                Quoted(kVelmora) + " &\n" + end;
+                                wait + "echo $$ > \"$0\"; exec env " + environment + " \"$1\" 1' " +
+                                Quoted(Scratch("detached")) + " " + Quoted(kVelmora) + " &\n" + end;
     PrepareDelivery(launcher);
     ASSERT_FALSE(HasFailure());
     // Whatever the test meets, the detached program does not outlive it.
