@@ -4,6 +4,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/shell.h"
+#include "startup/staged_copy.h"
 #include "startup/upgrade_leftovers.h"
 #include "startup/upgrade_undo.h"
 
@@ -156,26 +157,60 @@ UpgradeCheck::UpgradeCheck(const QString& programFolder, const QString& productT
     : programFolder_(programFolder), productTitle_(productTitle), clock_(clock), dialogs_(dialogs),
       shell_(shell) {}
 
-bool UpgradeCheck::SwapBootstrap(const QString& folderName, const QString& baseName,
-                                 const QDateTime& stamp) {
+UpgradeCheck::Swapped UpgradeCheck::SwapBootstrap(const QString& folderName,
+                                                  const QString& baseName, const QDateTime& stamp) {
     const QString upgradeFolder = programFolder_ + QLatin1Char('/') + kUpgrade;
     const QString name = ProgramFileName(baseName);
     const QString delivered = DeliveredProgram(upgradeFolder, baseName);
-    if (delivered.isEmpty()) return false;
+    if (delivered.isEmpty()) return {};
     const QString folder = programFolder_ + QLatin1Char('/') + folderName;
     const QString installed = folder + QLatin1Char('/') + name;
-    // Keeping the old one is a courtesy: without it the copy still replaces it.
-    FileOps::MoveNoReplace(installed,
-                           folder + QStringLiteral("/Temp/") + UpgradeBackupName(name, stamp));
-    const QString staged = folder + QStringLiteral("/.") + name + QStringLiteral(".new");
-    QFile::remove(staged);
-    if (FileOps::CopyNoReplace(delivered, staged) != MoveResult::Ok) return false;
+    const auto notInstalled = [&](const QString& why) {
+        // Offered again as it is, it would only fail again: it goes aside,
+        // and the installed one stays where it is.
+        const QString temp = programFolder_ + QStringLiteral("/Temp");
+        const QString aside =
+            SetAsideUpgradeLeftoverAs(delivered, temp, stamp, QFileInfo(delivered).fileName());
+        return Swapped{false,
+                       QStringLiteral("\"%1\" was not installed as \"%2\": %3. The installed one "
+                                      "stays in place. ")
+                               .arg(QDir::toNativeSeparators(delivered),
+                                    QDir::toNativeSeparators(installed), why) +
+                           (aside.isEmpty()
+                                ? QStringLiteral("The delivered file stays in \"%1\".")
+                                      .arg(QDir::toNativeSeparators(upgradeFolder))
+                                : QStringLiteral("The delivered file was set aside as \"%1\"; "
+                                                 "put a whole copy of it that can be read into "
+                                                 "\"%2\", then start Velmora again.")
+                                      .arg(QDir::toNativeSeparators(aside),
+                                           QDir::toNativeSeparators(upgradeFolder)))};
+    };
+    // Made whole beside its place first: until then the installed one stays.
+    QDir().mkpath(folder);
+    const QString staged = StagedNameFor(installed);
+    const QString why = StageCopy(delivered, staged, ProgramMode(installed));
+    if (!why.isEmpty()) return notInstalled(why);
+    // Keeping the old one is a courtesy (only where its Temp folder is): a
+    // second name of it, else a copy; the rename below replaces it either way.
+    const QString temp = folder + QStringLiteral("/Temp");
+    const QString kept = temp + QLatin1Char('/') + UpgradeBackupName(name, stamp);
+    bool keptHere = false;
+    if (FileOps::IsFile(installed) && FileOps::IsFolder(temp)) {
+        keptHere = ::link(QFile::encodeName(installed).constData(),
+                          QFile::encodeName(kept).constData()) == 0 ||
+                   FileOps::CopyNoReplace(installed, kept) == MoveResult::Ok;
+        if (keptHere && !FileOps::SameContent(installed, kept)) {
+            QFile::remove(kept);
+            keptHere = false;
+        }
+    }
     if (FileOps::MoveReplacing(staged, installed) != MoveResult::Ok) {
         QFile::remove(staged);
-        return false;
+        if (keptHere) QFile::remove(kept);
+        return notInstalled(QStringLiteral("its copy could not take the installed one's place"));
     }
     QFile::remove(delivered);
-    return true;
+    return {true, QString()};
 }
 
 UpgradeOutcome UpgradeCheck::HandOver(const QStringList& args, const UpgradeRecord& before,
@@ -271,17 +306,22 @@ UpgradeOutcome UpgradeCheck::CheckOnce(const QDateTime& stamp, QString& blocked)
         // the new program starts in place of this one (which must not run on
         // its settings).
         const QString aside = SetAsideText(programFolder_, record);
-        if (PutProvenProgramInPlace(programFolder_)) {
-            TellUpgraded(dialogs_, true, aside);
+        switch (PutProvenProgramInPlace(programFolder_)) {
+        case ProvenInPlace::Moved:
+            TellUpgraded(dialogs_, AfterUpgrade::Restarts, aside);
             shell_.StartProgram(programFolder_ + QLatin1Char('/') +
                                     ProgramFileName(QStringLiteral("Velmora")),
                                 {QStringLiteral("1")}, programFolder_);
             return UpgradeOutcome::EndProgram;
+        case ProvenInPlace::WasInPlace:
+            // Put in place already: this is the new program, and it goes on.
+            TellUpgraded(dialogs_, AfterUpgrade::StartsNow, aside);
+            return UpgradeOutcome::GoOn;
+        case ProvenInPlace::NotProven:
+        case ProvenInPlace::Failed:
+            // Judged meanwhile, or to be put in place at the next start.
+            return UpgradeOutcome::GoOn;
         }
-        // Put in place already: this is the new program, and it goes on.
-        if (!FileOps::IsFile(programFolder_ + QLatin1Char('/') + TrialProgramName()))
-            TellUpgraded(dialogs_, false, aside);
-        return UpgradeOutcome::GoOn;
     }
     // The program on trial itself: the record waits for its proof.
     if (record.OnTrial()) return UpgradeOutcome::GoOn;
@@ -317,9 +357,17 @@ UpgradeOutcome UpgradeCheck::CheckOnce(const QDateTime& stamp, QString& blocked)
         return UpgradeOutcome::GoOn;
     }
 
-    const bool upgradeBootstrap = SwapBootstrap(kUpgradeBootstrapFolder, kUpgradeBootstrap, stamp);
-    const bool restartBootstrap = SwapBootstrap(kRestartBootstrapFolder, kRestartBootstrap, stamp);
-    const bool bootstraps = upgradeBootstrap || restartBootstrap;
+    const Swapped upgradeBootstrap =
+        SwapBootstrap(kUpgradeBootstrapFolder, kUpgradeBootstrap, stamp);
+    const Swapped restartBootstrap =
+        SwapBootstrap(kRestartBootstrapFolder, kRestartBootstrap, stamp);
+    const bool bootstraps = upgradeBootstrap.installed || restartBootstrap.installed;
+    QStringList failures;
+    for (const Swapped& swap : {upgradeBootstrap, restartBootstrap})
+        if (!swap.failure.isEmpty()) failures << swap.failure;
+    if (!failures.isEmpty())
+        dialogs_.Tell(productTitle_ + QStringLiteral(" - Upgrade Incomplete"),
+                      failures.join(QStringLiteral("\n\n")), DialogIcon::Warning);
 
     const bool newProgram = !DeliveredProgram(upgradeFolder, QStringLiteral("Velmora")).isEmpty();
     const bool newDatabase = !Delivered(upgradeFolder, QStringLiteral("Velmora.mdb")).isEmpty();

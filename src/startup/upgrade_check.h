@@ -60,8 +60,14 @@ class UpgradeCheck {
     static constexpr int kHandOversWithoutAsking = 3;
 
   private:
-    // True when the delivered bootstrap was installed.
-    bool SwapBootstrap(const QString& folderName, const QString& baseName, const QDateTime& stamp);
+    struct Swapped {
+        bool installed = false; // the delivered bootstrap is in place
+        QString failure;        // why a delivered one was not installed, as sentences
+    };
+    // A delivered bootstrap is copied whole beside the installed one, which
+    // stays in place until that copy is renamed over it.
+    Swapped SwapBootstrap(const QString& folderName, const QString& baseName,
+                          const QDateTime& stamp);
     bool AskToUpgrade();
     // The question when the new program waits for its settings: OK tries
     // again, Cancel ends the program.

@@ -71,8 +71,9 @@ QString SetAsideText(const QString& programFolder, const UpgradeRecord& record) 
     return SetAsideText(Paths::Join(programFolder, record.setAsideIn), record.setAside);
 }
 
-void TellSetAside(Dialogs& dialogs, const QString& text) {
-    dialogs.Tell(QStringLiteral("Velmora - Upgrade Files Set Aside"), text,
+void TellSetAside(Dialogs& dialogs, const QString& text, const QString& then) {
+    dialogs.Tell(QStringLiteral("Velmora - Upgrade Files Set Aside"),
+                 text + (then.isEmpty() ? QString() : QStringLiteral("\n\n") + then),
                  DialogIcon::Information);
 }
 

@@ -41,7 +41,8 @@ QString SetAsideText(const QString& leftoversFolder, const QStringList& names);
 // The same for the entries the upgrade's record holds as not yet told.
 QString SetAsideText(const QString& programFolder, const UpgradeRecord& record);
 
-// The box of a run that set entries aside and has nothing else to say.
-void TellSetAside(Dialogs& dialogs, const QString& text);
+// The box of a run that set entries aside and has nothing else to say;
+// `then` says what runs now.
+void TellSetAside(Dialogs& dialogs, const QString& text, const QString& then);
 
 } // namespace velmora

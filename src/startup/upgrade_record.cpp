@@ -14,6 +14,10 @@
 #include <algorithm>
 #include <utility>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +126,10 @@ UpgradeRecord UpgradeRecord::Read(const QString& programFolder) {
 
 bool UpgradeRecord::Write(const QString& programFolder) const {
     const QString path = PathIn(programFolder);
+    // Done or undone: the copy of the settings as the upgrade put them in
+    // place is needed no more.
+    if (state == State::None || state == State::LeftBehind)
+        QFile::remove(programFolder + QLatin1Char('/') + PlacedSettingsName());
     switch (state) {
     case State::None:
         return !QFile::exists(path) || FileOps::Remove(path);
@@ -186,7 +194,40 @@ bool UpgradeRecord::InstalledFiles() const {
     return false;
 }
 
+UpgradeRecordLock::UpgradeRecordLock(const QString& programFolder) {
+    const QByteArray path = QFile::encodeName(UpgradeRecord::PathIn(programFolder));
+    // The record is replaced whole by a rename: the lock counts only on the
+    // file that still bears the name once it is taken.
+    for (int tries = 0; tries < 1000; ++tries) {
+        int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0 && errno == EACCES) fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        int locked;
+        do {
+            locked = ::flock(fd, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            // A file system without locks: as before, unguarded.
+            ::close(fd);
+            return;
+        }
+        struct stat held, named;
+        if (::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            fd_ = fd;
+            return;
+        }
+        ::close(fd);
+    }
+}
+
+UpgradeRecordLock::~UpgradeRecordLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
 bool NoteTrial(const QString& programFolder, const QString& mark, TrialNote note) {
+    if (mark.isEmpty()) return false;
+    const UpgradeRecordLock lock(programFolder);
     UpgradeRecord record = UpgradeRecord::Read(programFolder);
     if (mark.isEmpty() || record.trialMark != mark) return false;
     using State = UpgradeRecord::State;
@@ -227,6 +268,10 @@ bool RunningOnTrial(const QString& programFolder, const QString& mark) {
 
 QString TrialProgramName() {
     return QStringLiteral("Velmora on trial");
+}
+
+QString PlacedSettingsName() {
+    return QStringLiteral(".Velmora.mdb.placed");
 }
 
 bool NotePutBack(const QString& programFolder, const QString& target, const QString& kept) {

@@ -120,8 +120,27 @@ enum class TrialNote {
 };
 // Notes `note` for the program started with `mark` (TakeTrialMark); any
 // other program, a mark of another trial or a note out of turn changes
-// nothing. True when noted.
+// nothing. True when noted. Under the record's lock: a note that comes after
+// the bootstrap's verdict (the record closed) changes nothing.
 bool NoteTrial(const QString& programFolder, const QString& mark, TrialNote note);
+
+// The record changed by one party at a time: the program on trial noting
+// its steps and the bootstrap (or a later start) judging them. Held for the
+// object's life on the record as it is when taken (a lock of the file,
+// which ends with the process that holds it); one who waited for it meets
+// the record as the other left it. Whoever holds it reads the record, may
+// act on it and writes it last, if at all. Without a record there is
+// nothing to hold.
+class UpgradeRecordLock {
+  public:
+    explicit UpgradeRecordLock(const QString& programFolder);
+    ~UpgradeRecordLock();
+    UpgradeRecordLock(const UpgradeRecordLock&) = delete;
+    UpgradeRecordLock& operator=(const UpgradeRecordLock&) = delete;
+
+  private:
+    int fd_ = -1;
+};
 
 // The environment variable that carries a trial's mark to the program on
 // trial, and from a launcher to the program it starts.
@@ -138,6 +157,11 @@ bool RunningOnTrial(const QString& programFolder, const QString& mark);
 // The name the new program is tried under, beside the installed one, until it
 // has shown that it runs: a program that cannot run is never in place.
 QString TrialProgramName();
+
+// The copy, in the program folder, of the settings as the upgrade put them in
+// place, kept until the upgrade is done or undone: what was written to them
+// since is what an undo carries back into the settings it restores.
+QString PlacedSettingsName();
 
 // Notes in an unfinished upgrade's record, before the file changes, that
 // `target` (a path relative to the program folder) is replaced, the copy of

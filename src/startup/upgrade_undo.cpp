@@ -3,6 +3,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/paths.h"
+#include "startup/settings_put_back.h"
 #include "startup/upgrade_check.h"
 #include "startup/upgrade_leftovers.h"
 #include "startup/upgrade_record.h"
@@ -49,6 +50,8 @@ QString PutOneBack(const QString& folder, const UpgradeRecord::PutBack& entry,
     const QString kept = Paths::Join(folder, entry.kept);
     result.byHand
         << QStringLiteral("the copy kept as \"%1\" back as \"%2\"").arg(Shown(kept), Shown(target));
+    // The settings go back under a hold, with what was written to them since.
+    if (settings) return PutSettingsBack(folder, entry.kept, stamp, result);
     if (!FileOps::IsFile(kept))
         return QStringLiteral("the copy of \"%1\" kept as \"%2\" is gone.")
             .arg(Shown(target), Shown(kept));
@@ -62,7 +65,6 @@ QString PutOneBack(const QString& folder, const UpgradeRecord::PutBack& entry,
         if (aside.isEmpty())
             return QStringLiteral("\"%1\" could not be set aside in \"%2\".")
                 .arg(Shown(target), Shown(result.leftovers));
-        if (settings) result.settingsAside = aside;
     }
     const QString staged =
         Paths::Join(QFileInfo(target).absolutePath(),
@@ -93,11 +95,16 @@ UndoResult UndoUpgrade(const QString& folder, const QDateTime& stamp, const QStr
     UndoResult result;
     const QString temp = Paths::Join(folder, QStringLiteral("Temp"));
     result.leftovers = UpgradeLeftoversFolder(temp, stamp);
-    UpgradeRecord record = UpgradeRecord::Read(folder);
-    // From here on every start finishes the put-back.
-    record.state = UpgradeRecord::State::Undoing;
-    if (record.blocked.isEmpty()) record.blocked = why;
-    record.Write(folder);
+    UpgradeRecord record;
+    {
+        // From here on every start finishes the put-back, and no note of the
+        // program on trial changes that.
+        const UpgradeRecordLock lock(folder);
+        record = UpgradeRecord::Read(folder);
+        record.state = UpgradeRecord::State::Undoing;
+        if (record.blocked.isEmpty()) record.blocked = why;
+        record.Write(folder);
+    }
 
     // The settings first: the old program never meets the new ones.
     QList<UpgradeRecord::PutBack> order;
@@ -133,32 +140,40 @@ void CloseUndoneUpgrade(const QString& folder) {
     UpgradeRecord::AfterRun(folder).Write(folder);
 }
 
-bool PutProvenProgramInPlace(const QString& folder) {
+ProvenInPlace PutProvenProgramInPlace(const QString& folder, bool onlyWhileItStays) {
+    const UpgradeRecordLock lock(folder);
+    const UpgradeRecord record = UpgradeRecord::Read(folder);
+    if (!record.ProgramProven() ||
+        (onlyWhileItStays && record.state != UpgradeRecord::State::Proven))
+        return ProvenInPlace::NotProven;
     const QString trial = Paths::Join(folder, TrialProgramName());
     bool moved = false;
     if (FileOps::IsFile(trial)) {
         const QString program = Paths::Join(folder, ProgramFileName(QStringLiteral("Velmora")));
-        if (FileOps::MoveReplacing(trial, program) != MoveResult::Ok) return false;
+        if (FileOps::MoveReplacing(trial, program) != MoveResult::Ok) return ProvenInPlace::Failed;
         moved = true;
     }
+    // Last, under the lock: a note after this finds no trial to note.
     UpgradeRecord::AfterRun(folder).Write(folder);
-    return moved;
+    return moved ? ProvenInPlace::Moved : ProvenInPlace::WasInPlace;
 }
 
 bool TellUndo(Dialogs& dialogs, const QString& folder, const QString& failed,
               const UndoResult& undo, const QString& more) {
     const QString end = more.isEmpty() ? QString() : QStringLiteral("\n\n") + more;
     if (!undo.problem.isEmpty()) {
-        dialogs.Tell(QStringLiteral("Velmora - Upgrade Not Finished"),
-                     failed + QStringLiteral(" It could not be undone: ") + undo.problem +
-                         (undo.byHand.isEmpty()
-                              ? QString()
-                              : QStringLiteral("\n\nPut back by hand ") +
-                                    undo.byHand.join(QStringLiteral(", ")) +
-                                    QStringLiteral(" to go on working, and ask for a whole copy "
-                                                   "of the upgrade.")) +
-                         end,
-                     DialogIcon::Warning);
+        dialogs.Tell(
+            QStringLiteral("Velmora - Upgrade Not Finished"),
+            failed + QStringLiteral(" It could not be undone: ") + undo.problem +
+                (undo.byHand.isEmpty()
+                     ? QString()
+                     : QStringLiteral("\n\nPut back by hand ") +
+                           undo.byHand.join(QStringLiteral(", ")) +
+                           QStringLiteral(" to go on working, and ask for a whole copy "
+                                          "of the upgrade.")) +
+                (undo.velmoraRuns ? QString() : QStringLiteral("\n\nVelmora is not started now.")) +
+                end,
+            DialogIcon::Warning);
         return false;
     }
     QStringList back;
@@ -174,16 +189,42 @@ bool TellUndo(Dialogs& dialogs, const QString& folder, const QString& failed,
     if (QFileInfo::exists(undo.leftovers))
         aside
             << QStringLiteral("the other upgraded files are in \"%1\"").arg(Shown(undo.leftovers));
+    // What was written to the settings meanwhile is never dropped untold.
+    QString written;
+    if (undo.settingsCarried > 0)
+        written += QStringLiteral(" What was written to the settings since the upgrade was carried "
+                                  "into them (%1 %2).")
+                       .arg(undo.settingsCarried)
+                       .arg(undo.settingsCarried == 1 ? QStringLiteral("change")
+                                                      : QStringLiteral("changes"));
+    if (!undo.settingsNotCarried.isEmpty()) {
+        constexpr int kNamed = 10;
+        QStringList named = undo.settingsNotCarried.mid(0, kNamed);
+        if (undo.settingsNotCarried.size() > kNamed)
+            named << QStringLiteral("and %1 more").arg(undo.settingsNotCarried.size() - kNamed);
+        written += QStringLiteral(" What was written to the settings since the upgrade that does "
+                                  "not fit the settings Velmora had is kept only in \"%1\": %2.")
+                       .arg(Shown(undo.settingsAside), named.join(QStringLiteral("; ")));
+    }
+    if (undo.settingsNotCompared && !undo.settingsAside.isEmpty())
+        written += QStringLiteral(" Anything written to the settings since the upgrade is kept "
+                                  "only in \"%1\".")
+                       .arg(Shown(undo.settingsAside));
     dialogs.Tell(QStringLiteral("Velmora - Upgrade Undone"),
                  failed +
-                     QStringLiteral("\n\nVelmora is back as it was before the upgrade and "
-                                    "starts with the program and settings it had.") +
+                     (undo.settingsCarried > 0
+                          ? QStringLiteral("\n\nVelmora is back as it was before the upgrade and "
+                                           "starts with the program and settings it had, with "
+                                           "what was written to the settings since.")
+                          : QStringLiteral("\n\nVelmora is back as it was before the upgrade and "
+                                           "starts with the program and settings it had.")) +
                      (back.isEmpty() ? QString()
                                      : QStringLiteral(" Put back as they were: ") +
                                            back.join(QStringLiteral(", ")) + QLatin1Char('.')) +
                      (aside.isEmpty() ? QString()
                                       : QLatin1Char(' ') + aside.join(QStringLiteral("; ")) +
                                             QLatin1Char('.')) +
+                     written +
                      QStringLiteral("\n\nAsk for an upgrade made for this computer, put it "
                                     "into \"%1\", then start Velmora again.")
                          .arg(Shown(Paths::Join(folder, QStringLiteral("Upgrade")))) +
@@ -192,12 +233,22 @@ bool TellUndo(Dialogs& dialogs, const QString& folder, const QString& failed,
     return true;
 }
 
-void TellUpgraded(Dialogs& dialogs, bool restarts, const QString& more) {
+void TellUpgraded(Dialogs& dialogs, AfterUpgrade then, const QString& more) {
+    QString text;
+    switch (then) {
+    case AfterUpgrade::Restarts:
+        text = QStringLiteral("Velmora has been upgraded successfully and will restart now.");
+        break;
+    case AfterUpgrade::RunsOn:
+        text = QStringLiteral("Velmora has been upgraded successfully. The upgraded Velmora "
+                              "goes on running.");
+        break;
+    case AfterUpgrade::StartsNow:
+        text = QStringLiteral("Velmora has been upgraded successfully and starts now.");
+        break;
+    }
     dialogs.Tell(QStringLiteral("Velmora - Upgraded"),
-                 (restarts ? QStringLiteral("Velmora has been upgraded successfully and will "
-                                            "restart now.")
-                           : QStringLiteral("Velmora has been upgraded successfully.")) +
-                     (more.isEmpty() ? QString() : QStringLiteral("\n\n") + more),
+                 text + (more.isEmpty() ? QString() : QStringLiteral("\n\n") + more),
                  DialogIcon::Information);
 }
 
@@ -212,7 +263,10 @@ bool FinishInterruptedUpgrade(const QString& folder, const QDateTime& stamp, Dia
                          record.state == UpgradeRecord::State::Undoing ||
                          (record.state == UpgradeRecord::State::Unfinished && record.replacing &&
                           (record.SettingsChanged() || !delivery));
-    if (!stopped) return true;
+    if (!stopped) {
+        RemoveUpgradeStaging(folder);
+        return true;
+    }
     const QString why =
         record.state == UpgradeRecord::State::Undoing && !record.blocked.isEmpty()
             ? record.blocked
@@ -224,7 +278,35 @@ bool FinishInterruptedUpgrade(const QString& folder, const QDateTime& stamp, Dia
                   SetAsideText(folder, record)))
         return false;
     CloseUndoneUpgrade(folder);
+    RemoveUpgradeStaging(folder);
     return true;
+}
+
+int RemoveUpgradeStaging(const QString& folder) {
+    int removed = 0;
+    const auto remove = [&](const QString& path) {
+        for (const char* side : {"", "-journal", "-wal", "-shm"})
+            if (FileOps::IsFile(path + QLatin1String(side)) &&
+                FileOps::Remove(path + QLatin1String(side)))
+                ++removed;
+    };
+    for (const char* sub : {"", "Prompts", "VelmoraUpgradeBootstrap", "VelmoraRestartBootstrap"}) {
+        const QString at = *sub ? Paths::Join(folder, QString::fromLatin1(sub)) : folder;
+        const QStringList staged =
+            QDir(at).entryList({QStringLiteral(".*.upgrade")}, QDir::Files | QDir::Hidden);
+        for (const QString& name : staged)
+            remove(Paths::Join(at, name));
+    }
+    for (const char* work : {".Velmora.mdb.carried", ".Velmora.mdb.copy"})
+        remove(Paths::Join(folder, QString::fromLatin1(work)));
+    const UpgradeRecord record = UpgradeRecord::Read(folder);
+    const bool underWay = record.state == UpgradeRecord::State::Unfinished || record.OnTrial() ||
+                          record.state == UpgradeRecord::State::Undoing;
+    if (!underWay)
+        for (const QString& kept : {QStringLiteral(".Velmora.mdb.delivered"),
+                                    QStringLiteral(".Velmora.mdb.migrated"), PlacedSettingsName()})
+            remove(Paths::Join(folder, kept));
+    return removed;
 }
 
 } // namespace velmora

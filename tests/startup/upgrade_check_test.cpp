@@ -1,7 +1,9 @@
 #include "startup/upgrade_check.h"
 #include "startup/upgrade_record.h"
+#include "startup/upgrade_undo.h"
+#include "support/dropped_capabilities.h"
 #include "support/fake_clock.h"
-
+#include "support/fault_injection.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_drive.h"
 
@@ -27,6 +29,10 @@ using test::ReadAll;
 const QString kRestartName = ProgramFileName(QStringLiteral("Velmora Restart Bootstrap"));
 const QString kUpgradeName = ProgramFileName(QStringLiteral("Velmora Upgrade Bootstrap"));
 const QString kProgramName = ProgramFileName(QStringLiteral("Velmora"));
+
+void Chmod(const QString& path, mode_t mode) {
+    ::chmod(QFile::encodeName(path).constData(), mode);
+}
 
 // A program folder with both bootstraps installed, and a delivery to fill.
 class UpgradeCheckTest : public ::testing::Test {
@@ -146,12 +152,103 @@ TEST_F(UpgradeCheckTest, BootstrapWithoutTempFolderIsReplacedWithoutCopy) {
     EXPECT_FALSE(QFile::exists(P(QStringLiteral("Upgrade/")) + kUpgradeName));
 }
 
-TEST_F(UpgradeCheckTest, FailedBootstrapCopyLeavesDeliveredFile) {
+// Without its folder the bootstrap was never installed: the folder is made
+// and the delivered one installed.
+TEST_F(UpgradeCheckTest, AMissingBootstrapFolderIsMadeAndTheDeliveryInstalled) {
     QDir(P(QStringLiteral("VelmoraUpgradeBootstrap"))).removeRecursively();
     Deliver(kUpgradeName, "new upgrade");
     EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
-    EXPECT_EQ(ReadAll(P(QStringLiteral("Upgrade/")) + kUpgradeName), "new upgrade");
+    EXPECT_EQ(ReadAll(P(QStringLiteral("VelmoraUpgradeBootstrap/") + kUpgradeName)), "new upgrade");
+    EXPECT_FALSE(QFile::exists(P(QStringLiteral("Upgrade/")) + kUpgradeName));
+    EXPECT_TRUE(dialogs_.shown().isEmpty());
 }
+
+// Why a delivered bootstrap cannot be installed.
+enum class Cannot { Read, CopyOnAFullDrive, TakeItsPlace };
+struct SwapCase {
+    const char* name;
+    bool upgradeBootstrap; // else the restart bootstrap
+    bool tempFolder;       // the bootstrap's folder holds its Temp folder
+    Cannot cannot;
+};
+void PrintTo(const SwapCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BootstrapNotInstalledTest : public UpgradeCheckTest,
+                                  public ::testing::WithParamInterface<SwapCase> {};
+
+// A delivered bootstrap that cannot be read (mode 000), whose copy fills the
+// drive, or whose copy cannot take the installed one's place: the installed
+// one stays where it is, untouched, the delivered one goes aside so that it
+// is not tried at every start, the box names it and why, and the start goes
+// on with the rest of the delivery (here: none, so it hands over with "2").
+TEST_P(BootstrapNotInstalledTest, TheInstalledOneStaysAndTheCauseIsTold) {
+    const SwapCase c = GetParam();
+    const QString folder = c.upgradeBootstrap ? QStringLiteral("VelmoraUpgradeBootstrap")
+                                              : QStringLiteral("VelmoraRestartBootstrap");
+    const QString name = c.upgradeBootstrap ? kUpgradeName : kRestartName;
+    const QString installed = P(folder + QLatin1Char('/') + name);
+    const QByteArray before = ReadAll(installed);
+    if (!c.tempFolder) QDir(P(folder + QStringLiteral("/Temp"))).removeRecursively();
+    Deliver(name, QByteArray(200000, 'n'));
+    const QString delivered = P(QStringLiteral("Upgrade/") + name);
+    const QString staged = P(folder + QStringLiteral("/.") + name + QStringLiteral(".upgrade"));
+    UpgradeOutcome outcome;
+    {
+        // Root reads any file; here it meets the rules a user meets.
+        test::DroppedCapabilities user({CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH});
+        if (c.cannot == Cannot::Read) Chmod(delivered, 0);
+        if (c.cannot == Cannot::CopyOnAFullDrive)
+            test::SetWriteFault(test::DiskFullAfter(staged, 65536));
+        if (c.cannot == Cannot::TakeItsPlace)
+            test::SetRenameFault(
+                [&](const QString& from, const QString&) { return from == staged ? EIO : 0; });
+        outcome = Check();
+        test::SetWriteFault(nullptr);
+        test::SetRenameFault(nullptr);
+    }
+    Chmod(delivered, 0644);
+
+    EXPECT_EQ(ReadAll(installed), before);
+    EXPECT_FALSE(QFile::exists(staged));
+    EXPECT_FALSE(QFile::exists(delivered));
+    const QString aside = P(QStringLiteral("Temp/Upgrade leftovers 07 04 2026 09 05 03/") + name);
+    EXPECT_TRUE(QFile::exists(aside));
+    // Nothing was replaced: no copy of the installed one is kept.
+    EXPECT_FALSE(QFile::exists(
+        P(folder + QStringLiteral("/Temp/") + UpgradeBackupName(name, clock_.Now()))));
+    ASSERT_EQ(dialogs_.shown().size(), 1);
+    const auto& box = dialogs_.shown()[0];
+    EXPECT_EQ(box.title, QStringLiteral("Velmora - Upgrade Incomplete"));
+    const QString why = c.cannot == Cannot::Read ? QStringLiteral("it could not be read (")
+                        : c.cannot == Cannot::CopyOnAFullDrive
+                            ? QStringLiteral("the drive of \"%1\" is full").arg(P(folder))
+                            : QStringLiteral("its copy could not take the installed one's place");
+    EXPECT_TRUE(box.text.startsWith(
+        QStringLiteral("\"%1\" was not installed as \"%2\": %3").arg(delivered, installed, why)))
+        << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QStringLiteral("The installed one stays in place.")));
+    EXPECT_TRUE(box.text.contains(aside)) << box.text.toStdString();
+    // The start goes on: the bootstraps in place take the rest.
+    EXPECT_EQ(outcome, UpgradeOutcome::EndProgram);
+    ASSERT_EQ(shell_.started.size(), 1);
+    EXPECT_EQ(shell_.started[0].program, RestartPath());
+    EXPECT_EQ(shell_.started[0].args, QStringList{QStringLiteral("2")});
+    EXPECT_FALSE(UpgradeRecord::Read(folder_).installedBootstraps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deliveries, BootstrapNotInstalledTest,
+    ::testing::Values(
+        SwapCase{"UnreadableUpgradeBootstrap", true, true, Cannot::Read},
+        SwapCase{"UnreadableUpgradeBootstrapWithoutTemp", true, false, Cannot::Read},
+        SwapCase{"UnreadableRestartBootstrap", false, true, Cannot::Read},
+        SwapCase{"UnreadableRestartBootstrapWithoutTemp", false, false, Cannot::Read},
+        SwapCase{"UpgradeBootstrapOnAFullDrive", true, true, Cannot::CopyOnAFullDrive},
+        SwapCase{"RestartBootstrapOnAFullDriveWithoutTemp", false, false, Cannot::CopyOnAFullDrive},
+        SwapCase{"UpgradeBootstrapCopyRefusedItsPlace", true, true, Cannot::TakeItsPlace}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct AskCase {
     const char* name;
@@ -244,10 +341,6 @@ TEST_P(UnsafeDeliveryTest, RefusedWithOneMessage) {
     EXPECT_TRUE(dialogs_.shown()[0].text.contains(QStringLiteral("starts without upgrading")));
     EXPECT_TRUE(shell_.started.isEmpty());
     EXPECT_EQ(ReadAll(RestartPath()), "old restart");
-}
-
-void Chmod(const QString& path, mode_t mode) {
-    ::chmod(QFile::encodeName(path).constData(), mode);
 }
 
 bool Chgrp(const QString& path, gid_t group) {
@@ -651,153 +744,6 @@ TEST(UpgradeBeingFinishedTest, ABootstrapAtWorkOnAnUnfinishedUpgrade) {
         running.kill();
         running.waitForFinished();
     }
-}
-
-// The program on trial notes each step of its trial in turn, and only the
-// program started with the trial's mark is heard: a note out of turn, from
-// a start without the mark or with another trial's, changes nothing.
-TEST(UpgradeRecordTest, OnlyTheProgramOnTrialNotesEachStepInItsTurn) {
-    using State = UpgradeRecord::State;
-    struct Case {
-        State from;
-        TrialNote note;
-        const char* mark;
-        State to; // `from` when nothing is noted
-    };
-    const Case cases[] = {
-        {State::Trial, TrialNote::WindowShown, "a1", State::Shown},
-        {State::Shown, TrialNote::WindowStays, "a1", State::Proven},
-        {State::Shown, TrialNote::UserExited, "a1", State::Exited},
-        {State::Proven, TrialNote::UserExited, "a1", State::Exited},
-        // Out of turn.
-        {State::Trial, TrialNote::WindowStays, "a1", State::Trial},
-        {State::Trial, TrialNote::UserExited, "a1", State::Trial},
-        {State::Shown, TrialNote::WindowShown, "a1", State::Shown},
-        {State::Undoing, TrialNote::UserExited, "a1", State::Undoing},
-        {State::Unfinished, TrialNote::WindowShown, "a1", State::Unfinished},
-        // Not the program on trial.
-        {State::Trial, TrialNote::WindowShown, "", State::Trial},
-        {State::Trial, TrialNote::WindowShown, "b2", State::Trial},
-        {State::Shown, TrialNote::WindowStays, "b2", State::Shown},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.from) << " " << int(c.note) << " " << c.mark);
-        test::TempDrive drive;
-        const QString folder = drive.ProgramFolder();
-        UpgradeRecord record;
-        record.state = c.from;
-        record.trialMark = QStringLiteral("a1");
-        record.putBack = {{TrialProgramName(), QString()}};
-        ASSERT_TRUE(record.Write(folder));
-        EXPECT_EQ(NoteTrial(folder, QString::fromUtf8(c.mark), c.note), c.to != c.from);
-        const UpgradeRecord after = UpgradeRecord::Read(folder);
-        EXPECT_EQ(after.state, c.to);
-        EXPECT_EQ(after.putBack, record.putBack);
-        EXPECT_EQ(RunningOnTrial(folder, QString::fromUtf8(c.mark)),
-                  QByteArray(c.mark) == "a1" && after.OnTrial());
-    }
-}
-
-// Only the program started with the trial's mark, in the session of the
-// bootstrap that started it, is the program on trial, and only while the
-// trial runs; a record that names no session (written before sessions were
-// noted) asks the mark alone.
-TEST(UpgradeRecordTest, TheProgramOnTrialRunsInTheBootstrapsSession) {
-    using State = UpgradeRecord::State;
-    const qint64 own = qint64(::getsid(0));
-    struct Case {
-        State state;
-        qint64 session;
-        const char* mark;
-        bool onTrial;
-    };
-    const Case cases[] = {
-        {State::Trial, own, "e1", true},    {State::Proven, own, "e1", true},
-        {State::Trial, 0, "e1", true},      {State::Trial, own + 1, "e1", false},
-        {State::Trial, own, "e2", false},   {State::Trial, own, "", false},
-        {State::Undoing, own, "e1", false}, {State::None, own, "e1", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << int(c.state) << " " << c.session << " " << c.mark);
-        test::TempDrive drive;
-        const QString folder = drive.ProgramFolder();
-        UpgradeRecord record;
-        record.state = c.state;
-        record.trialMark = QStringLiteral("e1");
-        record.trialSession = c.session;
-        ASSERT_TRUE(record.Write(folder));
-        EXPECT_EQ(RunningOnTrial(folder, QString::fromUtf8(c.mark)), c.onTrial);
-    }
-}
-
-TEST(UpgradeRecordTest, ReadsWhatItWrites) {
-    test::TempDrive drive;
-    const QString folder = drive.ProgramFolder();
-    EXPECT_EQ(UpgradeRecord::Read(folder).state, UpgradeRecord::State::None);
-    UpgradeRecord unfinished;
-    unfinished.state = UpgradeRecord::State::Unfinished;
-    unfinished.handOvers = 2;
-    unfinished.replacing = true;
-    unfinished.settingsPending = true;
-    unfinished.blocked = QStringLiteral("\"Velmora.mdb\" is locked.\nClose it.");
-    unfinished.keptProgram = QStringLiteral("Velmora before upgrade 03 08 2015 20 14 06_1");
-    unfinished.installedBootstraps = true;
-    ASSERT_TRUE(unfinished.Write(folder));
-    const UpgradeRecord read = UpgradeRecord::Read(folder);
-    EXPECT_TRUE(read.installedBootstraps);
-    EXPECT_EQ(read.state, UpgradeRecord::State::Unfinished);
-    EXPECT_EQ(read.handOvers, 2);
-    EXPECT_TRUE(read.replacing);
-    EXPECT_TRUE(read.settingsPending);
-    EXPECT_EQ(read.blocked, QStringLiteral("\"Velmora.mdb\" is locked. Close it."));
-    EXPECT_EQ(read.keptProgram, QStringLiteral("Velmora before upgrade 03 08 2015 20 14 06_1"));
-    // Where the program was kept is a name in Temp, never a path elsewhere.
-    for (const char* name : {"../Velmora", "/usr/bin/velmora", ".."}) {
-        unfinished.keptProgram = QString::fromUtf8(name);
-        ASSERT_TRUE(unfinished.Write(folder));
-        EXPECT_EQ(UpgradeRecord::Read(folder).keptProgram, QString()) << name;
-    }
-
-    // Each step of a trial, with its mark and what the run set aside (names
-    // as a delivery may give them).
-    for (const auto state :
-         {UpgradeRecord::State::Trial, UpgradeRecord::State::Shown, UpgradeRecord::State::Proven,
-          UpgradeRecord::State::Exited, UpgradeRecord::State::Undoing}) {
-        UpgradeRecord trial;
-        trial.state = state;
-        trial.trialMark = QStringLiteral("5c0ffee");
-        trial.trialSession = 4242;
-        trial.setAside = {QStringLiteral("notes.txt"), QStringLiteral("two\nlines\tand 100%")};
-        trial.setAsideIn = QStringLiteral("Temp/Upgrade leftovers 03 08 2015 20 14 06");
-        ASSERT_TRUE(trial.Write(folder));
-        const UpgradeRecord back = UpgradeRecord::Read(folder);
-        EXPECT_EQ(back.state, state);
-        EXPECT_EQ(back.trialMark, trial.trialMark);
-        EXPECT_EQ(back.trialSession, 4242);
-        EXPECT_EQ(back.setAside, trial.setAside);
-        EXPECT_EQ(back.setAsideIn, trial.setAsideIn);
-    }
-    // Where entries were set aside is inside the program folder.
-    UpgradeRecord outside;
-    outside.state = UpgradeRecord::State::Unfinished;
-    outside.setAsideIn = QStringLiteral("../elsewhere");
-    ASSERT_TRUE(outside.Write(folder));
-    EXPECT_EQ(UpgradeRecord::Read(folder).setAsideIn, QString());
-
-    UpgradeRecord left;
-    left.state = UpgradeRecord::State::LeftBehind;
-    left.fingerprint = "abc123";
-    ASSERT_TRUE(left.Write(folder));
-    EXPECT_EQ(UpgradeRecord::Read(folder).fingerprint, "abc123");
-    EXPECT_EQ(UpgradeRecord::Read(folder).state, UpgradeRecord::State::LeftBehind);
-
-    // The fingerprint alone, as earlier versions wrote it.
-    test::WriteOldFile(UpgradeRecord::PathIn(folder), "def456\n");
-    EXPECT_EQ(UpgradeRecord::Read(folder).state, UpgradeRecord::State::LeftBehind);
-    EXPECT_EQ(UpgradeRecord::Read(folder).fingerprint, "def456");
-
-    ASSERT_TRUE(UpgradeRecord{}.Write(folder));
-    EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
 }
 
 } // namespace

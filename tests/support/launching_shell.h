@@ -59,7 +59,7 @@ inline QByteArray ProgramFailingAfterItsWindow(const QByteArray& version, int ms
 }
 
 // A program whose window stays `ms` and says so; it runs on until its trial
-// is over, then notes its start as the noting program does.
+// is over and 3 s after, then notes its start as the noting program does.
 inline QByteArray ProgramStaying(const QByteArray& version, qint64 ms) {
     return "#!/bin/sh\n# " + version +
            "\nunset LD_PRELOAD\nVELMORA_STAND_IN_STAYS_MS=" + QByteArray::number(ms) +

@@ -14,7 +14,7 @@
 //   window showed (a crash in its first refresh), having said at once that
 //   its window stays when VELMORA_STAND_IN_SAYS_IT_STAYS is set too;
 // - VELMORA_STAND_IN_STAYS_MS: its window stays that long and it says so; it
-//   runs on until its trial is over, and is then closed.
+//   runs on until its trial is over and 3 s after, and is then closed.
 // - VELMORA_STAND_IN_CLOSED_WITH: closed by the user, it ends with that code.
 #include "startup/startup_steps.h"
 #include "startup/upgrade_record.h"
@@ -58,10 +58,12 @@ int main(int argc, char* argv[]) {
         if (qEnvironmentVariableIsSet("VELMORA_STAND_IN_STAYS_MS")) {
             QThread::msleep(qEnvironmentVariableIntValue("VELMORA_STAND_IN_STAYS_MS"));
             NoteTrial(folder, mark, TrialNote::WindowStays);
-            // Running, until the verdict (bounded).
+            // Running, until the verdict (bounded), and on a while after it,
+            // as the upgraded program goes on with the user's work.
             QDeadlineTimer deadline(600000);
             while (velmora::RunningOnTrial(folder, mark) && !deadline.hasExpired())
                 QThread::msleep(20);
+            QThread::msleep(3000);
         } else if (held) {
             NoteTrial(folder, mark, TrialNote::UserExited);
             if (qEnvironmentVariableIsSet("VELMORA_STAND_IN_CLOSED_WITH"))

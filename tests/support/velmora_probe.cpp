@@ -11,7 +11,10 @@
 // - VELMORA_PROBE_HIDE_MS: that long after, the main window is hidden (as a
 //   program whose window is undone while it runs on);
 // - VELMORA_PROBE_MARK_MS: that long after, it notes "mark": a step of the
-//   program's event loop due earlier has run by then.
+//   program's event loop due earlier has run by then;
+// - VELMORA_PROBE_EXIT_WHEN_PROVEN: the upgrade record at that path; the
+//   moment its first line says the program proved itself, it chooses File >
+//   Exit as above (the user's exit just after the proof).
 // The program itself runs unchanged.
 #include <QAction>
 #include <QApplication>
@@ -101,6 +104,18 @@ void StartProbe() {
             const int ms = qEnvironmentVariableIntValue(variable, &ok);
             if (!ok) continue;
             QTimer::singleShot(ms, window, [window, what = what] { Act(window, what); });
+        }
+        const QString record = qEnvironmentVariable("VELMORA_PROBE_EXIT_WHEN_PROVEN");
+        if (!record.isEmpty()) {
+            auto* watch = new QTimer(window);
+            QObject::connect(watch, &QTimer::timeout, window, [watch, window, record] {
+                QFile file(record);
+                if (!file.open(QIODevice::ReadOnly) || file.readLine().trimmed() != "proven")
+                    return;
+                watch->stop();
+                Act(window, "exit");
+            });
+            watch->start(1);
         }
     });
     look->start(10);

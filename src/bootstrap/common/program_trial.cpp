@@ -4,7 +4,6 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/paths.h"
-#include "platform/core/process_watch.h"
 #include "platform/core/shell.h"
 #include "startup/startup_steps.h"
 #include "startup/upgrade_leftovers.h"
@@ -54,31 +53,54 @@ ProgramTrial::Outcome ProgramTrial::Run(std::unique_ptr<SingleInstance> lock) {
     lock.reset();
     qint64 pid = 0;
     // The mark goes with the program and whatever its launcher starts; this
-    // program keeps none of it.
+    // program keeps none of it. What the launcher leaves behind comes to us.
     qputenv(TrialMarkVariable(), trial.trialMark.toLatin1());
+    TrialWatch::FollowOrphans(true);
     const bool started =
         shell_.StartProgram(Paths::Join(folder, TrialProgramName()), {QStringLiteral("1")}, folder,
                             &pid, StartMode::OwnGroup);
     qunsetenv(TrialMarkVariable());
-    if (!started) return PutBack(QStringLiteral("the system did not start it"));
-    ProcessWatch watch(pid, ProcessWatch::Scope::Group);
-    const QString why = Watch(watch, trial.trialMark);
-    if (!why.isEmpty()) return PutBack(why);
-    // It runs: it goes in place of the old one, which is kept in Temp.
-    if (!PutProvenProgramInPlace(folder) &&
-        FileOps::IsFile(Paths::Join(folder, TrialProgramName()))) {
+    if (!started) {
+        TrialWatch::FollowOrphans(false);
+        return PutBack(QStringLiteral("the system did not start it"));
+    }
+    watch_ = std::make_unique<TrialWatch>(pid);
+    for (;;) {
+        const QString why = Watch(*watch_, trial.trialMark);
+        if (!why.isEmpty()) return PutBack(why);
+        // It runs: it goes in place of the old one, which is kept in Temp.
+        // Judged under the record's lock, and only as the record still says:
+        // an exit noted first is followed to the program's end.
+        switch (PutProvenProgramInPlace(folder, !closedByUser_)) {
+        case ProvenInPlace::Moved:
+        case ProvenInPlace::WasInPlace:
+            return Outcome::Runs;
+        case ProvenInPlace::NotProven:
+            continue;
+        case ProvenInPlace::Failed:
+            break;
+        }
+        const bool runs = !closedByUser_ && !watch_->Ended();
         dialogs_.Tell(
             QStringLiteral("Velmora - Upgrade Not Finished"),
-            QStringLiteral("The upgraded program runs, but \"%1\" could not take the "
-                           "place of \"%2\". Velmora finishes the upgrade when it "
-                           "next starts.")
-                    .arg(QDir::toNativeSeparators(Paths::Join(folder, TrialProgramName())),
+            QStringLiteral("The upgraded program %1, but \"%2\" could not take the "
+                           "place of \"%3\". ")
+                    .arg(runs ? QStringLiteral("runs") : QStringLiteral("ran and has ended"),
+                         QDir::toNativeSeparators(Paths::Join(folder, TrialProgramName())),
                          QDir::toNativeSeparators(paths_.MainProgram())) +
+                (runs ? QStringLiteral("It goes on running; Velmora finishes the upgrade when it "
+                                       "next starts.")
+                      : QStringLiteral("Velmora is not started now; it finishes the upgrade when "
+                                       "it next starts.")) +
                 (setAside_.isEmpty() ? QString() : QStringLiteral("\n\n") + setAside_),
             DialogIcon::Warning);
         return Outcome::Stuck;
     }
-    return Outcome::Runs;
+}
+
+AfterUpgrade ProgramTrial::Then() {
+    if (closedByUser_ || (watch_ && watch_->Ended())) return AfterUpgrade::Restarts;
+    return AfterUpgrade::RunsOn;
 }
 
 bool ProgramTrial::TakeBack(std::unique_ptr<SingleInstance>& lock, bool* held) {
@@ -91,7 +113,7 @@ bool ProgramTrial::TakeBack(std::unique_ptr<SingleInstance>& lock, bool* held) {
     return true;
 }
 
-QString ProgramTrial::Watch(ProcessWatch& watch, const QString& mark) {
+QString ProgramTrial::Watch(TrialWatch& watch, const QString& mark) {
     using State = UpgradeRecord::State;
     const QString folder = paths_.InstallFolder();
     qint64 deadline = clock_.MonotonicMs() + trialMs_;
@@ -120,7 +142,7 @@ QString ProgramTrial::Watch(ProcessWatch& watch, const QString& mark) {
         // by ours, and it still runs.
         if (state == State::Proven && !ended && now - shownAt >= settledMs_) return QString();
         if (ended || now >= deadline) {
-            // Nothing of the group may run on once anything goes back.
+            // Nothing the program started may run on once anything goes back.
             watch.Stop();
             if (shownAt < 0 && ended) return QStringLiteral("it ended before its window showed");
             if (shownAt < 0)
@@ -146,6 +168,7 @@ ProgramTrial::Outcome ProgramTrial::PutBack(const QString& why,
         // Started outside the trial's group: what it runs on stays.
         undo.problem = QStringLiteral("Velmora runs, started apart from the upgrade's trial; end "
                                       "it, then start Velmora again.");
+        undo.velmoraRuns = true;
     } else if (!lock) {
         undo.problem = QStringLiteral("the program folder \"%1\" cannot be written.")
                            .arg(QDir::toNativeSeparators(folder));

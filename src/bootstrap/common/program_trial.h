@@ -1,6 +1,8 @@
 #pragma once
 
 #include "bootstrap/common/install_paths.h"
+#include "bootstrap/common/trial_watch.h"
+#include "startup/upgrade_undo.h"
 
 #include <QString>
 
@@ -10,7 +12,6 @@ namespace velmora {
 
 class Clock;
 class Dialogs;
-class ProcessWatch;
 class Shell;
 class SingleInstance;
 
@@ -23,8 +24,10 @@ class SingleInstance;
 // record (NoteTrial); a held lock, a started process or a window that closes
 // on its own proves nothing. It is started, with the trial's mark in its
 // environment (which a launcher hands on to the program it starts), as the
-// leader of a process group of its own, and counts with every process of that
-// group. A group that ends otherwise, whose window does not show within the
+// leader of a process group of its own, and counts with every process it
+// started in this session, in whatever group (TrialWatch). The verdict is
+// taken under the record's lock: a note that comes after it changes
+// nothing. A program that ends otherwise, whose window does not show within the
 // trial's length or that stops answering after it, is stopped whole;
 // everything the upgrade changed is put back from the copies in Temp
 // (UndoUpgrade), the new files kept in Temp/"Upgrade leftovers <stamp>"; the
@@ -55,14 +58,19 @@ class ProgramTrial {
     // nothing of Velmora runs; the caller starts it after its message (the
     // one case where the message says it restarts).
     bool ClosedByUser() const { return closedByUser_; }
+    // After Runs, looked at when the caller tells: Restarts when nothing of
+    // the program runs any more (closed by the user within its trial, or
+    // ended since it proved itself: the caller starts it after its box),
+    // else RunsOn.
+    AfterUpgrade Then();
     // What the upgrade set aside and has not told yet, for the run's last
     // box; empty when nothing.
     const QString& SetAside() const { return setAside_; }
 
   private:
-    // Empty when the program showed that it runs; otherwise why not, and the
-    // group is stopped.
-    QString Watch(ProcessWatch& watch, const QString& mark);
+    // Empty when the program showed that it runs; otherwise why not, and
+    // what it started is stopped.
+    QString Watch(TrialWatch& watch, const QString& mark);
     // Takes the folder's lock into `lock`; false when it cannot be made or
     // another program holds it (`held`).
     bool TakeBack(std::unique_ptr<SingleInstance>& lock, bool* held);
@@ -78,6 +86,7 @@ class ProgramTrial {
     qint64 settledMs_;
     bool closedByUser_ = false;
     QString setAside_;
+    std::unique_ptr<TrialWatch> watch_;
 };
 
 } // namespace velmora

@@ -44,14 +44,20 @@ int RestartBootstrap::Run(const QStringList& args) {
         // The upgrade is done once the new program has shown that it runs.
         ProgramTrial trial(paths_, clock_, dialogs_, shell_, trialMs_, settledMs_);
         if (trial.Run(std::move(lock)) != ProgramTrial::Outcome::Runs) return 1;
+        // Closed by the user within its trial, or ended since: it restarts,
+        // as the box says; a proven program that runs on is not restarted.
+        const AfterUpgrade then = trial.Then();
+        const bool restarts = then == AfterUpgrade::Restarts;
         if (!run.tellUpgraded) {
-            if (!trial.SetAside().isEmpty()) TellSetAside(dialogs_, trial.SetAside());
-            return 0;
+            // What failed was told before the trial; only a box says what runs.
+            if (trial.SetAside().isEmpty()) return 0;
+            TellSetAside(dialogs_, trial.SetAside(),
+                         restarts ? QStringLiteral("Velmora restarts now.")
+                                  : QStringLiteral("The upgraded Velmora goes on running."));
+        } else {
+            TellUpgraded(dialogs_, then, trial.SetAside());
         }
-        // Closed by the user within its trial: it restarts, as the message
-        // says; a proven program that runs on is not restarted.
-        TellUpgraded(dialogs_, trial.ClosedByUser(), trial.SetAside());
-        if (trial.ClosedByUser())
+        if (restarts)
             shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")},
                                 paths_.InstallFolder());
         return 0;
@@ -69,7 +75,8 @@ int RestartBootstrap::Run(const QStringList& args) {
         }
         dialogs_.Tell(QStringLiteral("Velmora - Upgrade Not Finished"),
                       QStringLiteral("\"%1\" did not start; the settings database in use was not "
-                                     "replaced.")
+                                     "replaced.\n\nVelmora restarts now and says what is left "
+                                     "to do.")
                           .arg(QDir::toNativeSeparators(next)),
                       DialogIcon::Warning);
         shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, paths_.InstallFolder());

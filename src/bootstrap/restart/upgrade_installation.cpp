@@ -8,6 +8,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/paths.h"
+#include "startup/staged_copy.h"
 #include "startup/upgrade_check.h"
 #include "startup/upgrade_leftovers.h"
 #include "startup/upgrade_record.h"
@@ -42,6 +43,16 @@ QString DeliveredProgramName(const QString& upgrade, const QString& base) {
         if (!found.isEmpty() && FileOps::IsFile(Paths::Join(upgrade, found))) return found;
     }
     return QString();
+}
+
+// A delivered bootstrap program, under its name here or the Windows one.
+bool IsDeliveredBootstrap(const QString& name) {
+    for (const QString& base :
+         {QStringLiteral("Velmora Restart Bootstrap"), QStringLiteral("Velmora Upgrade Bootstrap")})
+        if (name.compare(ProgramFileName(base), Qt::CaseInsensitive) == 0 ||
+            name.compare(base + QStringLiteral(".exe"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -92,17 +103,16 @@ bool UpgradeInstallation::Install(const QString& deliveredName, const QString& t
                                   UpgradeRun& run, bool program) {
     const QString delivered = Paths::Join(paths_.UpgradeFolder(), deliveredName);
     const QString folder = QFileInfo(target).absolutePath();
-    const QString name = QFileInfo(target).fileName();
     const QString failed =
         QStringLiteral("\"%1\" was not installed as \"%2\"").arg(Shown(delivered), Shown(target));
     QDir().mkpath(folder);
-    const QString staged =
-        Paths::Join(folder, QLatin1Char('.') + name + QStringLiteral(".upgrade"));
-    QFile::remove(staged);
-    if (FileOps::CopyNoReplace(delivered, staged) != MoveResult::Ok ||
-        !FileOps::SameContent(delivered, staged)) {
-        QFile::remove(staged);
-        run.failures << failed + QStringLiteral(": it could not be copied there.");
+    const QString staged = StagedNameFor(target);
+    // A program gets the mode of the one it replaces, or that of a program:
+    // a copy carried without its execute bit would not start.
+    const QString why =
+        StageCopy(delivered, staged, program ? ProgramMode(paths_.MainProgram()) : kDeliveredMode);
+    if (!why.isEmpty()) {
+        run.failures << failed + QStringLiteral(": ") + why + QLatin1Char('.');
         return false;
     }
     // Installed by a run that was ended before it removed the delivered copy.
@@ -113,20 +123,6 @@ bool UpgradeInstallation::Install(const QString& deliveredName, const QString& t
             run.failures << QStringLiteral("\"%1\" was installed but could not be removed.")
                                 .arg(Shown(delivered));
         return true;
-    }
-    if (program) {
-        // A copy carried without its execute bit would not start: the
-        // program gets the mode of the one it replaces, or that of a program.
-        struct stat st;
-        const bool runnable =
-            ::stat(QFile::encodeName(paths_.MainProgram()).constData(), &st) == 0 &&
-            (st.st_mode & S_IXUSR);
-        const mode_t mode = runnable ? (st.st_mode & 07777) : 0755;
-        if (::chmod(QFile::encodeName(staged).constData(), mode) != 0) {
-            QFile::remove(staged);
-            run.failures << failed + QStringLiteral(": it could not be made runnable.");
-            return false;
-        }
     }
     // The new program goes beside the installed one, which stays in place
     // until the new one has shown that it runs; its copy is kept all the same.
@@ -192,6 +188,19 @@ bool UpgradeInstallation::ProgramCanRun(const QString& deliveredName, UpgradeRun
                                                  "\"%1\", then start Velmora again."))
                             .arg(Shown(paths_.UpgradeFolder()));
     return false;
+}
+
+void UpgradeInstallation::SetAsideNotInstalled(const QString& entry, UpgradeRun& run) {
+    const QString leftovers = UpgradeLeftoversFolder(paths_.TempFolder(), stamp_);
+    const QString failed =
+        QStringLiteral("\"%1\" was not installed: a delivered bootstrap is installed by Velmora "
+                       "at its start, and it could not install this one; ")
+            .arg(Shown(entry));
+    if (SetAsideUpgradeLeftover(entry, paths_.TempFolder(), stamp_))
+        run.failures << failed +
+                            QStringLiteral("it was set aside in \"%1\".").arg(Shown(leftovers));
+    else
+        run.failures << failed + QStringLiteral("it stays where it is.");
 }
 
 void UpgradeInstallation::SetAside(const QString& entry, UpgradeRun& run) {
@@ -403,9 +412,15 @@ UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool databaseCopiedHere) {
         const QStringList entries = QDir(upgrade).entryList(
             QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
             QDir::Name);
-        for (const QString& name : entries)
-            if (!kept.contains(name) && (database.isEmpty() || name != databaseName))
-                SetAside(Paths::Join(upgrade, name), run);
+        for (const QString& name : entries) {
+            if (kept.contains(name) || (!database.isEmpty() && name == databaseName)) continue;
+            if (IsDeliveredBootstrap(name)) {
+                // Part of the upgrade, which Velmora's start could not install.
+                SetAsideNotInstalled(Paths::Join(upgrade, name), run);
+                continue;
+            }
+            SetAside(Paths::Join(upgrade, name), run);
+        }
 
         if (!database.isEmpty()) {
             if (databaseCopiedHere && !record_.copiedSettings) {
@@ -438,13 +453,13 @@ UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool databaseCopiedHere) {
         // Not before the new program has shown that it runs; the bootstrap
         // restarts Velmora after this box.
         if (!tried) {
-            TellUpgraded(dialogs_, true, run.SetAsideText());
+            TellUpgraded(dialogs_, AfterUpgrade::Restarts, run.SetAsideText());
             named = true;
         } else {
             run.tellUpgraded = true;
         }
     } else if (!run.setAside.isEmpty() && !tried) {
-        TellSetAside(dialogs_, run.SetAsideText());
+        TellSetAside(dialogs_, run.SetAsideText(), QStringLiteral("Velmora restarts now."));
         named = true;
     }
     if (!named && tried) NoteSetAside(run);

@@ -75,6 +75,9 @@ class UpgradeInstallation {
     // LoaderProblem for the delivered program as if it were installed.
     QString LoaderProblemInPlace(const QString& delivered);
     void SetAside(const QString& entry, UpgradeRun& run);
+    // A delivered bootstrap left in the Upgrade folder: Velmora's start could
+    // not install it. Set aside and told as such, not as a stranger.
+    void SetAsideNotInstalled(const QString& entry, UpgradeRun& run);
     // The box of a run with failures or settings refused; true when it named
     // the entries set aside.
     bool Report(const UpgradeRun& run);

@@ -124,16 +124,16 @@ int UpgradeBootstrap::Run(const QStringList& args) {
         // the new settings; if it does not, all it brought goes back.
         ProgramTrial trial(paths_, clock_, dialogs_, shell_, trialMs_, settledMs_);
         if (trial.Run(std::move(lock)) != ProgramTrial::Outcome::Runs) return 1;
-        if (!swap.failure.isEmpty()) {
-            TellSwappedBut(swap.failure, more);
-            return 1;
-        }
-        // Closed by the user within its trial: it restarts, as the message
-        // says; a proven program that runs on is not restarted.
-        TellUpgraded(dialogs_, trial.ClosedByUser(), aside);
-        if (trial.ClosedByUser())
+        // Closed by the user within its trial, or ended since: it restarts,
+        // as the box says; a proven program that runs on is not restarted.
+        const AfterUpgrade then = trial.Then();
+        if (!swap.failure.isEmpty())
+            TellSwappedBut(swap.failure, more, then);
+        else
+            TellUpgraded(dialogs_, then, aside);
+        if (then == AfterUpgrade::Restarts)
             shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, folder);
-        return 0;
+        return swap.failure.isEmpty() ? 0 : 1;
     }
     if (swap.swapped) {
         UpgradeRecord::AfterRun(folder).Write(folder);
@@ -177,11 +177,11 @@ int UpgradeBootstrap::Run(const QStringList& args) {
         // above), and so is any program or prompt installed; the copy of the
         // live settings made for a delivery that installed nothing is not.
         if (!record.copiedSettings || record.InstalledFiles())
-            TellUpgraded(dialogs_, true, aside);
+            TellUpgraded(dialogs_, AfterUpgrade::Restarts, aside);
         else if (!aside.isEmpty())
-            TellSetAside(dialogs_, aside);
+            TellSetAside(dialogs_, aside, QStringLiteral("Velmora restarts now."));
     } else if (swap.swapped) {
-        TellSwappedBut(swap.failure, more);
+        TellSwappedBut(swap.failure, more, AfterUpgrade::Restarts);
     } else {
         dialogs_.Tell(kTitle + QStringLiteral(" - Upgrade Not Finished"),
                       QStringLiteral("The upgraded settings were not put in place: ") +
@@ -189,11 +189,11 @@ int UpgradeBootstrap::Run(const QStringList& args) {
                           (oldProgramGoesOn || !unfinished
                                ? QStringLiteral("\n\nVelmora restarts with the settings it had.")
                            : record.replacing
-                               ? QStringLiteral("\n\nThe upgraded Velmora cannot run on the "
-                                                "settings it had: when it starts again it asks "
-                                                "to finish the upgrade.")
-                               : QStringLiteral("\n\nVelmora tries again when it starts "
-                                                "again.")) +
+                               ? QStringLiteral("\n\nVelmora restarts now and asks to finish the "
+                                                "upgrade: the upgraded Velmora cannot run on the "
+                                                "settings it had.")
+                               : QStringLiteral("\n\nVelmora restarts now with the program and "
+                                                "settings it had, and tries the upgrade again.")) +
                           more,
                       DialogIcon::Warning);
     }
@@ -201,10 +201,15 @@ int UpgradeBootstrap::Run(const QStringList& args) {
     return swap.failure.isEmpty() ? 0 : 1;
 }
 
-void UpgradeBootstrap::TellSwappedBut(const QString& failure, const QString& more) {
+void UpgradeBootstrap::TellSwappedBut(const QString& failure, const QString& more,
+                                      AfterUpgrade then) {
     dialogs_.Tell(kTitle + QStringLiteral(" - Upgrade Not Finished"),
                   QStringLiteral("The upgraded settings are in place, but ") + failure +
-                      QStringLiteral("\n\nRemove it; Velmora does not offer it again.") + more,
+                      QStringLiteral("\n\nRemove it; Velmora does not offer it again.") +
+                      (then == AfterUpgrade::Restarts
+                           ? QStringLiteral(" Velmora restarts now.")
+                           : QStringLiteral(" The upgraded Velmora goes on running.")) +
+                      more,
                   DialogIcon::Warning);
 }
 
@@ -345,11 +350,18 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
                                          "drive, then try again.")
                               .arg(Shown(live), Shown(paths_.TempFolder())));
         }
+        // The settings as they go in place: what is written to them from
+        // now on is what an undo carries into the settings it restores.
+        const QString placed = Paths::Join(folder, PlacedSettingsName());
+        if (FileOps::CopyReplacing(staged, placed) != MoveResult::Ok ||
+            !FileOps::SameContent(staged, placed))
+            QFile::remove(placed);
         // Noted before it changes: an undo from any later step puts it back.
         const QString keptNote = QDir(folder).relativeFilePath(keptLive);
         NotePutBack(folder, QStringLiteral("Velmora.mdb"), keptNote);
         const DatabaseHold::Replaced replaced = hold.ReplaceWith(staged);
         if (replaced == DatabaseHold::Replaced::Yes) break;
+        QFile::remove(placed);
         // Not replaced: this try's copy is no longer what an undo puts back.
         ForgetPutBack(folder, QStringLiteral("Velmora.mdb"), keptNote);
         if (replaced == DatabaseHold::Replaced::Journal) {

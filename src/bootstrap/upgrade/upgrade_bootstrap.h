@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bootstrap/common/install_paths.h"
+#include "startup/upgrade_undo.h"
 
 #include <QDateTime>
 #include <QString>
@@ -34,8 +35,8 @@ class UpgradeBootstrap {
         QString keptLive;     // where the replaced live database was kept
     };
     Swap SwapDatabase(const QDateTime& stamp);
-    // `more` ends the text.
-    void TellSwappedBut(const QString& failure, const QString& more);
+    // `more` ends the text; `then` says what runs now.
+    void TellSwappedBut(const QString& failure, const QString& more, AfterUpgrade then);
 
     InstallPaths paths_;
     const Clock& clock_;

@@ -1,6 +1,7 @@
 #include "bootstrap/restart/upgrade_installation.h"
 
 #include "restart_fixture.h"
+#include "support/dropped_capabilities.h"
 #include "support/fault_injection.h"
 #include "support/unwritable_folder.h"
 
@@ -67,6 +68,52 @@ TEST_F(UpgradeInstall, AReadOnlyTargetKeepsTheOldFileAndReportsIt) {
     EXPECT_EQ(Get("Prompts/Intro.wav"), "old intro");
     EXPECT_EQ(Get("Upgrade/Intro.wav"), "new intro");
     EXPECT_EQ(Titles(), QStringList{"Velmora - Upgrade Incomplete"});
+}
+
+// A delivered file this user may not read (mode 000) is told as one that
+// could not be read, not as one that could not be copied; the installed one
+// stays as it was. A delivered bootstrap left behind by Velmora's start is
+// told as a bootstrap it could not install, not as a stranger to upgrades.
+TEST_F(UpgradeInstall, AnUnreadableDeliveryIsToldAsUnreadable) {
+    struct Case {
+        const char* delivered;
+        const char* installed; // empty: none is installed here
+        const char* told;
+    };
+    const Case cases[] = {
+        {"Upgrade/Intro.wav", "Prompts/Intro.wav",
+         "\"%1\" was not installed as \"%2\": it could not be read (Permission denied)."},
+        {"Upgrade/Treadwire", "Treadwire",
+         "\"%1\" was not installed as \"%2\": it could not be read (Permission denied)."},
+        {"Upgrade/Velmora Upgrade Bootstrap", "",
+         "\"%1\" was not installed: a delivered bootstrap is installed by Velmora at its "
+         "start, and it could not install this one; it was set aside in"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        QDir(Folder()).removeRecursively();
+        QDir().mkpath(Folder());
+        dialogs = test::ScriptedDialogs();
+        const QString installed = QString::fromLatin1(c.installed);
+        if (!installed.isEmpty()) Put(installed, "installed");
+        Put(c.delivered, "delivered");
+        ::chmod(QFile::encodeName(Folder(c.delivered)).constData(), 0);
+        UpgradeRun run;
+        {
+            test::DroppedCapabilities user({CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH});
+            run = Apply();
+        }
+        ASSERT_EQ(run.failures.size(), 1) << c.delivered;
+        const QString told =
+            QString::fromLatin1(c.told).arg(Folder(c.delivered), Folder(installed));
+        EXPECT_TRUE(run.failures[0].startsWith(told)) << run.failures[0].toStdString();
+        EXPECT_FALSE(run.failures[0].contains("copied there")) << c.delivered;
+        EXPECT_FALSE(run.SetAsideText().contains("Not part of an upgrade")) << c.delivered;
+        if (!installed.isEmpty()) {
+            EXPECT_EQ(Get(installed), "installed") << c.delivered;
+        }
+        EXPECT_EQ(Titles(), QStringList{"Velmora - Upgrade Incomplete"}) << c.delivered;
+    }
 }
 
 TEST_F(UpgradeInstall, AFailedRenameKeepsTheInstalledProgram) {

@@ -135,11 +135,13 @@ class UpgradeBootstrapRun : public test::RestartFixture {
         // The box waits for OK before the restart.
         EXPECT_EQ(boxes->startedBefore, QList<int>{0});
     }
-    // Nothing of the swap's own is left in the install folder.
-    void ExpectNoStagedFiles() {
+    // Nothing of the swap's own is left in the install folder (but what an
+    // undo still to come needs: `needed`).
+    void ExpectNoStagedFiles(const QStringList& needed = {}) {
         const QStringList names =
             QDir(Folder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
         for (const QString& name : names) {
+            if (needed.contains(name)) continue;
             EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
             for (const char* side : {"-journal", "-wal", "-shm"})
                 EXPECT_FALSE(name.endsWith(side)) << name.toStdString();
@@ -387,14 +389,15 @@ TEST_F(UpgradeBootstrapRun, TheRecordTellsTheNextStartWhatBecameOfTheUpgrade) {
             EXPECT_EQ(after.state, UpgradeRecord::State::Unfinished);
             EXPECT_FALSE(after.replacing);
             EXPECT_TRUE(after.blocked.contains(c.blocked)) << after.blocked.toStdString();
-            EXPECT_TRUE(text.contains("Velmora tries again when it starts again."))
+            EXPECT_TRUE(text.contains("Velmora restarts now with the program and settings it "
+                                      "had, and tries the upgrade again."))
                 << text.toStdString();
         } else {
             ASSERT_FALSE(Has("Upgrade/Velmora.mdb"));
             EXPECT_NE(after.state, UpgradeRecord::State::Unfinished);
             EXPECT_TRUE(text.contains("Velmora restarts with the settings it had."))
                 << text.toStdString();
-            EXPECT_FALSE(text.contains("tries again")) << text.toStdString();
+            EXPECT_FALSE(text.contains("tries the upgrade again")) << text.toStdString();
         }
     }
 }
@@ -414,10 +417,12 @@ TEST_F(UpgradeBootstrapRun, AProgramThatDoesNotRunHereTakesItsSettingsBack) {
         bool runs;
         bool hadSettings;
         bool settingsStay = false; // the second rename onto the live file fails
+        bool runsOn = false;       // its window stays, and it goes on running
     };
-    for (const Case& c : {Case{"runs", true, true}, Case{"ends at once", false, true},
-                          Case{"ends at once, no settings before", false, false},
-                          Case{"ends at once, the settings cannot go back", false, true, true}}) {
+    for (const Case& c :
+         {Case{"runs", true, true}, Case{"runs on after its trial", true, true, false, true},
+          Case{"ends at once", false, true}, Case{"ends at once, no settings before", false, false},
+          Case{"ends at once, the settings cannot go back", false, true, true}}) {
         SCOPED_TRACE(c.what);
         const bool runs = c.runs;
         QDir(Folder()).removeRecursively();
@@ -432,7 +437,9 @@ TEST_F(UpgradeBootstrapRun, AProgramThatDoesNotRunHereTakesItsSettingsBack) {
         const QByteArray delivered = Get("Upgrade/Velmora.mdb");
         // As the restart bootstrap leaves it: the new program in place, the
         // old one kept, and where it was kept in the record.
-        const QByteArray program = runs ? test::NotingProgram("new") : "#!/bin/sh\nexit 1\n";
+        const QByteArray program = c.runsOn ? test::ProgramStaying("new", test::kSettledMs)
+                                   : runs   ? test::NotingProgram("new")
+                                            : "#!/bin/sh\nexit 1\n";
         const QString keptName = "Velmora before upgrade 03 08 2015 20 14 06";
         PutProgramsAsTheRestartBootstrapLeavesThem(old, program, keptName);
         UpgradeRecord record;
@@ -474,7 +481,10 @@ TEST_F(UpgradeBootstrapRun, AProgramThatDoesNotRunHereTakesItsSettingsBack) {
                                                  QDir::toNativeSeparators(paths.LiveDatabase()))})
                 EXPECT_TRUE(text.contains(part))
                     << "lacks: " << part.toStdString() << "\nin: " << text.toStdString();
-            ExpectNoStagedFiles();
+            EXPECT_TRUE(text.contains("Velmora is not started now.")) << text.toStdString();
+            // The settings as they were put in place stay for the undo's end.
+            ExpectNoStagedFiles({PlacedSettingsName()});
+            EXPECT_TRUE(Has(PlacedSettingsName()));
             continue;
         }
         EXPECT_EQ(test::StartedWith(paths.MainProgram(), 30000), "1");
@@ -488,6 +498,14 @@ TEST_F(UpgradeBootstrapRun, AProgramThatDoesNotRunHereTakesItsSettingsBack) {
             EXPECT_EQ(code, 0);
             EXPECT_EQ(Get("Velmora"), program);
             EXPECT_EQ(Get("Velmora.mdb"), delivered);
+            if (c.runsOn) {
+                // Not restarted, and not told so: it runs on.
+                EXPECT_EQ(boxes.shown()[0].text,
+                          "Velmora has been upgraded successfully. The upgraded Velmora goes on "
+                          "running.");
+                EXPECT_EQ(launcher.started.size(), 1);
+                continue;
+            }
             EXPECT_EQ(boxes.shown()[0].text, kSuccess);
             // Closed by the user within its trial, it restarts after the box.
             EXPECT_EQ(launcher.started.size(), 2);

@@ -113,8 +113,10 @@ class UpgradeEndToEnd : public ::testing::Test {
     // loads and hands over, and the upgrade check asks; OK starts the restart
     // bootstrap and ends the program. A delivery of neither a program nor a
     // settings database is handed over with "2", unasked. The settings as
-    // the ending program leaves them (its start-up compacts the file).
-    QByteArray StartVelmoraAndAccept(const QStringList& handedOverWith = {}) {
+    // the ending program leaves them (its start-up compacts the file). The
+    // boxes shown are kept in `told`; `toldFirst` of them come before the
+    // question.
+    QByteArray StartVelmoraAndAccept(const QStringList& handedOverWith = {}, int toldFirst = 0) {
         const bool asked = handedOverWith.isEmpty();
         FakeClock clock;
         ScriptedDialogs dialogs;
@@ -131,9 +133,10 @@ class UpgradeEndToEnd : public ::testing::Test {
         splash->StartupHandOver();
         EXPECT_EQ(ended, 1);
         EXPECT_EQ(mainShown, 0);
-        EXPECT_EQ(dialogs.shown().size(), asked ? 1 : 0);
-        if (asked && !dialogs.shown().isEmpty())
-            EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Upgrade Now?");
+        told = dialogs.shown();
+        EXPECT_EQ(dialogs.shown().size(), toldFirst + (asked ? 1 : 0));
+        if (asked && dialogs.shown().size() > toldFirst)
+            EXPECT_EQ(dialogs.shown()[toldFirst].title, "Velmora - Upgrade Now?");
         EXPECT_EQ(shell.started.size(), 1);
         if (!shell.started.isEmpty()) EXPECT_EQ(shell.started[0].args, handedOverWith);
         // The program ends: its instance lock is free.
@@ -146,7 +149,8 @@ class UpgradeEndToEnd : public ::testing::Test {
     QString folder = drive.ProgramFolder();
     QTemporaryDir scratch;
     QString output = scratch.path() + "/terminal.txt";
-    QProcessEnvironment bootstraps; // added to the environment of the programs started
+    QProcessEnvironment bootstraps;     // added to the environment of the programs started
+    QList<ScriptedDialogs::Shown> told; // the boxes of the last StartVelmoraAndAccept
     SecretBox secrets{scratch.path() + "/settings.key"};
 };
 

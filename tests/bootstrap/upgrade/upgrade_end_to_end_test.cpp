@@ -7,6 +7,8 @@
 // test keeps that output in a file.
 #include "upgrade_end_to_end_fixture.h"
 
+#include "support/dropped_capabilities.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -350,6 +352,133 @@ TEST_F(UpgradeEndToEnd, ADeliveryThatEndsWithAnErrorAfterItsWindowIsUndone) {
     QFile::remove(Path("Velmora.started"));
     ExpectAPlainStart();
 }
+
+// Another program adds a work filter to the live settings every 300 ms, as
+// an office's tool would, through the whole upgrade; the delivered program
+// shows its window and ends with 1 four seconds later, after the new
+// settings went in place. The upgrade goes back, and no filter the other
+// program was told it added is lost: those added while the settings were
+// the upgrade's are carried into the settings put back, and the box says so.
+TEST_F(UpgradeEndToEnd, AFailedTrialBesideACommittingProgramLosesNoCommit) {
+    InstallBootstraps();
+    PutProgram("Velmora", NotingProgram("installed"));
+    const QString live = SettingsDatabase::LivePath(folder);
+    MakeSettingsFile(live);
+    const QString revision = Sql(live, "SELECT Revision FROM RevisionInfo").toString();
+    PutProgram("Upgrade/Velmora", ProgramFailingAfterItsWindow("delivered", 4000));
+    MakeSettingsFile(Path("Upgrade/Velmora.mdb"));
+    Sql(Path("Upgrade/Velmora.mdb"), "UPDATE RevisionInfo SET Revision = 'Revision: 5.0'");
+    SqliteCommitter::Way way;
+    way.everyMs = 300;
+    way.connectionPerCommit = true;
+    way.statement = "INSERT INTO FilterDefinitions (ForcedSort, FilterName) "
+                    "VALUES (CAST(?1 + 5000 AS TEXT), 'Added ' || ?1)";
+    SqliteCommitter other(live, 1, way);
+    ASSERT_TRUE(other.IsCommitting());
+    ASSERT_TRUE(other.WaitForCommits(2));
+
+    StartVelmoraAndAccept();
+    ASSERT_FALSE(HasFailure());
+
+    ASSERT_EQ(test::StartedWith(Path("Velmora"), int(2 * ProgramTrial::kTrialLengthMs)), "1")
+        << ReadAll(output).toStdString();
+    const QByteArray terminal = TerminalWith("Velmora - Upgrade Undone");
+    // It goes on committing, to the settings put back.
+    other.TakeAnswersSoFar();
+    ASSERT_TRUE(other.WaitForCommits(2));
+    other.Stop();
+
+    QSet<QString> kept;
+    for (const QVariant& name : SqlColumn(live, "SELECT FilterName FROM FilterDefinitions"))
+        kept << name.toString();
+    QStringList lost;
+    for (qint64 n : other.Committed())
+        if (!kept.contains(QStringLiteral("Added %1").arg(n))) lost << QString::number(n);
+    EXPECT_TRUE(lost.isEmpty()) << lost.size() << " of " << other.Committed().size()
+                                << " acknowledged commits lost: " << lost.join(' ').toStdString()
+                                << "\n"
+                                << terminal.toStdString();
+    EXPECT_TRUE(other.Errors().isEmpty()) << other.Errors().join('\n').toStdString();
+    EXPECT_TRUE(DatabaseUpkeep::IsIntact(live));
+    // The office's own settings otherwise, with the program it had.
+    EXPECT_EQ(Sql(live, "SELECT Revision FROM RevisionInfo").toString(), revision);
+    EXPECT_EQ(ReadAll(Path("Velmora")), NotingProgram("installed"));
+    EXPECT_TRUE(terminal.contains("What was written to the settings since the upgrade was carried "
+                                  "into them ("))
+        << terminal.toStdString();
+    EXPECT_FALSE(terminal.contains("does not fit")) << terminal.toStdString();
+    EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
+    EXPECT_EQ(QDir(folder).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Which bootstrap a delivery brings that cannot be read, and whether its
+// folder holds its Temp folder (the layout the installation makes).
+struct UnreadableBootstrap {
+    const char* name;
+    const char* folder;
+    const char* program;
+    bool temp;
+};
+void PrintTo(const UnreadableBootstrap& u, std::ostream* os) {
+    *os << u.name;
+}
+
+class UpgradeWithAnUnreadableBootstrap : public UpgradeEndToEnd,
+                                         public ::testing::WithParamInterface<UnreadableBootstrap> {
+};
+
+// A delivered bootstrap this user may not read (mode 000): the installed one
+// stays where it is, the start says which file could not be installed and
+// why, the installed bootstraps take the rest of the delivery (here none:
+// "2") and start Velmora; every later start is a plain one.
+TEST_P(UpgradeWithAnUnreadableBootstrap, LeavesVelmoraStartingWithItsBootstraps) {
+    const UnreadableBootstrap u = GetParam();
+    InstallBootstraps();
+    PutProgram("Velmora", NotingProgram("installed"));
+    MakeSettingsFile(SettingsDatabase::LivePath(folder));
+    const QString installed = QString::fromLatin1(u.folder) + "/" + u.program;
+    if (u.temp) ASSERT_TRUE(QDir().mkpath(Path(QString::fromLatin1(u.folder) + "/Temp")));
+    const QByteArray before = ReadAll(Path(installed));
+    const QString delivered = Path(QStringLiteral("Upgrade/") + u.program);
+    PutProgram(QStringLiteral("Upgrade/") + u.program, "#!/bin/sh\n# a new bootstrap\nexit 0\n");
+    QFile::setPermissions(delivered, QFileDevice::Permissions());
+    {
+        // Root reads any file; here it meets the rules a user meets.
+        DroppedCapabilities user({CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH});
+        StartVelmoraAndAccept({"2"}, 1);
+    }
+    ASSERT_FALSE(HasFailure());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].title, "Velmora - Upgrade Incomplete");
+    EXPECT_TRUE(told[0].text.startsWith(
+        QStringLiteral("\"%1\" was not installed as \"%2\": it could not be read (Permission "
+                       "denied). The installed one stays in place.")
+            .arg(QDir::toNativeSeparators(delivered), QDir::toNativeSeparators(Path(installed)))))
+        << told[0].text.toStdString();
+
+    ASSERT_EQ(StartedWith("Velmora"), "1") << ReadAll(output).toStdString();
+    const QByteArray terminal = ReadAll(output);
+    EXPECT_FALSE(terminal.contains("Not part of an upgrade")) << terminal.toStdString();
+    EXPECT_FALSE(terminal.contains("did not start")) << terminal.toStdString();
+    EXPECT_EQ(ReadAll(Path(installed)), before);
+    EXPECT_TRUE(QFileInfo(Path(installed)).isExecutable());
+    EXPECT_FALSE(QFileInfo::exists(Path("Upgrade")));
+    EXPECT_TRUE(ProgramsOfTheDriveEnded(drive.Root()));
+    QFile::remove(Path("Velmora.started"));
+    ExpectAPlainStart();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deliveries, UpgradeWithAnUnreadableBootstrap,
+    ::testing::Values(UnreadableBootstrap{"UpgradeBootstrapWithTemp", "VelmoraUpgradeBootstrap",
+                                          "Velmora Upgrade Bootstrap", true},
+                      UnreadableBootstrap{"UpgradeBootstrapWithoutTemp", "VelmoraUpgradeBootstrap",
+                                          "Velmora Upgrade Bootstrap", false},
+                      UnreadableBootstrap{"RestartBootstrapWithTemp", "VelmoraRestartBootstrap",
+                                          "Velmora Restart Bootstrap", true},
+                      UnreadableBootstrap{"RestartBootstrapWithoutTemp", "VelmoraRestartBootstrap",
+                                          "Velmora Restart Bootstrap", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // What a delivery of neither a program nor settings holds, handed over with
 // "2": besides its files, always a file no step installs.

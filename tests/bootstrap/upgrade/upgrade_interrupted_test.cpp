@@ -155,7 +155,19 @@ class InterruptedUpgrade : public ::testing::Test {
                   "Letters")
             << round;
     }
+    // Nothing a bootstrap staged is left beside the settings, the prompts or
+    // the bootstraps once the next start has run. (A copy cut short under a
+    // dot-temp name of its own goes at a start once it is a few seconds old.)
+    void ExpectNoStagingLeft(const std::string& round) {
+        for (const char* sub :
+             {"", "/Prompts", "/VelmoraUpgradeBootstrap", "/VelmoraRestartBootstrap"}) {
+            QStringList left = QDir(folder + sub).entryList({".*"}, QDir::Files | QDir::Hidden);
+            left.removeIf([](const QString& name) { return name.contains(".vtmp-"); });
+            EXPECT_EQ(left.join(' ').toStdString(), "") << sub << "\n" << round;
+        }
+    }
     void ExpectUpgraded(const std::string& round) {
+        ExpectNoStagingLeft(round);
         EXPECT_EQ(ReadAll(Path("Velmora")), kNewProgram) << round;
         EXPECT_EQ(Sql(Live(), "SELECT Revision FROM RevisionInfo").toString(), kNewRevision)
             << round;
@@ -169,6 +181,7 @@ class InterruptedUpgrade : public ::testing::Test {
     // upgrade offered again whole, or put back with a box (from this start or
     // from the bootstrap it handed over to).
     void ExpectAsBeforeAndTold(const ScriptedDialogs& dialogs, const std::string& round) {
+        ExpectNoStagingLeft(round);
         EXPECT_EQ(ReadAll(Path("Velmora")), kOldProgram) << round;
         EXPECT_EQ(Sql(Live(), "SELECT Revision FROM RevisionInfo").toString(), oldRevision)
             << round;

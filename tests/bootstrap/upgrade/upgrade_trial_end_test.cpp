@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <unistd.h>
 
 namespace velmora::test {
@@ -26,12 +27,16 @@ class UpgradeTrialEnd : public UpgradeEndToEnd {
     QString Scratch(const QString& name) const { return scratch.path() + "/" + name; }
     QByteArray Quoted(const QString& path) const { return "'" + QFile::encodeName(path) + "'"; }
 
-    // The environment the built Velmora runs in here, with the probe.
+    // The environment the built Velmora runs in here, with the probe (and
+    // `alsoPreloaded`).
     QByteArray ProbedEnvironment() const {
-        return "PATH=" + Quoted(Scratch("bin")) + ":\"$PATH\" LD_PRELOAD=" + Quoted(VELMORA_PROBE) +
-               " VELMORA_PROBE_NOTES=" + Quoted(Scratch("notes")) +
+        return "PATH=" + Quoted(Scratch("bin")) + ":\"$PATH\" LD_PRELOAD=\"" +
+               QByteArray(VELMORA_PROBE) +
+               (alsoPreloaded.isEmpty() ? QByteArray() : " " + alsoPreloaded) +
+               "\" VELMORA_PROBE_NOTES=" + Quoted(Scratch("notes")) +
                " QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=" + Quoted(scratch.path());
     }
+    QByteArray alsoPreloaded;
     // A delivered program: a launcher that notes each start's arguments in
     // "starts" and runs the built Velmora in its place; at its first start
     // the probe gets `firstStart` (its variables) too.
@@ -129,6 +134,109 @@ TEST_F(UpgradeTrialEnd, AnExitJustBeforeTheProofRestartsAsTold) {
     EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
 }
 
+// The user exits the new program the moment it has noted that its window
+// stayed, on a slow disk (the note of the exit is written a second after it
+// was read), as the bootstrap gives its verdict. The record is changed by
+// one of them at a time: the upgrade is told once, what the box says runs
+// is what runs, and the next start is a plain one, with no second
+// "Upgraded" and nothing left of the trial.
+TEST_F(UpgradeTrialEnd, AnExitJustAfterTheProofIsToldOnce) {
+    const QString record = UpgradeRecord::PathIn(folder);
+    // The program's third note (shown, proven, exited) waits a second.
+    alsoPreloaded = VELMORA_KILL_SWITCH;
+    const QByteArray delivered = ProbedVelmora(
+        "VELMORA_PROBE_EXIT_WHEN_PROVEN=" + QFile::encodeName(record) +
+        " VELMORA_KILL_COUNTER=" + QFile::encodeName(Scratch("steps")) +
+        " VELMORA_KILL_AT=3 VELMORA_KILL_MATCH=UpgradeHandOver VELMORA_KILL_PAUSE_MS=1000");
+    PrepareDelivery(delivered);
+    ASSERT_FALSE(HasFailure());
+    StartVelmoraAndAccept();
+    ASSERT_FALSE(HasFailure());
+
+    const QByteArray terminal =
+        TerminalWithOneOf({"Velmora - Upgraded", "Velmora - Upgrade Undone"}, LongestTrialMs());
+    const bool restarts = terminal.contains("Velmora - Upgraded\nVelmora has been upgraded "
+                                            "successfully and will restart now.");
+    const QByteArray starts = StartsOnceThere(restarts ? 2 : 1, LongestTrialMs());
+    const QList<qint64> shown = WindowsShownOnce(starts.count('\n'), LongestTrialMs());
+    EXPECT_TRUE(Notes().contains("exit")) << ReadAll(Scratch("notes")).toStdString();
+    // Told once, and what it says runs: restarted after the exit it met, or
+    // going on (the exit came after the verdict, and ends it as the user asked).
+    EXPECT_EQ(terminal.count("Velmora - Upgraded"), 1) << terminal.toStdString();
+    EXPECT_TRUE(restarts || terminal.contains("Velmora - Upgraded\nVelmora has been upgraded "
+                                              "successfully. The upgraded Velmora goes on "
+                                              "running."))
+        << terminal.toStdString();
+    EXPECT_EQ(starts, restarts ? "1\n1\n" : "1\n") << terminal.toStdString();
+    EXPECT_EQ(shown.size(), restarts ? 2 : 1);
+    for (qint64 pid : shown)
+        End(pid);
+    EXPECT_TRUE(ProgramsOfTheDriveEnded(drive.Root()));
+    EXPECT_EQ(ReadAll(Path("Velmora")), delivered);
+    EXPECT_FALSE(QFileInfo::exists(Path(TrialProgramName())));
+    EXPECT_FALSE(QFile::exists(record)) << ReadAll(record).toStdString();
+    QFile::remove(Path("Velmora.started"));
+    ExpectAPlainStart();
+}
+
+class UpgradeTrialEndWithSettings : public UpgradeTrialEnd,
+                                    public ::testing::WithParamInterface<bool> {};
+
+// A delivered launcher that starts the program in a process group of its
+// own, in the same session, and ends once the program's window showed. The
+// trial follows the program: it proves itself, goes in place, and the box
+// says it goes on running, which it does; whichever bootstrap tried it (the
+// upgrade bootstrap, when settings were delivered too).
+TEST_P(UpgradeTrialEndWithSettings, AProgramALauncherMovedIntoAGroupOfItsOwnIsFollowed) {
+    const QByteArray launcher = "#!/bin/sh\n# a launcher of 5.0\nunset LD_PRELOAD\n"
+                                "python3 -c 'import os, subprocess, sys, time\n"
+                                "p = subprocess.Popen(sys.argv[2:], preexec_fn=os.setpgrp)\n"
+                                "while p.poll() is None:\n"
+                                "    try:\n"
+                                "        if open(sys.argv[1]).readline().strip() != \"trial\":\n"
+                                "            break\n"
+                                "    except OSError:\n"
+                                "        pass\n"
+                                "    time.sleep(0.05)\n' " +
+                                Quoted(UpgradeRecord::PathIn(folder)) + " env " +
+                                ProbedEnvironment() + " " + Quoted(kVelmora) + " \"$@\"\nexit 0\n";
+    PrepareDelivery(launcher);
+    if (GetParam()) {
+        MakeSettingsFile(Path("Upgrade/Velmora.mdb"));
+        Sql(Path("Upgrade/Velmora.mdb"), "UPDATE RevisionInfo SET Revision = 'Revision: 5.0'");
+    }
+    ASSERT_FALSE(HasFailure());
+    StartVelmoraAndAccept();
+    ASSERT_FALSE(HasFailure());
+
+    const QByteArray terminal =
+        TerminalWithOneOf({"Velmora - Upgraded", "Velmora - Upgrade"}, LongestTrialMs());
+    const QList<qint64> shown = WindowsShownOnce(1, LongestTrialMs());
+    ASSERT_EQ(shown.size(), 1) << terminal.toStdString();
+    const bool runs = Runs(shown[0]);
+    End(shown[0]);
+    EXPECT_TRUE(terminal.contains("Velmora - Upgraded\nVelmora has been upgraded successfully. "
+                                  "The upgraded Velmora goes on running."))
+        << terminal.toStdString();
+    EXPECT_FALSE(terminal.contains("could not be undone")) << terminal.toStdString();
+    EXPECT_FALSE(terminal.contains("did not run")) << terminal.toStdString();
+    EXPECT_TRUE(runs);
+    EXPECT_EQ(ReadAll(Path("Velmora")), launcher);
+    if (GetParam())
+        EXPECT_EQ(
+            Sql(SettingsDatabase::LivePath(folder), "SELECT Revision FROM RevisionInfo").toString(),
+            "Revision: 5.0");
+    EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
+    EXPECT_TRUE(ProgramsOfTheDriveEnded(drive.Root()));
+    QFile::remove(Path("Velmora.started"));
+    ExpectAPlainStart();
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliveries, UpgradeTrialEndWithSettings, ::testing::Bool(),
+                         [](const auto& info) {
+                             return info.param ? "ProgramAndSettings" : "ProgramOnly";
+                         });
+
 // The user opens Documents in the new program; the desktop's opener starts a
 // viewer that stays, as a file manager does, and the user exits. The viewer
 // is the user's: the trial ends with the program, the upgrade holds and
@@ -207,10 +315,16 @@ TEST_F(UpgradeTrialEnd, AProgramOnTrialWhoseWindowIsGoneDoesNotSayItStays) {
 }
 
 // When the detached program starts: at once, or only once the upgrade was
-// put back and the user told.
-enum class Detached { AtOnce, AfterTheUndo };
+// put back and the user told; or at once, its launcher waiting for it to
+// end, so that it looks at its trial while the trial runs.
+enum class Detached { AtOnce, AfterTheUndo, WhileItsLauncherWaits };
+const char* DetachedName(Detached d) {
+    return d == Detached::AtOnce         ? "AtOnce"
+           : d == Detached::AfterTheUndo ? "AfterTheUndo"
+                                         : "WhileItsLauncherWaits";
+}
 void PrintTo(Detached d, std::ostream* os) {
-    *os << (d == Detached::AtOnce ? "AtOnce" : "AfterTheUndo");
+    *os << DetachedName(d);
 }
 
 class UpgradeWithADetachingLauncher : public UpgradeTrialEnd,
@@ -222,17 +336,26 @@ class UpgradeWithADetachingLauncher : public UpgradeTrialEnd,
 // it starts: it ends at once, its window never shows, it takes nothing, and
 // the settings and program are the old ones.
 TEST_P(UpgradeWithADetachingLauncher, TheDetachedProgramNeverRuns) {
-    const QByteArray wait = GetParam() == Detached::AtOnce
+    const QByteArray wait = GetParam() != Detached::AfterTheUndo
                                 ? QByteArray()
                                 : "while [ -e \"" +
                                       QFile::encodeName(UpgradeRecord::PathIn(folder)) +
                                       "\" ]; do sleep 0.1; done; ";
-    const QByteArray launcher =
-        "#!/bin/sh\n# a launcher of 5.0\nunset LD_PRELOAD\nsetsid sh -c '" + wait +
-        "echo $$ > \"$0\"; exec env " + QByteArray(ProbedEnvironment()).replace('\'', '"') +
-        " \"$1\" 1' " + Quoted(Scratch("detached")) + " " + Quoted(kVelmora) + " &\nexit 0\n";
+    // The launcher ends at once, or waits for the program it detached.
+    const QByteArray end =
+        GetParam() == Detached::WhileItsLauncherWaits ? "wait\nexit 0\n" : "exit 0\n";
+    QByteArray environment = ProbedEnvironment();
+    environment.replace("\"", "").replace('\'', '"');
+    const QByteArray launcher = "#!/bin/sh\n# a launcher of 5.0\nunset LD_PRELOAD\nsetsid sh -c '" +
+                                wait + "echo $$ > \"$0\"; exec env " + environment + " \"$1\" 1' " +
+                                Quoted(Scratch("detached")) + " " + Quoted(kVelmora) + " &\n" + end;
     PrepareDelivery(launcher);
     ASSERT_FALSE(HasFailure());
+    // Whatever the test meets, the detached program does not outlive it.
+    struct EndAtLast {
+        std::function<void()> end;
+        ~EndAtLast() { end(); }
+    } endAtLast{[&] { End(ReadAll(Scratch("detached")).trimmed().toLongLong()); }};
     const QByteArray before = StartVelmoraAndAccept();
     ASSERT_FALSE(HasFailure());
 
@@ -257,10 +380,9 @@ TEST_P(UpgradeWithADetachingLauncher, TheDetachedProgramNeverRuns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, UpgradeWithADetachingLauncher,
-                         ::testing::Values(Detached::AtOnce, Detached::AfterTheUndo),
-                         [](const auto& info) {
-                             return info.param == Detached::AtOnce ? "AtOnce" : "AfterTheUndo";
-                         });
+                         ::testing::Values(Detached::AtOnce, Detached::AfterTheUndo,
+                                           Detached::WhileItsLauncherWaits),
+                         [](const auto& info) { return std::string(DetachedName(info.param)); });
 
 // The restart bootstrap is ended (kill -9) while the new program's window
 // is shown and not yet proven; the program goes on, proves itself and is
