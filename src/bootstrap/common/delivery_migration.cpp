@@ -1,5 +1,7 @@
 #include "bootstrap/common/delivery_migration.h"
 
+#include <QFileInfo>
+
 #include "bootstrap/common/database_copy.h"
 #include "bootstrap/common/install_paths.h"
 #include "platform/core/file_ops.h"
@@ -173,8 +175,11 @@ MigrationResult MigrateDelivery(const InstallPaths& paths, const QString& delive
         return Failed(QStringLiteral("the delivered settings database is missing"));
     // Before anything reads it: a commit after this point shows as a change.
     const FileIdentity liveBefore = FileIdentity::Of(live);
-    if (!liveBefore.present)
-        return Failed(QStringLiteral("there is no live settings database to carry over"));
+    // No live settings at all is nothing to carry: the delivered settings
+    // keep their own values and those written first. Live settings that are
+    // there but cannot be read might hold the user's: refused.
+    if (!liveBefore.present && QFileInfo::exists(live))
+        return Failed(QStringLiteral("the live settings database cannot be read"));
 
     std::optional<MigrationRecord> record = MigrationRecord::Read(folder);
     // Our own earlier migration of this delivery: the next one starts where

@@ -123,36 +123,49 @@ TEST_F(DeliveryMigration, ACopyOfTheLiveFileIsMadeAgain) {
 }
 
 // A first migration that fails leaves the delivery as it arrived and nothing
-// beside the live file: without a live file, or with a delivery that cannot
-// take the settings.
+// beside the live file: without a live file to copy, with live settings that
+// cannot be read, or with a delivery that cannot take the settings.
 TEST_F(DeliveryMigration, AFailedFirstMigrationLeavesNothingBeside) {
+    enum class Live { Missing, Unreadable, There };
     struct Case {
         const char* what;
         bool copy;
-        bool liveMissing;
+        Live liveIs;
         QString error;
     };
     const Case cases[] = {
-        {"no live file", false, true, "there is no live settings database to carry over"},
-        {"no live file, a copy of it", true, true,
-         "there is no live settings database to carry over"},
-        {"a delivery without a table", false, false,
+        {"no live file, a copy of it", true, Live::Missing,
+         "no copy of the live settings database can be made"},
+        {"a folder in the live file's place", false, Live::Unreadable,
+         "the live settings database cannot be read"},
+        {"a delivery without a table", false, Live::There,
          "the delivered settings database has no table FtpSettings"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        if (c.liveMissing)
-            QFile::remove(live);
-        else
-            Sql(upgrade, "DROP TABLE FtpSettings");
+        if (c.liveIs != Live::There) QFile::remove(live);
+        if (c.liveIs == Live::Unreadable) QDir().mkpath(live);
+        if (c.liveIs == Live::There) Sql(upgrade, "DROP TABLE FtpSettings");
         const QByteArray delivered = test::ReadAll(upgrade);
         const MigrationResult result = MigrateDelivery(paths, upgrade, c.copy);
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.error, c.error);
         EXPECT_EQ(test::ReadAll(upgrade), delivered);
         EXPECT_TRUE(Beside().isEmpty()) << Beside().join(' ').toStdString();
+        if (c.liveIs == Live::Unreadable) QDir(live).removeRecursively();
     }
+}
+
+// No live settings at all is nothing to carry: the delivery keeps its own
+// values and those written first, and the upgrade goes on.
+TEST_F(DeliveryMigration, WithoutLiveSettingsTheDeliveryKeepsItsOwn) {
+    QFile::remove(live);
+    Sql(upgrade, "UPDATE GeneralSettings SET Volume = '7'");
+    const MigrationResult result = MigrateDelivery(paths, upgrade, false);
+    EXPECT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_FALSE(QFile::exists(live));
+    EXPECT_EQ(Sql(upgrade, "SELECT Volume FROM GeneralSettings").toString(), "50000");
 }
 
 // What tells the live file as the migration read it from a later state:

@@ -860,5 +860,21 @@ TEST_F(RestartBootstrapRun, LiveSettingsWithoutTheirSettingsTableStillUpgrade) {
     EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
+// No live settings at all: nothing to carry, the upgrade goes on with the
+// delivered settings and the values written first.
+TEST_F(RestartBootstrapRun, AnUpgradeWithoutLiveSettingsGoesOn) {
+    Put("Upgrade/Intro.wav", "new intro");
+    test::MakeSettingsFile(paths.UpgradeDatabase());
+    test::Sql(paths.UpgradeDatabase(), "UPDATE GeneralSettings SET Volume = '7'");
+    ASSERT_FALSE(QFile::exists(paths.LiveDatabase()));
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_EQ(test::Sql(paths.UpgradeDatabase(), "SELECT Volume FROM GeneralSettings").toString(),
+              "50000");
+    ASSERT_EQ(shell.started.size(), 1);
+    EXPECT_EQ(shell.started[0].program, paths.UpgradeBootstrap());
+    EXPECT_EQ(shell.started[0].args, QStringList{"1"});
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
 } // namespace
 } // namespace velmora
