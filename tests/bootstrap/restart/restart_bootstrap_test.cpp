@@ -177,8 +177,12 @@ TEST_F(RestartBootstrapRun, AFailedMigrationKeepsTheLiveDatabaseAndHandsNothingO
          QStringLiteral("the delivered settings database \"%1\" has no table FtpSettings")
              .arg(delivered),
          true},
-        {"no live database", [this] { QFile::remove(paths.LiveDatabase()); },
-         "there is no live settings database"},
+        {"live settings that cannot be read",
+         [this] {
+             QFile::remove(paths.LiveDatabase());
+             QDir().mkpath(paths.LiveDatabase());
+         },
+         "the live settings database cannot be read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
