@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <cerrno>
@@ -447,26 +448,53 @@ TEST_F(AvailableBuildTest, AnEw2TheFolderWillNotLetBeRenamedIsPassedOverAndToldO
 // ever look settled. Its files are judged by two looks instead: five
 // finished dictations are all listed by a build kStillWritingMs after the
 // first.
-TEST_F(AvailableBuildTest, AShareWhoseChangeTimeIsTheTimeOfAskingListsFinishedFilesLater) {
-    QStringList names;
-    for (const char* number : {"0051", "0052", "0053", "0054", "0055"}) {
-        names << Named(number);
-        WriteSineWav(source + names.back(), 8000, 1000);
-        MakeOld(source + names.back(), 120);
+// A share whose change time is the time of asking cannot show a file
+// settled: each file's first look owes it a second, which the build gives
+// after one wait for them all, so its first build lists every finished
+// dictation (an eW2 recording renamed too); a Cancel during that wait ends
+// the build as a halt, with the rows found so far.
+TEST_F(AvailableBuildTest,
+       AShareWhoseChangeTimeIsTheTimeOfAskingListsFinishedFilesAtTheFirstBuild) {
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled during the wait" : "not cancelled");
+        QDir(source).removeRecursively();
+        QDir().mkpath(source);
+        view = RecordingListView();
+        QStringList names;
+        for (const char* number : {"0051", "0052", "0053", "0054", "0055"}) {
+            names << Named(number);
+            WriteSineWav(source + names.back(), 8000, 1000);
+            MakeOld(source + names.back(), 120);
+        }
+        const QString recorded = Named("0056");
+        WriteSineWav(source + recorded.chopped(3) + "eW2", 8000, 1000);
+        MakeOld(source + recorded.chopped(3) + "eW2", 120);
+        names << recorded;
+        names.sort();
+        ForgetFileSystemClocks();
+        SetFileSystemTypeFault(OnAShare(source));
+        SetStatFault([&](const QString& path, struct stat& st) {
+            if (path.startsWith(source)) ::clock_gettime(CLOCK_REALTIME, &st.st_ctim);
+        });
+        state.HaltAvailableRefresh = false;
+        // The user's Cancel, while the interface runs in the wait.
+        QTimer cancel;
+        cancel.setSingleShot(true);
+        QObject::connect(&cancel, &QTimer::timeout, [&] { state.HaltAvailableRefresh = true; });
+        if (cancelled) cancel.start(kStillWritingMs / 4);
+        const AvailableBuildEnd end = Build();
+        SetStatFault(nullptr);
+        SetFileSystemTypeFault(nullptr);
+        if (cancelled) {
+            EXPECT_EQ(end, AvailableBuildEnd::Halt);
+            EXPECT_TRUE(view.FileNames().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(end, AvailableBuildEnd::Normal);
+        QStringList listed = view.FileNames();
+        listed.sort();
+        EXPECT_EQ(listed, names);
     }
-    ForgetFileSystemClocks();
-    SetFileSystemTypeFault(OnAShare(source));
-    SetStatFault([&](const QString& path, struct stat& st) {
-        if (path.startsWith(source)) ::clock_gettime(CLOCK_REALTIME, &st.st_ctim);
-    });
-    EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
-    QThread::msleep(kStillWritingMs);
-    EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
-    QStringList listed = view.FileNames();
-    listed.sort();
-    EXPECT_EQ(listed, names);
-    SetStatFault(nullptr);
-    SetFileSystemTypeFault(nullptr);
 }
 
 TEST_F(AvailableBuildTest, EmptyFilesGoOnlyWhenSettledAndFree) {
