@@ -131,6 +131,25 @@ TEST_P(SortOnShares, ARecordingBeingWrittenIsTakenOnlyOnceFinishedAndWhole) {
     EXPECT_FALSE(Exists(served));
 }
 
+// The FTP queue on such a share: finished downloads are routed in the
+// pass, the second of them without the "locked" box its first look alone
+// would have given.
+TEST_P(SortOnShares, FinishedDownloadsInTheQueueAreRoutedInThePass) {
+    run.ActiveSourceFolder = drive.Path("source/");
+    QDir().mkpath(run.ActiveSourceFolder);
+    run.FtpQueueFolder = share.path + QLatin1Char('/');
+    const QStringList names = {"0001 0 Author 4711 3 7 2026 9 5 7 12 0 3 R 0 0_.wav",
+                               "0002 0 Author 4711 3 7 2026 9 5 7 12 0 3 R 0 0_.wav"};
+    for (const QString& name : names)
+        WriteOldFile(share.backing + "/" + name, Pattern(5000));
+    Routing().RouteFtpQueueFiles();
+    for (const QString& name : names) {
+        EXPECT_EQ(ReadAll(run.ActiveSourceFolder + name), Pattern(5000)) << name.toStdString();
+        EXPECT_FALSE(Exists(share.backing + "/" + name)) << name.toStdString();
+    }
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Shares, SortOnShares, ::testing::ValuesIn(kShares), [](const auto& info) {
     QString name = QString::fromLatin1(info.param.name);
     return name.replace(QLatin1Char(' '), QLatin1Char('_')).toStdString();
