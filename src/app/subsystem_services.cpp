@@ -393,9 +393,10 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     listHooks.releaseMediaFile = [self] { self->player->ReleaseMediaFile(); };
     frmMain* main = &window;
     listHooks.steps.relocateCompletedFiles = [&state, &clock, main](const QString& folder,
-                                                                    FolderListing& listing) {
+                                                                    FolderListing& listing,
+                                                                    const FolderWork& work) {
         SourceHousekeeping(state, *main, clock, ParsedStatusReader(state, clock))
-            .RelocateCompletedFiles(folder, &listing);
+            .RelocateCompletedFiles(folder, &listing, &work);
     };
     listHooks.steps.pause = [self](double seconds) { self->pause(seconds); };
     s->availableList = std::make_unique<AvailableWorkList>(

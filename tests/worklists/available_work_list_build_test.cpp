@@ -24,6 +24,7 @@
 #include "platform/core/file_system_clock.h"
 #include "platform/core/folder_answer.h"
 #include "platform/core/folder_index.h"
+#include "platform/core/folder_work.h"
 #include "support/dropped_capabilities.h"
 #include "support/fault_injection.h"
 #include "support/silent_folder.h"
@@ -730,9 +731,10 @@ TEST_F(AvailableBuildTest, NeitherTheListingsHoldTheInterfaceThread) {
         return 0;
     });
     AvailableBuildSteps steps;
-    steps.relocateCompletedFiles = [this](const QString& from, FolderListing& listing) {
+    steps.relocateCompletedFiles = [this](const QString& from, FolderListing& listing,
+                                          const FolderWork& work) {
         SourceHousekeeping(state, feedback, clock, ParsedStatusReader(state, clock))
-            .RelocateCompletedFiles(from, &listing);
+            .RelocateCompletedFiles(from, &listing, &work);
     };
     steps.pause = [](double) {};
     const AvailableBuildEnd end =

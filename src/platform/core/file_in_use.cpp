@@ -206,11 +206,11 @@ double SecondLooks::SecondsLeft() const {
     return leftNs > 0 ? double(leftNs / 1'000'000 + 2) / 1000.0 : 0.0;
 }
 
-void SecondLooks::Wait() const {
+void SecondLooks::Wait(const std::function<bool()>& stop) const {
     // The looks were timed by the monotonic clock itself, not a clock a test
     // may move.
     const double seconds = SecondsLeft();
-    if (seconds > 0) PauseSeconds(SystemClock(), seconds);
+    if (seconds > 0) PauseSeconds(SystemClock(), seconds, stop);
 }
 
 QString LockHolderOf(const QString& path) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace velmora {
 
 // Whether another workstation or program holds a file. Workstations hold an
@@ -86,8 +88,9 @@ class SecondLooks {
     // The seconds until every noted file may be looked at again; 0 when none
     // is noted or the moment has passed.
     double SecondsLeft() const;
-    // Waits that long, the interface running meanwhile.
-    void Wait() const;
+    // Waits that long, the interface running meanwhile; ends early once
+    // `stop` holds (a Cancel pressed meanwhile).
+    void Wait(const std::function<bool()>& stop = {}) const;
 
   private:
     qint64 dueNs_ = 0;

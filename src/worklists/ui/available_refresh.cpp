@@ -275,8 +275,14 @@ void AvailableRefresh::tmrGetAllJobs_Timer() {
     hooks_.armDailyPurge();
     w.frameDeleteOldJobsHalt->hide();
     w.frameQueueRefreshProgress->show();
+    // The panel's Cancel works here as in Refresh List: on a slow share the
+    // start's build is the longest the user may wait.
+    w.cmdQueueRefreshHalt->setEnabled(true);
     SwitchIntakeLightsOff(w);
     IntakeSweep(true);
+    // A Cancel of the start's build ends with it, as Refresh List's does:
+    // left set, every later job's sweep would skip its steps.
+    s.HaltAvailableRefresh = false;
     // A folder told at start is told again from now on: the user asks.
     s.SilentToldAtStart.clear();
     if (ending_) return;
