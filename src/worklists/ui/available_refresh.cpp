@@ -32,6 +32,7 @@
 #include "worklists/work_waiting_alert.h"
 
 #include <cmath>
+#include <utility>
 
 namespace velmora {
 
@@ -278,6 +279,13 @@ void AvailableRefresh::tmrGetAllJobs_Timer() {
     // The panel's Cancel works here as in Refresh List: on a slow share the
     // start's build is the longest the user may wait.
     w.cmdQueueRefreshHalt->setEnabled(true);
+    // The relocations the load left to this refresh; the build relocates
+    // its own folder itself.
+    for (const QString& folder : std::exchange(relocateAtFirstRefresh_, QStringList())) {
+        if (s.HaltAvailableRefresh || ending_) break;
+        if (folder != s.ActiveSourceFolder && hooks_.relocateCompletedFiles)
+            hooks_.relocateCompletedFiles(folder);
+    }
     SwitchIntakeLightsOff(w);
     IntakeSweep(true);
     // A Cancel of the start's build ends with it, as Refresh List's does:
