@@ -258,6 +258,15 @@ void MainWindowLoad::StartStaleTempSweep() {
     staleTempTimer_ = std::make_unique<QTimer>();
     QObject::connect(staleTempTimer_.get(), &QTimer::timeout, [this] {
         staleTempTimer_->stop();
+        // First the temps a killed run of this program left, whatever their
+        // age: this program's own. Their folders may lie on a share.
+        if (!ownTempsSwept_) {
+            ownTempsSwept_ = true;
+            RunOffInterfaceThread([] {
+                OwnTemps::SweepLeftovers(
+                    [](const QString& folder) { return FolderAnswer::Answers(folder); });
+            });
+        }
         if (staleTemps_->Step(kStaleTempEntriesPerStep)) staleTempTimer_->start(0);
     });
     staleTempTimer_->start(0);

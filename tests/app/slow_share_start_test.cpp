@@ -6,6 +6,7 @@
 // the program then exits through its own exit; the build's questions and
 // writes of the share's files run off the interface thread.
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -180,6 +181,42 @@ TEST_F(SlowShareStartTest, TheStartsBuildAsksAndWritesTheSharesFilesOffTheInterf
     EXPECT_EQ(listed, kWaiting + kRecorded);
     EXPECT_EQ(InBacking(QStringLiteral("Completed")), kCompleted);
     EXPECT_EQ(InBacking(), kWaiting + kRecorded);
+}
+
+// A Complete killed while it replaced a length file left its temp in the
+// share's AuxFileData, a moment old: the next start of this workstation
+// removes it as its own (its run noted it), while another workstation's
+// temp there stays for the hourly clean-up.
+TEST_F(SlowShareStartTest, TheTempAKilledRunLeftInTheShareGoesAtTheNextStart) {
+    if (!MakeShare(0, 3, 0, 0)) {
+        if (fs && !fs->mounted()) GTEST_SKIP() << fs->reason().toStdString();
+        FAIL() << "the share could not be made";
+    }
+    QDir().mkpath(backing + QStringLiteral("AuxFileData"));
+    const QString mine = QStringLiteral("AuxFileData/.0001 0 Author.aux.vtmp-Kill01");
+    const QString others = QStringLiteral("AuxFileData/.0002 0 Author.aux.vtmp-Other1");
+    WriteOldFile(backing + mine, "1");
+    WriteOldFile(backing + others, "2");
+    QFile journal(program + QStringLiteral("/Velmora.temps"));
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.write(QFile::encodeName(source + mine) + '\n');
+    journal.close();
+    bool refreshing = false;
+    const int exitCode = Run(
+        kRunLimitMs, [&](VelmoraProgram&, frmMain&) { refreshing = true; },
+        [&](VelmoraProgram& velmora, frmMain& window) {
+            auto* poll = new QTimer(&window);
+            QObject::connect(poll, &QTimer::timeout, &window, [&, poll, w = &window] {
+                if (!refreshing || velmora.Context().runState.ListRefreshInProgress) return;
+                poll->stop();
+                ChooseMenuCommand(w->mnuExit);
+                w->cmdExitYes->click();
+            });
+            poll->start(20);
+        });
+    ASSERT_EQ(exitCode, 0) << "Velmora did not end through its exit";
+    EXPECT_FALSE(QFile::exists(backing + mine));
+    EXPECT_TRUE(QFile::exists(backing + others));
 }
 
 } // namespace
