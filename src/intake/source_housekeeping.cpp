@@ -1,6 +1,7 @@
 #include "intake/source_housekeeping.h"
 
 #include "intake/aux_length_file.h"
+#include "intake/demographic_name.h"
 #include "intake/dictation_moves.h"
 #include "intake/intake_feedback.h"
 #include "intake/job_renames.h"
@@ -79,27 +80,15 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder, Fol
         if (listing && !gone.isEmpty()) FileOps::ChangeListedNames(listing->names, gone, added);
     });
     const QString completed = folder + QStringLiteral("Completed/");
-    // Which entries are still there, asked a batch at a time: on a share
-    // each answer waits on the server.
-    constexpr qsizetype kAskedTogether = 32;
-    QList<bool> present;
-    qsizetype presentFrom = 0;
     int counted = 0;
-    for (qsizetype index = 0; index < entries.size(); ++index) {
-        const QString& entry = entries.at(index);
+    for (const QString& entry : std::as_const(entries)) {
         const QString from = folder + entry;
-        if (index >= presentFrom + present.size()) {
-            presentFrom = index;
-            present.clear();
-            const qsizetype to =
-                qMin(entries.size(), index + (files.OnShare() ? kAskedTogether : 1));
-            files.Run([&] {
-                for (qsizetype i = index; i < to; ++i)
-                    present << FileOps::IsFile(folder + entries.at(i));
-            });
-        }
         // Gone since the listing (another workstation took it): not an entry.
-        if (!present.at(index - presentFrom)) continue;
+        // On a share each question waits on the server: a dictation whose
+        // name says there is nothing to do is not asked.
+        if ((!files.OnShare() || MayNeedWork(entry)) &&
+            !files.Get([&] { return FileOps::IsFile(from); }))
+            continue;
         // A parse that renames the file tells its new name here.
         state_.DirEntry = entry;
         const std::optional<QString> status = readStatus_(folder, entry, files);
@@ -179,6 +168,12 @@ StaleMoveTempSweep(const RunState& state, const QString& programFolder, const QD
     folders.removeAll(QString());
     folders.removeDuplicates();
     return std::make_unique<StaleFileSweep>(folders, now.addSecs(-kStaleTempSeconds));
+}
+
+bool SourceHousekeeping::MayNeedWork(const QString& name) const {
+    const DemographicParse parse =
+        ParseDemographicName(name, state_.DateOrder, state_.TranscriptionistName, clock_.Now());
+    return parse.Outcome != ParseOutcome::Ok || parse.Fields.Status == QLatin1String("Completed");
 }
 
 bool SourceHousekeeping::Halted() const {

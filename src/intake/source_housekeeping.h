@@ -49,6 +49,9 @@ class SourceHousekeeping {
   private:
     // A Cancel: the old-completed deletion's, or the Available refresh's.
     bool Halted() const;
+    // Whether the name alone leaves the entry any work: one out of layout
+    // (the parse renames it) or a completed dictation (it moves).
+    bool MayNeedWork(const QString& name) const;
     void ShowProgress(const QString& line1);
     void PauseWithEvents(qint64 ms);
 
