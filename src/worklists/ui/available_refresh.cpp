@@ -443,7 +443,12 @@ void AvailableRefresh::AutoSelectNextJob() {
     const TreeRows rows(window_.listViewInQueue);
     AutoSelectHooks hooks;
     hooks.isFileInUse = [this](const QString& path) {
-        return IsFileInUse(path, state_.FileInUseTestMode);
+        // On a share the test waits on the server: asked off the interface
+        // thread, as the build's own are.
+        bool inUse = true;
+        const QString mode = state_.FileInUseTestMode;
+        RunOffInterfaceThread([&] { inUse = IsFileInUse(path, mode); });
+        return inUse;
     };
     hooks.decrementQueueListData = [this] { list_.DecrementQueueListData(); };
     hooks.getSelectedJob = [this] { hooks_.getSelectedJob(); };
