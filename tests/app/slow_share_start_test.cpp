@@ -96,15 +96,22 @@ TEST_F(SlowShareStartTest, ACancelInTheStartsRelocationEndsTheBuildAndTheProgram
         if (fs && !fs->mounted()) GTEST_SKIP() << fs->reason().toStdString();
         FAIL() << "the share could not be made";
     }
-    bool clicked = false;
+    bool clicked = false, refreshing = false;
     int movedAtClick = -1, movedAtEnd = -1;
     bool ended = false;
     const int exitCode = Run(
-        kRunLimitMs, [](VelmoraProgram&, frmMain&) {},
+        kRunLimitMs, [&](VelmoraProgram&, frmMain&) { refreshing = true; },
         [&](VelmoraProgram& velmora, frmMain& window) {
             auto* poll = new QTimer(&window);
             QObject::connect(poll, &QTimer::timeout, &window, [&, poll, w = &window] {
                 const RunState& s = velmora.Context().runState;
+                // The refresh ended with no Cancel to click.
+                if (!clicked && refreshing && !s.ListRefreshInProgress) {
+                    poll->stop();
+                    ChooseMenuCommand(w->mnuExit);
+                    w->cmdExitYes->click();
+                    return;
+                }
                 if (!clicked) {
                     if (w->lblAutoRefreshQueueList1->text() !=
                             QLatin1String("Relocating completed files...") ||
@@ -136,7 +143,8 @@ TEST_F(SlowShareStartTest, ACancelInTheStartsRelocationEndsTheBuildAndTheProgram
 // From the start to the first refresh's end on the slow share, with
 // completed dictations to relocate, recordings to rename and measure and
 // empty files to delete: no open, status read, rename or delete of a file
-// of the share is made on the interface thread; the refresh lists them all.
+// of the share is made on the interface thread; the window shows before the
+// relocation, which the first refresh runs; the refresh lists them all.
 TEST_F(SlowShareStartTest, TheStartsBuildAsksAndWritesTheSharesFilesOffTheInterfaceThread) {
     constexpr int kCompleted = 5, kWaiting = 10, kRecorded = 5, kEmpty = 3;
     if (!MakeShare(kCompleted, kWaiting, kRecorded, kEmpty)) {
@@ -155,13 +163,15 @@ TEST_F(SlowShareStartTest, TheStartsBuildAsksAndWritesTheSharesFilesOffTheInterf
     SetFileSystemFault(count);
     SetRenameFault([&](const QString& from, const QString&) { return count(from); });
     SetDeleteFault(count);
-    int listed = -1;
+    int listed = -1, relocatedWhenShown = -1;
     bool refreshing = false;
     const int exitCode = Run(
         kRunLimitMs, [&](VelmoraProgram&, frmMain&) { refreshing = true; },
         [&](VelmoraProgram& velmora, frmMain& window) {
             auto* poll = new QTimer(&window);
             QObject::connect(poll, &QTimer::timeout, &window, [&, poll, w = &window] {
+                if (relocatedWhenShown < 0 && w->isVisible())
+                    relocatedWhenShown = InBacking(QStringLiteral("Completed"));
                 if (!refreshing || velmora.Context().runState.ListRefreshInProgress) return;
                 poll->stop();
                 SetFileSystemFault(nullptr);
@@ -178,6 +188,8 @@ TEST_F(SlowShareStartTest, TheStartsBuildAsksAndWritesTheSharesFilesOffTheInterf
     SetDeleteFault(nullptr);
     ASSERT_EQ(exitCode, 0) << "Velmora did not end through its exit";
     EXPECT_EQ(here, 0) << seen.join(QLatin1Char('\n')).toStdString();
+    // The window showed before the relocation, which the first refresh ran.
+    EXPECT_EQ(relocatedWhenShown, 0);
     EXPECT_EQ(listed, kWaiting + kRecorded);
     EXPECT_EQ(InBacking(QStringLiteral("Completed")), kCompleted);
     EXPECT_EQ(InBacking(), kWaiting + kRecorded);
