@@ -96,7 +96,7 @@ TEST_F(SlowShareStartTest, ACancelInTheStartsRelocationEndsTheBuildAndTheProgram
         if (fs && !fs->mounted()) GTEST_SKIP() << fs->reason().toStdString();
         FAIL() << "the share could not be made";
     }
-    bool clicked = false, refreshing = false;
+    bool clicked = false, refreshing = false, haltLeft = true;
     int movedAtClick = -1, movedAtEnd = -1;
     bool ended = false;
     const int exitCode = Run(
@@ -126,6 +126,7 @@ TEST_F(SlowShareStartTest, ACancelInTheStartsRelocationEndsTheBuildAndTheProgram
                 if (s.ListRefreshInProgress || !w->listViewInQueue->isVisible()) return;
                 poll->stop();
                 ended = true;
+                haltLeft = s.HaltAvailableRefresh;
                 movedAtEnd = InBacking(QStringLiteral("Completed"));
                 ChooseMenuCommand(w->mnuExit);
                 w->cmdExitYes->click();
@@ -138,6 +139,8 @@ TEST_F(SlowShareStartTest, ACancelInTheStartsRelocationEndsTheBuildAndTheProgram
     // The dictation in hand when the click came may still have moved.
     EXPECT_LE(movedAtEnd, movedAtClick + 1);
     EXPECT_LT(movedAtEnd, kCompleted);
+    // The Cancel ended with its build: a later job's sweep runs its steps.
+    EXPECT_FALSE(haltLeft);
 }
 
 // From the start to the first refresh's end on the slow share, with
