@@ -3,11 +3,16 @@
 // whose longest gap between two ticks is the longest the interface was held.
 // Gaps are counted from the tick that first sees the main window shown until
 // a while after its Available list holds the rows asked for; then the figures
-// go into the file named by VELMORA_PROBE_OUT, one "key value" a line.
+// go into the file named by VELMORA_PROBE_OUT, one "key value" a line. With
+// VELMORA_PROBE_CANCEL_AFTER_MS the probe clicks the refresh's Cancel that
+// long after the window showed (a click queued as the window's own), times
+// it until the list shows, writes the figures and chooses File, Exit, Yes.
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
@@ -41,6 +46,9 @@ class Probe {
     Probe() {
         rows_ = qEnvironmentVariableIntValue("VELMORA_PROBE_ROWS");
         out_ = qEnvironmentVariable("VELMORA_PROBE_OUT");
+        bool set = false;
+        const int cancelAfter = qEnvironmentVariableIntValue("VELMORA_PROBE_CANCEL_AFTER_MS", &set);
+        if (set) cancelAfterNs_ = qint64(cancelAfter) * 1'000'000;
         timer_ = new QTimer(qApp);
         timer_->setTimerType(Qt::PreciseTimer);
         timer_->setInterval(10);
@@ -79,6 +87,7 @@ class Probe {
             return;
         }
         gaps_.push_back({gap, now - shownAt_, MonotonicNs(), Step(window)});
+        if (cancelAfterNs_ >= 0) return Cancel(window, now);
         if (fullAt_ < 0) {
             const auto* list = window->findChild<QTreeWidget*>(QStringLiteral("listViewInQueue"));
             if (list && list->isVisible() && list->topLevelItemCount() >= rows_) fullAt_ = now;
@@ -87,6 +96,33 @@ class Probe {
         if (now - fullAt_ < kAfterFullNs) return;
         Write();
         timer_->stop();
+    }
+
+    // The click, then the list shown again, then the exit.
+    void Cancel(QWidget* window, qint64 now) {
+        auto* cancel = window->findChild<QPushButton*>(QStringLiteral("cmdQueueRefreshHalt"));
+        const auto* list = window->findChild<QTreeWidget*>(QStringLiteral("listViewInQueue"));
+        if (clickedAt_ < 0) {
+            if (now - shownAt_ < cancelAfterNs_ || !cancel || !cancel->isVisible() ||
+                !cancel->isEnabled())
+                return;
+            clickedAt_ = now;
+            clickedStep_ = Step(window);
+            QMetaObject::invokeMethod(cancel, &QAbstractButton::click, Qt::QueuedConnection);
+            return;
+        }
+        if (fullAt_ < 0) {
+            if (!list || !list->isVisible()) return;
+            fullAt_ = now;
+            Write();
+            for (QAction* exit : window->findChildren<QAction*>(QStringLiteral("mnuExit")))
+                exit->trigger();
+            return;
+        }
+        auto* yes = window->findChild<QPushButton*>(QStringLiteral("cmdExitYes"));
+        if (!yes || !yes->isVisible()) return;
+        timer_->stop();
+        QMetaObject::invokeMethod(yes, &QAbstractButton::click, Qt::QueuedConnection);
     }
 
     void Write() {
@@ -109,6 +145,16 @@ class Probe {
         file.write(QStringLiteral("pauses_over_100ms %1\n").arg(longOnes).toUtf8());
         file.write(
             QStringLiteral("shown_to_full_ms %1\n").arg(double(fullAt_ - shownAt_) / 1e6).toUtf8());
+        file.write(QStringLiteral("start_to_shown_ms %1\n").arg(double(shownAt_) / 1e6).toUtf8());
+        if (clickedAt_ >= 0) {
+            file.write(QStringLiteral("cancel_to_list_ms %1\n")
+                           .arg(double(fullAt_ - clickedAt_) / 1e6)
+                           .toUtf8());
+            file.write(QStringLiteral("cancelled_at_ms %1\n")
+                           .arg(double(clickedAt_ - shownAt_) / 1e6)
+                           .toUtf8());
+            file.write(("note clicked during: " + clickedStep_ + "\n").toUtf8());
+        }
         for (const Gap& g : top)
             file.write(QStringLiteral("gap %1 ms at %2 ms (monotonic end %3 ns): %4\n")
                            .arg(double(g.ns) / 1e6, 0, 'f', 1)
@@ -122,6 +168,8 @@ class Probe {
 
     int rows_ = 0;
     QString out_;
+    qint64 cancelAfterNs_ = -1, clickedAt_ = -1;
+    QString clickedStep_;
     QTimer* timer_ = nullptr;
     QElapsedTimer since_, clock_;
     qint64 shownAt_ = -1, fullAt_ = -1;

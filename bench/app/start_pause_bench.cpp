@@ -13,7 +13,15 @@
 // VELMORA_BENCH_PROFILE=<file> records a profile of each start with perf
 // (on the system's monotonic clock, which the longest gaps are told in).
 // VELMORA_BENCH_SHARE=sshfs|bindfs|smbnetfs puts the source folder on that
-// share, mounted for real on this machine (the files the program's user's).
+// share, mounted for real on this machine (the files the program's user's);
+// VELMORA_BENCH_SHARE=testfs on the project's FUSE passthrough, each call
+// costing VELMORA_BENCH_SHARE_DELAY_US (1000 unless set). VELMORA_BENCH_FILES
+// sets the folder's size (100,000), VELMORA_BENCH_RENAMED how many of them
+// carry a recorder's own name (half). VELMORA_BENCH_CANCEL_AFTER_MS clicks the
+// refresh's Cancel that long after the window showed and then exits through
+// File, Exit, Yes: the figures then give the click to the list shown again
+// and the exit's length. Each start also gives a bare scan of the folder
+// (listed, and each file given a status, an open and a close).
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -41,7 +49,12 @@
 
 #include "bench/support/other_writers.h"
 #include "bench/worklists/dictation_folder.h"
+#include "platform/core/file_ops.h"
 #include "support/real_share.h"
+#include "testfs/test_fs_mount.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace velmora {
 namespace {
@@ -55,7 +68,9 @@ struct Install {
     QTemporaryDir drive;
     QString program;                        // <drive>/Kelmor/Velmora
     QString source;                         // the four dictation sources, ending with "/"
+    QString made;                           // the same folder where the bench makes its files
     std::unique_ptr<test::RealShare> share; // where the source lies on one
+    std::unique_ptr<test::TestFsMount> testfs;
     QStringList recorderNames;
     QSet<QString> conforming;
 };
@@ -63,6 +78,37 @@ struct Install {
 int FileCount() {
     const int n = qEnvironmentVariableIntValue("VELMORA_BENCH_FILES");
     return n > 0 ? n : 100000;
+}
+
+int RenamedCount() {
+    bool set = false;
+    const int n = qEnvironmentVariableIntValue("VELMORA_BENCH_RENAMED", &set);
+    return set ? qBound(0, n, FileCount()) : FileCount() / 2;
+}
+
+bool OnTestFs() {
+    return qEnvironmentVariable("VELMORA_BENCH_SHARE") == QLatin1String("testfs");
+}
+
+long TestFsDelayUs() {
+    bool set = false;
+    const long delay = qEnvironmentVariableIntValue("VELMORA_BENCH_SHARE_DELAY_US", &set);
+    return set ? delay : 1000;
+}
+
+// The folder as a bare scan reads it: listed, each file given a status, an
+// open and a close. Milliseconds.
+double BareScanMs(const QString& folder) {
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& name : FileOps::ListFiles(folder, QStringLiteral("*.*"))) {
+        const QByteArray path = QFile::encodeName(folder + name);
+        struct stat st;
+        if (::stat(path.constData(), &st) != 0) continue;
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 bool InstallBuild(Install& in) {
@@ -86,7 +132,18 @@ std::optional<test::RealShare::Kind> ShareKind() {
 
 bool MakeSourceFolder(Install& in, int n) {
     QString office = in.drive.path() + QStringLiteral("/Office");
-    if (const std::optional<test::RealShare::Kind> kind = ShareKind()) {
+    // The files are made on the server's side: a share's delay is paid by
+    // the program alone.
+    QString made;
+    if (OnTestFs()) {
+        in.testfs = std::make_unique<test::TestFsMount>(in.drive.path() + QStringLiteral("/Fs"));
+        if (!in.testfs->mounted()) {
+            fprintf(stderr, "no share: %s\n", qPrintable(in.testfs->reason()));
+            return false;
+        }
+        office = in.testfs->mountPoint();
+        made = in.testfs->backing() + QStringLiteral("/InQueue/");
+    } else if (const std::optional<test::RealShare::Kind> kind = ShareKind()) {
         in.share =
             std::make_unique<test::RealShare>(*kind, in.drive.path() + QStringLiteral("/Share"));
         if (!in.share->mounted()) {
@@ -96,21 +153,25 @@ bool MakeSourceFolder(Install& in, int n) {
         office = in.share->path();
     }
     in.source = office + QStringLiteral("/InQueue/");
-    QDir().mkpath(in.source + QStringLiteral("AuxFileData"));
+    if (made.isEmpty()) made = in.source;
+    in.made = made;
+    QDir().mkpath(made + QStringLiteral("AuxFileData"));
     const QByteArray wav = SmallWav();
+    // The recorder's names spread through the folder, one in every n / r.
+    const int renamed = RenamedCount();
     for (int i = 0; i < n; ++i) {
-        const QString name = i % 2 == 0
-                                 ? DictationName(i)
-                                 : QStringLiteral("REC%1.wav").arg(i, 6, 10, QLatin1Char('0'));
-        WriteFile(in.source + name, wav);
-        if (i % 2 == 0) {
-            WriteFile(AuxLengthFile::PathOf(in.source, name), AuxLengthFile::Format(100));
+        const bool recorder = renamed > 0 && qint64(i) * renamed / n != qint64(i + 1) * renamed / n;
+        const QString name = recorder ? QStringLiteral("REC%1.wav").arg(i, 6, 10, QLatin1Char('0'))
+                                      : DictationName(i);
+        WriteFile(made + name, wav);
+        if (!recorder) {
+            WriteFile(AuxLengthFile::PathOf(made, name), AuxLengthFile::Format(100));
             in.conforming.insert(name);
         } else {
             in.recorderNames << name;
         }
     }
-    return true;
+    return !in.testfs || in.testfs->setDelayMicroseconds(TestFsDelayUs());
 }
 
 Install& InstallOf(const QString& build) {
@@ -127,11 +188,11 @@ Install& InstallOf(const QString& build) {
 // their recorder names back, without length files, and everything is dated
 // an hour back and owned by `owner`.
 void ResetSourceFolder(const Install& in, uid_t owner) {
-    QDir(in.source + QStringLiteral("Completed")).removeRecursively();
-    QDir(in.source + QStringLiteral("NonAudioVideoFiles")).removeRecursively();
+    QDir(in.made + QStringLiteral("Completed")).removeRecursively();
+    QDir(in.made + QStringLiteral("NonAudioVideoFiles")).removeRecursively();
     QSet<QString> present;
     QStringList renamed;
-    for (const QString& name : QDir(in.source).entryList(QDir::Files)) {
+    for (const QString& name : QDir(in.made).entryList(QDir::Files)) {
         if (in.conforming.contains(name) || in.recorderNames.contains(name))
             present.insert(name);
         else
@@ -139,19 +200,19 @@ void ResetSourceFolder(const Install& in, uid_t owner) {
     }
     int next = 0;
     for (const QString& name : std::as_const(renamed)) {
-        QFile::remove(AuxLengthFile::PathOf(in.source, name));
+        QFile::remove(AuxLengthFile::PathOf(in.made, name));
         while (next < in.recorderNames.size() && present.contains(in.recorderNames[next]))
             ++next;
         if (next < in.recorderNames.size())
-            QFile::rename(in.source + name, in.source + in.recorderNames[next++]);
+            QFile::rename(in.made + name, in.made + in.recorderNames[next++]);
     }
     const QDateTime past = QDateTime::currentDateTime().addSecs(-3600);
-    for (const QString& name : QDir(in.source).entryList(QDir::Files)) {
-        const QByteArray path = QFile::encodeName(in.source + name);
-        QFile file(in.source + name);
+    for (const QString& name : QDir(in.made).entryList(QDir::Files)) {
+        const QByteArray path = QFile::encodeName(in.made + name);
+        QFile file(in.made + name);
         if (file.open(QIODevice::ReadWrite))
             file.setFileTime(past, QFileDevice::FileModificationTime);
-        if (!in.share && ::chown(path.constData(), owner, owner) != 0) break;
+        if (!in.share && !in.testfs && ::chown(path.constData(), owner, owner) != 0) break;
     }
 }
 
@@ -194,7 +255,7 @@ Figures ReadFigures(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) return f;
     for (const QByteArray& line : file.readAll().split('\n')) {
         const QString text = QString::fromUtf8(line);
-        if (text.startsWith(QLatin1String("gap "))) {
+        if (text.startsWith(QLatin1String("gap ")) || text.startsWith(QLatin1String("note "))) {
             f.gaps << text;
             continue;
         }
@@ -217,7 +278,7 @@ void BM_StartToFullList(benchmark::State& state, const QString& build) {
         state.SkipWithError("the build could not be installed");
         return;
     }
-    if (leases != LeasesAnswer && ShareKind()) {
+    if (leases != LeasesAnswer && (ShareKind() || OnTestFs())) {
         state.SkipWithError("a share's files stay the program's user's");
         return;
     }
@@ -245,6 +306,9 @@ void BM_StartToFullList(benchmark::State& state, const QString& build) {
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VELMORA_PAUSE_PROBE));
         env.insert(QStringLiteral("VELMORA_PROBE_OUT"), out);
         env.insert(QStringLiteral("VELMORA_PROBE_ROWS"), QString::number(FileCount()));
+        const QString cancelAfter = qEnvironmentVariable("VELMORA_BENCH_CANCEL_AFTER_MS");
+        if (!cancelAfter.isEmpty())
+            env.insert(QStringLiteral("VELMORA_PROBE_CANCEL_AFTER_MS"), cancelAfter);
         QProcess velmora;
         velmora.setProcessEnvironment(env);
         velmora.setWorkingDirectory(in.program);
@@ -273,6 +337,14 @@ void BM_StartToFullList(benchmark::State& state, const QString& build) {
                waited.elapsed() < kStartLimitMs)
             QThread::msleep(200);
         state.PauseTiming();
+        // A start cancelled and left through its exit: how long the exit took.
+        double exitMs = -1;
+        if (!qEnvironmentVariable("VELMORA_BENCH_CANCEL_AFTER_MS").isEmpty() &&
+            QFile::exists(out)) {
+            QElapsedTimer exiting;
+            exiting.start();
+            if (velmora.waitForFinished(60000)) exitMs = double(exiting.nsecsElapsed()) / 1e6;
+        }
         if (perf.state() != QProcess::NotRunning) {
             ::kill(pid_t(perf.processId()), SIGINT);
             perf.waitForFinished(120000);
@@ -288,6 +360,9 @@ void BM_StartToFullList(benchmark::State& state, const QString& build) {
         }
         for (auto it = f.values.cbegin(); it != f.values.cend(); ++it)
             state.counters[it.key().toStdString()] = it.value();
+        if (exitMs >= 0) state.counters["exit_ms"] = exitMs;
+        // The folder as a bare scan reads it, through the same share.
+        state.counters["bare_scan_ms"] = BareScanMs(in.source);
         for (const QString& gap : f.gaps)
             fprintf(stderr, "%s leases %d: %s\n", qPrintable(build), int(leases), qPrintable(gap));
         state.ResumeTiming();

@@ -23,6 +23,7 @@ struct Event {
     qint64 pid = 0;
     QString what;
     QString reference;
+    QString name; // the file name, where the line gives one
 };
 
 std::vector<Event> ReadEvents(const QString& path) {
@@ -38,6 +39,7 @@ std::vector<Event> ReadEvents(const QString& path) {
         e.pid = parts[1].toLongLong();
         e.what = parts[2];
         if (parts.size() > 3) e.reference = parts[3];
+        if (parts.size() > 4) e.name = parts.mid(4).join(QLatin1Char(' '));
         events.push_back(e);
     }
     return events;
@@ -47,12 +49,17 @@ struct Hold {
     qint64 from = 0;
     qint64 to = 0;
     qint64 pid = 0;
+    QString name;      // the file as it was taken
+    bool save = false; // the action that ended it was a Save
 };
 
 // A job runs from the Play that opened it (logged after the player holds
-// the file) to its Complete or Save (logged before the file is let go), or
-// to the kill of its workstation (logged before the kill). Two such spans of
-// different workstations that overlap are a dictation taken twice.
+// the file) to the end of its Complete or Save (logged once the action has
+// returned: its renames, its sweep and its list), or to the kill of its
+// workstation (logged before the kill). Another workstation's take of the
+// same dictation within that span is a dictation taken twice; only a Save's
+// dictation may be taken again under the new name the Save gave it, once
+// the Save has let go of it.
 int CountDoubleTakes(const SoakTraces& traces, SoakFigures& figures) {
     std::vector<Event> all;
     for (const QString& log : traces.workerLogs) {
@@ -67,25 +74,41 @@ int CountDoubleTakes(const SoakTraces& traces, SoakFigures& figures) {
     std::stable_sort(all.begin(), all.end(),
                      [](const Event& a, const Event& b) { return a.ns < b.ns; });
     QHash<QString, std::vector<Hold>> holds;
-    QHash<qint64, QPair<QString, qint64>> open; // pid -> (reference, since)
+    struct Open {
+        QString reference;
+        QString name;
+        qint64 since = 0;
+        bool save = false;
+        bool finishing = false;
+    };
+    QHash<qint64, Open> open; // pid -> its job
     for (const Event& e : all) {
         if (e.what == QLatin1String("box")) figures.boxes[e.reference]++;
         if (e.what == QLatin1String("start")) ++figures.starts;
         if (e.what == QLatin1String("ready")) ++figures.ready;
         if (e.what == QLatin1String("take")) {
             ++figures.takes;
-            open.insert(e.pid, {e.reference, e.ns});
+            open.insert(e.pid, {e.reference, e.name, e.ns, false, false});
         } else if (e.what.startsWith(QLatin1String("finish-"))) {
-            (e.what == QLatin1String("finish-save") ? figures.saves : figures.completes)++;
+            const bool save = e.what == QLatin1String("finish-save");
+            (save ? figures.saves : figures.completes)++;
+            const auto it = open.find(e.pid);
+            if (it != open.end() && it->reference == e.reference) {
+                it->save = save;
+                it->finishing = true;
+            }
+        } else if (e.what == QLatin1String("saved") || e.what == QLatin1String("completed")) {
             const auto it = open.find(e.pid);
             if (it == open.end()) continue;
-            if (it->first == e.reference) holds[e.reference].push_back({it->second, e.ns, e.pid});
+            if (it->finishing)
+                holds[it->reference].push_back({it->since, e.ns, e.pid, it->name, it->save});
             open.erase(it);
         }
     }
     for (auto it = open.begin(); it != open.end(); ++it)
-        holds[it->first].push_back(
-            {it->second, ends.value(it.key(), std::numeric_limits<qint64>::max()), it.key()});
+        holds[it->reference].push_back({it->since,
+                                        ends.value(it.key(), std::numeric_limits<qint64>::max()),
+                                        it.key(), it->name, it->save});
     int doubled = 0;
     for (auto it = holds.begin(); it != holds.end(); ++it) {
         std::vector<Hold>& spans = it.value();
@@ -93,16 +116,18 @@ int CountDoubleTakes(const SoakTraces& traces, SoakFigures& figures) {
                   [](const Hold& a, const Hold& b) { return a.from < b.from; });
         bool twice = false;
         for (size_t i = 0; i < spans.size(); ++i)
-            for (size_t j = i + 1; j < spans.size() && spans[j].from < spans[i].to; ++j)
-                if (spans[j].pid != spans[i].pid) {
-                    twice = true;
-                    figures.notes << QStringLiteral("double-taken %1: pid %2 and pid %3, %4 ms")
-                                         .arg(it.key())
-                                         .arg(spans[i].pid)
-                                         .arg(spans[j].pid)
-                                         .arg((std::min(spans[i].to, spans[j].to) - spans[j].from) /
-                                              1000000.0);
-                }
+            for (size_t j = i + 1; j < spans.size() && spans[j].from < spans[i].to; ++j) {
+                if (spans[j].pid == spans[i].pid) continue;
+                // Saved and let go of: taken again under its new name.
+                if (spans[i].save && spans[j].name != spans[i].name) continue;
+                twice = true;
+                figures.notes << QStringLiteral("double-taken %1: pid %2 and pid %3, %4 ms")
+                                     .arg(it.key())
+                                     .arg(spans[i].pid)
+                                     .arg(spans[j].pid)
+                                     .arg((std::min(spans[i].to, spans[j].to) - spans[j].from) /
+                                          1000000.0);
+            }
         if (twice) ++doubled;
     }
     return doubled;

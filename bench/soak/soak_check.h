@@ -22,7 +22,7 @@ struct SoakTraces {
 struct SoakFigures {
     int completed = 0;        // references in Completed
     int lost = 0;             // in neither the source folder nor Completed
-    int doubleTaken = 0;      // held by two live workstations at once
+    int doubleTaken = 0;      // taken by one workstation while another's job or its action ran
     int completedTwice = 0;   // two files in Completed or two COMPLETED records
     int inBothPlaces = 0;     // in the source folder and in Completed
     int stillAvailable = 0;   // waiting in the source folder

@@ -3,7 +3,9 @@
 //   velmora_soak [--dictations N] [--workstations N] [--time-limit S]
 //                [--kill-min-ms MS] [--kill-max-ms MS] [--hold-min-ms MS]
 //                [--hold-max-ms MS] [--save-percent P] [--seed N] [--root DIR]
-//                [--keep] [--check-only --root DIR]
+//                [--share-delay-us US] [--keep] [--check-only --root DIR]
+// --share-delay-us puts the shared folder on the project's FUSE share, each
+// call through it costing that long.
 // Started with --worker it is one workstation (the runner starts those).
 #include <QString>
 
@@ -41,7 +43,8 @@ int main(int argc, char** argv) {
         std::printf("usage: velmora_soak [--dictations N] [--workstations N] [--time-limit S]\n"
                     "  [--kill-min-ms MS] [--kill-max-ms MS] [--hold-min-ms MS] "
                     "[--hold-max-ms MS]\n"
-                    "  [--save-percent P] [--seed N] [--root DIR] [--keep] [--check-only]\n");
+                    "  [--save-percent P] [--seed N] [--root DIR] [--share-delay-us US] [--keep]\n"
+                    "  [--check-only]\n");
         return 0;
     }
     if (const char* index = Value(argc, argv, "--worker")) {
@@ -68,6 +71,8 @@ int main(int argc, char** argv) {
     if (const char* seed = Value(argc, argv, "--seed")) o.seed = unsigned(std::atol(seed));
     if (const char* root = Value(argc, argv, "--root")) o.root = QString::fromLocal8Bit(root);
     o.keep = Flag(argc, argv, "--keep");
+    if (const char* delay = Value(argc, argv, "--share-delay-us"))
+        o.shareDelayUs = std::atol(delay);
     o.checkOnly = Flag(argc, argv, "--check-only") && !o.root.isEmpty();
     std::printf("soak: seed %u\n", o.seed);
     return RunnerMain(argv[0], o);

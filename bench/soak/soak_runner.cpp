@@ -27,6 +27,7 @@
 #include "bench/soak/soak_worker.h"
 #include "bench/support/bench_support.h"
 #include "settings/settings_database.h"
+#include "testfs/test_fs_mount.h"
 
 extern char** environ;
 
@@ -235,7 +236,9 @@ RunCounts CountsFromLog(const QString& path, int workstations) {
     return c;
 }
 
-RunCounts RunAll(const QString& self, const QString& root, const QString& source,
+// `served`: the shared folder as its server keeps it, where the progress is
+// read.
+RunCounts RunAll(const QString& self, const QString& root, const QString& served,
                  const RunnerOptions& o) {
     RunCounts c;
     EventLog log(root + "/logs/runner.log");
@@ -284,7 +287,7 @@ RunCounts RunAll(const QString& self, const QString& root, const QString& source
         }
         if (!stopping && now >= nextCheck) {
             nextCheck = now + 1000;
-            const auto [done, waiting] = Progress(source);
+            const auto [done, waiting] = Progress(served);
             if (now >= nextPrint) {
                 nextPrint = now + 15000;
                 std::printf("soak: %5.0f s: %d completed, %d waiting, %d kills\n",
@@ -367,11 +370,27 @@ int RunnerMain(char* self, const RunnerOptions& o) {
         temp->setAutoRemove(!o.keep);
     }
     const QString root = temp ? temp->path() : o.root;
-    const QString source = root + "/shared/Dictations";
+    // The workstations' shared folder, and the same folder as its server
+    // keeps it (where the check reads it, and the dictations are made).
+    QString source = root + "/shared/Dictations";
+    QString served = source;
+    const bool onShare = o.shareDelayUs >= 0 || (o.checkOnly && QDir(root + "/fs").exists());
+    std::optional<test::TestFsMount> share;
+    if (onShare) {
+        served = root + "/fs/backing/Dictations";
+        if (!o.checkOnly) {
+            share.emplace(root + "/fs");
+            if (!share->mounted()) {
+                std::fprintf(stderr, "soak: no share: %s\n", qPrintable(share->reason()));
+                return 2;
+            }
+            source = share->mountPoint() + "/Dictations";
+        }
+    }
     if (o.checkOnly)
-        return Report(root, source, o, CountsFromLog(root + "/logs/runner.log", o.workstations));
+        return Report(root, served, o, CountsFromLog(root + "/logs/runner.log", o.workstations));
     QDir().mkpath(root + "/logs");
-    QDir().mkpath(source);
+    QDir().mkpath(served);
     QFile::remove(root + "/stop");
     for (int i = 1; i <= o.workstations; ++i)
         if (!Install(root, i, source)) {
@@ -379,11 +398,21 @@ int RunnerMain(char* self, const RunnerOptions& o) {
                          qPrintable(root));
             return 2;
         }
-    MakeDictations(source, o.dictations);
-    std::printf("soak: %d dictations, %d workstations under %s (setup %.1f s)\n", o.dictations,
-                o.workstations, qPrintable(root), (Ms() - setupStart) / 1000.0);
+    MakeDictations(served, o.dictations);
+    if (share && !share->setDelayMicroseconds(o.shareDelayUs)) {
+        std::fprintf(stderr, "soak: the share's delay could not be set\n");
+        return 2;
+    }
+    std::printf(
+        "soak: %d dictations, %d workstations under %s%s (setup %.1f s)\n", o.dictations,
+        o.workstations, qPrintable(root),
+        share
+            ? qPrintable(QStringLiteral(", on the FUSE share at %1 us a call").arg(o.shareDelayUs))
+            : "",
+        (Ms() - setupStart) / 1000.0);
     std::fflush(stdout);
-    return Report(root, source, o, RunAll(QString::fromLocal8Bit(self), root, source, o));
+    const RunCounts counts = RunAll(QString::fromLocal8Bit(self), root, served, o);
+    return Report(root, served, o, counts);
 }
 
 } // namespace velmora::soak

@@ -23,6 +23,10 @@ struct RunnerOptions {
     // Only the check and the figures, over the folders of an earlier run
     // under root.
     bool checkOnly = false;
+    // The shared folder on the project's FUSE share (velmora_testfs), every
+    // call through it costing this many microseconds; below 0: a plain
+    // folder.
+    long shareDelayUs = -1;
 };
 
 // Makes the drives and the dictations, runs the workstations under random

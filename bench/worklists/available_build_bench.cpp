@@ -29,6 +29,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/folder_work.h"
 #include "platform/core/open_writers.h"
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
@@ -105,10 +106,11 @@ struct BuildParts {
         state.ActiveSourceFolder = folder.source;
         state.OmitFileLengths = mode == OmitFileLengths;
         if (relocation)
-            steps.relocateCompletedFiles = [this](const QString& source, FolderListing& listing) {
+            steps.relocateCompletedFiles = [this](const QString& source, FolderListing& listing,
+                                                  const FolderWork& work) {
                 SourceHousekeeping(state, feedback, relocationClock,
                                    ParsedStatusReader(state, relocationClock))
-                    .RelocateCompletedFiles(source, &listing);
+                    .RelocateCompletedFiles(source, &listing, &work);
             };
     }
 };

@@ -15,6 +15,7 @@
 #include "intake/source_housekeeping.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/folder_answer.h"
+#include "platform/core/folder_work.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
@@ -126,9 +127,10 @@ void BM_WholeSweep(benchmark::State& state) {
     QuietWindow window;
     KeptRows view;
     AvailableBuildSteps buildSteps;
-    buildSteps.relocateCompletedFiles = [&](const QString& source, FolderListing& listing) {
+    buildSteps.relocateCompletedFiles = [&](const QString& source, FolderListing& listing,
+                                            const FolderWork& work) {
         SourceHousekeeping(run, feedback, relocationClock, ParsedStatusReader(run, relocationClock))
-            .RelocateCompletedFiles(source, &listing);
+            .RelocateCompletedFiles(source, &listing, &work);
     };
     for (auto _ : state) {
         QueueRouting routing(run, dialogs, feedback, window);

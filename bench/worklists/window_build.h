@@ -28,6 +28,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/file_system_clock.h"
+#include "platform/core/folder_work.h"
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
 #include "settings/work_filter_criteria.h"
@@ -82,10 +83,11 @@ struct Window {
         list.setColumnCount(AvailableColumnCount);
         AvailableListHooks hooks;
         hooks.steps.pause = [](double) {};
-        hooks.steps.relocateCompletedFiles = [this](const QString& source, FolderListing& listing) {
+        hooks.steps.relocateCompletedFiles = [this](const QString& source, FolderListing& listing,
+                                                    const FolderWork& work) {
             SourceHousekeeping(state, feedback, relocationClock,
                                ParsedStatusReader(state, relocationClock))
-                .RelocateCompletedFiles(source, &listing);
+                .RelocateCompletedFiles(source, &listing, &work);
         };
         available = std::make_unique<AvailableWorkList>(
             state, filter, database, dialogs, feedback, clock,

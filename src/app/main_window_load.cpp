@@ -33,6 +33,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/folder_answer.h"
+#include "platform/core/folder_work.h"
 #include "platform/core/number_text.h"
 #include "platform/core/paths.h"
 #include "platform/core/shell.h"
@@ -136,15 +137,28 @@ void MainWindowLoad::frmMain_Load() {
     std::optional<FolderListing> sorted = QueueRouting(s, context_.dialogs, w, *n.availableRefresh)
                                               .SortInQueueFiles(QueueRouting::SecondLook::Left);
     SourceHousekeeping relocation(s, w, context_.clock, ParsedStatusReader(s, context_.clock));
+    // A source on a share waits on its server for every file: its
+    // relocation runs in the first refresh, once the window is up and its
+    // Cancel works, as a source that does not answer is passed over here.
+    const QStringList sources{s.SourceFolder1, s.SourceFolder2, s.SourceFolder3, s.SourceFolder4};
+    QList<bool> onShare;
+    RunOffInterfaceThread([&] {
+        for (const QString& source : sources)
+            onShare << FolderWork::OnAShare(source);
+    });
+    QStringList later;
     // Nothing runs between the sort and the first relocation: the sort's
     // listing serves it when Source 1 is the folder it sorted. Every later
     // one follows a relocation's closing pause, and lists anew.
     FolderListing* listing = sorted ? &*sorted : nullptr;
-    for (const QString* source :
-         {&s.SourceFolder1, &s.SourceFolder2, &s.SourceFolder3, &s.SourceFolder4}) {
-        relocation.RelocateCompletedFiles(*source, listing);
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        if (onShare[i])
+            later << sources[i];
+        else
+            relocation.RelocateCompletedFiles(sources[i], listing);
         listing = nullptr;
     }
+    n.availableRefresh->RelocateAtFirstRefresh(later);
     // Its names were read on a thread of their own, and go back there.
     if (sorted) ReleaseOffInterfaceThread(std::move(sorted->names));
 
@@ -244,6 +258,15 @@ void MainWindowLoad::StartStaleTempSweep() {
     staleTempTimer_ = std::make_unique<QTimer>();
     QObject::connect(staleTempTimer_.get(), &QTimer::timeout, [this] {
         staleTempTimer_->stop();
+        // First the temps a killed run of this program left, whatever their
+        // age: this program's own. Their folders may lie on a share.
+        if (!ownTempsSwept_) {
+            ownTempsSwept_ = true;
+            RunOffInterfaceThread([] {
+                OwnTemps::SweepLeftovers(
+                    [](const QString& folder) { return FolderAnswer::Answers(folder); });
+            });
+        }
         if (staleTemps_->Step(kStaleTempEntriesPerStep)) staleTempTimer_->start(0);
     });
     staleTempTimer_->start(0);

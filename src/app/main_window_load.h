@@ -56,6 +56,7 @@ class MainWindowLoad {
     SubsystemServices& services_;
     std::unique_ptr<MainWindowWorkstationView> view_;
     std::unique_ptr<StaleFileSweep> staleTemps_;
+    bool ownTempsSwept_ = false;
     std::unique_ptr<QTimer> staleTempTimer_;
 };
 

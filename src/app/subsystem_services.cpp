@@ -163,6 +163,7 @@ JobLifecycleHooks SubsystemServices::JobLifecycleHooksFor(frmMain& window) {
     hooks.decrementQueueListData = [this] { availableList->DecrementQueueListData(); };
     hooks.stopMedia = [this] { player->StopMedia(); };
     hooks.releaseMediaFile = [this] { player->ReleaseMediaFile(); };
+    hooks.releaseMediaFileKeepingHold = [this] { return player->ReleaseMediaFileKeepingHold(); };
     hooks.playPrompt = [this](const QString& name) { player->PlayPrompt(name); };
     hooks.setCurrentLabel = [this](const QString& text) { playPosition->SetCurrent(text); };
     hooks.disableTransportButtons = [this] { transportWindow->DisableTransportButtons(); };
@@ -393,9 +394,10 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     listHooks.releaseMediaFile = [self] { self->player->ReleaseMediaFile(); };
     frmMain* main = &window;
     listHooks.steps.relocateCompletedFiles = [&state, &clock, main](const QString& folder,
-                                                                    FolderListing& listing) {
+                                                                    FolderListing& listing,
+                                                                    const FolderWork& work) {
         SourceHousekeeping(state, *main, clock, ParsedStatusReader(state, clock))
-            .RelocateCompletedFiles(folder, &listing);
+            .RelocateCompletedFiles(folder, &listing, &work);
     };
     listHooks.steps.pause = [self](double seconds) { self->pause(seconds); };
     s->availableList = std::make_unique<AvailableWorkList>(
@@ -463,9 +465,14 @@ std::unique_ptr<SubsystemServices> SubsystemServices::Make(AppContext& context, 
     eventHooks.previewCompletedFile = [self] { self->opening->PreviewCompletedFile(); };
     s->listEvents =
         std::make_unique<WorkListEvents>(state, settings, window, std::move(eventHooks));
+    AvailableRefreshHooks refreshHooks = s->AvailableRefreshHooksFor();
+    refreshHooks.relocateCompletedFiles = [&state, &clock, main](const QString& folder) {
+        SourceHousekeeping(state, *main, clock, ParsedStatusReader(state, clock))
+            .RelocateCompletedFiles(folder);
+    };
     s->availableRefresh = std::make_unique<AvailableRefresh>(
         state, settings, context.database, context.dialogs, window, *s->busyState,
-        *s->availableList, *s->listEvents, s->AvailableRefreshHooksFor());
+        *s->availableList, *s->listEvents, std::move(refreshHooks));
     ListSorting::Hooks sortHooks;
     sortHooks.tellNotStored = [main](const QString& text) { main->SetStatusPanelText(1, text); };
     sortHooks.focusBox = [main] { main->FocusBox(); };

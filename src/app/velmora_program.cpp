@@ -3,6 +3,7 @@
 #include "app/main_window_exit.h"
 #include "app/main_window_load.h"
 #include "app/subsystem_services.h"
+#include "platform/core/file_ops.h"
 #include "shell/about_box_window.h"
 #include "shell/init_splash_window.h"
 #include "shell/main_window.h"
@@ -29,6 +30,9 @@ VelmoraProgram::~VelmoraProgram() = default;
 bool VelmoraProgram::Start() {
     splash_->trialMark = context_.trialMark;
     if (splash_->Load() == InitSplashWindow::LoadResult::EndProgram) return false;
+    // The folder is this run's alone now: the temps it makes are noted, and
+    // those a killed run left are known as this program's own.
+    OwnTemps::Keep(context_.programFolder + QStringLiteral("/Velmora.temps"));
     splash_->show();
     splash_->activateWindow();
     return true;

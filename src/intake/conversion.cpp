@@ -131,7 +131,7 @@ void RecorderConversion::ConvertDs2QueueFiles() {
         if (name.isEmpty() || state_.HaltAvailableRefresh) break;
     }
     if (secondLooks.Any() && !state_.HaltAvailableRefresh) {
-        secondLooks.Wait();
+        secondLooks.Wait([this] { return state_.HaltAvailableRefresh; });
         for (const QString& again : std::as_const(owed)) {
             if (state_.HaltAvailableRefresh) break;
             const Step step = convert(again, true);
@@ -182,7 +182,7 @@ void RecorderConversion::ImportEu2Files() {
         if (state_.HaltAvailableRefresh) return;
     }
     if (!secondLooks.Any()) return;
-    secondLooks.Wait();
+    secondLooks.Wait([this] { return state_.HaltAvailableRefresh; });
     for (const QString& again : std::as_const(owed)) {
         if (state_.HaltAvailableRefresh) return;
         addHeader(again, true);
@@ -230,7 +230,7 @@ void RecorderConversion::ImportEw2Files() {
         if (state_.HaltAvailableRefresh) break;
     }
     if (secondLooks.Any() && !state_.HaltAvailableRefresh) {
-        secondLooks.Wait();
+        secondLooks.Wait([this] { return state_.HaltAvailableRefresh; });
         for (const QString& again : std::as_const(owed)) {
             if (state_.HaltAvailableRefresh) break;
             if (!import(again, true)) return;

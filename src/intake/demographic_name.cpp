@@ -260,16 +260,17 @@ DemographicParse ParseDemographicName(QStringView fileName, const QString& dateO
 }
 
 DemographicParseStatus ParseDemographicFileName(RunState& state, const Clock& clock,
-                                                const QString& folder, const QString& fileName) {
+                                                const QString& folder, const QString& fileName,
+                                                const FolderWork* work) {
     DemographicParse parse =
         ParseDemographicName(fileName, state.DateOrder, state.TranscriptionistName, clock.Now());
     if (parse.Outcome == ParseOutcome::Ok) {
         state.DemographicFields = std::move(parse.Fields);
         return DemographicParseStatus::Conforming;
     }
-    return DemographicFallbackRename(state, clock, folder, fileName,
-                                     parse.Outcome == ParseOutcome::Fault ? FallbackMode::Fault
-                                                                          : FallbackMode::Test);
+    return DemographicFallbackRename(
+        state, clock, folder, fileName,
+        parse.Outcome == ParseOutcome::Fault ? FallbackMode::Fault : FallbackMode::Test, work);
 }
 
 } // namespace velmora

@@ -9,6 +9,7 @@
 namespace velmora {
 
 class Clock;
+class FolderWork;
 struct RunState;
 
 // How a name fared against the dictation file name layout. A failed test
@@ -38,8 +39,10 @@ enum class DemographicParseStatus {
 
 // Parses a file of `folder` into state.DemographicFields. A name that does
 // not parse goes to DemographicFallbackRename, which may rename the file; a
-// caller walking a folder goes on with state.DirEntry.
+// caller walking a folder goes on with state.DirEntry. A rename's file work
+// goes through `work` when given (a folder on a share).
 DemographicParseStatus ParseDemographicFileName(RunState& state, const Clock& clock,
-                                                const QString& folder, const QString& fileName);
+                                                const QString& folder, const QString& fileName,
+                                                const FolderWork* work = nullptr);
 
 } // namespace velmora

@@ -6,6 +6,7 @@
 #include "intake/dictation_moves.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/folder_work.h"
 #include "platform/core/paths.h"
 #include "settings/run_state.h"
 
@@ -221,7 +222,7 @@ FallbackName BuildFallbackName(QStringView oldName, const QString& dateOrder, in
 
 DemographicParseStatus DemographicFallbackRename(RunState& state, const Clock& clock,
                                                  const QString& folder, const QString& fileName,
-                                                 FallbackMode mode) {
+                                                 FallbackMode mode, const FolderWork* work) {
     state.FallbackCounter = NextFallbackCounter(state.FallbackCounter);
     FallbackName fallback =
         BuildFallbackName(fileName, state.DateOrder, state.FallbackCounter, clock.Now());
@@ -234,9 +235,16 @@ DemographicParseStatus DemographicFallbackRename(RunState& state, const Clock& c
     // Only a hold stops the rename: a read-only file can be renamed, and the
     // playback bypass of the in-use test does not reach a held file.
     bool renamed = false;
-    if (SameFolder(folder, state.ActiveSourceFolder) && !IsHeldForMove(state.OldFilePath) &&
-        NameReadsBackToItsBytes(folder, fileName)) {
-        renamed = FileOps::MoveNoReplace(state.OldFilePath, state.NewFilePath) == MoveResult::Ok;
+    if (SameFolder(folder, state.ActiveSourceFolder)) {
+        const QString from = state.OldFilePath, to = state.NewFilePath;
+        const auto rename = [&] {
+            renamed = !IsHeldForMove(from) && NameReadsBackToItsBytes(folder, fileName) &&
+                      FileOps::MoveNoReplace(from, to) == MoveResult::Ok;
+        };
+        if (work)
+            work->Run(rename);
+        else
+            rename();
     }
     if (renamed) {
         state.DirEntry = fallback.NewName;

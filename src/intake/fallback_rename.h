@@ -9,6 +9,7 @@
 namespace velmora {
 
 class Clock;
+class FolderWork;
 struct RunState;
 
 // Test: a test of the parse failed; a failing rename is passed over.
@@ -35,9 +36,12 @@ FallbackName BuildFallbackName(QStringView oldName, const QString& dateOrder, in
 // existing file. Only a file of ActiveSourceFolder is renamed: a file read
 // from elsewhere (Completed, a queue) keeps its name, and so does a name
 // that does not encode back to the file's own bytes. Sets OldFilePath and
-// NewFilePath, and DirEntry when the rename succeeds.
+// NewFilePath, and DirEntry when the rename succeeds. The rename's file
+// work (the hold test, the name check, the rename) goes through `work` when
+// given; the state is written where the caller runs.
 DemographicParseStatus DemographicFallbackRename(RunState& state, const Clock& clock,
                                                  const QString& folder, const QString& fileName,
-                                                 FallbackMode mode);
+                                                 FallbackMode mode,
+                                                 const FolderWork* work = nullptr);
 
 } // namespace velmora

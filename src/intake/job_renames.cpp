@@ -12,6 +12,8 @@
 
 #include <QDir>
 
+#include <utility>
+
 namespace velmora {
 
 namespace {
@@ -83,8 +85,8 @@ QString JobNameStatus(const QString& name) {
 }
 
 JobRenames::JobRenames(RunState& state, Dialogs& dialogs, const Clock& clock,
-                       WorkListServices& lists)
-    : state_(state), dialogs_(dialogs), clock_(clock), lists_(lists) {}
+                       WorkListServices& lists, FileHold* ownHold)
+    : state_(state), dialogs_(dialogs), clock_(clock), lists_(lists), ownHold_(ownHold) {}
 
 RenameResult JobRenames::SetJobStatus(const QString& statusArg) {
     const bool returning = statusArg == kReturnToQueue;
@@ -241,8 +243,23 @@ JobRenames::Outcome JobRenames::MoveWithRetry(const QString& from, const QString
 }
 
 MoveResult JobRenames::TryMove(const QString& from, const QString& to) {
-    if (IsHeldForMove(from)) return MoveResult::Failed;
-    return FileOps::MoveNoReplace(from, to);
+    if (!ownHold_ || !ownHold_->IsHeld()) {
+        if (IsHeldForMove(from)) return MoveResult::Failed;
+        const MoveResult moved = FileOps::MoveNoReplace(from, to);
+        // A hold let go of for an earlier try is taken again under the new
+        // name.
+        if (moved == MoveResult::Ok && std::exchange(holdLetGo_, false)) ownHold_->Take(to);
+        return moved;
+    }
+    if (IsHeldForMove(from, *ownHold_)) return MoveResult::Failed;
+    const MoveResult moved = FileOps::MoveNoReplace(from, to);
+    if (moved == MoveResult::Ok) ownHold_->Follow(to);
+    if (moved != MoveResult::Failed) return moved;
+    // A share that refuses to rename a file open anywhere (SMB) refuses it
+    // beside the hold too: let go of it for the rename alone.
+    ownHold_->Release();
+    holdLetGo_ = true;
+    return TryMove(from, to);
 }
 
 void JobRenames::Renamed(const QString& source, const QString& oldName, const QString& newName) {

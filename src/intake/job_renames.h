@@ -10,6 +10,7 @@ enum class MoveResult;
 
 class Clock;
 class Dialogs;
+class FileHold;
 class WorkListServices;
 struct RunState;
 
@@ -44,7 +45,11 @@ QString JobNameStatus(const QString& name);
 // Reference edit and Move to AVAILABLE change a dictation only through here.
 class JobRenames {
   public:
-    JobRenames(RunState& state, Dialogs& dialogs, const Clock& clock, WorkListServices& lists);
+    // `ownHold`: this workstation's hold of the dictation, kept through the
+    // renames so that no other workstation can take it meanwhile; it does
+    // not hold the renames up, and follows the file to its new names.
+    JobRenames(RunState& state, Dialogs& dialogs, const Clock& clock, WorkListServices& lists,
+               FileHold* ownHold = nullptr);
 
     // status: "Completed", "ReturnToQueue0" or a play position in ms.
     RenameResult SetJobStatus(const QString& status);
@@ -75,6 +80,9 @@ class JobRenames {
     Dialogs& dialogs_;
     const Clock& clock_;
     WorkListServices& lists_;
+    FileHold* ownHold_;
+    // The hold was let go of for a rename the share refused beside it.
+    bool holdLetGo_ = false;
 };
 
 } // namespace velmora

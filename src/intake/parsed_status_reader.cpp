@@ -12,8 +12,9 @@ SourceHousekeeping::StatusReader ParsedStatusReader(RunState& state, const Clock
     // A sweep parses many names a second; the local time is looked up once
     // for each of them.
     auto seconds = std::make_shared<SecondClock>(clock);
-    return [&state, seconds](const QString& folder, const QString& name) -> std::optional<QString> {
-        if (ParseDemographicFileName(state, *seconds, folder, name) ==
+    return [&state, seconds](const QString& folder, const QString& name,
+                             const FolderWork& work) -> std::optional<QString> {
+        if (ParseDemographicFileName(state, *seconds, folder, name, &work) ==
             DemographicParseStatus::Fault)
             return std::nullopt;
         return state.DemographicFields.Status;

@@ -304,7 +304,7 @@ std::optional<FolderListing> QueueRouting::SortInQueueFiles(SecondLook secondLoo
     if (secondLooks.Any() && !run_.HaltAvailableRefresh) {
         // One wait for them all; the folder the sort began in, unless the
         // user halted meanwhile.
-        secondLooks.Wait();
+        secondLooks.Wait([this] { return run_.HaltAvailableRefresh; });
         if (!run_.HaltAvailableRefresh && run_.ActiveSourceFolder == folder)
             for (const QString& name : std::as_const(owed))
                 sort(name, true);
@@ -381,7 +381,7 @@ void QueueRouting::RouteFtpQueueFiles() {
         if (outcome == Outcome::Wait || run_.HaltAvailableRefresh) break;
     }
     if (secondLooks.Any() && !run_.HaltAvailableRefresh) {
-        secondLooks.Wait();
+        secondLooks.Wait([this] { return run_.HaltAvailableRefresh; });
         for (const int i : std::as_const(owed)) {
             if (run_.HaltAvailableRefresh) break;
             const Outcome outcome = RouteFtpQueueEntry(names, i, true, secondLooks, owed);
@@ -495,7 +495,7 @@ void QueueRouting::MoveFtpQueueDocuments() {
     }
     // The files owed their second look were met before the pass ended.
     if (secondLooks.Any() && !run_.HaltAvailableRefresh) {
-        secondLooks.Wait();
+        secondLooks.Wait([this] { return run_.HaltAvailableRefresh; });
         for (const QString& name : std::as_const(owed)) {
             if (run_.HaltAvailableRefresh || stopped) break;
             stopped = MoveFtpQueueDocument(name, true, secondLooks, owed) == Outcome::Stop;

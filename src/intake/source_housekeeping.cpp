@@ -1,6 +1,7 @@
 #include "intake/source_housekeeping.h"
 
 #include "intake/aux_length_file.h"
+#include "intake/demographic_name.h"
 #include "intake/dictation_moves.h"
 #include "intake/intake_feedback.h"
 #include "intake/job_renames.h"
@@ -8,6 +9,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/folder_answer.h"
+#include "platform/core/folder_work.h"
 #include "platform/core/paths.h"
 #include "settings/run_state.h"
 
@@ -30,13 +32,13 @@ SourceHousekeeping::SourceHousekeeping(RunState& state, IntakeFeedback& feedback
                                        const Clock& clock, StatusReader readStatus)
     : state_(state), feedback_(feedback), clock_(clock), readStatus_(std::move(readStatus)) {
     if (!readStatus_)
-        readStatus_ = [](const QString&, const QString& name) {
+        readStatus_ = [](const QString&, const QString& name, const FolderWork&) {
             return std::optional<QString>(JobNameStatus(name));
         };
 }
 
-void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder,
-                                                FolderListing* listing) {
+void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder, FolderListing* listing,
+                                                const FolderWork* work) {
     // A sweep ended by a failure or a halt leaves the flag set: every caller
     // is followed by an Available build, which clears it at its end, so the
     // lists are never locked by it.
@@ -46,17 +48,25 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder,
     const QString folder = Paths::WithSlash(sourceFolder);
     QStringList entries;
     const ReleasedOffInterfaceThread released(entries);
+    // Where the folder's file work runs, asked with the listing where the
+    // caller did not say.
+    bool onShare = false;
     if (listing && listing->folder == folder) {
         entries = listing->names;
+        if (!work) RunOffInterfaceThread([&] { onShare = FolderWork::OnAShare(folder); });
     } else {
         listing = nullptr;
         bool listed = false;
         // A folder of 100,000 files takes longer to read than the interface
         // may wait: the reading runs on a thread of its own.
-        RunOffInterfaceThread(
-            [&] { entries = FileOps::ListFiles(folder, QStringLiteral("*"), &listed); });
+        RunOffInterfaceThread([&] {
+            entries = FileOps::ListFiles(folder, QStringLiteral("*"), &listed);
+            if (listed && !work) onShare = FolderWork::OnAShare(folder);
+        });
         if (!listed) return;
     }
+    const FolderWork ownWork(onShare);
+    const FolderWork& files = work ? *work : ownWork;
     if (entries.isEmpty()) {
         ShowProgress(QStringLiteral("Refreshing list..."));
         inProgress = false;
@@ -74,10 +84,14 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder,
     for (const QString& entry : std::as_const(entries)) {
         const QString from = folder + entry;
         // Gone since the listing (another workstation took it): not an entry.
-        if (!FileOps::IsFile(from)) continue;
+        // On a share each question waits on the server: a dictation whose
+        // name says there is nothing to do is not asked.
+        if ((!files.OnShare() || MayNeedWork(entry)) &&
+            !files.Get([&] { return FileOps::IsFile(from); }))
+            continue;
         // A parse that renames the file tells its new name here.
         state_.DirEntry = entry;
-        const std::optional<QString> status = readStatus_(folder, entry);
+        const std::optional<QString> status = readStatus_(folder, entry, files);
         if (state_.DirEntry != entry) {
             gone.insert(entry);
             added << state_.DirEntry;
@@ -85,18 +99,20 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder,
         if (!status) return;
         if (*status == QLatin1String("Completed")) {
             ShowProgress(QStringLiteral("Relocating completed files..."));
-            if (!SetAttributesNormal(from)) return;
-            QDir().mkpath(completed);
-            if (IsHeldForMove(from)) return;
             state_.OldFilePath = from;
             state_.NewFilePath = completed + entry;
             // A file already in Completed is replaced only by the same
             // dictation (same name, same content); any other stays, and this
             // one is numbered beside it under a name that still parses.
-            const MoveOutcome moved =
-                FileOps::MoveKeepingBoth(from, completed + entry, &KeptDictationName);
-            if (moved.result != MoveResult::Ok) return;
-            state_.NewFilePath = moved.path;
+            std::optional<MoveOutcome> moved;
+            files.Run([&] {
+                if (!SetAttributesNormal(from)) return;
+                QDir().mkpath(completed);
+                if (IsHeldForMove(from)) return;
+                moved = FileOps::MoveKeepingBoth(from, completed + entry, &KeptDictationName);
+            });
+            if (!moved || moved->result != MoveResult::Ok) return;
+            state_.NewFilePath = moved->path;
             gone.insert(entry);
         }
         if (++counted >= kEntriesPerCall) {
@@ -104,9 +120,11 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder,
             return;
         }
         // A Cancel of the old-completed deletion holds every relocation to
-        // its first entry until the purge runs again.
-        if (state_.HaltOldCompletedDeletion) return;
+        // its first entry until the purge runs again; the refresh's Cancel
+        // ends the one under way, whose build stops at its own next test.
+        if (Halted()) return;
         feedback_.ProcessEvents();
+        if (Halted()) return;
     }
     PauseWithEvents(500);
     ShowProgress(QStringLiteral("Refreshing list..."));
@@ -150,6 +168,16 @@ StaleMoveTempSweep(const RunState& state, const QString& programFolder, const QD
     folders.removeAll(QString());
     folders.removeDuplicates();
     return std::make_unique<StaleFileSweep>(folders, now.addSecs(-kStaleTempSeconds));
+}
+
+bool SourceHousekeeping::MayNeedWork(const QString& name) const {
+    const DemographicParse parse =
+        ParseDemographicName(name, state_.DateOrder, state_.TranscriptionistName, clock_.Now());
+    return parse.Outcome != ParseOutcome::Ok || parse.Fields.Status == QLatin1String("Completed");
+}
+
+bool SourceHousekeeping::Halted() const {
+    return state_.HaltOldCompletedDeletion || state_.HaltAvailableRefresh;
 }
 
 void SourceHousekeeping::ShowProgress(const QString& line1) {

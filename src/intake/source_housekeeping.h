@@ -10,6 +10,7 @@
 namespace velmora {
 
 class Clock;
+class FolderWork;
 class IntakeFeedback;
 class StaleFileSweep;
 struct FolderListing;
@@ -22,10 +23,11 @@ struct RunState;
 class SourceHousekeeping {
   public:
     // The status field of a dictation in the folder. The dictation-name parse
-    // goes here; it may rename a non-conforming name on the way. No value: the
-    // parse failed beyond its own mending, and the sweep ends.
-    using StatusReader =
-        std::function<std::optional<QString>(const QString& folder, const QString& name)>;
+    // goes here; it may rename a non-conforming name on the way, its file
+    // work going through the folder's work. No value: the parse failed
+    // beyond its own mending, and the sweep ends.
+    using StatusReader = std::function<std::optional<QString>(
+        const QString& folder, const QString& name, const FolderWork& work)>;
 
     static constexpr int kEntriesPerCall = 1000;
 
@@ -35,12 +37,21 @@ class SourceHousekeeping {
 
     // sourceFolder ends with "/". A listing of that folder taken with no
     // events run since serves in place of a new one; the relocation brings
-    // it up to date with the moves and renames it made.
-    void RelocateCompletedFiles(const QString& sourceFolder, FolderListing* listing = nullptr);
+    // it up to date with the moves and renames it made. The file work of
+    // each entry (its status, a rename, a move) goes through `work`, the
+    // folder's, when given; else the relocation asks the folder where its
+    // work is to run.
+    void RelocateCompletedFiles(const QString& sourceFolder, FolderListing* listing = nullptr,
+                                const FolderWork* work = nullptr);
     // Empties ActiveSourceFolder's AuxFileData of ".aux" files.
     void PurgeAuxFileData();
 
   private:
+    // A Cancel: the old-completed deletion's, or the Available refresh's.
+    bool Halted() const;
+    // Whether the name alone leaves the entry any work: one out of layout
+    // (the parse renames it) or a completed dictation (it moves).
+    bool MayNeedWork(const QString& name) const;
     void ShowProgress(const QString& line1);
     void PauseWithEvents(qint64 ms);
 

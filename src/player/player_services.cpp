@@ -53,6 +53,10 @@ void PlayerServices::ReleaseMediaFile() {
     if (player_) player_->SetMediaFile(QString());
 }
 
+FileHold PlayerServices::ReleaseMediaFileKeepingHold() {
+    return player_ ? player_->ReleaseKeepingHold() : FileHold();
+}
+
 QString PlayerServices::PromptPath(const QString& name) const {
     return Paths::Join(programFolder_ + QStringLiteral("/Prompts"), name + QStringLiteral(".wav"));
 }

@@ -31,6 +31,9 @@ class PlayerServices {
     virtual void StopMedia();
     // Releases the open file (MediaFile set to the empty text).
     virtual void ReleaseMediaFile();
+    // The same, the file's hold handed to the caller (none where nothing
+    // was open).
+    virtual FileHold ReleaseMediaFileKeepingHold();
     // Plays <program folder>/Prompts/<name>.wav when prompts are on, at the
     // prompt volume, after stopping the dictation where it stands. The two
     // tone prompts sound only from 100 to 200 ms. A missing file is silent.

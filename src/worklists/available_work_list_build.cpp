@@ -7,6 +7,7 @@
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/folder_answer.h"
+#include "platform/core/folder_work.h"
 #include "platform/core/open_writers.h"
 #include "platform/core/paths.h"
 #include "settings/run_state.h"
@@ -54,10 +55,16 @@ AvailableBuildEnd AvailableWorkListBuild::RefreshAvailableWorkList() {
     FolderListing listing{Paths::WithSlash(folder), {}};
     const ReleasedOffInterfaceThread released(listing.names);
     bool listed = false;
+    bool onShare = false;
     if (!folder.isEmpty())
-        RunOffInterfaceThread(
-            [&] { listing.names = FileOps::ListFiles(folder, QStringLiteral("*.*"), &listed); });
-    if (listed && relocateCompletedFiles_) relocateCompletedFiles_(folder, listing);
+        RunOffInterfaceThread([&] {
+            listing.names = FileOps::ListFiles(folder, QStringLiteral("*.*"), &listed);
+            if (listed) onShare = FolderWork::OnAShare(folder);
+        });
+    // On a share every file's questions and writes wait on its server: the
+    // relocation's and the walk's run off the interface thread.
+    const FolderWork work(onShare);
+    if (listed && relocateCompletedFiles_) relocateCompletedFiles_(folder, listing, work);
     // The relocation clears the flag when it returns.
     s.ListRefreshInProgress = true;
     if (!folder.isEmpty() && !listed) {
@@ -65,15 +72,16 @@ AvailableBuildEnd AvailableWorkListBuild::RefreshAvailableWorkList() {
         return PathBusyEnd(folder);
     }
     const AvailableBuildEnd end =
-        WalkAndEnd(folder, folder, folder.isEmpty() ? nullptr : &listing.names);
+        WalkAndEnd(folder, folder, folder.isEmpty() ? nullptr : &listing.names, &work);
     if (end == AvailableBuildEnd::Normal) TellRefusedRenames(folder);
     return end;
 }
 
 TidiedEntry AvailableWorkListBuild::TidyName(const QString& folder, QString& name,
-                                             qint64& secondLookAtNs) {
+                                             qint64& secondLookAtNs, const FolderWork& work) {
     if (!name.endsWith(QLatin1String("eW2"), Qt::CaseSensitive)) return TidiedEntry::Keep;
-    return RenameEw2(folder, name, secondLookAtNs);
+    // Only the build's own names change meanwhile.
+    return work.Get([&] { return RenameEw2(folder, name, secondLookAtNs); });
 }
 
 TidiedEntry AvailableWorkListBuild::RenameEw2(const QString& folder, QString& name,
@@ -136,8 +144,9 @@ void AvailableWorkListBuild::TellRefusedRenames(const QString& folder) {
                   DialogIcon::Information);
 }
 
-bool AvailableWorkListBuild::Parse(const Clock& now, const QString& folder, QString& name) {
-    if (ParseDemographicFileName(state_, now, folder, name) == DemographicParseStatus::Fault)
+bool AvailableWorkListBuild::Parse(const Clock& now, const QString& folder, QString& name,
+                                   const FolderWork& work) {
+    if (ParseDemographicFileName(state_, now, folder, name, &work) == DemographicParseStatus::Fault)
         return false;
     name = state_.DirEntry;
     return true;

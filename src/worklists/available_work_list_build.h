@@ -29,8 +29,10 @@ extern const WorkListFigures kAvailableListFigures;
 struct AvailableBuildSteps {
     // Moves the completed dictations of a source folder into Completed,
     // walking the folder's listing handed in, which it brings up to date
-    // with its own moves and renames.
-    std::function<void(const QString& sourceFolder, FolderListing& listing)> relocateCompletedFiles;
+    // with its own moves and renames; its file work goes through the
+    // folder's work.
+    std::function<void(const QString& sourceFolder, FolderListing& listing, const FolderWork& work)>
+        relocateCompletedFiles;
     // Waits the given seconds letting the interface run.
     std::function<void(double seconds)> pause;
 };
@@ -56,9 +58,11 @@ class AvailableWorkListBuild : public WorkListBuild {
 
   private:
     // The walk's Available rules.
-    TidiedEntry TidyName(const QString& folder, QString& name, qint64& secondLookAtNs) override;
+    TidiedEntry TidyName(const QString& folder, QString& name, qint64& secondLookAtNs,
+                         const FolderWork& work) override;
     bool DropsEmptyFiles() const override { return true; }
-    bool Parse(const Clock& now, const QString& folder, QString& name) override;
+    bool Parse(const Clock& now, const QString& folder, QString& name,
+               const FolderWork& work) override;
     bool Keeps(const DemographicFields& fields) const override;
     void AddRow(const DemographicFields& fields, const QString& name, double lengthMs,
                 const QString& workName, const QString& deptName) override;
@@ -74,7 +78,7 @@ class AvailableWorkListBuild : public WorkListBuild {
 
     AvailableListView& view_;
     Dialogs& dialogs_;
-    std::function<void(const QString&, FolderListing&)> relocateCompletedFiles_;
+    std::function<void(const QString&, FolderListing&, const FolderWork&)> relocateCompletedFiles_;
     bool noAnswer_ = false;
     // Recordings of this build the folder would not let be renamed.
     QStringList refusedRenames_;

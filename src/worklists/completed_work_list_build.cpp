@@ -5,6 +5,7 @@
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/folder_answer.h"
+#include "platform/core/folder_work.h"
 #include "settings/run_state.h"
 #include "worklists/list_counters.h"
 
@@ -71,12 +72,20 @@ CompletedBuildEnd CompletedWorkListBuild::RefreshCompletedWorkList() {
     return WalkAndEnd(folder, source);
 }
 
-TidiedEntry CompletedWorkListBuild::TidyName(const QString& folder, QString& name, qint64&) {
-    name = RepairExtension(folder, name);
+TidiedEntry CompletedWorkListBuild::TidyName(const QString& folder, QString& name, qint64&,
+                                             const FolderWork& work) {
+    // Only the damaged endings are renamed: every other name is kept unasked.
+    const auto damaged = [&name](QLatin1String lower, QLatin1String upper) {
+        return name.endsWith(lower, Qt::CaseSensitive) || name.endsWith(upper, Qt::CaseSensitive);
+    };
+    if (damaged(QLatin1String(".w"), QLatin1String(".W")) ||
+        damaged(QLatin1String(".wa"), QLatin1String(".WA")))
+        name = work.Get([&] { return RepairExtension(folder, name); });
     return TidiedEntry::Keep;
 }
 
-bool CompletedWorkListBuild::Parse(const Clock& now, const QString&, QString& name) {
+bool CompletedWorkListBuild::Parse(const Clock& now, const QString&, QString& name,
+                                   const FolderWork&) {
     // No fallback rename: a name out of layout here is no completed
     // dictation, and a file of that name in the source folder is another.
     DemographicParse parse =

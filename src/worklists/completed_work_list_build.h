@@ -47,9 +47,11 @@ class CompletedWorkListBuild : public WorkListBuild {
     static QString RepairExtension(const QString& folder, const QString& name);
 
   private:
-    TidiedEntry TidyName(const QString& folder, QString& name, qint64& secondLookAtNs) override;
+    TidiedEntry TidyName(const QString& folder, QString& name, qint64& secondLookAtNs,
+                         const FolderWork& work) override;
     bool DropsEmptyFiles() const override { return false; }
-    bool Parse(const Clock& now, const QString& folder, QString& name) override;
+    bool Parse(const Clock& now, const QString& folder, QString& name,
+               const FolderWork& work) override;
     bool Keeps(const DemographicFields& fields) const override;
     void AddRow(const DemographicFields& fields, const QString& name, double lengthMs,
                 const QString& workName, const QString& deptName) override;

@@ -14,6 +14,7 @@
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/folder_answer.h"
+#include "platform/core/folder_work.h"
 
 namespace velmora {
 
@@ -131,7 +132,12 @@ struct EntryQuestions::Shared {
         }
         testing.insert(testing.end(), paths.begin(), paths.end());
         lock.unlock();
-        questions();
+        // The walk's own questions wait on a share as the threads' do: off
+        // the interface thread.
+        if (walk && rules.work)
+            rules.work->Run(questions);
+        else
+            questions();
         lock.lock();
         for (const QString& p : paths)
             testing.erase(std::find(testing.begin(), testing.end(), p));
@@ -250,6 +256,11 @@ EntryQuestions::~EntryQuestions() {
     ReleaseOffInterfaceThread(std::move(shared_->entries));
 }
 
+template <typename F> auto EntryQuestions::Here(F question) const -> decltype(question()) {
+    const FolderWork* work = shared_->rules.work;
+    return work ? work->Get(question) : question();
+}
+
 EntryAnswers EntryQuestions::AskHere(qsizetype index) {
     Shared& s = *shared_;
     const QString name = s.entries.at(index);
@@ -328,12 +339,13 @@ EntryAnswers EntryQuestions::Answers(qsizetype index) {
     if (!earlier) return a;
     // Asked before the interface last ran: taken if the file shows nothing
     // could have changed the answer, else asked again.
+    const QString path = s.rules.folder + s.entries.at(index);
     if (!a.asked) {
         EntryAnswers sized = a;
-        sized.size = FileOps::RegularFileSize(s.rules.folder + s.entries.at(index));
+        sized.size = Here([&] { return FileOps::RegularFileSize(path); });
         return sized;
     }
-    if (!a.inUse && a.lasting && StillFreeAsSeen(s.rules.folder + s.entries.at(index), a.seen)) {
+    if (!a.inUse && a.lasting && Here([&] { return StillFreeAsSeen(path, a.seen); })) {
         ++counts_.keptFromEarlier;
         return a;
     }

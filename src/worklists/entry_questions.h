@@ -13,6 +13,8 @@
 
 namespace velmora {
 
+class FolderWork;
+
 // What a list build asks of one listed entry of its folder: its status (its
 // size), and for an entry it may list the in-use test and its length file.
 struct EntryAnswers {
@@ -78,6 +80,9 @@ class EntryQuestions {
         // Whether the walk may list the entry, by its name alone; asked on
         // the questions' thread, so it reads nothing else that may change.
         std::function<bool(const QString& name)> mayList;
+        // Where the walk's own questions run (the folder's work: off the
+        // interface thread on a share); null: where the walk runs.
+        const FolderWork* work = nullptr;
     };
 
     // What the walk knows of how the questions went: for tests and benches.
@@ -114,6 +119,8 @@ class EntryQuestions {
 
   private:
     struct Shared;
+    // A question of the walk's own, where the folder's work runs it.
+    template <typename F> auto Here(F question) const -> decltype(question());
     EntryAnswers AskHere(qsizetype index);
     void StartThreads(qsizetype from);
     void StopThreads();

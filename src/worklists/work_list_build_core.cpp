@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -19,6 +20,7 @@
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/folder_answer.h"
+#include "platform/core/folder_work.h"
 #include "platform/media/media_length.h"
 #include "settings/run_state.h"
 #include "settings/work_filter_criteria.h"
@@ -71,6 +73,9 @@ struct WorkListBuildCore::Walker {
     SecondLooks secondLooks;
     QStringList owed;
     bool secondPass = false;
+    // Where the questions and writes of the folder's files run.
+    const FolderWork* work = nullptr;
+    std::unique_ptr<FolderWork> ownWork;
 };
 
 WorkListBuildCore::WorkListBuildCore(RunState& state, const WorkFilterCriteria& filter,
@@ -80,7 +85,8 @@ WorkListBuildCore::WorkListBuildCore(RunState& state, const WorkFilterCriteria& 
       pause_(std::move(pause)) {}
 
 WorkListWalkEnd WorkListBuildCore::Walk(WorkListKind& kind, const QString& folder,
-                                        const QString& sourceFolder, const QStringList* listing) {
+                                        const QString& sourceFolder, const QStringList* listing,
+                                        const FolderWork* work) {
     Walker walker(kind, database_, clock_);
     walker.folder = folder;
     walker.sourceFolder = sourceFolder;
@@ -88,16 +94,25 @@ WorkListWalkEnd WorkListBuildCore::Walk(WorkListKind& kind, const QString& folde
     // way is not met again under its new name. No folder is no listing:
     // an empty path would list the working folder.
     bool listed = listing != nullptr;
+    bool onShare = false;
     QStringList entries;
     const ReleasedOffInterfaceThread released(entries);
     if (listing) {
         entries = *listing;
     } else if (!sourceFolder.isEmpty()) {
         // A folder of 100,000 files takes longer to read than the interface
-        // may wait: the reading runs on a thread of its own.
-        RunOffInterfaceThread(
-            [&] { entries = FileOps::ListFiles(folder, QStringLiteral("*.*"), &listed); });
+        // may wait: the reading runs on a thread of its own, and asks where
+        // the folder lies.
+        RunOffInterfaceThread([&] {
+            entries = FileOps::ListFiles(folder, QStringLiteral("*.*"), &listed);
+            if (listed && !work) onShare = FolderWork::OnAShare(folder);
+        });
     }
+    if (!work) {
+        walker.ownWork = std::make_unique<FolderWork>(onShare);
+        work = walker.ownWork.get();
+    }
+    walker.work = work;
     walker.entryCount = int(qMin<qsizetype>(entries.size(), kMostEntriesCounted));
     if (pause_) pause_(0.1);
     // No source folder is no source, and so an empty list; not a busy path.
@@ -114,8 +129,15 @@ WorkListWalkEnd WorkListBuildCore::Walk(WorkListKind& kind, const QString& folde
         // their first looks, the interface running; then each is walked
         // again. Only one that changed meanwhile waits for a later build.
         ShowProgress(walker);
-        if (pause_) pause_(walker.secondLooks.SecondsLeft());
-        walker.secondLooks.Wait();
+        // A Cancel pressed meanwhile ends the wait at once.
+        const auto halted = [&kind] { return kind.Halted(); };
+        for (double left; !halted() && (left = walker.secondLooks.SecondsLeft()) > 0;)
+            if (pause_) {
+                pause_(std::min(left, kHaltReadSeconds));
+            } else {
+                break;
+            }
+        walker.secondLooks.Wait(halted);
         if (kind.Halted()) return WorkListWalkEnd::Halt;
         walker.secondPass = true;
         QStringList owed;
@@ -126,7 +148,8 @@ WorkListWalkEnd WorkListBuildCore::Walk(WorkListKind& kind, const QString& folde
     }
     // The files were asked ahead: a folder gone since the last of them is
     // met here, as the next file's question would have met it.
-    if (walker.questions && !FileOps::IsFolder(folder)) return WorkListWalkEnd::PathBusy;
+    if (walker.questions && !work->Get([&] { return FileOps::IsFolder(folder); }))
+        return WorkListWalkEnd::PathBusy;
     ShowProgress(walker);
     return WorkListWalkEnd::Normal;
 }
@@ -147,7 +170,8 @@ WorkListBuildCore::Pass WorkListBuildCore::WalkEntries(Walker& walker, const QSt
             kind.RowCount() = 0;
             kind.TotalMs() = 0;
             if (!state_.OmitFileLengths)
-                QDir().mkpath(AuxLengthFile::FolderPath(walker.sourceFolder));
+                walker.work->Run(
+                    [&] { QDir().mkpath(AuxLengthFile::FolderPath(walker.sourceFolder)); });
         }
         if (TakeEntry(walker, i, entries[i]) == Step::PathBusy) return Pass::PathBusy;
         if (kind.Halted()) return Pass::Halt;
@@ -173,6 +197,7 @@ std::unique_ptr<EntryQuestions> WorkListBuildCore::AskAhead(const WorkListKind& 
     rules.sourceFolder = walker.sourceFolder;
     rules.fileInUseTestMode = state_.FileInUseTestMode;
     rules.dropsEmptyFiles = kind.DropsEmptyFiles();
+    rules.work = walker.work;
     rules.mayList = [&kind, filter = filter_, dateOrder, transcriptionist,
                      now](const QString& name) {
         const DemographicParse parse = ParseDemographicName(name, dateOrder, transcriptionist, now);
@@ -187,6 +212,7 @@ WorkListBuildCore::Step WorkListBuildCore::TakeEntry(Walker& walker, qsizetype i
     RunState& s = state_;
     WorkListKind& kind = walker.kind;
     const QString& folder = walker.folder;
+    const FolderWork& work = *walker.work;
     if (walker.renamedTo.contains(name)) return Step::Next;
     // The answers asked ahead, taken before the file is touched: they hold
     // for the listed name only.
@@ -195,7 +221,7 @@ WorkListBuildCore::Step WorkListBuildCore::TakeEntry(Walker& walker, qsizetype i
     s.DirEntry = name;
     const QString listedName = name;
     qint64 secondLookAtNs = 0;
-    const TidiedEntry tidied = kind.TidyName(folder, name, secondLookAtNs);
+    const TidiedEntry tidied = kind.TidyName(folder, name, secondLookAtNs, work);
     if (tidied == TidiedEntry::PathBusy) return Step::PathBusy;
     if (tidied == TidiedEntry::PassOver) {
         OweSecondLook(walker, secondLookAtNs, name);
@@ -209,22 +235,28 @@ WorkListBuildCore::Step WorkListBuildCore::TakeEntry(Walker& walker, qsizetype i
             answered = true;
         } else {
             answers = EntryAnswers();
-            answers.size = FileOps::RegularFileSize(folder + name);
+            answers.size = work.Get([&] { return FileOps::RegularFileSize(folder + name); });
         }
         // Gone meanwhile: another workstation took it, or the folder went.
-        if (answers.size < 0) return FileOps::IsFolder(folder) ? Step::Next : Step::PathBusy;
+        if (answers.size < 0)
+            return work.Get([&] { return FileOps::IsFolder(folder); }) ? Step::Next
+                                                                       : Step::PathBusy;
         if (kind.DropsEmptyFiles() && answers.size == 0) {
-            DeleteSettledEmptyFile(QFileInfo(folder + name));
+            work.Run([&] { DeleteSettledEmptyFile(QFileInfo(folder + name)); });
             return Step::Next;
         }
     }
     const QString parsed = name;
-    if (!kind.Parse(walker.clock, folder, name)) return Step::Next;
+    if (!kind.Parse(walker.clock, folder, name, work)) return Step::Next;
     if (name != parsed) {
         Renamed(walker, name);
         answered = false;
     }
-    const DemographicFields& f = s.DemographicFields;
+    // Where the file work waits off the interface thread, the events run
+    // meanwhile may parse another name: this entry keeps its own fields.
+    std::optional<DemographicFields> ownFields;
+    if (work.OnShare()) ownFields = s.DemographicFields;
+    const DemographicFields& f = ownFields ? *ownFields : s.DemographicFields;
     if (!kind.Keeps(f)) return Step::Next;
     if (!PassesWorkFilter(f, filter_, s.DateOrder)) return Step::Next;
     const QString path = folder + name;
@@ -241,16 +273,18 @@ WorkListBuildCore::Step WorkListBuildCore::TakeEntry(Walker& walker, qsizetype i
             look.inUse = answers.inUse;
             look.secondLookAtNs = answers.secondLookAtNs;
         } else {
-            look = walker.questions ? walker.questions->TestInUse(path, s.FileInUseTestMode)
-                                    : LookIfFileInUse(path, s.FileInUseTestMode);
+            const QString mode = s.FileInUseTestMode;
+            look = walker.questions ? walker.questions->TestInUse(path, mode)
+                                    : work.Get([&] { return LookIfFileInUse(path, mode); });
         }
         if (look.inUse) {
             OweSecondLook(walker, look.secondLookAtNs, name);
             return Step::Next;
         }
-        lengthMs = answered && answers.storedLengthMs > 0 ? answers.storedLengthMs
-                   : answered ? MeasuredLength(walker.sourceFolder, path, name)
-                              : LengthOf(walker.sourceFolder, path, name);
+        const QString& source = walker.sourceFolder;
+        lengthMs = answered && answers.storedLengthMs > 0 ? answers.storedLengthMs : work.Get([&] {
+            return answered ? MeasuredLength(source, path, name) : LengthOf(source, path, name);
+        });
     }
     if (!PassesLengthTest(lengthMs, filter_)) return Step::Next;
     kind.TotalMs() += lengthMs;
@@ -327,9 +361,9 @@ WorkListBuild::WorkListBuild(const WorkListBuildNeeds& needs, std::function<void
       listView_(view), figures_(figures) {}
 
 WorkListWalkEnd WorkListBuild::WalkAndEnd(const QString& folder, const QString& sourceFolder,
-                                          const QStringList* listing) {
+                                          const QStringList* listing, const FolderWork* work) {
     WorkListBuildCore core(state_, needs_.filter, needs_.database, feedback_, needs_.clock, pause_);
-    switch (core.Walk(*this, folder, sourceFolder, listing)) {
+    switch (core.Walk(*this, folder, sourceFolder, listing, work)) {
     case WorkListWalkEnd::Empty:
         return EmptyEnd();
     case WorkListWalkEnd::Halt:

@@ -15,6 +15,7 @@ namespace velmora {
 class Clock;
 class Dialogs;
 class EntryQuestions;
+class FolderWork;
 class IntakeFeedback;
 class SettingsDatabase;
 struct RunState;
@@ -85,13 +86,16 @@ class WorkListKind {
     virtual ~WorkListKind() = default;
     // Renames a listed entry into shape before anything else. A file passed
     // over only until its second look sets `secondLookAtNs` (InUseLook's).
-    virtual TidiedEntry TidyName(const QString& folder, QString& name, qint64& secondLookAtNs) = 0;
+    // The file work goes through the folder's `work`.
+    virtual TidiedEntry TidyName(const QString& folder, QString& name, qint64& secondLookAtNs,
+                                 const FolderWork& work) = 0;
     // An empty file is a recording that failed, or one still being written.
     virtual bool DropsEmptyFiles() const = 0;
     // Parses the entry into the run state's DemographicFields; the name may
-    // change (a fallback rename). False skips the entry. `now` is read once
-    // per slice of the walk.
-    virtual bool Parse(const Clock& now, const QString& folder, QString& name) = 0;
+    // change (a fallback rename, its file work through `work`). False skips
+    // the entry. `now` is read once per slice of the walk.
+    virtual bool Parse(const Clock& now, const QString& folder, QString& name,
+                       const FolderWork& work) = 0;
     // The status test: which dictations belong to this list. Also asked on
     // the thread of the walk's questions: it reads the fields alone.
     virtual bool Keeps(const DemographicFields& fields) const = 0;
@@ -111,13 +115,17 @@ class WorkListKind {
 // between entries and the halt flag is read there. The files found taken
 // only because they await their second look (a share whose change time
 // cannot be trusted) are walked again at the end, after one wait for them
-// all (SecondLooks).
+// all (SecondLooks). Every question and write to the folder's files goes
+// through the folder's work (FolderWork: off the interface thread on a
+// share); the walk takes each answer in its turn.
 class WorkListBuildCore {
   public:
     // The interface runs at most this long apart while the build walks.
     static constexpr qint64 kInterfaceSliceMs = 25;
     // An empty file younger than this may still be being written.
     static constexpr qint64 kEmptyFileSettleMs = 60000;
+    // The longest a wait of the walk goes without reading the halt flag.
+    static constexpr double kHaltReadSeconds = 0.1;
 
     // Everything handed in must outlive the walk.
     WorkListBuildCore(RunState& state, const WorkFilterCriteria& filter, SettingsDatabase& database,
@@ -127,8 +135,10 @@ class WorkListBuildCore {
     // Walks `folder`; length files live in `sourceFolder`'s AuxFileData.
     // `listing`: the folder's names as its caller just read them, in place
     // of a listing of the walk's own; null: the walk lists the folder.
+    // `work`: the folder's work as the caller found it; null: the walk asks
+    // the folder with its listing (in place where a listing is handed in).
     WorkListWalkEnd Walk(WorkListKind& kind, const QString& folder, const QString& sourceFolder,
-                         const QStringList* listing = nullptr);
+                         const QStringList* listing = nullptr, const FolderWork* work = nullptr);
 
     // The length of a dictation from its length file, else measured and
     // stored; 0 when the player cannot tell.
@@ -183,7 +193,8 @@ class WorkListBuild : private WorkListKind {
     // AuxFileData, and ends the build as the walk ended. `listing`: the
     // folder's names as the caller just read them; null: the walk lists.
     WorkListWalkEnd WalkAndEnd(const QString& folder, const QString& sourceFolder,
-                               const QStringList* listing = nullptr);
+                               const QStringList* listing = nullptr,
+                               const FolderWork* work = nullptr);
     // The end of a build that found nothing to list.
     WorkListWalkEnd EmptyEnd();
     void Pause(double seconds);

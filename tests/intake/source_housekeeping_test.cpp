@@ -6,6 +6,7 @@
 #include "intake/intake_feedback.h"
 #include "intake/job_renames.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/folder_work.h"
 #include "settings/run_state.h"
 #include "support/fake_clock.h"
 
@@ -59,7 +60,8 @@ class HousekeepingTest : public ::testing::Test {
     FakeClock clock;
     SweepFeedback feedback{clock};
     int examined = 0;
-    SourceHousekeeping sweeps{state, feedback, clock, [this](const QString&, const QString& name) {
+    SourceHousekeeping sweeps{state, feedback, clock,
+                              [this](const QString&, const QString& name, const FolderWork&) {
                                   ++examined;
                                   return std::optional<QString>(JobNameStatus(name));
                               }};
@@ -324,7 +326,8 @@ TEST_F(HousekeepingTest, TheStatusComesFromTheParseItIsGiven) {
     QStringList seen;
     SourceHousekeeping parsed(
         state, feedback, clock,
-        [&](const QString& folder, const QString& name) -> std::optional<QString> {
+        [&](const QString& folder, const QString& name,
+            const FolderWork&) -> std::optional<QString> {
             seen.append(name);
             if (name == "a.wav") {
                 // A parse that renames a non-conforming name on the way.
@@ -354,19 +357,20 @@ TEST_F(HousekeepingTest, TheListingHandedInFollowsTheMovesAndRenames) {
         for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"})
             WriteOldFile(source + name);
         FolderListing listing{source, FileOps::ListFiles(source, "*.*")};
-        SourceHousekeeping parsed(
-            state, feedback, clock,
-            [&](const QString& folder, const QString& name) -> std::optional<QString> {
-                if (name == "a.wav") {
-                    // A parse renames a non-conforming name and tells it.
-                    EXPECT_TRUE(QFile::rename(folder + name, folder + renamed));
-                    state.DirEntry = renamed;
-                    return QStringLiteral("0");
-                }
-                if (name == "b.wav") return QStringLiteral("Completed");
-                if (name == "c.wav" && endsEarly) return std::nullopt;
-                return QStringLiteral("0");
-            });
+        SourceHousekeeping parsed(state, feedback, clock,
+                                  [&](const QString& folder, const QString& name,
+                                      const FolderWork&) -> std::optional<QString> {
+                                      if (name == "a.wav") {
+                                          // A parse renames a non-conforming name and tells it.
+                                          EXPECT_TRUE(
+                                              QFile::rename(folder + name, folder + renamed));
+                                          state.DirEntry = renamed;
+                                          return QStringLiteral("0");
+                                      }
+                                      if (name == "b.wav") return QStringLiteral("Completed");
+                                      if (name == "c.wav" && endsEarly) return std::nullopt;
+                                      return QStringLiteral("0");
+                                  });
         parsed.RelocateCompletedFiles(source, &listing);
         EXPECT_EQ(listing.names, FileOps::ListFiles(source, "*.*"));
         EXPECT_EQ(listing.names, (QStringList{renamed, "c.wav", "d.wav"}));

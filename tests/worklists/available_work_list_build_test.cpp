@@ -25,6 +25,7 @@
 #include "platform/core/file_system_clock.h"
 #include "platform/core/folder_answer.h"
 #include "platform/core/folder_index.h"
+#include "platform/core/folder_work.h"
 #include "support/dropped_capabilities.h"
 #include "support/fault_injection.h"
 #include "support/silent_folder.h"
@@ -497,6 +498,42 @@ TEST_F(AvailableBuildTest,
     }
 }
 
+// A Cancel pressed while the build waits for its files' second looks ends
+// the wait at its next reading of the flag (every tenth of a second, the
+// interface running) and the build: no second pass, and the rows found so
+// far stay.
+TEST_F(AvailableBuildTest, ACancelDuringTheSecondLookWaitEndsTheBuild) {
+    for (const char* number : {"0061", "0062", "0063"}) {
+        WriteSineWav(source + Named(number), 8000, 1000);
+        MakeOld(source + Named(number), 120);
+    }
+    ForgetFileSystemClocks();
+    SetFileSystemTypeFault(OnAShare(source));
+    SetStatFault([&](const QString& path, struct stat& st) {
+        if (path.startsWith(source)) ::clock_gettime(CLOCK_REALTIME, &st.st_ctim);
+    });
+    AvailableBuildSteps steps;
+    steps.relocateCompletedFiles = [this](const QString&, FolderListing&, const FolderWork&) {
+        state.ListRefreshInProgress = false;
+    };
+    QList<double> waited;
+    steps.pause = [&](double seconds) {
+        waited << seconds;
+        // The user's click, handled inside the wait for the second looks.
+        if (waited.size() == 2) state.HaltAvailableRefresh = true;
+    };
+    const AvailableBuildEnd end =
+        AvailableWorkListBuild(state, filter, live->database, dialogs, feedback, view, clock, steps)
+            .RefreshAvailableWorkList();
+    SetStatFault(nullptr);
+    SetFileSystemTypeFault(nullptr);
+    EXPECT_EQ(end, AvailableBuildEnd::Halt);
+    // The listing's pause, then one slice of the wait.
+    ASSERT_EQ(waited.size(), 2);
+    EXPECT_LE(waited[1], WorkListBuildCore::kHaltReadSeconds);
+    EXPECT_TRUE(view.rows.isEmpty());
+}
+
 TEST_F(AvailableBuildTest, EmptyFilesGoOnlyWhenSettledAndFree) {
     const QString old = Put(Named("0001"), QByteArray());
     MakeOld(old, 120);
@@ -758,9 +795,10 @@ TEST_F(AvailableBuildTest, NeitherTheListingsHoldTheInterfaceThread) {
         return 0;
     });
     AvailableBuildSteps steps;
-    steps.relocateCompletedFiles = [this](const QString& from, FolderListing& listing) {
+    steps.relocateCompletedFiles = [this](const QString& from, FolderListing& listing,
+                                          const FolderWork& work) {
         SourceHousekeeping(state, feedback, clock, ParsedStatusReader(state, clock))
-            .RelocateCompletedFiles(from, &listing);
+            .RelocateCompletedFiles(from, &listing, &work);
     };
     steps.pause = [](double) {};
     const AvailableBuildEnd end =

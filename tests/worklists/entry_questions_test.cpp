@@ -17,6 +17,7 @@
 
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/folder_work.h"
 #include "support/fault_injection.h"
 #include "support/temp_drive.h"
 #include "worklists/entry_questions.h"
@@ -140,6 +141,42 @@ TEST_F(EntryQuestionsTest, AnAnswerWhoseFileChangedAfterTheQuestionIsNeverTaken)
         EXPECT_EQ(answers.size, c.size);
         EXPECT_GE(after.threads, 1u);
     }
+}
+
+// On a share the walk's own questions wait on the server as the threads'
+// do: its first entries, and every answer asked again because the folder's
+// files changed after their questions (a backup tool touching each file's
+// mode), are asked on the folder's work, never on the interface thread.
+TEST_F(EntryQuestionsTest, OnAShareTheWalksOwnQuestionsAreAskedOffTheInterfaceThread) {
+    FolderWork work(true);
+    EntryQuestions::Rules rules = Rules();
+    rules.work = &work;
+    std::atomic<int> here{0};
+    const auto count = [&](const QString& path) {
+        if (path.startsWith(folder) && OnInterfaceThread()) ++here;
+        return 0;
+    };
+    SetFileSystemFault(count);
+    EntryQuestions questions(entries, rules);
+    WalkAlone(questions);
+    const qsizetype first = EntryQuestions::kAskedAlone + 1;
+    for (qsizetype i = first; i < kFiles; ++i)
+        while (!questions.AnsweredAhead(i))
+            QThread::yieldCurrentThread();
+    // Every file's mode touched after its question, as the interface ran.
+    SetFileSystemFault(nullptr);
+    for (qsizetype i = first; i < kFiles; ++i)
+        ASSERT_TRUE(
+            QFile::setPermissions(folder + entries[i], QFile::permissions(folder + entries[i])));
+    SetFileSystemFault(count);
+    questions.InterfaceRan(first);
+    const EntryQuestions::Counts before = questions.Counted();
+    for (qsizetype i = first; i < kFiles; ++i)
+        questions.Answers(i);
+    SetFileSystemFault(nullptr);
+    EXPECT_EQ(questions.Counted().askedAgain - before.askedAgain, kFiles - first);
+    EXPECT_EQ(here, 0);
+    EXPECT_GT(work.PiecesOffInterfaceThread(), kFiles - first);
 }
 
 // The walk tests a file itself (a name it gave, one the filter admits only

@@ -133,7 +133,8 @@ class AvailableBuildTest : public ::testing::Test {
 
     AvailableBuildEnd Build() {
         AvailableBuildSteps steps;
-        steps.relocateCompletedFiles = [this](const QString& folder, FolderListing&) {
+        steps.relocateCompletedFiles = [this](const QString& folder, FolderListing&,
+                                              const FolderWork&) {
             relocations << folder;
             state.ListRefreshInProgress = false; // as the relocation leaves it
         };

@@ -108,19 +108,27 @@ void JobLifecycle::RunFinishingSequence(JobAction action) {
     s.WindDirection.clear();
     hooks_.stopMedia();
     s.Pausing = true;
-    // Step 14: the player lets go of the file before any rename.
-    hooks_.releaseMediaFile();
+    // Step 14: the player lets go of the file before any rename. Its hold
+    // stays with the action until the file steps are done, so that no other
+    // workstation takes the dictation between the two; it never holds up
+    // the action's own renames.
+    FileHold hold;
+    if (hooks_.releaseMediaFileKeepingHold)
+        hold = hooks_.releaseMediaFileKeepingHold();
+    else
+        hooks_.releaseMediaFile();
     switch (action) {
     case JobAction::Complete:
-        CompleteFileSteps();
+        CompleteFileSteps(hold);
         break;
     case JobAction::Save:
-        SaveFileSteps();
+        SaveFileSteps(hold);
         break;
     case JobAction::Skip:
-        SkipFileSteps();
+        SkipFileSteps(hold);
         break;
     }
+    hold.Release();
     // An edit the renames did not reach ends with its job.
     ForgetReferenceEdit();
     for (QPushButton* b : {w.cmdSkip, w.cmdComplete, w.cmdSave})
@@ -182,12 +190,12 @@ void JobLifecycle::SkipOpeningSteps() {
     if (state_.VideoEnlarged) hooks_.pressVideoSize();
 }
 
-void JobLifecycle::CompleteFileSteps() {
+void JobLifecycle::CompleteFileSteps(FileHold& hold) {
     RunState& s = state_;
     frmMain& w = window_;
     const QString percentage = PercentagePlayed();
     w.slPosition->setValue(0);
-    JobRenames renames(s, dialogs_, clock_, lists_);
+    JobRenames renames(s, dialogs_, clock_, lists_, &hold);
     // The stamp renames inside the source folder, so it comes before the
     // move; the Reference, inside Completed, after it. A cancelled stamp or
     // move leaves the dictation where and as it is, and no record claims
@@ -212,12 +220,12 @@ void JobLifecycle::SetCurrentLabel(const QString& text) {
         window_.lblFilePositionHMS->setText(text);
 }
 
-void JobLifecycle::SaveFileSteps() {
+void JobLifecycle::SaveFileSteps(FileHold& hold) {
     RunState& s = state_;
     frmMain& w = window_;
     const int seconds = w.slPosition->value();
     s.PlayPosition = seconds;
-    JobRenames renames(s, dialogs_, clock_, lists_);
+    JobRenames renames(s, dialogs_, clock_, lists_, &hold);
     // As in Complete: only a cancelled position or stamp means no save.
     const bool saved =
         renames.SetJobStatus(SavedPositionStatus(seconds)) != RenameResult::Cancelled &&
@@ -231,13 +239,14 @@ void JobLifecycle::SaveFileSteps() {
     w.Slider1->setValue(0);
 }
 
-void JobLifecycle::SkipFileSteps() {
+void JobLifecycle::SkipFileSteps(FileHold& hold) {
     RunState& s = state_;
     frmMain& w = window_;
     w.slPosition->setValue(0);
     // A streamed file is no dictation of the source folder.
     if (s.ReferenceEdited && !StreamedFileOpen())
-        JobRenames(s, dialogs_, clock_, lists_).UpdateReferenceInFileName(QStringLiteral("Skip"));
+        JobRenames(s, dialogs_, clock_, lists_, &hold)
+            .UpdateReferenceInFileName(QStringLiteral("Skip"));
     SetCurrentLabel(kZeroTime);
     w.lblFileRemainingHMS->setText(kZeroTime);
 }

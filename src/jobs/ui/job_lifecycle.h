@@ -10,6 +10,7 @@
 #include "jobs/email_alert.h"
 #include "jobs/job_actions.h"
 #include "jobs/status_record.h"
+#include "platform/core/file_in_use.h"
 
 namespace velmora {
 
@@ -34,6 +35,9 @@ struct JobLifecycleHooks {
     // The player: stop where it stands, let go of the open file.
     std::function<void()> stopMedia;
     std::function<void()> releaseMediaFile;
+    // The same, the player's hold of the file handed over (none where the
+    // player held nothing); unset: releaseMediaFile, no hold kept.
+    std::function<FileHold()> releaseMediaFileKeepingHold;
     std::function<void(const QString& name)> playPrompt;
     // Writes the Current label and runs its Change (window caption and
     // Remaining follow).
@@ -84,9 +88,9 @@ class JobLifecycle {
     void SkipOpeningSteps();
     // The action's own file steps. A cancelled rename stops the renames
     // that follow and every record not yet written.
-    void CompleteFileSteps();
-    void SaveFileSteps();
-    void SkipFileSteps();
+    void CompleteFileSteps(FileHold& hold);
+    void SaveFileSteps(FileHold& hold);
+    void SkipFileSteps(FileHold& hold);
     // The Current label through its Change, as a write of its caption runs it.
     void SetCurrentLabel(const QString& text);
     void WriteFinishRecord(JobAction action, const QString& percentage);

@@ -63,6 +63,16 @@ int OpenForReading(const QString& path) {
     }
 }
 
+// Whether a lock of any other open file than `fd`'s own lies on the file.
+bool LockedElsewhere(int fd) {
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    // Any lock of another open file (this program's player included) would
+    // refuse a write lock; one of fd's own open file does not.
+    return ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
+}
+
 bool HeldForMove(const QString& path, bool stillWritingCounts, AgeLook* age = nullptr) {
     const int fd = OpenForReading(path);
     if (fd < 0) return true;
@@ -74,12 +84,7 @@ bool HeldForMove(const QString& path, bool stillWritingCounts, AgeLook* age = nu
     } else if (!MayLease(st) || !IsOpenedByNobodyElse(fd)) {
         // A granted write lease says no other descriptor, so no lock and no
         // writer, exists; asked first, it is the one question for most files.
-        struct flock fl = {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        // Any lock of another open file (this program's player included)
-        // would refuse a write lock.
-        held = ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
+        held = LockedElsewhere(fd);
         // A writer without a lock, as a recorder pausing between bursts.
         if (!held && stillWritingCounts) held = IsOpenForWritingElsewhere(fd, st, MayLease(st));
     }
@@ -182,6 +187,20 @@ bool IsHeldForMove(const QString& path) {
     return HeldForMove(path, true);
 }
 
+bool IsHeldForMove(const QString& path, const FileHold& own) {
+    struct stat atPath, held;
+    if (!own.IsHeld() || ::stat(QFile::encodeName(path).constData(), &atPath) != 0 ||
+        ::fstat(own.fd_, &held) != 0 || atPath.st_dev != held.st_dev ||
+        atPath.st_ino != held.st_ino)
+        return IsHeldForMove(path);
+    // Asked through the hold's own open file: its lock is no other's. No
+    // lease is asked on it (one left there would hold every other open of
+    // the file), so the open files of the other processes answer for
+    // writers without a lock.
+    return !S_ISREG(held.st_mode) || ChangedLately(own.fd_, path, held) ||
+           LockedElsewhere(own.fd_) || IsOpenForWritingElsewhere(own.fd_, held, false);
+}
+
 bool IsHeldForMove(const QString& path, qint64* secondLookAtNs) {
     AgeLook age;
     const bool held = HeldForMove(path, true, &age);
@@ -206,11 +225,11 @@ double SecondLooks::SecondsLeft() const {
     return leftNs > 0 ? double(leftNs / 1'000'000 + 2) / 1000.0 : 0.0;
 }
 
-void SecondLooks::Wait() const {
+void SecondLooks::Wait(const std::function<bool()>& stop) const {
     // The looks were timed by the monotonic clock itself, not a clock a test
     // may move.
     const double seconds = SecondsLeft();
-    if (seconds > 0) PauseSeconds(SystemClock(), seconds);
+    if (seconds > 0) PauseSeconds(SystemClock(), seconds, stop);
 }
 
 QString LockHolderOf(const QString& path) {
@@ -281,6 +300,10 @@ bool FileHold::Take(const QString& path) {
     fd_ = fd;
     path_ = path;
     return true;
+}
+
+void FileHold::Follow(const QString& path) {
+    if (fd_ >= 0) path_ = path;
 }
 
 void FileHold::Release() {

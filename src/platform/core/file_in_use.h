@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 namespace velmora {
 
 // Whether another workstation or program holds a file. Workstations hold an
@@ -59,6 +61,12 @@ bool StillFreeAsSeen(const QString& path, const FileWitness& seen);
 bool IsHeldForMove(const QString& path);
 // The same; `secondLookAtNs` as InUseLook's: held only until a second look.
 bool IsHeldForMove(const QString& path, qint64* secondLookAtNs);
+class FileHold;
+// The same, but this program's own hold `own` of that very file does not
+// count, so that the program can rename a dictation it keeps held from the
+// other workstations; every other holder or writer does. A hold of another
+// file counts as any other holder would.
+bool IsHeldForMove(const QString& path, const FileHold& own);
 // Only the holder part of IsHeldForMove: another open file (a workstation,
 // the player) holds a lock on it. For the program's own output that it
 // knows to be whole, however new it is. A file that cannot be opened counts
@@ -86,8 +94,9 @@ class SecondLooks {
     // The seconds until every noted file may be looked at again; 0 when none
     // is noted or the moment has passed.
     double SecondsLeft() const;
-    // Waits that long, the interface running meanwhile.
-    void Wait() const;
+    // Waits that long, the interface running meanwhile; ends early once
+    // `stop` holds (a Cancel pressed meanwhile).
+    void Wait(const std::function<bool()>& stop = {}) const;
 
   private:
     qint64 dueNs_ = 0;
@@ -110,11 +119,15 @@ class FileHold {
     // cannot be opened or another holder has it. A file that can only be
     // read is shared with other readers.
     bool Take(const QString& path);
+    // The held file was renamed or moved to `path`: the hold, which holds
+    // the file and not its name, goes on under the new name.
+    void Follow(const QString& path);
     void Release();
     bool IsHeld() const { return fd_ >= 0; }
     const QString& Path() const { return path_; }
 
   private:
+    friend bool IsHeldForMove(const QString& path, const FileHold& own);
     int fd_ = -1;
     QString path_;
 };

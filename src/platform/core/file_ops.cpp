@@ -8,16 +8,20 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace velmora {
 
@@ -77,12 +81,30 @@ int Unlink(const QByteArray& native) {
     return Unlink(QFile::decodeName(native));
 }
 
+// The run's journal of the temps it made (OwnTemps), and the former run's
+// temps it found noted there.
+std::atomic<int> g_ownTempsJournal{-1};
+std::mutex g_leftoversMutex;
+QList<QByteArray> g_leftovers;
+
+void NoteOwnTemp(const QByteArray& native) {
+    const int journal = g_ownTempsJournal.load();
+    if (journal < 0) return;
+    // One write of the whole line: a kill leaves no part of one behind
+    // another (the journal is opened for appending).
+    const QByteArray line = native + '\n';
+    (void)!::write(journal, line.constData(), size_t(line.size()));
+}
+
 // mkostemp of a template from TempTemplate.
 int MakeTemp(QByteArray& tmpl) {
     const QString folder = FolderOf(QFile::decodeName(tmpl));
     FolderIndex::Change change(QString(), folder);
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd >= 0) change.Done(QString(), NameOf(QFile::decodeName(tmpl)));
+    if (fd >= 0) {
+        change.Done(QString(), NameOf(QFile::decodeName(tmpl)));
+        NoteOwnTemp(tmpl);
+    }
     return fd;
 }
 
@@ -658,6 +680,52 @@ bool StaleFileSweep::Step(int entries) {
         if (Unlink(path) == 0) ++removed_;
     }
     return dir_ || next_ < folders_.size();
+}
+
+void OwnTemps::Keep(const QString& path) {
+    bool read = false;
+    const QByteArray former = FileOps::ReadFile(path, &read);
+    const int journal =
+        ::open(Native(path).constData(),
+               O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
+    {
+        const std::lock_guard<std::mutex> guard(g_leftoversMutex);
+        g_leftovers.clear();
+        for (const QByteArray& line : former.split('\n'))
+            if (!line.isEmpty() && !g_leftovers.contains(line)) g_leftovers << line;
+    }
+    const int old = g_ownTempsJournal.exchange(journal);
+    if (old >= 0) ::close(old);
+    // Noted again at once: a start killed before its sweep loses none.
+    const std::lock_guard<std::mutex> guard(g_leftoversMutex);
+    for (const QByteArray& native : std::as_const(g_leftovers))
+        NoteOwnTemp(native);
+}
+
+int OwnTemps::SweepLeftovers(const std::function<bool(const QString& folder)>& mayOpen) {
+    QList<QByteArray> leftovers;
+    {
+        const std::lock_guard<std::mutex> guard(g_leftoversMutex);
+        leftovers = std::exchange(g_leftovers, QList<QByteArray>());
+    }
+    int removed = 0;
+    QHash<QString, bool> answers;
+    for (const QByteArray& native : std::as_const(leftovers)) {
+        const QString path = QFile::decodeName(native);
+        const QString folder = FolderOf(path);
+        if (!FileOps::IsTempName(NameOf(path))) continue;
+        auto answer = answers.find(folder);
+        if (answer == answers.end())
+            answer = answers.insert(folder,
+                                    !FolderAnswer::Stuck(folder) && (!mayOpen || mayOpen(folder)));
+        // Kept noted: the next start tries again.
+        if (!answer.value()) continue;
+        struct stat st;
+        if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (IsLockedForMove(path)) continue;
+        if (Unlink(path) == 0) ++removed;
+    }
+    return removed;
 }
 
 QByteArray FileOps::ReadFile(const QString& path, bool* ok) {

@@ -161,6 +161,26 @@ class FileOps {
                                 const std::function<bool(const QString&)>& isOurs);
 };
 
+// The dot-temp files this program makes (moves across file systems, whole
+// writes) are noted in a journal of the run's own, from Keep on: a run
+// killed while it wrote one leaves it in a shared folder, where another
+// workstation's clean-up may take it only once it is an hour old (it may be
+// a copy under way), and the next start of this program knows it as its
+// own. One line a temp, its path; a name of six random letters no other
+// workstation picks.
+class OwnTemps {
+  public:
+    // Takes the journal at `path` for this run (the program folder's, under
+    // the one-instance lock): the temps a former run noted there wait for
+    // SweepLeftovers, and are noted again until it has removed them.
+    static void Keep(const QString& path);
+    // Deletes the former run's temps still there that no process holds a
+    // lock on (that run is over; nobody else writes a temp of its name).
+    // A temp whose folder `mayOpen` refuses (a share that does not answer)
+    // stays noted for the next start. Returns how many went.
+    static int SweepLeftovers(const std::function<bool(const QString& folder)>& mayOpen);
+};
+
 // The clean-up of RemoveStaleFiles over several folders, a bounded number of
 // folder entries at a time, so that the interface runs between the steps
 // however many files the folders hold. A folder that cannot be read, or does

@@ -15,10 +15,15 @@ constexpr qint64 kRestMs = 5;
 } // namespace
 
 void PauseSeconds(const Clock& clock, double seconds) {
+    PauseSeconds(clock, seconds, {});
+}
+
+void PauseSeconds(const Clock& clock, double seconds, const std::function<bool()>& stop) {
     const qint64 start = clock.MonotonicMs();
     const double end = double(start) + seconds * 1000.0;
     while (double(clock.MonotonicMs()) < end) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (stop && stop()) break;
         const double left = end - double(clock.MonotonicMs());
         if (left <= 0) break;
         // Rest until the next event or a few milliseconds, whichever comes

@@ -207,6 +207,12 @@ void MoviePlayer::CheckEnd() {
     }
 }
 
+FileHold MoviePlayer::ReleaseKeepingHold() {
+    FileHold kept = std::move(hold_);
+    CloseFile();
+    return kept;
+}
+
 bool MoviePlayer::SetMediaFile(const QString& path) {
     return OpenMediaFile(path) == MediaOpen::Opened;
 }

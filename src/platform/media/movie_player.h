@@ -47,6 +47,10 @@ class MoviePlayer : public QObject {
     // The empty text closes and releases. False when the file cannot be
     // played: then nothing is open and nothing is held.
     bool SetMediaFile(const QString& path);
+    // Closes the open file as SetMediaFile("") does, but hands its hold to
+    // the caller: the file stays held against other workstations for as
+    // long as the caller keeps it.
+    FileHold ReleaseKeepingHold();
     // The same, with what kept a file from opening.
     MediaOpen OpenMediaFile(const QString& path);
     QString MediaFile() const { return file_; }

@@ -32,6 +32,7 @@
 #include "worklists/work_waiting_alert.h"
 
 #include <cmath>
+#include <utility>
 
 namespace velmora {
 
@@ -275,8 +276,21 @@ void AvailableRefresh::tmrGetAllJobs_Timer() {
     hooks_.armDailyPurge();
     w.frameDeleteOldJobsHalt->hide();
     w.frameQueueRefreshProgress->show();
+    // The panel's Cancel works here as in Refresh List: on a slow share the
+    // start's build is the longest the user may wait.
+    w.cmdQueueRefreshHalt->setEnabled(true);
+    // The relocations the load left to this refresh; the build relocates
+    // its own folder itself.
+    for (const QString& folder : std::exchange(relocateAtFirstRefresh_, QStringList())) {
+        if (s.HaltAvailableRefresh || ending_) break;
+        if (folder != s.ActiveSourceFolder && hooks_.relocateCompletedFiles)
+            hooks_.relocateCompletedFiles(folder);
+    }
     SwitchIntakeLightsOff(w);
     IntakeSweep(true);
+    // A Cancel of the start's build ends with it, as Refresh List's does:
+    // left set, every later job's sweep would skip its steps.
+    s.HaltAvailableRefresh = false;
     // A folder told at start is told again from now on: the user asks.
     s.SilentToldAtStart.clear();
     if (ending_) return;
@@ -429,7 +443,12 @@ void AvailableRefresh::AutoSelectNextJob() {
     const TreeRows rows(window_.listViewInQueue);
     AutoSelectHooks hooks;
     hooks.isFileInUse = [this](const QString& path) {
-        return IsFileInUse(path, state_.FileInUseTestMode);
+        // On a share the test waits on the server: asked off the interface
+        // thread, as the build's own are.
+        bool inUse = true;
+        const QString mode = state_.FileInUseTestMode;
+        RunOffInterfaceThread([&] { inUse = IsFileInUse(path, mode); });
+        return inUse;
     };
     hooks.decrementQueueListData = [this] { list_.DecrementQueueListData(); };
     hooks.getSelectedJob = [this] { hooks_.getSelectedJob(); };

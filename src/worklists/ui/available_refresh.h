@@ -54,6 +54,8 @@ struct AvailableRefreshHooks {
     std::function<bool()> settingsDialogVisible;
     // Ends the program at once.
     std::function<void()> endProgram;
+    // Moves the completed dictations of a source folder into Completed.
+    std::function<void(const QString& folder)> relocateCompletedFiles;
 };
 
 // The Available view's refreshes: the intake sweep, Refresh List, the
@@ -81,6 +83,10 @@ class AvailableRefresh : public RoutingViewState, public ConversionFailureHandle
     void tmrWorkWaitingAlert_Timer();
     // Takes the announcement's baseline anew and re-arms its timer.
     void RearmAnnouncement(bool newBaseline);
+    // Sources whose relocation the main window's load left to the first
+    // refresh (on a share): run there before the sweep, each unless the
+    // refresh's Cancel was pressed or the build relocates it itself.
+    void RelocateAtFirstRefresh(const QStringList& folders) { relocateAtFirstRefresh_ = folders; }
 
     // What the routing reads of the window.
     QString ConnectCaption() const override;
@@ -123,6 +129,7 @@ class AvailableRefresh : public RoutingViewState, public ConversionFailureHandle
     bool ending_ = false;
     // A refresh of this view runs (a pause inside it lets events in).
     bool running_ = false;
+    QStringList relocateAtFirstRefresh_;
 };
 
 } // namespace velmora

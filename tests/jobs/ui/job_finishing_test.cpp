@@ -90,6 +90,64 @@ TEST_F(JobFinishingTest, CompleteReleasesRenamesMovesRecordsAndClearsTheFlags) {
     EXPECT_TRUE(alerts[0].contains("\"COMPLETED (Tess) 01/15/26 09:30\""));
 }
 
+// From the player's release to the last rename of Complete and Save, no
+// other workstation can take the dictation: every rename finds it held by
+// this action alone, which the rename itself passes. Once the renames are
+// done it is free (a saved dictation is available work again).
+TEST_F(JobFinishingTest, TheDictationStaysHeldFromThePlayersReleaseToItsLastRename) {
+    for (const bool complete : {true, false}) {
+        SCOPED_TRACE(complete ? "Complete" : "Save");
+        window->listViewInQueue->clear();
+        Dictation d;
+        d.fileNumber = complete ? QStringLiteral("0031") : QStringLiteral("0032");
+        OpenJob(d);
+        StandAt(2);
+        QStringList renamed, takenElsewhere;
+        SetRenameFault([&](const QString& from, const QString&) {
+            if (from.startsWith(source) && !from.contains("AuxFileData")) {
+                renamed << from;
+                // Another workstation's Play at that moment.
+                if (FileHold(from).IsHeld()) takenElsewhere << from;
+            }
+            return 0;
+        });
+        (complete ? window->cmdComplete : window->cmdSave)->click();
+        SetRenameFault(nullptr);
+        EXPECT_EQ(renamed.size(), 2) << renamed.join(" | ").toStdString();
+        EXPECT_TRUE(takenElsewhere.isEmpty()) << takenElsewhere.join(" | ").toStdString();
+        const QStringList left = complete ? SourceFiles("Completed") : SourceFiles();
+        ASSERT_EQ(left.size(), 1);
+        const QString path = source + (complete ? "Completed/" : "") + left.first();
+        EXPECT_FALSE(IsFileInUse(path, QStringLiteral("Standard"))) << "let go after the renames";
+        if (complete) QFile::remove(path);
+    }
+}
+
+// A share that refuses to rename a file open anywhere (SMB) refuses it beside
+// the action's own hold too: the hold is let go of for that rename alone and
+// taken again under the new name, so that no box asks and the next rename
+// finds the dictation held still.
+TEST_F(JobFinishingTest, AShareRefusingARenameBesideTheHoldLetsItGoForTheRenameAlone) {
+    OpenJob();
+    StandAt(2);
+    int refused = 0;
+    SetRenameFault([&](const QString& from, const QString&) {
+        if (!from.startsWith(source) || from.contains("AuxFileData")) return 0;
+        if (IsLockedForMove(from)) {
+            ++refused;
+            return EBUSY;
+        }
+        return 0;
+    });
+    const int boxes = dialogs.shown().size();
+    window->cmdComplete->click();
+    SetRenameFault(nullptr);
+    EXPECT_EQ(refused, 2); // each rename once, beside the hold
+    EXPECT_EQ(dialogs.shown().size(), boxes);
+    EXPECT_EQ(SourceFiles("Completed").size(), 1);
+    EXPECT_EQ(SourceFiles(), QStringList{});
+}
+
 TEST_F(JobFinishingTest, AutoQueueOnPlaysNoPromptAndOpensTheNext) {
     settings().AutoQueueDocumentFlag = QStringLiteral("Y");
     OpenJob();

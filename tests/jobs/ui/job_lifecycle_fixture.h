@@ -83,10 +83,15 @@ class JobWindowTest : public PlayerWindowTest {
         };
         h.stopMedia = [this] { player->StopMedia(); };
         h.releaseMediaFile = [this] {
+            log << QStringLiteral("release name kept=%1").arg(Exists(source + openedName));
+            player->ReleaseMediaFile();
+        };
+        // As the program lets go: the player's hold stays with the action.
+        h.releaseMediaFileKeepingHold = [this] {
             // Whether the dictation still had its first name when the player
             // let go of it.
             log << QStringLiteral("release name kept=%1").arg(Exists(source + openedName));
-            player->ReleaseMediaFile();
+            return player->ReleaseMediaFileKeepingHold();
         };
         h.playPrompt = [this](const QString& name) { log << "prompt " + name; };
         h.disableTransportButtons = [this] {

@@ -203,6 +203,58 @@ TEST(FileInUse, LockedForMoveIgnoresOnlyTheAge) {
     EXPECT_TRUE(velmora::IsLockedForMove(drive.Path("missing.wav")));
 }
 
+// A workstation keeps the dictation it finishes held through its renames:
+// its own hold does not hold its rename up, while another workstation's hold
+// (another process, or another hold in this one) or writer does, and the
+// hold of another file stands for nothing. The hold follows the file to its
+// new name, where everybody else still finds it held.
+TEST(FileInUse, OwnHoldLeavesTheRenameToItsHolderAlone) {
+    TempDrive drive;
+    const QString f = drive.Path("a.wav");
+    const QString other = drive.Path("b.wav");
+    WriteOldFile(f);
+    WriteOldFile(other);
+    FileHold own(f);
+    ASSERT_TRUE(own.IsHeld());
+    EXPECT_TRUE(IsHeldForMove(f));
+    EXPECT_FALSE(IsHeldForMove(f, own));
+    EXPECT_TRUE(IsFileInUse(f, kStandard));
+    // Another workstation's look at the same time.
+    EXPECT_FALSE(FileHold(f).IsHeld());
+    {
+        FileHold elsewhere(other);
+        ASSERT_TRUE(elsewhere.IsHeld());
+        EXPECT_TRUE(IsHeldForMove(other, own));
+    }
+    EXPECT_FALSE(IsHeldForMove(other, own));
+    own.Release();
+    {
+        ChildHold child(f);
+        ASSERT_TRUE(child.IsHeld());
+        FileHold notGranted;
+        EXPECT_FALSE(notGranted.Take(f));
+        EXPECT_TRUE(IsHeldForMove(f, notGranted));
+    }
+    ASSERT_TRUE(own.Take(f));
+    {
+        // A reader holding a lock of its own (a preview's keep elsewhere).
+        ChildReader reader(f, ReaderLock::Shared);
+        ASSERT_TRUE(reader.IsOpen());
+        EXPECT_TRUE(IsHeldForMove(f, own));
+    }
+    EXPECT_FALSE(IsHeldForMove(f, own));
+    const QString renamed = drive.Path("c.wav");
+    ASSERT_EQ(velmora::FileOps::MoveNoReplace(f, renamed), velmora::MoveResult::Ok);
+    own.Follow(renamed);
+    EXPECT_EQ(own.Path(), renamed);
+    EXPECT_FALSE(IsHeldForMove(renamed, own));
+    EXPECT_TRUE(IsHeldForMove(renamed));
+    EXPECT_TRUE(IsFileInUse(renamed, kStandard));
+    EXPECT_FALSE(ChildHold(renamed).IsHeld());
+    own.Release();
+    EXPECT_FALSE(IsHeldForMove(renamed));
+}
+
 // A recorder keeps its file open without a lock and pauses between bursts
 // (the pause as the file's time tells it). While it is open the file is
 // taken by both tests, whatever its age, and free once it closes. The lock

@@ -686,6 +686,72 @@ TEST_F(FileOpsTest, StaleTempsGoFreshOrHeldOnesAndOtherFilesStay) {
     EXPECT_EQ(FileOps::RemoveStaleTemps(drive.Path("missing"), QDateTime::currentDateTime()), 0);
 }
 
+// A whole write killed between its temp and its rename leaves the temp in a
+// shared folder, young: no workstation's hourly clean-up may take it yet.
+// The run noted it as its own; the next start of the program takes it,
+// whatever its age, unless another process holds a lock on it. A temp in a
+// folder that does not answer is noted again for the start after, and a
+// name that is no temp of ours is never touched.
+TEST_F(FileOpsTest, TheTempsAKilledRunLeftGoAtTheNextStart) {
+    using velmora::OwnTemps;
+    const QString journal = drive.Path("program/Velmora.temps");
+    QDir().mkpath(drive.Path("program"));
+    const QString share = drive.Path("share/AuxFileData");
+    const QString silent = drive.Path("silent");
+    QDir().mkpath(share);
+    QDir().mkpath(silent);
+    OwnTemps::Keep(journal);
+    // The run dies at the rename: its temp stays (the delete of the failed
+    // rename is refused too, as a kill would leave it).
+    velmora::test::SetRenameFault([](const QString&, const QString&) { return EIO; });
+    velmora::test::SetDeleteFault(
+        [](const QString& path) { return path.contains("/.") ? EIO : 0; });
+    WriteOldFile(share + "/x.aux", "1\r\n");
+    EXPECT_FALSE(FileOps::WriteFileAtomic(share + "/x.aux", "2\r\n"));
+    EXPECT_FALSE(FileOps::WriteFileAtomic(silent + "/y.aux", "3\r\n"));
+    velmora::test::SetRenameFault(nullptr);
+    velmora::test::SetDeleteFault(nullptr);
+    const QStringList left = QDir(share).entryList({".*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1);
+    const QString temp = share + "/" + left.first();
+    const QStringList silentLeft = QDir(silent).entryList({".*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(silentLeft.size(), 1);
+    const QString silentTemp = silent + "/" + silentLeft.first();
+    // Another workstation's temp, and a file that only looks like one.
+    const QString heldTemp = share + "/.z.aux.vtmp-Held01";
+    WriteOldFile(heldTemp);
+    ChildHold held(heldTemp);
+    ASSERT_TRUE(held.IsHeld());
+    const QString mine = share + "/.w.aux.vtmp-Mine01";
+    WriteOldFile(mine);
+    QFile add(journal);
+    ASSERT_TRUE(add.open(QIODevice::Append));
+    add.write(QFile::encodeName(heldTemp) + "\n" + QFile::encodeName(share + "/notes.txt") + "\n");
+    add.close();
+    WriteOldFile(share + "/notes.txt");
+
+    // The next start.
+    OwnTemps::Keep(journal);
+    EXPECT_EQ(OwnTemps::SweepLeftovers([&](const QString& folder) { return folder != silent; }), 1);
+    EXPECT_FALSE(Exists(temp));
+    EXPECT_TRUE(Exists(silentTemp));
+    EXPECT_TRUE(Exists(heldTemp));
+    EXPECT_TRUE(Exists(mine)); // never noted: not this program's
+    EXPECT_TRUE(Exists(share + "/notes.txt"));
+    EXPECT_EQ(ReadAll(share + "/x.aux"), "1\r\n");
+    // The start after: the folder answers again.
+    OwnTemps::Keep(journal);
+    EXPECT_EQ(OwnTemps::SweepLeftovers({}), 1);
+    EXPECT_FALSE(Exists(silentTemp));
+    EXPECT_TRUE(Exists(heldTemp));
+    held.Release();
+    OwnTemps::Keep(journal);
+    EXPECT_EQ(OwnTemps::SweepLeftovers({}), 1);
+    EXPECT_FALSE(Exists(heldTemp));
+    OwnTemps::Keep(journal);
+    EXPECT_EQ(OwnTemps::SweepLeftovers({}), 0);
+}
+
 // A share whose "change time" is the moment of asking (as some servers
 // report it) cannot show that a source stayed as it was during a copy: its
 // size, modification time and the copied bytes do. A finished file moves

@@ -43,6 +43,28 @@ TEST(PauseSeconds, QueuedEventRunsInsideAOneSecondPause) {
     EXPECT_LT(elapsed.elapsed(), 900);
 }
 
+// A Cancel pressed while a step waits (a handler run inside the pause sets
+// its flag) ends the wait at the next turn of the events, not at its end;
+// one never asked lets it run its length.
+TEST(PauseSeconds, AStopAskedDuringThePauseEndsItAtTheNextTurn) {
+    FakeClock clock;
+    bool cancelled = false;
+    int turnsAfter = 0;
+    QMetaObject::invokeMethod(
+        qApp, [&] { cancelled = true; }, Qt::QueuedConnection);
+    const qint64 start = clock.MonotonicMs();
+    PauseSeconds(clock, 30, [&] {
+        if (cancelled) ++turnsAfter;
+        return cancelled;
+    });
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(turnsAfter, 1);
+    EXPECT_LT(clock.MonotonicMs() - start, 30000);
+    const qint64 again = clock.MonotonicMs();
+    PauseSeconds(clock, 0.1, [] { return false; });
+    EXPECT_GE(clock.MonotonicMs() - again, 100);
+}
+
 TEST(PauseSeconds, LastsItsLengthOnTheMonotonicClock) {
     // Just before midnight on the wall clock: the pause does not care.
     FakeClock clock(QDateTime(QDate(2026, 3, 1), QTime(23, 59, 59, 950)));
