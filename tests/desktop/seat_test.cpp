@@ -368,6 +368,10 @@ TEST_F(SeatTest, NoExitQuestionWhileARefreshRuns) {
 //   runs to its end, then the exit question shows; Escape answers No.
 // - F10 Right Right Enter (Completed), F10 Right Enter (Available): the
 //   Completed refresh, then the Available one.
+// - Alt+F Up Enter (File > Exit), Alt+F Up Up Enter (File > About): the
+//   question shows and switches the File entry off under it (its closed
+//   menu's items stay on): About is told as not run, and no About box shows.
+//   Escape answers No.
 // - Alt+F Up Enter (File > Exit), F10 Right Enter (Available): the question
 //   shows, the menus go off under it, and Available is told as not run.
 TEST_F(SeatTest, MenuCommandsTypedAtOnceRunInOrder) {
@@ -380,6 +384,8 @@ TEST_F(SeatTest, MenuCommandsTypedAtOnceRunInOrder) {
         const Keys completed{
             {Qt::Key_F10, {}}, {Qt::Key_Right, {}}, {Qt::Key_Right, {}}, {Qt::Key_Return, {}}};
         const Keys exit{{Qt::Key_F, Qt::AltModifier}, {Qt::Key_Up, {}}, {Qt::Key_Return, {}}};
+        const Keys about{
+            {Qt::Key_F, Qt::AltModifier}, {Qt::Key_Up, {}}, {Qt::Key_Up, {}}, {Qt::Key_Return, {}}};
         // The views the refreshes ended in, in order; whether the question
         // showed while a refresh ran; whether a refresh ran at all.
         QStringList views{s.CurrentListView};
@@ -425,6 +431,28 @@ TEST_F(SeatTest, MenuCommandsTypedAtOnceRunInOrder) {
                                           QStringLiteral("Queue")}));
             EXPECT_TRUE(w.frameInQueue->isVisible());
             EXPECT_TRUE(w.frameCompleted->isHidden());
+            EXPECT_TRUE(AllWorkMenus(w, true));
+        }
+        {
+            SCOPED_TRACE("File > Exit, then File > About");
+            reset();
+            w.SetStatusPanelText(1, QString());
+            TypeAtOnce(w, exit);
+            TypeAtOnce(w, about);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return w.frameExit->isVisible() && !w.StatusPanelText(1).isEmpty(); },
+                60000));
+            EXPECT_EQ(w.StatusPanelText(1),
+                      QStringLiteral("\"About Velmora\" was not run: its menu was off when its "
+                                     "turn came."));
+            EXPECT_FALSE(w.mnuFile->isEnabled());
+            EXPECT_TRUE(w.mnuAbout->isEnabled());
+            for (const QWidget* shown : QApplication::topLevelWidgets())
+                EXPECT_FALSE(shown->isVisible() &&
+                             shown->objectName() == QStringLiteral("frmAbout"));
+            EXPECT_EQ(QApplication::focusWidget(), w.cmdExitYes);
+            Type(w, Qt::Key_Escape);
+            ASSERT_FALSE(w.frameExit->isVisible());
             EXPECT_TRUE(AllWorkMenus(w, true));
         }
         {

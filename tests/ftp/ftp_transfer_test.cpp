@@ -93,6 +93,7 @@ enum class Meanwhile {
     GrowsUnlooked,           // bytes added after the transfer; the first look
                              // (the queue's) got no answer
     RewrittenOneSecondIn,    // the same size, other bytes, a later time
+    RewrittenAfterwards,     // the same, once the download is complete
     GoneAfterTheTransfer,    // deleted on the server before the placement
     RenamedAfterTheTransfer, // renamed on the server before the placement
     StagingCutAfterwards,    // the local file loses bytes before the placement
@@ -117,6 +118,7 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
         FtpPlacement placement;
         int rate = 0;                  // bytes a second the server sends
         bool listedAMinuteAgo = false; // the first look the listing's, that old
+        bool listedNow = false;        // the first look the listing's, taken now
     } cases[] = {
         {"honest server",
          1024 * 1024,
@@ -268,6 +270,32 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
          FtpPlacement::Changed,
          20000,
          true},
+        // The first look the listing's MLSD time: the look after the bytes
+        // is held against it where it gives a time of that kind (MLST's)...
+        {"rewritten after the transfer, MDTM refused, the first look MLSD's",
+         100000,
+         "",
+         {"MDTM"},
+         -1,
+         false,
+         Meanwhile::RewrittenAfterwards,
+         FtpPlacement::Changed,
+         0,
+         false,
+         true},
+        // ...and proves nothing where it gives only LIST's: a LIST line's
+        // time says nothing of an MLSD time, so the rewrite cannot show.
+        {"rewritten after the transfer, MDTM and MLST refused, the first look MLSD's",
+         100000,
+         "",
+         {"MDTM", "MLST"},
+         -1,
+         false,
+         Meanwhile::RewrittenAfterwards,
+         FtpPlacement::Unverified,
+         0,
+         false,
+         true},
         {"gone before the placement",
          100000,
          "",
@@ -351,12 +379,12 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
         std::optional<FtpLook> queueLook;
         if (c.meanwhile == Meanwhile::GrowsUnlooked)
             queueLook = FtpLook{{}, s.Time().MonotonicMs()};
-        if (c.listedAMinuteAgo) {
+        if (c.listedAMinuteAgo || c.listedNow) {
             QString listing;
             ASSERT_GT(s.Client().fceGetList(0, 1, listing), 0);
-            queueLook = FtpLook{{}, s.Time().MonotonicMs() - 61000};
+            queueLook = FtpLook{{}, s.Time().MonotonicMs() - (c.listedAMinuteAgo ? 61000 : 0)};
             ASSERT_EQ(s.Client().ListedFacts(0, name, queueLook->facts), FCE_OK);
-            ASSERT_FALSE(HasFineTime(queueLook->facts));
+            ASSERT_EQ(HasFineTime(queueLook->facts), c.listedNow);
         }
         // The window is timed from the first look, Prepare's own; the
         // other writes from the bytes asked for.
@@ -397,6 +425,15 @@ TEST(FtpFileTransferTest, OnlyAWholeSettledFileIsPlacedAndOnlyAVerifiedOneMayGo)
             QFile f(onServer);
             ASSERT_TRUE(f.open(QIODevice::Append));
             f.write("more");
+        }
+        if (c.meanwhile == Meanwhile::RewrittenAfterwards) {
+            QFile f(onServer);
+            QByteArray other = data;
+            other[0] = char(~other[0]);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(other), other.size());
+            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                                      QFileDevice::FileModificationTime));
         }
         if (c.meanwhile == Meanwhile::GoneAfterTheTransfer) {
             ASSERT_TRUE(QFile::remove(onServer));

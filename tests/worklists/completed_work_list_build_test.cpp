@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "support/unwritable_folder.h"
 #include "worklist_fixture.h"
 #include "worklists/completed_work_list_build.h"
+#include "worklists/entry_questions.h"
 
 namespace velmora::test {
 namespace {
@@ -236,6 +238,37 @@ TEST_F(CompletedBuildTest, FolderVanishingMidBuildIsPathBusy) {
     ASSERT_EQ(dialogs.shown().size(), 1);
     EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Path Busy");
     EXPECT_TRUE(dialogs.shown()[0].text.startsWith("The path " + completed + " is busy."));
+}
+
+// The files are asked ahead of the walk: by the walk itself in a small
+// folder, by threads of their own in a larger one. A folder gone once the
+// last of them was asked and its row is in ends the build as a busy path,
+// as the next file's question would have met it, never as a good list.
+TEST_F(CompletedBuildTest, AFolderGoneAfterTheLastQuestionIsPathBusy) {
+    for (const int files : {3, int(EntryQuestions::kFewestForThreads) + 16}) {
+        SCOPED_TRACE(testing::Message() << files << " files");
+        ASSERT_TRUE(QDir().mkpath(completed));
+        for (int n = 1; n <= files; ++n)
+            PutCompleted(
+                Completed(QByteArray::number(n).rightJustified(4, '0').constData()).Name());
+        dialogs = ScriptedDialogs();
+        state.CompletedRefreshFailed = false;
+        cview.onRow = [&](const CompletedRow&) {
+            if (cview.rows.size() == files) QDir(completed).removeRecursively();
+        };
+        EXPECT_EQ(BuildCompleted(), CompletedBuildEnd::PathBusy);
+        cview.onRow = nullptr;
+        EXPECT_FALSE(QFileInfo::exists(completed));
+        EXPECT_TRUE(state.CompletedRefreshFailed);
+        EXPECT_TRUE(cview.rows.isEmpty());
+        EXPECT_EQ(state.CompletedRowCount, 0);
+        EXPECT_EQ(state.CompletedTotalMs, 0);
+        EXPECT_FALSE(state.ListRefreshInProgress);
+        EXPECT_EQ(dialogs.shown().size(), 1);
+        if (dialogs.shown().isEmpty()) continue;
+        EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Path Busy");
+        EXPECT_TRUE(dialogs.shown()[0].text.startsWith("The path " + completed + " is busy."));
+    }
 }
 
 // A Completed folder that exists but cannot be read, or whose share does

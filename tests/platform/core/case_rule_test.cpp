@@ -589,3 +589,86 @@ TEST_F(CaseRuleTest, AShareFolderWhoseTimeDoesNotAlwaysMoveIsReadAgainAfterTwoSe
         QFile::remove(src + "/abc.wav");
     }
 }
+
+// A folder whose names fill more than one of the blocks its kept names are
+// read into (64 KB of names; a Completed folder holds 100,000): every name
+// is found letter case aside wherever its bytes lie, the last one listed
+// included, and so are the names our own moves put there after the folder
+// was read (past the block the reading ended in). A move onto a case variant
+// of any of them, replacing or not, is refused and the file there stays.
+TEST_F(CaseRuleTest, AFolderOfMoreNamesThanOneBlockIsFoundWhole) {
+    constexpr int kNames = 6000;
+    constexpr int kMoved = 400;
+    // Long names: the moved ones alone fill more than a block.
+    const QString tail = QString(160, QLatin1Char('x')) + QStringLiteral(".WAV");
+    const auto make = [](const QString& path) {
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd >= 0) ::close(fd);
+        return fd >= 0;
+    };
+    std::vector<std::pair<Place, QString>> folders;
+    int row = 0;
+    for (const Place& place : {kPlaces[0], kPlaces[2]})
+        folders.push_back({place, drive.Path(QStringLiteral("target%1").arg(row++))});
+    SetPlaces(folders);
+    for (const auto& [place, dir] : folders) {
+        SCOPED_TRACE(place.what);
+        const QString src = drive.Path(QStringLiteral("src%1").arg(row++));
+        ASSERT_TRUE(QDir().mkpath(dir));
+        ASSERT_TRUE(QDir().mkpath(src));
+        for (int i = 0; i < kNames; ++i)
+            ASSERT_TRUE(make(dir + QStringLiteral("/%1 Dictation Of Dr Example-Smith R1.WAV")
+                                       .arg(i, 5, 10, QLatin1Char('0'))));
+        // The name the listing gives last: its bytes are read into the last
+        // block.
+        QString last;
+        {
+            DIR* listing = ::opendir(QFile::encodeName(dir).constData());
+            ASSERT_NE(listing, nullptr);
+            while (const dirent* entry = ::readdir(listing))
+                if (entry->d_name[0] != '.') last = QFile::decodeName(entry->d_name);
+            ::closedir(listing);
+        }
+        int missed = 0;
+        for (int i = 0; i < kNames; ++i) {
+            const QString name = QStringLiteral("%1 Dictation Of Dr Example-Smith R1.WAV")
+                                     .arg(i, 5, 10, QLatin1Char('0'));
+            if (FileOps::FindCaseVariant(dir, name.toLower()) != name) ++missed;
+        }
+        EXPECT_EQ(missed, 0) << "of " << kNames;
+        EXPECT_EQ(FileOps::FindCaseVariant(dir, last.toUpper()).toStdString(), last.toStdString());
+
+        // Our own moves into the folder, written into what is kept.
+        for (int i = 0; i < kMoved; ++i) {
+            const QString name = QStringLiteral("Moved %1 ").arg(i, 3, 10, QLatin1Char('0')) + tail;
+            ASSERT_TRUE(make(src + u'/' + name.toLower()));
+            ASSERT_EQ(FileOps::MoveNoReplace(src + u'/' + name.toLower(), dir + u'/' + name),
+                      MoveResult::Ok);
+        }
+        missed = 0;
+        for (int i = 0; i < kMoved; ++i) {
+            const QString name = QStringLiteral("Moved %1 ").arg(i, 3, 10, QLatin1Char('0')) + tail;
+            if (FileOps::FindCaseVariant(dir, name.toLower()) != name) ++missed;
+        }
+        EXPECT_EQ(missed, 0) << "of " << kMoved;
+
+        // Another dictation onto a case variant of the last name listed and
+        // of the last name moved in.
+        const QString lastMoved =
+            QStringLiteral("Moved %1 ").arg(kMoved - 1, 3, 10, QLatin1Char('0')) + tail;
+        WriteOldFile(src + "/other.wav", "other");
+        for (const QString& taken : {last, lastMoved}) {
+            const QString variant = taken.toLower();
+            ASSERT_NE(variant, taken);
+            EXPECT_EQ(FileOps::MoveNoReplace(src + "/other.wav", dir + u'/' + variant),
+                      MoveResult::TargetExists);
+            EXPECT_EQ(FileOps::MoveReplacing(src + "/other.wav", dir + u'/' + variant),
+                      MoveResult::TargetExists);
+            EXPECT_FALSE(QFile::exists(dir + u'/' + variant));
+            EXPECT_EQ(ReadAll(dir + u'/' + taken), QByteArray());
+        }
+        EXPECT_EQ(ReadAll(src + "/other.wav"), "other");
+        EXPECT_EQ(NamesIn(dir), kNames + kMoved);
+    }
+}

@@ -219,6 +219,43 @@ TEST(FileInUseLyingShare, AFileFirstSeenAfterAStepBackIsHeldWhileWritten) {
     velmora::test::SetFileSystemTypeFault(nullptr);
 }
 
+// The clock's other re-read, alone: a file this workstation saw, written
+// again once the server's clock stepped back 30 s, is held at the very next
+// look, on a reading far younger than kStillWritingMs (its change stands
+// earlier than that reading said the server's time was at the last look).
+// Nothing else reads the clock again here: the reading's age would only at
+// kStillWritingMs.
+TEST(FileInUseLyingShare, AFileWrittenAfterAStepBackIsHeldOnAYoungReading) {
+    velmora::ForgetFileSystemClocks();
+    TempDrive drive;
+    const QString share = drive.Path("share");
+    const QString f = share + "/rec.wav";
+    ASSERT_TRUE(QDir().mkpath(share));
+    velmora::test::SetFileSystemTypeFault(velmora::test::OnAShare(share));
+    std::atomic<bool> stepped{false};
+    const velmora::test::StatFault step = velmora::test::StampsBehind(share, 30 * 1000);
+    velmora::test::SetStatFault([&](const QString& path, struct stat& st) {
+        if (stepped) step(path, st);
+    });
+    const auto write = [&] {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_EQ(file.write(Pattern(4000)), 4000);
+    };
+    write();
+    // Seen, and the share's clock read for it.
+    EXPECT_TRUE(IsFileInUse(f, kStandard));
+    const long probes = velmora::FileSystemClockProbes();
+    EXPECT_GT(probes, 0);
+    stepped = true;
+    write();
+    EXPECT_TRUE(IsFileInUse(f, kStandard));
+    EXPECT_TRUE(IsHeldForMove(f));
+    EXPECT_GT(velmora::FileSystemClockProbes(), probes);
+    velmora::test::SetStatFault(nullptr);
+    velmora::test::SetFileSystemTypeFault(nullptr);
+}
+
 // The same through a real FUSE share whose change times lie: another
 // machine's writer (bursts straight into the backing folder, unseen here,
 // its modification time set 10 minutes back), and one of this machine

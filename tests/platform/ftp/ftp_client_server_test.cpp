@@ -669,7 +669,9 @@ TEST(FtpListingFactsTest, TheListingGivesSizesAndTimesAndLeavesFoldersOut) {
 
 // Where the listing is NLST's names with LIST's facts, a link is left out
 // whatever its LIST line shows after the name (" -> " and its target), a
-// name that itself holds " -> " included; a file stays listed.
+// name that itself holds " -> " included; a file stays listed, and keeps its
+// facts, where a link whose line may stand for its name is listed after it
+// ("a.wav -> z -> b -> c.wav" comes after "a.wav" in the sorted listing).
 TEST(FtpListingFactsTest, LinksAreLeftOutWhateverTheirLineShowsAfterTheName) {
     QTemporaryDir root;
     Put(root.path() + QStringLiteral("/inbox/a.wav"), Pattern(1000));
@@ -677,6 +679,8 @@ TEST(FtpListingFactsTest, LinksAreLeftOutWhateverTheirLineShowsAfterTheName) {
     ASSERT_TRUE(QFile::link(QStringLiteral("a.wav"), root.path() + QStringLiteral("/inbox/l.wav")));
     ASSERT_TRUE(
         QFile::link(QStringLiteral("a.wav"), root.path() + QStringLiteral("/inbox/x -> y.wav")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("b -> c.wav"),
+                            root.path() + QStringLiteral("/inbox/a.wav -> z")));
     FtpServer::Options options;
     options.refused = {QStringLiteral("MLSD")};
     FtpServer server(root.path(), options);
@@ -691,6 +695,9 @@ TEST(FtpListingFactsTest, LinksAreLeftOutWhateverTheirLineShowsAfterTheName) {
     EXPECT_EQ(names, (QStringList{"a.wav", "b -> c.wav"}));
     FtpFileFacts facts;
     EXPECT_EQ(ftp.ListedFacts(0, QStringLiteral("l.wav"), facts), FCE_ERR_NOT_FOUND);
+    ASSERT_EQ(ftp.ListedFacts(0, QStringLiteral("a.wav"), facts), FCE_OK);
+    EXPECT_EQ(facts.size, std::optional<qint64>(1000));
+    EXPECT_TRUE(facts.listed.startsWith(QLatin1String("list="))) << facts.listed.toStdString();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <mpv/client.h>
 
 #include <cmath>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "media_fixture.h"
 #include "platform/core/file_in_use.h"
 #include "platform/media/media_length.h"
+#include "platform/media/mpv_handle.h"
 #include "support/fault_injection.h"
 #include "support/temp_drive.h"
 #include "support/wav_fixture.h"
@@ -306,6 +308,33 @@ TEST_F(MoviePlayerTest, SeekingToTheEndWhileStoppedIsNoCompletion) {
     EXPECT_DOUBLE_EQ(player.MediaPositionMs(), 1000.0);
     QTest::qWait(150);
     EXPECT_EQ(completed.count(), 0);
+}
+
+// mpv may let go of the file on its own (here stopped under the player): a
+// seek asked then is refused, and no restart ever follows it. The player
+// does not stay "seeking", its reads held at the refused target: they move
+// on with a play as from any position it stands at.
+TEST_F(MoviePlayerTest, ARefusedSeekLeavesNoSeekUnderWay) {
+    MoviePlayer player(NullOutputs());
+    ASSERT_TRUE(player.SetMediaFile(Wav("a.wav", 3000)));
+    const auto* mpv = player.findChild<velmora::MpvHandle*>();
+    ASSERT_NE(mpv, nullptr);
+    const char* stop[] = {"stop", nullptr};
+    ASSERT_GE(mpv_command(mpv->get(), stop), 0);
+    // Let go once its length is gone with it ("idle-active" is told as the
+    // stop is asked, before the file is let go).
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            double length = 0;
+            return mpv_get_property(mpv->get(), "duration", MPV_FORMAT_DOUBLE, &length) < 0;
+        },
+        MoviePlayer::kOpenTimeoutMs));
+    player.PlayMedia();
+    player.SeekMediaMs(1000);
+    EXPECT_DOUBLE_EQ(player.MediaPositionMs(), 1000.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player.MediaPositionMs() > 1000.0; },
+                                MoviePlayer::kOpenTimeoutMs));
+    player.StopMedia();
 }
 
 } // namespace
