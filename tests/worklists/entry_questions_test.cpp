@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
 
@@ -68,13 +69,43 @@ class EntryQuestionsTest : public ::testing::Test {
     QStringList entries;
 };
 
+// Another process that opens a file for writing, without a lock, writes
+// nothing and keeps it open until its input closes: the file's status stays
+// as it was.
+std::unique_ptr<QProcess> OpenedForWritingElsewhere(const QString& path) {
+    auto opener = std::make_unique<QProcess>();
+    opener->start(QStringLiteral("/usr/bin/python3"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("import os, sys\n"
+                                  "fd = os.open(sys.argv[1], os.O_WRONLY)\n"
+                                  "print('open', flush=True)\n"
+                                  "sys.stdin.read()\n"),
+                   path});
+    if (!opener->waitForStarted(10000) || !opener->waitForReadyRead(10000) ||
+        opener->readLine().trimmed() != "open")
+        return nullptr;
+    return opener;
+}
+
+// What a case keeps on the file while the walk takes its answer.
+struct Keeper {
+    std::unique_ptr<FileHold> hold;
+    std::unique_ptr<QProcess> writer;
+    ~Keeper() {
+        if (!writer) return;
+        writer->closeWriteChannel();
+        writer->waitForFinished(10000);
+    }
+};
+
 // An answer asked ahead, before the walk let the interface run, whose file
-// was then written, re-stamped, replaced or taken: the walk's answer is the
-// one the file gives now. One left alone is kept as it was asked.
+// was then written, re-stamped, replaced, taken or opened by a writer: the
+// walk's answer is the one the file gives now. One left alone is kept as it
+// was asked.
 TEST_F(EntryQuestionsTest, AnAnswerWhoseFileChangedAfterTheQuestionIsNeverTaken) {
     struct Case {
         const char* change;
-        std::function<void(const QString& path, std::unique_ptr<FileHold>& hold)> apply;
+        std::function<void(const QString& path, Keeper& keep)> apply;
         bool askedAgain;
         bool inUse;
         qint64 size;
@@ -87,18 +118,17 @@ TEST_F(EntryQuestionsTest, AnAnswerWhoseFileChangedAfterTheQuestionIsNeverTaken)
         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
     };
     const Case cases[] = {
-        {"none", [](const QString&, std::unique_ptr<FileHold>&) {}, false, false, 1},
+        {"none", [](const QString&, Keeper&) {}, false, false, 1},
         {"written",
-         [](const QString& path, std::unique_ptr<FileHold>&) {
+         [](const QString& path, Keeper&) {
              QFile f(path);
              ASSERT_TRUE(f.open(QIODevice::Append));
              f.write("y");
          },
          true, true, 2},
-        {"re-stamped", [&](const QString& path, std::unique_ptr<FileHold>&) { restamp(path); },
-         true, true, 1},
+        {"re-stamped", [&](const QString& path, Keeper&) { restamp(path); }, true, true, 1},
         {"replaced",
-         [](const QString& path, std::unique_ptr<FileHold>&) {
+         [](const QString& path, Keeper&) {
              struct stat st;
              ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
              const QString other = path + QStringLiteral(".new");
@@ -114,9 +144,17 @@ TEST_F(EntryQuestionsTest, AnAnswerWhoseFileChangedAfterTheQuestionIsNeverTaken)
          },
          true, true, 1},
         {"held",
-         [](const QString& path, std::unique_ptr<FileHold>& hold) {
-             hold = std::make_unique<FileHold>(path);
-             ASSERT_TRUE(hold->IsHeld());
+         [](const QString& path, Keeper& keep) {
+             keep.hold = std::make_unique<FileHold>(path);
+             ASSERT_TRUE(keep.hold->IsHeld());
+         },
+         true, true, 1},
+        // Opened by a writer without a lock that wrote nothing yet: the file
+        // shows no change, its writer does.
+        {"opened for writing elsewhere",
+         [](const QString& path, Keeper& keep) {
+             keep.writer = OpenedForWritingElsewhere(path);
+             ASSERT_TRUE(keep.writer);
          },
          true, true, 1},
     };
@@ -128,8 +166,8 @@ TEST_F(EntryQuestionsTest, AnAnswerWhoseFileChangedAfterTheQuestionIsNeverTaken)
         const qsizetype target = at++;
         while (!questions.AnsweredAhead(target))
             QThread::yieldCurrentThread();
-        std::unique_ptr<FileHold> hold;
-        c.apply(folder + entries[target], hold);
+        Keeper keep;
+        c.apply(folder + entries[target], keep);
         questions.InterfaceRan(EntryQuestions::kAskedAlone + 1);
         const EntryQuestions::Counts before = questions.Counted();
         const EntryAnswers answers = questions.Answers(target);
@@ -141,6 +179,57 @@ TEST_F(EntryQuestionsTest, AnAnswerWhoseFileChangedAfterTheQuestionIsNeverTaken)
         EXPECT_EQ(answers.size, c.size);
         EXPECT_GE(after.threads, 1u);
     }
+}
+
+// A batch of questions under way as the walk lets the interface run: an
+// answer of it may have been asked before the interface ran, whatever it
+// did then. Its file written meanwhile and the batch ended after the turn,
+// the walk takes the answer the file gives now.
+TEST_F(EntryQuestionsTest, AnAnswerOfABatchUnderWayAcrossTheTurnIsLookedAtAgain) {
+    // In one batch of the threads' first: asked in turn, the target first.
+    const qsizetype target = EntryQuestions::kAskedAlone + 2;
+    const QString after = folder + entries[target + 1];
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool targetAsked = false, turned = false;
+    SetOpenFault([&](const QString& opened, int flags) {
+        if (opened != after || (flags & O_ACCMODE) != O_RDWR || OnInterfaceThread()) return 0;
+        std::unique_lock<std::mutex> lock(mutex);
+        targetAsked = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return turned; });
+        return 0;
+    });
+    EntryQuestions questions(entries, Rules());
+    // The batch goes on however the test ends: destroyed first.
+    struct Resume {
+        std::mutex& mutex;
+        std::condition_variable& cv;
+        bool& turned;
+        void operator()() {
+            const std::lock_guard<std::mutex> guard(mutex);
+            turned = true;
+            cv.notify_all();
+        }
+        ~Resume() { (*this)(); }
+    } resume{mutex, cv, turned};
+    WalkAlone(questions);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        cv.wait(lock, [&] { return targetAsked; });
+    }
+    ASSERT_FALSE(questions.AnsweredAhead(target));
+    QFile written(folder + entries[target]);
+    ASSERT_TRUE(written.open(QIODevice::Append));
+    written.write("y");
+    written.close();
+    questions.InterfaceRan(EntryQuestions::kAskedAlone + 1);
+    resume();
+    const EntryQuestions::Counts before = questions.Counted();
+    const EntryAnswers answers = questions.Answers(target);
+    EXPECT_EQ(questions.Counted().askedAgain - before.askedAgain, 1);
+    EXPECT_TRUE(answers.inUse);
+    EXPECT_EQ(answers.size, 2);
 }
 
 // On a share the walk's own questions wait on the server as the threads'
