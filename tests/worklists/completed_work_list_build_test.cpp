@@ -1,14 +1,20 @@
 // The Completed list build over real folders: the extension repair that
 // never replaces, what it lists, and its ends.
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QThread>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "intake/aux_length_file.h"
+#include "platform/core/file_ops.h"
 #include "platform/core/folder_answer.h"
 #include "support/fault_injection.h"
 #include "support/silent_folder.h"
@@ -269,6 +275,56 @@ TEST_F(CompletedBuildTest, AFolderGoneAfterTheLastQuestionIsPathBusy) {
         EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Path Busy");
         EXPECT_TRUE(dialogs.shown()[0].text.startsWith("The path " + completed + " is busy."));
     }
+}
+
+// The walk tells its questions asked ahead of each of its own turns of the
+// interface: a dictation whose question the threads answered ahead, written
+// while the walk let the interface run, is asked again in its turn and not
+// listed as its question found it.
+TEST_F(CompletedBuildTest, ADictationWrittenDuringTheWalksTurnIsNotListedAsAskedAhead) {
+    const int files = int(EntryQuestions::kFewestForThreads) + 16;
+    for (int n = 1; n <= files; ++n)
+        PutCompleted(Completed(QByteArray::number(n).rightJustified(4, '0').constData()).Name());
+    const QStringList listed = FileOps::ListFiles(completed, QStringLiteral("*.*"));
+    ASSERT_EQ(listed.size(), files);
+    // A question ends with its length file, read off the interface thread
+    // only by the threads asking ahead.
+    std::mutex mutex;
+    std::condition_variable cv;
+    QSet<QString> askedAhead;
+    SetOpenFault([&](const QString& path, int) {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) return 0;
+        const std::lock_guard<std::mutex> guard(mutex);
+        askedAhead.insert(QDir::cleanPath(path));
+        cv.notify_all();
+        return 0;
+    });
+    // The threads ask from the entry after the walk's own first ones; the
+    // interface runs after the next entry at the latest.
+    const int threadsFrom = int(EntryQuestions::kAskedAlone) + 1;
+    cview.onRow = [&](const CompletedRow&) {
+        if (cview.rows.size() == threadsFrom + 1) clock.Advance(WorkListBuild::kInterfaceSliceMs);
+    };
+    QString written;
+    feedback.onTurn = [&] {
+        const int next = int(cview.rows.size());
+        if (!written.isEmpty() || next < threadsFrom || next + 4 >= files) return;
+        const QString target = listed[next + 4];
+        {
+            const QString aux = QDir::cleanPath(AuxLengthFile::PathOf(source, target));
+            std::unique_lock<std::mutex> lock(mutex);
+            cv.wait(lock, [&] { return askedAhead.contains(aux); });
+        }
+        QFile f(completed + target);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("y");
+        written = target;
+    };
+    EXPECT_EQ(BuildCompleted(), CompletedBuildEnd::Normal);
+    SetOpenFault(nullptr);
+    ASSERT_FALSE(written.isEmpty());
+    EXPECT_FALSE(cview.FileNames().contains(written));
+    EXPECT_EQ(cview.rows.size(), files - 1);
 }
 
 // A Completed folder that exists but cannot be read, or whose share does
