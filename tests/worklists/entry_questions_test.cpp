@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "intake/aux_length_file.h"
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/folder_work.h"
@@ -186,14 +187,15 @@ TEST_F(EntryQuestionsTest, AnAnswerWhoseFileChangedAfterTheQuestionIsNeverTaken)
 // did then. Its file written meanwhile and the batch ended after the turn,
 // the walk takes the answer the file gives now.
 TEST_F(EntryQuestionsTest, AnAnswerOfABatchUnderWayAcrossTheTurnIsLookedAtAgain) {
-    // In one batch of the threads' first: asked in turn, the target first.
+    // Held at the last step of its question, its length file: the in-use
+    // test has seen the file, the batch is not in yet.
     const qsizetype target = EntryQuestions::kAskedAlone + 2;
-    const QString after = folder + entries[target + 1];
+    const QString lengthFile = QDir::cleanPath(AuxLengthFile::PathOf(folder, entries[target]));
     std::mutex mutex;
     std::condition_variable cv;
     bool targetAsked = false, turned = false;
-    SetOpenFault([&](const QString& opened, int flags) {
-        if (opened != after || (flags & O_ACCMODE) != O_RDWR || OnInterfaceThread()) return 0;
+    SetOpenFault([&](const QString& opened, int) {
+        if (QDir::cleanPath(opened) != lengthFile || OnInterfaceThread()) return 0;
         std::unique_lock<std::mutex> lock(mutex);
         targetAsked = true;
         cv.notify_all();
