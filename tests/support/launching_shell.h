@@ -102,7 +102,9 @@ inline QByteArray StartedWith(const QString& program, int waitMs = 120000) {
 // are let go, unlike its memory and environment. A process that is ending
 // has let its folder go while it still holds its number (a lock naming it
 // is not yet stale): it is looked at until it is gone or only its exit
-// status is left. Each process listed is looked at until it is seen not to
+// status is left. Its main thread shows that status while its other
+// threads may still be ending, holding its open files and their locks: only
+// its last thread's leaves nothing held. Each process listed is looked at until it is seen not to
 // work there; the answer comes from a listing taken after every look, so
 // that a program started by one that ended meanwhile is listed too. True
 // when none is left.
@@ -120,11 +122,12 @@ inline bool ProgramsOfTheDriveEnded(const QString& root, int waitMs = 120000) {
         const ssize_t n = ::readlink(QFile::encodeName("/proc/" + pid + "/cwd").constData(), target,
                                      sizeof target);
         if (n < 0 && errno == ENOENT) {
-            // Gone, or ending: only a process whose exit is whole has let
-            // go of everything.
-            const QByteArray state = stat(pid).value(0);
-            return state.isEmpty() || state == "Z" || state == "X" ? Where::Elsewhere
-                                                                   : Where::Ending;
+            // Gone, or ending: only a process whose exit is whole (no
+            // thread left but its main one's status) has let go of everything.
+            const QList<QByteArray> fields = stat(pid);
+            const QByteArray state = fields.value(0);
+            const bool whole = (state == "Z" || state == "X") && fields.value(17).toInt() <= 1;
+            return state.isEmpty() || whole ? Where::Elsewhere : Where::Ending;
         }
         const QByteArray cwd(target, n > 0 ? n : 0);
         return cwd == drive || cwd.startsWith(drive + '/') ? Where::Drive : Where::Elsewhere;

@@ -14,6 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace velmora::test {
 namespace {
 
@@ -137,6 +145,49 @@ TEST_F(RestartEndToEnd, ADeliveryThatCannotRunHereLeavesTheOldProgramRunning) {
             QDir::toNativeSeparators(c.installed ? aside : QFileInfo(aside).path())))
             << terminal.toStdString();
     }
+}
+
+// The wait the end-to-end tests make before the next start: a program whose
+// main thread has ended while another of its threads still holds a lock on
+// the drive has not ended; once its last thread has, the lock is free.
+TEST(ProgramsOfTheDrive, AProgramHasEndedOnlyWithItsLastThread) {
+    TempDrive drive;
+    const QByteArray lock = QFile::encodeName(drive.Root() + "/held.lock");
+    int release[2];
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(release[1]);
+        if (::chdir(QFile::encodeName(drive.Root()).constData()) != 0) ::_exit(1);
+        const int fd = ::open(lock.constData(), O_RDWR | O_CREAT, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+        // The other thread holds the lock until the test lets it go.
+        std::thread([fd = release[0]] {
+            char byte = 0;
+            (void)!::read(fd, &byte, 1);
+        }).detach();
+        // The main thread alone ends.
+        ::syscall(SYS_exit, 0);
+    }
+    ::close(release[0]);
+    // Its main thread has ended once only its exit status shows.
+    const QString stat = "/proc/" + QString::number(child) + "/stat";
+    for (QByteArray text = ReadAll(stat); text.mid(text.lastIndexOf(')') + 2, 1) != "Z";
+         text = ReadAll(stat))
+        QThread::msleep(10);
+    const auto lockFree = [&] {
+        const int fd = ::open(lock.constData(), O_RDWR);
+        const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (fd >= 0) ::close(fd);
+        return free;
+    };
+    ASSERT_FALSE(lockFree());
+    EXPECT_FALSE(ProgramsOfTheDriveEnded(drive.Root(), 0));
+    ::close(release[1]);
+    EXPECT_TRUE(ProgramsOfTheDriveEnded(drive.Root()));
+    EXPECT_TRUE(lockFree());
+    ::waitpid(child, nullptr, 0);
 }
 
 } // namespace
