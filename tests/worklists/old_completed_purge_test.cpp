@@ -330,7 +330,9 @@ TEST_F(PurgeTest, SharesThatDoNotAnswerArePassedOverWithinOneBound) {
     for (int n = 1; n <= 4; ++n)
         paths << Put(n, name);
     SilentFolder shares({sources[0], sources[2] + "Completed"});
-    QTimer::singleShot(FolderAnswer::kBoundMs + 5000, [&] { shares.Answer(); });
+    // The timer ends with the test: it must not reach the shares once gone.
+    QObject scope;
+    QTimer::singleShot(FolderAnswer::kBoundMs + 5000, &scope, [&] { shares.Answer(); });
     QElapsedTimer took;
     took.start();
     purge->PurgeSources();

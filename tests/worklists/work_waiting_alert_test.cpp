@@ -272,7 +272,9 @@ TEST_F(WorkWaitingAlertTest, ASourceThatDoesNotAnswerIsBusyWithinTheBoundAndNotA
     state.AvailableCount = 1;
     SilentFolder share(folder);
     // Should a tick wait beyond its bound, the share comes back first.
-    QTimer::singleShot(FolderAnswer::kBoundMs + 5000, [&] { share.Answer(); });
+    // The timer ends with the test: it must not reach the share once gone.
+    QObject scope;
+    QTimer::singleShot(FolderAnswer::kBoundMs + 5000, &scope, [&] { share.Answer(); });
     const InterfaceTicks heartbeat;
     const QStringList busyTick = {"timer off", "source busy", "timer on 0"};
 

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -61,39 +62,68 @@ QString NameOf(const QString& path) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// The run's journal of the temps it made (OwnTemps): a line for each temp
+// made, and one beginning with a zero byte (no path holds one) for each
+// that went (renamed into place or deleted), so that the next start meets
+// only those a kill left. The temps noted and not yet gone, and the former
+// run's found in the journal.
+std::atomic<int> g_ownTempsJournal{-1};
+std::mutex g_tempsMutex;
+QSet<QByteArray> g_liveTemps;
+QList<QByteArray> g_leftovers;
+
+void WriteJournalLine(const QByteArray& line) {
+    const int journal = g_ownTempsJournal.load();
+    if (journal < 0) return;
+    // One write of the whole line: a kill leaves no part of one behind
+    // another (the journal is opened for appending).
+    (void)!::write(journal, line.constData(), size_t(line.size()));
+}
+
+void NoteOwnTemp(const QByteArray& native) {
+    if (g_ownTempsJournal.load() < 0) return;
+    {
+        const std::lock_guard<std::mutex> guard(g_tempsMutex);
+        g_liveTemps.insert(native);
+    }
+    WriteJournalLine(native + '\n');
+}
+
+// A noted temp renamed away or deleted: not a leftover for the next start.
+void NoteOwnTempGone(const QByteArray& native) {
+    if (g_ownTempsJournal.load() < 0 || !native.contains(".vtmp-")) return;
+    {
+        const std::lock_guard<std::mutex> guard(g_tempsMutex);
+        if (!g_liveTemps.remove(native)) return;
+    }
+    WriteJournalLine('\0' + native + '\n');
+}
+
 // The changes to folders made here, written into the names the letter-case
 // rule keeps (FolderIndex) as they are made.
 int Rename(const QString& from, const QString& to, bool replace) {
     FolderIndex::Change change(FolderOf(from), FolderOf(to));
     const int result = RenameUnnoted(from, to, replace);
-    if (result == 0) change.Done(NameOf(from), NameOf(to));
+    if (result == 0) {
+        change.Done(NameOf(from), NameOf(to));
+        NoteOwnTempGone(Native(from));
+    }
     return result;
 }
 
 int Unlink(const QString& path) {
     FolderIndex::Change change(FolderOf(path), QString());
-    const int result = ::unlink(QFile::encodeName(path).constData());
-    if (result == 0) change.Done(NameOf(path), QString());
+    const QByteArray native = QFile::encodeName(path);
+    const int result = ::unlink(native.constData());
+    if (result == 0) {
+        change.Done(NameOf(path), QString());
+        NoteOwnTempGone(native);
+    }
     return result;
 }
 
 int Unlink(const QByteArray& native) {
     return Unlink(QFile::decodeName(native));
-}
-
-// The run's journal of the temps it made (OwnTemps), and the former run's
-// temps it found noted there.
-std::atomic<int> g_ownTempsJournal{-1};
-std::mutex g_leftoversMutex;
-QList<QByteArray> g_leftovers;
-
-void NoteOwnTemp(const QByteArray& native) {
-    const int journal = g_ownTempsJournal.load();
-    if (journal < 0) return;
-    // One write of the whole line: a kill leaves no part of one behind
-    // another (the journal is opened for appending).
-    const QByteArray line = native + '\n';
-    (void)!::write(journal, line.constData(), size_t(line.size()));
 }
 
 // mkostemp of a template from TempTemplate.
@@ -685,27 +715,39 @@ bool StaleFileSweep::Step(int entries) {
 void OwnTemps::Keep(const QString& path) {
     bool read = false;
     const QByteArray former = FileOps::ReadFile(path, &read);
+    // The former run's temps that never went, in the order made.
+    QList<QByteArray> made;
+    QSet<QByteArray> left;
+    for (const QByteArray& line : former.split('\n')) {
+        if (line.startsWith('\0')) {
+            left.remove(line.mid(1));
+        } else if (!line.isEmpty() && !left.contains(line)) {
+            left.insert(line);
+            made << line;
+        }
+    }
     const int journal =
         ::open(Native(path).constData(),
                O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644);
-    {
-        const std::lock_guard<std::mutex> guard(g_leftoversMutex);
-        g_leftovers.clear();
-        for (const QByteArray& line : former.split('\n'))
-            if (!line.isEmpty() && !g_leftovers.contains(line)) g_leftovers << line;
-    }
     const int old = g_ownTempsJournal.exchange(journal);
     if (old >= 0) ::close(old);
+    QList<QByteArray> leftovers;
+    for (const QByteArray& native : std::as_const(made))
+        if (left.contains(native)) leftovers << native;
+    {
+        const std::lock_guard<std::mutex> guard(g_tempsMutex);
+        g_liveTemps.clear();
+        g_leftovers = leftovers;
+    }
     // Noted again at once: a start killed before its sweep loses none.
-    const std::lock_guard<std::mutex> guard(g_leftoversMutex);
-    for (const QByteArray& native : std::as_const(g_leftovers))
+    for (const QByteArray& native : std::as_const(leftovers))
         NoteOwnTemp(native);
 }
 
 int OwnTemps::SweepLeftovers(const std::function<bool(const QString& folder)>& mayOpen) {
     QList<QByteArray> leftovers;
     {
-        const std::lock_guard<std::mutex> guard(g_leftoversMutex);
+        const std::lock_guard<std::mutex> guard(g_tempsMutex);
         leftovers = std::exchange(g_leftovers, QList<QByteArray>());
     }
     int removed = 0;
@@ -713,7 +755,11 @@ int OwnTemps::SweepLeftovers(const std::function<bool(const QString& folder)>& m
     for (const QByteArray& native : std::as_const(leftovers)) {
         const QString path = QFile::decodeName(native);
         const QString folder = FolderOf(path);
-        if (!FileOps::IsTempName(NameOf(path))) continue;
+        // Not a temp of this program's: forgotten.
+        if (!FileOps::IsTempName(NameOf(path))) {
+            NoteOwnTempGone(native);
+            continue;
+        }
         auto answer = answers.find(folder);
         if (answer == answers.end())
             answer = answers.insert(folder,
@@ -721,7 +767,15 @@ int OwnTemps::SweepLeftovers(const std::function<bool(const QString& folder)>& m
         // Kept noted: the next start tries again.
         if (!answer.value()) continue;
         struct stat st;
-        if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::lstat(native.constData(), &st) != 0) {
+            // Gone already; a folder that failed to answer keeps it noted.
+            if (errno == ENOENT || errno == ENOTDIR) NoteOwnTempGone(native);
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            NoteOwnTempGone(native);
+            continue;
+        }
         if (IsLockedForMove(path)) continue;
         if (Unlink(path) == 0) ++removed;
     }

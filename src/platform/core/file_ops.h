@@ -166,13 +166,16 @@ class FileOps {
 // killed while it wrote one leaves it in a shared folder, where another
 // workstation's clean-up may take it only once it is an hour old (it may be
 // a copy under way), and the next start of this program knows it as its
-// own. One line a temp, its path; a name of six random letters no other
+// own. One line a temp, its path, and one more as it goes (renamed into
+// place or deleted): the journal carries only the temps a kill left, however
+// long the program has run. A name of six random letters no other
 // workstation picks.
 class OwnTemps {
   public:
     // Takes the journal at `path` for this run (the program folder's, under
     // the one-instance lock): the temps a former run noted there wait for
-    // SweepLeftovers, and are noted again until it has removed them.
+    // SweepLeftovers, and are noted again until it has removed them (or
+    // found them gone).
     static void Keep(const QString& path);
     // Deletes the former run's temps still there that no process holds a
     // lock on (that run is over; nobody else writes a temp of its name).

@@ -752,6 +752,48 @@ TEST_F(FileOpsTest, TheTempsAKilledRunLeftGoAtTheNextStart) {
     EXPECT_EQ(OwnTemps::SweepLeftovers({}), 0);
 }
 
+// A run's temps that went (renamed into place, or deleted after a failed
+// rename) are not carried to the next start, whatever their number: the
+// journal a start takes holds only the temp a kill left, and once that is
+// swept, nothing. Unforgotten, every start would ask the share for every
+// temp any earlier run made.
+TEST_F(FileOpsTest, TheJournalCarriesOnlyTheTempsAKillLeft) {
+    using velmora::OwnTemps;
+    const QString journal = drive.Path("program/Velmora.temps");
+    QDir().mkpath(drive.Path("program"));
+    const QString folder = drive.Path("share");
+    QDir().mkpath(folder);
+    const auto wellEndedTemps = [&] {
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(FileOps::WriteFileAtomic(folder + "/a.aux", QByteArray::number(i)));
+        velmora::test::SetRenameFault([](const QString&, const QString&) { return EIO; });
+        EXPECT_FALSE(FileOps::WriteFileAtomic(folder + "/b.aux", "1"));
+        velmora::test::SetRenameFault(nullptr);
+    };
+    OwnTemps::Keep(journal);
+    wellEndedTemps();
+    // The run is killed at a rename: its temp stays.
+    velmora::test::SetRenameFault([](const QString&, const QString&) { return EIO; });
+    velmora::test::SetDeleteFault(
+        [](const QString& path) { return path.contains("/.") ? EIO : 0; });
+    EXPECT_FALSE(FileOps::WriteFileAtomic(folder + "/c.aux", "2"));
+    velmora::test::SetRenameFault(nullptr);
+    velmora::test::SetDeleteFault(nullptr);
+    const QStringList left = QDir(folder).entryList({".*"}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1);
+    const QByteArray killed = QFile::encodeName(folder + "/" + left.first());
+
+    OwnTemps::Keep(journal);
+    EXPECT_EQ(ReadAll(journal), killed + "\n");
+    wellEndedTemps();
+    EXPECT_EQ(OwnTemps::SweepLeftovers({}), 1);
+    OwnTemps::Keep(journal);
+    EXPECT_EQ(ReadAll(journal), QByteArray());
+    EXPECT_EQ(OwnTemps::SweepLeftovers({}), 0);
+    EXPECT_EQ(ReadAll(folder + "/a.aux"), "4");
+    EXPECT_FALSE(Exists(folder + "/b.aux"));
+}
+
 // A share whose "change time" is the moment of asking (as some servers
 // report it) cannot show that a source stayed as it was during a copy: its
 // size, modification time and the copied bytes do. A finished file moves

@@ -56,7 +56,9 @@ TEST_F(FolderAnswerTest, ASilentFolderIsToldWithinTheBoundAndNotAskedAgainWhileH
     SilentFolder share(dead);
     // Should the question wait beyond its bound, the share comes back
     // before the test would hang.
-    QTimer::singleShot(kBoundSlackMs + 2000, [&] { share.Answer(); });
+    // The timer ends with the test: it must not reach the share once gone.
+    QObject scope;
+    QTimer::singleShot(kBoundSlackMs + 2000, &scope, [&] { share.Answer(); });
     const InterfaceTicks heartbeat;
     QElapsedTimer took;
     took.start();
