@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -27,6 +28,8 @@ namespace {
 // rows out at the turns after it is shown, and the next job is chosen.
 constexpr qint64 kAfterFullNs = 3'000'000'000;
 constexpr qint64 kLongNs = 100'000'000;
+// How often the probe chooses File, Exit again while it is refused.
+constexpr qint64 kExitAgainNs = 200'000'000;
 
 struct Gap {
     qint64 ns;
@@ -115,12 +118,18 @@ class Probe {
             if (!list || !list->isVisible()) return;
             fullAt_ = now;
             Write();
-            for (QAction* exit : window->findChildren<QAction*>(QStringLiteral("mnuExit")))
-                exit->trigger();
-            return;
         }
         auto* yes = window->findChild<QPushButton*>(QStringLiteral("cmdExitYes"));
-        if (!yes || !yes->isVisible()) return;
+        if (!yes || !yes->isVisible()) {
+            // The exit is refused (told as not run) while the cancelled
+            // refresh still ends its steps: chosen again until it is taken.
+            if (now - exitChosenAt_ >= kExitAgainNs) {
+                exitChosenAt_ = now;
+                for (QAction* exit : window->findChildren<QAction*>(QStringLiteral("mnuExit")))
+                    if (exit->isEnabled()) exit->trigger();
+            }
+            return;
+        }
         timer_->stop();
         QMetaObject::invokeMethod(yes, &QAbstractButton::click, Qt::QueuedConnection);
     }
@@ -169,6 +178,7 @@ class Probe {
     int rows_ = 0;
     QString out_;
     qint64 cancelAfterNs_ = -1, clickedAt_ = -1;
+    qint64 exitChosenAt_ = std::numeric_limits<qint64>::min() / 2;
     QString clickedStep_;
     QTimer* timer_ = nullptr;
     QElapsedTimer since_, clock_;
