@@ -267,7 +267,11 @@ void MainWindowLoad::StartStaleTempSweep() {
                     [](const QString& folder) { return FolderAnswer::Answers(folder); });
             });
         }
-        if (staleTemps_->Step(kStaleTempEntriesPerStep)) staleTempTimer_->start(0);
+        // A step's folder may lie on a share: its listing waits there.
+        bool more = false;
+        RunOffInterfaceThread(
+            [&more, sweep = staleTemps_.get()] { more = sweep->Step(kStaleTempEntriesPerStep); });
+        if (more) staleTempTimer_->start(0);
     });
     staleTempTimer_->start(0);
 }

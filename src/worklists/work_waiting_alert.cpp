@@ -13,13 +13,18 @@ namespace {
 // The count is a 16-bit number in the stored layout.
 constexpr int kMostCounted = 32767;
 
-// Ordinary files only, as the list shows them. The tick runs on the
-// interface thread, so the names are neither kept nor sorted.
+// Ordinary files only, as the list shows them; the names are neither kept
+// nor sorted. Read on a thread of its own: on a share each block of names
+// waits on its server, a wait that grows with the folder.
 bool CountFiles(const QString& folder, int& count) {
     if (folder.isEmpty()) return false;
-    count = 0;
-    const bool listed =
-        FileOps::VisitFiles(folder, [&](const char*) { return ++count <= kMostCounted; });
+    int counted = 0;
+    bool listed = false;
+    RunOffInterfaceThread([&counted, &listed, folder] {
+        listed = FileOps::VisitFiles(folder,
+                                     [&counted](const char*) { return ++counted <= kMostCounted; });
+    });
+    count = counted;
     return listed && count <= kMostCounted;
 }
 
@@ -66,7 +71,14 @@ void WorkWaitingAlert::tmrWorkWaitingAlert_Timer() {
     }
     // A share that does not answer is told on the list's light; the count
     // stays as it was, so nothing is announced.
+    const int baseline = state_.LastAvailableCount;
     if (CountAvailableFiles(state_) == FolderCount::NoAnswer) window_.ShowSourceBusy();
+    // A refresh that ran while a share was counted left a newer count.
+    if (state_.LastAvailableCount != baseline || state_.ListRefreshInProgress) {
+        state_.AvailableCount = state_.LastAvailableCount;
+        window_.StartTimer(IntervalMs());
+        return;
+    }
     if (state_.AvailableCount > state_.LastAvailableCount) Announce();
     window_.StartTimer(0);
 }

@@ -166,6 +166,9 @@ TEST_F(SlowShareStartTest, TheStartsBuildAsksAndWritesTheSharesFilesOffTheInterf
     SetFileSystemFault(count);
     SetRenameFault([&](const QString& from, const QString&) { return count(from); });
     SetDeleteFault(count);
+    // Listings too: a share's folder read on the interface thread holds it a
+    // call per block of names.
+    SetListingFault([&](const QString& folder, ListingStep) { return count(folder); });
     int listed = -1, relocatedWhenShown = -1;
     bool refreshing = false;
     const int exitCode = Run(
@@ -180,6 +183,7 @@ TEST_F(SlowShareStartTest, TheStartsBuildAsksAndWritesTheSharesFilesOffTheInterf
                 SetFileSystemFault(nullptr);
                 SetRenameFault(nullptr);
                 SetDeleteFault(nullptr);
+                SetListingFault(nullptr);
                 listed = w->listViewInQueue->topLevelItemCount();
                 ChooseMenuCommand(w->mnuExit);
                 w->cmdExitYes->click();
@@ -189,6 +193,7 @@ TEST_F(SlowShareStartTest, TheStartsBuildAsksAndWritesTheSharesFilesOffTheInterf
     SetFileSystemFault(nullptr);
     SetRenameFault(nullptr);
     SetDeleteFault(nullptr);
+    SetListingFault(nullptr);
     ASSERT_EQ(exitCode, 0) << "Velmora did not end through its exit";
     EXPECT_EQ(here, 0) << seen.join(QLatin1Char('\n')).toStdString();
     // The window showed before the relocation, which the first refresh ran.

@@ -4,7 +4,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
 
 #include <cerrno>
 
@@ -307,6 +310,39 @@ TEST_F(WorkWaitingAlertTest, ASourceThatDoesNotAnswerIsBusyWithinTheBoundAndNotA
               (QStringList{"timer off", "stop playback", "topmost on", "pause 1",
                            "prompt NewDocInQ", "pause 2", "topmost off", "timer on 0"}));
     EXPECT_EQ(state.LastAvailableCount, 3);
+}
+
+// On a share the count waits while the interface runs: a refresh that runs
+// meanwhile (and moves a dictation away) leaves a newer count than the
+// tick's, and nothing is announced from the older one.
+TEST_F(WorkWaitingAlertTest, ARefreshWhileTheShareIsCountedKeepsItsNewerCount) {
+    Files(5);
+    state.LastAvailableCount = 2;
+    state.AvailableCount = 2;
+    std::atomic<bool> refreshed{false};
+    // The timer ends with the test.
+    QObject scope;
+    QTimer::singleShot(0, &scope, [&] {
+        // What a refresh's re-arm leaves: the count it listed.
+        state.LastAvailableCount = state.AvailableCount = 4;
+        refreshed = true;
+    });
+    // The share answers only once the refresh has run.
+    ScopedListingFault slow([&](const QString& f, ListingStep step) {
+        if (step == ListingStep::Open && QDir::cleanPath(f) == QDir::cleanPath(folder)) {
+            QElapsedTimer bound;
+            bound.start();
+            while (!refreshed && bound.elapsed() < 20000)
+                QThread::msleep(5);
+        }
+        return 0;
+    });
+    Tick();
+    EXPECT_TRUE(refreshed);
+    EXPECT_EQ(window.calls, (QStringList{"timer off", "timer on 7000"}));
+    EXPECT_EQ(state.AvailableCount, 4);
+    EXPECT_EQ(state.LastAvailableCount, 4);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
 } // namespace

@@ -744,6 +744,14 @@ void OwnTemps::Keep(const QString& path) {
         NoteOwnTemp(native);
 }
 
+void OwnTemps::NoteMade(const QByteArray& native) {
+    NoteOwnTemp(native);
+}
+
+void OwnTemps::NoteGone(const QByteArray& native) {
+    NoteOwnTempGone(native);
+}
+
 int OwnTemps::SweepLeftovers(const std::function<bool(const QString& folder)>& mayOpen) {
     QList<QByteArray> leftovers;
     {

@@ -182,6 +182,11 @@ class OwnTemps {
     // A temp whose folder `mayOpen` refuses (a share that does not answer)
     // stays noted for the next start. Returns how many went.
     static int SweepLeftovers(const std::function<bool(const QString& folder)>& mayOpen);
+    // A temp of a name IsTempName knows, made (noted before it is made) or
+    // removed by other means than FileOps' moves and writes (the share
+    // clock's stamp), given as its path's bytes.
+    static void NoteMade(const QByteArray& native);
+    static void NoteGone(const QByteArray& native);
 };
 
 // The clean-up of RemoveStaleFiles over several folders, a bounded number of

@@ -1,5 +1,6 @@
 #include "platform/core/file_system_clock.h"
 
+#include "platform/core/file_ops.h"
 #include "platform/core/folder_index.h"
 
 #include <QFile>
@@ -207,8 +208,15 @@ void ReadShareClock(const QString& folder, FolderClock& clock, Clocks& clocks) {
         name = native + kProbeName;
         for (qsizetype i = name.size() - 6; i < name.size(); ++i)
             name[i] = kLetters[std::rand() % (sizeof kLetters - 1)];
+        // Noted as this run's own before it is made: a kill at any point
+        // before its removal (a share makes the file before its answer
+        // comes) leaves it to the next start, not in the share for good.
+        OwnTemps::NoteMade(name);
         fd = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0 && errno != EEXIST) return;
+        if (fd >= 0) break;
+        const int error = errno;
+        OwnTemps::NoteGone(name);
+        if (error != EEXIST) return;
     }
     if (fd < 0) return;
     ++clocks.probes;
@@ -219,9 +227,11 @@ void ReadShareClock(const QString& folder, FolderClock& clock, Clocks& clocks) {
     if (::fstat(fd, &st) == 0) ProveChangeTime(fd, st, proven);
     ::close(fd);
     FolderIndex::Change removed(folder, QString());
-    if (::unlink(name.constData()) == 0) {
-        removed.Done(probe, QString());
-    } else if (errno != ENOENT) {
+    const bool unlinked = ::unlink(name.constData()) == 0;
+    if (unlinked) removed.Done(probe, QString());
+    if (unlinked || errno == ENOENT) {
+        OwnTemps::NoteGone(name);
+    } else {
         // A share that lets files be made but not removed would gather one
         // every few seconds: two looks serve there instead.
         clocks.keepsProbes.insert(folder);

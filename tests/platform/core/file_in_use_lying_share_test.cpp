@@ -22,9 +22,13 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "file_in_use_children.h"
+#include "platform/core/file_ops.h"
 #include "platform/core/file_system_clock.h"
 #include "support/fault_injection.h"
 #include "support/temp_drive.h"
@@ -333,4 +337,49 @@ TEST(FileInUseLyingShare, ThroughAShareWhoseClockStepsAFileBeingWrittenIsHeld) {
         EXPECT_TRUE(stepped);
         EXPECT_GE(TakenAfterMs(f, lastWrite), kStillWritingMs - 100);
     }
+}
+
+// A workstation killed while it read a share's clock (the stamp made, not
+// yet removed) leaves that dot-temp in the shared folder: its next start
+// removes it as its own.
+TEST(FileInUseLyingShare, AClockStampAKilledRunLeftInTheShareGoesAtTheNextStart) {
+    velmora::ForgetFileSystemClocks();
+    TempDrive drive;
+    velmora::test::TestFsMount fs(drive.Path("fs"));
+    if (!fs.mounted()) GTEST_SKIP() << fs.reason().toStdString();
+    QDir().mkpath(drive.Path("program"));
+    const QString journal = drive.Path("program/Velmora.temps");
+    QFile recording(fs.backing() + "/rec.wav");
+    ASSERT_TRUE(recording.open(QIODevice::WriteOnly));
+    recording.write(Pattern(4000));
+    recording.close();
+    // Slow enough that the stamp stands for a while between its calls.
+    ASSERT_TRUE(fs.setDelayMicroseconds(300 * 1000));
+    const QByteArray asked = QFile::encodeName(fs.mountPoint() + "/rec.wav");
+    const QByteArray journalName = QFile::encodeName(journal);
+    const pid_t run = ::fork();
+    ASSERT_GE(run, 0);
+    if (run == 0) {
+        velmora::OwnTemps::Keep(QFile::decodeName(journalName));
+        (void)IsHeldForMove(QFile::decodeName(asked));
+        ::_exit(0);
+    }
+    const auto stamps = [&] {
+        return QDir(fs.backing())
+            .entryList({QStringLiteral(".velmora-clock.vtmp-*")}, QDir::Files | QDir::Hidden);
+    };
+    const bool made = velmora::test::BecomesTrue([&] { return !stamps().isEmpty(); });
+    // The run's next call is held while it is killed.
+    const bool held = fs.setDelayMicroseconds(3 * 1000 * 1000);
+    ::kill(run, SIGKILL);
+    int status = 0;
+    ::waitpid(run, &status, 0);
+    ASSERT_TRUE(fs.setDelayMicroseconds(0));
+    ASSERT_TRUE(made && held);
+    ASSERT_EQ(stamps().size(), 1);
+
+    velmora::OwnTemps::Keep(journal);
+    EXPECT_EQ(velmora::OwnTemps::SweepLeftovers({}), 1);
+    EXPECT_TRUE(stamps().isEmpty());
+    EXPECT_TRUE(QFile::exists(fs.backing() + "/rec.wav"));
 }
