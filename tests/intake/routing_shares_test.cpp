@@ -103,24 +103,24 @@ TEST_P(SortOnShares, ARecordingBeingWrittenIsTakenOnlyOnceFinishedAndWhole) {
     const QString served = share.backing + "/rec.dss";
     const QString queued = run.DssQueueFolder + "rec.dss";
     std::atomic<bool> writing{true};
-    Burst(served, Pattern(4000));
+    // All the writer wrote: the file is whole only with every burst in it.
+    QByteArray whole = Pattern(4000);
+    Burst(served, whole);
     std::thread writer([&] {
         QElapsedTimer since;
         since.start();
         while (since.elapsed() < 3 * kStillWritingMs) {
             QThread::msleep(300);
             Burst(served, Pattern(4000));
+            whole += Pattern(4000);
         }
         writing = false;
     });
-    int sorts = 0;
-    while (writing) {
+    // A sort that took it mid-write leaves the later bursts out of what it
+    // took (they make the served file anew): the end tells.
+    while (writing)
         Routing().SortInQueueFiles();
-        ++sorts;
-        if (writing) EXPECT_FALSE(Exists(queued)) << "sort " << sorts;
-    }
     writer.join();
-    const QByteArray whole = ReadAll(served);
     // Every later refresh sorts: one of them takes it.
     QElapsedTimer after;
     after.start();

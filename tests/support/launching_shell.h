@@ -119,8 +119,19 @@ inline bool ProgramsOfTheDriveEnded(const QString& root, int waitMs = 120000) {
     };
     const auto where = [&](const QString& pid) {
         char target[4096];
-        const ssize_t n = ::readlink(QFile::encodeName("/proc/" + pid + "/cwd").constData(), target,
-                                     sizeof target);
+        ssize_t n = ::readlink(QFile::encodeName("/proc/" + pid + "/cwd").constData(), target,
+                               sizeof target);
+        // A process whose main thread has ended tells its folder through a
+        // thread still running (another test's program, say, elsewhere).
+        if (n < 0 && errno == ENOENT) {
+            const QString tasks = "/proc/" + pid + "/task";
+            for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                n = ::readlink(QFile::encodeName(tasks + '/' + task + "/cwd").constData(), target,
+                               sizeof target);
+                if (n >= 0) break;
+            }
+            if (n < 0) errno = ENOENT;
+        }
         if (n < 0 && errno == ENOENT) {
             // Gone, or ending: only a process whose exit is whole (no
             // thread left but its main one's status) has let go of everything.

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -126,16 +127,29 @@ int Unlink(const QByteArray& native) {
     return Unlink(QFile::decodeName(native));
 }
 
-// mkostemp of a template from TempTemplate.
+// A new file of a template from TempTemplate, its six X's drawn here: the
+// name is noted before the file is made, so that a kill at any point leaves
+// it to the next start (a share makes the file before its answer comes).
 int MakeTemp(QByteArray& tmpl) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     const QString folder = FolderOf(QFile::decodeName(tmpl));
-    FolderIndex::Change change(QString(), folder);
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd >= 0) {
-        change.Done(QString(), NameOf(QFile::decodeName(tmpl)));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        for (qsizetype i = tmpl.size() - 6; i < tmpl.size(); ++i)
+            tmpl[i] = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+        FolderIndex::Change change(QString(), folder);
         NoteOwnTemp(tmpl);
+        const int fd = ::open(tmpl.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            change.Done(QString(), NameOf(QFile::decodeName(tmpl)));
+            return fd;
+        }
+        const int error = errno;
+        NoteOwnTempGone(tmpl);
+        errno = error;
+        if (error != EEXIST) return -1;
     }
-    return fd;
+    errno = EEXIST;
+    return -1;
 }
 
 bool WriteAll(int fd, const char* data, qint64 size) {

@@ -339,47 +339,62 @@ TEST(FileInUseLyingShare, ThroughAShareWhoseClockStepsAFileBeingWrittenIsHeld) {
     }
 }
 
-// A workstation killed while it read a share's clock (the stamp made, not
-// yet removed) leaves that dot-temp in the shared folder: its next start
-// removes it as its own.
-TEST(FileInUseLyingShare, AClockStampAKilledRunLeftInTheShareGoesAtTheNextStart) {
-    velmora::ForgetFileSystemClocks();
-    TempDrive drive;
-    velmora::test::TestFsMount fs(drive.Path("fs"));
-    if (!fs.mounted()) GTEST_SKIP() << fs.reason().toStdString();
-    QDir().mkpath(drive.Path("program"));
-    const QString journal = drive.Path("program/Velmora.temps");
-    QFile recording(fs.backing() + "/rec.wav");
-    ASSERT_TRUE(recording.open(QIODevice::WriteOnly));
-    recording.write(Pattern(4000));
-    recording.close();
-    // Slow enough that the stamp stands for a while between its calls.
-    ASSERT_TRUE(fs.setDelayMicroseconds(300 * 1000));
-    const QByteArray asked = QFile::encodeName(fs.mountPoint() + "/rec.wav");
-    const QByteArray journalName = QFile::encodeName(journal);
-    const pid_t run = ::fork();
-    ASSERT_GE(run, 0);
-    if (run == 0) {
-        velmora::OwnTemps::Keep(QFile::decodeName(journalName));
-        (void)IsHeldForMove(QFile::decodeName(asked));
-        ::_exit(0);
-    }
-    const auto stamps = [&] {
-        return QDir(fs.backing())
-            .entryList({QStringLiteral(".velmora-clock.vtmp-*")}, QDir::Files | QDir::Hidden);
+// A workstation killed while a dot-temp of its own stands in a share (the
+// share clock's stamp, made and removed at once; a whole write's temp,
+// before its rename) leaves it there: its next start removes it as its own.
+// The kill falls wherever the temp shows first, from the share's making it
+// on (before the call that made it has returned).
+TEST(FileInUseLyingShare, ATempAKilledRunLeftInTheShareGoesAtTheNextStart) {
+    const struct {
+        const char* what;
+        const char* temps;
+        std::function<void(const QString& share)> run;
+    } rows[] = {
+        {"the share clock's stamp", ".velmora-clock.vtmp-*",
+         [](const QString& share) { (void)IsHeldForMove(share + "/rec.wav"); }},
+        {"a whole write", ".a.aux.vtmp-*",
+         [](const QString& share) {
+             (void)velmora::FileOps::WriteFileAtomic(share + "/a.aux", "1\r\n");
+         }},
     };
-    const bool made = velmora::test::BecomesTrue([&] { return !stamps().isEmpty(); });
-    // The run's next call is held while it is killed.
-    const bool held = fs.setDelayMicroseconds(3 * 1000 * 1000);
-    ::kill(run, SIGKILL);
-    int status = 0;
-    ::waitpid(run, &status, 0);
-    ASSERT_TRUE(fs.setDelayMicroseconds(0));
-    ASSERT_TRUE(made && held);
-    ASSERT_EQ(stamps().size(), 1);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        velmora::ForgetFileSystemClocks();
+        TempDrive drive;
+        velmora::test::TestFsMount fs(drive.Path("fs"));
+        if (!fs.mounted()) GTEST_SKIP() << fs.reason().toStdString();
+        QDir().mkpath(drive.Path("program"));
+        const QString journal = drive.Path("program/Velmora.temps");
+        QFile recording(fs.backing() + "/rec.wav");
+        ASSERT_TRUE(recording.open(QIODevice::WriteOnly));
+        recording.write(Pattern(4000));
+        recording.close();
+        // Slow enough that the temp stands for a while between its calls.
+        ASSERT_TRUE(fs.setDelayMicroseconds(300 * 1000));
+        const pid_t run = ::fork();
+        ASSERT_GE(run, 0);
+        if (run == 0) {
+            velmora::OwnTemps::Keep(journal);
+            row.run(fs.mountPoint());
+            ::_exit(0);
+        }
+        const auto temps = [&] {
+            return QDir(fs.backing())
+                .entryList({QString::fromLatin1(row.temps)}, QDir::Files | QDir::Hidden);
+        };
+        const bool made = velmora::test::BecomesTrue([&] { return !temps().isEmpty(); });
+        // The run's next call is held while it is killed.
+        const bool held = fs.setDelayMicroseconds(3 * 1000 * 1000);
+        ::kill(run, SIGKILL);
+        int status = 0;
+        ::waitpid(run, &status, 0);
+        ASSERT_TRUE(fs.setDelayMicroseconds(0));
+        ASSERT_TRUE(made && held);
+        ASSERT_EQ(temps().size(), 1);
 
-    velmora::OwnTemps::Keep(journal);
-    EXPECT_EQ(velmora::OwnTemps::SweepLeftovers({}), 1);
-    EXPECT_TRUE(stamps().isEmpty());
-    EXPECT_TRUE(QFile::exists(fs.backing() + "/rec.wav"));
+        velmora::OwnTemps::Keep(journal);
+        EXPECT_EQ(velmora::OwnTemps::SweepLeftovers({}), 1);
+        EXPECT_TRUE(temps().isEmpty());
+        EXPECT_TRUE(QFile::exists(fs.backing() + "/rec.wav"));
+    }
 }
