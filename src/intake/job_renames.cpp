@@ -234,6 +234,16 @@ JobRenames::Outcome JobRenames::MoveWithRetry(const QString& from, const QString
         const MoveResult moved = TryMove(from, to);
         if (moved == MoveResult::Ok) return Outcome::Renamed;
         if (failedOnce) *failedOnce = true;
+        if (moved == MoveResult::SourceMissing) {
+            // Another workstation took it on (on a share that keeps its
+            // locks to each mount): no Retry can bring it back.
+            state_.MsgAnswer = dialogs_.Ask(
+                state_.ProductTitle + QStringLiteral(" - File Not Available"),
+                QStringLiteral(
+                    "The selected file has been saved or completed or deleted by another user."),
+                DialogButtons::Ok, DialogIcon::Information);
+            return Outcome::Cancelled;
+        }
         const bool nameTaken = taken && moved == MoveResult::TargetExists;
         state_.MsgAnswer =
             dialogs_.Ask(nameTaken ? taken->title : title, nameTaken ? taken->text : text,
@@ -243,15 +253,19 @@ JobRenames::Outcome JobRenames::MoveWithRetry(const QString& from, const QString
 }
 
 MoveResult JobRenames::TryMove(const QString& from, const QString& to) {
+    // A file held or gone counts as held to the test: told apart here.
+    const auto refused = [&] {
+        return FileOps::RegularFileSize(from) < 0 ? MoveResult::SourceMissing : MoveResult::Failed;
+    };
     if (!ownHold_ || !ownHold_->IsHeld()) {
-        if (IsHeldForMove(from)) return MoveResult::Failed;
+        if (IsHeldForMove(from)) return refused();
         const MoveResult moved = FileOps::MoveNoReplace(from, to);
         // A hold let go of for an earlier try is taken again under the new
         // name.
         if (moved == MoveResult::Ok && std::exchange(holdLetGo_, false)) ownHold_->Take(to);
         return moved;
     }
-    if (IsHeldForMove(from, *ownHold_)) return MoveResult::Failed;
+    if (IsHeldForMove(from, *ownHold_)) return refused();
     const MoveResult moved = FileOps::MoveNoReplace(from, to);
     if (moved == MoveResult::Ok) ownHold_->Follow(to);
     if (moved != MoveResult::Failed) return moved;

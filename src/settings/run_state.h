@@ -241,6 +241,9 @@ struct RunState {
     QStringList SilentToldAtStart;
     // Recordings (paths) whose rename a source folder refused, told once.
     QStringList RenameRefusalsTold;
+    // Folders whose files a list build could not open for writing for a
+    // cause of the file system's own, told once.
+    QStringList UnwritableFoldersTold;
 
     // --- FTP -------------------------------------------------------------------
     bool FtpAttached = false;

@@ -105,6 +105,7 @@ struct EntryQuestions::Shared {
         a.lasting = look.lasting;
         a.seen = look.seen;
         a.secondLookAtNs = look.secondLookAtNs;
+        a.refused = look.refused;
         if (!a.inUse) a.storedLengthMs = AuxLengthFile::Read(rules.sourceFolder, name);
         a.asked = true;
         return a;

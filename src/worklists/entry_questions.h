@@ -30,6 +30,8 @@ struct EntryAnswers {
     FileWitness seen;
     // In use only until its second look (InUseLook's).
     qint64 secondLookAtNs = 0;
+    // Taken for a cause of the file system's own (InUseLook's).
+    InUseRefused refused;
 };
 
 // The per-file questions of a list build, asked on threads of their own

@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -34,6 +36,41 @@ namespace {
 
 // The entry count of the progress caption is a 16-bit count.
 constexpr int kMostEntriesCounted = std::numeric_limits<qint16>::max();
+
+QString RefusalCause(const InUseRefused& refused) {
+    switch (refused.by) {
+    case InUseRefusal::Open:
+        return refused.error == EROFS
+                   ? QStringLiteral("the folder is on a read-only file system or share")
+                   : QStringLiteral("this user may not write them");
+    case InUseRefusal::Mode:
+        return QStringLiteral("they are read-only");
+    case InUseRefusal::Close:
+        return QStringLiteral("the share fails the close of a file opened for writing: ") +
+               QString::fromLocal8Bit(std::strerror(refused.error));
+    case InUseRefusal::None:
+        break;
+    }
+    return QString();
+}
+
+// A folder whose files the in-use test could not open for writing for a
+// cause of its own lists none of them: without a word the list stays empty
+// however often it is built. Told once a run; a file another workstation
+// holds stays out in any case.
+void TellUnwritableFolder(Dialogs& dialogs, RunState& state, const QString& folder,
+                          const InUseRefused& refused) {
+    if (refused.by == InUseRefusal::None || state.UnwritableFoldersTold.contains(folder)) return;
+    state.UnwritableFoldersTold << folder;
+    dialogs.Tell(state.ProductTitle + QStringLiteral(" - Folder Not Writable"),
+                 QStringLiteral("Files in the folder %1 cannot be opened for writing on this "
+                                "workstation (%2), so they are not listed: Velmora lists a "
+                                "dictation only where it can tell that no other workstation has "
+                                "it open.\n\n\rLet this workstation write the folder's files, "
+                                "then click Refresh.")
+                     .arg(folder, RefusalCause(refused)),
+                 DialogIcon::Information);
+}
 
 // The wall-clock time the name parse reads, taken anew whenever the
 // interface runs: names hold whole seconds, and asking the system for the
@@ -272,12 +309,14 @@ WorkListBuildCore::Step WorkListBuildCore::TakeEntry(Walker& walker, qsizetype i
         if (answered) {
             look.inUse = answers.inUse;
             look.secondLookAtNs = answers.secondLookAtNs;
+            look.refused = answers.refused;
         } else {
             const QString mode = s.FileInUseTestMode;
             look = walker.questions ? walker.questions->TestInUse(path, mode)
                                     : work.Get([&] { return LookIfFileInUse(path, mode); });
         }
         if (look.inUse) {
+            if (refused_.by == InUseRefusal::None) refused_ = look.refused;
             OweSecondLook(walker, look.secondLookAtNs, name);
             return Step::Next;
         }
@@ -363,7 +402,10 @@ WorkListBuild::WorkListBuild(const WorkListBuildNeeds& needs, std::function<void
 WorkListWalkEnd WorkListBuild::WalkAndEnd(const QString& folder, const QString& sourceFolder,
                                           const QStringList* listing, const FolderWork* work) {
     WorkListBuildCore core(state_, needs_.filter, needs_.database, feedback_, needs_.clock, pause_);
-    switch (core.Walk(*this, folder, sourceFolder, listing, work)) {
+    const WorkListWalkEnd end = core.Walk(*this, folder, sourceFolder, listing, work);
+    if (end == WorkListWalkEnd::Normal || end == WorkListWalkEnd::Empty)
+        TellUnwritableFolder(needs_.dialogs, state_, folder, core.Refused());
+    switch (end) {
     case WorkListWalkEnd::Empty:
         return EmptyEnd();
     case WorkListWalkEnd::Halt:

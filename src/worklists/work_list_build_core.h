@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/core/file_in_use.h"
 #include "settings/demographic_fields.h"
 
 class QFileInfo;
@@ -146,6 +147,9 @@ class WorkListBuildCore {
     // The same, measured and stored at once: its length file gave none.
     static double MeasuredLength(const QString& sourceFolder, const QString& path,
                                  const QString& name);
+    // The first file of the walk taken for a cause of the file system's own
+    // (InUseLook's); none: every one taken was held or being written.
+    const InUseRefused& Refused() const { return refused_; }
 
   private:
     struct Walker;
@@ -173,6 +177,7 @@ class WorkListBuildCore {
     IntakeFeedback& feedback_;
     const Clock& clock_;
     std::function<void(double)> pause_;
+    InUseRefused refused_;
 };
 
 // A build of one list on the shared walk, with the ends both lists share;

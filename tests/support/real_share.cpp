@@ -102,35 +102,27 @@ const char* RealShare::Name(Kind kind) {
         return "bindfs";
     case Kind::Smb:
         return "smbnetfs";
+    case Kind::BindfsLocks:
+        return "bindfs_locks";
     }
     return "?";
 }
 
-RealShare::RealShare(Kind kind, const QString& workFolder)
-    : work_(workFolder), backing_(workFolder + QStringLiteral("/served")),
-      mountPoint_(workFolder + QStringLiteral("/mount")) {
+RealShare::RealShare(Kind kind, const QString& workFolder, Access access)
+    : kind_(kind), access_(access), work_(workFolder),
+      backing_(workFolder + QStringLiteral("/served")) {
     QDir().mkpath(backing_);
-    QDir().mkpath(mountPoint_);
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
         reason_ = QStringLiteral("no /dev/fuse");
         return;
     }
-    switch (kind) {
-    case Kind::Sshfs:
-        MountSshfs();
-        break;
-    case Kind::Bindfs:
-        MountBindfs();
-        break;
-    case Kind::Smb:
-        MountSmb();
-        break;
-    }
+    path_ = Mount();
+    mounted_ = !path_.isEmpty();
 }
 
 RealShare::~RealShare() {
-    const QByteArray m = QFile::encodeName(mountPoint_);
-    if (IsFuse(mountPoint_)) ::umount2(m.constData(), MNT_DETACH);
+    for (const QString& point : std::as_const(mountPoints_))
+        if (IsFuse(point)) ::umount2(QFile::encodeName(point).constData(), MNT_DETACH);
     // Each daemon leads a process group of its own, with whatever it forked.
     for (const pid_t pid : daemons_) {
         ::kill(-pid, SIGTERM);
@@ -143,6 +135,37 @@ RealShare::~RealShare() {
     }
     if (!namespace_.isEmpty())
         Run({Tool("ip"), QStringLiteral("netns"), QStringLiteral("del"), namespace_});
+}
+
+QString RealShare::AddMount() {
+    return mounted_ ? Mount() : QString();
+}
+
+QString RealShare::Mount() {
+    switch (kind_) {
+    case Kind::Sshfs:
+        return MountSshfs();
+    case Kind::Bindfs:
+    case Kind::BindfsLocks:
+        return MountBindfs();
+    case Kind::Smb:
+        return MountSmb();
+    }
+    return QString();
+}
+
+QString RealShare::NextMountPoint() {
+    const QString point = mountPoints_.isEmpty()
+                              ? work_ + QStringLiteral("/mount")
+                              : work_ + QStringLiteral("/mount%1").arg(mountPoints_.size() + 1);
+    QDir().mkpath(point);
+    mountPoints_ << point;
+    return point;
+}
+
+QStringList RealShare::AccessOptions() const {
+    if (access_ == Access::ReadWrite) return {};
+    return {QStringLiteral("-o"), QStringLiteral("ro")};
 }
 
 pid_t RealShare::Start(const QStringList& argv, const QString& log, bool inNamespace,
@@ -177,10 +200,10 @@ pid_t RealShare::Start(const QStringList& argv, const QString& log, bool inNames
     ::_exit(127);
 }
 
-bool RealShare::AwaitMount(pid_t daemon, const QString& what) {
+bool RealShare::AwaitMount(pid_t daemon, const QString& mountPoint, const QString& what) {
     QDeadlineTimer deadline(kAnswerBoundMs);
     while (!deadline.hasExpired()) {
-        if (IsFuse(mountPoint_)) return true;
+        if (IsFuse(mountPoint)) return true;
         if (Ended(daemon)) {
             reason_ =
                 what + QStringLiteral(" ended before mounting (see ") + work_ + QStringLiteral(")");
@@ -192,25 +215,27 @@ bool RealShare::AwaitMount(pid_t daemon, const QString& what) {
     return false;
 }
 
-void RealShare::MountBindfs() {
+QString RealShare::MountBindfs() {
     const QString bindfs = Tool("bindfs");
     if (bindfs.isEmpty()) {
         reason_ = QStringLiteral("no bindfs");
-        return;
+        return QString();
     }
-    const pid_t pid = Start({bindfs, QStringLiteral("-f"), backing_, mountPoint_},
-                            work_ + QStringLiteral("/bindfs.log"));
-    if (pid > 0 && AwaitMount(pid, QStringLiteral("bindfs"))) {
-        path_ = mountPoint_;
-        mounted_ = true;
-    }
+    const QString point = NextMountPoint();
+    QStringList argv{bindfs, QStringLiteral("-f")};
+    // Lock forwarding deadlocks a single-threaded bindfs (its manual).
+    if (kind_ == Kind::BindfsLocks)
+        argv << QStringLiteral("--multithreaded") << QStringLiteral("--enable-lock-forwarding");
+    argv << AccessOptions() << backing_ << point;
+    const pid_t pid = Start(argv, work_ + QStringLiteral("/bindfs%1.log").arg(mountPoints_.size()));
+    return pid > 0 && AwaitMount(pid, point, QStringLiteral("bindfs")) ? point : QString();
 }
 
-void RealShare::MountSshfs() {
-    const QString sshd = Tool("sshd"), sshfs = Tool("sshfs"), keygen = Tool("ssh-keygen");
-    if (sshd.isEmpty() || sshfs.isEmpty() || keygen.isEmpty()) {
-        reason_ = QStringLiteral("no sshd, sshfs or ssh-keygen");
-        return;
+bool RealShare::StartSshd() {
+    const QString sshd = Tool("sshd"), keygen = Tool("ssh-keygen");
+    if (sshd.isEmpty() || keygen.isEmpty()) {
+        reason_ = QStringLiteral("no sshd or ssh-keygen");
+        return false;
     }
     const QString keys = work_ + QStringLiteral("/ssh");
     QDir().mkpath(keys);
@@ -219,16 +244,14 @@ void RealShare::MountSshfs() {
                   QStringLiteral("-N"), QString(), QStringLiteral("-f"),
                   keys + QLatin1Char('/') + QLatin1String(key)})) {
             reason_ = QStringLiteral("ssh-keygen failed");
-            return;
+            return false;
         }
     QFile::copy(keys + QStringLiteral("/client.pub"), keys + QStringLiteral("/authorized_keys"));
     // The privilege separation folder sshd asks for.
     QDir().mkpath(QStringLiteral("/run/sshd"));
     const QString config = keys + QStringLiteral("/sshd_config");
-    int port = 0;
-    pid_t server = -1;
     // Another test may take a port between the asking and sshd's binding.
-    for (int attempt = 0; attempt < 5 && port == 0; ++attempt) {
+    for (int attempt = 0; attempt < 5 && sshPort_ == 0; ++attempt) {
         const int tried = FreePort();
         const QString text =
             QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2/host\n"
@@ -239,49 +262,55 @@ void RealShare::MountSshfs() {
                 .arg(tried)
                 .arg(keys);
         if (!Write(config, text, QFile::ReadOwner | QFile::WriteOwner)) break;
-        server =
+        const pid_t server =
             Start({sshd, QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config},
                   work_ + QStringLiteral("/sshd.log"));
         QDeadlineTimer deadline(kAnswerBoundMs);
         while (!deadline.hasExpired() && !Ended(server) && !Accepts(tried))
             QThread::msleep(5);
-        if (Accepts(tried)) port = tried;
+        if (Accepts(tried)) sshPort_ = tried;
     }
-    if (port == 0) {
-        reason_ = QStringLiteral("sshd did not start (see ") + work_ + QStringLiteral(")");
-        return;
-    }
-    const pid_t client = Start(
-        {sshfs, QStringLiteral("-f"), QStringLiteral("-o"),
-         QStringLiteral("IdentityFile=%1/client,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/"
-                        "null,BatchMode=yes,port=%2")
-             .arg(keys)
-             .arg(port),
-         UserName() + QStringLiteral("@127.0.0.1:") + backing_, mountPoint_},
-        work_ + QStringLiteral("/sshfs.log"));
-    if (client > 0 && AwaitMount(client, QStringLiteral("sshfs"))) {
-        path_ = mountPoint_;
-        mounted_ = true;
-    }
+    if (sshPort_ == 0) reason_ = QStringLiteral("sshd did not start (see ") + work_ + u')';
+    return sshPort_ != 0;
 }
 
-void RealShare::MountSmb() {
-    const QString ip = Tool("ip"), smbd = Tool("smbd"), smbnetfs = Tool("smbnetfs");
-    if (ip.isEmpty() || smbd.isEmpty() || smbnetfs.isEmpty()) {
-        reason_ = QStringLiteral("no ip, smbd or smbnetfs");
-        return;
+QString RealShare::MountSshfs() {
+    const QString sshfs = Tool("sshfs");
+    if (sshfs.isEmpty()) {
+        reason_ = QStringLiteral("no sshfs");
+        return QString();
+    }
+    if (sshPort_ == 0 && !StartSshd()) return QString();
+    const QString point = NextMountPoint();
+    const QStringList argv =
+        QStringList{sshfs, QStringLiteral("-f"), QStringLiteral("-o"),
+                    QStringLiteral("IdentityFile=%1/ssh/client,StrictHostKeyChecking=no,"
+                                   "UserKnownHostsFile=/dev/null,BatchMode=yes,port=%2")
+                        .arg(work_)
+                        .arg(sshPort_)}
+        << AccessOptions() << UserName() + QStringLiteral("@127.0.0.1:") + backing_ << point;
+    const pid_t client =
+        Start(argv, work_ + QStringLiteral("/sshfs%1.log").arg(mountPoints_.size()));
+    return client > 0 && AwaitMount(client, point, QStringLiteral("sshfs")) ? point : QString();
+}
+
+bool RealShare::StartSamba() {
+    const QString ip = Tool("ip"), smbd = Tool("smbd");
+    if (ip.isEmpty() || smbd.isEmpty()) {
+        reason_ = QStringLiteral("no ip or smbd");
+        return false;
     }
     const QString name =
         QStringLiteral("velmora-%1-%2").arg(::getpid()).arg(g_namespaces.fetchAndAddRelaxed(1));
     if (!Run({ip, QStringLiteral("netns"), QStringLiteral("add"), name})) {
         reason_ = QStringLiteral("no network namespace can be made here");
-        return;
+        return false;
     }
     namespace_ = name;
     if (!Run({ip, QStringLiteral("-n"), name, QStringLiteral("link"), QStringLiteral("set"),
               QStringLiteral("lo"), QStringLiteral("up")})) {
         reason_ = QStringLiteral("the namespace's loopback did not come up");
-        return;
+        return false;
     }
     const QString samba = work_ + QStringLiteral("/samba");
     for (const char* sub : {"state", "lock", "cache", "private", "run"})
@@ -300,42 +329,58 @@ void RealShare::MountSmb() {
             "  printcap name = /dev/null\n  server min protocol = SMB2\n"
             "[share]\n  path = %3\n  read only = no\n  guest ok = yes\n  force user = %2\n")
             .arg(samba, user, backing_);
-    const QString home = samba + QStringLiteral("/home");
-    QDir().mkpath(home + QStringLiteral("/.smb"));
-    const QString clientConf = home + QStringLiteral("/.smb/smbnetfs.conf");
+    sambaHome_ = samba + QStringLiteral("/home");
+    QDir().mkpath(sambaHome_ + QStringLiteral("/.smb"));
     if (!Write(conf, text, QFile::ReadOwner | QFile::WriteOwner) ||
-        !Write(clientConf,
+        !Write(sambaHome_ + QStringLiteral("/.smb/smbnetfs.conf"),
                QStringLiteral("show_$_shares false\nsmb_query_browsers false\n"
                               "auth \"guest\" \"\"\n"),
                QFile::ReadOwner | QFile::WriteOwner) ||
-        !Write(home + QStringLiteral("/.smb/smb.conf"),
+        !Write(sambaHome_ + QStringLiteral("/.smb/smb.conf"),
                QStringLiteral("[global]\n  client min protocol = SMB2\n"
                               "  name resolve order = host\n"),
                QFile::ReadOwner | QFile::WriteOwner)) {
         reason_ = QStringLiteral("cannot write samba's settings");
-        return;
+        return false;
     }
     Start({smbd, QStringLiteral("-F"), QStringLiteral("--no-process-group"), QStringLiteral("-s"),
            conf},
           samba + QStringLiteral("/smbd.log"), true);
-    const pid_t client = Start({smbnetfs, mountPoint_, QStringLiteral("-f"), QStringLiteral("-o"),
-                                QStringLiteral("config=") + clientConf},
-                               samba + QStringLiteral("/smbnetfs.log"), true, home);
-    if (client <= 0 || !AwaitMount(client, QStringLiteral("smbnetfs"))) return;
-    // The share shows once samba answers, and takes a file a moment later.
-    const QString share = mountPoint_ + QStringLiteral("/127.0.0.1/share");
+    return true;
+}
+
+QString RealShare::MountSmb() {
+    const QString smbnetfs = Tool("smbnetfs");
+    if (smbnetfs.isEmpty()) {
+        reason_ = QStringLiteral("no smbnetfs");
+        return QString();
+    }
+    if (namespace_.isEmpty() && !StartSamba()) return QString();
+    const QString point = NextMountPoint();
+    const QStringList argv =
+        QStringList{smbnetfs, point, QStringLiteral("-f"), QStringLiteral("-o"),
+                    QStringLiteral("config=") + sambaHome_ + QStringLiteral("/.smb/smbnetfs.conf")}
+        << AccessOptions();
+    const pid_t client =
+        Start(argv, work_ + QStringLiteral("/samba/smbnetfs%1.log").arg(mountPoints_.size()), true,
+              sambaHome_);
+    if (client <= 0 || !AwaitMount(client, point, QStringLiteral("smbnetfs"))) return QString();
+    // The share shows once samba answers, and takes a file a moment later
+    // (a read-only mount: once it lists the served folder).
+    const QString share = point + QStringLiteral("/127.0.0.1/share");
     const QByteArray probe = QFile::encodeName(share + QStringLiteral("/.velmora-share-ready"));
     QDeadlineTimer deadline(kAnswerBoundMs);
     while (!deadline.hasExpired()) {
-        const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        if (fd >= 0 && ::close(fd) == 0 && ::unlink(probe.constData()) == 0) {
-            path_ = share;
-            mounted_ = true;
-            return;
+        if (access_ == Access::ReadOnly) {
+            if (QFileInfo(share).isDir()) return share;
+        } else {
+            const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            if (fd >= 0 && ::close(fd) == 0 && ::unlink(probe.constData()) == 0) return share;
         }
         QThread::msleep(50);
     }
     reason_ = QStringLiteral("samba did not answer through smbnetfs");
+    return QString();
 }
 
 } // namespace velmora::test

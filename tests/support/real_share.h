@@ -16,11 +16,15 @@ namespace velmora::test {
 // into backing() stand for another machine's writer on the server.
 class RealShare {
   public:
-    enum class Kind { Sshfs, Bindfs, Smb };
+    // BindfsLocks: bindfs passing locks on to the served folder
+    // (--enable-lock-forwarding), so that its mounts see each other's locks,
+    // as NFS with its lock service and kernel SMB do.
+    enum class Kind { Sshfs, Bindfs, Smb, BindfsLocks };
     static const char* Name(Kind kind);
     static constexpr Kind kAll[] = {Kind::Sshfs, Kind::Bindfs, Kind::Smb};
+    enum class Access { ReadWrite, ReadOnly };
 
-    RealShare(Kind kind, const QString& workFolder);
+    RealShare(Kind kind, const QString& workFolder, Access access = Access::ReadWrite);
     ~RealShare();
     RealShare(const RealShare&) = delete;
     RealShare& operator=(const RealShare&) = delete;
@@ -32,20 +36,33 @@ class RealShare {
     // it.
     QString path() const { return path_; }
     QString backing() const { return backing_; }
+    // The same shared folder mounted once more, as another workstation
+    // mounts it: its path there, or an empty text (reason() says why).
+    QString AddMount();
 
   private:
     pid_t Start(const QStringList& argv, const QString& log, bool inNamespace = false,
                 const QString& home = QString());
-    bool AwaitMount(pid_t daemon, const QString& what);
-    void MountSshfs();
-    void MountBindfs();
-    void MountSmb();
+    bool AwaitMount(pid_t daemon, const QString& mountPoint, const QString& what);
+    // Each mounts the share at a new mount point: its path there, or empty.
+    QString MountSshfs();
+    QString MountBindfs();
+    QString MountSmb();
+    QString Mount();
+    QString NextMountPoint();
+    QStringList AccessOptions() const;
+    bool StartSshd();
+    bool StartSamba();
 
+    Kind kind_;
+    Access access_;
     QString work_;
     QString backing_;
-    QString mountPoint_;
+    QStringList mountPoints_;
     QString path_;
     QString namespace_;
+    int sshPort_ = 0;
+    QString sambaHome_;
     std::vector<pid_t> daemons_;
     bool mounted_ = false;
     QString reason_;

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -63,6 +64,28 @@ int OpenForReading(const QString& path) {
     }
 }
 
+// A hold's lock of the whole file as a BSD lock too: a share that passes
+// locks on to its server (bindfs with lock forwarding, standing for NFS's
+// lock service) takes every record lock made through one mount as its own
+// daemon's, so that another opener's close there lets them all go; a BSD
+// lock stays with its own open file. False only where another holds one; a
+// file system without them answers nothing.
+bool TakeBsdLock(int fd, int operation) {
+    while (::flock(fd, operation | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        return errno != EWOULDBLOCK;
+    }
+    return true;
+}
+
+// Whether another open file holds a BSD lock on the file: asked with an
+// exclusive one, let go at once.
+bool BsdLockedElsewhere(int fd) {
+    if (!TakeBsdLock(fd, LOCK_EX)) return true;
+    ::flock(fd, LOCK_UN);
+    return false;
+}
+
 // Whether a lock of any other open file than `fd`'s own lies on the file.
 bool LockedElsewhere(int fd) {
     struct flock fl = {};
@@ -84,7 +107,7 @@ bool HeldForMove(const QString& path, bool stillWritingCounts, AgeLook* age = nu
     } else if (!MayLease(st) || !IsOpenedByNobodyElse(fd)) {
         // A granted write lease says no other descriptor, so no lock and no
         // writer, exists; asked first, it is the one question for most files.
-        held = LockedElsewhere(fd);
+        held = LockedElsewhere(fd) || BsdLockedElsewhere(fd);
         // A writer without a lock, as a recorder pausing between bursts.
         if (!held && stillWritingCounts) held = IsOpenForWritingElsewhere(fd, st, MayLease(st));
     }
@@ -117,7 +140,11 @@ InUseLook LookIfFileInUse(const QString& path, const QString& fileInUseTestMode)
     }
     const QByteArray native = QFile::encodeName(path);
     int fd = ::open(native.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return look;
+    if (fd < 0) {
+        if (errno == EROFS || errno == EACCES || errno == EPERM)
+            look.refused = {InUseRefusal::Open, errno};
+        return look;
+    }
     bool taken = false;
     AgeLook age;
     struct stat st;
@@ -126,6 +153,7 @@ InUseLook LookIfFileInUse(const QString& path, const QString& fileInUseTestMode)
     } else {
         look.seen = WitnessOf(st);
         taken = (st.st_mode & 0222) == 0;
+        if (taken) look.refused = {InUseRefusal::Mode, EACCES};
         if (!taken && ChangedLately(fd, path, st, &age)) {
             taken = true;
             look.secondLookAtNs = age.secondLookAtNs;
@@ -141,12 +169,18 @@ InUseLook LookIfFileInUse(const QString& path, const QString& fileInUseTestMode)
             taken = true;
         else
             LockWhole(fd, F_UNLCK);
+        if (!taken) taken = BsdLockedElsewhere(fd);
     }
     // Where no lease can be taken, the open files of the other processes
     // answer, asked while this descriptor is open: no second open of a file
     // on a share.
     if (!taken && !alone && !mayLease) taken = IsOpenForWritingElsewhere(fd, st, false);
-    if (::close(fd) != 0) taken = true;
+    if (::close(fd) != 0) {
+        // A share that takes an open for writing and fails its close
+        // (rclone without its cache): every file would count as taken.
+        if (!taken) look.refused = {InUseRefusal::Close, errno};
+        taken = true;
+    }
     if (!taken && !alone && mayLease) {
         // Somebody else has it open. Asked with a read-only descriptor of
         // its own: the lease counts the one above as a writer.
@@ -174,7 +208,7 @@ bool StillFreeAsSeen(const QString& path, const FileWitness& seen) {
         fl.l_type = F_WRLCK;
         fl.l_whence = SEEK_SET;
         free = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_UNLCK &&
-               !IsOpenForWritingElsewhere(fd, st, MayLease(st));
+               !BsdLockedElsewhere(fd) && !IsOpenForWritingElsewhere(fd, st, MayLease(st));
     }
     ::close(fd);
     return free;
@@ -265,7 +299,8 @@ bool IsLockedForMove(const QString& path) {
     return HeldForMove(path, false);
 }
 
-FileHold::FileHold(FileHold&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+FileHold::FileHold(FileHold&& other) noexcept
+    : fd_(other.fd_), readOnly_(other.readOnly_), path_(std::move(other.path_)) {
     other.fd_ = -1;
 }
 
@@ -273,6 +308,7 @@ FileHold& FileHold::operator=(FileHold&& other) noexcept {
     if (this != &other) {
         Release();
         fd_ = other.fd_;
+        readOnly_ = other.readOnly_;
         path_ = std::move(other.path_);
         other.fd_ = -1;
     }
@@ -286,12 +322,15 @@ bool FileHold::Take(const QString& path) {
     // else holds the file, and turning it into a read lock never lets go.
     // Two workstations that both found the file free cannot both hold it.
     int fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-    bool locked = fd >= 0 && LockWhole(fd, F_WRLCK) && LockWhole(fd, F_RDLCK);
+    bool locked = fd >= 0 && TakeBsdLock(fd, LOCK_EX) && LockWhole(fd, F_WRLCK) &&
+                  LockWhole(fd, F_RDLCK) && TakeBsdLock(fd, LOCK_SH);
+    readOnly_ = false;
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
         // A file this user may only read (a disc, a read-only dictation)
         // can only be shared.
         fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-        locked = fd >= 0 && LockWhole(fd, F_RDLCK);
+        locked = fd >= 0 && LockWhole(fd, F_RDLCK) && TakeBsdLock(fd, LOCK_SH);
+        readOnly_ = true;
     }
     if (!locked) {
         if (fd >= 0) ::close(fd);
@@ -303,7 +342,22 @@ bool FileHold::Take(const QString& path) {
 }
 
 void FileHold::Follow(const QString& path) {
-    if (fd_ >= 0) path_ = path;
+    if (fd_ < 0) return;
+    path_ = path;
+    // A share may keep the file under its new name as another file of its
+    // own (sshfs and bindfs, where a link and an unlink rename it), and its
+    // locks stay with the old one: the hold is taken again under the new
+    // name before the old one goes. Shared locks: our own old one, where
+    // the file is the same, does not refuse them.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return;
+    if (!LockWhole(fd, F_RDLCK) || !TakeBsdLock(fd, LOCK_SH)) {
+        ::close(fd);
+        return;
+    }
+    ::close(fd_);
+    fd_ = fd;
 }
 
 void FileHold::Release() {

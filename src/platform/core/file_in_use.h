@@ -32,6 +32,17 @@ struct FileWitness {
     bool operator==(const FileWitness&) const = default;
 };
 
+// Why a file counted as taken where no holder or writer is the cause: this
+// workstation may not open it for writing (a read-only mount, no
+// permission), it may not be written by anyone, or the file system failed
+// the close of that open (a share that refuses it).
+enum class InUseRefusal { None, Open, Mode, Close };
+struct InUseRefused {
+    InUseRefusal by = InUseRefusal::None;
+    int error = 0; // errno
+    bool operator==(const InUseRefused&) const = default;
+};
+
 // The in-use test with what it saw: the answer, the file as its descriptor
 // showed it, and whether a "free" holds, as far as the age and permission
 // rules go, for as long as the file stays as seen (its stamps were already
@@ -45,6 +56,7 @@ struct InUseLook {
     // from this moment on (CLOCK_MONOTONIC, ns) settles it if it stays
     // unchanged; 0 otherwise.
     qint64 secondLookAtNs = 0;
+    InUseRefused refused;
 };
 InUseLook LookIfFileInUse(const QString& path, const QString& fileInUseTestMode);
 
@@ -120,7 +132,8 @@ class FileHold {
     // read is shared with other readers.
     bool Take(const QString& path);
     // The held file was renamed or moved to `path`: the hold, which holds
-    // the file and not its name, goes on under the new name.
+    // the file and not its name, goes on under the new name, taken again
+    // there where the file system keeps the new name as another file.
     void Follow(const QString& path);
     void Release();
     bool IsHeld() const { return fd_ >= 0; }
@@ -129,6 +142,7 @@ class FileHold {
   private:
     friend bool IsHeldForMove(const QString& path, const FileHold& own);
     int fd_ = -1;
+    bool readOnly_ = false;
     QString path_;
 };
 

@@ -40,10 +40,21 @@ int RenameUnnoted(const QString& from, const QString& to, bool replace) {
         return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
     // The file system cannot refuse a replacing rename: a hard link does the
-    // same where links exist.
+    // same where links exist, once the old name is gone. A share may let the
+    // link be made and refuse the removal (a sticky folder, a server that
+    // lets users add but not delete): the link is taken back, so that the
+    // file keeps one name, and the rename is refused.
     if (::link(f.constData(), t.constData()) == 0) {
-        ::unlink(f.constData());
-        return 0;
+        if (::unlink(f.constData()) == 0) return 0;
+        const int error = errno;
+        struct stat old, made;
+        // Only a name that is still the link just made goes again.
+        if (::lstat(f.constData(), &old) == 0 && ::lstat(t.constData(), &made) == 0 &&
+            old.st_size == made.st_size && old.st_mtim.tv_sec == made.st_mtim.tv_sec &&
+            old.st_mtim.tv_nsec == made.st_mtim.tv_nsec)
+            ::unlink(t.constData());
+        errno = error == EEXIST ? EACCES : error;
+        return -1;
     }
     if (errno == EEXIST) return -1;
     struct stat st;

@@ -429,7 +429,13 @@ bool ChangedLately(int fd, const QString& path, const struct stat& st, AgeLook* 
 
 void NoteOwnChange(const QString& path, const struct stat& left, const struct stat& carries) {
     struct stat now;
-    if (::lstat(QFile::encodeName(path).constData(), &now) != 0 || !S_ISREG(now.st_mode)) return;
+    // Asked of the file system itself: a share's client may still answer
+    // from before the change (FUSE keeps a second's status; a rename made by
+    // a link and an unlink changes the file twice).
+    if (::fstatat(AT_FDCWD, QFile::encodeName(path).constData(), &now,
+                  AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC) != 0 ||
+        !S_ISREG(now.st_mode))
+        return;
     // Written since the program left it: that change is not the program's.
     if (now.st_size != left.st_size || Ns(now.st_mtim) != Ns(left.st_mtim)) return;
     Clocks& clocks = Store();
@@ -449,9 +455,16 @@ void NoteOwnChange(const QString& path, const struct stat& left, const struct st
         clocks.sweepNotesAt = std::max(kNotesBeforeSweep, 2 * clocks.own.size());
     }
     if (clocks.own.size() >= kLooksKept) clocks.own.clear();
-    clocks.own[InodeKey{now.st_dev, now.st_ino}] =
-        OwnChange{qint64(now.st_size), Ns(now.st_mtim), Ns(now.st_ctim),
-                  times.mtimeNs,       times.ctimeNs,   notedAtNs};
+    const InodeKey key{now.st_dev, now.st_ino};
+    clocks.own[key] = OwnChange{qint64(now.st_size), Ns(now.st_mtim), Ns(now.st_ctim),
+                                times.mtimeNs,       times.ctimeNs,   notedAtNs};
+    // A share may give the file a new number under its new name (sshfs's
+    // link and unlink): the looks taken of it go with it, so that the file
+    // is not new to the two-look rule.
+    const InodeKey was{carries.st_dev, carries.st_ino};
+    if (was == key) return;
+    if (const auto look = clocks.looks.find(was); look != clocks.looks.end())
+        clocks.looks[key] = look->second;
 }
 
 long FileSystemClockProbes() {

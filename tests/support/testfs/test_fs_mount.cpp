@@ -109,15 +109,22 @@ bool TestFsMount::setClockOffsetSeconds(long offsetS) {
     return apply();
 }
 
+bool TestFsMount::setRefuseWriteClose(bool refuse) {
+    refuseWriteClose_ = refuse;
+    return apply();
+}
+
 bool TestFsMount::apply() {
     ++generation_;
     const QString temp = control_ + ".tmp";
     QFile file(temp);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    file.write(QStringLiteral("delay_us %1\nctime %2\nclock_offset_s %3\ngen %4\n")
+    file.write(QStringLiteral("delay_us %1\nctime %2\nclock_offset_s %3\nrefuse_write_close "
+                              "%4\ngen %5\n")
                    .arg(delayUs_)
                    .arg(QLatin1String(ModeName(mode_)))
                    .arg(offsetS_)
+                   .arg(refuseWriteClose_ ? 1 : 0)
                    .arg(generation_)
                    .toUtf8());
     file.close();

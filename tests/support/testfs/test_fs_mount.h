@@ -32,6 +32,9 @@ class TestFsMount {
     bool setDelayMicroseconds(long delayUs);
     bool setChangeTimes(ChangeTimes mode);
     bool setClockOffsetSeconds(long offsetS);
+    // The close of a file opened for writing fails (EPERM), as a share that
+    // takes such an open and refuses its close.
+    bool setRefuseWriteClose(bool refuse);
 
   private:
     bool apply();
@@ -45,6 +48,7 @@ class TestFsMount {
     long delayUs_ = 0;
     ChangeTimes mode_ = ChangeTimes::Real;
     long offsetS_ = 0;
+    bool refuseWriteClose_ = false;
     long generation_ = 0;
 };
 

@@ -3,8 +3,10 @@
  * change times that do not follow writes, and shift every stamp as a share
  * whose clock is off would. It reads its settings from a control file
  * (lines "delay_us N", "ctime real|zero|constant|mtime|now",
- * "clock_offset_s N", "gen N") and writes "<control>.ack" holding the
- * generation it applied.
+ * "clock_offset_s N", "refuse_write_close 0|1", "gen N") and writes
+ * "<control>.ack" holding the generation it applied. With
+ * refuse_write_close, the close of a file opened for writing fails with
+ * EPERM, as a share that takes such an open and fails its close does.
  *
  *   velmora_testfs BACKING MOUNT CONTROL [--serial]
  */
@@ -32,17 +34,19 @@ static char control_path[PATH_MAX];
 static volatile long delay_us = 0;
 static volatile int ctime_mode = CT_REAL;
 static volatile long clock_offset_s = 0;
+static volatile int refuse_write_close = 0;
 
 static void read_control(long *gen) {
   FILE *f = fopen(control_path, "r");
   if (!f) return;
   char key[64], value[64];
   long new_delay = 0, new_offset = 0, new_gen = -1;
-  int new_mode = CT_REAL;
+  int new_mode = CT_REAL, new_refuse = 0;
   while (fscanf(f, "%63s %63s", key, value) == 2) {
     if (!strcmp(key, "delay_us")) new_delay = atol(value);
     else if (!strcmp(key, "clock_offset_s")) new_offset = atol(value);
     else if (!strcmp(key, "gen")) new_gen = atol(value);
+    else if (!strcmp(key, "refuse_write_close")) new_refuse = atoi(value);
     else if (!strcmp(key, "ctime")) {
       if (!strcmp(value, "zero")) new_mode = CT_ZERO;
       else if (!strcmp(value, "constant")) new_mode = CT_CONSTANT;
@@ -56,6 +60,7 @@ static void read_control(long *gen) {
   delay_us = new_delay;
   clock_offset_s = new_offset;
   ctime_mode = new_mode;
+  refuse_write_close = new_refuse;
   *gen = new_gen;
   char ack[PATH_MAX + 8], tmp[PATH_MAX + 16];
   snprintf(ack, sizeof ack, "%s.ack", control_path);
@@ -279,8 +284,9 @@ static int tfs_statfs(const char *path, struct statvfs *st) {
 }
 
 static int tfs_flush(const char *path, struct fuse_file_info *fi) {
-  (void)path; (void)fi;
-  return 0;
+  (void)path;
+  /* A flush carries no open flags: the backing file's own tell them. */
+  return refuse_write_close && (fcntl((int)fi->fh, F_GETFL) & O_ACCMODE) != O_RDONLY ? -EPERM : 0;
 }
 
 static int tfs_release(const char *path, struct fuse_file_info *fi) {
