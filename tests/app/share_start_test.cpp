@@ -63,6 +63,45 @@ TEST_P(ShareStartTest, TheFirstRefreshListsEveryFinishedDictation) {
     EXPECT_EQ(listed, kDictations);
 }
 
+// Recordings the first refresh renames (a recorder's eW2 and recorder names
+// out of the layout) are new files to some shares under their new names
+// (sshfs gives them new numbers): each is looked at under its new name and
+// listed within that refresh.
+TEST_P(ShareStartTest, RecordingsTheFirstRefreshRenamesAreListedInIt) {
+    constexpr int kRecorderNamed = 30;
+    Install();
+    if (HasFatalFailure()) return;
+    ForgetFileSystemClocks();
+    RealShare share(GetParam(), drive.Path("share"));
+    ASSERT_TRUE(share.mounted()) << share.reason().toStdString();
+    QString ew2 = Dictation(1);
+    ew2.replace(QStringLiteral(".wav"), QStringLiteral(".eW2"));
+    WriteSineWav(share.backing() + QLatin1Char('/') + ew2, 8000, 500);
+    for (int n = 1; n <= kRecorderNamed; ++n)
+        WriteSineWav(share.backing() + QStringLiteral("/REC%1.wav").arg(n, 4, 10, QLatin1Char('0')),
+                     8000, 500);
+    Field(QStringLiteral("!UPDATE GeneralSettings SET InQueuePath = '%1'").arg(share.path()));
+
+    int listed = -1;
+    bool refreshing = false;
+    const int exitCode = Run(
+        kRunLimitMs, [&](VelmoraProgram&, frmMain&) { refreshing = true; },
+        [&](VelmoraProgram& velmora, frmMain& window) {
+            auto* poll = new QTimer(&window);
+            QObject::connect(poll, &QTimer::timeout, &window, [&, poll] {
+                if (!refreshing || velmora.Context().runState.ListRefreshInProgress) return;
+                poll->stop();
+                listed = window.listViewInQueue->topLevelItemCount();
+                ChooseMenuCommand(window.mnuExit);
+                window.cmdExitYes->click();
+            });
+            poll->start(20);
+        });
+    ASSERT_EQ(exitCode, 0) << "Velmora did not end through its exit";
+    EXPECT_EQ(listed, 1 + kRecorderNamed);
+    EXPECT_EQ(Files(share.backing()).filter(QStringLiteral(".wav")).size(), 1 + kRecorderNamed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, ShareStartTest, ::testing::ValuesIn(RealShare::kAll),
                          [](const auto& info) { return std::string(RealShare::Name(info.param)); });
 

@@ -4,6 +4,7 @@
 #include "intake/aux_length_file.h"
 #include "intake/demographic_name.h"
 #include "intake/work_list_services.h"
+#include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
 #include "settings/run_state.h"
 #include "support/fake_clock.h"
@@ -495,4 +496,45 @@ TEST_F(JobRenamesTest, WhatRunsDuringAQuestionDoesNotChangeTheRename) {
     EXPECT_EQ(state.CurrentFileName, renamed);
     EXPECT_TRUE(Exists(source + renamed));
     EXPECT_TRUE(HasAux(renamed));
+}
+
+// Another workstation saved, completed or deleted the dictation under the
+// program's feet (on a share whose mounts keep their locks to themselves):
+// each rename says so once, with no Retry that could never succeed, with
+// and without the action's own hold.
+TEST_F(JobRenamesTest, ADictationAnotherWorkstationMovedIsToldAsSuchWithoutARetry) {
+    const struct {
+        const char* label;
+        std::function<void(JobRenames&)> run;
+    } cases[] = {
+        {"complete", [](JobRenames& r) { r.SetJobStatus("Completed"); }},
+        {"save", [](JobRenames& r) { r.SetJobStatus("61000"); }},
+        {"stamp", [](JobRenames& r) { r.MarkJobFileCompleted(); }},
+        {"reference", [](JobRenames& r) { r.UpdateReferenceInFileName("Skip"); }},
+    };
+    state.CurrentReference = "NEWREF";
+    for (const auto& c : cases) {
+        for (const bool held : {false, true}) {
+            SCOPED_TRACE(std::string(c.label) + (held ? " held" : ""));
+            QDir(source).removeRecursively();
+            dialogs = HookedDialogs();
+            Dictation(kNew);
+            FileHold hold;
+            if (held) ASSERT_TRUE(hold.Take(source + kNew));
+            // Completed elsewhere: gone from the source.
+            ASSERT_TRUE(QFile::rename(
+                source + kNew,
+                drive.Path(QStringLiteral("elsewhere %1 %2.wav").arg(c.label).arg(held))));
+            JobRenames own(state, dialogs, clock, lists, held ? &hold : nullptr);
+            c.run(own);
+            ASSERT_EQ(dialogs.shown().size(), 1);
+            const auto& box = dialogs.shown().first();
+            EXPECT_EQ(box.title, "Velmora - File Not Available");
+            EXPECT_EQ(box.text,
+                      "The selected file has been saved or completed or deleted by another user.");
+            EXPECT_EQ(box.buttons, DialogButtons::Ok);
+            EXPECT_EQ(box.icon, DialogIcon::Information);
+            EXPECT_EQ(state.CurrentFileName, kNew);
+        }
+    }
 }

@@ -43,6 +43,18 @@ bool MayLease(const struct stat& st) {
            (caps[CAP_LEASE / 32].effective & (1u << (CAP_LEASE % 32))) != 0;
 }
 
+// Whether a lease tells who has the file open: the kernel grants one
+// knowing only its own opens, and of a share's file only those through the
+// same mount (other mounts, other computers' workstations, hold it unseen).
+// Asked only on this computer's own file systems.
+bool LeaseAnswers(int fd, const QString& path, const struct stat& st) {
+    return MayLease(st) && IsOnThisComputersFileSystem(fd, path);
+}
+
+bool AloneHere(int fd, const QString& path, const struct stat& st) {
+    return LeaseAnswers(fd, path, st) && IsOpenedByNobodyElse(fd);
+}
+
 // Read-only, as a lease asks; never blocked by another holder's write
 // lease. The refusal asks the holder to let go, and another workstation's
 // look on this computer lets go at once: asked again for a moment before
@@ -104,12 +116,13 @@ bool HeldForMove(const QString& path, bool stillWritingCounts, AgeLook* age = nu
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         (stillWritingCounts && ChangedLately(fd, path, st, age))) {
         held = true;
-    } else if (!MayLease(st) || !IsOpenedByNobodyElse(fd)) {
+    } else if (!AloneHere(fd, path, st)) {
         // A granted write lease says no other descriptor, so no lock and no
         // writer, exists; asked first, it is the one question for most files.
         held = LockedElsewhere(fd) || BsdLockedElsewhere(fd);
         // A writer without a lock, as a recorder pausing between bursts.
-        if (!held && stillWritingCounts) held = IsOpenForWritingElsewhere(fd, st, MayLease(st));
+        if (!held && stillWritingCounts)
+            held = IsOpenForWritingElsewhere(fd, st, LeaseAnswers(fd, path, st));
     }
     ::close(fd);
     return held;
@@ -162,7 +175,7 @@ InUseLook LookIfFileInUse(const QString& path, const QString& fileInUseTestMode)
     // A write lease is granted only while no other descriptor has the file
     // open, so nobody can hold a lock on it either: the lock test is then
     // not needed.
-    const bool mayLease = MayLease(st);
+    const bool mayLease = LeaseAnswers(fd, path, st);
     const bool alone = !taken && mayLease && IsOpenedByNobodyElse(fd);
     if (!taken && !alone) {
         if (!LockWhole(fd, F_WRLCK))
@@ -203,12 +216,13 @@ bool StillFreeAsSeen(const QString& path, const FileWitness& seen) {
     bool free = ::fstat(fd, &st) == 0 && WitnessOf(st) == seen;
     // A file nobody else has open is held and written by nobody; else the
     // locks, and the writers, as the whole test asks them.
-    if (free && !(MayLease(st) && IsOpenedByNobodyElse(fd))) {
+    if (free && !AloneHere(fd, path, st)) {
         struct flock fl = {};
         fl.l_type = F_WRLCK;
         fl.l_whence = SEEK_SET;
         free = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_UNLCK &&
-               !BsdLockedElsewhere(fd) && !IsOpenForWritingElsewhere(fd, st, MayLease(st));
+               !BsdLockedElsewhere(fd) &&
+               !IsOpenForWritingElsewhere(fd, st, LeaseAnswers(fd, path, st));
     }
     ::close(fd);
     return free;

@@ -350,6 +350,14 @@ FolderClock& ClockOf(Clocks& clocks, const QString& path, qint64 monoNs, Ours ou
 
 } // namespace
 
+bool IsOnThisComputersFileSystem(int fd, const QString& path) {
+    Clocks& clocks = Store();
+    std::lock_guard lock(clocks.mutex);
+    return ClockOf(clocks, path, NowNs(CLOCK_MONOTONIC),
+                   [fd] { return IsThisComputersFileSystem(fd); })
+        .ours;
+}
+
 bool ChangeTimeFollowsWrites(const QString& path) {
     Clocks& clocks = Store();
     std::lock_guard lock(clocks.mutex);

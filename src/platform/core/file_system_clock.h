@@ -11,6 +11,9 @@ namespace velmora {
 // passes through this kernel, which stamps it by this computer's clock and
 // tells it to a watch. A share's server stamps by its own clock.
 bool IsThisComputersFileSystem(int fd);
+// The same for the file open at `fd` whose path is given, asked once in a
+// while a folder (as the age rule asks its folder's clock).
+bool IsOnThisComputersFileSystem(int fd, const QString& path);
 
 // Whether the file open at `fd` (its path and status given) was changed in
 // the last 2 seconds, or is stamped up to a minute ahead, by the clock of the

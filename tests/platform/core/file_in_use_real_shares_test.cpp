@@ -131,3 +131,73 @@ TEST_P(RealShares, AWriterIsNeverLetGo) {
 INSTANTIATE_TEST_SUITE_P(Kinds, RealShares, ::testing::ValuesIn(RealShare::kAll), ShareName);
 
 } // namespace
+
+namespace {
+
+// A file written on the server, found free through `path` once the looks the
+// share allows have settled it.
+void Settle(const QString& served, const QString& path) {
+    velmora::test::AwaitSettledNow(served);
+    SecondLooks looks;
+    looks.Note(LookIfFileInUse(path, kStandard).secondLookAtNs);
+    looks.Wait();
+    ASSERT_FALSE(IsFileInUse(path, kStandard));
+}
+
+} // namespace
+
+// A share whose mounts pass locks to each other (bindfs forwarding them to
+// the served folder, as NFS with its lock service and kernel SMB do), each
+// workstation on a mount of its own. bindfs takes every record lock made
+// through a mount as its own daemon's, so that any close of the file through
+// that mount (the player letting it go, a question of this program) lets
+// them all go: the hold lasts by its BSD lock. The holder's own renames are
+// never refused for its own hold, and the hold goes with the file.
+TEST(LockPassingShare, AHoldIsSeenFromAnotherMountAfterAnyCloseAndThroughItsRenames) {
+    velmora::ForgetFileSystemClocks();
+    TempDrive drive;
+    RealShare share(RealShare::Kind::BindfsLocks, drive.Path(QStringLiteral("share")));
+    ASSERT_TRUE(share.mounted()) << share.reason().toStdString();
+    const QString other = share.AddMount();
+    ASSERT_FALSE(other.isEmpty()) << share.reason().toStdString();
+    const QString name = QStringLiteral("1234 0 A 4711 3 7 2026 9 5 7 12 0 3 X 0 P_.wav");
+    ASSERT_TRUE(Burst(share.backing() + u'/' + name, 4096));
+    const QString mine = share.path() + u'/' + name;
+    Settle(share.backing() + u'/' + name, mine);
+
+    velmora::FileHold hold(mine);
+    ASSERT_TRUE(hold.IsHeld());
+    const auto takenElsewhere = [&](const QString& path) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_TRUE(IsFileInUse(path, kStandard));
+        EXPECT_TRUE(IsHeldForMove(path));
+        EXPECT_FALSE(velmora::FileHold(path).IsHeld());
+    };
+    {
+        SCOPED_TRACE("held");
+        takenElsewhere(other + u'/' + name);
+    }
+    // The player's own open, and a question of this workstation, closed.
+    for (int i = 0; i < 2; ++i) {
+        QFile read(mine);
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        read.readAll();
+    }
+    EXPECT_TRUE(IsFileInUse(mine, kStandard)) << "this workstation's own list";
+    {
+        SCOPED_TRACE("after closes through the holder's mount");
+        takenElsewhere(other + u'/' + name);
+    }
+    EXPECT_FALSE(IsHeldForMove(mine, hold)) << "the holder's own rename";
+    const QString renamed = QStringLiteral("1234 0 A 4711 3 7 2026 9 5 7 12 0 3 X 9000 P_.wav");
+    ASSERT_EQ(velmora::FileOps::MoveNoReplace(mine, share.path() + u'/' + renamed),
+              velmora::MoveResult::Ok);
+    hold.Follow(share.path() + u'/' + renamed);
+    EXPECT_FALSE(IsHeldForMove(hold.Path(), hold)) << "the holder's next rename";
+    {
+        SCOPED_TRACE("renamed");
+        takenElsewhere(other + u'/' + renamed);
+    }
+    hold.Release();
+    EXPECT_TRUE(velmora::FileHold(other + u'/' + renamed).IsHeld()) << "let go with the hold";
+}
