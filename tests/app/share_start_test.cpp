@@ -100,6 +100,12 @@ TEST_P(ShareStartTest, RecordingsTheFirstRefreshRenamesAreListedInIt) {
     ASSERT_EQ(exitCode, 0) << "Velmora did not end through its exit";
     EXPECT_EQ(listed, 1 + kRecorderNamed);
     EXPECT_EQ(Files(share.backing()).filter(QStringLiteral(".wav")).size(), 1 + kRecorderNamed);
+    // Nothing of the program's own stays in the share once it has ended.
+    EXPECT_EQ(QDir(share.backing())
+                  .entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden)
+                  .join(", ")
+                  .toStdString(),
+              "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ShareStartTest, ::testing::ValuesIn(RealShare::kAll),

@@ -126,7 +126,7 @@ int Rename(const QString& from, const QString& to, bool replace) {
 int Unlink(const QString& path) {
     FolderIndex::Change change(FolderOf(path), QString());
     const QByteArray native = QFile::encodeName(path);
-    const int result = ::unlink(native.constData());
+    const int result = FileOps::UnlinkJustClosed(native);
     if (result == 0) {
         change.Done(NameOf(path), QString());
         NoteOwnTempGone(native);
@@ -480,6 +480,16 @@ qint64 FileOps::RegularFileSize(const QString& path) {
     struct stat st;
     if (::lstat(Native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return qint64(st.st_size);
+}
+
+int FileOps::UnlinkJustClosed(const QByteArray& native) {
+    // About a tenth of a second in all: a client's release is on its way.
+    constexpr int kTries = 8;
+    for (int attempt = 0;; ++attempt) {
+        if (::unlink(native.constData()) == 0) return 0;
+        if (errno != EBUSY || attempt + 1 == kTries) return -1;
+        ::usleep(useconds_t(1000) << attempt);
+    }
 }
 
 bool FileOps::IsFolder(const QString& path) {

@@ -145,6 +145,11 @@ class FileOps {
     static bool SyncToDisk(const QString& path);
     // Deletes a file; false when it was not there or could not go.
     static bool Remove(const QString& path);
+    // unlink() of a file this program has just closed: a share's client may
+    // let go of it only after the close returned (smbnetfs answers "busy"
+    // meanwhile), so a refusal is asked again for a moment. 0, or -1 with
+    // errno.
+    static int UnlinkJustClosed(const QByteArray& native);
     // Reads a whole file; no value and ok = false when it cannot be read.
     static QByteArray ReadFile(const QString& path, bool* ok = nullptr);
 

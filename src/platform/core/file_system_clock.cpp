@@ -227,7 +227,7 @@ void ReadShareClock(const QString& folder, FolderClock& clock, Clocks& clocks) {
     if (::fstat(fd, &st) == 0) ProveChangeTime(fd, st, proven);
     ::close(fd);
     FolderIndex::Change removed(folder, QString());
-    const bool unlinked = ::unlink(name.constData()) == 0;
+    const bool unlinked = FileOps::UnlinkJustClosed(name) == 0;
     if (unlinked) removed.Done(probe, QString());
     if (unlinked || errno == ENOENT) {
         OwnTemps::NoteGone(name);

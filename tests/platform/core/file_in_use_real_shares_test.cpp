@@ -73,6 +73,22 @@ TEST_P(RealShares, TheChangeTimeIsTrustedOnlyWhereItFollowsWrites) {
               QStringList{QStringLiteral("rec.wav")});
 }
 
+// The clock's stamp is removed right after its close, which a share's
+// client may let go of only later (smbnetfs answers "busy" to a removal
+// meanwhile): however many are made, none stays on the share.
+TEST_P(RealShares, TheClocksStampsNeverStayOnTheShare) {
+    const QString f = share->path() + QStringLiteral("/rec.wav");
+    ASSERT_TRUE(Burst(f, 4000));
+    const long before = velmora::FileSystemClockProbes();
+    for (int read = 0; read < 24; ++read) {
+        velmora::ForgetFileSystemClocks();
+        velmora::ChangeTimeFollowsWrites(f);
+    }
+    EXPECT_EQ(velmora::FileSystemClockProbes() - before, 24);
+    EXPECT_EQ(QDir(share->backing()).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString(),
+              "rec.wav");
+}
+
 // A file finished before the pass began: on a share whose change time is
 // proven it is free at its first look, once its change is the rule's time
 // old; elsewhere its first look owes it a second, which settles it after
