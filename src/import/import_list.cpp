@@ -111,11 +111,15 @@ void ImportView::RefreshImportList(const QString& subfolder) {
         if (name.isEmpty()) break;
     }
     // The files owed their second look, after one wait for them all; one
-    // gone meanwhile is passed over.
-    if (secondLooks.Any()) {
-        secondLooks.Wait();
-        for (const QString& again : std::as_const(owed))
+    // gone meanwhile is passed over. The refresh's Cancel ends the wait at
+    // once, and they wait for a later list.
+    const auto halted = [&] { return s.HaltAvailableRefresh || ending_; };
+    if (secondLooks.Any() && !halted()) {
+        secondLooks.Wait(halted);
+        for (const QString& again : std::as_const(owed)) {
+            if (halted()) break;
             if (FileOps::IsFile(folder + again) && !take(again, true)) return;
+        }
     }
     panel_.ShowListCaption();
     surroundings_.CloseMediaControl();

@@ -222,12 +222,15 @@ bool QueueRouting::DocumentsFolder(QString& folder) {
     if (!IsSafeFtpFolderName(name)) {
         if (run_.RefusedFtpFolderName != name) {
             run_.RefusedFtpFolderName = name;
-            dialogs_.Ask(run_.ProductTitle + QStringLiteral(" - FTP Folder Name"),
-                         QStringLiteral("The FTP folder name ") + name +
-                             QStringLiteral(" can not be used as a documents folder name.\n\n\r"
-                                            "Its documents stay in the FTP queue until the FTP "
-                                            "folder is given another name."),
-                         DialogButtons::Ok, DialogIcon::Warning);
+            // A box a key typed ahead closed is shown again by the next sweep.
+            if (!dialogs_.TellRead(
+                    run_.ProductTitle + QStringLiteral(" - FTP Folder Name"),
+                    QStringLiteral("The FTP folder name ") + name +
+                        QStringLiteral(" can not be used as a documents folder name.\n\n\r"
+                                       "Its documents stay in the FTP queue until the FTP "
+                                       "folder is given another name."),
+                    DialogIcon::Warning))
+                run_.RefusedFtpFolderName.clear();
         }
         return false;
     }

@@ -33,6 +33,14 @@ void SetItemsEnabled(QMenu* menu, bool on) {
 // while its menu was off, and was not run.
 void TellChosenWhileOff(QObject* owner, const QAction* entry);
 
+// The items of a menu the arrows walk, in order.
+QList<QAction*> MenuItems(const QMenu* menu) {
+    QList<QAction*> items;
+    for (QAction* item : menu->actions())
+        if (item->isVisible() && !item->isSeparator()) items << item;
+    return items;
+}
+
 bool IsAltTap(const QEvent* event) {
     const auto* key = static_cast<const QKeyEvent*>(event);
     return key->key() == Qt::Key_Alt &&
@@ -101,15 +109,24 @@ void MenuBarKeys::EnterKeyboardMode(QAction* at) {
     }
 }
 
+void MenuBarKeys::OpenMenu(QAction* entry, QAction* item) {
+    bar_->setActiveAction(entry);
+    if (item && entry->menu()->isVisible()) entry->menu()->setActiveAction(item);
+}
+
 void MenuBarKeys::EntriesChanged() {
     changePosted_ = false;
     if (!bar_->isVisible()) return;
     if (AnyEntryOn()) {
         if (!waiting_) return;
-        const QList<QAction*> entries = Entries();
-        QAction* at = entries.value(waitAt_);
+        QAction* at = Entries().value(waitAt_);
+        const bool open = waitMenuOpen_ && at && at->menu();
+        QAction* item = open ? MenuItems(at->menu()).value(waitItem_) : nullptr;
         StopWaiting();
-        EnterKeyboardMode(at);
+        if (open)
+            OpenMenu(at, item);
+        else
+            EnterKeyboardMode(at);
         return;
     }
     // Lit, with no menu open (an open menu keeps its entry on): the bar
@@ -121,15 +138,19 @@ void MenuBarKeys::EntriesChanged() {
     StartWaiting(lit);
 }
 
-void MenuBarKeys::StartWaiting(QAction* at) {
+void MenuBarKeys::StartWaiting(QAction* at, bool menuOpen) {
     waiting_ = true;
     waitAt_ = std::max<qsizetype>(0, Entries().indexOf(at));
+    waitMenuOpen_ = menuOpen && at && at->menu();
+    waitItem_ = -1;
+    // A release whose press was taken before goes on.
+    takenKeys_.clear();
     qApp->installEventFilter(this);
 }
 
 void MenuBarKeys::StopWaiting() {
     waiting_ = false;
-    qApp->removeEventFilter(this);
+    if (!altArmed_) qApp->removeEventFilter(this);
 }
 
 bool MenuBarKeys::eventFilter(QObject* watched, QEvent* event) {
@@ -146,22 +167,54 @@ bool MenuBarKeys::eventFilter(QObject* watched, QEvent* event) {
     const auto* widget = qobject_cast<const QWidget*>(watched);
     if (!widget || widget->window() != bar_->window()) return false;
     if (waiting_) return WaitingKey(event);
-    if (watched != bar_->window() || !bar_->isVisible() || AnyEntryOn()) return false;
-    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
-        altArmed_ = false;
+    if (watched == bar_ && type == QEvent::KeyPress && bar_->hasFocus() &&
+        !QApplication::activePopupWidget()) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        QAction* lit = bar_->activeAction();
+        if (key->key() == Qt::Key_Up && key->modifiers() == Qt::NoModifier && lit &&
+            lit->isEnabled() && lit->menu()) {
+            QAction* last = nullptr;
+            for (QAction* item : MenuItems(lit->menu()))
+                if (item->isEnabled()) last = item;
+            OpenMenu(lit, last);
+            return true;
+        }
+    }
+    if (!bar_->isVisible() || AnyEntryOn()) {
+        if (altArmed_) Arm(false);
         return false;
     }
-    // A lone Alt while the entries are off: as F10.
+    // Once armed, the Alt's release is met wherever it goes.
+    if (watched != bar_->window() && !altArmed_) return false;
+    return AltKey(event);
+}
+
+void MenuBarKeys::Arm(bool on) {
+    altArmed_ = on;
+    // The widget with the keys may take the release (the hidden focus box
+    // does), before the window sees it.
+    if (on)
+        qApp->installEventFilter(this);
+    else if (!waiting_)
+        qApp->removeEventFilter(this);
+}
+
+bool MenuBarKeys::AltKey(QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        if (altArmed_) Arm(false);
+        return false;
+    }
     if (type == QEvent::ShortcutOverride && IsAltTap(event)) {
-        altArmed_ = true;
+        Arm(true);
         return true;
     }
     if (type == QEvent::KeyRelease && IsAltTap(event) && altArmed_) {
-        altArmed_ = false;
+        Arm(false);
         ToggleKeyboardMode();
         return true;
     }
-    if (type != QEvent::KeyRelease && !IsAltTap(event)) altArmed_ = false;
+    if (type != QEvent::KeyRelease && !IsAltTap(event) && altArmed_) Arm(false);
     return false;
 }
 
@@ -175,7 +228,8 @@ bool MenuBarKeys::WaitingKey(QEvent* event) {
     const int code = key->key();
     const bool barKey = code == Qt::Key_Left || code == Qt::Key_Right || code == Qt::Key_Up ||
                         code == Qt::Key_Down || code == Qt::Key_Return || code == Qt::Key_Enter ||
-                        code == Qt::Key_Space || code == Qt::Key_F10 || code == Qt::Key_Alt;
+                        code == Qt::Key_Space || code == Qt::Key_F10 || code == Qt::Key_Alt ||
+                        (code == Qt::Key_Escape && waitMenuOpen_);
     if (type == QEvent::KeyRelease) {
         if (!takenKeys_.removeOne(code)) return false;
         if (code == Qt::Key_Alt) StopWaiting();
@@ -189,18 +243,57 @@ bool MenuBarKeys::WaitingKey(QEvent* event) {
     key->accept();
     if (type == QEvent::ShortcutOverride) return true;
     if (!key->isAutoRepeat()) takenKeys_ << code;
+    return WalkWaiting(code);
+}
+
+bool MenuBarKeys::WalkWaiting(int code) {
     const QList<QAction*> entries = Entries();
     const int n = int(entries.size());
-    if (code == Qt::Key_Right && n > 0) {
-        waitAt_ = (waitAt_ + 1) % n;
-    } else if (code == Qt::Key_Left && n > 0) {
-        waitAt_ = (waitAt_ + n - 1) % n;
-    } else if (code != Qt::Key_F10 && code != Qt::Key_Alt) {
-        // Chosen while its menu is off.
+    if (n == 0 || code == Qt::Key_F10) {
         StopWaiting();
-        if (n > 0) TellChosenWhileOff(bar_->window(), entries.value(waitAt_));
-    } else if (code == Qt::Key_F10) {
-        StopWaiting();
+        return true;
+    }
+    QAction* entry = entries.value(waitAt_);
+    QMenu* menu = entry ? entry->menu() : nullptr;
+    const QList<QAction*> items = menu ? MenuItems(menu) : QList<QAction*>();
+    const int m = int(items.size());
+    const bool up = code == Qt::Key_Up;
+    switch (code) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        // An open menu stays open on the neighbour, as on the bar.
+        waitAt_ = (waitAt_ + (code == Qt::Key_Right ? 1 : n - 1)) % n;
+        waitItem_ = -1;
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        // On a command's entry they do nothing, as on the bar.
+        if (m == 0) break;
+        if (!waitMenuOpen_ || waitItem_ < 0)
+            waitItem_ = up ? m - 1 : 0;
+        else
+            waitItem_ = (waitItem_ + (up ? m - 1 : 1)) % m;
+        waitMenuOpen_ = true;
+        break;
+    case Qt::Key_Escape:
+        waitMenuOpen_ = false;
+        waitItem_ = -1;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (menu && !waitMenuOpen_) {
+            waitMenuOpen_ = true;
+            waitItem_ = m > 0 ? 0 : -1;
+        } else if (QAction* chosen = menu ? items.value(waitItem_) : entry) {
+            // Chosen while its menu is off.
+            StopWaiting();
+            TellChosenWhileOff(bar_->window(), chosen);
+        }
+        break;
+    default:
+        // Alt: its release ends the waiting.
+        break;
     }
     return true;
 }
@@ -365,8 +458,13 @@ void TellRefusedMenuCommands(QObject* owner, std::function<void(const QString&)>
 }
 
 void MenuBarKeys::OpenFileMenu() {
-    if (!fileMenu_ || !bar_->isVisible() || !bar_->isEnabled()) return;
-    if (!fileMenu_->isVisible() || !fileMenu_->isEnabled()) return;
+    if (!fileMenu_ || !bar_->isVisible() || !bar_->isEnabled() || !fileMenu_->isVisible()) return;
+    // A grey bar: the menu is held open for the keys that follow.
+    if (!AnyEntryOn()) {
+        StartWaiting(fileMenu_, true);
+        return;
+    }
+    if (!fileMenu_->isEnabled()) return;
     bar_->setActiveAction(fileMenu_);
 }
 

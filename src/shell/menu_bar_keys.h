@@ -19,13 +19,18 @@ namespace velmora {
 // item drawn in the highlight colour, and Alt+F opens the File menu. The
 // captions stay as they are: no access key is added to them.
 //
+// Up on the lit bar opens its menu at the last item, Down and Enter at the
+// first, as desktop menu bars do.
+//
 // While every entry of the bar is off (a step holds the window, a question
-// shows), F10 and a lone Alt do not hand the keys to the grey bar: the keys
-// typed for it (the arrows, Enter) are taken and nothing behind the bar
-// sees them, while every other key (Escape answering a question) goes
-// where it would have gone. A command chosen so is not run, and is told as
-// a queued one whose menu was off. When the entries come on before it is
-// chosen, the bar is lit where the arrows left it. A bar lit when its
+// shows), F10, a lone Alt and Alt+F do not hand the keys to the grey bar,
+// whichever widget has them: the keys typed for it are taken and walk the
+// bar and its menus as they would (the arrows, Enter and Space, Escape
+// closing a menu), and nothing behind the bar sees them, while every other
+// key (Escape answering a question) goes where it would have gone. A
+// command or item chosen so is not run, and is told as a queued one whose
+// menu was off. When the entries come on before it is chosen, the bar is
+// lit, or its menu opened, where the keys left it. A bar lit when its
 // entries go off leaves its keyboard mode the same way.
 class MenuBarKeys : public QObject {
   public:
@@ -47,12 +52,21 @@ class MenuBarKeys : public QObject {
     bool AnyEntryOn() const;
     // The bar's keyboard mode, lit at the entry given (or the first).
     void EnterKeyboardMode(QAction* at = nullptr);
+    // The entry's menu open, at the item given (or none).
+    void OpenMenu(QAction* entry, QAction* item);
     // After the entries' changes of this turn.
     void EntriesChanged();
-    // Taking the bar's keys while its entries are off.
-    void StartWaiting(QAction* at);
+    // A lone Alt: as F10.
+    bool AltKey(QEvent* event);
+    // A lone Alt pressed while the entries are off, its release awaited.
+    void Arm(bool on);
+    // Taking the bar's keys while its entries are off, at `at`, its menu
+    // open or not.
+    void StartWaiting(QAction* at, bool menuOpen = false);
     void StopWaiting();
     bool WaitingKey(QEvent* event);
+    // A key for the bar taken while waiting; false where it goes on.
+    bool WalkWaiting(int code);
 
     QMenuBar* bar_;
     QAction* fileMenu_;
@@ -60,8 +74,12 @@ class MenuBarKeys : public QObject {
     // A lone Alt pressed while the entries are off.
     bool altArmed_ = false;
     bool waiting_ = false;
-    // Where the arrows typed while waiting have got to, among Entries().
+    // Where the keys typed while waiting have got to: an entry among
+    // Entries(), whether its menu is open, and the item lit there among
+    // MenuItems() (-1: none).
     int waitAt_ = 0;
+    bool waitMenuOpen_ = false;
+    int waitItem_ = -1;
     // The keys whose press was taken: their release is taken too.
     QList<int> takenKeys_;
 };

@@ -66,15 +66,25 @@ void CopySettingsAtLoad(const GeneralSettings& g, const QString& programFolder, 
     s.BeepWhileWinding = g.PlayBeepTonesWhenWinding;
 }
 
+namespace {
+
+bool IsNameCharacter(QChar character) {
+    const char16_t c = character.unicode();
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+} // namespace
+
 QString StatusReportName(const QString& name) {
     qsizetype n = 0;
-    while (n < name.size()) {
-        const char16_t c = name.at(n).unicode();
-        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')))
-            break;
+    while (n < name.size() && IsNameCharacter(name.at(n)))
         ++n;
-    }
     return name.left(n);
+}
+
+QString StatusReportNameAfterEdit(const QString& typed, const QString& accepted) {
+    if (StatusReportName(typed).size() == typed.size()) return typed;
+    return accepted.left(typed.size() - 1);
 }
 
 } // namespace velmora

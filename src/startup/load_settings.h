@@ -19,4 +19,11 @@ void CopySettingsAtLoad(const GeneralSettings& settings, const QString& programF
 // is not rewritten for it.
 QString StatusReportName(const QString& name);
 
+// The status-record name box after an edit turned its text into `typed`:
+// the text where it is letters and digits (plain ASCII) only, else the last
+// accepted name cut to one character less than `typed` (a bad character
+// typed at its end or inside it brings that name back; one typed over a
+// longer selection shortens it).
+QString StatusReportNameAfterEdit(const QString& typed, const QString& accepted);
+
 } // namespace velmora

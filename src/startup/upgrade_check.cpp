@@ -95,8 +95,8 @@ QString UpgradeBackupName(const QString& fileName, const QDateTime& stamp) {
     const QString base = dot > 0 ? fileName.left(dot) : fileName;
     const QDate d = stamp.date();
     const QTime t = stamp.time();
-    QString name = base + QStringLiteral(" before upgrade ") + TwoDigits(d.month()) +
-                   QLatin1Char(' ') + TwoDigits(d.day()) + QLatin1Char(' ') +
+    QString name = base + QStringLiteral(" upgraded ") + TwoDigits(d.month()) + QLatin1Char(' ') +
+                   TwoDigits(d.day()) + QLatin1Char(' ') +
                    QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0')) + QLatin1Char(' ') +
                    TwoDigits(t.hour()) + QLatin1Char(' ') + TwoDigits(t.minute()) +
                    QLatin1Char(' ') + TwoDigits(t.second());

@@ -17,7 +17,7 @@ class Shell;
 QString ProgramFileName(const QString& base);
 
 // The name an upgrade keeps a replaced file under, in its folder's Temp, the
-// file as it was before the upgrade: "<name> before upgrade MM DD YYYY HH MM
+// file as it was before the upgrade: "<name> upgraded MM DD YYYY HH MM
 // SS .<ext>" (no " .<ext>" for a file without an extension).
 QString UpgradeBackupName(const QString& fileName, const QDateTime& stamp);
 

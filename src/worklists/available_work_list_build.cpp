@@ -128,20 +128,22 @@ TidiedEntry AvailableWorkListBuild::RenameEw2(const QString& folder, QString& na
 
 void AvailableWorkListBuild::TellRefusedRenames(const QString& folder) {
     QStringList untold;
-    for (const QString& name : std::as_const(refusedRenames_)) {
-        const QString path = folder + name;
-        if (state_.RenameRefusalsTold.contains(path) || untold.contains(name)) continue;
-        state_.RenameRefusalsTold << path;
-        untold << name;
-    }
+    for (const QString& name : std::as_const(refusedRenames_))
+        if (!state_.RenameRefusalsTold.contains(folder + name) && !untold.contains(name))
+            untold << name;
     if (untold.isEmpty()) return;
-    dialogs_.Tell(state_.ProductTitle + QStringLiteral(" - Recording Not Renamed"),
-                  QStringLiteral("The recording %1 in the folder %2 could not be renamed to "
-                                 "\".wav\", so it is not listed.\n\n\rThe folder, or the "
-                                 "recording, does not let this workstation change it (it may be "
-                                 "read-only). Let it be changed, then click Refresh.")
-                      .arg(untold.join(QStringLiteral(", ")), folder),
-                  DialogIcon::Information);
+    const bool read = dialogs_.TellRead(
+        state_.ProductTitle + QStringLiteral(" - Recording Not Renamed"),
+        QStringLiteral("The recording %1 in the folder %2 could not be renamed to "
+                       "\".wav\", so it is not listed.\n\n\rThe folder, or the "
+                       "recording, does not let this workstation change it (it may be "
+                       "read-only). Let it be changed, then click Refresh.")
+            .arg(untold.join(QStringLiteral(", ")), folder),
+        DialogIcon::Information);
+    // A box a key typed ahead closed is shown again by the next build.
+    if (!read) return;
+    for (const QString& name : std::as_const(untold))
+        state_.RenameRefusalsTold << folder + name;
 }
 
 bool AvailableWorkListBuild::Parse(const Clock& now, const QString& folder, QString& name,

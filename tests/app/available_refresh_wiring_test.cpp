@@ -559,5 +559,28 @@ TEST_F(FilterChoiceTest, CancelButtonsSetTheirFlagAndDisableThemselves) {
     }
 }
 
+// The relocations the load left to the first refresh (sources on a share):
+// a Cancel pressed while the first runs ends them there; the one it cut
+// short and the one it passed over run before the next refresh's sweep,
+// and only then.
+TEST_F(AvailableRefreshTest, RelocationsACancelLeftRunAtTheNextRefresh) {
+    const QString first = drive.Path("ShareA/"), second = drive.Path("ShareB/");
+    QStringList relocated;
+    AvailableRefresh& refresh = Rebuild([&](AvailableRefreshHooks& h) {
+        h.relocateCompletedFiles = [&](const QString& folder) {
+            relocated << folder;
+            if (relocated.size() == 1) window->cmdQueueRefreshHalt->click();
+        };
+    });
+    refresh.RelocateAtFirstRefresh({first, second});
+    window->tmrGetAllJobs->start(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->tmrGetAllJobs->isActive(); }, 30000));
+    EXPECT_EQ(relocated, QStringList{first});
+    window->cmdUpdateFileList->click();
+    EXPECT_EQ(relocated, (QStringList{first, first, second}));
+    window->cmdUpdateFileList->click();
+    EXPECT_EQ(relocated, (QStringList{first, first, second})) << "relocated again";
+}
+
 } // namespace
 } // namespace velmora::test

@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 
 #include "seat_fixture.h"
+#include "support/display_input.h"
 
 namespace velmora::test {
 namespace {
@@ -143,6 +144,96 @@ TEST_F(SeatTest, TheExitQuestionKeepsF10AndEscape) {
         ChooseFromFileMenu(w, w.mnuExit);
         ASSERT_TRUE(w.frameExit->isVisible());
         Type(w, Qt::Key_Return);
+    });
+    EXPECT_EQ(exitCode, 0);
+}
+
+// A command of the bar chosen through the display: F10, Right until it is
+// lit, Enter.
+void ChooseFromBarTyped(DisplayInput& input, frmMain& w, QAction* entry) {
+    QMenuBar* bar = w.menuBar();
+    input.Type(Qt::Key_F10);
+    for (int i = 0; i < bar->actions().size() && bar->activeAction() != entry; ++i)
+        input.Type(Qt::Key_Right);
+    ASSERT_EQ(bar->activeAction(), entry);
+    input.Type(Qt::Key_Return);
+}
+
+// The keys for File > Exit typed through the display while a refresh has
+// the bar's entries off, with the keys at the hidden focus box: a lone Alt
+// or Alt+F, then Up and Enter. Typed in the refresh, Up opens the File menu
+// the bar holds at its last item and Enter is told as not run; typed after
+// it, they reach the bar the refresh gave back (lit at File, or its menu
+// open), and the exit question shows. Either way no dictation is opened or
+// played.
+TEST_F(SeatTest, KeysTypedForTheBarInARefreshNeverReachTheList) {
+    const QString exitRefused =
+        QStringLiteral("\"Exit Velmora\" was not run: its menu was off when it was chosen.");
+    const int exitCode = Run([&](VelmoraProgram& velmora, frmMain& w) {
+        DisplayInput input;
+        QString why;
+        ASSERT_TRUE(input.Open(&why)) << why.toStdString();
+        TakeKeys(w);
+        if (::testing::Test::HasFatalFailure()) return;
+        RunState& s = velmora.Context().runState;
+        const struct {
+            const char* name;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            // Up and Enter typed once the refresh has ended.
+            bool after;
+        } rows[] = {
+            {"Alt, Up, Enter", Qt::Key_Alt, Qt::NoModifier, false},
+            {"Alt+F, Up, Enter", Qt::Key_F, Qt::AltModifier, false},
+            {"Alt; Up, Enter after", Qt::Key_Alt, Qt::NoModifier, true},
+            {"Alt+F; Up, Enter after", Qt::Key_F, Qt::AltModifier, true},
+        };
+        for (const auto& r : rows) {
+            SCOPED_TRACE(r.name);
+            w.SetStatusPanelText(1, QString());
+            bool typing = false, typed = false;
+            QWidget* keysAt = nullptr;
+            DuringRefresh(
+                s, [&] { ChooseFromBarTyped(input, w, w.mnuViewQueue); },
+                [&] {
+                    if (typing || typed || !AllWorkMenus(w, false)) return typed;
+                    typing = true;
+                    keysAt = QApplication::focusWidget();
+                    input.Type(r.key, r.modifiers);
+                    if (!r.after) {
+                        input.Type(Qt::Key_Up);
+                        input.Type(Qt::Key_Return);
+                    }
+                    typed = true;
+                    return true;
+                });
+            ASSERT_TRUE(typed);
+            EXPECT_EQ(keysAt, static_cast<QWidget*>(w.txtFocus));
+            if (r.after) {
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [&] { return w.menuBar()->activeAction() == w.mnuFile; }, 30000))
+                    << "the bar did not take the keys typed for it";
+                input.Type(Qt::Key_Up);
+                input.Type(Qt::Key_Return);
+                EXPECT_TRUE(w.frameExit->isVisible()) << "Up, Enter did not choose File > Exit";
+                EXPECT_TRUE(w.StatusPanelText(1).isEmpty());
+                // The first Escape answers No.
+                input.Type(Qt::Key_Escape);
+                EXPECT_FALSE(w.frameExit->isVisible());
+            } else {
+                EXPECT_EQ(w.StatusPanelText(1), exitRefused);
+                EXPECT_FALSE(BarHasKeys(w));
+            }
+            EXPECT_FALSE(s.JobStarted) << "a dictation was opened";
+            EXPECT_TRUE(AllWorkMenus(w, true));
+        }
+        input.Type(Qt::Key_F, Qt::AltModifier);
+        input.Type(Qt::Key_Up);
+        ASSERT_EQ(w.mnuFileMenu->activeAction(), w.mnuExit);
+        input.Type(Qt::Key_Return);
+        ASSERT_TRUE(w.frameExit->isVisible());
+        // Yes ends the program: nothing is left to wait for.
+        input.TypeAhead(Qt::Key_Return);
     });
     EXPECT_EQ(exitCode, 0);
 }

@@ -2,9 +2,14 @@
 // the keys stay on controls the user can see. Tab goes from control to
 // control and a control worked by its key keeps the keys: the dialog's
 // hidden focus box never has them after a key.
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+
+#include <tuple>
 
 #include "config/ui/frm_configuration.h"
 #include "config/ui/pages/cross_reference_frame.h"
@@ -12,6 +17,8 @@
 #include "config/ui/pages/work_filters_page.h"
 
 #include "seat_fixture.h"
+#include "support/display_input.h"
+#include "support/sql_files.h"
 
 namespace velmora::test {
 namespace {
@@ -105,6 +112,97 @@ TEST_F(SeatTest, TheToolboxKeepsTheKeysOnControlsTheUserSees) {
         Type(w, Qt::Key_Return);
     });
     EXPECT_EQ(exitCode, 0);
+}
+
+// Names stored for numbers: a column, a number, a name.
+const std::tuple<const char*, const char*, const char*> kNames[] = {
+    {"WorkXRef", "3", "letters"}, {"WorkXRef", "7", "Letters"}, {"WorkXRef", "5", "Cardiology"},
+    {"DeptXRef", "4", "same"},    {"DeptXRef", "8", "SAME"},
+};
+
+// A Work or Dept name picked from its list through the display, by keys
+// (F4 in the name box, Down to the name, Enter) and by mouse (the list's
+// button, then the name), moves the frame to the lowest number bearing the
+// name, letter case aside; the names stay as stored.
+TEST_F(SeatTest, ANamePickedFromItsListMovesTheCrossReferenceFrame) {
+    const QString database = program + QLatin1Char('/') + SettingsDatabase::FileName();
+    for (const auto& [column, number, name] : kNames)
+        Sql(database,
+            QStringLiteral("UPDATE WorkXRef SET %1 = ? WHERE NumericSorter = ?")
+                .arg(QLatin1String(column)),
+            {QString::fromLatin1(name), QString::fromLatin1(number)});
+    const int exitCode = Run([&](VelmoraProgram&, frmMain& w) {
+        DisplayInput input;
+        QString why;
+        ASSERT_TRUE(input.Open(&why)) << why.toStdString();
+        TakeKeys(w);
+        if (::testing::Test::HasFatalFailure()) return;
+        input.Click(w.cmdToolbox);
+        frmConfiguration* dialog = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<frmConfiguration*>(top)) dialog = d;
+        ASSERT_TRUE(dialog && QTest::qWaitForWindowActive(dialog, 30000))
+            << "the Toolbox did not open";
+        ASSERT_EQ(dialog->tabConfiguration->currentIndex(), int(ConfigPage::GeneralSettings) - 1);
+        CrossReferenceFrame* frame = dialog->crossReferences;
+        ASSERT_EQ(frame->txtWorkXRefNumericSorter->text(), QStringLiteral("0"));
+        const struct {
+            const char* name;
+            bool work;
+            int item;
+            bool byMouse;
+            const char* number;
+        } rows[] = {
+            {"Work name by keys", true, 5, false, "5"},
+            {"Dept name by mouse", false, 8, true, "4"},
+            {"Work name by mouse", true, 7, true, "3"},
+            {"Dept name by keys", false, 8, false, "4"},
+        };
+        for (const auto& r : rows) {
+            SCOPED_TRACE(r.name);
+            QComboBox* names = r.work ? frame->comboWorkCrossRef : frame->comboDeptCrossRef;
+            QLineEdit* box = r.work ? frame->txtWorkXRef : frame->txtDeptXRef;
+            QAbstractItemView* list = names->view();
+            if (r.byMouse) {
+                // The list's button shows beside the name box over it.
+                input.Click(names, QPoint(names->width() - 6, names->height() / 2));
+                ASSERT_TRUE(list->isVisible()) << "the list did not open";
+                const QModelIndex item = list->model()->index(r.item, 0);
+                const QRect at = list->visualRect(item);
+                ASSERT_TRUE(list->viewport()->rect().contains(at)) << "the name is out of sight";
+                input.Click(list->viewport(), at.center());
+            } else {
+                input.Click(box);
+                ASSERT_TRUE(box->hasFocus());
+                input.Type(Qt::Key_F4);
+                ASSERT_TRUE(list->isVisible()) << "the list did not open";
+                const int from = list->currentIndex().row();
+                for (int i = from; i < r.item; ++i)
+                    input.Type(Qt::Key_Down);
+                ASSERT_EQ(list->currentIndex().row(), r.item);
+                input.Type(Qt::Key_Return);
+            }
+            EXPECT_FALSE(list->isVisible());
+            EXPECT_EQ(frame->txtWorkXRefNumericSorter->text(), QLatin1String(r.number));
+            EXPECT_EQ(frame->comboWorkXRefNumericSorter->currentText(), QLatin1String(r.number));
+        }
+        input.Type(Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog->isVisible(); }, 30000));
+        TakeKeys(w);
+        input.Type(Qt::Key_F, Qt::AltModifier);
+        input.Type(Qt::Key_Up);
+        input.Type(Qt::Key_Return);
+        ASSERT_TRUE(w.frameExit->isVisible());
+        input.TypeAhead(Qt::Key_Return);
+    });
+    EXPECT_EQ(exitCode, 0);
+    for (const auto& [column, number, name] : kNames)
+        EXPECT_EQ(Sql(database,
+                      QStringLiteral("SELECT %1 FROM WorkXRef WHERE NumericSorter = ?")
+                          .arg(QLatin1String(column)),
+                      {QString::fromLatin1(number)})
+                      .toString(),
+                  QLatin1String(name));
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include <QFile>
 
 #include "import_fixture.h"
+#include "platform/core/file_system_clock.h"
 #include "support/wav_fixture.h"
+#include "testfs/test_fs_mount.h"
 
 namespace velmora::test {
 namespace {
@@ -128,6 +130,28 @@ TEST_F(ImportListTest, PathBusyIsToldAndTheListCleared) {
         EXPECT_FALSE(state.ListRefreshInProgress);
         QDir().mkpath(state.DssQueueFolder);
     }
+}
+
+// On a share whose change times cannot be trusted a file's first look owes
+// it a second one, one wait later: the refresh's Cancel ends that wait at
+// once, and the file waits for a later list.
+TEST_F(ImportListTest, ACancelEndsTheSecondLookWaitAtOnce) {
+    TestFsMount fs(drive.Path("fs"));
+    if (!fs.mounted()) GTEST_SKIP() << fs.reason().toStdString();
+    ASSERT_TRUE(fs.setChangeTimes(TestFsMount::ChangeTimes::Zero));
+    state.DssQueueFolder = fs.mountPoint() + "/";
+    WriteOldFile(fs.backing() + "/memo.wav", "memo");
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "Cancel" : "no Cancel");
+        velmora::ForgetFileSystemClocks();
+        state.HaltAvailableRefresh = false;
+        surroundings.onPause = [&] { state.HaltAvailableRefresh = cancel; };
+        import->cmdRefreshImportList_Click();
+        surroundings.onPause = nullptr;
+        EXPECT_EQ(ListedNames(), cancel ? QStringList() : QStringList{"memo.wav"});
+        EXPECT_FALSE(state.ListRefreshInProgress);
+    }
+    state.HaltAvailableRefresh = false;
 }
 
 } // namespace

@@ -523,12 +523,10 @@ TEST_F(InitSplashTest, AStartAfterAnUpgradeEndedOnTrialPutsItBack) {
         test::MakeSettingsFile(live);
         test::Sql(live, "UPDATE GeneralSettings SET Volume = '4'");
         const QByteArray oldSettings = test::ReadAll(live);
-        test::WriteOldFile(
-            File(QStringLiteral("Temp/Velmora before upgrade 03 08 2015 20 14 06 .mdb")),
-            oldSettings);
-        test::WriteOldFile(
-            File(QStringLiteral("Temp/Intro before upgrade 03 08 2015 20 14 06 .wav")),
-            "old intro");
+        test::WriteOldFile(File(QStringLiteral("Temp/Velmora upgraded 03 08 2015 20 14 06 .mdb")),
+                           oldSettings);
+        test::WriteOldFile(File(QStringLiteral("Temp/Intro upgraded 03 08 2015 20 14 06 .wav")),
+                           "old intro");
         test::WriteOldFile(File(QStringLiteral("Prompts/Intro.wav")), "new intro");
         test::WriteOldFile(File(TrialProgramName()), "new program");
         test::Sql(live, "UPDATE GeneralSettings SET Volume = '9'");
@@ -537,9 +535,9 @@ TEST_F(InitSplashTest, AStartAfterAnUpgradeEndedOnTrialPutsItBack) {
         record.handOvers = 1;
         record.putBack = {{TrialProgramName(), QString()},
                           {QStringLiteral("Prompts/Intro.wav"),
-                           QStringLiteral("Temp/Intro before upgrade 03 08 2015 20 14 06 .wav")},
+                           QStringLiteral("Temp/Intro upgraded 03 08 2015 20 14 06 .wav")},
                           {QStringLiteral("Velmora.mdb"),
-                           QStringLiteral("Temp/Velmora before upgrade 03 08 2015 20 14 06 .mdb")}};
+                           QStringLiteral("Temp/Velmora upgraded 03 08 2015 20 14 06 .mdb")}};
         ASSERT_TRUE(record.Write(folder_));
         {
             SingleInstance running(folder_);
@@ -687,7 +685,7 @@ TEST_F(InitSplashTest, StaleCopiesOfOursAreRemovedAtStart) {
         QStringLiteral(".UpgradeHandOver.txt.vtmp-q1w2e3"),
         QStringLiteral("Upgrade/..Velmora.mdb.copy.vtmp-r4t5y6"),
         QStringLiteral("Prompts/..Intro.wav.upgrade.vtmp-u7i8o9"),
-        QStringLiteral("Temp/..Velmora before upgrade 07 04 2026 09 05 03 .mdb.vtmp-p0o9i8"),
+        QStringLiteral("Temp/..Velmora upgraded 07 04 2026 09 05 03 .mdb.vtmp-p0o9i8"),
         QStringLiteral("VelmoraRestartBootstrap/..Velmora Restart Bootstrap.new.vtmp-l1k2j3"),
     };
     const QStringList others = {

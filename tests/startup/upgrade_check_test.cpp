@@ -81,10 +81,10 @@ class UpgradeCheckTest : public ::testing::Test {
 TEST(UpgradeBackupNameTest, NameCarriesStampAndExtension) {
     const QDateTime at(QDate(2026, 7, 4), QTime(9, 5, 3));
     EXPECT_EQ(UpgradeBackupName(QStringLiteral("Velmora Restart Bootstrap.exe"), at),
-              QStringLiteral("Velmora Restart Bootstrap before upgrade 07 04 2026 09 05 03 .exe"));
+              QStringLiteral("Velmora Restart Bootstrap upgraded 07 04 2026 09 05 03 .exe"));
     EXPECT_EQ(UpgradeBackupName(QStringLiteral("Velmora Upgrade Bootstrap"),
                                 QDateTime(QDate(2031, 12, 25), QTime(23, 59, 0))),
-              QStringLiteral("Velmora Upgrade Bootstrap before upgrade 12 25 2031 23 59 00"));
+              QStringLiteral("Velmora Upgrade Bootstrap upgraded 12 25 2031 23 59 00"));
 }
 
 TEST(UserPrivateGroupTest, OwnGroupWithoutOtherMembers) {

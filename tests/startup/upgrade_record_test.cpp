@@ -207,7 +207,7 @@ TEST(UpgradeRecordTest, ReadsWhatItWrites) {
     unfinished.replacing = true;
     unfinished.settingsPending = true;
     unfinished.blocked = QStringLiteral("\"Velmora.mdb\" is locked.\nClose it.");
-    unfinished.keptProgram = QStringLiteral("Velmora before upgrade 03 08 2015 20 14 06_1");
+    unfinished.keptProgram = QStringLiteral("Velmora upgraded 03 08 2015 20 14 06_1");
     unfinished.installedBootstraps = true;
     ASSERT_TRUE(unfinished.Write(folder));
     const UpgradeRecord read = UpgradeRecord::Read(folder);
@@ -217,7 +217,7 @@ TEST(UpgradeRecordTest, ReadsWhatItWrites) {
     EXPECT_TRUE(read.replacing);
     EXPECT_TRUE(read.settingsPending);
     EXPECT_EQ(read.blocked, QStringLiteral("\"Velmora.mdb\" is locked. Close it."));
-    EXPECT_EQ(read.keptProgram, QStringLiteral("Velmora before upgrade 03 08 2015 20 14 06_1"));
+    EXPECT_EQ(read.keptProgram, QStringLiteral("Velmora upgraded 03 08 2015 20 14 06_1"));
     // Where the program was kept is a name in Temp, never a path elsewhere.
     for (const char* name : {"../Velmora", "/usr/bin/velmora", ".."}) {
         unfinished.keptProgram = QString::fromUtf8(name);

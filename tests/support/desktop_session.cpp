@@ -147,6 +147,10 @@ bool DesktopSession::Start(QString* why) {
     }
     qunsetenv("WAYLAND_DISPLAY");
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // Qt's XInput 2 path takes no button press from the display's test
+    // pointer (XTest, DisplayInput): the mouse is read from the core events,
+    // as on a server without XInput 2.
+    qputenv("QT_XCB_NO_XI2", "1");
     return true;
 }
 

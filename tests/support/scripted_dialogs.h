@@ -33,6 +33,9 @@ class ScriptedDialogs : public Dialogs {
     void AnswerFile(const QString& path) { files_.append(path); }
     // Plain notices (OK only) need no scripted answer.
     void SetNoticesNeedNoAnswer(bool on) { noticesFree_ = on; }
+    // The next `count` notices that must be read are closed unread, as by a
+    // key typed ahead.
+    void CloseUnread(int count) { unread_ += count; }
 
     DialogAnswer Ask(const QString& title, const QString& text, DialogButtons buttons,
                      DialogIcon icon) override;
@@ -40,6 +43,12 @@ class ScriptedDialogs : public Dialogs {
     std::optional<QString> Input(const QString& title, const QString& prompt,
                                  const QString& defaultText, int maxLength) override;
     QString OpenFileName(const QString& title, const QString& startFolder) override;
+    bool TellRead(const QString& title, const QString& text, DialogIcon icon) override {
+        Tell(title, text, icon);
+        if (unread_ == 0) return true;
+        --unread_;
+        return false;
+    }
 
     const QList<Shown>& shown() const { return shown_; }
     // The file dialogs shown: their titles and start folders.
@@ -57,6 +66,7 @@ class ScriptedDialogs : public Dialogs {
     QStringList files_;
     QList<FileDialog> fileDialogs_;
     bool noticesFree_ = true;
+    int unread_ = 0;
 };
 
 // Records what the program asks of the desktop instead of doing it.

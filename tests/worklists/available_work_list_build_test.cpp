@@ -380,8 +380,9 @@ TEST_F(AvailableBuildTest, AnEw2StillBeingWrittenIsPassedOverAndListedByALaterBu
 // permission, a read-only share): a lone ".eW2", and one beside an older
 // ".wav" that cannot be removed, are passed over and the rest of the folder
 // is listed, never an empty list or "Path Busy". The user is told once,
-// naming them and the folder; the next builds tell nothing more. Once the
-// folder lets them be changed, a build renames and lists them.
+// naming them and the folder; a box a key typed ahead closed unread is
+// shown again by the next build; the builds after it tell nothing more.
+// Once the folder lets them be changed, a build renames and lists them.
 TEST_F(AvailableBuildTest, AnEw2TheFolderWillNotLetBeRenamedIsPassedOverAndToldOnce) {
     const QString other = Named("0013");
     WriteSineWav(source + other, 8000, 1000);
@@ -413,8 +414,9 @@ TEST_F(AvailableBuildTest, AnEw2TheFolderWillNotLetBeRenamedIsPassedOverAndToldO
         SetRenameFault([&](const QString& from, const QString&) { return refused(from); });
         SetLinkFault([&](const QString& from, const QString&) { return refused(from); });
         SetDeleteFault(refused);
-        for (int round = 0; round < 2; ++round) {
-            SCOPED_TRACE(round == 0 ? "first build" : "second build");
+        dialogs.CloseUnread(1);
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round == 0 ? "first build" : round == 1 ? "second build" : "third build");
             EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
             EXPECT_TRUE(view.FileNames().contains(other));
             EXPECT_TRUE(view.FileNames().contains(besideWav));
@@ -428,8 +430,9 @@ TEST_F(AvailableBuildTest, AnEw2TheFolderWillNotLetBeRenamedIsPassedOverAndToldO
         EXPECT_TRUE(Exists(source + loneEw2));
         EXPECT_TRUE(Exists(source + besideEw2));
         EXPECT_EQ(ReadAll(source + besideWav), "older");
-        ASSERT_EQ(dialogs.shown().size(), boxes + 1);
+        ASSERT_EQ(dialogs.shown().size(), boxes + 2);
         const auto& box = dialogs.shown().last();
+        EXPECT_EQ(dialogs.shown()[boxes].text, box.text);
         EXPECT_EQ(box.title, "Velmora - Recording Not Renamed");
         EXPECT_TRUE(box.text.contains(loneEw2)) << box.text.toStdString();
         EXPECT_TRUE(box.text.contains(besideEw2)) << box.text.toStdString();
@@ -441,7 +444,7 @@ TEST_F(AvailableBuildTest, AnEw2TheFolderWillNotLetBeRenamedIsPassedOverAndToldO
         EXPECT_EQ(view.FileNames().count(besideWav), 1);
         EXPECT_EQ(ReadAll(source + loneWav), recording);
         EXPECT_EQ(ReadAll(source + besideWav), recording);
-        EXPECT_EQ(dialogs.shown().size(), boxes + 1);
+        EXPECT_EQ(dialogs.shown().size(), boxes + 2);
     }
 }
 

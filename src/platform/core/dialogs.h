@@ -34,6 +34,14 @@ class Dialogs {
               DialogIcon icon = DialogIcon::Information) {
         Ask(title, text, DialogButtons::Ok, icon);
     }
+    // A notice told once, that the user must have read: false when it was
+    // answered too soon after it showed to have been read (a key typed
+    // ahead closed it), and is to be told again.
+    virtual bool TellRead(const QString& title, const QString& text,
+                          DialogIcon icon = DialogIcon::Information) {
+        Tell(title, text, icon);
+        return true;
+    }
 };
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "platform/ui/qt_dialogs.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -89,6 +90,13 @@ DialogAnswer QtDialogs::Ask(const QString& title, const QString& text, DialogBut
                : escape == QMessageBox::No ? DialogAnswer::No
                                            : DialogAnswer::Cancel;
     }
+}
+
+bool QtDialogs::TellRead(const QString& title, const QString& text, DialogIcon icon) {
+    QElapsedTimer shown;
+    shown.start();
+    Tell(title, text, icon);
+    return shown.elapsed() >= kReadingMs;
 }
 
 std::optional<QString> QtDialogs::Input(const QString& title, const QString& prompt,

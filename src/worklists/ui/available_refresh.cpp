@@ -191,6 +191,19 @@ void AvailableRefresh::SetReportAndUploadEnabled(bool on) {
         c->setEnabled(on);
 }
 
+void AvailableRefresh::RelocateLeftSources() {
+    RunState& s = state_;
+    while (!relocationsLeft_.isEmpty() && !s.HaltAvailableRefresh && !ending_) {
+        const QString folder = relocationsLeft_.first();
+        // The build relocates its own folder itself.
+        if (folder != s.ActiveSourceFolder && hooks_.relocateCompletedFiles)
+            hooks_.relocateCompletedFiles(folder);
+        // One the Cancel cut short is done again.
+        if (s.HaltAvailableRefresh || ending_) return;
+        relocationsLeft_.removeFirst();
+    }
+}
+
 void AvailableRefresh::cmdUpdateFileList_Click() {
     RunState& s = state_;
     frmMain& w = window_;
@@ -230,6 +243,7 @@ void AvailableRefresh::cmdUpdateFileList_Click() {
     SetViewControlsShown(false);
     SetMenusAndAdjustersEnabled(false);
     hooks_.pause(0.5);
+    RelocateLeftSources();
     IntakeSweep(false);
     if (ending_) return;
     s.HaltAvailableRefresh = false;
@@ -279,13 +293,7 @@ void AvailableRefresh::tmrGetAllJobs_Timer() {
     // The panel's Cancel works here as in Refresh List: on a slow share the
     // start's build is the longest the user may wait.
     w.cmdQueueRefreshHalt->setEnabled(true);
-    // The relocations the load left to this refresh; the build relocates
-    // its own folder itself.
-    for (const QString& folder : std::exchange(relocateAtFirstRefresh_, QStringList())) {
-        if (s.HaltAvailableRefresh || ending_) break;
-        if (folder != s.ActiveSourceFolder && hooks_.relocateCompletedFiles)
-            hooks_.relocateCompletedFiles(folder);
-    }
+    RelocateLeftSources();
     SwitchIntakeLightsOff(w);
     IntakeSweep(true);
     // A Cancel of the start's build ends with it, as Refresh List's does:
@@ -423,6 +431,7 @@ void AvailableRefresh::mnuViewQueue_Click() {
     SetMenusAndAdjustersEnabled(false);
     hooks_.pause(0.5);
     w.txtFilterPoolPathChoice->setText(poolChoice);
+    RelocateLeftSources();
     IntakeSweep(false);
     if (ending_) return;
     if (!s.CurrentFileName.isEmpty() && s.AvailableRowCount > 0) w.cmdPlay->setEnabled(true);

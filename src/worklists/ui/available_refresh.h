@@ -85,8 +85,10 @@ class AvailableRefresh : public RoutingViewState, public ConversionFailureHandle
     void RearmAnnouncement(bool newBaseline);
     // Sources whose relocation the main window's load left to the first
     // refresh (on a share): run there before the sweep, each unless the
-    // refresh's Cancel was pressed or the build relocates it itself.
-    void RelocateAtFirstRefresh(const QStringList& folders) { relocateAtFirstRefresh_ = folders; }
+    // refresh's Cancel was pressed or the build relocates it itself. Those a
+    // Cancel passed over or cut short run before the next Available
+    // refresh's sweep.
+    void RelocateAtFirstRefresh(const QStringList& folders) { relocationsLeft_ = folders; }
 
     // What the routing reads of the window.
     QString ConnectCaption() const override;
@@ -101,6 +103,8 @@ class AvailableRefresh : public RoutingViewState, public ConversionFailureHandle
     class Announcement;
 
     void ResetPlayerPanel();
+    // The sources' relocations left to a refresh, until a Cancel.
+    void RelocateLeftSources();
     // The list was last built while its source did not answer, nothing
     // keeps a refresh from running now, and the source answers.
     bool SourceAnswersAgain() const;
@@ -129,7 +133,7 @@ class AvailableRefresh : public RoutingViewState, public ConversionFailureHandle
     bool ending_ = false;
     // A refresh of this view runs (a pause inside it lets events in).
     bool running_ = false;
-    QStringList relocateAtFirstRefresh_;
+    QStringList relocationsLeft_;
 };
 
 } // namespace velmora

@@ -33,9 +33,9 @@ TEST(DatabaseCopy, KeepsAFileAlreadyThereAsItsBackup) {
     test::WriteOldFile(target, "delivered");
     ASSERT_TRUE(CopySettingsDatabase(live, target, drive.ProgramFolder() + "/Temp", kStamp));
     EXPECT_EQ(test::Dump(target), test::Dump(live));
-    EXPECT_EQ(test::ReadAll(drive.ProgramFolder() +
-                            "/Temp/Velmora before upgrade 03 08 2015 20 14 06 .mdb"),
-              QByteArray("delivered"));
+    EXPECT_EQ(
+        test::ReadAll(drive.ProgramFolder() + "/Temp/Velmora upgraded 03 08 2015 20 14 06 .mdb"),
+        QByteArray("delivered"));
 }
 
 TEST(DatabaseCopy, AMissingLiveDatabaseLeavesTheTargetAlone) {
@@ -55,7 +55,7 @@ TEST(UpgradeBackup, ANameTakenInTheSameSecondGetsANumber) {
     const QString first = KeepUpgradeBackup(drive.ProgramFolder() + "/a/Velmora.exe", temp, kStamp);
     const QString second =
         KeepUpgradeBackup(drive.ProgramFolder() + "/b/Velmora.exe", temp, kStamp);
-    EXPECT_EQ(first, temp + "/Velmora before upgrade 03 08 2015 20 14 06 .exe");
+    EXPECT_EQ(first, temp + "/Velmora upgraded 03 08 2015 20 14 06 .exe");
     EXPECT_FALSE(second.isEmpty());
     EXPECT_NE(second, first);
     EXPECT_EQ(test::ReadAll(first), QByteArray("one"));

@@ -90,7 +90,7 @@ TEST_F(RestartBootstrapRun, AProgramOnlyUpgrade) {
     Put("Upgrade/Intro.wav", "new intro");
     EXPECT_EQ(Run({}), 0);
     EXPECT_EQ(Get("Velmora"), "#!/bin/sh\n# new program\n");
-    EXPECT_EQ(Get("Temp/Velmora before upgrade 03 08 2015 20 14 06"), "old program");
+    EXPECT_EQ(Get("Temp/Velmora upgraded 03 08 2015 20 14 06"), "old program");
     EXPECT_EQ(Get("Prompts/Intro.wav"), "new intro");
     EXPECT_EQ(Get("Prompts/Save.wav"), "old save");
     EXPECT_FALSE(Has("Upgrade"));
@@ -600,7 +600,7 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
         // end (the old program, or the new one started again) ends.
         EXPECT_TRUE(test::ProgramsOfTheDriveEnded(drive.Root(), 30000));
         // Nothing is half-done.
-        EXPECT_EQ(Get("Temp/Velmora before upgrade 03 08 2015 20 14 06"), old);
+        EXPECT_EQ(Get("Temp/Velmora upgraded 03 08 2015 20 14 06"), old);
         EXPECT_FALSE(Has("Upgrade"));
         EXPECT_FALSE(Has(TrialProgramName()));
         EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(Folder())));

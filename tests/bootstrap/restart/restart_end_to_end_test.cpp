@@ -85,8 +85,7 @@ TEST_F(RestartEndToEnd, ADeliveryIsInstalledMigratedAndHandedOver) {
     EXPECT_EQ(ReadAll(folder + "/" + TrialProgramName()), NotingProgram("delivered"));
     EXPECT_TRUE(QFileInfo(folder + "/" + TrialProgramName()).isExecutable());
     EXPECT_EQ(ReadAll(folder + "/Prompts/Intro.wav"), "new intro");
-    EXPECT_EQ(QDir(folder + "/Temp").entryList({"Velmora before upgrade *"}, QDir::Files).size(),
-              1);
+    EXPECT_EQ(QDir(folder + "/Temp").entryList({"Velmora upgraded *"}, QDir::Files).size(), 1);
     EXPECT_EQ(Digest(folder + "/Velmora.mdb"), live);
     EXPECT_EQ(Sql(folder + "/Upgrade/Velmora.mdb", "SELECT Volume || AutoImportMode FROM "
                                                    "GeneralSettings")

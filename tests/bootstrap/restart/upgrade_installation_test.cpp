@@ -36,7 +36,7 @@ TEST_F(UpgradeInstall, PromptsOnly) {
     EXPECT_EQ(Get("Velmora"), "old program");
     EXPECT_EQ(Get("Prompts/Intro.wav"), "new intro");
     EXPECT_EQ(Get("Prompts/ForwardTone.wav"), "new tone");
-    EXPECT_EQ(Get("Temp/Intro before upgrade 03 08 2015 20 14 06 .wav"), "old intro");
+    EXPECT_EQ(Get("Temp/Intro upgraded 03 08 2015 20 14 06 .wav"), "old intro");
     EXPECT_FALSE(Has("Prompts/NoDocs.wav"));
     EXPECT_FALSE(Has("MoviePlayer.ocx"));
     EXPECT_FALSE(Has("Upgrade"));
@@ -46,12 +46,12 @@ TEST_F(UpgradeInstall, PromptsOnly) {
 
 TEST_F(UpgradeInstall, ABackupNameTakenInTheSameSecondIsNotReplaced) {
     Put("Velmora", "old program");
-    Put("Temp/Velmora before upgrade 03 08 2015 20 14 06", "earlier backup");
+    Put("Temp/Velmora upgraded 03 08 2015 20 14 06", "earlier backup");
     Put("Upgrade/Velmora", "#!/bin/sh\n# new program\n");
     Apply();
     EXPECT_EQ(Get(TrialProgramName()), "#!/bin/sh\n# new program\n");
-    EXPECT_EQ(Get("Temp/Velmora before upgrade 03 08 2015 20 14 06"), "earlier backup");
-    EXPECT_EQ(Get("Temp/Velmora before upgrade 03 08 2015 20 14 06_1"), "old program");
+    EXPECT_EQ(Get("Temp/Velmora upgraded 03 08 2015 20 14 06"), "earlier backup");
+    EXPECT_EQ(Get("Temp/Velmora upgraded 03 08 2015 20 14 06_1"), "old program");
 }
 
 TEST_F(UpgradeInstall, AReadOnlyTargetKeepsTheOldFileAndReportsIt) {

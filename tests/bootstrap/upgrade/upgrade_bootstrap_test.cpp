@@ -29,7 +29,7 @@
 namespace velmora {
 namespace {
 
-const QString kBackup = QStringLiteral("Temp/Velmora before upgrade 03 08 2015 20 14 06 .mdb");
+const QString kBackup = QStringLiteral("Temp/Velmora upgraded 03 08 2015 20 14 06 .mdb");
 const QString kLeftovers = QStringLiteral("Temp/Upgrade leftovers 03 08 2015 20 14 06/");
 const QString kSuccess =
     QStringLiteral("Velmora has been upgraded successfully and will restart now.");
@@ -118,7 +118,7 @@ class UpgradeBootstrapRun : public test::RestartFixture {
                             "time.sleep(0.3)\n"),
              paths.LiveDatabase()});
         test::SetRenameFault([&other, &kept](const QString&, const QString& to) {
-            if (to.endsWith(".mdb") && to.contains("/Temp/Velmora before upgrade") && ++kept == 1) {
+            if (to.endsWith(".mdb") && to.contains("/Temp/Velmora upgraded") && ++kept == 1) {
                 other.start();
                 EXPECT_TRUE(other.waitForReadyRead(30000));
             }
@@ -440,7 +440,7 @@ TEST_F(UpgradeBootstrapRun, AProgramThatDoesNotRunHereTakesItsSettingsBack) {
         const QByteArray program = c.runsOn ? test::ProgramStaying("new", test::kSettledMs)
                                    : runs   ? test::NotingProgram("new")
                                             : "#!/bin/sh\nexit 1\n";
-        const QString keptName = "Velmora before upgrade 03 08 2015 20 14 06";
+        const QString keptName = "Velmora upgraded 03 08 2015 20 14 06";
         PutProgramsAsTheRestartBootstrapLeavesThem(old, program, keptName);
         UpgradeRecord record;
         record.state = UpgradeRecord::State::Unfinished;
@@ -635,7 +635,7 @@ TEST_F(UpgradeBootstrapRun, AWriterWaitsWhileTheLiveFileIsKept) {
     const QString database = paths.LiveDatabase();
     QString refused = QStringLiteral("not tried");
     test::SetRenameFault([&](const QString&, const QString& to) {
-        if (to.endsWith(".mdb") && to.contains("/Temp/Velmora before upgrade")) {
+        if (to.endsWith(".mdb") && to.contains("/Temp/Velmora upgraded")) {
             const QString name = QUuid::createUuid().toString();
             {
                 QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -670,7 +670,7 @@ TEST_F(UpgradeBootstrapRun, AProgramThatOpensTheLiveFileMeanwhileKeepsIt) {
     const QByteArray delivered = Get("Upgrade/Velmora.mdb");
     const QString name = QUuid::createUuid().toString();
     test::SetRenameFault([&](const QString&, const QString& to) {
-        if (to.endsWith(".mdb") && to.contains("/Temp/Velmora before upgrade") &&
+        if (to.endsWith(".mdb") && to.contains("/Temp/Velmora upgraded") &&
             !QSqlDatabase::contains(name)) {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
             db.setDatabaseName(paths.LiveDatabase());
@@ -798,7 +798,7 @@ TEST_F(UpgradeBootstrapRun, AWalCommitLeftBesideTheLiveFileStopsTheSwap) {
     const QByteArray delivered = Get("Upgrade/Velmora.mdb");
     bool committed = false;
     test::SetRenameFault([&](const QString&, const QString& to) {
-        if (!committed && to.endsWith(".mdb") && to.contains("/Temp/Velmora before upgrade"))
+        if (!committed && to.endsWith(".mdb") && to.contains("/Temp/Velmora upgraded"))
             committed =
                 test::CommitInWalModeAndDie(live, "UPDATE GeneralSettings SET Volume = '9'");
         return 0;
@@ -833,7 +833,7 @@ TEST_F(UpgradeBootstrapRun, ASwapThatDidNotReplaceLeavesNoPutBackOfItsCopy) {
     ASSERT_TRUE(UnfinishedRecord().Write(Folder()));
     bool committed = false;
     test::SetRenameFault([&](const QString&, const QString& to) {
-        if (!committed && to.endsWith(".mdb") && to.contains("/Temp/Velmora before upgrade"))
+        if (!committed && to.endsWith(".mdb") && to.contains("/Temp/Velmora upgraded"))
             committed =
                 test::CommitInWalModeAndDie(live, "UPDATE GeneralSettings SET Volume = '9'");
         return 0;
@@ -885,7 +885,7 @@ TEST_F(UpgradeBootstrapRun, AnUndoAfterADelayedSwapPutsBackTheCopyOfTheTryThatRe
     Deliver();
     const QByteArray live = Get("Velmora.mdb");
     const QByteArray delivered = Get("Upgrade/Velmora.mdb");
-    const QString keptName = "Velmora before upgrade 03 08 2015 20 14 06";
+    const QString keptName = "Velmora upgraded 03 08 2015 20 14 06";
     PutProgramsAsTheRestartBootstrapLeavesThem(old, "#!/bin/sh\nexit 1\n", keptName);
     UpgradeRecord record = UnfinishedRecord();
     record.keptProgram = keptName;

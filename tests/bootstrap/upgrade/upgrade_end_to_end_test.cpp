@@ -58,7 +58,7 @@ TEST_F(UpgradeEndToEnd, AnAcceptedUpgradeInstallsMigratesSwapsAndRestarts) {
     // The restart bootstrap installed the program and the prompt, keeping the
     // old program in Temp, and set the notes aside.
     EXPECT_EQ(ReadAll(Path("Velmora")), NotingProgram("delivered"));
-    const QStringList programBackups = TempFiles("Velmora before upgrade * ??");
+    const QStringList programBackups = TempFiles("Velmora upgraded * ??");
     ASSERT_EQ(programBackups.size(), 1) << programBackups.join('|').toStdString();
     EXPECT_EQ(ReadAll(Path("Temp/" + programBackups[0])), NotingProgram("installed"));
     EXPECT_EQ(ReadAll(Path("Prompts/Intro.wav")), "new intro");
@@ -68,7 +68,7 @@ TEST_F(UpgradeEndToEnd, AnAcceptedUpgradeInstallsMigratesSwapsAndRestarts) {
 
     // The upgrade bootstrap kept the old database and put the migrated one in
     // its place, holding what the office had set up.
-    const QStringList databaseBackups = TempFiles("Velmora before upgrade * .mdb");
+    const QStringList databaseBackups = TempFiles("Velmora upgraded * .mdb");
     ASSERT_EQ(databaseBackups.size(), 1);
     EXPECT_EQ(ReadAll(Path("Temp/" + databaseBackups[0])), before);
     EXPECT_EQ(Sql(live, "SELECT Revision FROM RevisionInfo").toString(), "Revision: 5.0");
@@ -528,7 +528,7 @@ TEST_P(UpgradeWithoutProgramOrSettings, IsToldAsAnUpgradeWhenItInstalledAFile) {
               brings == Brings::APedalReader ? "new reader" : "old reader");
     if (brings == Brings::ABootstrap) {
         EXPECT_EQ(QDir(Path("VelmoraRestartBootstrap/Temp"))
-                      .entryList({"Velmora Restart Bootstrap before upgrade *"}, QDir::Files)
+                      .entryList({"Velmora Restart Bootstrap upgraded *"}, QDir::Files)
                       .size(),
                   1);
     }

@@ -141,6 +141,28 @@ TEST_F(CrossReferenceFrameTest, ANameBeingTypedIsStoredBeforeTheNextChoiceActs) 
     EXPECT_EQ(frame->txtDeptXRef->text(), Column("DeptXRef")[3]);
 }
 
+// The name boxes have the keys whenever a list is opened from them: a name
+// picked then moves the frame to its number, the box's name stored first.
+TEST_F(CrossReferenceFrameTest, ANamePickedWhileItsBoxHasTheKeysMovesTheFrame) {
+    Exec("UPDATE WorkXRef SET WorkXRef = 'Cardiology' WHERE NumericSorter = '5'");
+    Exec("UPDATE WorkXRef SET DeptXRef = 'Oncology' WHERE NumericSorter = '9'");
+    OpenToolbox();
+    QApplication::setActiveWindow(dialog.get());
+    for (const auto& [what, combo, box, index, number] :
+         {std::tuple{"Work", frame->comboWorkCrossRef, frame->txtWorkXRef, 5, "5"},
+          std::tuple{"Dept", frame->comboDeptCrossRef, frame->txtDeptXRef, 9, "9"}}) {
+        SCOPED_TRACE(what);
+        Choose(frame->comboWorkXRefNumericSorter, 2);
+        box->setFocus();
+        ASSERT_TRUE(box->hasFocus());
+        Choose(combo, index);
+        EXPECT_EQ(frame->txtWorkXRefNumericSorter->text(), number);
+        EXPECT_EQ(frame->comboWorkXRefNumericSorter->currentIndex(), index);
+    }
+    EXPECT_EQ(Column("WorkXRef")[5], "Cardiology");
+    EXPECT_EQ(Column("DeptXRef")[9], "Oncology");
+}
+
 TEST_F(CrossReferenceFrameTest, PicksEndOnTheLowestNumberWithTheName) {
     Exec("UPDATE WorkXRef SET WorkXRef = 'Letters' WHERE NumericSorter IN ('3', '7')");
     Exec("UPDATE WorkXRef SET WorkXRef = 'Doctor''s Notes' WHERE NumericSorter = '20'");

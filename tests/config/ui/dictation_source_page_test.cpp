@@ -201,12 +201,24 @@ TEST_F(DictationSourcePageTest, TheLoadChecksTheStoredPathsOnce) {
     EXPECT_EQ(StoredRow(), storedBefore);
 }
 
-TEST_F(DictationSourcePageTest, AnEditedStatusNameKeepsItsValidPrefixInBoxAndCopy) {
+// A bad character typed at the end of the accepted name or inside it
+// brings that name back; typed over a longer selection it shortens it.
+TEST_F(DictationSourcePageTest, AnEditedStatusNameWithABadCharacterBringsBackTheLastAccepted) {
     const struct {
+        const char* accepted;
         const char* typed;
         const char* kept;
-    } cases[] = {{"Ann B", "Ann"}, {"Bob", "Bob"}, {"", ""}, {"C.D", "C"}};
+    } cases[] = {{"Typist", "Typist-", "Typist"},
+                 {"Typist", "Ty-pist", "Typist"},
+                 {"Typist", "Ty pist", "Typist"},
+                 {"Typist", "Ty-", "Ty"},
+                 {"Ann", "Ann B", "Ann"},
+                 {"Ann", "Bob", "Bob"},
+                 {"Bob", "", ""},
+                 {"", ".", ""}};
     for (const auto& c : cases) {
+        page().SetStatusReportName(c.accepted);
+        ASSERT_EQ(state().StatusReportTransName, c.accepted);
         page().SetStatusReportName(c.typed);
         EXPECT_EQ(page().txtTallywrightMirotanName->text(), c.kept) << c.typed;
         EXPECT_EQ(settings().TallywrightTransName, c.kept) << c.typed;

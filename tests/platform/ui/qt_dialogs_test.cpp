@@ -94,4 +94,27 @@ TEST(QtDialogsTest, AnInputBoxTakesAtMostItsLength) {
     }
 }
 
+// A notice the user must read counts as read once it stayed up for the
+// reading time; one that a key typed ahead closed as it showed does not.
+TEST(QtDialogsTest, ANoticeClosedByAKeyAsItShowedWasNotRead) {
+    for (const bool waited : {false, true}) {
+        SCOPED_TRACE(waited ? "Enter after the reading time" : "Enter as it showed");
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, waited] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            poll->stop();
+            poll->deleteLater();
+            if (waited) QTest::qWait(int(QtDialogs::kReadingMs));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        poll->start(10);
+        QtDialogs dialogs;
+        EXPECT_EQ(dialogs.TellRead(QStringLiteral("Velmora - Recording Not Renamed"),
+                                   QStringLiteral("The recording could not be renamed."),
+                                   DialogIcon::Information),
+                  waited);
+    }
+}
+
 } // namespace

@@ -133,14 +133,9 @@ void CrossReferenceFrame::Build() {
         LeaveNameBoxes();
         comboWorkXRefNumericSorter_Click();
     });
-    connect(comboWorkCrossRef, &QComboBox::activated, this, [this] {
-        LeaveNameBoxes();
-        comboWorkCrossRef_Click();
-    });
-    connect(comboDeptCrossRef, &QComboBox::activated, this, [this] {
-        LeaveNameBoxes();
-        comboDeptCrossRef_Click();
-    });
+    for (QComboBox* names : {comboWorkCrossRef, comboDeptCrossRef})
+        connect(names, &QComboBox::activated, this,
+                [this, names](int picked) { NamePicked(names, picked); });
     for (QComboBox* names : {comboWorkCrossRef, comboDeptCrossRef}) {
         // An empty edit text shows the number instead.
         connect(names, &QComboBox::editTextChanged, this, [this, names](const QString& text) {
@@ -194,6 +189,14 @@ bool CrossReferenceFrame::eventFilter(QObject* watched, QEvent* event) {
         if (watched == txtWorkXRefNumericSorter) return true;
     }
     return QGroupBox::eventFilter(watched, event);
+}
+
+void CrossReferenceFrame::NamePicked(QComboBox* names, int picked) {
+    // The name being typed is stored first; its refill chooses the shown
+    // number's item, over the one picked.
+    LeaveNameBoxes();
+    if (picked >= 0 && picked < names->count()) names->setCurrentIndex(picked);
+    Click(names);
 }
 
 void CrossReferenceFrame::LeaveNameBoxes() {

@@ -92,6 +92,9 @@ class CrossReferenceFrame : public QGroupBox {
     // A name box that holds the focus loses it to the control now acting:
     // its name is written first.
     void LeaveNameBoxes();
+    // A name picked from a name combo's list (by key or click): the frame
+    // moves to the first number bearing it.
+    void NamePicked(QComboBox* names, int picked);
     void Focus();
 
     WorkXRef table_;

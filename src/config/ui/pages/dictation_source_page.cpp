@@ -365,7 +365,8 @@ void DictationSourcePage::txtTallywrightPath_Change(int index) {
 }
 
 void DictationSourcePage::txtTallywrightMirotanName_Change() {
-    const QString name = StatusReportName(txtTallywrightMirotanName->text());
+    const QString name =
+        StatusReportNameAfterEdit(txtTallywrightMirotanName->text(), state_.StatusReportTransName);
     if (txtTallywrightMirotanName->text() != name) txtTallywrightMirotanName->setText(name);
     settings_.TallywrightTransName = name;
     state_.StatusReportTransName = name;

@@ -1,0 +1,247 @@
+#include "support/display_input.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+
+// Last: Xlib's macros (None, KeyPress, Bool) would clash with Qt's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace velmora::test {
+
+namespace {
+
+// What sent input may take to reach a program on a loaded machine; a lost
+// one says so sooner.
+constexpr int kArrivalLimitMs = 60000;
+
+// The X protocol's event codes, as the program's connection reads them.
+constexpr std::uint8_t kButtonRelease = 5;
+constexpr std::uint8_t kPropertyNotify = 28;
+constexpr std::uint8_t kGenericEvent = 35;
+// XInput 2's ButtonRelease, carried in a generic event (Qt reads the mouse
+// through XInput 2 where the server has it).
+constexpr std::uint16_t kXiButtonRelease = 5;
+
+struct KeyName {
+    Qt::Key key;
+    DisplayInput::Keysym sym;
+};
+constexpr KeyName kKeys[] = {
+    {Qt::Key_Return, XK_Return}, {Qt::Key_Enter, XK_KP_Enter}, {Qt::Key_Escape, XK_Escape},
+    {Qt::Key_Tab, XK_Tab},       {Qt::Key_Space, XK_space},    {Qt::Key_Backspace, XK_BackSpace},
+    {Qt::Key_Delete, XK_Delete}, {Qt::Key_Home, XK_Home},      {Qt::Key_End, XK_End},
+    {Qt::Key_Up, XK_Up},         {Qt::Key_Down, XK_Down},      {Qt::Key_Left, XK_Left},
+    {Qt::Key_Right, XK_Right},   {Qt::Key_PageUp, XK_Prior},   {Qt::Key_PageDown, XK_Next},
+    {Qt::Key_Alt, XK_Alt_L},     {Qt::Key_Shift, XK_Shift_L},  {Qt::Key_Control, XK_Control_L},
+};
+
+constexpr struct {
+    Qt::KeyboardModifier modifier;
+    DisplayInput::Keysym sym;
+} kModifiers[] = {
+    {Qt::ControlModifier, XK_Control_L},
+    {Qt::AltModifier, XK_Alt_L},
+    {Qt::ShiftModifier, XK_Shift_L},
+};
+
+} // namespace
+
+// The test's own connection to the display, and what the program's
+// connection has read of what it sent: a mark it set on the root window
+// (whose changes Qt reads) comes after every key sent before it, and a
+// click's release after its press, which the window manager may hold.
+struct DisplayInput::State : QAbstractNativeEventFilter {
+    ~State() override {
+        if (display) XCloseDisplay(display);
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* bytes = static_cast<const unsigned char*>(message);
+        const std::uint8_t code = bytes[0] & 0x7f;
+        bool mark = false;
+        if (code == kPropertyNotify) {
+            std::uint32_t window = 0, atom = 0;
+            std::memcpy(&window, bytes + 4, 4);
+            std::memcpy(&atom, bytes + 8, 4);
+            mark = window == root && atom == markAtom;
+            if (mark) ++marksSeen;
+        } else if (code == kButtonRelease) {
+            ++releasesSeen;
+        } else if (code == kGenericEvent && bytes[1] == xiOpcode) {
+            std::uint16_t event = 0;
+            std::memcpy(&event, bytes + 8, 2);
+            if (event == kXiButtonRelease) ++releasesSeen;
+        }
+        if (loop && arrived && arrived()) loop->quit();
+        return mark;
+    }
+
+    // Runs the program's events until `done`; false when the limit passed
+    // first.
+    bool WaitFor(const std::function<bool()>& done) {
+        if (!done()) {
+            QEventLoop waiting;
+            QTimer limit;
+            limit.setSingleShot(true);
+            QObject::connect(&limit, &QTimer::timeout, &waiting, &QEventLoop::quit);
+            limit.start(kArrivalLimitMs);
+            QEventLoop* outer = loop;
+            const std::function<bool()> outerArrived = arrived;
+            loop = &waiting;
+            arrived = done;
+            waiting.exec();
+            loop = outer;
+            arrived = outerArrived;
+        }
+        // What the handlers of those events posted for now.
+        QCoreApplication::processEvents();
+        return done();
+    }
+
+    Display* display = nullptr;
+    unsigned long root = 0;
+    unsigned long markAtom = 0;
+    int xiOpcode = -1;
+    long marksSent = 0;
+    long marksSeen = 0;
+    long releasesSeen = 0;
+    QEventLoop* loop = nullptr;
+    std::function<bool()> arrived;
+};
+
+DisplayInput::DisplayInput() : state_(std::make_unique<State>()) {}
+
+DisplayInput::~DisplayInput() {
+    if (state_->display && QAbstractEventDispatcher::instance())
+        QAbstractEventDispatcher::instance()->removeNativeEventFilter(state_.get());
+}
+
+bool DisplayInput::Open(QString* why) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        *why = QStringLiteral("the program is not on an X display");
+        return false;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        *why = QStringLiteral("the display does not answer");
+        return false;
+    }
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
+        XCloseDisplay(display);
+        *why = QStringLiteral("the display has no XTest");
+        return false;
+    }
+    // Input is sent even while another client holds the server.
+    XTestGrabControl(display, True);
+    state_->display = display;
+    state_->root = DefaultRootWindow(display);
+    state_->markAtom = XInternAtom(display, "_VELMORA_TEST_INPUT_MARK", False);
+    int opcode = 0;
+    if (XQueryExtension(display, "XInputExtension", &opcode, &event, &error))
+        state_->xiOpcode = opcode;
+    QAbstractEventDispatcher::instance()->installNativeEventFilter(state_.get());
+    return true;
+}
+
+DisplayInput::Keysym DisplayInput::KeysymOf(Qt::Key key) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return XK_a + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return XK_0 + (key - Qt::Key_0);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return XK_F1 + (key - Qt::Key_F1);
+    for (const KeyName& k : kKeys)
+        if (k.key == key) return k.sym;
+    ADD_FAILURE() << "no keysym for Qt key " << int(key);
+    return 0;
+}
+
+void DisplayInput::Key(Keysym key, bool down) {
+    ASSERT_TRUE(state_->display) << "the display input is not open";
+    const KeyCode code = XKeysymToKeycode(state_->display, key);
+    ASSERT_NE(code, 0) << "the display has no key for keysym " << key;
+    XTestFakeKeyEvent(state_->display, code, down ? True : False, CurrentTime);
+}
+
+void DisplayInput::Press(Keysym key) {
+    Key(key, true);
+    Settle();
+}
+
+void DisplayInput::Release(Keysym key) {
+    Key(key, false);
+    Settle();
+}
+
+void DisplayInput::Type(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    TypeAhead(key, modifiers);
+    Settle();
+}
+
+void DisplayInput::TypeAhead(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    const Keysym sym = KeysymOf(key);
+    for (const auto& m : kModifiers)
+        if (modifiers & m.modifier) Key(m.sym, true);
+    Key(sym, true);
+    Key(sym, false);
+    for (const auto& m : kModifiers)
+        if (modifiers & m.modifier) Key(m.sym, false);
+    XSync(state_->display, False);
+}
+
+void DisplayInput::MoveTo(const QWidget* widget, QPoint at) {
+    ASSERT_TRUE(state_->display) << "the display input is not open";
+    // The screen's own pixels, where Qt's are scaled.
+    const QPointF native = QPointF(widget->mapToGlobal(at)) * widget->devicePixelRatioF();
+    XTestFakeMotionEvent(state_->display, -1, int(native.x()), int(native.y()), CurrentTime);
+    Settle();
+}
+
+void DisplayInput::Button(bool down) {
+    XTestFakeButtonEvent(state_->display, 1, down ? True : False, CurrentTime);
+}
+
+void DisplayInput::Click(const QWidget* widget, QPoint at) {
+    MoveTo(widget, at);
+    if (::testing::Test::HasFatalFailure()) return;
+    // The window manager may hold the press (a click that raises the
+    // window) and the release behind it, past the mark.
+    const long before = state_->releasesSeen;
+    Button(true);
+    Button(false);
+    XSync(state_->display, False);
+    EXPECT_TRUE(state_->WaitFor([&] { return state_->releasesSeen > before; }))
+        << "the click did not reach the program";
+    Settle();
+}
+
+void DisplayInput::Click(const QWidget* widget) {
+    Click(widget, widget->rect().center());
+}
+
+void DisplayInput::Settle() {
+    ASSERT_TRUE(state_->display) << "the display input is not open";
+    const long mark = ++state_->marksSent;
+    // Xlib takes a 32-bit property's items as longs.
+    const long value = mark;
+    XChangeProperty(state_->display, state_->root, state_->markAtom, XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+    XSync(state_->display, False);
+    EXPECT_TRUE(state_->WaitFor([&] { return state_->marksSeen >= mark; }))
+        << "what was sent did not reach the program";
+}
+
+} // namespace velmora::test
