@@ -3,9 +3,12 @@
 //   velmora_soak [--dictations N] [--workstations N] [--time-limit S]
 //                [--kill-min-ms MS] [--kill-max-ms MS] [--hold-min-ms MS]
 //                [--hold-max-ms MS] [--save-percent P] [--seed N] [--root DIR]
-//                [--share-delay-us US] [--keep] [--check-only --root DIR]
+//                [--share-delay-us US] [--share KIND] [--keep]
+//                [--check-only --root DIR]
 // --share-delay-us puts the shared folder on the project's FUSE share, each
-// call through it costing that long.
+// call through it costing that long; --share on a real share of that kind
+// (sshfs, bindfs, bindfs_locks, smbnetfs), each workstation on a mount of its
+// own.
 // Started with --worker it is one workstation (the runner starts those).
 #include <QString>
 
@@ -43,8 +46,8 @@ int main(int argc, char** argv) {
         std::printf("usage: velmora_soak [--dictations N] [--workstations N] [--time-limit S]\n"
                     "  [--kill-min-ms MS] [--kill-max-ms MS] [--hold-min-ms MS] "
                     "[--hold-max-ms MS]\n"
-                    "  [--save-percent P] [--seed N] [--root DIR] [--share-delay-us US] [--keep]\n"
-                    "  [--check-only]\n");
+                    "  [--save-percent P] [--seed N] [--root DIR] [--share-delay-us US]\n"
+                    "  [--share sshfs|bindfs|bindfs_locks|smbnetfs] [--keep] [--check-only]\n");
         return 0;
     }
     if (const char* index = Value(argc, argv, "--worker")) {
@@ -73,6 +76,7 @@ int main(int argc, char** argv) {
     o.keep = Flag(argc, argv, "--keep");
     if (const char* delay = Value(argc, argv, "--share-delay-us"))
         o.shareDelayUs = std::atol(delay);
+    if (const char* kind = Value(argc, argv, "--share")) o.shareKind = QString::fromLocal8Bit(kind);
     o.checkOnly = Flag(argc, argv, "--check-only") && !o.root.isEmpty();
     std::printf("soak: seed %u\n", o.seed);
     return RunnerMain(argv[0], o);

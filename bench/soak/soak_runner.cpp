@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <random>
 #include <signal.h>
@@ -27,6 +28,7 @@
 #include "bench/soak/soak_worker.h"
 #include "bench/support/bench_support.h"
 #include "settings/settings_database.h"
+#include "support/real_share.h"
 #include "testfs/test_fs_mount.h"
 
 extern char** environ;
@@ -89,6 +91,14 @@ void MakeDictations(const QString& source, int count) {
                          .arg(n % 60)
                          .arg(SoakReference(n)),
             wav);
+}
+
+std::optional<test::RealShare::Kind> RealShareKind(const QString& name) {
+    for (const test::RealShare::Kind k :
+         {test::RealShare::Kind::Sshfs, test::RealShare::Kind::Bindfs,
+          test::RealShare::Kind::BindfsLocks, test::RealShare::Kind::Smb})
+        if (name == QLatin1String(test::RealShare::Name(k))) return k;
+    return std::nullopt;
 }
 
 class Workstations {
@@ -328,6 +338,9 @@ int Report(const QString& root, const QString& source, const RunnerOptions& o, c
     for (auto it = f.boxes.begin(); it != f.boxes.end(); ++it)
         std::printf("  %6d  %s\n", it.value(), qPrintable(it.key()));
     std::printf("\n");
+    std::printf("shared folder        %s\n",
+                o.shareKind.isEmpty() ? (o.shareDelayUs >= 0 ? "FUSE share, one mount" : "plain")
+                                      : qPrintable(o.shareKind + ", a mount each"));
     std::printf("dictations           %d\n", o.dictations);
     std::printf("workstations         %d\n", o.workstations);
     std::printf("kills (kill -9)      %d\n", c.kills);
@@ -374,9 +387,31 @@ int RunnerMain(char* self, const RunnerOptions& o) {
     // keeps it (where the check reads it, and the dictations are made).
     QString source = root + "/shared/Dictations";
     QString served = source;
+    // Each workstation's own path to the shared folder.
+    QStringList sources;
     const bool onShare = o.shareDelayUs >= 0 || (o.checkOnly && QDir(root + "/fs").exists());
+    const std::optional<test::RealShare::Kind> kind = RealShareKind(o.shareKind);
+    if (!o.shareKind.isEmpty() && !kind) {
+        std::fprintf(stderr, "soak: no share of the kind %s\n", qPrintable(o.shareKind));
+        return 2;
+    }
     std::optional<test::TestFsMount> share;
-    if (onShare) {
+    std::unique_ptr<test::RealShare> realShare;
+    if (kind) {
+        served = root + "/rs/served/Dictations";
+        if (!o.checkOnly) {
+            realShare = std::make_unique<test::RealShare>(*kind, root + "/rs");
+            for (int i = 1; i <= o.workstations && realShare->mounted(); ++i) {
+                const QString path = i == 1 ? realShare->path() : realShare->AddMount();
+                if (path.isEmpty()) break;
+                sources << path + "/Dictations";
+            }
+            if (sources.size() != o.workstations) {
+                std::fprintf(stderr, "soak: no share: %s\n", qPrintable(realShare->reason()));
+                return 2;
+            }
+        }
+    } else if (onShare) {
         served = root + "/fs/backing/Dictations";
         if (!o.checkOnly) {
             share.emplace(root + "/fs");
@@ -393,7 +428,7 @@ int RunnerMain(char* self, const RunnerOptions& o) {
     QDir().mkpath(served);
     QFile::remove(root + "/stop");
     for (int i = 1; i <= o.workstations; ++i)
-        if (!Install(root, i, source)) {
+        if (!Install(root, i, sources.isEmpty() ? source : sources[i - 1])) {
             std::fprintf(stderr, "soak: cannot install workstation %d under %s\n", i,
                          qPrintable(root));
             return 2;
@@ -403,13 +438,12 @@ int RunnerMain(char* self, const RunnerOptions& o) {
         std::fprintf(stderr, "soak: the share's delay could not be set\n");
         return 2;
     }
-    std::printf(
-        "soak: %d dictations, %d workstations under %s%s (setup %.1f s)\n", o.dictations,
-        o.workstations, qPrintable(root),
-        share
-            ? qPrintable(QStringLiteral(", on the FUSE share at %1 us a call").arg(o.shareDelayUs))
-            : "",
-        (Ms() - setupStart) / 1000.0);
+    const QString where =
+        kind    ? QStringLiteral(", on %1, a mount each").arg(o.shareKind)
+        : share ? QStringLiteral(", on the FUSE share at %1 us a call").arg(o.shareDelayUs)
+                : QString();
+    std::printf("soak: %d dictations, %d workstations under %s%s (setup %.1f s)\n", o.dictations,
+                o.workstations, qPrintable(root), qPrintable(where), (Ms() - setupStart) / 1000.0);
     std::fflush(stdout);
     const RunCounts counts = RunAll(QString::fromLocal8Bit(self), root, served, o);
     return Report(root, served, o, counts);

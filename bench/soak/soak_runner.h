@@ -27,6 +27,10 @@ struct RunnerOptions {
     // call through it costing this many microseconds; below 0: a plain
     // folder.
     long shareDelayUs = -1;
+    // The shared folder on a share of this kind ("sshfs", "bindfs",
+    // "bindfs_locks", "smbnetfs"), each workstation on a mount of its own,
+    // as offices mount it on each machine; empty: none.
+    QString shareKind;
 };
 
 // Makes the drives and the dictations, runs the workstations under random

@@ -59,7 +59,7 @@ void frmMain::BuildMenus() {
         {mnuViewQueue, mnuViewCompleted, mnuViewFtp, mnuImportWork, mnuStreamWork, mnuDocuments});
 
     // Alt, F10 and Alt+F reach the bar without access keys in its captions.
-    new MenuBarKeys(bar, mnuFile);
+    new MenuBarKeys(bar, mnuFile, [this] { return questionHolds_ > 0; });
 
     // A command the menus had switched off by its turn is told on the
     // status bar's first panel.

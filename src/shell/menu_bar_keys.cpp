@@ -49,8 +49,8 @@ bool IsAltTap(const QEvent* event) {
 
 } // namespace
 
-MenuBarKeys::MenuBarKeys(QMenuBar* bar, QAction* fileMenu)
-    : QObject(bar), bar_(bar), fileMenu_(fileMenu) {
+MenuBarKeys::MenuBarKeys(QMenuBar* bar, QAction* fileMenu, std::function<bool()> questionShown)
+    : QObject(bar), bar_(bar), fileMenu_(fileMenu), questionShown_(std::move(questionShown)) {
     bar->setStyleSheet(QString::fromLatin1(kLitItem));
     QWidget* window = bar->window();
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), window);
@@ -459,9 +459,10 @@ void TellRefusedMenuCommands(QObject* owner, std::function<void(const QString&)>
 
 void MenuBarKeys::OpenFileMenu() {
     if (!fileMenu_ || !bar_->isVisible() || !bar_->isEnabled() || !fileMenu_->isVisible()) return;
-    // A grey bar: the menu is held open for the keys that follow.
+    // A grey bar: the menu is held open for the keys that follow; under a
+    // question the bar alone, so that Escape answers the question.
     if (!AnyEntryOn()) {
-        StartWaiting(fileMenu_, true);
+        StartWaiting(fileMenu_, !(questionShown_ && questionShown_()));
         return;
     }
     if (!fileMenu_->isEnabled()) return;

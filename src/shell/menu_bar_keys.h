@@ -35,8 +35,10 @@ namespace velmora {
 class MenuBarKeys : public QObject {
   public:
     // Both must outlive this object; fileMenu is the bar's File menu, or
-    // null for a bar without one (no Alt+F).
-    MenuBarKeys(QMenuBar* bar, QAction* fileMenu);
+    // null for a bar without one (no Alt+F). `questionShown`: whether a
+    // question of the window shows, under which Alt+F holds the bar as F10
+    // does (no menu held open), so that the first Escape answers it.
+    MenuBarKeys(QMenuBar* bar, QAction* fileMenu, std::function<bool()> questionShown = {});
 
     // F10: the bar lit (or left again), as after a lone Alt.
     void ToggleKeyboardMode();
@@ -70,6 +72,7 @@ class MenuBarKeys : public QObject {
 
     QMenuBar* bar_;
     QAction* fileMenu_;
+    std::function<bool()> questionShown_;
     bool changePosted_ = false;
     // A lone Alt pressed while the entries are off.
     bool altArmed_ = false;

@@ -204,9 +204,22 @@ void DisplayInput::TypeAhead(Qt::Key key, Qt::KeyboardModifiers modifiers) {
 
 void DisplayInput::MoveTo(const QWidget* widget, QPoint at) {
     ASSERT_TRUE(state_->display) << "the display input is not open";
-    // The screen's own pixels, where Qt's are scaled.
-    const QPointF native = QPointF(widget->mapToGlobal(at)) * widget->devicePixelRatioF();
-    XTestFakeMotionEvent(state_->display, -1, int(native.x()), int(native.y()), CurrentTime);
+    // The screen's own pixels, where Qt's are scaled. Where the window lies
+    // is asked of the server: the window manager may have moved it (a
+    // window resized by the program) before Qt has heard of it.
+    const QWidget* window = widget->window();
+    const QPointF inWindow = QPointF(widget->mapTo(window, at)) * widget->devicePixelRatioF();
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!window->internalWinId() ||
+        !XTranslateCoordinates(state_->display, Window(window->internalWinId()),
+                               DefaultRootWindow(state_->display), int(inWindow.x()),
+                               int(inWindow.y()), &x, &y, &child)) {
+        const QPointF native = QPointF(widget->mapToGlobal(at)) * widget->devicePixelRatioF();
+        x = int(native.x());
+        y = int(native.y());
+    }
+    XTestFakeMotionEvent(state_->display, -1, x, y, CurrentTime);
     Settle();
 }
 
