@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -29,6 +30,11 @@ using test::ReadAll;
 const QString kRestartName = ProgramFileName(QStringLiteral("Velmora Restart Bootstrap"));
 const QString kUpgradeName = ProgramFileName(QStringLiteral("Velmora Upgrade Bootstrap"));
 const QString kProgramName = ProgramFileName(QStringLiteral("Velmora"));
+
+// A delivered bootstrap that can run here: a script of the system's shell.
+QByteArray Script(const QByteArray& version) {
+    return "#!/bin/sh\n# " + version + "\n";
+}
 
 void Chmod(const QString& path, mode_t mode) {
     ::chmod(QFile::encodeName(path).constData(), mode);
@@ -132,10 +138,12 @@ TEST_F(UpgradeCheckTest, EmptyFolderStartsRestartWithTwo) {
 }
 
 TEST_F(UpgradeCheckTest, RestartBootstrapOnlyIsSwappedThenStartedWithTwo) {
-    Deliver(kRestartName, "new restart");
+    Deliver(kRestartName, Script("new restart"));
     EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
     EXPECT_EQ(ReadAll(KeptRestart()), "old restart");
-    EXPECT_EQ(ReadAll(RestartPath()), "new restart");
+    EXPECT_EQ(ReadAll(RestartPath()), Script("new restart"));
+    // Delivered without its execute bit, it is installed as a program runs.
+    EXPECT_TRUE(QFileInfo(RestartPath()).isExecutable());
     EXPECT_FALSE(QFile::exists(P(QStringLiteral("Upgrade/")) + kRestartName));
     ASSERT_EQ(shell_.started.size(), 1);
     EXPECT_EQ(shell_.started[0].args, QStringList{QStringLiteral("2")});
@@ -146,9 +154,10 @@ TEST_F(UpgradeCheckTest, RestartBootstrapOnlyIsSwappedThenStartedWithTwo) {
 
 TEST_F(UpgradeCheckTest, BootstrapWithoutTempFolderIsReplacedWithoutCopy) {
     QDir(P(QStringLiteral("VelmoraUpgradeBootstrap/Temp"))).removeRecursively();
-    Deliver(kUpgradeName, "new upgrade");
+    Deliver(kUpgradeName, Script("new upgrade"));
     EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
-    EXPECT_EQ(ReadAll(P(QStringLiteral("VelmoraUpgradeBootstrap/") + kUpgradeName)), "new upgrade");
+    EXPECT_EQ(ReadAll(P(QStringLiteral("VelmoraUpgradeBootstrap/") + kUpgradeName)),
+              Script("new upgrade"));
     EXPECT_FALSE(QFile::exists(P(QStringLiteral("Upgrade/")) + kUpgradeName));
 }
 
@@ -156,15 +165,17 @@ TEST_F(UpgradeCheckTest, BootstrapWithoutTempFolderIsReplacedWithoutCopy) {
 // and the delivered one installed.
 TEST_F(UpgradeCheckTest, AMissingBootstrapFolderIsMadeAndTheDeliveryInstalled) {
     QDir(P(QStringLiteral("VelmoraUpgradeBootstrap"))).removeRecursively();
-    Deliver(kUpgradeName, "new upgrade");
+    Deliver(kUpgradeName, Script("new upgrade"));
     EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
-    EXPECT_EQ(ReadAll(P(QStringLiteral("VelmoraUpgradeBootstrap/") + kUpgradeName)), "new upgrade");
+    EXPECT_EQ(ReadAll(P(QStringLiteral("VelmoraUpgradeBootstrap/") + kUpgradeName)),
+              Script("new upgrade"));
     EXPECT_FALSE(QFile::exists(P(QStringLiteral("Upgrade/")) + kUpgradeName));
     EXPECT_TRUE(dialogs_.shown().isEmpty());
 }
 
-// Why a delivered bootstrap cannot be installed.
-enum class Cannot { Read, CopyOnAFullDrive, TakeItsPlace };
+// Why a delivered bootstrap cannot be installed: the copy fails, or what
+// was delivered cannot run here.
+enum class Cannot { Read, CopyOnAFullDrive, TakeItsPlace, RunEmpty, RunCutShort, RunItsScript };
 struct SwapCase {
     const char* name;
     bool upgradeBootstrap; // else the restart bootstrap
@@ -179,10 +190,12 @@ class BootstrapNotInstalledTest : public UpgradeCheckTest,
                                   public ::testing::WithParamInterface<SwapCase> {};
 
 // A delivered bootstrap that cannot be read (mode 000), whose copy fills the
-// drive, or whose copy cannot take the installed one's place: the installed
-// one stays where it is, untouched, the delivered one goes aside so that it
-// is not tried at every start, the box names it and why, and the start goes
-// on with the rest of the delivery (here: none, so it hands over with "2").
+// drive, whose copy cannot take the installed one's place, or that cannot
+// run here (empty, cut short, a script whose interpreter is not here): the
+// installed one stays where it is, untouched, the delivered one goes aside
+// so that it is not tried at every start, the box names it, why, and what to
+// do about that cause, and the start goes on with the rest of the delivery
+// (here: none, so it hands over with "2").
 TEST_P(BootstrapNotInstalledTest, TheInstalledOneStaysAndTheCauseIsTold) {
     const SwapCase c = GetParam();
     const QString folder = c.upgradeBootstrap ? QStringLiteral("VelmoraUpgradeBootstrap")
@@ -191,7 +204,11 @@ TEST_P(BootstrapNotInstalledTest, TheInstalledOneStaysAndTheCauseIsTold) {
     const QString installed = P(folder + QLatin1Char('/') + name);
     const QByteArray before = ReadAll(installed);
     if (!c.tempFolder) QDir(P(folder + QStringLiteral("/Temp"))).removeRecursively();
-    Deliver(name, QByteArray(200000, 'n'));
+    const QByteArray program = ReadAll(QStringLiteral("/bin/true"));
+    Deliver(name, c.cannot == Cannot::RunEmpty       ? QByteArray()
+                  : c.cannot == Cannot::RunCutShort  ? program.left(program.size() / 2)
+                  : c.cannot == Cannot::RunItsScript ? QByteArray("#!/no/such/shell\nexit 0\n")
+                                                     : Script(QByteArray(200000, 'n')));
     const QString delivered = P(QStringLiteral("Upgrade/") + name);
     const QString staged = P(folder + QStringLiteral("/.") + name + QStringLiteral(".upgrade"));
     UpgradeOutcome outcome;
@@ -221,15 +238,48 @@ TEST_P(BootstrapNotInstalledTest, TheInstalledOneStaysAndTheCauseIsTold) {
     ASSERT_EQ(dialogs_.shown().size(), 1);
     const auto& box = dialogs_.shown()[0];
     EXPECT_EQ(box.title, QStringLiteral("Velmora - Upgrade Incomplete"));
-    const QString why = c.cannot == Cannot::Read ? QStringLiteral("it could not be read (")
-                        : c.cannot == Cannot::CopyOnAFullDrive
-                            ? QStringLiteral("the drive of \"%1\" is full").arg(P(folder))
-                            : QStringLiteral("its copy could not take the installed one's place");
+    const QString upgrade = P(QStringLiteral("Upgrade"));
+    const QString putBack =
+        QStringLiteral(", put \"%1\" back into \"%2\", then start Velmora again.")
+            .arg(name, upgrade);
+    const QString wholeCopy =
+        QStringLiteral("Put a whole copy of \"%1\" into \"%2\", then start Velmora again.")
+            .arg(name, upgrade);
+    const auto [why, advice] = [&]() -> std::pair<QString, QString> {
+        switch (c.cannot) {
+        case Cannot::Read:
+            return {QStringLiteral("it could not be read ("),
+                    QStringLiteral("Put a copy of \"%1\" that this user can read into \"%2\", "
+                                   "then start Velmora again.")
+                        .arg(name, upgrade)};
+        case Cannot::CopyOnAFullDrive:
+            return {QStringLiteral("the drive of \"%1\" is full").arg(P(folder)),
+                    QStringLiteral("Make room on the drive of \"%1\"").arg(P(folder)) + putBack};
+        case Cannot::TakeItsPlace:
+            return {QStringLiteral("its copy could not take the installed one's place"),
+                    QStringLiteral("Give this user the right to change \"%1\"").arg(P(folder)) +
+                        putBack};
+        case Cannot::RunEmpty:
+            return {QStringLiteral("it is empty."), wholeCopy};
+        case Cannot::RunCutShort:
+            return {QStringLiteral("it is cut short."), wholeCopy};
+        case Cannot::RunItsScript:
+            return {QStringLiteral("it is a script whose interpreter \"/no/such/shell\" is not "
+                                   "on this computer."),
+                    QStringLiteral("Ask for an upgrade made for this computer, put it into "
+                                   "\"%1\", then start Velmora again.")
+                        .arg(upgrade)};
+        }
+        return {};
+    }();
     EXPECT_TRUE(box.text.startsWith(
         QStringLiteral("\"%1\" was not installed as \"%2\": %3").arg(delivered, installed, why)))
         << box.text.toStdString();
     EXPECT_TRUE(box.text.contains(QStringLiteral("The installed one stays in place.")));
-    EXPECT_TRUE(box.text.contains(aside)) << box.text.toStdString();
+    EXPECT_TRUE(
+        box.text.contains(QStringLiteral("The delivered file was set aside as \"%1\".").arg(aside)))
+        << box.text.toStdString();
+    EXPECT_TRUE(box.text.endsWith(advice)) << box.text.toStdString();
     // The start goes on: the bootstraps in place take the rest.
     EXPECT_EQ(outcome, UpgradeOutcome::EndProgram);
     ASSERT_EQ(shell_.started.size(), 1);
@@ -247,7 +297,13 @@ INSTANTIATE_TEST_SUITE_P(
         SwapCase{"UnreadableRestartBootstrapWithoutTemp", false, false, Cannot::Read},
         SwapCase{"UpgradeBootstrapOnAFullDrive", true, true, Cannot::CopyOnAFullDrive},
         SwapCase{"RestartBootstrapOnAFullDriveWithoutTemp", false, false, Cannot::CopyOnAFullDrive},
-        SwapCase{"UpgradeBootstrapCopyRefusedItsPlace", true, true, Cannot::TakeItsPlace}),
+        SwapCase{"UpgradeBootstrapCopyRefusedItsPlace", true, true, Cannot::TakeItsPlace},
+        SwapCase{"EmptyUpgradeBootstrap", true, true, Cannot::RunEmpty},
+        SwapCase{"EmptyRestartBootstrapWithoutTemp", false, false, Cannot::RunEmpty},
+        SwapCase{"CutShortUpgradeBootstrapWithoutTemp", true, false, Cannot::RunCutShort},
+        SwapCase{"CutShortRestartBootstrap", false, true, Cannot::RunCutShort},
+        SwapCase{"UpgradeBootstrapWithoutItsInterpreter", true, true, Cannot::RunItsScript},
+        SwapCase{"RestartBootstrapWithoutItsInterpreter", false, true, Cannot::RunItsScript}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct AskCase {
@@ -267,7 +323,7 @@ TEST_P(UpgradeQuestionTest, NewProgramOrDatabaseIsAskedFirst) {
     const AskCase c = GetParam();
     if (c.program) Deliver(kProgramName);
     if (c.database) Deliver(QStringLiteral("Velmora.mdb"));
-    Deliver(kRestartName, "new restart");
+    Deliver(kRestartName, Script("new restart"));
     dialogs_.Answer(c.answer);
 
     const UpgradeOutcome outcome = Check();
@@ -281,7 +337,7 @@ TEST_P(UpgradeQuestionTest, NewProgramOrDatabaseIsAskedFirst) {
     EXPECT_EQ(box.buttons, DialogButtons::OkCancel);
     EXPECT_EQ(box.icon, DialogIcon::Information);
     // The bootstrap swap comes before the question, whatever the answer.
-    EXPECT_EQ(ReadAll(RestartPath()), "new restart");
+    EXPECT_EQ(ReadAll(RestartPath()), Script("new restart"));
     if (c.answer == DialogAnswer::Ok) {
         EXPECT_EQ(outcome, UpgradeOutcome::EndProgram);
         ASSERT_EQ(shell_.started.size(), 1);
@@ -329,7 +385,7 @@ class UnsafeDeliveryTest : public UpgradeCheckTest,
 };
 
 TEST_P(UnsafeDeliveryTest, RefusedWithOneMessage) {
-    Deliver(kRestartName, "new restart");
+    Deliver(kRestartName, Script("new restart"));
     Deliver(kProgramName);
     GetParam().make(*this, P(QStringLiteral("Upgrade")));
     if (IsSkipped()) return;
@@ -417,7 +473,7 @@ TEST_F(UpgradeCheckTest, GroupWritableDeliveryOfOwnPrivateGroupIsTaken) {
     ASSERT_NE(own, nullptr);
     for (char** m = own->gr_mem; *m; ++m)
         if (qstrcmp(*m, me->pw_name) != 0) GTEST_SKIP() << "this account's group has other members";
-    Deliver(kRestartName, "new restart");
+    Deliver(kRestartName, Script("new restart"));
     Deliver(kProgramName);
     const QString up = P(QStringLiteral("Upgrade"));
     for (const QString& path :
@@ -432,7 +488,7 @@ TEST_F(UpgradeCheckTest, GroupWritableDeliveryOfOwnPrivateGroupIsTaken) {
 
     ASSERT_EQ(dialogs_.shown().size(), 1);
     EXPECT_EQ(dialogs_.shown()[0].title, QStringLiteral("Velmora - Upgrade Now?"));
-    EXPECT_EQ(ReadAll(RestartPath()), "new restart");
+    EXPECT_EQ(ReadAll(RestartPath()), Script("new restart"));
     ASSERT_EQ(shell_.started.size(), 1);
 }
 
@@ -451,6 +507,59 @@ TEST_F(UpgradeCheckTest, FailedStartGoesOnAndIsNotRemembered) {
     EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
     ASSERT_EQ(dialogs_.shown().size(), 3);
     EXPECT_EQ(dialogs_.shown()[2].title, QStringLiteral("Velmora - Upgrade Now?"));
+}
+
+// Starts programs for real, as the desktop does (detached), and records them.
+class StartingShell : public test::RecordingShell {
+  public:
+    bool StartProgram(const QString& program, const QStringList& args, const QString& workingDir,
+                      qint64* pid, StartMode) override {
+        RecordingShell::StartProgram(program, args, workingDir);
+        QProcess p;
+        p.setProgram(program);
+        p.setArguments(args);
+        p.setWorkingDirectory(workingDir.isEmpty() ? QDir::tempPath() : workingDir);
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.setStandardErrorFile(QProcess::nullDevice());
+        return p.startDetached(pid);
+    }
+};
+
+// The installed restart bootstrap starts and ends at once (another program
+// under its name): nothing was handed over, the start goes on with what it
+// had and says so, with what to do; the same delivery is not handed to it
+// again at every start, and a changed one is. One that says that it runs is
+// handed over, and this start ends.
+TEST_F(UpgradeCheckTest, ABootstrapThatEndsAtOnceIsToldAndTheStartGoesOn) {
+    StartingShell shell;
+    const auto check = [&] {
+        return UpgradeCheck(folder_, QStringLiteral("Velmora"), clock_, dialogs_, shell)
+            .CheckForUpgrade();
+    };
+    Put(QStringLiteral("VelmoraRestartBootstrap/") + kRestartName, Script("ends at once"));
+    Chmod(RestartPath(), 0755);
+    Deliver(QStringLiteral("Intro.wav"));
+
+    EXPECT_EQ(check(), UpgradeOutcome::GoOn);
+    ASSERT_EQ(shell.started.size(), 1);
+    ASSERT_EQ(dialogs_.shown().size(), 1);
+    EXPECT_EQ(dialogs_.shown()[0].title, QStringLiteral("Velmora - Upgrade Not Started"));
+    EXPECT_EQ(dialogs_.shown()[0].text,
+              QStringLiteral("The upgrade could not be started: \"%1\" ended as soon as it was "
+                             "started. Put a whole copy of \"%2\" into \"%3\", then start "
+                             "Velmora again.\n\rVelmora starts without upgrading.")
+                  .arg(RestartPath(), kRestartName, P(QStringLiteral("Upgrade"))));
+    EXPECT_TRUE(QFile::exists(P(QStringLiteral("Upgrade/Intro.wav"))));
+
+    EXPECT_EQ(check(), UpgradeOutcome::GoOn);
+    EXPECT_EQ(shell.started.size(), 1);
+    EXPECT_EQ(dialogs_.shown().size(), 1);
+
+    // A whole bootstrap delivered: it says that it runs.
+    Deliver(kRestartName, "#!/bin/sh\n# says it runs\necho 1 >&$VELMORA_HANDED_OVER_FD\n");
+    EXPECT_EQ(check(), UpgradeOutcome::EndProgram);
+    ASSERT_EQ(shell.started.size(), 2);
+    EXPECT_EQ(dialogs_.shown().size(), 1);
 }
 
 // What a bootstrap run records when it ends with files it could not install.
@@ -484,11 +593,11 @@ TEST_F(UpgradeCheckTest, LaterDeliveryEmptyAfterTheSwapIsStillHandedOver) {
 
     // A later delivery of a bootstrap alone is empty once the bootstrap is
     // installed: it is a new upgrade all the same.
-    Deliver(kRestartName, "newer restart");
+    Deliver(kRestartName, Script("newer restart"));
     EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
     ASSERT_EQ(shell_.started.size(), 2);
     EXPECT_EQ(shell_.started[1].args, QStringList{QStringLiteral("2")});
-    EXPECT_EQ(ReadAll(RestartPath()), "newer restart");
+    EXPECT_EQ(ReadAll(RestartPath()), Script("newer restart"));
 
     // Left behind in its turn, it is not handed over again.
     BootstrapLeftItBehind(folder_);

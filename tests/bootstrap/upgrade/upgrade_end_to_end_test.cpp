@@ -114,7 +114,7 @@ TEST_F(UpgradeEndToEnd, ADeliveryNamedForWindowsIsInstalledUnderTheNamesHere) {
     PutProgram("Treadwire", "old reader");
     MakeSettingsFile(SettingsDatabase::LivePath(folder));
     PutProgram("Upgrade/Velmora.exe", NotingProgram("delivered"));
-    PutProgram("Upgrade/Treadwire.exe", "new reader");
+    PutProgram("Upgrade/Treadwire.exe", "#!/bin/sh\n# new reader\n");
     WriteOldFile(Path("Upgrade/README.txt"), "what is new");
 
     StartVelmoraAndAccept();
@@ -123,7 +123,7 @@ TEST_F(UpgradeEndToEnd, ADeliveryNamedForWindowsIsInstalledUnderTheNamesHere) {
     ASSERT_EQ(StartedWith("Velmora"), "1") << ReadAll(output).toStdString();
     const QByteArray terminal = TerminalWith("Velmora - Upgraded");
     EXPECT_EQ(ReadAll(Path("Velmora")), NotingProgram("delivered"));
-    EXPECT_EQ(ReadAll(Path("Treadwire")), "new reader");
+    EXPECT_EQ(ReadAll(Path("Treadwire")), "#!/bin/sh\n# new reader\n");
     EXPECT_FALSE(QFileInfo::exists(Path("Upgrade")));
     const QStringList leftovers = QDir(Path("Temp")).entryList({"Upgrade leftovers *"}, QDir::Dirs);
     ASSERT_EQ(leftovers.size(), 1);
@@ -281,7 +281,7 @@ TEST_F(UpgradeEndToEnd, ADeliveryThatHangsAfterTakingItsFolderIsStoppedAndUndone
     MakeSettingsFile(live);
     const QByteArray hanging = ProgramHangingAfterItsLock("delivered");
     PutProgram("Upgrade/Velmora", hanging);
-    PutProgram("Upgrade/Treadwire", "new reader");
+    PutProgram("Upgrade/Treadwire", "#!/bin/sh\n# new reader\n");
     WriteOldFile(Path("Upgrade/Intro.wav"), "new intro");
 
     const QByteArray before = StartVelmoraAndAccept();
@@ -326,7 +326,7 @@ TEST_F(UpgradeEndToEnd, ADeliveryThatEndsWithAnErrorAfterItsWindowIsUndone) {
     Sql(live, "UPDATE GeneralSettings SET Volume = '4'");
     const QByteArray failing = ProgramFailingAfterItsWindow("delivered", 1500);
     PutProgram("Upgrade/Velmora", failing);
-    PutProgram("Upgrade/Treadwire", "new reader");
+    PutProgram("Upgrade/Treadwire", "#!/bin/sh\n# new reader\n");
     WriteOldFile(Path("Upgrade/Intro.wav"), "new intro");
     MakeSettingsFile(Path("Upgrade/Velmora.mdb"));
     Sql(Path("Upgrade/Velmora.mdb"), "UPDATE RevisionInfo SET Revision = 'Revision: 5.0'");
@@ -505,7 +505,8 @@ TEST_P(UpgradeWithoutProgramOrSettings, IsToldAsAnUpgradeWhenItInstalledAFile) {
     MakeSettingsFile(live);
     Sql(live, "UPDATE GeneralSettings SET Volume = '4'");
     if (brings == Brings::APrompt) WriteOldFile(Path("Upgrade/Intro.wav"), "new intro");
-    if (brings == Brings::APedalReader) PutProgram("Upgrade/Treadwire", "new reader");
+    if (brings == Brings::APedalReader)
+        PutProgram("Upgrade/Treadwire", "#!/bin/sh\n# new reader\n");
     if (brings == Brings::ABootstrap) {
         ASSERT_TRUE(QDir().mkpath(Path("VelmoraRestartBootstrap/Temp")));
         Install("restart/Velmora Restart Bootstrap", "Upgrade/Velmora Restart Bootstrap");
@@ -525,7 +526,7 @@ TEST_P(UpgradeWithoutProgramOrSettings, IsToldAsAnUpgradeWhenItInstalledAFile) {
     EXPECT_EQ(ReadAll(Path("Prompts/Intro.wav")),
               brings == Brings::APrompt ? "new intro" : "old intro");
     EXPECT_EQ(ReadAll(Path("Treadwire")),
-              brings == Brings::APedalReader ? "new reader" : "old reader");
+              brings == Brings::APedalReader ? "#!/bin/sh\n# new reader\n" : "old reader");
     if (brings == Brings::ABootstrap) {
         EXPECT_EQ(QDir(Path("VelmoraRestartBootstrap/Temp"))
                       .entryList({"Velmora Restart Bootstrap before upgrade *"}, QDir::Files)
