@@ -27,10 +27,9 @@ class DeliveredPrograms : public test::RestartFixture {
     // A program folder as the office has it, with a delivery of a new
     // program, a prompt and new settings.
     void StartAfresh() {
-        QDir(Folder()).removeRecursively();
+        EmptyFolder();
         shell.started.clear();
         dialogs = test::ScriptedDialogs();
-        PutProgram(paths.UpgradeBootstrap(), kUpgradeBootstrap);
         PutProgram(Folder("Velmora"), test::NotingProgram("old"));
         PutProgram(Folder("Treadwire"), "#!/bin/sh\n# old reader\n");
         Put("Prompts/Intro.wav", "old intro");

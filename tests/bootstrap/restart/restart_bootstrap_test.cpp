@@ -29,7 +29,7 @@ class RestartBootstrapRun : public test::RestartFixture {
     // A program folder of its own for each round of a table: the old
     // program and prompt, a delivery of both, and both settings databases.
     void StartAfresh() {
-        QDir(Folder()).removeRecursively();
+        EmptyFolder();
         shell.started.clear();
         dialogs = test::ScriptedDialogs();
         Put("Velmora", "old program");
@@ -274,14 +274,14 @@ TEST_F(RestartBootstrapRun, TheRecordSaysUnfinishedUntilEverythingIsInPlace) {
     EXPECT_TRUE(handedOver.settingsPending);
 
     // Without a settings database the run itself ends the upgrade.
-    QDir(Folder()).removeRecursively();
+    EmptyFolder();
     Put("Velmora", "old program");
     Put("Upgrade/Velmora", "#!/bin/sh\n# new program\n");
     EXPECT_EQ(Run({}), 0);
     EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(Folder())));
 
     // What could not be installed stays, recorded as left behind.
-    QDir(Folder()).removeRecursively();
+    EmptyFolder();
     Put("Prompts/Intro.wav", "old intro");
     Put("Upgrade/Intro.wav", "new intro");
     const QString prompt = Folder("Prompts/Intro.wav");
@@ -571,7 +571,7 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
     const QFile::Permissions exec = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(Folder()).removeRecursively();
+        EmptyFolder();
         Put("Velmora", old);
         QFile::setPermissions(Folder("Velmora"), exec);
         Put("Prompts/Intro.wav", "old intro");
@@ -817,6 +817,7 @@ TEST_F(RestartBootstrapRun, ADatabaseInAnotherLetterCase) {
         InstallPaths paths(drive.ProgramFolder());
         test::ScriptedDialogs dialogs;
         test::RecordingShell shell;
+        PutProgram(paths.UpgradeBootstrap(), kUpgradeBootstrap);
         test::MakeSettingsFile(paths.LiveDatabase());
         test::Sql(paths.LiveDatabase(), "UPDATE GeneralSettings SET Volume = '3'");
         QDir().mkpath(paths.UpgradeFolder());

@@ -25,8 +25,7 @@ constexpr qint64 kSettledMs = 300;
 class RestartFixture : public ::testing::Test {
   protected:
     RestartFixture() : paths(drive.ProgramFolder()) {
-        // The install puts the upgrade bootstrap that takes the settings on.
-        PutProgram(paths.UpgradeBootstrap(), kUpgradeBootstrap);
+        EmptyFolder();
         // The main program started runs: its window shows and stays, as
         // Velmora notes it on trial. Nothing is started, so nothing ends.
         shell.onStart = [this](const RecordingShell::Started& start) {
@@ -44,6 +43,12 @@ class RestartFixture : public ::testing::Test {
     }
     void Put(const QString& relative, const QByteArray& data) {
         WriteOldFile(Folder(relative), data);
+    }
+    // The program folder as a fresh install leaves it: only the upgrade
+    // bootstrap, which takes delivered settings on.
+    void EmptyFolder() {
+        QDir(Folder()).removeRecursively();
+        PutProgram(paths.UpgradeBootstrap(), kUpgradeBootstrap);
     }
     // A program of the install, which may be run.
     static void PutProgram(const QString& path, const QByteArray& data) {

@@ -120,7 +120,9 @@ class UpgradeEndToEnd : public ::testing::Test {
         const bool asked = handedOverWith.isEmpty();
         FakeClock clock;
         ScriptedDialogs dialogs;
-        dialogs.Answer(DialogAnswer::Ok);
+        // Each box told first is closed with OK, and so is the question.
+        for (int box = 0; box < toldFirst + (asked ? 1 : 0); ++box)
+            dialogs.Answer(DialogAnswer::Ok);
         LaunchingShell shell(output, bootstraps);
         RunState state;
         SettingsDatabase database;

@@ -353,13 +353,33 @@ TEST_F(UpgradeEndToEnd, ADeliveryThatEndsWithAnErrorAfterItsWindowIsUndone) {
     ExpectAPlainStart();
 }
 
+// How a failed trial meets the settings another program wrote meanwhile:
+// the upgrade's settings as the office's have them, or with a field added
+// (with a default the other program never writes); and whether the
+// bootstrap is ended (kill -9) once the settings are back, before it told.
+struct FailedTrial {
+    const char* name;
+    bool addedField;
+    bool endedAfterThePutBack;
+};
+void PrintTo(const FailedTrial& f, std::ostream* os) {
+    *os << f.name;
+}
+
+class AFailedTrialBesideACommittingProgram : public UpgradeEndToEnd,
+                                             public ::testing::WithParamInterface<FailedTrial> {};
+
 // Another program adds a work filter to the live settings every 300 ms, as
 // an office's tool would, through the whole upgrade; the delivered program
 // shows its window and ends with 1 four seconds later, after the new
 // settings went in place. The upgrade goes back, and no filter the other
 // program was told it added is lost: those added while the settings were
-// the upgrade's are carried into the settings put back, and the box says so.
-TEST_F(UpgradeEndToEnd, AFailedTrialBesideACommittingProgramLosesNoCommit) {
+// the upgrade's are carried into the settings put back (a field they lack
+// that holds only its default is not the office's data), and the box says
+// so. Ended once the settings are back, the put-back is finished at the next
+// start, which keeps what was written since and tells the same.
+TEST_P(AFailedTrialBesideACommittingProgram, LosesNoCommit) {
+    const FailedTrial trial = GetParam();
     InstallBootstraps();
     PutProgram("Velmora", NotingProgram("installed"));
     const QString live = SettingsDatabase::LivePath(folder);
@@ -368,6 +388,18 @@ TEST_F(UpgradeEndToEnd, AFailedTrialBesideACommittingProgramLosesNoCommit) {
     PutProgram("Upgrade/Velmora", ProgramFailingAfterItsWindow("delivered", 4000));
     MakeSettingsFile(Path("Upgrade/Velmora.mdb"));
     Sql(Path("Upgrade/Velmora.mdb"), "UPDATE RevisionInfo SET Revision = 'Revision: 5.0'");
+    if (trial.addedField)
+        Sql(Path("Upgrade/Velmora.mdb"),
+            "ALTER TABLE FilterDefinitions ADD COLUMN Shared TEXT NOT NULL DEFAULT 'N'");
+    const QString killed = scratch.path() + "/steps.killed";
+    if (trial.endedAfterThePutBack) {
+        // The program on trial is installed (its copy made, then renamed
+        // into place), and is set aside right after the settings are back.
+        bootstraps.insert("LD_PRELOAD", VELMORA_KILL_SWITCH);
+        bootstraps.insert("VELMORA_KILL_COUNTER", scratch.path() + "/steps");
+        bootstraps.insert("VELMORA_KILL_AT", "3");
+        bootstraps.insert("VELMORA_KILL_MATCH", TrialProgramName());
+    }
     SqliteCommitter::Way way;
     way.everyMs = 300;
     way.connectionPerCommit = true;
@@ -380,9 +412,37 @@ TEST_F(UpgradeEndToEnd, AFailedTrialBesideACommittingProgramLosesNoCommit) {
     StartVelmoraAndAccept();
     ASSERT_FALSE(HasFailure());
 
-    ASSERT_EQ(test::StartedWith(Path("Velmora"), int(2 * ProgramTrial::kTrialLengthMs)), "1")
-        << ReadAll(output).toStdString();
-    const QByteArray terminal = TerminalWith("Velmora - Upgrade Undone");
+    QString told;
+    if (!trial.endedAfterThePutBack) {
+        ASSERT_EQ(test::StartedWith(Path("Velmora"), int(2 * ProgramTrial::kTrialLengthMs)), "1")
+            << ReadAll(output).toStdString();
+        told = QString::fromLocal8Bit(TerminalWith("Velmora - Upgrade Undone"));
+    } else {
+        QDeadlineTimer deadline(2 * ProgramTrial::kTrialLengthMs);
+        while (!QFile::exists(killed) && !deadline.hasExpired())
+            QThread::msleep(50);
+        ASSERT_TRUE(QFile::exists(killed)) << ReadAll(output).toStdString();
+        EXPECT_TRUE(ReadAll(killed).contains("Upgrade leftovers")) << ReadAll(killed).toStdString();
+        ASSERT_TRUE(ProgramsOfTheDriveEnded(drive.Root()));
+        // The office starts Velmora again: the put-back is finished and told.
+        FakeClock clock;
+        ScriptedDialogs dialogs;
+        RecordingShell shell;
+        RunState state;
+        SettingsDatabase database;
+        auto splash =
+            std::make_unique<InitSplashWindow>(folder, state, database, clock, dialogs, shell);
+        int ended = 0, mainShown = 0;
+        splash->endProgram = [&] { ++ended; };
+        splash->showMainWindow = [&] { ++mainShown; };
+        ASSERT_EQ(splash->Load(), InitSplashWindow::LoadResult::Show);
+        splash->StartupHandOver();
+        EXPECT_EQ(ended, 0);
+        EXPECT_EQ(mainShown, 1);
+        ASSERT_EQ(dialogs.shown().size(), 1);
+        EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Upgrade Undone");
+        told = dialogs.shown()[0].text;
+    }
     // It goes on committing, to the settings put back.
     other.TakeAnswersSoFar();
     ASSERT_TRUE(other.WaitForCommits(2));
@@ -397,19 +457,25 @@ TEST_F(UpgradeEndToEnd, AFailedTrialBesideACommittingProgramLosesNoCommit) {
     EXPECT_TRUE(lost.isEmpty()) << lost.size() << " of " << other.Committed().size()
                                 << " acknowledged commits lost: " << lost.join(' ').toStdString()
                                 << "\n"
-                                << terminal.toStdString();
+                                << told.toStdString();
     EXPECT_TRUE(other.Errors().isEmpty()) << other.Errors().join('\n').toStdString();
     EXPECT_TRUE(DatabaseUpkeep::IsIntact(live));
     // The office's own settings otherwise, with the program it had.
     EXPECT_EQ(Sql(live, "SELECT Revision FROM RevisionInfo").toString(), revision);
     EXPECT_EQ(ReadAll(Path("Velmora")), NotingProgram("installed"));
-    EXPECT_TRUE(terminal.contains("What was written to the settings since the upgrade was carried "
-                                  "into them ("))
-        << terminal.toStdString();
-    EXPECT_FALSE(terminal.contains("does not fit")) << terminal.toStdString();
+    EXPECT_TRUE(told.contains("What was written to the settings since the upgrade was carried "
+                              "into them ("))
+        << told.toStdString();
+    EXPECT_FALSE(told.contains("does not fit")) << told.toStdString();
     EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
     EXPECT_EQ(QDir(folder).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
 }
+
+INSTANTIATE_TEST_SUITE_P(Deliveries, AFailedTrialBesideACommittingProgram,
+                         ::testing::Values(FailedTrial{"SettingsAsTheOfficeHasThem", false, false},
+                                           FailedTrial{"SettingsWithAFieldAdded", true, false},
+                                           FailedTrial{"EndedOnceTheSettingsAreBack", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Which bootstrap a delivery brings that cannot be read, and whether its
 // folder holds its Temp folder (the layout the installation makes).
