@@ -134,6 +134,59 @@ TEST_F(UpgradeTrialEnd, AnExitJustBeforeTheProofRestartsAsTold) {
     EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
 }
 
+// The user exits the new program this long before the moment its window has
+// stayed the settled time (negative: after it), by its own clock.
+class UpgradeExitTimedAtTheProof : public UpgradeTrialEnd,
+                                   public ::testing::WithParamInterface<int> {};
+
+// What the bootstrap's last box says runs is what runs: an exit before the
+// proof, noted before it, restarts Velmora as told; one that meets the proof
+// or follows it is told either as that exit (restarted) or, when it came
+// after the verdict, as the upgraded Velmora going on, which the user then
+// ends; never "goes on running" for an exit that came first.
+TEST_P(UpgradeExitTimedAtTheProof, IsToldTruly) {
+    const int before = GetParam();
+    const QByteArray delivered =
+        ProbedVelmora("VELMORA_PROBE_EXIT_MS=" + QByteArray::number(kTrialSettledMs - before));
+    PrepareDelivery(delivered);
+    ASSERT_FALSE(HasFailure());
+    StartVelmoraAndAccept();
+    ASSERT_FALSE(HasFailure());
+
+    const QByteArray terminal =
+        TerminalWithOneOf({"Velmora - Upgraded", "Velmora - Upgrade Undone"}, LongestTrialMs());
+    const bool restarts = terminal.contains("Velmora - Upgraded\nVelmora has been upgraded "
+                                            "successfully and will restart now.");
+    const bool runsOn = terminal.contains("Velmora - Upgraded\nVelmora has been upgraded "
+                                          "successfully. The upgraded Velmora goes on running.");
+    // The user's exit is made, whenever it comes.
+    QDeadlineTimer deadline(LongestTrialMs());
+    while (!Notes().contains("exit") && !deadline.hasExpired())
+        QThread::msleep(50);
+    const QByteArray starts = StartsOnceThere(restarts ? 2 : 1, LongestTrialMs());
+    const QList<qint64> shown = WindowsShownOnce(starts.count('\n'), LongestTrialMs());
+    for (qint64 pid : shown)
+        End(pid);
+    EXPECT_TRUE(Notes().contains("exit")) << ReadAll(Scratch("notes")).toStdString();
+    EXPECT_TRUE(restarts || runsOn) << terminal.toStdString();
+    EXPECT_EQ(terminal.count("Velmora - Upgraded"), 1) << terminal.toStdString();
+    // An exit that came first is told as the exit it is.
+    if (before > 0) EXPECT_TRUE(restarts) << terminal.toStdString();
+    EXPECT_EQ(starts, restarts ? "1\n1\n" : "1\n") << terminal.toStdString();
+    EXPECT_EQ(shown.size(), restarts ? 2 : 1);
+    EXPECT_EQ(ReadAll(Path("Velmora")), delivered);
+    EXPECT_FALSE(QFileInfo::exists(Path(TrialProgramName())));
+    EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, UpgradeExitTimedAtTheProof, ::testing::Values(1000, 300, 0, -300),
+                         [](const auto& info) {
+                             const int ms = info.param;
+                             return ms == 0  ? std::string("AtIt")
+                                    : ms > 0 ? std::to_string(ms) + "MsBefore"
+                                             : std::to_string(-ms) + "MsAfter";
+                         });
+
 // The user exits the new program the moment it has noted that its window
 // stayed, on a slow disk (the note of the exit is written a second after it
 // was read), as the bootstrap gives its verdict. The record is changed by
