@@ -425,20 +425,11 @@ TEST_P(AFailedTrialBesideACommittingProgram, LosesNoCommit) {
         EXPECT_TRUE(ReadAll(killed).contains("Upgrade leftovers")) << ReadAll(killed).toStdString();
         ASSERT_TRUE(ProgramsOfTheDriveEnded(drive.Root()));
         // The office starts Velmora again: the put-back is finished and told.
-        FakeClock clock;
         ScriptedDialogs dialogs;
         RecordingShell shell;
-        RunState state;
-        SettingsDatabase database;
-        auto splash =
-            std::make_unique<InitSplashWindow>(folder, state, database, clock, dialogs, shell);
-        int ended = 0, mainShown = 0;
-        splash->endProgram = [&] { ++ended; };
-        splash->showMainWindow = [&] { ++mainShown; };
-        ASSERT_EQ(splash->Load(), InitSplashWindow::LoadResult::Show);
-        splash->StartupHandOver();
-        EXPECT_EQ(ended, 0);
-        EXPECT_EQ(mainShown, 1);
+        const Started started = StartVelmora(dialogs, shell);
+        EXPECT_EQ(started.ended, 0);
+        EXPECT_EQ(started.mainShown, 1);
         ASSERT_EQ(dialogs.shown().size(), 1);
         EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Upgrade Undone");
         told = dialogs.shown()[0].text;
