@@ -171,8 +171,8 @@ UpgradeCheck::Swapped UpgradeCheck::SwapBootstrap(const QString& folderName,
         // Offered again as it is, it would only fail again: it goes aside,
         // and the installed one stays where it is.
         const QString temp = programFolder_ + QStringLiteral("/Temp");
-        const QString name = QFileInfo(delivered).fileName();
-        const QString aside = SetAsideUpgradeLeftoverAs(delivered, temp, stamp, name);
+        const QString deliveredName = QFileInfo(delivered).fileName();
+        const QString aside = SetAsideUpgradeLeftoverAs(delivered, temp, stamp, deliveredName);
         return Swapped{false,
                        QStringLiteral("\"%1\" was not installed as \"%2\": %3. The installed one "
                                       "stays in place. ")
@@ -183,7 +183,7 @@ UpgradeCheck::Swapped UpgradeCheck::SwapBootstrap(const QString& folderName,
                                       .arg(QDir::toNativeSeparators(upgradeFolder))
                                 : QStringLiteral("The delivered file was set aside as \"%1\". ")
                                       .arg(QDir::toNativeSeparators(aside))) +
-                           FaultAdvice(fault, name, upgradeFolder, !aside.isEmpty())};
+                           FaultAdvice(fault, deliveredName, upgradeFolder, !aside.isEmpty())};
     };
     // Made whole beside its place first: until then the installed one stays.
     QDir().mkpath(folder);

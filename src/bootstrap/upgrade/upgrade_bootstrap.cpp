@@ -13,7 +13,6 @@
 #include "settings/database_hold.h"
 #include "settings/database_upkeep.h"
 #include "startup/delivery_fault.h"
-#include "startup/staged_copy.h"
 #include "startup/upgrade_leftovers.h"
 #include "startup/upgrade_record.h"
 #include "startup/upgrade_undo.h"
@@ -245,12 +244,18 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
         Paths::Join(paths_.InstallFolder(), QStringLiteral(".Velmora.mdb.upgrade"));
     const auto stage = [&]() -> QString {
         RemoveStaged(staged);
-        const DeliveryFault copied = StageCopy(delivered, staged);
-        if (!copied.IsNone()) {
+        if (FileOps::CopyNoReplace(delivered, staged) != MoveResult::Ok ||
+            !FileOps::SameContent(delivered, staged)) {
             RemoveStaged(staged);
-            return QStringLiteral("\"%1\" could not be copied into \"%2\": %3. ")
-                       .arg(Shown(delivered), Shown(paths_.InstallFolder()), copied.why) +
-                   FaultAdvice(copied, QFileInfo(delivered).fileName(), paths_.UpgradeFolder(),
+            // What to do depends on which end refused.
+            QFile readable(delivered);
+            const DeliveryFault fault =
+                readable.open(QIODevice::ReadOnly)
+                    ? NotWrittenInto(paths_.InstallFolder(), QString())
+                    : DeliveryFault{FaultKind::Unreadable, QString(), QString()};
+            return QStringLiteral("\"%1\" could not be copied into \"%2\". ")
+                       .arg(Shown(delivered), Shown(paths_.InstallFolder())) +
+                   FaultAdvice(fault, QFileInfo(delivered).fileName(), paths_.UpgradeFolder(),
                                false);
         }
         QString problem = SettingsDatabaseProblem(staged);
