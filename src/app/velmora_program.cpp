@@ -63,7 +63,8 @@ void VelmoraProgram::ShowMainWindow() {
     // new program on trial says so, and again once its window has stayed
     // while its event loop went on.
     if (NoteTrial(context_.programFolder, context_.trialMark, TrialNote::WindowShown)) {
-        QTimer::singleShot(int(kTrialSettledMs), &window, [this, &window] {
+        // Not a coarse timer: the proof never comes before its time.
+        QTimer::singleShot(int(kTrialSettledMs), Qt::PreciseTimer, &window, [this, &window] {
             if (window.isVisible())
                 NoteTrial(context_.programFolder, context_.trialMark, TrialNote::WindowStays);
         });

@@ -44,6 +44,13 @@ QString RowKey(const Row& row, const QStringList& columns) {
     return key;
 }
 
+// Whether two values are the same setting: the same as stored, or the same
+// text where a column's affinity stored a default given as text as a number.
+bool SameValue(const QVariant& a, const QVariant& b) {
+    if (ValueKey(a) == ValueKey(b)) return true;
+    return !a.isNull() && !b.isNull() && a.isValid() && b.isValid() && a.toString() == b.toString();
+}
+
 QString ValueText(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return QStringLiteral("empty");
     QString text = v.typeId() == QMetaType::QByteArray ? QStringLiteral("(data)") : v.toString();
@@ -99,6 +106,30 @@ class Connection {
         }
         if (q.lastError().isValid()) return std::nullopt;
         return t;
+    }
+    // Each column's default as the table gives it, evaluated; a column
+    // without one defaults to empty (NULL).
+    QHash<QString, QVariant> Defaults(const QString& table) const {
+        QHash<QString, QVariant> defaults;
+        QSqlQuery info(Db());
+        if (!info.exec(QStringLiteral("PRAGMA table_info(") + Quoted(table) + QLatin1Char(')')))
+            return defaults;
+        while (info.next()) {
+            const QString column = info.value(1).toString();
+            const QVariant expression = info.value(4);
+            QVariant value;
+            if (!expression.isNull()) {
+                QSqlQuery evaluate(Db());
+                // An expression the table's own schema holds; one that
+                // cannot be evaluated here leaves no default to match.
+                if (!evaluate.exec(QStringLiteral("SELECT ") + expression.toString()) ||
+                    !evaluate.next())
+                    continue;
+                value = evaluate.value(0);
+            }
+            defaults.insert(column, value);
+        }
+        return defaults;
     }
     // The columns that hold a value once at most: the single-column unique
     // indexes of the table.
@@ -281,6 +312,14 @@ CarriedBack CarryBackSettings(const QString& placedPath, const QString& nowPath,
         const QStringList unique = now.UniqueColumns(name);
         const QList<Change> changes = ChangesOf(*before, *after, unique);
         if (changes.isEmpty()) continue;
+        // A field the restored settings lack that holds what its column
+        // gives any row nobody wrote it in is not the user's data.
+        const QHash<QString, QVariant> defaults = now.Defaults(name);
+        const auto written = [&](const QString& column, const QVariant& value) {
+            if (value.isNull()) return false;
+            const auto given = defaults.constFind(column);
+            return given == defaults.cend() || !SameValue(value, *given);
+        };
         const bool present = restoredTables->contains(name);
         const std::optional<Table> shape = present ? restored.Read(name) : std::nullopt;
         const QStringList columns = shape ? shape->columns : QStringList();
@@ -314,12 +353,15 @@ CarriedBack CarryBackSettings(const QString& placedPath, const QString& nowPath,
                     q.addBindValue(*id);
                 } else if (kind == Change::Kind::Changed) {
                     QStringList changed;
-                    for (auto it = c.after.cbegin(); it != c.after.cend(); ++it)
-                        if (ValueKey(it.value()) != ValueKey(c.before.value(it.key())))
-                            changed << it.key();
                     bool fits = true;
-                    for (const QString& col : changed)
-                        fits = fits && columns.contains(col);
+                    for (auto it = c.after.cbegin(); it != c.after.cend(); ++it) {
+                        if (ValueKey(it.value()) == ValueKey(c.before.value(it.key()))) continue;
+                        if (columns.contains(it.key()))
+                            changed << it.key();
+                        else if (written(it.key(), it.value()))
+                            fits = false;
+                    }
+                    if (fits && changed.isEmpty()) continue; // nothing of the user's changed
                     // Matched as the one row of a one-row table, or by its key.
                     const std::optional<qint64> id =
                         c.key.isEmpty() ? RowOf(db, name, Row(), QString(), columns, {})
@@ -342,7 +384,7 @@ CarriedBack CarryBackSettings(const QString& placedPath, const QString& nowPath,
                     for (auto it = c.after.cbegin(); it != c.after.cend(); ++it) {
                         if (columns.contains(it.key()))
                             fields << it.key();
-                        else if (!it.value().isNull())
+                        else if (written(it.key(), it.value()))
                             fits = false;
                     }
                     if (!fits || fields.isEmpty()) {

@@ -33,6 +33,48 @@ void RemoveWithSideFiles(const QString& file) {
         QFile::remove(file + QLatin1String(side));
 }
 
+// The file as the record knows it: "device:inode"; empty when it is not there.
+QString FileNumber(const QString& path) {
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return QString();
+    return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+}
+
+// Lists every change that did not fit beside the copy that holds them, one a
+// line; the list's path, or an empty text when it could not be written.
+QString WriteNotCarried(const QString& aside, const QStringList& notCarried) {
+    const QString list = aside + QStringLiteral(" - not carried back.txt");
+    QByteArray text;
+    for (const QString& change : notCarried)
+        text += change.toUtf8() + '\n';
+    return FileOps::WriteFileAtomic(list, text) ? list : QString();
+}
+
+// What an earlier pass of this undo did, when the settings it put back are
+// the ones in place: told again, and nothing of them replaced.
+bool TakeEarlierPass(const QString& folder, const QString& target, UndoResult& result) {
+    const UpgradeRecord::SettingsBack back = UpgradeRecord::Read(folder).settingsBack;
+    if (back.file.isEmpty() || back.file != FileNumber(target)) return false;
+    result.putBack << target;
+    result.settingsCarried = back.carried;
+    result.settingsNotCompared = back.notCompared;
+    if (!back.aside.isEmpty()) result.settingsAside = Paths::Join(folder, back.aside);
+    if (!back.notCarried.isEmpty()) {
+        result.settingsNotCarriedList = Paths::Join(folder, back.notCarried);
+        for (const QByteArray& line : FileOps::ReadFile(result.settingsNotCarriedList).split('\n'))
+            if (!line.isEmpty()) result.settingsNotCarried << QString::fromUtf8(line);
+    }
+    return true;
+}
+
+// Notes in the record what this pass puts back, before it goes in place;
+// an empty `back` takes the note back.
+void NoteSettingsBack(const QString& folder, const UpgradeRecord::SettingsBack& back) {
+    UpgradeRecord record = UpgradeRecord::Read(folder);
+    record.settingsBack = back;
+    record.Write(folder);
+}
+
 // A journal or write-ahead log with content beside the file.
 QString SideFileWithContent(const QString& database) {
     for (const char* side : {"-journal", "-wal"}) {
@@ -54,6 +96,9 @@ QString PutSettingsBack(const QString& folder, const QString& keptName, const QD
     if (!FileOps::IsFile(kept))
         return QStringLiteral("the copy of \"%1\" kept as \"%2\" is gone.")
             .arg(Shown(target), Shown(kept));
+    // Put back by a pass that was ended before it told: what was written to
+    // them since is the user's, and what that pass could not carry is told.
+    if (TakeEarlierPass(folder, target, result)) return QString();
     if (FileOps::IsFile(target) && FileOps::SameContent(kept, target)) {
         result.putBack << target;
         return QString();
@@ -65,10 +110,14 @@ QString PutSettingsBack(const QString& folder, const QString& keptName, const QD
                             : 0644;
     const auto stage = [&]() -> QString {
         RemoveWithSideFiles(staged);
-        const QString why = StageCopy(kept, staged, mode);
-        if (why.isEmpty()) return QString();
+        const DeliveryFault why = StageCopy(kept, staged, mode);
+        if (why.IsNone()) return QString();
+        // Room or rights on this computer put it right; the copy is as kept.
+        const bool here = why.kind == FaultKind::DriveFull || why.kind == FaultKind::NotWritable;
         return QStringLiteral("\"%1\" could not be copied into \"%2\": %3.")
-            .arg(Shown(kept), Shown(folder), why);
+                   .arg(Shown(kept), Shown(folder), why.why) +
+               (here ? QLatin1Char(' ') + FaultAdvice(why, QString(), QString(), false)
+                     : QString());
     };
     if (!FileOps::IsFile(target)) {
         // Nothing in its place: nobody commits to it.
@@ -115,19 +164,32 @@ QString PutSettingsBack(const QString& folder, const QString& keptName, const QD
         CarriedBack carried;
         if (FileOps::IsFile(placed)) carried = CarryBackSettings(placed, target, staged);
         ::chmod(QFile::encodeName(staged).constData(), mode);
+        // What did not fit is named whole, in a list beside the copy that
+        // holds it; noted with the rest before the settings go in place.
+        UpgradeRecord::SettingsBack back;
+        back.file = FileNumber(staged);
+        back.carried = carried.changes;
+        back.notCompared = !carried.problem.isEmpty() || !FileOps::IsFile(placed);
+        back.aside = QDir(folder).relativeFilePath(aside);
+        const QString list =
+            carried.notCarried.isEmpty() ? QString() : WriteNotCarried(aside, carried.notCarried);
+        if (!list.isEmpty()) back.notCarried = QDir(folder).relativeFilePath(list);
+        NoteSettingsBack(folder, back);
         const DatabaseHold::Replaced replaced = hold.ReplaceWith(staged);
         if (replaced == DatabaseHold::Replaced::Yes) {
             result.putBack << target;
             result.settingsAside = aside;
             result.settingsCarried = carried.changes;
             result.settingsNotCarried = carried.notCarried;
-            if (!carried.problem.isEmpty() || !FileOps::IsFile(placed))
-                result.settingsNotCompared = true;
+            result.settingsNotCarriedList = list;
+            result.settingsNotCompared = back.notCompared;
             RemoveWithSideFiles(staged);
             return QString();
         }
+        NoteSettingsBack(folder, {});
         RemoveWithSideFiles(staged);
         QFile::remove(aside);
+        if (!list.isEmpty()) QFile::remove(list);
         if (replaced == DatabaseHold::Replaced::Journal)
             return QStringLiteral("\"%1\" has unfinished changes beside it in \"%2\". Close any "
                                   "program that has it open, then start Velmora again.")

@@ -27,11 +27,18 @@ QString ErrorText(int error) {
 }
 
 // Why writing into the folder failed, as the system said it.
-QString NotWritten(const QString& folder, int error) {
+DeliveryFault NotWritten(const QString& folder, int error) {
     if (error == ENOSPC || error == EDQUOT)
-        return QStringLiteral("the drive of \"%1\" is full").arg(Shown(folder));
-    return QStringLiteral("it could not be written into \"%1\" (%2)")
-        .arg(Shown(folder), ErrorText(error));
+        return {FaultKind::DriveFull,
+                QStringLiteral("the drive of \"%1\" is full").arg(Shown(folder)), folder};
+    return {FaultKind::NotWritable,
+            QStringLiteral("it could not be written into \"%1\" (%2)")
+                .arg(Shown(folder), ErrorText(error)),
+            folder};
+}
+
+DeliveryFault NotRead(const QString& why) {
+    return {FaultKind::Unreadable, why, QString()};
 }
 
 bool WriteAll(int fd, const char* data, ssize_t size, int* error) {
@@ -63,16 +70,16 @@ mode_t ProgramMode(const QString& installed) {
     return 0755;
 }
 
-QString StageCopy(const QString& delivered, const QString& staged, mode_t mode) {
+DeliveryFault StageCopy(const QString& delivered, const QString& staged, mode_t mode) {
     const QByteArray to = QFile::encodeName(staged);
     const QString folder = QFileInfo(staged).absolutePath();
     ::unlink(to.constData());
     const int in = ::open(QFile::encodeName(delivered).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return QStringLiteral("it could not be read (%1)").arg(ErrorText(errno));
+    if (in < 0) return NotRead(QStringLiteral("it could not be read (%1)").arg(ErrorText(errno)));
     struct stat st;
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(in);
-        return QStringLiteral("it is not a file that can be read");
+        return NotRead(QStringLiteral("it is not a file that can be read"));
     }
     const int out =
         ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -81,13 +88,13 @@ QString StageCopy(const QString& delivered, const QString& staged, mode_t mode) 
         ::close(in);
         return NotWritten(folder, error);
     }
-    QString why;
+    DeliveryFault why;
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            why = QStringLiteral("it could not be read (%1)").arg(ErrorText(errno));
+            why = NotRead(QStringLiteral("it could not be read (%1)").arg(ErrorText(errno)));
             break;
         }
         if (n == 0) break;
@@ -99,15 +106,17 @@ QString StageCopy(const QString& delivered, const QString& staged, mode_t mode) 
     }
     ::close(in);
     const mode_t given = mode == kDeliveredMode ? (st.st_mode & 07777) : mode;
-    if (why.isEmpty() && ::fchmod(out, given) != 0) why = NotWritten(folder, errno);
+    if (why.IsNone() && ::fchmod(out, given) != 0) why = NotWritten(folder, errno);
     // A drive that fills up may say so only when the data reaches it.
-    if (why.isEmpty() && ::fsync(out) != 0) why = NotWritten(folder, errno);
-    if (::close(out) != 0 && why.isEmpty()) why = NotWritten(folder, errno);
-    if (why.isEmpty() && !FileOps::SameContent(delivered, staged))
-        why = QStringLiteral("it changed while it was copied, or its copy in \"%1\" does not "
-                             "read back the same")
-                  .arg(Shown(folder));
-    if (!why.isEmpty()) ::unlink(to.constData());
+    if (why.IsNone() && ::fsync(out) != 0) why = NotWritten(folder, errno);
+    if (::close(out) != 0 && why.IsNone()) why = NotWritten(folder, errno);
+    if (why.IsNone() && !FileOps::SameContent(delivered, staged))
+        why = {FaultKind::NotWhole,
+               QStringLiteral("it changed while it was copied, or its copy in \"%1\" does not "
+                              "read back the same")
+                   .arg(Shown(folder)),
+               QString()};
+    if (!why.IsNone()) ::unlink(to.constData());
     return why;
 }
 

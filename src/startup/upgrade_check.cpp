@@ -4,6 +4,8 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/shell.h"
+#include "startup/hand_over.h"
+#include "startup/program_check.h"
 #include "startup/staged_copy.h"
 #include "startup/upgrade_leftovers.h"
 #include "startup/upgrade_undo.h"
@@ -165,31 +167,37 @@ UpgradeCheck::Swapped UpgradeCheck::SwapBootstrap(const QString& folderName,
     if (delivered.isEmpty()) return {};
     const QString folder = programFolder_ + QLatin1Char('/') + folderName;
     const QString installed = folder + QLatin1Char('/') + name;
-    const auto notInstalled = [&](const QString& why) {
+    const auto notInstalled = [&](const DeliveryFault& fault) {
         // Offered again as it is, it would only fail again: it goes aside,
         // and the installed one stays where it is.
         const QString temp = programFolder_ + QStringLiteral("/Temp");
-        const QString aside =
-            SetAsideUpgradeLeftoverAs(delivered, temp, stamp, QFileInfo(delivered).fileName());
+        const QString deliveredName = QFileInfo(delivered).fileName();
+        const QString aside = SetAsideUpgradeLeftoverAs(delivered, temp, stamp, deliveredName);
         return Swapped{false,
                        QStringLiteral("\"%1\" was not installed as \"%2\": %3. The installed one "
                                       "stays in place. ")
                                .arg(QDir::toNativeSeparators(delivered),
-                                    QDir::toNativeSeparators(installed), why) +
+                                    QDir::toNativeSeparators(installed), fault.why) +
                            (aside.isEmpty()
-                                ? QStringLiteral("The delivered file stays in \"%1\".")
+                                ? QStringLiteral("The delivered file stays in \"%1\". ")
                                       .arg(QDir::toNativeSeparators(upgradeFolder))
-                                : QStringLiteral("The delivered file was set aside as \"%1\"; "
-                                                 "put a whole copy of it that can be read into "
-                                                 "\"%2\", then start Velmora again.")
-                                      .arg(QDir::toNativeSeparators(aside),
-                                           QDir::toNativeSeparators(upgradeFolder)))};
+                                : QStringLiteral("The delivered file was set aside as \"%1\". ")
+                                      .arg(QDir::toNativeSeparators(aside))) +
+                           FaultAdvice(fault, deliveredName, upgradeFolder, !aside.isEmpty())};
     };
     // Made whole beside its place first: until then the installed one stays.
     QDir().mkpath(folder);
     const QString staged = StagedNameFor(installed);
-    const QString why = StageCopy(delivered, staged, ProgramMode(installed));
-    if (!why.isEmpty()) return notInstalled(why);
+    const DeliveryFault copied = StageCopy(delivered, staged, ProgramMode(installed));
+    if (!copied.IsNone()) return notInstalled(copied);
+    // What goes in place must run there, as the main program must: the
+    // bootstraps are what brings Velmora back after an upgrade.
+    DeliveryFault runs = ProgramInPlaceProblem(staged);
+    if (!runs.IsNone()) {
+        QFile::remove(staged);
+        runs.why = QStringLiteral("it ") + runs.why;
+        return notInstalled(runs);
+    }
     // Keeping the old one is a courtesy (only where its Temp folder is): a
     // second name of it, else a copy; the rename below replaces it either way.
     const QString temp = folder + QStringLiteral("/Temp");
@@ -207,7 +215,9 @@ UpgradeCheck::Swapped UpgradeCheck::SwapBootstrap(const QString& folderName,
     if (FileOps::MoveReplacing(staged, installed) != MoveResult::Ok) {
         QFile::remove(staged);
         if (keptHere) QFile::remove(kept);
-        return notInstalled(QStringLiteral("its copy could not take the installed one's place"));
+        return notInstalled({FaultKind::NotWritable,
+                             QStringLiteral("its copy could not take the installed one's place"),
+                             folder});
     }
     QFile::remove(delivered);
     return {true, QString()};
@@ -228,21 +238,39 @@ UpgradeOutcome UpgradeCheck::HandOver(const QStringList& args, const UpgradeReco
     record.installedBootstraps = record.installedBootstraps || bootstrapsInstalled;
     record.blocked.clear();
     record.Write(programFolder_);
-    if (!shell_.StartProgram(bootstrap, args)) {
+    // This start holds the folder until the bootstrap says that it runs:
+    // one that ends at once has taken nothing over.
+    const HandedOver started = HandOverTo(shell_, bootstrap, args);
+    if (started == HandedOver::Runs) return UpgradeOutcome::EndProgram;
+    const bool waits = before.NewProgramWaitsForSettings();
+    const bool endsAgain = started == HandedOver::EndedAtOnce;
+    if (endsAgain && !before.HasChanges()) {
+        // It would end again at every start: the delivery waits until it
+        // changes (a whole bootstrap put into it).
+        UpgradeRecord left;
+        left.state = UpgradeRecord::State::LeftBehind;
+        left.fingerprint = DeliveryFingerprint(programFolder_ + QLatin1Char('/') + kUpgrade);
+        left.Write(programFolder_);
+    } else {
         before.Write(programFolder_);
-        const bool waits = before.NewProgramWaitsForSettings();
-        dialogs_.Tell(productTitle_ + QStringLiteral(" - Upgrade Not Started"),
-                      QStringLiteral("The upgrade could not be started: \"%1\" did not start.")
-                              .arg(QDir::toNativeSeparators(bootstrap)) +
-                          QStringLiteral("\n\r") +
-                          (waits ? productTitle_ + QStringLiteral(" cannot run on the settings "
-                                                                  "it had; start it again to "
-                                                                  "finish the upgrade.")
-                                 : productTitle_ + QStringLiteral(" starts without upgrading.")),
-                      DialogIcon::Warning);
-        return waits ? UpgradeOutcome::EndProgram : UpgradeOutcome::GoOn;
     }
-    return UpgradeOutcome::EndProgram;
+    const QString shown = QDir::toNativeSeparators(bootstrap);
+    dialogs_.Tell(
+        productTitle_ + QStringLiteral(" - Upgrade Not Started"),
+        (endsAgain ? QStringLiteral("The upgrade could not be started: \"%1\" ended as soon as "
+                                    "it was started. ")
+                             .arg(shown) +
+                         FaultAdvice({FaultKind::NotWhole, QString(), QString()},
+                                     QFileInfo(bootstrap).fileName(),
+                                     programFolder_ + QLatin1Char('/') + kUpgrade, false)
+                   : QStringLiteral("The upgrade could not be started: \"%1\" did not start.")
+                         .arg(shown)) +
+            QStringLiteral("\n\r") +
+            (waits ? productTitle_ + QStringLiteral(" cannot run on the settings it had; start it "
+                                                    "again to finish the upgrade.")
+                   : productTitle_ + QStringLiteral(" starts without upgrading.")),
+        DialogIcon::Warning);
+    return waits ? UpgradeOutcome::EndProgram : UpgradeOutcome::GoOn;
 }
 
 bool UpgradeCheck::AskToUpgrade() {

@@ -44,6 +44,7 @@ const QByteArray kSetAside = "set-aside ";
 const QByteArray kSetAsideIn = "set-aside-in ";
 const QByteArray kTrialSession = "trial-session ";
 const QByteArray kBootstraps = "bootstraps";
+const QByteArray kSettingsBack = "settings-back\t";
 
 // The record's first line for each state that keeps the lines below it.
 const QList<std::pair<UpgradeRecord::State, QByteArray>> kHeads = {
@@ -107,6 +108,15 @@ UpgradeRecord UpgradeRecord::Read(const QString& programFolder) {
             if (line.startsWith(kTrialSession))
                 record.trialSession = line.mid(kTrialSession.size()).trimmed().toLongLong();
             if (line.trimmed() == kBootstraps) record.installedBootstraps = true;
+            if (line.startsWith(kSettingsBack)) {
+                const QList<QByteArray> parts = line.mid(kSettingsBack.size()).split('\t');
+                SettingsBack& back = record.settingsBack;
+                back.file = QString::fromLatin1(parts.value(0)).trimmed();
+                back.carried = parts.value(1).toInt();
+                back.notCompared = parts.value(2).trimmed() == "1";
+                back.aside = InsidePath(QUrl::fromPercentEncoding(parts.value(3).trimmed()));
+                back.notCarried = InsidePath(QUrl::fromPercentEncoding(parts.value(4).trimmed()));
+            }
             if (line.startsWith(kSetAside))
                 record.setAside << QUrl::fromPercentEncoding(line.mid(kSetAside.size()).trimmed());
             if (line.startsWith(kSetAsideIn))
@@ -152,6 +162,12 @@ bool UpgradeRecord::Write(const QString& programFolder) const {
         if (!trialMark.isEmpty()) changed += kTrialMark + trialMark.toLatin1() + '\n';
         if (trialSession > 0) changed += kTrialSession + QByteArray::number(trialSession) + '\n';
         if (installedBootstraps) changed += kBootstraps + '\n';
+        if (!settingsBack.file.isEmpty())
+            changed += kSettingsBack + settingsBack.file.toLatin1() + '\t' +
+                       QByteArray::number(settingsBack.carried) + '\t' +
+                       (settingsBack.notCompared ? "1" : "0") + '\t' +
+                       QUrl::toPercentEncoding(settingsBack.aside) + '\t' +
+                       QUrl::toPercentEncoding(settingsBack.notCarried) + '\n';
         QByteArray head;
         for (const auto& [s, text] : kHeads)
             if (s == state) head = text;

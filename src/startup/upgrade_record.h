@@ -67,6 +67,18 @@ struct UpgradeRecord {
     // the program folder), not yet told: the run's last box names them.
     QStringList setAside;
     QString setAsideIn;
+    // Undoing: the settings put back, noted just before they went in place,
+    // so that an undo ended after that and made again keeps them (with what
+    // was written to them since) and tells what the first pass did.
+    struct SettingsBack {
+        QString file;    // the settings put back, "device:inode"; empty: not yet
+        int carried = 0; // changes carried into them
+        bool notCompared = false;
+        QString aside;      // the upgrade's settings kept, relative to the program folder
+        QString notCarried; // the list of the changes that did not fit (relative); empty: none
+        bool operator==(const SettingsBack&) const = default;
+    };
+    SettingsBack settingsBack;
 
     // Whether the new program is being tried: started and not yet judged.
     bool OnTrial() const {

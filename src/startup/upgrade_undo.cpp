@@ -198,13 +198,18 @@ bool TellUndo(Dialogs& dialogs, const QString& folder, const QString& failed,
                        .arg(undo.settingsCarried == 1 ? QStringLiteral("change")
                                                       : QStringLiteral("changes"));
     if (!undo.settingsNotCarried.isEmpty()) {
+        // Named whole: in the box while they are few, else in the list
+        // beside the copy that holds them.
         constexpr int kNamed = 10;
-        QStringList named = undo.settingsNotCarried.mid(0, kNamed);
-        if (undo.settingsNotCarried.size() > kNamed)
-            named << QStringLiteral("and %1 more").arg(undo.settingsNotCarried.size() - kNamed);
+        const int count = int(undo.settingsNotCarried.size());
+        const QString named = count <= kNamed || undo.settingsNotCarriedList.isEmpty()
+                                  ? undo.settingsNotCarried.join(QStringLiteral("; "))
+                                  : QStringLiteral("the %1 changes listed in \"%2\"")
+                                        .arg(count)
+                                        .arg(Shown(undo.settingsNotCarriedList));
         written += QStringLiteral(" What was written to the settings since the upgrade that does "
                                   "not fit the settings Velmora had is kept only in \"%1\": %2.")
-                       .arg(Shown(undo.settingsAside), named.join(QStringLiteral("; ")));
+                       .arg(Shown(undo.settingsAside), named);
     }
     if (undo.settingsNotCompared && !undo.settingsAside.isEmpty())
         written += QStringLiteral(" Anything written to the settings since the upgrade is kept "

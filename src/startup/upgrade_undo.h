@@ -21,6 +21,7 @@ struct UndoResult {
     // settings as put in place to compare with).
     int settingsCarried = 0;
     QStringList settingsNotCarried;
+    QString settingsNotCarriedList; // the file that names them all, beside the copy
     bool settingsNotCompared = false;
     QString leftovers;  // the folder that holds what was set aside
     QStringList byHand; // "the copy kept as K back as T", for a problem

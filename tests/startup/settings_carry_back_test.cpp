@@ -123,6 +123,36 @@ TEST_F(SettingsCarryBack, WhatDoesNotFitIsNamedAndTheRestCarried) {
     }
 }
 
+// The upgrade's settings add fields with defaults the office's settings
+// lack: a row another program added or changed without writing them holds
+// only what the columns give every row, which is not the user's data, and
+// is carried; a row that holds something else there is named, and only it.
+TEST_F(SettingsCarryBack, AFieldHoldingOnlyItsDefaultIsNotTheUsers) {
+    Sql(placed, "ALTER TABLE FilterDefinitions ADD COLUMN Shared TEXT NOT NULL DEFAULT 'N'");
+    Sql(placed, "ALTER TABLE FilterDefinitions ADD COLUMN Uses INTEGER DEFAULT '0'");
+    Sql(placed, "ALTER TABLE FilterDefinitions ADD COLUMN Note TEXT");
+    Write([](const QString& f) {
+        for (int n = 1; n <= 3; ++n)
+            Sql(f, "INSERT INTO FilterDefinitions (ForcedSort, FilterName) VALUES (?, ?)",
+                {QString::number(5000 + n), QStringLiteral("Added %1").arg(n)});
+        Sql(f, "UPDATE FilterDefinitions SET Author = 'Jones' WHERE ForcedSort = '1002'");
+        Sql(f, "INSERT INTO FilterDefinitions (ForcedSort, FilterName, Shared) "
+               "VALUES ('5009', 'Shared one', 'Y')");
+        Sql(f, "UPDATE FilterDefinitions SET Uses = 3 WHERE FilterName = 'All Work'");
+    });
+    const CarriedBack carried = CarryBackSettings(placed, now, restored);
+    EXPECT_TRUE(carried.problem.isEmpty()) << carried.problem.toStdString();
+    EXPECT_EQ(carried.notCarried.join('\n').toStdString(),
+              "FilterDefinitions: a row changed (ForcedSort '1001', FilterName 'All Work')\n"
+              "FilterDefinitions: a row added (ForcedSort '5009', FilterName 'Shared one')");
+    EXPECT_EQ(carried.changes, 4);
+    EXPECT_EQ(Column("SELECT FilterName FROM FilterDefinitions WHERE ForcedSort > '5000' "
+                     "ORDER BY ForcedSort"),
+              (QVariantList{"Added 1", "Added 2", "Added 3"}));
+    EXPECT_EQ(Column("SELECT Author FROM FilterDefinitions WHERE ForcedSort = '1002'"),
+              QVariantList{"Jones"});
+}
+
 // Nothing written since: nothing carried, nothing to name, the restored
 // settings unchanged.
 TEST_F(SettingsCarryBack, NothingWrittenSinceChangesNothing) {

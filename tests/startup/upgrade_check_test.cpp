@@ -1,3 +1,5 @@
+#include "upgrade_check_fixture.h"
+
 #include "startup/upgrade_check.h"
 #include "startup/upgrade_record.h"
 #include "startup/upgrade_undo.h"
@@ -26,57 +28,12 @@ namespace {
 
 using test::ReadAll;
 
-const QString kRestartName = ProgramFileName(QStringLiteral("Velmora Restart Bootstrap"));
-const QString kUpgradeName = ProgramFileName(QStringLiteral("Velmora Upgrade Bootstrap"));
-const QString kProgramName = ProgramFileName(QStringLiteral("Velmora"));
-
-void Chmod(const QString& path, mode_t mode) {
-    ::chmod(QFile::encodeName(path).constData(), mode);
-}
-
-// A program folder with both bootstraps installed, and a delivery to fill.
-class UpgradeCheckTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        folder_ = drive_.ProgramFolder();
-        Put(QStringLiteral("VelmoraRestartBootstrap/") + kRestartName, "old restart");
-        Put(QStringLiteral("VelmoraUpgradeBootstrap/") + kUpgradeName, "old upgrade");
-        MakeFolder(QStringLiteral("VelmoraRestartBootstrap/Temp"));
-        MakeFolder(QStringLiteral("VelmoraUpgradeBootstrap/Temp"));
-    }
-
-    QString P(const QString& rel) const { return folder_ + QLatin1Char('/') + rel; }
-    void MakeFolder(const QString& rel) {
-        QDir().mkpath(P(rel));
-        ::chmod(QFile::encodeName(P(rel)).constData(), 0755);
-    }
-    void Put(const QString& rel, const QByteArray& data) {
-        MakeFolder(QFileInfo(rel).path());
-        test::WriteOldFile(P(rel), data);
-        ::chmod(QFile::encodeName(P(rel)).constData(), 0644);
-    }
-    void Deliver(const QString& name, const QByteArray& data = "new") {
-        MakeFolder(QStringLiteral("Upgrade"));
-        Put(QStringLiteral("Upgrade/") + name, data);
-    }
-    UpgradeOutcome Check() {
-        UpgradeCheck check(folder_, QStringLiteral("Velmora"), clock_, dialogs_, shell_);
-        return check.CheckForUpgrade();
-    }
-    QString RestartPath() const {
-        return P(QStringLiteral("VelmoraRestartBootstrap/") + kRestartName);
-    }
-    QString KeptRestart() const {
-        return P(QStringLiteral("VelmoraRestartBootstrap/Temp/") +
-                 UpgradeBackupName(kRestartName, clock_.Now()));
-    }
-
-    test::TempDrive drive_;
-    QString folder_;
-    FakeClock clock_{QDateTime(QDate(2026, 7, 4), QTime(9, 5, 3))};
-    test::ScriptedDialogs dialogs_;
-    test::RecordingShell shell_;
-};
+using test::Chmod;
+using test::kProgramName;
+using test::kRestartName;
+using test::kUpgradeName;
+using test::Script;
+using test::UpgradeCheckTest;
 
 TEST(UpgradeBackupNameTest, NameCarriesStampAndExtension) {
     const QDateTime at(QDate(2026, 7, 4), QTime(9, 5, 3));
@@ -132,10 +89,12 @@ TEST_F(UpgradeCheckTest, EmptyFolderStartsRestartWithTwo) {
 }
 
 TEST_F(UpgradeCheckTest, RestartBootstrapOnlyIsSwappedThenStartedWithTwo) {
-    Deliver(kRestartName, "new restart");
+    Deliver(kRestartName, Script("new restart"));
     EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
     EXPECT_EQ(ReadAll(KeptRestart()), "old restart");
-    EXPECT_EQ(ReadAll(RestartPath()), "new restart");
+    EXPECT_EQ(ReadAll(RestartPath()), Script("new restart"));
+    // Delivered without its execute bit, it is installed as a program runs.
+    EXPECT_TRUE(QFileInfo(RestartPath()).isExecutable());
     EXPECT_FALSE(QFile::exists(P(QStringLiteral("Upgrade/")) + kRestartName));
     ASSERT_EQ(shell_.started.size(), 1);
     EXPECT_EQ(shell_.started[0].args, QStringList{QStringLiteral("2")});
@@ -146,9 +105,10 @@ TEST_F(UpgradeCheckTest, RestartBootstrapOnlyIsSwappedThenStartedWithTwo) {
 
 TEST_F(UpgradeCheckTest, BootstrapWithoutTempFolderIsReplacedWithoutCopy) {
     QDir(P(QStringLiteral("VelmoraUpgradeBootstrap/Temp"))).removeRecursively();
-    Deliver(kUpgradeName, "new upgrade");
+    Deliver(kUpgradeName, Script("new upgrade"));
     EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
-    EXPECT_EQ(ReadAll(P(QStringLiteral("VelmoraUpgradeBootstrap/") + kUpgradeName)), "new upgrade");
+    EXPECT_EQ(ReadAll(P(QStringLiteral("VelmoraUpgradeBootstrap/") + kUpgradeName)),
+              Script("new upgrade"));
     EXPECT_FALSE(QFile::exists(P(QStringLiteral("Upgrade/")) + kUpgradeName));
 }
 
@@ -156,99 +116,13 @@ TEST_F(UpgradeCheckTest, BootstrapWithoutTempFolderIsReplacedWithoutCopy) {
 // and the delivered one installed.
 TEST_F(UpgradeCheckTest, AMissingBootstrapFolderIsMadeAndTheDeliveryInstalled) {
     QDir(P(QStringLiteral("VelmoraUpgradeBootstrap"))).removeRecursively();
-    Deliver(kUpgradeName, "new upgrade");
+    Deliver(kUpgradeName, Script("new upgrade"));
     EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
-    EXPECT_EQ(ReadAll(P(QStringLiteral("VelmoraUpgradeBootstrap/") + kUpgradeName)), "new upgrade");
+    EXPECT_EQ(ReadAll(P(QStringLiteral("VelmoraUpgradeBootstrap/") + kUpgradeName)),
+              Script("new upgrade"));
     EXPECT_FALSE(QFile::exists(P(QStringLiteral("Upgrade/")) + kUpgradeName));
     EXPECT_TRUE(dialogs_.shown().isEmpty());
 }
-
-// Why a delivered bootstrap cannot be installed.
-enum class Cannot { Read, CopyOnAFullDrive, TakeItsPlace };
-struct SwapCase {
-    const char* name;
-    bool upgradeBootstrap; // else the restart bootstrap
-    bool tempFolder;       // the bootstrap's folder holds its Temp folder
-    Cannot cannot;
-};
-void PrintTo(const SwapCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class BootstrapNotInstalledTest : public UpgradeCheckTest,
-                                  public ::testing::WithParamInterface<SwapCase> {};
-
-// A delivered bootstrap that cannot be read (mode 000), whose copy fills the
-// drive, or whose copy cannot take the installed one's place: the installed
-// one stays where it is, untouched, the delivered one goes aside so that it
-// is not tried at every start, the box names it and why, and the start goes
-// on with the rest of the delivery (here: none, so it hands over with "2").
-TEST_P(BootstrapNotInstalledTest, TheInstalledOneStaysAndTheCauseIsTold) {
-    const SwapCase c = GetParam();
-    const QString folder = c.upgradeBootstrap ? QStringLiteral("VelmoraUpgradeBootstrap")
-                                              : QStringLiteral("VelmoraRestartBootstrap");
-    const QString name = c.upgradeBootstrap ? kUpgradeName : kRestartName;
-    const QString installed = P(folder + QLatin1Char('/') + name);
-    const QByteArray before = ReadAll(installed);
-    if (!c.tempFolder) QDir(P(folder + QStringLiteral("/Temp"))).removeRecursively();
-    Deliver(name, QByteArray(200000, 'n'));
-    const QString delivered = P(QStringLiteral("Upgrade/") + name);
-    const QString staged = P(folder + QStringLiteral("/.") + name + QStringLiteral(".upgrade"));
-    UpgradeOutcome outcome;
-    {
-        // Root reads any file; here it meets the rules a user meets.
-        test::DroppedCapabilities user({CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH});
-        if (c.cannot == Cannot::Read) Chmod(delivered, 0);
-        if (c.cannot == Cannot::CopyOnAFullDrive)
-            test::SetWriteFault(test::DiskFullAfter(staged, 65536));
-        if (c.cannot == Cannot::TakeItsPlace)
-            test::SetRenameFault(
-                [&](const QString& from, const QString&) { return from == staged ? EIO : 0; });
-        outcome = Check();
-        test::SetWriteFault(nullptr);
-        test::SetRenameFault(nullptr);
-    }
-    Chmod(delivered, 0644);
-
-    EXPECT_EQ(ReadAll(installed), before);
-    EXPECT_FALSE(QFile::exists(staged));
-    EXPECT_FALSE(QFile::exists(delivered));
-    const QString aside = P(QStringLiteral("Temp/Upgrade leftovers 07 04 2026 09 05 03/") + name);
-    EXPECT_TRUE(QFile::exists(aside));
-    // Nothing was replaced: no copy of the installed one is kept.
-    EXPECT_FALSE(QFile::exists(
-        P(folder + QStringLiteral("/Temp/") + UpgradeBackupName(name, clock_.Now()))));
-    ASSERT_EQ(dialogs_.shown().size(), 1);
-    const auto& box = dialogs_.shown()[0];
-    EXPECT_EQ(box.title, QStringLiteral("Velmora - Upgrade Incomplete"));
-    const QString why = c.cannot == Cannot::Read ? QStringLiteral("it could not be read (")
-                        : c.cannot == Cannot::CopyOnAFullDrive
-                            ? QStringLiteral("the drive of \"%1\" is full").arg(P(folder))
-                            : QStringLiteral("its copy could not take the installed one's place");
-    EXPECT_TRUE(box.text.startsWith(
-        QStringLiteral("\"%1\" was not installed as \"%2\": %3").arg(delivered, installed, why)))
-        << box.text.toStdString();
-    EXPECT_TRUE(box.text.contains(QStringLiteral("The installed one stays in place.")));
-    EXPECT_TRUE(box.text.contains(aside)) << box.text.toStdString();
-    // The start goes on: the bootstraps in place take the rest.
-    EXPECT_EQ(outcome, UpgradeOutcome::EndProgram);
-    ASSERT_EQ(shell_.started.size(), 1);
-    EXPECT_EQ(shell_.started[0].program, RestartPath());
-    EXPECT_EQ(shell_.started[0].args, QStringList{QStringLiteral("2")});
-    EXPECT_FALSE(UpgradeRecord::Read(folder_).installedBootstraps);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Deliveries, BootstrapNotInstalledTest,
-    ::testing::Values(
-        SwapCase{"UnreadableUpgradeBootstrap", true, true, Cannot::Read},
-        SwapCase{"UnreadableUpgradeBootstrapWithoutTemp", true, false, Cannot::Read},
-        SwapCase{"UnreadableRestartBootstrap", false, true, Cannot::Read},
-        SwapCase{"UnreadableRestartBootstrapWithoutTemp", false, false, Cannot::Read},
-        SwapCase{"UpgradeBootstrapOnAFullDrive", true, true, Cannot::CopyOnAFullDrive},
-        SwapCase{"RestartBootstrapOnAFullDriveWithoutTemp", false, false, Cannot::CopyOnAFullDrive},
-        SwapCase{"UpgradeBootstrapCopyRefusedItsPlace", true, true, Cannot::TakeItsPlace}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 struct AskCase {
     const char* name;
@@ -267,7 +141,7 @@ TEST_P(UpgradeQuestionTest, NewProgramOrDatabaseIsAskedFirst) {
     const AskCase c = GetParam();
     if (c.program) Deliver(kProgramName);
     if (c.database) Deliver(QStringLiteral("Velmora.mdb"));
-    Deliver(kRestartName, "new restart");
+    Deliver(kRestartName, Script("new restart"));
     dialogs_.Answer(c.answer);
 
     const UpgradeOutcome outcome = Check();
@@ -281,7 +155,7 @@ TEST_P(UpgradeQuestionTest, NewProgramOrDatabaseIsAskedFirst) {
     EXPECT_EQ(box.buttons, DialogButtons::OkCancel);
     EXPECT_EQ(box.icon, DialogIcon::Information);
     // The bootstrap swap comes before the question, whatever the answer.
-    EXPECT_EQ(ReadAll(RestartPath()), "new restart");
+    EXPECT_EQ(ReadAll(RestartPath()), Script("new restart"));
     if (c.answer == DialogAnswer::Ok) {
         EXPECT_EQ(outcome, UpgradeOutcome::EndProgram);
         ASSERT_EQ(shell_.started.size(), 1);
@@ -329,7 +203,7 @@ class UnsafeDeliveryTest : public UpgradeCheckTest,
 };
 
 TEST_P(UnsafeDeliveryTest, RefusedWithOneMessage) {
-    Deliver(kRestartName, "new restart");
+    Deliver(kRestartName, Script("new restart"));
     Deliver(kProgramName);
     GetParam().make(*this, P(QStringLiteral("Upgrade")));
     if (IsSkipped()) return;
@@ -417,7 +291,7 @@ TEST_F(UpgradeCheckTest, GroupWritableDeliveryOfOwnPrivateGroupIsTaken) {
     ASSERT_NE(own, nullptr);
     for (char** m = own->gr_mem; *m; ++m)
         if (qstrcmp(*m, me->pw_name) != 0) GTEST_SKIP() << "this account's group has other members";
-    Deliver(kRestartName, "new restart");
+    Deliver(kRestartName, Script("new restart"));
     Deliver(kProgramName);
     const QString up = P(QStringLiteral("Upgrade"));
     for (const QString& path :
@@ -432,7 +306,7 @@ TEST_F(UpgradeCheckTest, GroupWritableDeliveryOfOwnPrivateGroupIsTaken) {
 
     ASSERT_EQ(dialogs_.shown().size(), 1);
     EXPECT_EQ(dialogs_.shown()[0].title, QStringLiteral("Velmora - Upgrade Now?"));
-    EXPECT_EQ(ReadAll(RestartPath()), "new restart");
+    EXPECT_EQ(ReadAll(RestartPath()), Script("new restart"));
     ASSERT_EQ(shell_.started.size(), 1);
 }
 
@@ -484,11 +358,11 @@ TEST_F(UpgradeCheckTest, LaterDeliveryEmptyAfterTheSwapIsStillHandedOver) {
 
     // A later delivery of a bootstrap alone is empty once the bootstrap is
     // installed: it is a new upgrade all the same.
-    Deliver(kRestartName, "newer restart");
+    Deliver(kRestartName, Script("newer restart"));
     EXPECT_EQ(Check(), UpgradeOutcome::EndProgram);
     ASSERT_EQ(shell_.started.size(), 2);
     EXPECT_EQ(shell_.started[1].args, QStringList{QStringLiteral("2")});
-    EXPECT_EQ(ReadAll(RestartPath()), "newer restart");
+    EXPECT_EQ(ReadAll(RestartPath()), Script("newer restart"));
 
     // Left behind in its turn, it is not handed over again.
     BootstrapLeftItBehind(folder_);

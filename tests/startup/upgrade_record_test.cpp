@@ -236,6 +236,11 @@ TEST(UpgradeRecordTest, ReadsWhatItWrites) {
         trial.trialSession = 4242;
         trial.setAside = {QStringLiteral("notes.txt"), QStringLiteral("two\nlines\tand 100%")};
         trial.setAsideIn = QStringLiteral("Temp/Upgrade leftovers 03 08 2015 20 14 06");
+        trial.settingsBack = {
+            QStringLiteral("2049:77"), 17, true,
+            QStringLiteral("Temp/Upgrade leftovers 03 08 2015 20 14 06/Velmora.mdb"),
+            QStringLiteral("Temp/Upgrade leftovers 03 08 2015 20 14 06/Velmora.mdb "
+                           "- not carried back.txt")};
         ASSERT_TRUE(trial.Write(folder));
         const UpgradeRecord back = UpgradeRecord::Read(folder);
         EXPECT_EQ(back.state, state);
@@ -243,13 +248,19 @@ TEST(UpgradeRecordTest, ReadsWhatItWrites) {
         EXPECT_EQ(back.trialSession, 4242);
         EXPECT_EQ(back.setAside, trial.setAside);
         EXPECT_EQ(back.setAsideIn, trial.setAsideIn);
+        EXPECT_EQ(back.settingsBack, trial.settingsBack);
     }
-    // Where entries were set aside is inside the program folder.
+    // Where entries were set aside, and the settings kept, are inside the
+    // program folder.
     UpgradeRecord outside;
-    outside.state = UpgradeRecord::State::Unfinished;
+    outside.state = UpgradeRecord::State::Undoing;
     outside.setAsideIn = QStringLiteral("../elsewhere");
+    outside.settingsBack = {QStringLiteral("1:2"), 0, false, QStringLiteral("/etc/passwd"),
+                            QStringLiteral("../list.txt")};
     ASSERT_TRUE(outside.Write(folder));
     EXPECT_EQ(UpgradeRecord::Read(folder).setAsideIn, QString());
+    EXPECT_EQ(UpgradeRecord::Read(folder).settingsBack.aside, QString());
+    EXPECT_EQ(UpgradeRecord::Read(folder).settingsBack.notCarried, QString());
 
     UpgradeRecord left;
     left.state = UpgradeRecord::State::LeftBehind;

@@ -16,6 +16,8 @@
 // - VELMORA_STAND_IN_STAYS_MS: its window stays that long and it says so; it
 //   runs on until its trial is over and 3 s after, and is then closed.
 // - VELMORA_STAND_IN_CLOSED_WITH: closed by the user, it ends with that code.
+// Handed over to as a bootstrap, it says that it runs, as the bootstraps do.
+#include "startup/hand_over.h"
 #include "startup/startup_steps.h"
 #include "startup/upgrade_record.h"
 
@@ -31,6 +33,7 @@
 
 int main(int argc, char* argv[]) {
     if (argc < 2) return 2;
+    velmora::SayHandedOverRuns();
     const QString program = QFile::decodeName(argv[1]);
     const QString folder = QFileInfo(program).absolutePath();
     const QString mark = velmora::TakeTrialMark();

@@ -103,7 +103,10 @@ void StartProbe() {
             bool ok = false;
             const int ms = qEnvironmentVariableIntValue(variable, &ok);
             if (!ok) continue;
-            QTimer::singleShot(ms, window, [window, what = what] { Act(window, what); });
+            // Not coarse: an act timed against the program's own timers
+            // comes when it is asked for, not up to a twentieth later.
+            QTimer::singleShot(ms, Qt::PreciseTimer, window,
+                               [window, what = what] { Act(window, what); });
         }
         const QString record = qEnvironmentVariable("VELMORA_PROBE_EXIT_WHEN_PROVEN");
         if (!record.isEmpty()) {

@@ -118,6 +118,9 @@ QString ProgramTrial::Watch(TrialWatch& watch, const QString& mark) {
     const QString folder = paths_.InstallFolder();
     qint64 deadline = clock_.MonotonicMs() + trialMs_;
     qint64 shownAt = -1;
+    // The proof counts once it has stood a look: an exit the user chose as
+    // the proof came is noted by then, and told as the exit it is.
+    bool provenBefore = false;
     for (;;) {
         // The time, then the end, then the record: what the group noted
         // before it ended, or before the time ran out, is seen.
@@ -140,7 +143,11 @@ QString ProgramTrial::Watch(TrialWatch& watch, const QString& mark) {
         }
         // Its window still shown the settled time later, by its own look and
         // by ours, and it still runs.
-        if (state == State::Proven && !ended && now - shownAt >= settledMs_) return QString();
+        // At the deadline there is no later look to wait for.
+        if (state == State::Proven && !ended && now - shownAt >= settledMs_ &&
+            (provenBefore || now >= deadline))
+            return QString();
+        provenBefore = state == State::Proven && !ended;
         if (ended || now >= deadline) {
             // Nothing the program started may run on once anything goes back.
             watch.Stop();

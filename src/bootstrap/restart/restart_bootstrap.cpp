@@ -8,6 +8,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/shell.h"
+#include "startup/hand_over.h"
 #include "startup/upgrade_leftovers.h"
 #include "startup/upgrade_record.h"
 #include "startup/upgrade_undo.h"
@@ -62,25 +63,33 @@ int RestartBootstrap::Run(const QStringList& args) {
                                 paths_.InstallFolder());
         return 0;
     }
+    if (next == paths_.UpgradeBootstrap()) {
+        // The folder stays held until the upgrade bootstrap says that it
+        // runs (it takes it next): one that does not leaves what this run
+        // installed to be put back here, and Velmora starts on what it had.
+        const HandedOver started =
+            HandOverTo(shell_, next, {QStringLiteral("1")}, paths_.InstallFolder());
+        if (started == HandedOver::Runs) return 0;
+        const QString folder = paths_.InstallFolder();
+        const QString why = QStringLiteral("\"%1\", which puts the upgraded settings in place, %2")
+                                .arg(QDir::toNativeSeparators(next),
+                                     started == HandedOver::NotStarted
+                                         ? QStringLiteral("did not start")
+                                         : QStringLiteral("ended as soon as it was started"));
+        const QString aside = SetAsideText(folder, UpgradeRecord::Read(folder));
+        const UndoResult undo = UndoUpgrade(folder, clock_.Now(), why);
+        const bool back =
+            TellUndo(dialogs_, folder,
+                     QStringLiteral("The upgraded settings were not put in place: %1.").arg(why),
+                     undo, aside);
+        if (back) CloseUndoneUpgrade(folder);
+        lock.reset();
+        if (back) shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, folder);
+        return 1;
+    }
     // The started program takes the lock itself.
     lock.reset();
     if (shell_.StartProgram(next, {QStringLiteral("1")}, paths_.InstallFolder())) return 0;
-    if (next == paths_.UpgradeBootstrap()) {
-        // Ended: the program started below must not wait for this run.
-        UpgradeRecord record = UpgradeRecord::Read(paths_.InstallFolder());
-        if (record.state == UpgradeRecord::State::Unfinished) {
-            record.blocked =
-                QStringLiteral("\"%1\" did not start.").arg(QDir::toNativeSeparators(next));
-            record.Write(paths_.InstallFolder());
-        }
-        dialogs_.Tell(QStringLiteral("Velmora - Upgrade Not Finished"),
-                      QStringLiteral("\"%1\" did not start; the settings database in use was not "
-                                     "replaced.\n\nVelmora restarts now and says what is left "
-                                     "to do.")
-                          .arg(QDir::toNativeSeparators(next)),
-                      DialogIcon::Warning);
-        shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, paths_.InstallFolder());
-    }
     return 1;
 }
 

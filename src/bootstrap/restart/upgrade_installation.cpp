@@ -2,12 +2,12 @@
 
 #include "bootstrap/common/database_copy.h"
 #include "bootstrap/common/delivery_migration.h"
-#include "bootstrap/common/program_check.h"
 #include "bootstrap/common/settings_migration.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/paths.h"
+#include "startup/program_check.h"
 #include "startup/staged_copy.h"
 #include "startup/upgrade_check.h"
 #include "startup/upgrade_leftovers.h"
@@ -27,8 +27,6 @@ namespace velmora {
 namespace {
 
 const QString kTitle = QStringLiteral("Velmora");
-// Listing what a program loads takes the loader a blink.
-constexpr int kLoaderTimeLimitMs = 10000;
 
 QString Shown(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -100,19 +98,19 @@ UpgradeInstallation::UpgradeInstallation(const InstallPaths& paths, const Clock&
     : paths_(paths), clock_(clock), dialogs_(dialogs) {}
 
 bool UpgradeInstallation::Install(const QString& deliveredName, const QString& target,
-                                  UpgradeRun& run, bool program) {
+                                  UpgradeRun& run, mode_t mode) {
     const QString delivered = Paths::Join(paths_.UpgradeFolder(), deliveredName);
     const QString folder = QFileInfo(target).absolutePath();
+    const bool program = target == Paths::Join(paths_.InstallFolder(), TrialProgramName());
     const QString failed =
         QStringLiteral("\"%1\" was not installed as \"%2\"").arg(Shown(delivered), Shown(target));
     QDir().mkpath(folder);
     const QString staged = StagedNameFor(target);
-    // A program gets the mode of the one it replaces, or that of a program:
-    // a copy carried without its execute bit would not start.
-    const QString why =
-        StageCopy(delivered, staged, program ? ProgramMode(paths_.MainProgram()) : kDeliveredMode);
-    if (!why.isEmpty()) {
-        run.failures << failed + QStringLiteral(": ") + why + QLatin1Char('.');
+    const DeliveryFault why = StageCopy(delivered, staged, mode);
+    if (!why.IsNone()) {
+        // The delivered file stays for another try.
+        run.failures << failed + QStringLiteral(": ") + why.why + QStringLiteral(". ") +
+                            FaultAdvice(why, deliveredName, paths_.UpgradeFolder(), false);
         return false;
     }
     // Installed by a run that was ended before it removed the delivered copy.
@@ -133,8 +131,10 @@ bool UpgradeInstallation::Install(const QString& deliveredName, const QString& t
         if (kept.isEmpty()) {
             QFile::remove(staged);
             run.failures << failed +
-                                QStringLiteral(": the installed one could not be kept in \"%1\".")
-                                    .arg(Shown(paths_.TempFolder()));
+                                QStringLiteral(": the installed one could not be kept in \"%1\". ")
+                                    .arg(Shown(paths_.TempFolder())) +
+                                FaultAdvice(NotWrittenInto(paths_.TempFolder(), QString()),
+                                            deliveredName, paths_.UpgradeFolder(), false);
             return false;
         }
         if (program) run.programKeptAs = kept;
@@ -143,7 +143,9 @@ bool UpgradeInstallation::Install(const QString& deliveredName, const QString& t
     Note(target, program ? QString() : kept, program ? kept : QString());
     if (FileOps::MoveReplacing(staged, target) != MoveResult::Ok) {
         QFile::remove(staged);
-        run.failures << failed + QStringLiteral(": it could not take the installed one's place.");
+        run.failures << failed + QStringLiteral(": it could not take the installed one's place. ") +
+                            FaultAdvice({FaultKind::NotWritable, QString(), folder}, deliveredName,
+                                        paths_.UpgradeFolder(), false);
         return false;
     }
     run.installedAny = true;
@@ -153,40 +155,37 @@ bool UpgradeInstallation::Install(const QString& deliveredName, const QString& t
     return true;
 }
 
-QString UpgradeInstallation::LoaderProblemInPlace(const QString& delivered) {
-    // A second name in the install folder, so that libraries found beside the
-    // program ($ORIGIN) are looked for where it will run; a dot-temp name,
-    // which the next start removes if this run ends before it does.
-    const QString beside =
-        Paths::Join(paths_.InstallFolder(), QStringLiteral(".Velmora.vtmp-loader"));
-    QFile::remove(beside);
-    const bool linked = ::link(QFile::encodeName(delivered).constData(),
-                               QFile::encodeName(beside).constData()) == 0;
-    const QString problem = LoaderProblem(linked ? beside : delivered, kLoaderTimeLimitMs);
-    if (linked) QFile::remove(beside);
-    return problem;
-}
-
-bool UpgradeInstallation::ProgramCanRun(const QString& deliveredName, UpgradeRun& run) {
+bool UpgradeInstallation::ProgramCanRun(const QString& deliveredName, const QString& what,
+                                        UpgradeRun& run) {
     const QString delivered = Paths::Join(paths_.UpgradeFolder(), deliveredName);
-    QString problem = ProgramProblem(delivered);
-    // Whole, but built for another system: the upgrade must be another one.
-    const bool loader = problem.isEmpty();
-    if (loader) problem = LoaderProblemInPlace(delivered);
-    if (problem.isEmpty()) return true;
+    // As if it were installed: libraries found beside it are looked for there.
+    const DeliveryFault fault = ProgramInPlaceProblem(delivered, paths_.InstallFolder());
+    if (fault.IsNone()) return true;
     // Set aside, so that it is not offered again as it is.
-    const QString where = SetAsideUpgradeLeftover(delivered, paths_.TempFolder(), stamp_)
+    const bool aside = SetAsideUpgradeLeftover(delivered, paths_.TempFolder(), stamp_);
+    const QString where = aside
                               ? QStringLiteral("it was set aside in \"%1\".")
                                     .arg(Shown(UpgradeLeftoversFolder(paths_.TempFolder(), stamp_)))
                               : QStringLiteral("it stays where it is.");
-    run.failures << QStringLiteral("The upgraded program \"%1\" %2 and was not installed; ")
-                            .arg(Shown(delivered), problem) +
-                        where +
-                        (loader ? QStringLiteral(" Ask for an upgrade made for this computer, put "
-                                                 "it into \"%1\", then start Velmora again.")
-                                : QStringLiteral(" Put a whole copy of the upgraded program into "
-                                                 "\"%1\", then start Velmora again."))
-                            .arg(Shown(paths_.UpgradeFolder()));
+    run.failures << QStringLiteral("%1 \"%2\" %3 and was not installed; ")
+                            .arg(what, Shown(delivered), fault.why) +
+                        where + QLatin1Char(' ') +
+                        FaultAdvice(fault, deliveredName, paths_.UpgradeFolder(), aside);
+    return false;
+}
+
+bool UpgradeInstallation::UpgradeBootstrapCanRun(UpgradeRun& run) {
+    const QString bootstrap = paths_.UpgradeBootstrap();
+    DeliveryFault fault = ProgramInPlaceProblem(bootstrap);
+    if (fault.IsNone() && ::access(QFile::encodeName(bootstrap).constData(), X_OK) != 0)
+        fault = {FaultKind::NotWhole, QStringLiteral("may not be run"), QString()};
+    if (fault.IsNone()) return true;
+    run.failures << QStringLiteral("The upgrade bootstrap \"%1\", which puts the upgraded "
+                                   "settings in place, %2.")
+                            .arg(Shown(bootstrap), fault.why) +
+                        QLatin1Char(' ') +
+                        FaultAdvice(fault, QFileInfo(bootstrap).fileName(), paths_.UpgradeFolder(),
+                                    false);
     return false;
 }
 
@@ -333,13 +332,27 @@ UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool databaseCopiedHere) {
         // A program that cannot run here is never installed, and nothing
         // else is, so the old program goes on with its settings.
         const QString deliveredProgram = DeliveredProgramName(upgrade, QStringLiteral("Velmora"));
-        if (!deliveredProgram.isEmpty() && !ProgramCanRun(deliveredProgram, run)) {
+        if (!deliveredProgram.isEmpty() &&
+            !ProgramCanRun(deliveredProgram, QStringLiteral("The upgraded program"), run))
             return refuse();
+        const QString deliveredReader = DeliveredProgramName(upgrade, QStringLiteral("Treadwire"));
+        if (!deliveredReader.isEmpty() &&
+            !ProgramCanRun(deliveredReader, QStringLiteral("The upgraded pedal reader"), run))
+            return refuse();
+
+        QString database = paths_.DeliveredDatabase();
+        // The settings are put in place by the upgrade bootstrap: without one
+        // that runs, nothing that waits for them may go in.
+        if (!database.isEmpty() && !UpgradeBootstrapCanRun(run)) {
+            if (!databaseCopiedHere) return refuse();
+            // Only our own copy of the settings in use, which goes: the
+            // delivered files are installed without it.
+            FileOps::Remove(database);
+            database.clear();
         }
 
         // The settings first: a delivery that cannot take them is not
         // installed at all, so the new program never runs on the old ones.
-        QString database = paths_.DeliveredDatabase();
         const QString databaseProblem = database.isEmpty() || databaseCopiedHere
                                             ? QString()
                                             : SettingsDatabaseProblem(database);
@@ -382,17 +395,20 @@ UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool databaseCopiedHere) {
 
         QSet<QString> kept; // delivered files that failed stay for another try
         const QString trialProgram = Paths::Join(folder, TrialProgramName());
-        const auto installIf = [&](const QString& found, const QString& target) {
+        const auto installIf = [&](const QString& found, const QString& target,
+                                   mode_t mode = kDeliveredMode) {
             if (found.isEmpty() || !FileOps::IsFile(Paths::Join(upgrade, found))) return true;
             const bool isProgram = target == trialProgram;
-            if (Install(found, target, run, isProgram)) {
+            if (Install(found, target, run, mode)) {
                 run.installedProgram = run.installedProgram || isProgram;
                 return true;
             }
             kept.insert(found);
             return false;
         };
-        if (!installIf(deliveredProgram, trialProgram)) {
+        // A program gets the mode of the one it replaces, or that of a
+        // program: a copy carried without its execute bit would not start.
+        if (!installIf(deliveredProgram, trialProgram, ProgramMode(paths_.MainProgram()))) {
             // The new settings must not go in place under the old program.
             run.failures.last() += QLatin1Char(' ') + unfinished;
             return stop();
@@ -400,9 +416,8 @@ UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool databaseCopiedHere) {
         for (const QString& prompt : UpgradePromptList())
             installIf(FileOps::FindCaseVariant(upgrade, prompt),
                       Paths::Join(paths_.PromptsFolder(), prompt));
-        const QString reader = ProgramFileName(QStringLiteral("Treadwire"));
-        installIf(DeliveredProgramName(upgrade, QStringLiteral("Treadwire")),
-                  Paths::Join(folder, reader));
+        const QString reader = Paths::Join(folder, ProgramFileName(QStringLiteral("Treadwire")));
+        installIf(deliveredReader, reader, ProgramMode(reader));
 
         // Whatever no step installs, sub-folders included, would keep the
         // folder and bring the delivery back at every start. A database named

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bootstrap/common/install_paths.h"
+#include "startup/staged_copy.h"
 #include "startup/upgrade_record.h"
 
 #include <QDateTime>
@@ -42,9 +43,11 @@ struct UpgradeRun {
 // never go apart. Then each file is copied beside its target, synced, the old
 // one kept in Temp under its upgrade backup name, and renamed into place; the
 // delivered copy goes only once that succeeded. Without the new program the
-// run stops there. A delivered program is refused before anything is
-// installed when it cannot run here (ProgramProblem) or the loader finds a
-// library or loader missing (LoaderProblem, asked from the install folder). Files that no step
+// run stops there. A delivered program (Velmora, Treadwire) is refused
+// before anything is installed when it cannot run here (ProgramProblem) or
+// the loader finds a library or loader missing (LoaderProblem, asked from
+// the install folder), and so are delivered settings when the upgrade
+// bootstrap that puts them in place cannot run. Files that no step
 // installs are set aside in Temp, so they are not handed over again. The upgrade's record stays
 // unfinished until everything is in place (the upgrade bootstrap finishes a hand-over). The caller
 // holds the main program's instance lock.
@@ -59,12 +62,16 @@ class UpgradeInstallation {
     UpgradeRun ApplyUpgradeFiles(bool databaseCopiedHere = false);
 
   private:
-    // A program gets the mode that lets it run.
+    // The copy in place gets `mode` (kDeliveredMode: the delivered file's).
     bool Install(const QString& deliveredName, const QString& target, UpgradeRun& run,
-                 bool program = false);
-    // A delivered program that cannot run here is set aside before anything
-    // is replaced: false, with the failure said, when that is the case.
-    bool ProgramCanRun(const QString& deliveredName, UpgradeRun& run);
+                 mode_t mode = kDeliveredMode);
+    // A delivered program (`what`: which, opening a sentence) that cannot run
+    // here is set aside before anything is replaced: false, with the failure
+    // said, when that is the case.
+    bool ProgramCanRun(const QString& deliveredName, const QString& what, UpgradeRun& run);
+    // Whether the installed upgrade bootstrap can run: the settings wait for
+    // it. False, with the failure said, when it cannot.
+    bool UpgradeBootstrapCanRun(UpgradeRun& run);
     // Notes in the record, before it changes, that `target` is replaced
     // (`kept`: the copy of what it held; empty: nothing), and where the
     // installed program was kept when a new one comes.
@@ -72,8 +79,6 @@ class UpgradeInstallation {
     // Leaves the entries set aside to the box that ends the upgrade (the
     // trial's or the upgrade bootstrap's), through the record.
     void NoteSetAside(const UpgradeRun& run);
-    // LoaderProblem for the delivered program as if it were installed.
-    QString LoaderProblemInPlace(const QString& delivered);
     void SetAside(const QString& entry, UpgradeRun& run);
     // A delivered bootstrap left in the Upgrade folder: Velmora's start could
     // not install it. Set aside and told as such, not as a stranger.

@@ -12,6 +12,7 @@
 #include "platform/core/shell.h"
 #include "settings/database_hold.h"
 #include "settings/database_upkeep.h"
+#include "startup/delivery_fault.h"
 #include "startup/upgrade_leftovers.h"
 #include "startup/upgrade_record.h"
 #include "startup/upgrade_undo.h"
@@ -246,9 +247,16 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
         if (FileOps::CopyNoReplace(delivered, staged) != MoveResult::Ok ||
             !FileOps::SameContent(delivered, staged)) {
             RemoveStaged(staged);
-            return QStringLiteral("\"%1\" could not be copied into \"%2\". Make room on the "
-                                  "drive, then try again.")
-                .arg(Shown(delivered), Shown(paths_.InstallFolder()));
+            // What to do depends on which end refused.
+            QFile readable(delivered);
+            const DeliveryFault fault =
+                readable.open(QIODevice::ReadOnly)
+                    ? NotWrittenInto(paths_.InstallFolder(), QString())
+                    : DeliveryFault{FaultKind::Unreadable, QString(), QString()};
+            return QStringLiteral("\"%1\" could not be copied into \"%2\". ")
+                       .arg(Shown(delivered), Shown(paths_.InstallFolder())) +
+                   FaultAdvice(fault, QFileInfo(delivered).fileName(), paths_.UpgradeFolder(),
+                               false);
         }
         QString problem = SettingsDatabaseProblem(staged);
         if (problem.isEmpty() && HasSideFiles(staged))
@@ -346,9 +354,14 @@ UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {
         keptLive = KeepUpgradeBackup(live, paths_.TempFolder(), stamp);
         if (keptLive.isEmpty()) {
             RemoveStaged(staged);
-            return failed(QStringLiteral("\"%1\" could not be kept in \"%2\". Make room on the "
-                                         "drive, then try again.")
-                              .arg(Shown(live), Shown(paths_.TempFolder())));
+            const DeliveryFault fault = NotWrittenInto(paths_.TempFolder(), QString());
+            return failed(fault.kind == FaultKind::DriveFull
+                              ? QStringLiteral("\"%1\" could not be kept in \"%2\": its drive is "
+                                               "full. Make room on the drive, then try again.")
+                                    .arg(Shown(live), Shown(paths_.TempFolder()))
+                              : QStringLiteral("\"%1\" could not be kept in \"%2\". Give this "
+                                               "user the right to change \"%2\", then try again.")
+                                    .arg(Shown(live), Shown(paths_.TempFolder())));
         }
         // The settings as they go in place: what is written to them from
         // now on is what an undo carries into the settings it restores.

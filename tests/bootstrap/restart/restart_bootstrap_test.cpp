@@ -29,7 +29,7 @@ class RestartBootstrapRun : public test::RestartFixture {
     // A program folder of its own for each round of a table: the old
     // program and prompt, a delivery of both, and both settings databases.
     void StartAfresh() {
-        QDir(Folder()).removeRecursively();
+        EmptyFolder();
         shell.started.clear();
         dialogs = test::ScriptedDialogs();
         Put("Velmora", "old program");
@@ -124,7 +124,7 @@ TEST_F(RestartBootstrapRun, NothingDeliveredShowsNoMessage) {
 TEST_F(RestartBootstrapRun, AFullUpgradeMigratesAndHandsOver) {
     Put("Velmora", "old program");
     Put("Upgrade/Velmora", "#!/bin/sh\n# new program\n");
-    Put("Upgrade/Treadwire", "new reader");
+    Put("Upgrade/Treadwire", "#!/bin/sh\n# new reader\n");
     test::MakeSettingsFile(paths.LiveDatabase());
     test::MakeSettingsFile(paths.UpgradeDatabase());
     test::Sql(paths.LiveDatabase(), "UPDATE GeneralSettings SET Volume = '4'");
@@ -133,7 +133,7 @@ TEST_F(RestartBootstrapRun, AFullUpgradeMigratesAndHandsOver) {
     // The new program waits beside the old one for its trial.
     EXPECT_EQ(Get("Velmora"), "old program");
     EXPECT_EQ(Get(TrialProgramName()), "#!/bin/sh\n# new program\n");
-    EXPECT_EQ(Get("Treadwire"), "new reader");
+    EXPECT_EQ(Get("Treadwire"), "#!/bin/sh\n# new reader\n");
     EXPECT_EQ(test::Sql(paths.UpgradeDatabase(), "SELECT Volume FROM GeneralSettings").toString(),
               "4");
     EXPECT_EQ(test::Digest(paths.LiveDatabase()), live);
@@ -274,14 +274,14 @@ TEST_F(RestartBootstrapRun, TheRecordSaysUnfinishedUntilEverythingIsInPlace) {
     EXPECT_TRUE(handedOver.settingsPending);
 
     // Without a settings database the run itself ends the upgrade.
-    QDir(Folder()).removeRecursively();
+    EmptyFolder();
     Put("Velmora", "old program");
     Put("Upgrade/Velmora", "#!/bin/sh\n# new program\n");
     EXPECT_EQ(Run({}), 0);
     EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(Folder())));
 
     // What could not be installed stays, recorded as left behind.
-    QDir(Folder()).removeRecursively();
+    EmptyFolder();
     Put("Prompts/Intro.wav", "old intro");
     Put("Upgrade/Intro.wav", "new intro");
     const QString prompt = Folder("Prompts/Intro.wav");
@@ -321,8 +321,10 @@ TEST_F(RestartBootstrapRun, ADeliveredProgramThatCannotRunIsNeverInstalled) {
         const char* what;
         QByteArray program;
         QFile::Permissions mode;
-        QString problem;     // empty: installed
-        bool loader = false; // the loader refused it: an upgrade for this computer is asked for
+        QString problem; // empty: installed
+        // Made for another computer, or the loader refused it: an upgrade for
+        // this computer is asked for (else a whole copy).
+        bool loader = false;
         QByteArray installedLibrary; // beside the installed program
         QString libraryName = test::FixtureLibraryName();
     };
@@ -353,11 +355,13 @@ TEST_F(RestartBootstrapRun, ADeliveredProgramThatCannotRunIsNeverInstalled) {
          "is cut short"},
         {"a text file", "Velmora 5.0 is on the server, ask Dana.\r\n", exec,
          "is not a program for this computer"},
-        {"for another computer", otherMachine, exec, "is a program for another kind of computer"},
+        {"for another computer", otherMachine, exec, "is a program for another kind of computer",
+         true},
         {"a script for a missing interpreter", "#!/opt/none/velmora-shell\n", exec,
-         "is a script whose interpreter \"/opt/none/velmora-shell\" is not on this computer"},
+         "is a script whose interpreter \"/opt/none/velmora-shell\" is not on this computer", true},
         {"a script whose interpreter may not be run", "#!" + interpreter.toUtf8() + "\n", exec,
-         QStringLiteral("is a script whose interpreter \"%1\" may not be run").arg(interpreter)},
+         QStringLiteral("is a script whose interpreter \"%1\" may not be run").arg(interpreter),
+         true},
         {"needing a library this computer lacks", test::ProgramNeedingALibrary(), exec,
          QStringLiteral("needs the library \"%1\", which is not on this computer")
              .arg(test::FixtureLibraryName()),
@@ -434,11 +438,11 @@ TEST_F(RestartBootstrapRun, ADeliveredProgramThatCannotRunIsNeverInstalled) {
               QStringLiteral("set aside in \"%1\"")
                   .arg(QDir::toNativeSeparators(
                       Folder("Temp/Upgrade leftovers 03 08 2015 20 14 06"))),
-              c.loader ? QStringLiteral("Ask for an upgrade made for this computer, put it into "
-                                        "\"%1\"")
-                             .arg(upgrade)
-                       : QStringLiteral("Put a whole copy of the upgraded program into \"%1\"")
-                             .arg(upgrade)})
+              c.loader
+                  ? QStringLiteral("Ask for an upgrade made for this computer, put it into "
+                                   "\"%1\"")
+                        .arg(upgrade)
+                  : QStringLiteral("Put a whole copy of \"Velmora\" into \"%1\"").arg(upgrade)})
             EXPECT_TRUE(text.contains(part))
                 << "lacks: " << part.toStdString() << "\nin: " << text.toStdString();
         EXPECT_FALSE(text.contains("upgraded successfully"));
@@ -567,7 +571,7 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
     const QFile::Permissions exec = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(Folder()).removeRecursively();
+        EmptyFolder();
         Put("Velmora", old);
         QFile::setPermissions(Folder("Velmora"), exec);
         Put("Prompts/Intro.wav", "old intro");
@@ -575,7 +579,7 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
         QFile::setPermissions(Folder("Upgrade/Velmora"), exec);
         Put("Upgrade/Intro.wav", "new intro");
         Put("Treadwire", "old reader");
-        Put("Upgrade/Treadwire", "new reader");
+        Put("Upgrade/Treadwire", "#!/bin/sh\n# new reader\n");
         Put("Upgrade/Save.wav", "a new prompt");
         Put("Upgrade/notes.txt", "what is new");
         // What a launcher's child runs.
@@ -621,7 +625,7 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
             EXPECT_EQ(code, 0);
             EXPECT_EQ(Get("Velmora"), c.program);
             EXPECT_EQ(Get("Prompts/Intro.wav"), "new intro");
-            EXPECT_EQ(Get("Treadwire"), "new reader");
+            EXPECT_EQ(Get("Treadwire"), "#!/bin/sh\n# new reader\n");
             EXPECT_EQ(launcher.started.size(), c.stays ? 1 : 2);
             ASSERT_EQ(boxes.shown().size(), 1);
             EXPECT_EQ(boxes.shown()[0].title, "Velmora - Upgraded");
@@ -813,6 +817,7 @@ TEST_F(RestartBootstrapRun, ADatabaseInAnotherLetterCase) {
         InstallPaths paths(drive.ProgramFolder());
         test::ScriptedDialogs dialogs;
         test::RecordingShell shell;
+        PutProgram(paths.UpgradeBootstrap(), kUpgradeBootstrap);
         test::MakeSettingsFile(paths.LiveDatabase());
         test::Sql(paths.LiveDatabase(), "UPDATE GeneralSettings SET Volume = '3'");
         QDir().mkpath(paths.UpgradeFolder());

@@ -8,6 +8,7 @@
 #include "support/temp_drive.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QMap>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ constexpr qint64 kSettledMs = 300;
 class RestartFixture : public ::testing::Test {
   protected:
     RestartFixture() : paths(drive.ProgramFolder()) {
+        EmptyFolder();
         // The main program started runs: its window shows and stays, as
         // Velmora notes it on trial. Nothing is started, so nothing ends.
         shell.onStart = [this](const RecordingShell::Started& start) {
@@ -42,6 +44,20 @@ class RestartFixture : public ::testing::Test {
     void Put(const QString& relative, const QByteArray& data) {
         WriteOldFile(Folder(relative), data);
     }
+    // The program folder as a fresh install leaves it: only the upgrade
+    // bootstrap, which takes delivered settings on.
+    void EmptyFolder() {
+        QDir(Folder()).removeRecursively();
+        PutProgram(paths.UpgradeBootstrap(), kUpgradeBootstrap);
+    }
+    // A program of the install, which may be run.
+    static void PutProgram(const QString& path, const QByteArray& data) {
+        WriteOldFile(path, data);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // What the installed upgrade bootstrap is here: the tests' launcher
+    // starts nothing, so it need only be a program that can run.
+    static inline const QByteArray kUpgradeBootstrap = "#!/bin/sh\n# upgrade bootstrap\n";
     QByteArray Get(const QString& relative) const { return ReadAll(Folder(relative)); }
     bool Has(const QString& relative) const { return QFileInfo::exists(Folder(relative)); }
 

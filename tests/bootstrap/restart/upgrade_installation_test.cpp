@@ -83,15 +83,17 @@ TEST_F(UpgradeInstall, AnUnreadableDeliveryIsToldAsUnreadable) {
     const Case cases[] = {
         {"Upgrade/Intro.wav", "Prompts/Intro.wav",
          "\"%1\" was not installed as \"%2\": it could not be read (Permission denied)."},
+        // A program is checked before anything is installed.
         {"Upgrade/Treadwire", "Treadwire",
-         "\"%1\" was not installed as \"%2\": it could not be read (Permission denied)."},
+         "The upgraded pedal reader \"%1\" cannot be read and was not installed; it was set "
+         "aside in"},
         {"Upgrade/Velmora Upgrade Bootstrap", "",
          "\"%1\" was not installed: a delivered bootstrap is installed by Velmora at its "
          "start, and it could not install this one; it was set aside in"},
     };
     for (const Case& c : cases) {
         SetUp();
-        QDir(Folder()).removeRecursively();
+        EmptyFolder();
         QDir().mkpath(Folder());
         dialogs = test::ScriptedDialogs();
         const QString installed = QString::fromLatin1(c.installed);
@@ -153,7 +155,7 @@ TEST_F(UpgradeInstall, AnUnsafeDeliveryInstallsNothing) {
     };
     for (const Case& c : cases) {
         SetUp();
-        QDir(Folder()).removeRecursively();
+        EmptyFolder();
         QDir().mkpath(Folder());
         Put("Velmora", "old program");
         Put("Prompts/NoDocs.wav", "retired");

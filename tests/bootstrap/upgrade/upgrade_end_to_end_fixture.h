@@ -88,24 +88,36 @@ class UpgradeEndToEnd : public ::testing::Test {
         }
         return false;
     }
-    // A later start of Velmora, as the office makes it once the upgrade is
-    // over: the splash loads and hands over to the main window, with nothing
-    // to ask or to hand over.
-    void ExpectAPlainStart() {
+    // A start of Velmora over the folder, as the office makes it: the splash
+    // loads and hands over. How often it ended (to hand over, or as a box
+    // said) and showed its main window; its boxes in `dialogs`, what it
+    // started in `shell`.
+    struct Started {
+        int ended = 0;
+        int mainShown = 0;
+    };
+    Started StartVelmora(ScriptedDialogs& dialogs, RecordingShell& shell) {
         FakeClock clock;
-        ScriptedDialogs dialogs;
-        LaunchingShell shell(output);
         RunState state;
         SettingsDatabase database;
         auto splash =
             std::make_unique<InitSplashWindow>(folder, state, database, clock, dialogs, shell);
-        int ended = 0, mainShown = 0;
-        splash->endProgram = [&] { ++ended; };
-        splash->showMainWindow = [&] { ++mainShown; };
+        Started started;
+        splash->endProgram = [&] { ++started.ended; };
+        splash->showMainWindow = [&] { ++started.mainShown; };
         EXPECT_EQ(splash->Load(), InitSplashWindow::LoadResult::Show);
         splash->StartupHandOver();
-        EXPECT_EQ(ended, 0);
-        EXPECT_EQ(mainShown, 1);
+        return started;
+    }
+    // A later start of Velmora, as the office makes it once the upgrade is
+    // over: the splash loads and hands over to the main window, with nothing
+    // to ask or to hand over.
+    void ExpectAPlainStart() {
+        ScriptedDialogs dialogs;
+        LaunchingShell shell(output);
+        const Started started = StartVelmora(dialogs, shell);
+        EXPECT_EQ(started.ended, 0);
+        EXPECT_EQ(started.mainShown, 1);
         EXPECT_TRUE(dialogs.shown().isEmpty());
         EXPECT_TRUE(shell.started.isEmpty());
     }
@@ -120,7 +132,9 @@ class UpgradeEndToEnd : public ::testing::Test {
         const bool asked = handedOverWith.isEmpty();
         FakeClock clock;
         ScriptedDialogs dialogs;
-        dialogs.Answer(DialogAnswer::Ok);
+        // Each box told first is closed with OK, and so is the question.
+        for (int box = 0; box < toldFirst + (asked ? 1 : 0); ++box)
+            dialogs.Answer(DialogAnswer::Ok);
         LaunchingShell shell(output, bootstraps);
         RunState state;
         SettingsDatabase database;

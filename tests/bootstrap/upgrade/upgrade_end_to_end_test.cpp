@@ -114,7 +114,7 @@ TEST_F(UpgradeEndToEnd, ADeliveryNamedForWindowsIsInstalledUnderTheNamesHere) {
     PutProgram("Treadwire", "old reader");
     MakeSettingsFile(SettingsDatabase::LivePath(folder));
     PutProgram("Upgrade/Velmora.exe", NotingProgram("delivered"));
-    PutProgram("Upgrade/Treadwire.exe", "new reader");
+    PutProgram("Upgrade/Treadwire.exe", "#!/bin/sh\n# new reader\n");
     WriteOldFile(Path("Upgrade/README.txt"), "what is new");
 
     StartVelmoraAndAccept();
@@ -123,7 +123,7 @@ TEST_F(UpgradeEndToEnd, ADeliveryNamedForWindowsIsInstalledUnderTheNamesHere) {
     ASSERT_EQ(StartedWith("Velmora"), "1") << ReadAll(output).toStdString();
     const QByteArray terminal = TerminalWith("Velmora - Upgraded");
     EXPECT_EQ(ReadAll(Path("Velmora")), NotingProgram("delivered"));
-    EXPECT_EQ(ReadAll(Path("Treadwire")), "new reader");
+    EXPECT_EQ(ReadAll(Path("Treadwire")), "#!/bin/sh\n# new reader\n");
     EXPECT_FALSE(QFileInfo::exists(Path("Upgrade")));
     const QStringList leftovers = QDir(Path("Temp")).entryList({"Upgrade leftovers *"}, QDir::Dirs);
     ASSERT_EQ(leftovers.size(), 1);
@@ -281,7 +281,7 @@ TEST_F(UpgradeEndToEnd, ADeliveryThatHangsAfterTakingItsFolderIsStoppedAndUndone
     MakeSettingsFile(live);
     const QByteArray hanging = ProgramHangingAfterItsLock("delivered");
     PutProgram("Upgrade/Velmora", hanging);
-    PutProgram("Upgrade/Treadwire", "new reader");
+    PutProgram("Upgrade/Treadwire", "#!/bin/sh\n# new reader\n");
     WriteOldFile(Path("Upgrade/Intro.wav"), "new intro");
 
     const QByteArray before = StartVelmoraAndAccept();
@@ -326,7 +326,7 @@ TEST_F(UpgradeEndToEnd, ADeliveryThatEndsWithAnErrorAfterItsWindowIsUndone) {
     Sql(live, "UPDATE GeneralSettings SET Volume = '4'");
     const QByteArray failing = ProgramFailingAfterItsWindow("delivered", 1500);
     PutProgram("Upgrade/Velmora", failing);
-    PutProgram("Upgrade/Treadwire", "new reader");
+    PutProgram("Upgrade/Treadwire", "#!/bin/sh\n# new reader\n");
     WriteOldFile(Path("Upgrade/Intro.wav"), "new intro");
     MakeSettingsFile(Path("Upgrade/Velmora.mdb"));
     Sql(Path("Upgrade/Velmora.mdb"), "UPDATE RevisionInfo SET Revision = 'Revision: 5.0'");
@@ -353,13 +353,33 @@ TEST_F(UpgradeEndToEnd, ADeliveryThatEndsWithAnErrorAfterItsWindowIsUndone) {
     ExpectAPlainStart();
 }
 
+// How a failed trial meets the settings another program wrote meanwhile:
+// the upgrade's settings as the office's have them, or with a field added
+// (with a default the other program never writes); and whether the
+// bootstrap is ended (kill -9) once the settings are back, before it told.
+struct FailedTrial {
+    const char* name;
+    bool addedField;
+    bool endedAfterThePutBack;
+};
+void PrintTo(const FailedTrial& f, std::ostream* os) {
+    *os << f.name;
+}
+
+class AFailedTrialBesideACommittingProgram : public UpgradeEndToEnd,
+                                             public ::testing::WithParamInterface<FailedTrial> {};
+
 // Another program adds a work filter to the live settings every 300 ms, as
 // an office's tool would, through the whole upgrade; the delivered program
 // shows its window and ends with 1 four seconds later, after the new
 // settings went in place. The upgrade goes back, and no filter the other
 // program was told it added is lost: those added while the settings were
-// the upgrade's are carried into the settings put back, and the box says so.
-TEST_F(UpgradeEndToEnd, AFailedTrialBesideACommittingProgramLosesNoCommit) {
+// the upgrade's are carried into the settings put back (a field they lack
+// that holds only its default is not the office's data), and the box says
+// so. Ended once the settings are back, the put-back is finished at the next
+// start, which keeps what was written since and tells the same.
+TEST_P(AFailedTrialBesideACommittingProgram, LosesNoCommit) {
+    const FailedTrial trial = GetParam();
     InstallBootstraps();
     PutProgram("Velmora", NotingProgram("installed"));
     const QString live = SettingsDatabase::LivePath(folder);
@@ -368,6 +388,18 @@ TEST_F(UpgradeEndToEnd, AFailedTrialBesideACommittingProgramLosesNoCommit) {
     PutProgram("Upgrade/Velmora", ProgramFailingAfterItsWindow("delivered", 4000));
     MakeSettingsFile(Path("Upgrade/Velmora.mdb"));
     Sql(Path("Upgrade/Velmora.mdb"), "UPDATE RevisionInfo SET Revision = 'Revision: 5.0'");
+    if (trial.addedField)
+        Sql(Path("Upgrade/Velmora.mdb"),
+            "ALTER TABLE FilterDefinitions ADD COLUMN Shared TEXT NOT NULL DEFAULT 'N'");
+    const QString killed = scratch.path() + "/steps.killed";
+    if (trial.endedAfterThePutBack) {
+        // The program on trial is installed (its copy made, then renamed
+        // into place), and is set aside right after the settings are back.
+        bootstraps.insert("LD_PRELOAD", VELMORA_KILL_SWITCH);
+        bootstraps.insert("VELMORA_KILL_COUNTER", scratch.path() + "/steps");
+        bootstraps.insert("VELMORA_KILL_AT", "3");
+        bootstraps.insert("VELMORA_KILL_MATCH", TrialProgramName());
+    }
     SqliteCommitter::Way way;
     way.everyMs = 300;
     way.connectionPerCommit = true;
@@ -380,9 +412,28 @@ TEST_F(UpgradeEndToEnd, AFailedTrialBesideACommittingProgramLosesNoCommit) {
     StartVelmoraAndAccept();
     ASSERT_FALSE(HasFailure());
 
-    ASSERT_EQ(test::StartedWith(Path("Velmora"), int(2 * ProgramTrial::kTrialLengthMs)), "1")
-        << ReadAll(output).toStdString();
-    const QByteArray terminal = TerminalWith("Velmora - Upgrade Undone");
+    QString told;
+    if (!trial.endedAfterThePutBack) {
+        ASSERT_EQ(test::StartedWith(Path("Velmora"), int(2 * ProgramTrial::kTrialLengthMs)), "1")
+            << ReadAll(output).toStdString();
+        told = QString::fromLocal8Bit(TerminalWith("Velmora - Upgrade Undone"));
+    } else {
+        QDeadlineTimer deadline(2 * ProgramTrial::kTrialLengthMs);
+        while (!QFile::exists(killed) && !deadline.hasExpired())
+            QThread::msleep(50);
+        ASSERT_TRUE(QFile::exists(killed)) << ReadAll(output).toStdString();
+        EXPECT_TRUE(ReadAll(killed).contains("Upgrade leftovers")) << ReadAll(killed).toStdString();
+        ASSERT_TRUE(ProgramsOfTheDriveEnded(drive.Root()));
+        // The office starts Velmora again: the put-back is finished and told.
+        ScriptedDialogs dialogs;
+        RecordingShell shell;
+        const Started started = StartVelmora(dialogs, shell);
+        EXPECT_EQ(started.ended, 0);
+        EXPECT_EQ(started.mainShown, 1);
+        ASSERT_EQ(dialogs.shown().size(), 1);
+        EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Upgrade Undone");
+        told = dialogs.shown()[0].text;
+    }
     // It goes on committing, to the settings put back.
     other.TakeAnswersSoFar();
     ASSERT_TRUE(other.WaitForCommits(2));
@@ -397,19 +448,25 @@ TEST_F(UpgradeEndToEnd, AFailedTrialBesideACommittingProgramLosesNoCommit) {
     EXPECT_TRUE(lost.isEmpty()) << lost.size() << " of " << other.Committed().size()
                                 << " acknowledged commits lost: " << lost.join(' ').toStdString()
                                 << "\n"
-                                << terminal.toStdString();
+                                << told.toStdString();
     EXPECT_TRUE(other.Errors().isEmpty()) << other.Errors().join('\n').toStdString();
     EXPECT_TRUE(DatabaseUpkeep::IsIntact(live));
     // The office's own settings otherwise, with the program it had.
     EXPECT_EQ(Sql(live, "SELECT Revision FROM RevisionInfo").toString(), revision);
     EXPECT_EQ(ReadAll(Path("Velmora")), NotingProgram("installed"));
-    EXPECT_TRUE(terminal.contains("What was written to the settings since the upgrade was carried "
-                                  "into them ("))
-        << terminal.toStdString();
-    EXPECT_FALSE(terminal.contains("does not fit")) << terminal.toStdString();
+    EXPECT_TRUE(told.contains("What was written to the settings since the upgrade was carried "
+                              "into them ("))
+        << told.toStdString();
+    EXPECT_FALSE(told.contains("does not fit")) << told.toStdString();
     EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
     EXPECT_EQ(QDir(folder).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
 }
+
+INSTANTIATE_TEST_SUITE_P(Deliveries, AFailedTrialBesideACommittingProgram,
+                         ::testing::Values(FailedTrial{"SettingsAsTheOfficeHasThem", false, false},
+                                           FailedTrial{"SettingsWithAFieldAdded", true, false},
+                                           FailedTrial{"EndedOnceTheSettingsAreBack", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Which bootstrap a delivery brings that cannot be read, and whether its
 // folder holds its Temp folder (the layout the installation makes).
@@ -505,7 +562,8 @@ TEST_P(UpgradeWithoutProgramOrSettings, IsToldAsAnUpgradeWhenItInstalledAFile) {
     MakeSettingsFile(live);
     Sql(live, "UPDATE GeneralSettings SET Volume = '4'");
     if (brings == Brings::APrompt) WriteOldFile(Path("Upgrade/Intro.wav"), "new intro");
-    if (brings == Brings::APedalReader) PutProgram("Upgrade/Treadwire", "new reader");
+    if (brings == Brings::APedalReader)
+        PutProgram("Upgrade/Treadwire", "#!/bin/sh\n# new reader\n");
     if (brings == Brings::ABootstrap) {
         ASSERT_TRUE(QDir().mkpath(Path("VelmoraRestartBootstrap/Temp")));
         Install("restart/Velmora Restart Bootstrap", "Upgrade/Velmora Restart Bootstrap");
@@ -525,7 +583,7 @@ TEST_P(UpgradeWithoutProgramOrSettings, IsToldAsAnUpgradeWhenItInstalledAFile) {
     EXPECT_EQ(ReadAll(Path("Prompts/Intro.wav")),
               brings == Brings::APrompt ? "new intro" : "old intro");
     EXPECT_EQ(ReadAll(Path("Treadwire")),
-              brings == Brings::APedalReader ? "new reader" : "old reader");
+              brings == Brings::APedalReader ? "#!/bin/sh\n# new reader\n" : "old reader");
     if (brings == Brings::ABootstrap) {
         EXPECT_EQ(QDir(Path("VelmoraRestartBootstrap/Temp"))
                       .entryList({"Velmora Restart Bootstrap upgraded *"}, QDir::Files)

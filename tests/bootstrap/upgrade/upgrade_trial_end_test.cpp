@@ -97,6 +97,28 @@ class UpgradeTrialEnd : public UpgradeEndToEnd {
         QByteArray starts;
         QList<qint64> shown;
     };
+    // The trial's end when the user exits the program around its proof:
+    // the bootstrap's last box, whether it says Velmora restarts, and, once
+    // the exit was made, the starts of Velmora with their windows.
+    struct ExitEnd {
+        QByteArray terminal;
+        bool restarts = false;
+        QByteArray starts;
+        QList<qint64> shown;
+    };
+    ExitEnd AwaitTheExitsEnd() {
+        ExitEnd end;
+        end.terminal =
+            TerminalWithOneOf({"Velmora - Upgraded", "Velmora - Upgrade Undone"}, LongestTrialMs());
+        end.restarts = end.terminal.contains("Velmora - Upgraded\nVelmora has been upgraded "
+                                             "successfully and will restart now.");
+        QDeadlineTimer deadline(LongestTrialMs());
+        while (!Notes().contains("exit") && !deadline.hasExpired())
+            QThread::msleep(50);
+        end.starts = StartsOnceThere(end.restarts ? 2 : 1, LongestTrialMs());
+        end.shown = WindowsShownOnce(end.starts.count('\n'), LongestTrialMs());
+        return end;
+    }
     TrialEnd AwaitTheTrialsEnd() {
         TrialEnd end;
         end.terminal =
@@ -134,6 +156,51 @@ TEST_F(UpgradeTrialEnd, AnExitJustBeforeTheProofRestartsAsTold) {
     EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
 }
 
+// The user exits the new program this long before the moment its window has
+// stayed the settled time (negative: after it), by its own clock.
+class UpgradeExitTimedAtTheProof : public UpgradeTrialEnd,
+                                   public ::testing::WithParamInterface<int> {};
+
+// What the bootstrap's last box says runs is what runs: an exit before the
+// proof, noted before it, restarts Velmora as told; one that meets the proof
+// or follows it is told either as that exit (restarted) or, when it came
+// after the verdict, as the upgraded Velmora going on, which the user then
+// ends; never "goes on running" for an exit that came first.
+TEST_P(UpgradeExitTimedAtTheProof, IsToldTruly) {
+    const int before = GetParam();
+    const QByteArray delivered =
+        ProbedVelmora("VELMORA_PROBE_EXIT_MS=" + QByteArray::number(kTrialSettledMs - before));
+    PrepareDelivery(delivered);
+    ASSERT_FALSE(HasFailure());
+    StartVelmoraAndAccept();
+    ASSERT_FALSE(HasFailure());
+
+    const auto [terminal, restarts, starts, shown] = AwaitTheExitsEnd();
+    for (qint64 pid : shown)
+        End(pid);
+    EXPECT_TRUE(Notes().contains("exit")) << ReadAll(Scratch("notes")).toStdString();
+    EXPECT_TRUE(restarts || terminal.contains("Velmora - Upgraded\nVelmora has been upgraded "
+                                              "successfully. The upgraded Velmora goes on "
+                                              "running."))
+        << terminal.toStdString();
+    EXPECT_EQ(terminal.count("Velmora - Upgraded"), 1) << terminal.toStdString();
+    // An exit that came first is told as the exit it is.
+    if (before > 0) EXPECT_TRUE(restarts) << terminal.toStdString();
+    EXPECT_EQ(starts, restarts ? "1\n1\n" : "1\n") << terminal.toStdString();
+    EXPECT_EQ(shown.size(), restarts ? 2 : 1);
+    EXPECT_EQ(ReadAll(Path("Velmora")), delivered);
+    EXPECT_FALSE(QFileInfo::exists(Path(TrialProgramName())));
+    EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, UpgradeExitTimedAtTheProof, ::testing::Values(1000, 300, 0, -300),
+                         [](const auto& info) {
+                             const int ms = info.param;
+                             return ms == 0  ? std::string("AtIt")
+                                    : ms > 0 ? std::to_string(ms) + "MsBefore"
+                                             : std::to_string(-ms) + "MsAfter";
+                         });
+
 // The user exits the new program the moment it has noted that its window
 // stayed, on a slow disk (the note of the exit is written a second after it
 // was read), as the bootstrap gives its verdict. The record is changed by
@@ -153,12 +220,7 @@ TEST_F(UpgradeTrialEnd, AnExitJustAfterTheProofIsToldOnce) {
     StartVelmoraAndAccept();
     ASSERT_FALSE(HasFailure());
 
-    const QByteArray terminal =
-        TerminalWithOneOf({"Velmora - Upgraded", "Velmora - Upgrade Undone"}, LongestTrialMs());
-    const bool restarts = terminal.contains("Velmora - Upgraded\nVelmora has been upgraded "
-                                            "successfully and will restart now.");
-    const QByteArray starts = StartsOnceThere(restarts ? 2 : 1, LongestTrialMs());
-    const QList<qint64> shown = WindowsShownOnce(starts.count('\n'), LongestTrialMs());
+    const auto [terminal, restarts, starts, shown] = AwaitTheExitsEnd();
     EXPECT_TRUE(Notes().contains("exit")) << ReadAll(Scratch("notes")).toStdString();
     // Told once, and what it says runs: restarted after the exit it met, or
     // going on (the exit came after the verdict, and ends it as the user asked).
@@ -424,20 +486,11 @@ TEST_F(UpgradeTrialEnd, AnUpgradeWhoseBootstrapWasEndedDuringTheProofIsToldAtThe
     EXPECT_FALSE(ReadAll(output).contains("Velmora - Upgraded")) << ReadAll(output).toStdString();
 
     // The next start.
-    FakeClock clock;
     ScriptedDialogs dialogs;
     RecordingShell shell;
-    RunState runState;
-    SettingsDatabase database;
-    auto splash =
-        std::make_unique<InitSplashWindow>(folder, runState, database, clock, dialogs, shell);
-    int ended = 0, mainShown = 0;
-    splash->endProgram = [&] { ++ended; };
-    splash->showMainWindow = [&] { ++mainShown; };
-    ASSERT_EQ(splash->Load(), InitSplashWindow::LoadResult::Show);
-    splash->StartupHandOver();
-    EXPECT_EQ(ended, 1);
-    EXPECT_EQ(mainShown, 0);
+    const Started started = StartVelmora(dialogs, shell);
+    EXPECT_EQ(started.ended, 1);
+    EXPECT_EQ(started.mainShown, 0);
     ASSERT_EQ(dialogs.shown().size(), 1);
     EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Upgraded");
     EXPECT_EQ(dialogs.shown()[0].text,

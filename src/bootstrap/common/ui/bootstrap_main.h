@@ -7,6 +7,7 @@
 #include "platform/core/clock.h"
 #include "platform/ui/desktop_shell.h"
 #include "platform/ui/qt_dialogs.h"
+#include "startup/hand_over.h"
 #include "startup/upgrade_record.h"
 
 #include <QApplication>
@@ -29,6 +30,8 @@ template <class Bootstrap> int RunBootstrapProgram(int& argc, char* argv[]) {
         app = std::make_unique<QCoreApplication>(argc, argv);
         dialogs = std::make_unique<TerminalDialogs>();
     }
+    // Up and running: the program that handed over may end now.
+    SayHandedOverRuns();
     SystemClock clock;
     DesktopShell shell;
     // The program that starts a bootstrap (Velmora, or the restart bootstrap)

@@ -1,4 +1,6 @@
-#include "bootstrap/common/program_check.h"
+#include "startup/program_check.h"
+
+#include "platform/core/paths.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -51,51 +53,64 @@ bool Inside(quint64 offset, quint64 length, quint64 size) {
     return offset <= size && length <= size - offset;
 }
 
-QString ElfProblem(QFile& file, quint64 size, QByteArray* interpreter = nullptr) {
+DeliveryFault Fault(FaultKind kind, const QString& why) {
+    return DeliveryFault{kind, why, QString()};
+}
+
+DeliveryFault CutShort() {
+    return Fault(FaultKind::NotWhole, QStringLiteral("is cut short"));
+}
+
+DeliveryFault Unreadable() {
+    return Fault(FaultKind::Unreadable, QStringLiteral("cannot be read"));
+}
+
+DeliveryFault ElfProblem(QFile& file, quint64 size, QByteArray* interpreter = nullptr) {
     Ehdr eh;
     if (size < sizeof eh || file.read(reinterpret_cast<char*>(&eh), sizeof eh) != sizeof eh)
-        return QStringLiteral("is cut short");
+        return CutShort();
     if (eh.e_ident[EI_CLASS] != kClass || eh.e_ident[EI_DATA] != kData || eh.e_machine != kMachine)
-        return QStringLiteral("is a program for another kind of computer");
+        return Fault(FaultKind::NotForThisComputer,
+                     QStringLiteral("is a program for another kind of computer"));
     if (eh.e_type != ET_EXEC && eh.e_type != ET_DYN)
-        return QStringLiteral("is not a program that can be started");
+        return Fault(FaultKind::NotWhole, QStringLiteral("is not a program that can be started"));
     // The loader maps the segments the program table names; the section
     // table is written last, at the end of the file: both must be there.
     if (eh.e_phentsize != sizeof(Phdr) || eh.e_phnum == 0 ||
         !Inside(eh.e_phoff, quint64(eh.e_phnum) * eh.e_phentsize, size) ||
         (eh.e_shoff != 0 && !Inside(eh.e_shoff, quint64(eh.e_shnum) * eh.e_shentsize, size)))
-        return QStringLiteral("is cut short");
-    if (!file.seek(eh.e_phoff)) return QStringLiteral("cannot be read");
+        return CutShort();
+    if (!file.seek(eh.e_phoff)) return Unreadable();
     for (int i = 0; i < eh.e_phnum; ++i) {
         Phdr ph;
-        if (file.read(reinterpret_cast<char*>(&ph), sizeof ph) != sizeof ph)
-            return QStringLiteral("cannot be read");
-        if (ph.p_type == PT_LOAD && !Inside(ph.p_offset, ph.p_filesz, size))
-            return QStringLiteral("is cut short");
+        if (file.read(reinterpret_cast<char*>(&ph), sizeof ph) != sizeof ph) return Unreadable();
+        if (ph.p_type == PT_LOAD && !Inside(ph.p_offset, ph.p_filesz, size)) return CutShort();
         if (ph.p_type == PT_INTERP && interpreter) {
-            if (!Inside(ph.p_offset, ph.p_filesz, size)) return QStringLiteral("is cut short");
+            if (!Inside(ph.p_offset, ph.p_filesz, size)) return CutShort();
             const qint64 next = file.pos();
-            if (!file.seek(ph.p_offset)) return QStringLiteral("cannot be read");
+            if (!file.seek(ph.p_offset)) return Unreadable();
             const QByteArray text = file.read(qint64(ph.p_filesz));
             *interpreter = text.left(text.indexOf('\0'));
-            if (!file.seek(next)) return QStringLiteral("cannot be read");
+            if (!file.seek(next)) return Unreadable();
         }
     }
-    return QString();
+    return DeliveryFault();
 }
 
-QString ScriptProblem(QFile& file) {
+DeliveryFault ScriptProblem(QFile& file) {
     QByteArray line = file.readLine(4096).trimmed().mid(2).trimmed();
     const int blank = line.indexOf(' ');
     if (blank >= 0) line.truncate(blank);
     struct stat st;
     if (line.isEmpty() || ::stat(line.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return QStringLiteral("is a script whose interpreter \"%1\" is not on this computer")
-            .arg(QString::fromLocal8Bit(line));
+        return Fault(FaultKind::NotForThisComputer,
+                     QStringLiteral("is a script whose interpreter \"%1\" is not on this computer")
+                         .arg(QString::fromLocal8Bit(line)));
     if (::access(line.constData(), X_OK) != 0)
-        return QStringLiteral("is a script whose interpreter \"%1\" may not be run")
-            .arg(QString::fromLocal8Bit(line));
-    return QString();
+        return Fault(FaultKind::NotForThisComputer,
+                     QStringLiteral("is a script whose interpreter \"%1\" may not be run")
+                         .arg(QString::fromLocal8Bit(line)));
+    return DeliveryFault();
 }
 
 // A loader this program may ask: a file of the system's own (root's, that
@@ -137,24 +152,28 @@ QString MissingIn(const QString& said) {
 
 } // namespace
 
-QString LoaderProblem(const QString& path, int timeLimitMs) {
+DeliveryFault LoaderProblem(const QString& path, int timeLimitMs) {
+    const auto refused = [](const QString& why) {
+        return Fault(FaultKind::NotForThisComputer, why);
+    };
     QFile file(path);
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !file.open(QIODevice::ReadOnly) ||
         file.peek(SELFMAG) != QByteArray(ELFMAG, SELFMAG))
-        return QString();
+        return DeliveryFault();
     QByteArray interpreter;
-    if (!ElfProblem(file, quint64(st.st_size), &interpreter).isEmpty() || interpreter.isEmpty())
-        return QString(); // not a program the loader readies
+    if (!ElfProblem(file, quint64(st.st_size), &interpreter).IsNone() || interpreter.isEmpty())
+        return DeliveryFault(); // not a program the loader readies
     const QString loader = QString::fromLocal8Bit(interpreter);
     struct stat ls;
     if (!interpreter.startsWith('/') || ::stat(interpreter.constData(), &ls) != 0 ||
         !S_ISREG(ls.st_mode))
-        return QStringLiteral("needs the loader \"%1\", which is not on this computer").arg(loader);
+        return refused(
+            QStringLiteral("needs the loader \"%1\", which is not on this computer").arg(loader));
     if (!IsSystemFile(interpreter))
-        return QStringLiteral("needs the loader \"%1\", which is not one of this computer's "
-                              "own")
-            .arg(loader);
+        return refused(QStringLiteral("needs the loader \"%1\", which is not one of this "
+                                      "computer's own")
+                           .arg(loader));
     // The loader readies the program as a start would, binding every symbol
     // now and naming any it cannot find, then ends without running it (what
     // `ldd -r` asks; resolvers of the program's own are not called).
@@ -166,38 +185,58 @@ QString LoaderProblem(const QString& path, int timeLimitMs) {
     ask.setProcessEnvironment(env);
     ask.start(loader, {path});
     if (!ask.waitForStarted(timeLimitMs))
-        return QStringLiteral("needs the loader \"%1\", which cannot run on this computer")
-            .arg(loader);
+        return refused(QStringLiteral("needs the loader \"%1\", which cannot run on this computer")
+                           .arg(loader));
     if (!ask.waitForFinished(timeLimitMs)) {
         // No answer in time tells nothing: the new program's first start
         // is watched all the same.
         ask.kill();
         ask.waitForFinished(1000);
-        return QString();
+        return DeliveryFault();
     }
     // Libraries not found are listed, the rest is said on the error output.
     const QString said = QString::fromLocal8Bit(ask.readAllStandardError());
     const QString missing =
         MissingIn(QString::fromLocal8Bit(ask.readAllStandardOutput()) + QLatin1Char('\n') + said);
-    if (!missing.isEmpty()) return missing;
-    if (ask.exitStatus() == QProcess::NormalExit && ask.exitCode() == 0) return QString();
+    if (!missing.isEmpty()) return refused(missing);
+    if (ask.exitStatus() == QProcess::NormalExit && ask.exitCode() == 0) return DeliveryFault();
     const QString first = said.section(QLatin1Char('\n'), 0, 0).trimmed();
-    return first.isEmpty()
-               ? QStringLiteral("cannot be loaded on this computer")
-               : QStringLiteral("cannot be loaded on this computer (\"%1\")").arg(first);
+    return refused(first.isEmpty()
+                       ? QStringLiteral("cannot be loaded on this computer")
+                       : QStringLiteral("cannot be loaded on this computer (\"%1\")").arg(first));
 }
 
-QString ProgramProblem(const QString& path) {
+DeliveryFault ProgramProblem(const QString& path) {
     struct stat st;
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return QStringLiteral("is not a file");
+        return Fault(FaultKind::NotWhole, QStringLiteral("is not a file"));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("cannot be read");
+    if (!file.open(QIODevice::ReadOnly)) return Unreadable();
     const QByteArray head = file.peek(4);
     if (head.startsWith("#!")) return ScriptProblem(file);
     if (head == QByteArray(ELFMAG, SELFMAG)) return ElfProblem(file, quint64(st.st_size));
-    return st.st_size == 0 ? QStringLiteral("is empty")
-                           : QStringLiteral("is not a program for this computer");
+    if (st.st_size == 0) return Fault(FaultKind::NotWhole, QStringLiteral("is empty"));
+    // A Windows program is whole, only not for this computer.
+    return Fault(head.startsWith("MZ") ? FaultKind::NotForThisComputer : FaultKind::NotWhole,
+                 QStringLiteral("is not a program for this computer"));
+}
+
+DeliveryFault ProgramInPlaceProblem(const QString& path, const QString& runsFrom) {
+    const DeliveryFault fault = ProgramProblem(path);
+    if (!fault.IsNone()) return fault;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (runsFrom.isEmpty() || QFileInfo(runsFrom).absoluteFilePath() == folder)
+        return LoaderProblem(path, kLoaderTimeLimitMs);
+    // Libraries found beside the program ($ORIGIN) are looked for where it
+    // will run; a dot-temp name, which the next start removes if this run
+    // ends before it does.
+    const QString beside = Paths::Join(runsFrom, QStringLiteral(".Velmora.vtmp-loader"));
+    QFile::remove(beside);
+    const bool linked =
+        ::link(QFile::encodeName(path).constData(), QFile::encodeName(beside).constData()) == 0;
+    const DeliveryFault loader = LoaderProblem(linked ? beside : path, kLoaderTimeLimitMs);
+    if (linked) QFile::remove(beside);
+    return loader;
 }
 
 } // namespace velmora
