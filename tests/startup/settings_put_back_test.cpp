@@ -68,7 +68,7 @@ class SettingsPutBack : public ::testing::Test {
 
     static constexpr int kOwn = 12;  // more than a box names
     static constexpr int kPlain = 3; // only the default in the added field
-    const QString kKept = QStringLiteral("Temp/Velmora before upgrade 03 08 2015 20 14 06 .mdb");
+    const QString kKept = QStringLiteral("Temp/Velmora upgraded 03 08 2015 20 14 06 .mdb");
     test::TempDrive drive;
     QString folder = drive.ProgramFolder();
     QString revision;

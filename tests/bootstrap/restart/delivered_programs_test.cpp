@@ -97,7 +97,7 @@ TEST_F(DeliveredPrograms, APedalReaderIsInstalledOnlyWhenItCanRun) {
             EXPECT_EQ(Get("Treadwire"), c.reader);
             // A pedal reader that cannot be started would never read a pedal.
             EXPECT_TRUE(QFileInfo(Folder("Treadwire")).isExecutable());
-            EXPECT_EQ(Get("Temp/Treadwire before upgrade 03 08 2015 20 14 06"),
+            EXPECT_EQ(Get("Temp/Treadwire upgraded 03 08 2015 20 14 06"),
                       "#!/bin/sh\n# old reader\n");
             EXPECT_TRUE(dialogs.shown().isEmpty());
             continue;
