@@ -106,6 +106,14 @@ void ChildHold::Release() {
     held_ = false;
 }
 
+void ChildHold::Kill() {
+    if (proc_ && proc_->state() != QProcess::NotRunning) {
+        proc_->kill();
+        proc_->waitForFinished(10000);
+    }
+    held_ = false;
+}
+
 ChildWriter::ChildWriter(const QString& path, qint64 aheadMs, WriterOpens opens)
     : proc_(std::make_unique<QProcess>()) {
     QStringList args = {QStringLiteral("--velmora-write"), path, QString::number(aheadMs)};

@@ -57,6 +57,9 @@ class ChildHold {
     ~ChildHold();
     bool IsHeld() const { return held_; }
     void Release();
+    // Ends the child at once (kill -9), as a workstation killed while it
+    // held the file: nothing lets go of the hold but its end.
+    void Kill();
 
   private:
     std::unique_ptr<QProcess> proc_;

@@ -245,8 +245,8 @@ bool IsHeldForMove(const QString& path, const FileHold& own) {
     // lease is asked on it (one left there would hold every other open of
     // the file), so the open files of the other processes answer for
     // writers without a lock.
-    return !S_ISREG(held.st_mode) || ChangedLately(own.fd_, path, held) ||
-           LockedElsewhere(own.fd_) || IsOpenForWritingElsewhere(own.fd_, held, false);
+    return !S_ISREG(held.st_mode) || ChangedLately(own.fd_, path, held) || own.LockedElsewhere() ||
+           IsOpenForWritingElsewhere(own.fd_, held, false);
 }
 
 bool IsHeldForMove(const QString& path, qint64* secondLookAtNs) {
@@ -347,7 +347,10 @@ bool FileHold::Take(const QString& path) {
         readOnly_ = true;
     }
     if (!locked) {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) {
+            LockWhole(fd, F_UNLCK);
+            ::close(fd);
+        }
         return false;
     }
     fd_ = fd;
@@ -367,15 +370,31 @@ void FileHold::Follow(const QString& path) {
                           (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return;
     if (!LockWhole(fd, F_RDLCK) || !TakeBsdLock(fd, LOCK_SH)) {
+        LockWhole(fd, F_UNLCK);
         ::close(fd);
         return;
     }
+    LockWhole(fd_, F_UNLCK);
     ::close(fd_);
     fd_ = fd;
 }
 
+bool FileHold::LockedElsewhere() const {
+    // Asked by raising the hold's own lock and lowering it again (one step
+    // each way, never let go), where the hold may write: a share that passes
+    // locks on through a daemon of libfuse's answers a question for a lock
+    // from its own list, which keeps the locks of open files closed since.
+    if (readOnly_) return velmora::LockedElsewhere(fd_);
+    if (!LockWhole(fd_, F_WRLCK)) return true;
+    LockWhole(fd_, F_RDLCK);
+    return false;
+}
+
 void FileHold::Release() {
     if (fd_ >= 0) {
+        // Let go of before the close: such a share never hears of an open
+        // file's locks ending with it.
+        LockWhole(fd_, F_UNLCK);
         ::close(fd_);
         fd_ = -1;
     }

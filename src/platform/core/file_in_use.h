@@ -141,6 +141,8 @@ class FileHold {
 
   private:
     friend bool IsHeldForMove(const QString& path, const FileHold& own);
+    // Whether a lock of another open file lies on the held file.
+    bool LockedElsewhere() const;
     int fd_ = -1;
     bool readOnly_ = false;
     QString path_;

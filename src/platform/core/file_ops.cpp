@@ -203,6 +203,18 @@ void LockForWriting(int fd) {
     ::fcntl(fd, F_OFD_SETLK, &fl);
 }
 
+// Closes a temp locked for writing, its lock let go first: a share that
+// passes locks on through a daemon of libfuse's (bindfs) never hears of a
+// lock of an open file description ending with its close, and would show
+// it on the file for as long as it stays mounted.
+int CloseLocked(int fd) {
+    struct flock fl = {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    ::fcntl(fd, F_OFD_SETLK, &fl);
+    return ::close(fd);
+}
+
 bool SameInode(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -296,7 +308,7 @@ bool CopyToTemp(const QString& from, const QString& to, TempCopy& copy,
     if (ok && ::fstat(out, &copy.made) != 0) ok = false;
     ::close(in);
     if (ok) copy.changeTime = ChangeTimeFollowsWrites(from);
-    if (::close(out) != 0) ok = false;
+    if (CloseLocked(out) != 0) ok = false;
     if (!ok) {
         Unlink(tmpl);
         return false;
@@ -653,7 +665,7 @@ bool FileOps::WriteFileAtomic(const QString& path, const QByteArray& data, Sync 
     ::fchmod(fd, 0644);
     bool ok = WriteAll(fd, data.constData(), data.size()) &&
               (sync == Sync::Transient || ::fsync(fd) == 0);
-    if (::close(fd) != 0) ok = false;
+    if (CloseLocked(fd) != 0) ok = false;
     if (ok && Rename(QFile::decodeName(tmpl), path, true) != 0) ok = false;
     if (!ok) Unlink(tmpl);
     return ok;

@@ -217,3 +217,33 @@ TEST(LockPassingShare, AHoldIsSeenFromAnotherMountAfterAnyCloseAndThroughItsRena
     hold.Release();
     EXPECT_TRUE(velmora::FileHold(other + u'/' + renamed).IsHeld()) << "let go with the hold";
 }
+
+// Such a share hears of a lock of an open file ending only when it is let
+// go of before the close: one ended by the close alone (a workstation killed
+// while it held the file) stays in the daemon's own list, which answers a
+// question for a lock. The next holder through that mount takes the file
+// and renames it as ever, and the other mounts see its hold.
+TEST(LockPassingShare, AHolderKilledOnTheMountLeavesTheNextHoldersRenamesFree) {
+    velmora::ForgetFileSystemClocks();
+    TempDrive drive;
+    RealShare share(RealShare::Kind::BindfsLocks, drive.Path(QStringLiteral("share")));
+    ASSERT_TRUE(share.mounted()) << share.reason().toStdString();
+    const QString other = share.AddMount();
+    ASSERT_FALSE(other.isEmpty()) << share.reason().toStdString();
+    const QString name = QStringLiteral("1234 0 A 4711 3 7 2026 9 5 7 12 0 3 X 0 P_.wav");
+    ASSERT_TRUE(Burst(share.backing() + u'/' + name, 4096));
+    const QString mine = share.path() + u'/' + name;
+    Settle(share.backing() + u'/' + name, mine);
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "let go");
+        {
+            velmora::test::ChildHold before(mine);
+            ASSERT_TRUE(before.IsHeld());
+            if (killed) before.Kill();
+        }
+        velmora::FileHold hold(mine);
+        ASSERT_TRUE(hold.IsHeld());
+        EXPECT_FALSE(IsHeldForMove(mine, hold)) << "the holder's own rename";
+        EXPECT_FALSE(velmora::FileHold(other + u'/' + name).IsHeld());
+    }
+}
