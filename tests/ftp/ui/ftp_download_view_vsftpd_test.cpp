@@ -195,8 +195,9 @@ TEST_F(FtpDownloadViewVsftpdTest, LinksAreLeftAndAFileRewrittenInItsSecondIsNotT
 
 // vsftpd refusing deletes (anonymous users may not delete): the files placed
 // stay on the server, told as kept, and the next session, after a new start
-// of the program too, leaves them there as already downloaded, with no
-// DOWNLOAD record or alert; a file rewritten there since is placed again.
+// of the program too, fetches them to hold their bytes against those placed,
+// asks their delete again, and leaves them there as already downloaded, with
+// no DOWNLOAD record or alert; a file rewritten there since is placed again.
 TEST_F(FtpDownloadViewVsftpdTest, AFileWhoseDeleteIsRefusedIsNotPlacedAgain) {
     // (By hand: another server refusing deletes, VELMORA_TEST_OTHER_FTPD_KEEPS
     // set.)
@@ -223,7 +224,9 @@ TEST_F(FtpDownloadViewVsftpdTest, AFileWhoseDeleteIsRefusedIsNotPlacedAgain) {
     EXPECT_TRUE(QueueEntries().isEmpty());
     EXPECT_EQ(FolderText(statusFolder_).count("DOWNLOAD"), 2);
     EXPECT_EQ(FolderText(alertFolder_).count("\r\n"), 2);
-    if (!Other()) EXPECT_EQ(ServerLog().count(QStringLiteral("CMD RETR")), 2);
+    EXPECT_TRUE(Shown(QStringLiteral(" DELETE RETRIED: kept: a.wav")))
+        << shown_.join(u'|').toStdString();
+    if (!Other()) EXPECT_EQ(ServerLog().count(QStringLiteral("CMD RETR")), 4);
     ClearQueue();
     VsftpdFile(QStringLiteral("b.wav"), Pattern(21000));
     window->bConnect->click();
