@@ -126,8 +126,9 @@ FtpPlacement FtpFileTransfer::Prepare(const QString& name, std::optional<qint64>
 }
 
 qint64 FtpFileTransfer::ProvesFromMs(const FtpLook& look, const FtpStampGrain& grain) {
-    // A stamp that cannot be the file's time proves nothing however old.
-    if (look.doubtful) return look.atMs;
+    // A stamp that cannot be the file's time proves nothing however old (a
+    // listing's look is not marked so: its stamp is asked here).
+    if (look.doubtful || !StampBelievable(look.facts)) return look.atMs;
     const qint64 unit = StampUnitMs(look.facts, grain.FineUnitMs());
     return unit > 0 ? look.atMs + unit + 1 : look.atMs;
 }
