@@ -169,6 +169,11 @@ TEST_F(FtpDownloadViewMemoryTest, ADeleteThatFailedIsMadeAtTheNextSession) {
         EXPECT_EQ(shown_.last(), QStringLiteral(" NOTHING NEW: 1 already downloaded"))
             << shown_.join(u'|').toStdString();
         EXPECT_EQ(Shows(QStringLiteral(" DELETE RETRIED: deleted: a.wav")), c.deleted ? 1 : 0);
+        // A time the file cannot have is waited for no longer than the
+        // window (its unit is not known, and would be a minute).
+        for (const QString& line : std::as_const(shown_))
+            if (line.startsWith(QLatin1String(" WAITING ")))
+                EXPECT_LE(line.section(u' ', 2, 2).toInt(), 2) << line.toStdString();
         EXPECT_TRUE(QueueEntries().isEmpty()) << QueueEntries().join(u' ').toStdString();
         EXPECT_EQ(OnServer(QStringLiteral("a.wav")), !c.deleted);
         EXPECT_EQ(FolderText(statusFolder_).count("DOWNLOAD"), 1);

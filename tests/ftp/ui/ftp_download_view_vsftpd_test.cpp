@@ -237,6 +237,30 @@ TEST_F(FtpDownloadViewVsftpdTest, AFileWhoseDeleteIsRefusedIsNotPlacedAgain) {
         << shown_.join(u'|').toStdString();
 }
 
+// A file deleted on vsftpd is let go of at once: the same recording uploaded
+// again under its name, size and time (MDTM's second) is placed again.
+TEST_F(FtpDownloadViewVsftpdTest, AFileDeletedThenUploadedAgainAsItWasIsPlaced) {
+    StartVsftpd({}, {true, true, {}});
+    const QByteArray a = Pattern(30000);
+    VsftpdFile(QStringLiteral("a.wav"), a);
+    const QDateTime time = QFileInfo(OnVsftpd(QStringLiteral("a.wav"))).lastModified();
+    for (int session = 1; session <= 2; ++session) {
+        SCOPED_TRACE(session);
+        ClearQueue();
+        window->bConnect->click();
+        AwaitDisconnect();
+        EXPECT_EQ(shown_.last(), QStringLiteral(" DOWNLOAD COMPLETE"))
+            << shown_.join(u'|').toStdString();
+        EXPECT_EQ(QueueEntries(), QStringList{"a.wav"});
+        EXPECT_EQ(ReadAll(queue_ + "a.wav"), a);
+        EXPECT_TRUE(QDir(Files()).isEmpty());
+        VsftpdFile(QStringLiteral("a.wav"), a);
+        QFile f(OnVsftpd(QStringLiteral("a.wav")));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+}
+
 // vsftpd with MDTM denied: a file's only time is LIST's minute. The queue
 // counts the minute down once, before its first file's bytes, and then every
 // file is proven and deleted in that session.
