@@ -20,6 +20,7 @@
 #include "ftp/ftp_placed_memory.h"
 #include "ftp/ftp_status.h"
 #include "ftp/ui/ftp_download_view_fixture.h"
+#include "support/fault_injection.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -130,22 +131,25 @@ TEST_F(FtpDownloadViewMemoryTest, OnlyTheBytesPlacedAreNotPlacedAgain) {
 // start too, once its bytes are shown to be the ones placed: told on the
 // status line, with no second copy, record or alert; the server folder is
 // then empty for every other workstation. A file placed unproven (its time
-// one it cannot have: before 1980) stays on the server.
+// one it cannot have: before 1980), or whose flush to the disk failed when it
+// was placed, stays on the server.
 TEST_F(FtpDownloadViewMemoryTest, ADeleteThatFailedIsMadeAtTheNextSession) {
     struct Case {
         const char* what;
         std::function<void(FtpServer::Options&)> serve;
         bool oldStamp;
+        bool flushFails;
         bool deleted;
     } cases[] = {
         {"refused once", [](FtpServer::Options& o) { o.refused = {QStringLiteral("DELE@1")}; },
-         false, true},
+         false, false, true},
         {"its answer lost, the file still there",
          [](FtpServer::Options& o) {
              o.closes = {{QStringLiteral("DELE"), 1, false}};
          },
-         false, true},
-        {"placed unproven", [](FtpServer::Options&) {}, true, false},
+         false, false, true},
+        {"placed unproven", [](FtpServer::Options&) {}, true, false, false},
+        {"placed, its flush failed", [](FtpServer::Options&) {}, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,7 +161,12 @@ TEST_F(FtpDownloadViewMemoryTest, ADeleteThatFailedIsMadeAtTheNextSession) {
         ServerFile(QStringLiteral("a.wav"), Pattern(30000));
         if (c.oldStamp)
             SetTime(QStringLiteral("a.wav"), QDateTime(QDate(1975, 3, 4), QTime(5, 6, 7), Qt::UTC));
+        if (c.flushFails)
+            SetSyncFault([](const QString& path) {
+                return path.contains(QLatin1String("/.staging/")) ? EIO : 0;
+            });
         Session();
+        SetSyncFault(nullptr);
         EXPECT_EQ(shown_.last(), QStringLiteral(" DOWNLOAD COMPLETE: 1 kept on server"))
             << shown_.join(u'|').toStdString();
         ASSERT_EQ(QueueEntries(), QStringList{"a.wav"});
