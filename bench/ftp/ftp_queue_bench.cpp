@@ -258,6 +258,21 @@ void ClearFolder(const QString& folder) {
         QFile::remove(folder + u'/' + name);
 }
 
+// A queue's seconds and the interface's longest pause added in, where it was
+// downloaded and deleted whole (its files then cleared from the queue
+// folder); false, the bench told, where it was not.
+bool Tally(Office& o, benchmark::State& bench, double seconds, qint64 held, double& total,
+           qint64& longest) {
+    if (seconds < 0 || !QDir(o.Files()).isEmpty()) {
+        bench.SkipWithError("the queue was not downloaded and deleted");
+        return false;
+    }
+    total += seconds;
+    longest = qMax(longest, held);
+    ClearFolder(o.queue);
+    return true;
+}
+
 // window: the view's settle window; the listing is read that and half a
 // second more before the press where it is not the program's own.
 // refused: commands the server answers with 502.
@@ -293,13 +308,7 @@ void RunQueueIn(Office& o, benchmark::State& bench, int files, qint64 size,
         const qsizetype logged = o.Log().size();
         const double seconds = o.Download(files, held, listedBeforeMs);
         commands = o.Log().mid(logged);
-        if (seconds < 0 || !QDir(o.Files()).isEmpty()) {
-            bench.SkipWithError("the queue was not downloaded and deleted");
-            break;
-        }
-        total += seconds;
-        longest = qMax(longest, held);
-        ClearFolder(o.queue);
+        if (!Tally(o, bench, seconds, held, total, longest)) break;
         ServeFiles(o, names, size);
         const double fetched = CurlFetchAndDelete(o, names);
         if (fetched < 0) {
@@ -561,13 +570,7 @@ void BM_FtpQueueBesideAMemory(benchmark::State& bench) {
         ServeFiles(o, names, 0);
         qint64 held = 0;
         const double seconds = o.Download(10, held, 2500);
-        if (seconds < 0 || !QDir(o.Files()).isEmpty()) {
-            bench.SkipWithError("the queue was not downloaded and deleted");
-            break;
-        }
-        total += seconds;
-        longest = qMax(longest, held);
-        ClearFolder(o.queue);
+        if (!Tally(o, bench, seconds, held, total, longest)) break;
     }
     const double n = double(qMax<qint64>(1, bench.iterations()));
     bench.counters["total_ms"] = total * 1000 / n;

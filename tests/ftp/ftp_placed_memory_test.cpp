@@ -49,6 +49,13 @@ class FtpPlacedMemoryTest : public ::testing::Test {
             QDate(2026, 12, 20),           Digest("b"), false};
     }
 
+    // The memory read, and both files above placed.
+    void HoldBoth(FtpPlacedMemory& m) const {
+        ASSERT_EQ(m.Load(), FtpPlacedRead::Read);
+        ASSERT_TRUE(m.Remember(Mdtm()));
+        ASSERT_TRUE(m.Remember(List()));
+    }
+
     QTemporaryDir program_;
 };
 
@@ -59,9 +66,8 @@ class FtpPlacedMemoryTest : public ::testing::Test {
 // the record's digest and proof.
 TEST_F(FtpPlacedMemoryTest, ALookTellsAnotherFileButNeverTheSameOne) {
     FtpPlacedMemory m = Memory();
-    ASSERT_EQ(m.Load(), FtpPlacedRead::Read);
-    ASSERT_TRUE(m.Remember(Mdtm()));
-    ASSERT_TRUE(m.Remember(List()));
+    HoldBoth(m);
+    if (HasFatalFailure()) return;
     struct Case {
         const char* what;
         QString name;
@@ -110,9 +116,8 @@ TEST_F(FtpPlacedMemoryTest, ALookTellsAnotherFileButNeverTheSameOne) {
 // profile pointed elsewhere and back.
 TEST_F(FtpPlacedMemoryTest, EachServerFolderHasItsOwn) {
     FtpPlacedMemory m = Memory();
-    ASSERT_EQ(m.Load(), FtpPlacedRead::Read);
-    ASSERT_TRUE(m.Remember(Mdtm()));
-    ASSERT_TRUE(m.Remember(List()));
+    HoldBoth(m);
+    if (HasFatalFailure()) return;
     struct Case {
         const char* id;
         const char* user;
@@ -145,9 +150,8 @@ TEST_F(FtpPlacedMemoryTest, EachServerFolderHasItsOwn) {
 // whole again. A file that cannot be read is told so and left as it is.
 TEST_F(FtpPlacedMemoryTest, WhatIsForgottenCutDamagedOrUnreadable) {
     FtpPlacedMemory m = Memory();
-    ASSERT_EQ(m.Load(), FtpPlacedRead::Read);
-    ASSERT_TRUE(m.Remember(Mdtm()));
-    ASSERT_TRUE(m.Remember(List()));
+    HoldBoth(m);
+    if (HasFatalFailure()) return;
     const QSet<QString> gone =
         m.GoneOrChanged({QStringLiteral("a.wav")}, [&](const QString&) { return FtpFileFacts(); });
     EXPECT_EQ(gone, QSet<QString>{QStringLiteral("b\tname.wav")});

@@ -44,6 +44,15 @@ class FtpDownloadViewMemoryTest : public FtpDownloadViewTest {
         ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
     }
     int Shows(const QString& line) const { return int(shown_.count(line)); }
+    // A case of a table done with: its server gone, its folder, records and
+    // alerts emptied.
+    void EndCase() {
+        server_.reset();
+        QDir(root_.path()).removeRecursively();
+        QDir().mkpath(root_.path());
+        if (!statusFolder_.isEmpty()) QDir(statusFolder_).removeRecursively();
+        if (!alertFolder_.isEmpty()) QDir(alertFolder_).removeRecursively();
+    }
     // The memory of the running server's folder, as the view keeps it.
     FtpPlacedMemory Memory(const QString& folder = QString()) const {
         return FtpPlacedMemory(programFolder, server_->Host(), server_->Settings().user, folder);
@@ -118,11 +127,7 @@ TEST_F(FtpDownloadViewMemoryTest, OnlyTheBytesPlacedAreNotPlacedAgain) {
         EXPECT_EQ(QueueEntries(), c.placed);
         if (!c.placed.isEmpty()) EXPECT_EQ(ReadAll(queue_ + "a.wav"), c.sameBytes ? first : other);
         EXPECT_EQ(FolderText(statusFolder_).count("DOWNLOAD"), 1 + c.placed.size());
-        server_.reset();
-        QDir(root_.path()).removeRecursively();
-        QDir().mkpath(root_.path());
-        QDir(statusFolder_).removeRecursively();
-        QDir(alertFolder_).removeRecursively();
+        EndCase();
     }
 }
 
@@ -190,11 +195,7 @@ TEST_F(FtpDownloadViewMemoryTest, ADeleteThatFailedIsMadeAtTheNextSession) {
         FtpPlacedMemory memory = Memory();
         ASSERT_EQ(memory.Load(), FtpPlacedRead::Read);
         EXPECT_EQ(memory.Holds(QStringLiteral("a.wav")), !c.deleted);
-        server_.reset();
-        QDir(root_.path()).removeRecursively();
-        QDir().mkpath(root_.path());
-        QDir(statusFolder_).removeRecursively();
-        QDir(alertFolder_).removeRecursively();
+        EndCase();
     }
 }
 
@@ -247,9 +248,7 @@ TEST_F(FtpDownloadViewMemoryTest, AMemoryThatCannotBeWrittenOrReadIsTold) {
                           c.trouble != FtpMemoryTrouble::None && (shown == told || shown == line))
                     << shown.toStdString();
         }
-        server_.reset();
-        QDir(root_.path()).removeRecursively();
-        QDir().mkpath(root_.path());
+        EndCase();
     }
     QFile::remove(folder);
 }
