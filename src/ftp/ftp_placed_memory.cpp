@@ -112,12 +112,14 @@ FtpPlacedRead FtpPlacedMemory::Load() {
     bool ok = false;
     const QByteArray text = FileOps::ReadFile(path_, &ok);
     if (!ok) return FtpPlacedRead::Unreadable;
-    const QList<QByteArray> lines = text.split('\n');
-    bool damaged = lines.first() + '\n' != Header();
-    // The last piece holds no line end: a line cut by a crash while it was
-    // appended, or nothing.
-    for (qsizetype i = 1; !damaged && i + 1 < lines.size(); ++i) {
-        const QList<QByteArray> fields = lines[i].split('\t');
+    const QByteArray header = Header();
+    bool damaged = !text.startsWith(header);
+    // A line at a time, so that a long damaged file costs no more than its
+    // reading. The last piece holds no line end: a line cut by a crash while
+    // it was appended, or nothing.
+    for (qsizetype at = header.size(), end = 0; !damaged && (end = text.indexOf('\n', at)) >= 0;
+         at = end + 1) {
+        const QList<QByteArray> fields = text.sliced(at, end - at).split('\t');
         ++lines_;
         if (fields.size() == 2 && fields[0] == "-") {
             files_.remove(Unescaped(fields[1]));
