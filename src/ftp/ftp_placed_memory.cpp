@@ -74,12 +74,10 @@ QByteArray ForgottenLine(const QString& name) {
 
 } // namespace
 
-QByteArray FtpPlacedDigest(const QString& path, bool* ok) {
+QByteArray FtpPlacedDigest(const QString& path) {
     QFile f(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    const bool read = f.open(QIODevice::ReadOnly) && hash.addData(&f);
-    if (ok) *ok = read;
-    return read ? hash.result() : QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    return f.open(QIODevice::ReadOnly) && hash.addData(&f) ? hash.result() : QByteArray();
 }
 
 FtpPlacedMemory::FtpPlacedMemory(const QString& programFolder, const QString& serverId,

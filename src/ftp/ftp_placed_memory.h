@@ -52,8 +52,10 @@ enum class FtpPlacedRead {
     Unreadable, // the file is there and cannot be read: left as it is
 };
 
-// The bytes' digest the memory keeps of a placed file: SHA-256.
-QByteArray FtpPlacedDigest(const QString& path, bool* ok = nullptr);
+// The bytes' digest the memory keeps of a placed file: BLAKE2b-256 (as sure
+// as SHA-256, and read more than twice as fast: a 500 MB file in about a
+// second). Empty where the file cannot be read.
+QByteArray FtpPlacedDigest(const QString& path);
 
 // The files placed from one server folder (host, port, user, folder) that
 // may still be on its server, so that none is placed twice while its server

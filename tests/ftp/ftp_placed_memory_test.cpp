@@ -24,7 +24,7 @@ class FtpPlacedMemoryTest : public ::testing::Test {
         return FtpPlacedMemory(program_.path(), id, user, folder);
     }
     static QByteArray Digest(const QByteArray& bytes) {
-        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256);
     }
     static FtpFileFacts Facts(std::optional<qint64> size, const char* modified,
                               const char* listed) {
