@@ -12,7 +12,9 @@
 // defaults), or with it. Counters give the server's commands per file, and
 // curl's time for one look (MDTM and SIZE) at each file of the queue. On a
 // server without MLSD the files are looked at as they are listed: a row of
-// its own gives what those looks cost for 10 to 1,000 files.
+// its own gives what those looks cost for 10 to 1,000 files. Rows of their
+// own give a queue beside a long or damaged memory of placed files, and a
+// session whose files were all placed before and left on the server.
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -34,6 +36,7 @@
 #include "bench/support/bench_support.h"
 #include "bench/support/heartbeat.h"
 #include "bench/support/widget_bench_main.h"
+#include "ftp/ftp_placed_memory.h"
 #include "ftp/ftp_profiles.h"
 #include "ftp/ftp_transfer.h"
 #include "ftp/ui/ftp_download_view.h"
@@ -84,6 +87,14 @@ void Write(const QString& path, const QByteArray& data, qint64 size) {
         f.write(samples.constData(), qMin<qint64>(left, samples.size()));
 }
 
+// A server already running, by hand (proftpd, pure-ftpd, Twisted's):
+// VELMORA_BENCH_OTHER_FTPD names it as "host:port|user|password|server
+// folder|that folder on this computer"; empty when it is not set.
+QStringList OtherServer() {
+    const QStringList parts = qEnvironmentVariable("VELMORA_BENCH_OTHER_FTPD").split(u'|');
+    return parts.size() == 5 ? parts : QStringList();
+}
+
 // An office: a program folder with its settings, the main window and its
 // Download view, one FTP folder profile on the tests' server, delete on.
 struct Office {
@@ -93,13 +104,30 @@ struct Office {
     explicit Office(bool) : live(program.path()), server(root.path(), WithLog({})) {
         vsftpd = std::make_unique<test::VsftpdServer>(vsftpdPlace.path());
     }
+    // The server OtherServer names in its place.
+    explicit Office(const QStringList& otherServer)
+        : live(program.path()), server(root.path(), WithLog({})), other(otherServer) {}
 
-    QString Host() const { return vsftpd ? vsftpd->Host() : server.Host(); }
-    QString User() const { return vsftpd ? vsftpd->User() : server.Settings().user; }
-    QString Password() const { return vsftpd ? vsftpd->Password() : server.Settings().password; }
-    QString Folder() const { return vsftpd ? vsftpd->Folder() : QString(); }
-    QString Files() const { return vsftpd ? vsftpd->FilesPath() : root.path(); }
-    QStringList Log() { return vsftpd ? vsftpd->Log() : server.Log(); }
+    QString Host() const {
+        return !other.isEmpty() ? other[0] : vsftpd ? vsftpd->Host() : server.Host();
+    }
+    QString User() const {
+        return !other.isEmpty() ? other[1] : vsftpd ? vsftpd->User() : server.Settings().user;
+    }
+    QString Password() const {
+        return !other.isEmpty() ? other[2]
+               : vsftpd         ? vsftpd->Password()
+                                : server.Settings().password;
+    }
+    QString Folder() const {
+        return !other.isEmpty() ? other[3] : vsftpd ? vsftpd->Folder() : QString();
+    }
+    QString Files() const {
+        return !other.isEmpty() ? other[4] : vsftpd ? vsftpd->FilesPath() : root.path();
+    }
+    QStringList Log() {
+        return !other.isEmpty() ? QStringList() : vsftpd ? vsftpd->Log() : server.Log();
+    }
 
     static test::FtpServer::Options WithLog(test::FtpServer::Options options) {
         options.logCommands = true;
@@ -107,7 +135,9 @@ struct Office {
     }
 
     bool Open() {
-        if (!(vsftpd ? vsftpd->IsRunning() : server.IsRunning()) || !live.Open()) return false;
+        if (!(!other.isEmpty() || (vsftpd ? vsftpd->IsRunning() : server.IsRunning())) ||
+            !live.Open())
+            return false;
         queue = program.path() + QStringLiteral("/Files/PendingProcessing/FtpQueue/");
         QDir().mkpath(queue);
         state.FtpQueueFolder = queue;
@@ -138,7 +168,9 @@ struct Office {
         view->ShowFtpDownloadView();
         QObject::connect(window->eMessage, &QLineEdit::textChanged, window.get(),
                          [this](const QString& text) {
-                             if (text == QLatin1String(" DOWNLOAD COMPLETE")) complete = true;
+                             if (text.startsWith(QLatin1String(" DOWNLOAD COMPLETE")) ||
+                                 text.startsWith(QLatin1String(" NOTHING NEW")))
+                                 complete = true;
                          });
         return window->comboFtpServerNames->currentText() == QLatin1String("Office");
     }
@@ -168,6 +200,7 @@ struct Office {
     test::LiveDatabase live;
     test::FtpServer server;
     std::unique_ptr<test::VsftpdServer> vsftpd;
+    QStringList other;
     RunState state;
     SystemClock clock;
     SilentDialogs dialogs;
@@ -215,9 +248,29 @@ void ServeFiles(const Office& o, const QStringList& names, qint64 size) {
     }
 }
 
+QByteArray ReadAllOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 void ClearFolder(const QString& folder) {
     for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
         QFile::remove(folder + u'/' + name);
+}
+
+// A queue's seconds and the interface's longest pause added in, where it was
+// downloaded and deleted whole (its files then cleared from the queue
+// folder); false, the bench told, where it was not.
+bool Tally(Office& o, benchmark::State& bench, double seconds, qint64 held, double& total,
+           qint64& longest) {
+    if (seconds < 0 || !QDir(o.Files()).isEmpty()) {
+        bench.SkipWithError("the queue was not downloaded and deleted");
+        return false;
+    }
+    total += seconds;
+    longest = qMax(longest, held);
+    ClearFolder(o.queue);
+    return true;
 }
 
 // window: the view's settle window; the listing is read that and half a
@@ -255,13 +308,7 @@ void RunQueueIn(Office& o, benchmark::State& bench, int files, qint64 size,
         const qsizetype logged = o.Log().size();
         const double seconds = o.Download(files, held, listedBeforeMs);
         commands = o.Log().mid(logged);
-        if (seconds < 0 || !QDir(o.Files()).isEmpty()) {
-            bench.SkipWithError("the queue was not downloaded and deleted");
-            break;
-        }
-        total += seconds;
-        longest = qMax(longest, held);
-        ClearFolder(o.queue);
+        if (!Tally(o, bench, seconds, held, total, longest)) break;
         ServeFiles(o, names, size);
         const double fetched = CurlFetchAndDelete(o, names);
         if (fetched < 0) {
@@ -422,9 +469,13 @@ BENCHMARK(BM_FtpQueueLookedAtWhenListed)
 // Ten dictations downloaded on connect, the real window, on each kind of
 // server: the tests' server with MLSD (0), without it (1: LIST's minute and
 // MDTM's second, as vsftpd), with LIST's minute alone (2: MDTM, MLSD and
-// MLST refused), keeping two-second times (3: a FAT disk), and vsftpd at its
-// defaults (4). total_ms from the Download press to " DOWNLOAD COMPLETE",
-// against curl fetching and deleting the same files.
+// MLST refused), keeping two-second times (3: a FAT disk), vsftpd at its
+// defaults (4), the tests' server refusing a bare NLST as Twisted's does (5:
+// LIST alone lists it), and the server VELMORA_BENCH_OTHER_FTPD names (6);
+// Download pressed as the folder is listed (listed 0: the settle window is
+// waited) or a window after (listed 1: the window shortened to 2 s, nothing
+// waited). total_ms from the Download press to " DOWNLOAD COMPLETE", against
+// curl fetching and deleting the same files.
 void BM_FtpQueueOnEachServer(benchmark::State& bench) {
     const int kind = int(bench.range(0));
     std::unique_ptr<Office> o;
@@ -434,19 +485,162 @@ void BM_FtpQueueOnEachServer(benchmark::State& bench) {
             return;
         }
         o = std::make_unique<Office>(true);
+    } else if (kind == 6) {
+        if (OtherServer().isEmpty()) {
+            bench.SkipWithError("VELMORA_BENCH_OTHER_FTPD names no server");
+            return;
+        }
+        o = std::make_unique<Office>(OtherServer());
     } else {
         test::FtpServer::Options options;
         if (kind == 1) options.refused = {QStringLiteral("MLSD"), QStringLiteral("MLST")};
         if (kind == 2) options.listOnly = true;
         if (kind == 3) options.grainSeconds = 2;
+        if (kind == 5) options.bareNlstRefused = true;
         o = std::make_unique<Office>(options);
     }
-    RunQueueIn(*o, bench, 10, 0);
+    RunQueueIn(*o, bench, 10, 0,
+               bench.range(1) ? std::chrono::milliseconds(2000) : kFtpSettleWindow);
     bench.counters["server"] = kind;
 }
 BENCHMARK(BM_FtpQueueOnEachServer)
-    ->ArgName("server")
-    ->DenseRange(0, 4)
+    ->ArgNames({"server", "listed"})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 6, 1), {0, 1}})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A queue of 10 dictations on the tests' server beside the memory of the
+// files placed from its folder: none (0), 10,000 files placed before and
+// left there (1), a damaged file of 50 MB (2). total_ms from the Download
+// press to the end of the queue; longest_pause_ms: the interface's longest
+// pause meanwhile, the memory's reading included.
+void BM_FtpQueueBesideAMemory(benchmark::State& bench) {
+    const int kind = int(bench.range(0));
+    Office o;
+    if (!o.Open()) {
+        bench.SkipWithError("no FTP server or no settings");
+        return;
+    }
+    FtpPlacedMemory memory(o.program.path(), o.Host(), o.User(), o.Folder());
+    QFile::remove(memory.Path());
+    if (kind == 1) {
+        memory.Load();
+        FtpPlacedFile file{QStringLiteral("placed-0.wav"),
+                           1000,
+                           QStringLiteral("20260115090000"),
+                           {},
+                           {},
+                           QByteArray(32, 'd'),
+                           true};
+        memory.Remember(file);
+        // The rest by its line's pattern: 10,000 flushed writes would take
+        // minutes.
+        QFile f(memory.Path());
+        f.open(QIODevice::ReadWrite);
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        QByteArray more;
+        for (int i = 1; i < FtpPlacedMemory::kMostFiles; ++i)
+            more +=
+                QByteArray(lines[1]).replace("placed-0", "placed-" + QByteArray::number(i)) + '\n';
+        f.write(more);
+    } else if (kind == 2) {
+        QDir().mkpath(QFileInfo(memory.Path()).path());
+        QFile f(memory.Path());
+        f.open(QIODevice::WriteOnly);
+        QByteArray junk(1024 * 1024, 'x');
+        for (qsizetype i = 0; i < junk.size(); i += 97)
+            junk[i] = '\n';
+        for (int mb = 0; mb < 50; ++mb)
+            f.write(junk);
+    }
+    const QByteArray kept = kind == 0 ? QByteArray() : ReadAllOf(memory.Path());
+    o.view->SetSettleWindow(std::chrono::seconds(2));
+    QStringList names;
+    for (int i = 0; i < 10; ++i)
+        names << QStringLiteral("%1 0 Author 1 15 2026 9 0 R1 0 0_.wav").arg(i, 6, 10, QChar(u'0'));
+    double total = 0;
+    qint64 longest = 0;
+    for (auto _ : bench) {
+        if (kind != 0) {
+            QFile f(memory.Path());
+            f.open(QIODevice::WriteOnly);
+            f.write(kept);
+        }
+        ServeFiles(o, names, 0);
+        qint64 held = 0;
+        const double seconds = o.Download(10, held, 2500);
+        if (!Tally(o, bench, seconds, held, total, longest)) break;
+    }
+    const double n = double(qMax<qint64>(1, bench.iterations()));
+    bench.counters["total_ms"] = total * 1000 / n;
+    bench.counters["longest_pause_ms"] = double(longest) / 1e6;
+    bench.counters["memory_mb"] = double(kept.size()) / 1e6;
+}
+BENCHMARK(BM_FtpQueueBesideAMemory)
+    ->ArgName("memory")
+    ->DenseRange(0, 2)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Ten dictations placed and left on the tests' server (its deletes refused):
+// the next session fetches each again to hold its bytes against those
+// placed, places none and asks each delete again. total_ms from the Download
+// press to " NOTHING NEW", against curl fetching the same files.
+void BM_FtpQueueKeptFilesProvenAgain(benchmark::State& bench) {
+    test::FtpServer::Options options;
+    options.refused = {QStringLiteral("DELE")};
+    Office o(options);
+    if (!o.Open()) {
+        bench.SkipWithError("no FTP server or no settings");
+        return;
+    }
+    o.view->SetSettleWindow(std::chrono::seconds(2));
+    QStringList names;
+    for (int i = 0; i < 10; ++i)
+        names << QStringLiteral("%1 0 Author 1 15 2026 9 0 R1 0 0_.wav").arg(i, 6, 10, QChar(u'0'));
+    ServeFiles(o, names, 0);
+    qint64 held = 0;
+    if (o.Download(10, held, 2500) < 0) {
+        bench.SkipWithError("the queue was not placed");
+        return;
+    }
+    ClearFolder(o.queue);
+    double total = 0, curl = 0;
+    for (auto _ : bench) {
+        const double seconds = o.Download(10, held, 2500);
+        if (seconds < 0 || !QDir(o.queue).isEmpty()) {
+            bench.SkipWithError("a file placed before was placed again");
+            break;
+        }
+        total += seconds;
+        QStringList args;
+        for (const QString& name : names) {
+            if (!args.isEmpty()) args << QStringLiteral("--next");
+            args << QStringLiteral("-s") << QStringLiteral("-u") << o.User() + u':' + o.Password()
+                 << QStringLiteral("ftp://%1/%2")
+                        .arg(o.Host(), QString::fromLatin1(QUrl::toPercentEncoding(name)))
+                 << QStringLiteral("-o") << o.curlFolder.path() + u'/' + name;
+        }
+        QProcess c;
+        QElapsedTimer took;
+        took.start();
+        c.start(QStringLiteral("curl"), args);
+        if (!c.waitForFinished(600000) || c.exitCode() != 0) {
+            bench.SkipWithError("curl failed");
+            break;
+        }
+        curl += double(took.nsecsElapsed()) / 1e9;
+        ClearFolder(o.curlFolder.path());
+    }
+    const double n = double(qMax<qint64>(1, bench.iterations()));
+    bench.counters["total_ms"] = total * 1000 / n;
+    bench.counters["curl_ms"] = curl * 1000 / n;
+    bench.counters["to_curl"] = curl > 0 ? total / curl : 0;
+    bench.counters["longest_pause_ms"] = double(held) / 1e6;
+}
+BENCHMARK(BM_FtpQueueKeptFilesProvenAgain)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

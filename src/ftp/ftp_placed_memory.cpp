@@ -1,13 +1,12 @@
 #include "ftp/ftp_placed_memory.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
 #include <algorithm>
-
-#include <limits>
 
 #include "ftp/ftp_look_stamps.h"
 #include "platform/core/file_ops.h"
@@ -16,7 +15,7 @@ namespace velmora {
 
 namespace {
 
-constexpr char kFormat[] = "velmora-ftp-placed 1";
+constexpr char kFormat[] = "velmora-ftp-placed 2";
 
 QByteArray Escaped(const QString& text) {
     return QUrl::toPercentEncoding(text);
@@ -48,12 +47,48 @@ bool SameFineTime(const QString& a, const QString& b) {
     return fa == fb;
 }
 
+// The server folder as one text: the host as it is connected to (its ASCII
+// form, any case) with its port, the user, and the folder's steps (a
+// leading "/": from the root), so that one folder named two ways is one.
+QString ServerFolderOf(const QString& serverId, const QString& user, const QString& folder) {
+    QByteArray host;
+    int port = 21;
+    QString where = SplitFtpServerId(serverId, host, port)
+                        ? QString::fromLatin1(host).toLower() + u':' + QString::number(port)
+                        : serverId;
+    QString steps = folder.split(u'/', Qt::SkipEmptyParts).join(u'/');
+    if (folder.startsWith(u'/')) steps.prepend(u'/');
+    return where + u'\n' + user + u'\n' + steps;
+}
+
+QByteArray PlacedLine(const FtpPlacedFile& file) {
+    return "+\t" + QByteArray::number(file.size) + '\t' + Escaped(file.fine) + '\t' +
+           Escaped(file.listed) + '\t' + file.listedOn.toString(Qt::ISODate).toLatin1() + '\t' +
+           file.digest.toHex() + '\t' + (file.proven ? "1" : "0") + '\t' + Escaped(file.name) +
+           '\n';
+}
+
+QByteArray ForgottenLine(const QString& name) {
+    return "-\t" + Escaped(name) + '\n';
+}
+
 } // namespace
 
-FtpPlacedMemory::FtpPlacedMemory(const QString& programFolder, int folder, const QString& host,
+QByteArray FtpPlacedDigest(const QString& path) {
+    QFile f(path);
+    QCryptographicHash hash(QCryptographicHash::Blake2b_256);
+    return f.open(QIODevice::ReadOnly) && hash.addData(&f) ? hash.result() : QByteArray();
+}
+
+FtpPlacedMemory::FtpPlacedMemory(const QString& programFolder, const QString& serverId,
                                  const QString& user, const QString& serverFolder)
-    : path_(programFolder + QStringLiteral("/Files/FtpPlaced/Folder %1.txt").arg(folder)),
-      where_(host + u'\n' + user + u'\n' + serverFolder) {}
+    : where_(ServerFolderOf(serverId, user, serverFolder)) {
+    // One file per server folder, named by its digest: any text a host, user
+    // or folder holds makes a plain file name.
+    const QByteArray key = QCryptographicHash::hash(where_.toUtf8(), QCryptographicHash::Sha256);
+    path_ = programFolder + QStringLiteral("/Files/FtpPlaced/") +
+            QString::fromLatin1(key.toHex().left(32)) + QStringLiteral(".txt");
+}
 
 QByteArray FtpPlacedMemory::Header() const {
     QByteArray header = kFormat;
@@ -62,39 +97,75 @@ QByteArray FtpPlacedMemory::Header() const {
     return header + '\n';
 }
 
-QByteArray FtpPlacedMemory::Line(const FtpPlacedFile& file) {
-    return "+\t" + QByteArray::number(file.size) + '\t' + Escaped(file.fine) + '\t' +
-           Escaped(file.listed) + '\t' + file.listedOn.toString(Qt::ISODate).toLatin1() + '\t' +
-           Escaped(file.name) + '\n';
+const FtpPlacedFile* FtpPlacedMemory::Find(const QString& name) const {
+    const auto held = files_.constFind(name);
+    return held == files_.cend() ? nullptr : &held->file;
 }
 
-bool FtpPlacedMemory::Load() {
+FtpPlacedRead FtpPlacedMemory::Load() {
     files_.clear();
     nextOrder_ = lines_ = 0;
     ours_ = false;
-    if (!QFileInfo::exists(path_)) return true;
+    if (!QFileInfo::exists(path_)) return FtpPlacedRead::Read;
     bool ok = false;
     const QByteArray text = FileOps::ReadFile(path_, &ok);
-    if (!ok) return false;
-    const QList<QByteArray> lines = text.split('\n');
-    if (lines.isEmpty() || lines.first() + '\n' != Header()) return true;
-    ours_ = true;
-    // The last piece holds no line end: a line cut by a crash while it was
-    // appended, or nothing.
-    for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
-        const QList<QByteArray> fields = lines[i].split('\t');
-        if (fields.size() != 6 || fields[0] != "+") continue;
+    if (!ok) return FtpPlacedRead::Unreadable;
+    const QByteArray header = Header();
+    bool damaged = !text.startsWith(header);
+    // A line at a time, so that a long damaged file costs no more than its
+    // reading. The last piece holds no line end: a line cut by a crash while
+    // it was appended, or nothing.
+    for (qsizetype at = header.size(), end = 0; !damaged && (end = text.indexOf('\n', at)) >= 0;
+         at = end + 1) {
+        const QList<QByteArray> fields = text.sliced(at, end - at).split('\t');
+        ++lines_;
+        if (fields.size() == 2 && fields[0] == "-") {
+            files_.remove(Unescaped(fields[1]));
+            continue;
+        }
         FtpPlacedFile file;
         bool sized = false;
-        file.size = fields[1].toLongLong(&sized);
-        file.fine = Unescaped(fields[2]);
-        file.listed = Unescaped(fields[3]);
-        file.listedOn = QDate::fromString(QString::fromLatin1(fields[4]), Qt::ISODate);
-        file.name = Unescaped(fields[5]);
-        ++lines_;
-        if (sized && !file.name.isEmpty()) files_.insert(file.name, {file, nextOrder_++});
+        if (fields.size() == 8 && fields[0] == "+") {
+            file.size = fields[1].toLongLong(&sized);
+            file.fine = Unescaped(fields[2]);
+            file.listed = Unescaped(fields[3]);
+            file.listedOn = QDate::fromString(QString::fromLatin1(fields[4]), Qt::ISODate);
+            file.digest = QByteArray::fromHex(fields[5]);
+            file.proven = fields[6] == "1";
+            file.name = Unescaped(fields[7]);
+        }
+        // A digest that could not be taken is none: such a file's bytes
+        // prove nothing.
+        if (!sized || file.name.isEmpty() || (!file.digest.isEmpty() && file.digest.size() != 32)) {
+            damaged = true;
+            break;
+        }
+        files_.insert(file.name, {file, nextOrder_++});
     }
-    return true;
+    if (!damaged) {
+        ours_ = true;
+        if (files_.size() > kMostFiles) {
+            DropOldest();
+            WriteWhole();
+        }
+        return FtpPlacedRead::Read;
+    }
+    // What follows a damaged line cannot be trusted: the records before it
+    // are kept, and the file is made whole again.
+    DropOldest();
+    WriteWhole();
+    return FtpPlacedRead::Damaged;
+}
+
+void FtpPlacedMemory::DropOldest() {
+    if (files_.size() <= kMostFiles) return;
+    QList<qint64> orders;
+    orders.reserve(files_.size());
+    for (const Held& held : std::as_const(files_))
+        orders << held.order;
+    std::nth_element(orders.begin(), orders.end() - kMostFiles, orders.end());
+    const qint64 keepFrom = *(orders.end() - kMostFiles);
+    files_.removeIf([keepFrom](QHash<QString, Held>::iterator it) { return it->order < keepFrom; });
 }
 
 FtpPlacedMatch FtpPlacedMemory::Match(const QString& name, const FtpFileFacts& look) const {
@@ -102,19 +173,14 @@ FtpPlacedMatch FtpPlacedMemory::Match(const QString& name, const FtpFileFacts& l
     if (held == files_.cend() || !look.Found()) return FtpPlacedMatch::New;
     const FtpPlacedFile& file = held->file;
     if (look.size && *look.size != file.size) return FtpPlacedMatch::Changed;
-    bool compared = false;
     const QString fine = FineOf(look);
-    if (!file.fine.isEmpty() && !fine.isEmpty()) {
-        if (!SameFineTime(file.fine, fine)) return FtpPlacedMatch::Changed;
-        compared = true;
-    }
+    if (!file.fine.isEmpty() && !fine.isEmpty() && !SameFineTime(file.fine, fine))
+        return FtpPlacedMatch::Changed;
     const QString listed = ListOf(look);
-    if (!file.listed.isEmpty() && !listed.isEmpty()) {
-        if (!ListedTimesSame(file.listed, file.listedOn, listed)) return FtpPlacedMatch::Changed;
-        compared = true;
-    }
-    // Without its size or a time to hold, nothing tells it is the file.
-    return compared && look.size ? FtpPlacedMatch::Placed : FtpPlacedMatch::New;
+    if (!file.listed.isEmpty() && !listed.isEmpty() &&
+        !ListedTimesSame(file.listed, file.listedOn, listed))
+        return FtpPlacedMatch::Changed;
+    return FtpPlacedMatch::ToProve;
 }
 
 bool FtpPlacedMemory::WriteWhole() {
@@ -126,7 +192,7 @@ bool FtpPlacedMemory::WriteWhole() {
     std::sort(inOrder.begin(), inOrder.end(),
               [](const Held* a, const Held* b) { return a->order < b->order; });
     for (const Held* held : inOrder)
-        text += Line(held->file);
+        text += PlacedLine(held->file);
     const QString folder = QFileInfo(path_).path();
     if (!QDir().mkpath(folder) || !FileOps::WriteFileAtomic(path_, text)) return false;
     FileOps::SyncToDisk(folder);
@@ -135,31 +201,35 @@ bool FtpPlacedMemory::WriteWhole() {
     return true;
 }
 
-bool FtpPlacedMemory::Remember(const FtpPlacedFile& file) {
-    const bool replaced = files_.contains(file.name);
-    files_.insert(file.name, {file, nextOrder_++});
-    bool whole = !ours_ || !QFileInfo::exists(path_);
-    while (files_.size() > kMostFiles) {
-        auto oldest = files_.begin();
-        for (auto it = files_.begin(); it != files_.end(); ++it)
-            if (it->order < oldest->order) oldest = it;
-        files_.erase(oldest);
-        whole = true;
-    }
+bool FtpPlacedMemory::Append(const QByteArray& lines, int count) {
     // Lines beyond the files held are let go of now and then.
-    if (whole || (replaced && lines_ + 1 > 2 * files_.size() + 64)) return WriteWhole();
+    if (!ours_ || !QFileInfo::exists(path_) || lines_ + count > 2 * files_.size() + 64)
+        return WriteWhole();
     QFile f(path_);
-    if (!f.open(QIODevice::Append) || f.write(Line(file)) < 0 || !f.flush()) return false;
+    if (!f.open(QIODevice::Append) || f.write(lines) != lines.size() || !f.flush()) return false;
     f.close();
-    ++lines_;
+    lines_ += count;
     return FileOps::SyncToDisk(path_);
 }
 
+bool FtpPlacedMemory::Remember(const FtpPlacedFile& file) {
+    files_.insert(file.name, {file, nextOrder_++});
+    if (files_.size() > kMostFiles) {
+        DropOldest();
+        return WriteWhole();
+    }
+    return Append(PlacedLine(file), 1);
+}
+
 bool FtpPlacedMemory::Forget(const QSet<QString>& names) {
-    bool any = false;
+    QByteArray lines;
+    int count = 0;
     for (const QString& name : names)
-        any = files_.remove(name) > 0 || any;
-    return !any || WriteWhole();
+        if (files_.remove(name) > 0) {
+            lines += ForgottenLine(name);
+            ++count;
+        }
+    return count == 0 || Append(lines, count);
 }
 
 QSet<QString> FtpPlacedMemory::GoneOrChanged(
@@ -174,7 +244,8 @@ QSet<QString> FtpPlacedMemory::GoneOrChanged(
 }
 
 FtpPlacedFile PlacedFileOf(const QString& name, qint64 size, const FtpFileFacts& after,
-                           const FtpFileFacts& reference, QDate today) {
+                           const FtpFileFacts& reference, QDate today, const QByteArray& digest,
+                           bool proven) {
     FtpPlacedFile file;
     file.name = name;
     file.size = size;
@@ -183,6 +254,8 @@ FtpPlacedFile PlacedFileOf(const QString& name, qint64 size, const FtpFileFacts&
     file.listed = ListOf(after);
     if (file.listed.isEmpty()) file.listed = ListOf(reference);
     file.listedOn = today;
+    file.digest = digest;
+    file.proven = proven;
     return file;
 }
 

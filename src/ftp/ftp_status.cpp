@@ -51,8 +51,24 @@ QString FtpStopLine(FtpStopReason reason) {
     return QString();
 }
 
-QString FtpQueueEndLine(int placed, int skipped, int keptOnServer, int mayBeKept,
-                        int alreadyPlaced) {
+namespace {
+
+QString TroubleText(FtpMemoryTrouble trouble) {
+    return trouble == FtpMemoryTrouble::CannotRead ? QStringLiteral("memory not readable")
+                                                   : QStringLiteral("memory not writable");
+}
+
+} // namespace
+
+QString FtpNotRememberedLine(FtpMemoryTrouble trouble) {
+    return QStringLiteral(" PLACED FILES NOT REMEMBERED: ") + TroubleText(trouble);
+}
+
+QString FtpQueueEndLine(int placed, int skipped, int keptOnServer, int mayBeKept, int alreadyPlaced,
+                        FtpMemoryTrouble trouble) {
+    if (trouble != FtpMemoryTrouble::None)
+        return FtpQueueEndLine(placed, skipped, keptOnServer, mayBeKept, alreadyPlaced) +
+               QStringLiteral(", not remembered: ") + TroubleText(trouble);
     if (alreadyPlaced > 0) {
         const QString already = QStringLiteral("%1 already downloaded").arg(alreadyPlaced);
         if (placed == 0 && skipped == 0) return QStringLiteral(" NOTHING NEW: ") + already;
@@ -82,6 +98,13 @@ QString FtpQueueEndLine(int placed, int skipped, int keptOnServer, int mayBeKept
     if (keptOnServer > 0)
         return QStringLiteral(" DOWNLOAD COMPLETE: %1 kept on server").arg(keptOnServer);
     return QStringLiteral(" DOWNLOAD COMPLETE");
+}
+
+QString FtpRetriedDeleteLine(FtpDeleteOutcome outcome, const QString& name) {
+    const char* what = outcome == FtpDeleteOutcome::Deleted ? "deleted"
+                       : outcome == FtpDeleteOutcome::Kept  ? "kept"
+                                                            : "may be kept";
+    return QStringLiteral(" DELETE RETRIED: %1: ").arg(QLatin1String(what)) + name;
 }
 
 QString FtpPressTakenLine() {

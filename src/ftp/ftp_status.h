@@ -38,12 +38,32 @@ enum class FtpStopReason {
 };
 QString FtpStopLine(FtpStopReason reason);
 
+// Why the files placed and left on the server are not remembered this
+// session (so a later one places them again).
+enum class FtpMemoryTrouble {
+    None,
+    CannotRead,  // the memory of the server folder cannot be read, or was damaged
+    CannotWrite, // it cannot be written (its folder read-only, the disk full)
+};
+// Told once a session, when it happens.
+QString FtpNotRememberedLine(FtpMemoryTrouble trouble);
+
 // The queue's last line: how many files were placed, skipped, placed while
 // a look saw their server copy stay, placed where no look could tell whether
 // the server copy went (a delete whose answer was lost, on a server that
-// could not be reached again), and left on the server as placed before.
+// could not be reached again), and left on the server as placed before;
+// and what kept the memory from working, if anything did.
 QString FtpQueueEndLine(int placed, int skipped, int keptOnServer, int mayBeKept = 0,
-                        int alreadyPlaced = 0);
+                        int alreadyPlaced = 0, FtpMemoryTrouble trouble = FtpMemoryTrouble::None);
+
+// What a delete asked again came to: of a file placed and proven before,
+// whose server copy still holds the bytes placed.
+enum class FtpDeleteOutcome {
+    Deleted,
+    Kept,      // refused
+    MayBeKept, // its answer lost, and no look could tell
+};
+QString FtpRetriedDeleteLine(FtpDeleteOutcome outcome, const QString& name);
 // A press taken while the session waits for the server: carried out when
 // the server has answered.
 QString FtpPressTakenLine();

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "ftp/ftp_look_stamps.h"
+#include "ftp/ftp_placed_memory.h"
 #include "intake/dictation_moves.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_ops.h"
@@ -108,6 +109,7 @@ FtpPlacement FtpFileTransfer::Prepare(const QString& name, std::optional<qint64>
     name_ = name;
     placed_.clear();
     proven_ = false;
+    digest_.clear();
     after_ = FtpFileFacts();
     listedSize_ = listedSize;
     // The queue's one wait comes first, so that a file whose window passes
@@ -124,8 +126,9 @@ FtpPlacement FtpFileTransfer::Prepare(const QString& name, std::optional<qint64>
 }
 
 qint64 FtpFileTransfer::ProvesFromMs(const FtpLook& look, const FtpStampGrain& grain) {
-    // A stamp that cannot be the file's time proves nothing however old.
-    if (look.doubtful) return look.atMs;
+    // A stamp that cannot be the file's time proves nothing however old (a
+    // listing's look is not marked so: its stamp is asked here).
+    if (look.doubtful || !StampBelievable(look.facts)) return look.atMs;
     const qint64 unit = StampUnitMs(look.facts, grain.FineUnitMs());
     return unit > 0 ? look.atMs + unit + 1 : look.atMs;
 }
@@ -315,11 +318,31 @@ FtpPlacement FtpFileTransfer::Place() {
         return looked;
     }
     // On the disk before it is placed and the server copy may go: a power
-    // cut then cannot leave a cut file as the only copy.
+    // cut then cannot leave a cut file as the only copy. Its digest is read
+    // first, beside the interface as the flush: bytes placed before need
+    // neither the flush nor a place.
     bool flushed = false;
-    if (!FlushOffThread(staging_, flushed)) {
+    bool same = false;
+    const QString staging = staging_;
+    const bool wanted = digestWanted_;
+    const QByteArray before = placedBefore_;
+    QByteArray digest;
+    const bool ran = RunBesideInterface(
+        client_,
+        [&] {
+            if (wanted) digest = FtpPlacedDigest(staging);
+            same = !before.isEmpty() && digest == before;
+            return same || FileOps::SyncToDisk(staging);
+        },
+        flushed);
+    if (!ran) {
         Discard();
         return FtpPlacement::Halted;
+    }
+    digest_ = digest;
+    if (same) {
+        Discard();
+        return FtpPlacement::PlacedBefore;
     }
     hold_.Release();
     // A file of that name in the queue is someone's: both are kept.

@@ -54,7 +54,9 @@ enum class FtpPlacement {
     TooLong,     // the server sent more than it announced, and the file was
                  // the same as at the first look: thrown away
     Failed,      // the rename failed
-    Halted       // a wait was ended (a halt, a disconnect): nothing placed
+    Halted,      // a wait was ended (a halt, a disconnect): nothing placed
+    PlacedBefore // the bytes are those placed before under that name from
+                 // the folder (TakeDigest): thrown away, nothing placed
 };
 // Only a verified download lets the server copy be deleted.
 inline bool MayDeleteServerCopy(FtpPlacement placement) {
@@ -178,6 +180,19 @@ class FtpFileTransfer {
     // Where Place put the file: the queue folder and the server name, or a
     // numbered name beside a file of that name.
     QString PlacedPath() const { return placed_; }
+    // Place takes the digest of the bytes (Digest(): empty where they could
+    // not be read); where `placedBefore` is given (the digest of the bytes
+    // placed before under the name), bytes that equal them are not placed
+    // again (PlacedBefore).
+    void TakeDigest(const QByteArray& placedBefore = QByteArray()) {
+        digestWanted_ = true;
+        placedBefore_ = placedBefore;
+    }
+    const QByteArray& Digest() const { return digest_; }
+    // After Place: the bytes received were shown to be the server copy's (its
+    // size known, its stamp the same from more than a unit before them to
+    // after them).
+    bool Proven() const { return reference_.facts.size && proven_; }
     // The look after the download (Place's) and the look it was held
     // against: what a placed file is known by.
     const FtpFileFacts& LookAfter() const { return after_; }
@@ -226,6 +241,9 @@ class FtpFileTransfer {
     // The look after the download showed the reference's stamp, believable,
     // and the reference came more than a unit of it before the bytes.
     bool proven_ = false;
+    bool digestWanted_ = false;
+    QByteArray placedBefore_;
+    QByteArray digest_;
     qint64 fetchAtMs_ = 0;
     qint64 windowFromMs_ = std::numeric_limits<qint64>::min();
     qint64 bytesFromMs_ = std::numeric_limits<qint64>::min();

@@ -56,6 +56,7 @@ FtpServer::FtpServer(const QString& root, Options options) : options_(std::move(
     if (options_.listOnly) args << QStringLiteral("--list-only");
     if (options_.grainSeconds > 0)
         args << QStringLiteral("--grain") << QString::number(options_.grainSeconds);
+    if (options_.bareNlstRefused) args << QStringLiteral("--bare-nlst-refused");
     if (!options_.aliases.empty()) {
         QTemporaryFile file(QDir::tempPath() + QStringLiteral("/velmora-aliases-XXXXXX"));
         file.setAutoRemove(false);

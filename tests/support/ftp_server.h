@@ -84,6 +84,10 @@ class FtpServer {
         // Every file time (LIST's, MLSD's, MDTM's) in steps of this many
         // seconds, as a FAT disk keeps two; 0: as the disk has it.
         int grainSeconds = 0;
+        // As Twisted's FTP server: NLST without a folder named is answered
+        // "500 Syntax error: NLST requires an argument", and there is no
+        // MLSD or MLST (502).
+        bool bareNlstRefused = false;
     };
 
     FtpServer(const QString& root, Options options);

@@ -36,6 +36,9 @@ data connections without a reply, as a server that goes away mid-transfer.
 --list-only answers MDTM, MLSD and MLST with 502: the only time of a file
 is its LIST line's minute. --grain N gives every file time (LIST's, MLSD's,
 MDTM's) in steps of N seconds, as a FAT disk keeps two.
+--bare-nlst-refused answers NLST without a folder named as Twisted's FTP
+server does ("500 Syntax error: NLST requires an argument"), and MLSD and
+MLST with 502, as it has neither.
 When its input is a pipe, the server ends as that pipe closes: with the
 program that started it, however that program ended.
 """
@@ -74,6 +77,7 @@ parser.add_argument("--idle-timeout", type=float, default=0)
 parser.add_argument("--drop-after", type=int, default=-1)
 parser.add_argument("--list-only", action="store_true")
 parser.add_argument("--grain", type=int, default=0)
+parser.add_argument("--bare-nlst-refused", action="store_true")
 args = parser.parse_args()
 
 holds = {}
@@ -147,10 +151,16 @@ class Handler(FTPHandler):
         nth = "%s@%d" % (cmd, arrivals[cmd])
         if (cmd in args.refuse or nth in args.refuse or
                 (crafted is not None and cmd in ("MLSD", "MLST")) or
-                (args.list_only and cmd in ("MDTM", "MLSD", "MLST"))):
+                (args.list_only and cmd in ("MDTM", "MLSD", "MLST")) or
+                (args.bare_nlst_refused and cmd in ("MLSD", "MLST"))):
             if log_commands:
                 print("REFUSED %s" % cmd, flush=True)
             self.respond("502 Command not implemented.")
+            return
+        if args.bare_nlst_refused and cmd == "NLST" and not arg.strip():
+            if log_commands:
+                print("REFUSED %s" % cmd, flush=True)
+            self.respond("500 Syntax error: NLST requires an argument")
             return
         return FTPHandler.pre_process_command(self, line, cmd, arg)
 

@@ -133,6 +133,12 @@ void FtpDownloadView::bDownload_Click() {
     transfer_->HoldWindowFrom(queueLooksEndMs_);
     transfer_->HoldBytesUntil(queueBytesFromMs_);
     transfer_->UseGrain(grain_);
+    // Where the placed files are remembered, each file's digest is, and a
+    // file placed before under its name is held against the bytes placed.
+    if (placedMemory_) {
+        const auto held = toProve_.constFind(name);
+        transfer_->TakeDigest(held != toProve_.cend() ? held->digest : QByteArray());
+    }
     const auto look = firstLooks_.constFind(name);
     const std::optional<FtpLook> firstLook =
         look != firstLooks_.cend() ? std::optional<FtpLook>(*look) : std::nullopt;
@@ -206,12 +212,8 @@ bool FtpDownloadView::StartQueue() {
         if (!StopAsked()) EndHalted();
         return false;
     }
-    alreadyInQueue_ = LeaveAlreadyPlaced();
+    HoldQueueAgainstPlaced();
     if (StopAsked()) return false;
-    if (w.listFtpDownloadList->count() == 0) {
-        EndQueue();
-        return false;
-    }
     queueLooksEndMs_ = queueBytesFromMs_ = std::numeric_limits<qint64>::min();
     for (int i = 0; i < w.listFtpDownloadList->count(); ++i) {
         const auto queued = firstLooks_.constFind(
@@ -223,76 +225,6 @@ bool FtpDownloadView::StartQueue() {
         queueBytesFromMs_ = qMax(queueBytesFromMs_, FtpFileTransfer::ProvesFromMs(*queued, grain_));
     }
     return true;
-}
-
-int FtpDownloadView::LeaveAlreadyPlaced() {
-    frmMain& w = window_;
-    placedMemory_.reset();
-    FtpProfiles profiles(database_);
-    const std::optional<int> folder = profiles.FolderNamed(w.comboFtpServerNames->currentText());
-    const std::optional<FtpFolderRead> read = folder ? profiles.Read(*folder) : std::nullopt;
-    // Only where placed files are deleted on the server does one left there
-    // tell anything: elsewhere every file stays, and is the user's to fetch.
-    if (!read || !read->profile.FtpDeleteFileCheck) return 0;
-    const FtpProfile& p = read->profile;
-    auto memory = std::make_unique<FtpPlacedMemory>(programFolder_, *folder, p.FtpServerID,
-                                                    p.FtpServerUserID, p.FtpServerDir);
-    if (!memory->Load()) return 0;
-    placedMemory_ = std::move(memory);
-    if (placedMemory_->Count() == 0) return 0;
-    // Files gone from the listing or listed otherwise are let go of, and so
-    // are those whose first look shows another file.
-    if (lookedUpListing_ != state_.FtpListBuffer) {
-        const QStringList names = ParseFtpNameList(state_.FtpListBuffer);
-        listedNames_ = QSet<QString>(names.cbegin(), names.cend());
-        lookedUpListing_ = state_.FtpListBuffer;
-    }
-    FtpClient& ftp = client_();
-    QSet<QString> forget = placedMemory_->GoneOrChanged(listedNames_, [&ftp](const QString& name) {
-        FtpFileFacts facts;
-        ftp.ListedFacts(0, name, facts);
-        return facts;
-    });
-    int left = 0;
-    for (int i = w.listFtpDownloadList->count() - 1; i >= 0; --i) {
-        const QString name =
-            FtpItemFileName(w.listFtpDownloadList->item(i)->text(), listedWithSizes_);
-        const auto look = firstLooks_.constFind(name);
-        if (look == firstLooks_.cend() || forget.contains(name)) continue;
-        switch (placedMemory_->Match(name, look->facts)) {
-        case FtpPlacedMatch::Placed:
-            // Left on the server, as it was left there before: no second
-            // copy, record or alert.
-            delete w.listFtpDownloadList->takeItem(i);
-            firstLooks_.remove(name);
-            ++left;
-            break;
-        case FtpPlacedMatch::Changed:
-            forget.insert(name);
-            break;
-        case FtpPlacedMatch::New:
-            break;
-        }
-    }
-    if (left > 0) SetListCaption(w.listFtpDownloadList);
-    if (!forget.isEmpty()) {
-        const SessionWait wait(*this);
-        bool written = false;
-        RunBesideInterface(
-            ftp, [this, &forget] { return placedMemory_->Forget(forget); }, written);
-    }
-    return left;
-}
-
-void FtpDownloadView::RememberPlaced(const QString& name) {
-    if (!placedMemory_ || !transfer_) return;
-    const FtpPlacedFile file =
-        PlacedFileOf(name, transfer_->BytesSoFar(), transfer_->LookAfter(),
-                     transfer_->Reference().facts, QDateTime::currentDateTimeUtc().date());
-    const SessionWait wait(*this);
-    bool written = false;
-    RunBesideInterface(
-        client_(), [this, &file] { return placedMemory_->Remember(file); }, written);
 }
 
 void FtpDownloadView::DeferToQueueEnd(const QString& name) {
@@ -595,6 +527,12 @@ void FtpDownloadView::EndOfFile() {
             if (StopAsked()) return;
             halted = true;
             break;
+        case FtpPlacement::PlacedBefore:
+            // Its bytes were placed before: no second copy, record or alert.
+            ++alreadyInQueue_;
+            RetryDelete(name);
+            GoOnWithQueue();
+            return;
         default:
             TellNotPlaced(placement, name);
             return;
@@ -608,31 +546,22 @@ void FtpDownloadView::EndOfFile() {
             profile = profiles.Read(*folder);
         if (profile && profile->profile.FtpDeleteFileCheck) {
             // Noted as placed before its server copy may go: should that
-            // copy stay (the delete refused, unanswered, or not asked for),
-            // no later session places it again.
-            RememberPlaced(name);
-            int deleted = FCE_ERR_DELETE;
-            bool unknown = false;
-            if (MayDeleteServerCopy(placement)) {
-                const SessionWait wait(*this);
-                deleted = ftp.fceDelFile(0, name);
-                // The answer was lost, not known to be the delete's: the
-                // server, connected to again, says whether it still has the
-                // file; where it cannot be asked, nobody knows.
-                if (deleted == FCE_ERR_CLOSED || deleted == FCE_ERR_LOST ||
-                    deleted == FCE_ERR_TIMEOUT) {
-                    FtpFileFacts facts;
-                    const int looked = ftp.FileFacts(0, name, facts);
-                    if (looked == FCE_OK && !facts.Found()) deleted = FCE_OK;
-                    unknown = looked != FCE_OK;
-                }
-            }
+            // copy stay (the delete refused, unanswered, not asked for, or
+            // the program ended meanwhile), no later session places its
+            // bytes again; once it is gone, it is let go of.
+            const bool proven = placement == FtpPlacement::Verified;
+            RememberPlaced(name, proven);
+            const FtpDeleteOutcome outcome =
+                MayDeleteServerCopy(placement) ? DeleteServerCopy(name) : FtpDeleteOutcome::Kept;
             // Placed, and still on the server (placed unverified, or the
             // delete refused): the last line says so, and a later session
-            // leaves it there; a copy no look could see is told apart.
-            if (unknown)
+            // leaves it there while it holds these bytes; a copy no look
+            // could see is told apart.
+            if (outcome == FtpDeleteOutcome::Deleted)
+                ForgetPlaced(name);
+            else if (outcome == FtpDeleteOutcome::MayBeKept)
                 ++mayBeKeptInQueue_;
-            else if (deleted < 0)
+            else
                 ++keptInQueue_;
         }
     }
@@ -688,9 +617,8 @@ void FtpDownloadView::EndQueue() {
     w.chkFtpIncludeBytesInFileList->setEnabled(false);
     // Told after the disconnect, as it was before it.
     const QString told = FtpQueueEndLine(placedInQueue_, skippedInQueue_, keptInQueue_,
-                                         mayBeKeptInQueue_, alreadyInQueue_);
-    placedInQueue_ = skippedInQueue_ = keptInQueue_ = mayBeKeptInQueue_ = alreadyInQueue_ = 0;
-    placedMemory_.reset();
+                                         mayBeKeptInQueue_, alreadyInQueue_, memoryTrouble_);
+    EndQueueTally();
     w.bConnect->setEnabled(true);
     bConnect_Click();
     w.frameFtpDownloadList->setTitle(QStringLiteral("Files Queued for Download: 0"));
@@ -720,8 +648,7 @@ void FtpDownloadView::EndHalted() {
              w.frameFtpFilename, w.frameFtpDownloadList})
         c->setEnabled(true);
     HaltFtpDownload = false;
-    placedInQueue_ = skippedInQueue_ = keptInQueue_ = mayBeKeptInQueue_ = alreadyInQueue_ = 0;
-    placedMemory_.reset();
+    EndQueueTally();
     w.tmrFTPDisconnectDelay->start();
     // The halted file leaves the queue folder.
     transfer_.reset();

@@ -398,8 +398,7 @@ void FtpDownloadView::Disconnect() {
     firstLooks_.clear();
     deferred_.clear();
     StopLooksAfterListing();
-    placedInQueue_ = skippedInQueue_ = keptInQueue_ = mayBeKeptInQueue_ = alreadyInQueue_ = 0;
-    placedMemory_.reset();
+    EndQueueTally();
     w.bConnect->setText(ConnectCaption(AccessKeysInUse()));
     // Connect is refused, visibly, until the disconnect has ended.
     w.bConnect->setEnabled(false);

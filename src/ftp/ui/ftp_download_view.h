@@ -16,6 +16,7 @@
 
 #include "ftp/ftp_look_stamps.h"
 #include "ftp/ftp_placed_memory.h"
+#include "ftp/ftp_status.h"
 #include "ftp/ftp_transfer.h"
 
 class QAbstractButton;
@@ -51,10 +52,11 @@ struct FtpDownloadHooks {
 
 // The main window's Download view: the FTP folder and file-type picks, the
 // connection, the server file list, the download queue and the transfer
-// driven by tmrFtpDownload. The handlers are split over four files by
+// driven by tmrFtpDownload. The handlers are split over five files by
 // control group: the view and the connection (ftp_download_view.cpp), the
 // list and the queue (ftp_download_lists.cpp), the first looks at the files
-// (ftp_download_looks.cpp), the transfer (ftp_download_transfer.cpp).
+// (ftp_download_looks.cpp), the transfer (ftp_download_transfer.cpp), the
+// memory of the files placed (ftp_download_memory.cpp).
 class FtpDownloadView : public QObject {
   public:
     FtpDownloadView(const QString& programFolder, RunState& state, GeneralSettings& settings,
@@ -229,18 +231,35 @@ class FtpDownloadView : public QObject {
     // order, once each, when the look has returned (true).
     bool HeldForListingLook(QAbstractButton* button);
     // As the user's Download starts a queue: the first looks of its files,
-    // the files placed before left on the server (out of the queue), and
-    // the queue's one wait. False when the queue ended there (halted,
-    // stopped, or nothing left to fetch).
+    // the files placed before held against the bytes placed, and the
+    // queue's one wait. False when the queue ended there (halted or
+    // stopped).
     bool StartQueue();
-    // The files of the queue placed before from this folder and on the
-    // server as they were then leave the queue; their count.
-    int LeaveAlreadyPlaced();
+    // Reads the memory of the server folder (where the profile deletes
+    // placed files), lets go of the files it holds that are gone or changed,
+    // and notes the queue's files that only their bytes can tell from the
+    // ones placed before (toProve_).
+    void HoldQueueAgainstPlaced();
     // The end of a queue whose last file is done with: the disconnect and
     // the last line.
     void EndQueue();
-    // A placed file noted as placed, before its server copy may go.
-    void RememberPlaced(const QString& name);
+    // The queue's counts, memory and its trouble let go of.
+    void EndQueueTally();
+    // A placed file noted as placed (its bytes proven or not), before its
+    // server copy may go; and let go of once it went.
+    void RememberPlaced(const QString& name, bool proven);
+    void ForgetPlaced(const QString& name);
+    // A write of the memory beside the interface; a failure told once.
+    void WriteMemory(const std::function<bool(FtpPlacedMemory&)>& write);
+    // Deletes the server copy of a placed file; a delete whose answer was
+    // lost is followed by a look on a connection opened again.
+    FtpDeleteOutcome DeleteServerCopy(const QString& name);
+    // A file whose bytes were placed before: its server copy deleted where
+    // those were proven and these are proven the server copy's, and told.
+    void RetryDelete(const QString& name);
+    // The memory cannot be read or written: told at once, once a session,
+    // and in the last line.
+    void TellMemoryTrouble(FtpMemoryTrouble trouble);
     // A file found changing before it was asked for goes to the end of the
     // queue, and the next file starts.
     void DeferToQueueEnd(const QString& name);
@@ -308,11 +327,15 @@ class FtpDownloadView : public QObject {
     // profile deletes downloaded files), as the queue started.
     FtpStampGrain grain_;
     std::unique_ptr<FtpPlacedMemory> placedMemory_;
+    // The running queue's files placed before under their names whose look
+    // cannot tell them from another file: their records (digests).
+    QHash<QString, FtpPlacedFile> toProve_;
+    FtpMemoryTrouble memoryTrouble_ = FtpMemoryTrouble::None;
     // No byte of the running queue is asked for before this monotonic
     // time: its one wait, until every look its files are held against is
     // more than a unit of its stamp old.
     qint64 queueBytesFromMs_ = std::numeric_limits<qint64>::min();
-    // Files of the running queue left on the server as placed before.
+    // Files of the running queue whose bytes were placed before.
     int alreadyInQueue_ = 0;
     // Rows handled between two turns of the event loop.
     static constexpr qsizetype kRowsPerSlice = 4096;

@@ -48,15 +48,18 @@ struct FtpClient::Channel {
     // spelling, by that form, as the server sent them.
     QHash<QString, QByteArray> listedNames;
     // What a listing request's lines are: names (NLST), MLSD lines (the
-    // files' names and facts) or LIST lines (facts only).
-    enum class Lines { Names, Mlsd, List } lines = Lines::Names;
+    // files' names and facts), LIST lines (facts only) or LIST lines whose
+    // files' names are the name listing too (a server refusing a bare NLST).
+    enum class Lines { Names, Mlsd, List, ListNames } lines = Lines::Names;
     QByteArray pending; // an MLSD or LIST line not yet whole
     // The entries of the last listing by name as the server sent it (MLSD,
     // or LIST beside NLST); empty when it gave none.
     QHash<QByteArray, ftp_replies::ListedEntry> listedEntries;
-    // The server refused MLSD, or MLST, in this session.
+    // The server refused MLSD, MLST, or NLST without a folder named, in this
+    // session.
     bool noMlsd = false;
     bool noMlst = false;
+    bool noNlst = false;
     int lastResult = FCE_OK; // of the last finished transfer
 
     // The worker of a download run by the driver. While it runs it alone

@@ -52,28 +52,6 @@ const ErrorText kErrorTexts[] = {
     {FCE_ERR_NOT_STARTED, "Server did not start the transfer."},
 };
 
-// A host the URL cannot be bent by: no path, user part, blanks or controls.
-bool SplitHost(const QString& text, QByteArray& host, int& port) {
-    if (text.isEmpty()) return false;
-    for (const QChar ch : text) {
-        if (ch == u'/' || ch == u'\\' || ch == u'@' || ch.isSpace() || ch.unicode() < 0x20 ||
-            ch.unicode() == 0x7f || ch == u'?' || ch == u'#')
-            return false;
-    }
-    QString name = text;
-    port = 21;
-    const int colon = text.lastIndexOf(u':');
-    if (colon >= 0 && text.count(u':') == 1) {
-        bool ok = false;
-        port = text.mid(colon + 1).toInt(&ok);
-        if (!ok || port < 1 || port > 65535) return false;
-        name = text.left(colon);
-    }
-    if (name.isEmpty() || name.contains(u':')) return false;
-    host = QUrl::toAce(name);
-    return !host.isEmpty();
-}
-
 // The folder's whole path on the server, ending in "/", from the log-in
 // folder libcurl learnt (PWD) and the folder as the profile names it;
 // empty where the server named no log-in folder.
@@ -95,6 +73,27 @@ QByteArray FolderOnServer(FtpClient::Channel& c, const QString& folder) {
 }
 
 } // namespace
+
+bool SplitFtpServerId(const QString& text, QByteArray& host, int& port) {
+    if (text.isEmpty()) return false;
+    for (const QChar ch : text) {
+        if (ch == u'/' || ch == u'\\' || ch == u'@' || ch.isSpace() || ch.unicode() < 0x20 ||
+            ch.unicode() == 0x7f || ch == u'?' || ch == u'#')
+            return false;
+    }
+    QString name = text;
+    port = 21;
+    const int colon = text.lastIndexOf(u':');
+    if (colon >= 0 && text.count(u':') == 1) {
+        bool ok = false;
+        port = text.mid(colon + 1).toInt(&ok);
+        if (!ok || port < 1 || port > 65535) return false;
+        name = text.left(colon);
+    }
+    if (name.isEmpty() || name.contains(u':')) return false;
+    host = QUrl::toAce(name);
+    return !host.isEmpty();
+}
 
 bool IsPlainFtpName(const QString& name) {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
@@ -167,7 +166,7 @@ int FtpClient::fceConnect(int channel, const QString& host, const QString& user,
     if (c->busy || c->transfer) return FCE_ERR_BUSY;
     QByteArray name;
     int port = 21;
-    if (!SplitHost(host, name, port)) return FCE_ERR_BAD_HOST;
+    if (!SplitFtpServerId(host, name, port)) return FCE_ERR_BAD_HOST;
     // A line break would end the USER or PASS command early.
     for (const QString* text : {&user, &password})
         if (text->contains(u'\r') || text->contains(u'\n')) return FCE_ERR_LOGIN;

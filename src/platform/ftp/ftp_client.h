@@ -53,6 +53,11 @@ constexpr int kFceMaxChannels = 32;
 // DEL, C1) and no bidirectional overrides or isolates.
 bool IsPlainFtpName(const QString& name);
 
+// The server's name, in its ASCII form, and port from a Server ID ("host" or
+// "host:port", port 21 when none is given); false for one the address could
+// be bent by (a path, a user part, blanks or controls).
+bool SplitFtpServerId(const QString& text, QByteArray& host, int& port);
+
 // fceSetInteger / fceGetInteger parameters.
 constexpr int kFceAutoDriver = 6;     // 1: fceGetFile returns when the file is done;
                                       // 0: fceDriver carries the transfer step by step
@@ -127,7 +132,8 @@ class FtpClient {
     // into `buffer`; the result is the text's length, 0 or FCE_NO_FILES for
     // none. MLSD lists them with their sizes and times and leaves folders
     // out; where the server has no MLSD, NLST gives the names and LIST their
-    // facts (a name LIST shows as a folder or a link is left out).
+    // facts (a name LIST shows as a folder or a link is left out), and where
+    // it refuses NLST without a folder named, LIST gives both.
     // Names that are not plain (IsPlainFtpName) are left out. A name is
     // given in a readable form: its text when it is UTF-8, else its
     // Windows-1252 reading; one too long for a local file is cut (keeping

@@ -86,9 +86,10 @@ void TakeAsciiLines(FtpClient::Channel& c, bool last) {
 }
 
 // The whole MLSD or LIST lines that have arrived (`last`: the rest too):
-// MLSD gives the names of its files to the name listing, and both give the
-// entries.
+// MLSD gives the names of its files to the name listing (and LIST where it
+// stands in for NLST), and both give the entries.
 void TakeEntryLines(FtpClient::Channel& c, bool last) {
+    const bool names = c.lines != Lines::List;
     qsizetype from = 0;
     for (;;) {
         qsizetype end = c.pending.indexOf('\n', from);
@@ -103,7 +104,7 @@ void TakeEntryLines(FtpClient::Channel& c, bool last) {
                                                      : ftp_replies::ListLineEntry(line);
         if (!entry || entry->name.isEmpty()) continue;
         // A folder, a link or the like is not listed as a file.
-        if (c.lines == Lines::Mlsd && entry->file) c.listing += entry->name + '\n';
+        if (names && entry->file) c.listing += entry->name + '\n';
         const QList<QByteArray> linkNames = ftp_replies::LinkNames(*entry);
         if (linkNames.isEmpty()) c.listedEntries.insert(entry->name, *entry);
         // A link is left out under whichever name its line may stand for,
@@ -116,7 +117,7 @@ void TakeEntryLines(FtpClient::Channel& c, bool last) {
         if (from >= c.pending.size()) break;
     }
     c.pending.remove(0, qMin(from, c.pending.size()));
-    if (c.lines == Lines::Mlsd) TakeAsciiLines(c, last);
+    if (names) TakeAsciiLines(c, last);
 }
 
 // A listing is kept as it came off the wire: libcurl reads listings in
@@ -190,9 +191,17 @@ int FtpClient::ListOnce(Channel& c, QString& buffer) {
         withFacts = result >= 0;
     }
     // Without it: the names of NLST, and the facts of LIST where it has them.
-    if (!withFacts) {
+    if (!withFacts && !c.noNlst) {
         c.listedEntries.clear();
         result = ListRequest(c, int(Lines::Names));
+        // A server that wants a folder named after NLST (Twisted's: "500
+        // Syntax error: NLST requires an argument") lists its files by LIST.
+        if (result == FCE_ERR_SERVER) c.noNlst = true;
+    }
+    if (!withFacts && c.noNlst) {
+        c.listedEntries.clear();
+        result = ListRequest(c, int(Lines::ListNames));
+        withFacts = result >= 0;
     }
     if (result == FCE_ERR_NOT_FOUND) return FCE_NO_FILES;
     if (result < 0) return result;

@@ -158,6 +158,7 @@ void FtpClient::ResetConnection(Channel& c) {
     c.listedEntries.clear();
     c.noMlsd = false;
     c.noMlst = false;
+    c.noNlst = false;
 }
 
 void FtpClient::StartRequest(Channel& c, const QString& path) {

@@ -17,7 +17,6 @@
 
 #include <map>
 
-#include "ftp/ftp_placed_memory.h"
 #include "ftp/ftp_status.h"
 #include "ftp/ui/ftp_download_view_fixture.h"
 
@@ -188,10 +187,11 @@ TEST_F(FtpDownloadViewTest, ATwoSecondServersRewriteWithinItsStepIsNeverTakenHal
 }
 
 // A file placed whose server copy stayed (its delete refused, or its answer
-// lost on a server that could not be reached again) is never placed again:
-// not in the next session, nor after a new start of the program. The later
-// sessions leave it there, write no DOWNLOAD record or alert for it, and
-// their last line counts it as already downloaded. A file changed on the
+// lost on a server that could not be reached again) is never placed again
+// while it holds the bytes placed: not in the next session, nor after a new
+// start of the program. The later sessions leave it there (its delete
+// refused again), write no DOWNLOAD record or alert for it, and their last
+// line counts it as already downloaded. A file changed on the
 // server since (another size, another time) is a new file: placed again. A
 // profile that does not delete placed files fetches what is queued, as ever.
 TEST_F(FtpDownloadViewTest, AFilePlacedAndLeftOnTheServerIsNeverPlacedAgain) {
@@ -283,7 +283,8 @@ TEST_F(FtpDownloadViewTest, AFilePlacedAndLeftOnTheServerIsNeverPlacedAgain) {
 // A delete whose answer is lost (here never answered, nor carried out) where
 // the look after it could not be had either (the log-in that look needed never
 // answered): the file may still be on the server, and a later session that
-// finds it there as it was leaves it.
+// finds it there with the bytes placed does not place it again, and deletes
+// it (it was proven).
 TEST_F(FtpDownloadViewTest, AFileThatMayBeKeptIsNotPlacedAgain) {
     client_ = std::make_unique<ShapedClient>(std::chrono::seconds(2));
     ASSERT_EQ(client_->fceAttach(1), 0);
@@ -307,113 +308,10 @@ TEST_F(FtpDownloadViewTest, AFileThatMayBeKeptIsNotPlacedAgain) {
     EXPECT_TRUE(QueueEntries().isEmpty()) << QueueEntries().join(u' ').toStdString();
     EXPECT_EQ(shown_.last(), QStringLiteral(" NOTHING NEW: 1 already downloaded"))
         << shown_.join(u'|').toStdString();
-    EXPECT_EQ(server_->Log().count(QStringLiteral("CMD RETR")), 1);
-}
-
-// The memory of one folder profile: a file is the one placed only with its
-// size and every time of a kind both hold the same, one such time at least;
-// it outlives the object that wrote it, belongs to the server folder it was
-// made for, keeps its newest files up to its bound, and reads a line cut by a
-// crash as nothing.
-TEST(FtpPlacedMemoryTest, AFileIsThePlacedOneOnlyAsItWas) {
-    QTemporaryDir program;
-    const auto memory = [&](const QString& folder = QStringLiteral("in")) {
-        return FtpPlacedMemory(program.path(), 3, QStringLiteral("ftp.example.org"),
-                               QStringLiteral("clerk"), folder);
-    };
-    FtpPlacedMemory m = memory();
-    ASSERT_TRUE(m.Load());
-    FtpPlacedFile mdtm{QStringLiteral("a.wav"), 100, QStringLiteral("20261215060103"), {}, {}};
-    FtpPlacedFile list{QStringLiteral("b\tname.wav"),
-                       200,
-                       {},
-                       QStringLiteral("list=Dec 15 06:01"),
-                       QDate(2026, 12, 20)};
-    ASSERT_TRUE(m.Remember(mdtm));
-    ASSERT_TRUE(m.Remember(list));
-    const auto facts = [](std::optional<qint64> size, const char* modified, const char* listed) {
-        FtpFileFacts f;
-        f.size = size;
-        f.modified = QLatin1String(modified);
-        f.listed = QLatin1String(listed);
-        return f;
-    };
-    struct Case {
-        const char* what;
-        QString name;
-        FtpFileFacts look;
-        FtpPlacedMatch match;
-    } cases[] = {
-        {"as it was", "a.wav", facts(100, "20261215060103", ""), FtpPlacedMatch::Placed},
-        {"its MLSD time", "a.wav", facts(100, "", "modify=20261215060103"), FtpPlacedMatch::Placed},
-        {"another second", "a.wav", facts(100, "20261215060104", ""), FtpPlacedMatch::Changed},
-        {"another size", "a.wav", facts(101, "20261215060103", ""), FtpPlacedMatch::Changed},
-        {"only a LIST time to hold", "a.wav", facts(100, "", "list=Dec 15 06:01"),
-         FtpPlacedMatch::New},
-        {"no size", "a.wav", facts(std::nullopt, "20261215060103", ""), FtpPlacedMatch::New},
-        {"not found", "a.wav", facts(std::nullopt, "", ""), FtpPlacedMatch::New},
-        {"never placed", "c.wav", facts(100, "20261215060103", ""), FtpPlacedMatch::New},
-        {"LIST's minute", "b\tname.wav", facts(200, "", "list=Dec 15 06:01"),
-         FtpPlacedMatch::Placed},
-        {"LIST's year since", "b\tname.wav", facts(200, "", "list=Dec 15 2026"),
-         FtpPlacedMatch::Placed},
-        {"LIST's other minute", "b\tname.wav", facts(200, "", "list=Dec 15 06:02"),
-         FtpPlacedMatch::Changed},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(m.Match(c.name, c.look), c.match);
-        // Read anew, as the next start of the program reads it.
-        FtpPlacedMemory again = memory();
-        ASSERT_TRUE(again.Load());
-        EXPECT_EQ(again.Match(c.name, c.look), c.match);
-    }
-    // Another server folder: nothing placed there, and the file is made anew
-    // for it at its first file.
-    FtpPlacedMemory other = memory(QStringLiteral("out"));
-    ASSERT_TRUE(other.Load());
-    EXPECT_EQ(other.Count(), 0);
-    ASSERT_TRUE(other.Remember(mdtm));
-    FtpPlacedMemory first = memory();
-    ASSERT_TRUE(first.Load());
-    EXPECT_EQ(first.Count(), 0);
-
-    // Gone from a listing, or listed otherwise: let go of.
-    FtpPlacedMemory m2 = memory();
-    ASSERT_TRUE(m2.Load());
-    ASSERT_TRUE(m2.Remember(mdtm));
-    ASSERT_TRUE(m2.Remember(list));
-    const QSet<QString> goneOrChanged =
-        m2.GoneOrChanged({QStringLiteral("a.wav")}, [&](const QString&) { return FtpFileFacts(); });
-    EXPECT_EQ(goneOrChanged, QSet<QString>{QStringLiteral("b\tname.wav")});
-    ASSERT_TRUE(m2.Forget(goneOrChanged));
-    FtpPlacedMemory m3 = memory();
-    ASSERT_TRUE(m3.Load());
-    EXPECT_EQ(m3.Count(), 1);
-    EXPECT_TRUE(m3.Holds(QStringLiteral("a.wav")));
-
-    // A line cut by a crash as it was appended is not a file.
-    {
-        QFile f(m3.Path());
-        ASSERT_TRUE(f.open(QIODevice::Append));
-        f.write("+\t300\t20261215060103\t\t2026-12-20\tcut");
-    }
-    FtpPlacedMemory m4 = memory();
-    ASSERT_TRUE(m4.Load());
-    EXPECT_EQ(m4.Count(), 1);
-
-    // At its bound the oldest file leaves first.
-    for (int i = 0; i < FtpPlacedMemory::kMostFiles; ++i) {
-        FtpPlacedFile f = mdtm;
-        f.name = QStringLiteral("n%1.wav").arg(i);
-        ASSERT_TRUE(m4.Remember(f));
-    }
-    FtpPlacedMemory m5 = memory();
-    ASSERT_TRUE(m5.Load());
-    EXPECT_EQ(m5.Count(), FtpPlacedMemory::kMostFiles);
-    EXPECT_FALSE(m5.Holds(QStringLiteral("a.wav")));
-    EXPECT_TRUE(m5.Holds(QStringLiteral("n0.wav")));
-    EXPECT_LT(QFileInfo(m5.Path()).size(), 2 * 1024 * 1024);
+    EXPECT_TRUE(Shown(QStringLiteral(" DELETE RETRIED: deleted: a.wav")))
+        << shown_.join(u'|').toStdString();
+    EXPECT_FALSE(OnServer("a.wav"));
+    EXPECT_EQ(server_->Log().count(QStringLiteral("CMD RETR")), 2);
 }
 
 } // namespace

@@ -195,8 +195,9 @@ TEST_F(FtpDownloadViewVsftpdTest, LinksAreLeftAndAFileRewrittenInItsSecondIsNotT
 
 // vsftpd refusing deletes (anonymous users may not delete): the files placed
 // stay on the server, told as kept, and the next session, after a new start
-// of the program too, leaves them there as already downloaded, with no
-// DOWNLOAD record or alert; a file rewritten there since is placed again.
+// of the program too, fetches them to hold their bytes against those placed,
+// asks their delete again, and leaves them there as already downloaded, with
+// no DOWNLOAD record or alert; a file rewritten there since is placed again.
 TEST_F(FtpDownloadViewVsftpdTest, AFileWhoseDeleteIsRefusedIsNotPlacedAgain) {
     // (By hand: another server refusing deletes, VELMORA_TEST_OTHER_FTPD_KEEPS
     // set.)
@@ -223,7 +224,9 @@ TEST_F(FtpDownloadViewVsftpdTest, AFileWhoseDeleteIsRefusedIsNotPlacedAgain) {
     EXPECT_TRUE(QueueEntries().isEmpty());
     EXPECT_EQ(FolderText(statusFolder_).count("DOWNLOAD"), 2);
     EXPECT_EQ(FolderText(alertFolder_).count("\r\n"), 2);
-    if (!Other()) EXPECT_EQ(ServerLog().count(QStringLiteral("CMD RETR")), 2);
+    EXPECT_TRUE(Shown(QStringLiteral(" DELETE RETRIED: kept: a.wav")))
+        << shown_.join(u'|').toStdString();
+    if (!Other()) EXPECT_EQ(ServerLog().count(QStringLiteral("CMD RETR")), 4);
     ClearQueue();
     VsftpdFile(QStringLiteral("b.wav"), Pattern(21000));
     window->bConnect->click();
@@ -232,6 +235,30 @@ TEST_F(FtpDownloadViewVsftpdTest, AFileWhoseDeleteIsRefusedIsNotPlacedAgain) {
     EXPECT_EQ(shown_.last(),
               QStringLiteral(" DOWNLOAD COMPLETE: 1 kept on server, 1 already downloaded"))
         << shown_.join(u'|').toStdString();
+}
+
+// A file deleted on vsftpd is let go of at once: the same recording uploaded
+// again under its name, size and time (MDTM's second) is placed again.
+TEST_F(FtpDownloadViewVsftpdTest, AFileDeletedThenUploadedAgainAsItWasIsPlaced) {
+    StartVsftpd({}, {true, true, {}});
+    const QByteArray a = Pattern(30000);
+    VsftpdFile(QStringLiteral("a.wav"), a);
+    const QDateTime time = QFileInfo(OnVsftpd(QStringLiteral("a.wav"))).lastModified();
+    for (int session = 1; session <= 2; ++session) {
+        SCOPED_TRACE(session);
+        ClearQueue();
+        window->bConnect->click();
+        AwaitDisconnect();
+        EXPECT_EQ(shown_.last(), QStringLiteral(" DOWNLOAD COMPLETE"))
+            << shown_.join(u'|').toStdString();
+        EXPECT_EQ(QueueEntries(), QStringList{"a.wav"});
+        EXPECT_EQ(ReadAll(queue_ + "a.wav"), a);
+        EXPECT_TRUE(QDir(Files()).isEmpty());
+        VsftpdFile(QStringLiteral("a.wav"), a);
+        QFile f(OnVsftpd(QStringLiteral("a.wav")));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+    }
 }
 
 // vsftpd with MDTM denied: a file's only time is LIST's minute. The queue

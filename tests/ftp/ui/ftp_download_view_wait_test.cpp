@@ -748,6 +748,29 @@ TEST_F(FtpDownloadViewTest, EveryLineOfTheDownloadFitsTheStatusBoxOfTheShownWind
                   QLatin1String(c.line));
         lines << QLatin1String(c.line);
     }
+    // The memory of placed files not kept: told in words of their own, at
+    // the end of every last line.
+    for (const FtpMemoryTrouble trouble :
+         {FtpMemoryTrouble::CannotRead, FtpMemoryTrouble::CannotWrite}) {
+        const QString told = FtpNotRememberedLine(trouble);
+        EXPECT_TRUE(told.contains(QLatin1String("NOT REMEMBERED"))) << told.toStdString();
+        lines << told;
+        for (const Already& c : already) {
+            const QString line =
+                FtpQueueEndLine(c.placed, c.skipped, c.kept, c.mayBeKept, c.already, trouble);
+            EXPECT_TRUE(line.startsWith(QLatin1String(c.line))) << line.toStdString();
+            EXPECT_TRUE(line.contains(QLatin1String(", not remembered: "))) << line.toStdString();
+            lines << line;
+        }
+        lines << FtpQueueEndLine(3, 0, 0, 0, 0, trouble);
+    }
+    for (const FtpDeleteOutcome outcome :
+         {FtpDeleteOutcome::Deleted, FtpDeleteOutcome::Kept, FtpDeleteOutcome::MayBeKept}) {
+        const QString line = FtpRetriedDeleteLine(outcome, dictation);
+        EXPECT_TRUE(line.startsWith(QLatin1String(" DELETE RETRIED: "))) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(QStringLiteral(": ") + dictation)) << line.toStdString();
+        lines << line;
+    }
     lines << FtpDotNamesLine(999) << FtpPressTakenLine();
     lines.removeDuplicates();
     for (const QString& line : lines)

@@ -605,10 +605,12 @@ TEST(FtpTransferThreadTest, AHaltCloseReleaseOrDestructionEndsTheRunningTransfer
 }
 
 // The listing gives each file's size and time where the server can: MLSD,
-// else NLST's names with LIST's facts; a folder is not listed as a file where
-// the listing tells them apart. A file's size entry is then the listing's,
-// without a SIZE; a later look at the file gives its listing time in the same
-// kind, so that the two can be held against each other.
+// else NLST's names with LIST's facts, else (NLST refused without a folder
+// named, as Twisted's server does) LIST's files alone; a folder is not listed
+// as a file where the listing tells them apart. A file's size entry is then
+// the listing's, without a SIZE; a later look at the file gives its listing
+// time in the same kind, so that the two can be held against each other. A
+// refusal of NLST is not asked again in the session.
 TEST(FtpListingFactsTest, TheListingGivesSizesAndTimesAndLeavesFoldersOut) {
     struct Case {
         const char* what;
@@ -616,6 +618,7 @@ TEST(FtpListingFactsTest, TheListingGivesSizesAndTimesAndLeavesFoldersOut) {
         QString sizeReply;
         QStringList names;
         const char* timeKind; // of the listing's time; empty: none
+        bool bareNlstRefused = false;
     } cases[] = {
         {"MLSD", {}, QString(), {"a.wav", "b file.wav"}, "modify="},
         {"NLST and LIST", {"MLSD"}, QString(), {"a.wav", "b file.wav"}, "list="},
@@ -625,6 +628,7 @@ TEST(FtpListingFactsTest, TheListingGivesSizesAndTimesAndLeavesFoldersOut) {
          {"a.wav", "b file.wav"},
          "list="},
         {"names only", {"MLSD", "LIST"}, QString(), {"a.wav", "b file.wav", "sub"}, ""},
+        {"LIST alone, a bare NLST refused", {}, QString(), {"a.wav", "b file.wav"}, "list=", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -636,16 +640,20 @@ TEST(FtpListingFactsTest, TheListingGivesSizesAndTimesAndLeavesFoldersOut) {
         options.refused = c.refused;
         options.sizeReply = c.sizeReply;
         options.logCommands = true;
+        options.bareNlstRefused = c.bareNlstRefused;
         FtpServer server(root.path(), options);
         FtpClient ftp;
         LogIn(ftp, server);
         ASSERT_EQ(ftp.fceSetInteger(0, kFcePassiveMode, 1), FCE_OK);
         ASSERT_EQ(ftp.fceSetServerDir(0, QStringLiteral("inbox")), FCE_OK);
-        QString list;
-        ASSERT_GT(ftp.fceGetList(0, 1, list), 0);
-        QStringList names = list.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        names.sort();
-        EXPECT_EQ(names, c.names);
+        for (int listing = 1; listing <= 2; ++listing) {
+            QString list;
+            ASSERT_GT(ftp.fceGetList(0, 1, list), 0);
+            QStringList names = list.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+            names.sort();
+            EXPECT_EQ(names, c.names);
+        }
+        EXPECT_EQ(server.Log().count(QStringLiteral("REFUSED NLST")), c.bareNlstRefused ? 1 : 0);
 
         FtpFileFacts listed;
         const bool withFacts = *c.timeKind != 0;
