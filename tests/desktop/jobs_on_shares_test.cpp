@@ -60,14 +60,12 @@ void ClickRow(DisplayInput& input, frmMain& w, const RunState& s, const QString&
     input.Click(list->viewport(), list->visualItemRect(row).center());
 }
 
-// File, Exit and its Yes, typed.
-void ExitByKeys(DisplayInput& input, frmMain& w) {
-    input.Type(Qt::Key_F, Qt::AltModifier);
-    input.Type(Qt::Key_Up);
-    ASSERT_EQ(w.mnuFileMenu->activeAction(), w.mnuExit);
-    input.Type(Qt::Key_Return);
-    ASSERT_TRUE(w.frameExit->isVisible());
-    input.TypeAhead(Qt::Key_Return);
+// Once the job the click ended is over, its renames and the refresh after
+// them.
+void WaitJobEnded(const RunState& s) {
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !s.JobActionBusy && !s.ListRefreshInProgress && !s.JobStarted; }, 120000))
+        << "the job did not end";
 }
 
 TEST_P(JobsOnSharesTest, CompleteSaveAndSkipGoThroughWithNoBoxUnderOneName) {
@@ -90,9 +88,7 @@ TEST_P(JobsOnSharesTest, CompleteSaveAndSkipGoThroughWithNoBoxUnderOneName) {
     };
     const int exitCode = Run([&](VelmoraProgram& velmora, frmMain& w) {
         DisplayInput input;
-        QString why;
-        ASSERT_TRUE(input.Open(&why)) << why.toStdString();
-        TakeKeys(w);
+        OpenInput(input, w);
         if (::testing::Test::HasFatalFailure()) return;
         const RunState& s = velmora.Context().runState;
         for (const auto& action : actions) {
@@ -105,10 +101,8 @@ TEST_P(JobsOnSharesTest, CompleteSaveAndSkipGoThroughWithNoBoxUnderOneName) {
                 << "Play did not open the dictation";
             ASSERT_TRUE(QTest::qWaitFor([&] { return (w.*action.button)->isEnabled(); }, 30000));
             input.Click(w.*action.button);
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return !s.JobActionBusy && !s.ListRefreshInProgress && !s.JobStarted; },
-                120000))
-                << "the job did not end";
+            WaitJobEnded(s);
+            if (::testing::Test::HasFatalFailure()) return;
         }
         ExitByKeys(input, w);
     });
@@ -145,9 +139,7 @@ TEST_P(JobsOnSharesTest, ASavedDictationTakenOverThroughTheQuestionCompletesOnce
     const int exitCode = Run(
         [&](VelmoraProgram& velmora, frmMain& w) {
             DisplayInput input;
-            QString why;
-            ASSERT_TRUE(input.Open(&why)) << why.toStdString();
-            TakeKeys(w);
+            OpenInput(input, w);
             if (::testing::Test::HasFatalFailure()) return;
             const RunState& s = velmora.Context().runState;
             ClickRow(input, w, s, saved);
@@ -173,10 +165,8 @@ TEST_P(JobsOnSharesTest, ASavedDictationTakenOverThroughTheQuestionCompletesOnce
                 << "Yes did not open the dictation";
             ASSERT_TRUE(QTest::qWaitFor([&] { return w.cmdComplete->isEnabled(); }, 30000));
             input.Click(w.cmdComplete);
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return !s.JobActionBusy && !s.ListRefreshInProgress && !s.JobStarted; },
-                120000))
-                << "the job did not end";
+            WaitJobEnded(s);
+            if (::testing::Test::HasFatalFailure()) return;
             ExitByKeys(input, w);
         },
         nullptr, {}, &boxes);

@@ -133,9 +133,7 @@ TEST_F(SeatTest, ANamePickedFromItsListMovesTheCrossReferenceFrame) {
             {QString::fromLatin1(name), QString::fromLatin1(number)});
     const int exitCode = Run([&](VelmoraProgram&, frmMain& w) {
         DisplayInput input;
-        QString why;
-        ASSERT_TRUE(input.Open(&why)) << why.toStdString();
-        TakeKeys(w);
+        OpenInput(input, w);
         if (::testing::Test::HasFatalFailure()) return;
         input.Click(w.cmdToolbox);
         frmConfiguration* dialog = nullptr;

@@ -162,6 +162,28 @@ void Settle(const QString& served, const QString& path) {
 
 } // namespace
 
+// The share, a second mount of it (another workstation's) and a finished
+// dictation in it; `mine` through this workstation's mount.
+class LockPassingShare : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        velmora::ForgetFileSystemClocks();
+        share = std::make_unique<RealShare>(RealShare::Kind::BindfsLocks,
+                                            drive.Path(QStringLiteral("share")));
+        ASSERT_TRUE(share->mounted()) << share->reason().toStdString();
+        other = share->AddMount();
+        ASSERT_FALSE(other.isEmpty()) << share->reason().toStdString();
+        ASSERT_TRUE(Burst(share->backing() + u'/' + name, 4096));
+        mine = share->path() + u'/' + name;
+        Settle(share->backing() + u'/' + name, mine);
+    }
+    TempDrive drive;
+    std::unique_ptr<RealShare> share;
+    QString other;
+    const QString name = QStringLiteral("1234 0 A 4711 3 7 2026 9 5 7 12 0 3 X 0 P_.wav");
+    QString mine;
+};
+
 // A share whose mounts pass locks to each other (bindfs forwarding them to
 // the served folder, as NFS with its lock service and kernel SMB do), each
 // workstation on a mount of its own. bindfs takes every record lock made
@@ -169,17 +191,7 @@ void Settle(const QString& served, const QString& path) {
 // that mount (the player letting it go, a question of this program) lets
 // them all go: the hold lasts by its BSD lock. The holder's own renames are
 // never refused for its own hold, and the hold goes with the file.
-TEST(LockPassingShare, AHoldIsSeenFromAnotherMountAfterAnyCloseAndThroughItsRenames) {
-    velmora::ForgetFileSystemClocks();
-    TempDrive drive;
-    RealShare share(RealShare::Kind::BindfsLocks, drive.Path(QStringLiteral("share")));
-    ASSERT_TRUE(share.mounted()) << share.reason().toStdString();
-    const QString other = share.AddMount();
-    ASSERT_FALSE(other.isEmpty()) << share.reason().toStdString();
-    const QString name = QStringLiteral("1234 0 A 4711 3 7 2026 9 5 7 12 0 3 X 0 P_.wav");
-    ASSERT_TRUE(Burst(share.backing() + u'/' + name, 4096));
-    const QString mine = share.path() + u'/' + name;
-    Settle(share.backing() + u'/' + name, mine);
+TEST_F(LockPassingShare, AHoldIsSeenFromAnotherMountAfterAnyCloseAndThroughItsRenames) {
 
     velmora::FileHold hold(mine);
     ASSERT_TRUE(hold.IsHeld());
@@ -206,9 +218,9 @@ TEST(LockPassingShare, AHoldIsSeenFromAnotherMountAfterAnyCloseAndThroughItsRena
     }
     EXPECT_FALSE(IsHeldForMove(mine, hold)) << "the holder's own rename";
     const QString renamed = QStringLiteral("1234 0 A 4711 3 7 2026 9 5 7 12 0 3 X 9000 P_.wav");
-    ASSERT_EQ(velmora::FileOps::MoveNoReplace(mine, share.path() + u'/' + renamed),
+    ASSERT_EQ(velmora::FileOps::MoveNoReplace(mine, share->path() + u'/' + renamed),
               velmora::MoveResult::Ok);
-    hold.Follow(share.path() + u'/' + renamed);
+    hold.Follow(share->path() + u'/' + renamed);
     EXPECT_FALSE(IsHeldForMove(hold.Path(), hold)) << "the holder's next rename";
     {
         SCOPED_TRACE("renamed");
@@ -223,17 +235,7 @@ TEST(LockPassingShare, AHoldIsSeenFromAnotherMountAfterAnyCloseAndThroughItsRena
 // while it held the file) stays in the daemon's own list, which answers a
 // question for a lock. The next holder through that mount takes the file
 // and renames it as ever, and the other mounts see its hold.
-TEST(LockPassingShare, AHolderKilledOnTheMountLeavesTheNextHoldersRenamesFree) {
-    velmora::ForgetFileSystemClocks();
-    TempDrive drive;
-    RealShare share(RealShare::Kind::BindfsLocks, drive.Path(QStringLiteral("share")));
-    ASSERT_TRUE(share.mounted()) << share.reason().toStdString();
-    const QString other = share.AddMount();
-    ASSERT_FALSE(other.isEmpty()) << share.reason().toStdString();
-    const QString name = QStringLiteral("1234 0 A 4711 3 7 2026 9 5 7 12 0 3 X 0 P_.wav");
-    ASSERT_TRUE(Burst(share.backing() + u'/' + name, 4096));
-    const QString mine = share.path() + u'/' + name;
-    Settle(share.backing() + u'/' + name, mine);
+TEST_F(LockPassingShare, AHolderKilledOnTheMountLeavesTheNextHoldersRenamesFree) {
     for (const bool killed : {false, true}) {
         SCOPED_TRACE(killed ? "killed" : "let go");
         {
