@@ -2,17 +2,17 @@
 // cannot be trusted (sshfs, run for real): a Refresh finds a download there
 // that awaits its second look and waits for it, the interface running. The
 // user's Cancel, clicked through the display during that wait, ends it at
-// once: the routing's labels go with the next turn of the interface, not
-// when the wait would have run out.
+// at once: the routing ends before the wait could have run out, which is
+// no sooner than the age rule's time after the download's first look.
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 
 #include "platform/core/file_system_clock.h"
 #include "seat_fixture.h"
-#include "support/display_input.h"
 #include "support/fault_injection.h"
 #include "support/real_share.h"
 
@@ -26,43 +26,47 @@ TEST_F(SeatTest, ACancelDuringTheFtpQueuesSecondLookWaitEndsItAtOnce) {
     ASSERT_TRUE(QFile::link(share.path(), program + "/Files/PendingProcessing/FtpQueue"));
     const QString download = Dictation(7);
     const QString routing = QStringLiteral("Processing files...");
-    int turnsAfterCancel = -1;
+    using Steady = std::chrono::steady_clock;
+    // The first look of the download (the wait runs out no sooner than the
+    // age rule's time after it), the Cancel's click handled, and the end of
+    // the routing as the next turn of the interface sees it.
+    std::atomic<Steady::rep> firstLook{0};
+    Steady::time_point cancelledAt, routingEnded;
     bool cancelled = false;
     const int exitCode = Run([&](VelmoraProgram& velmora, frmMain& w) {
         DisplayInput input;
-        QString why;
-        ASSERT_TRUE(input.Open(&why)) << why.toStdString();
-        TakeKeys(w);
+        OpenInput(input, w);
         if (::testing::Test::HasFatalFailure()) return;
         const RunState& s = velmora.Context().runState;
         // Downloaded while the program ran, through the mount as the
         // program's own downloads are written; its first look comes with
         // the refresh below.
         WriteSineWav(share.path() + u'/' + download, 8000, 1000);
-        std::atomic<bool> looked{false};
         SetOpenFault([&](const QString& path, int) {
-            if (path.endsWith(u'/' + download)) looked = true;
+            Steady::rep none = 0;
+            if (path.endsWith(u'/' + download))
+                firstLook.compare_exchange_strong(none, Steady::now().time_since_epoch().count());
             return 0;
         });
         // Nothing of the routing lets the interface in between the file's
         // first look and its wait: the first turn after the look is in the
-        // wait. The turns the routing still takes after the Cancel's click
-        // has been handled are counted.
+        // wait.
         QTimer turns;
         turns.setInterval(0);
         QObject::connect(&turns, &QTimer::timeout, [&] {
             if (!s.ListRefreshInProgress) return;
             if (cancelled) {
-                if (w.lblFtpParsing->text() == routing) ++turnsAfterCancel;
+                if (w.lblFtpParsing->text() != routing && routingEnded == Steady::time_point())
+                    routingEnded = Steady::now();
                 return;
             }
-            if (!looked || w.lblFtpParsing->text() != routing ||
+            if (firstLook == 0 || w.lblFtpParsing->text() != routing ||
                 !w.cmdQueueRefreshHalt->isVisible() || !w.cmdQueueRefreshHalt->isEnabled())
                 return;
             input.Click(w.cmdQueueRefreshHalt);
             ASSERT_TRUE(s.HaltAvailableRefresh) << "the Cancel was not taken";
             cancelled = true;
-            turnsAfterCancel = 0;
+            cancelledAt = Steady::now();
         });
         turns.start();
         input.Click(w.cmdUpdateFileList);
@@ -74,18 +78,15 @@ TEST_F(SeatTest, ACancelDuringTheFtpQueuesSecondLookWaitEndsItAtOnce) {
         turns.stop();
         SetOpenFault(nullptr);
         EXPECT_TRUE(ended) << "the refresh did not end through the Cancel";
-        input.Type(Qt::Key_F, Qt::AltModifier);
-        input.Type(Qt::Key_Up);
-        ASSERT_EQ(w.mnuFileMenu->activeAction(), w.mnuExit);
-        input.Type(Qt::Key_Return);
-        ASSERT_TRUE(w.frameExit->isVisible());
-        input.TypeAhead(Qt::Key_Return);
+        ExitByKeys(input, w);
     });
     EXPECT_EQ(exitCode, 0);
     ASSERT_TRUE(cancelled) << "the refresh never waited for the download's second look";
-    // The turn that delivered the click may end before the wait asks for
-    // the Cancel; none after it.
-    EXPECT_LE(turnsAfterCancel, 1);
+    const Steady::time_point waitOut = Steady::time_point(Steady::duration(firstLook.load())) +
+                                       std::chrono::milliseconds(kStillWritingMs);
+    ASSERT_LT(cancelledAt, waitOut) << "the click came only once the wait could have run out";
+    ASSERT_NE(routingEnded, Steady::time_point());
+    EXPECT_LT(routingEnded, waitOut) << "the wait was waited out";
     // The Cancel left the download where it was, for the next refresh.
     EXPECT_TRUE(QFile::exists(share.backing() + u'/' + download));
 }

@@ -32,6 +32,7 @@
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
 #include "shell/main_window.h"
+#include "support/display_input.h"
 #include "support/program_run.h"
 #include "support/scripted_dialogs.h"
 #include "support/shipped_database.h"
@@ -130,6 +131,22 @@ class SeatTest : public ::testing::Test {
     }
     static bool ListLampYellow(const frmMain& window) {
         return window.shapeUpdateFileList->palette().color(QPalette::Window) == QColor(255, 255, 0);
+    }
+    // The display's input opened and the window given the keys.
+    static void OpenInput(DisplayInput& input, frmMain& window) {
+        QString why;
+        ASSERT_TRUE(input.Open(&why)) << why.toStdString();
+        TakeKeys(window);
+    }
+    // File, Exit and its Yes typed through the display; Yes ends the
+    // program, so nothing is left to wait for after it.
+    static void ExitByKeys(DisplayInput& input, frmMain& w) {
+        input.Type(Qt::Key_F, Qt::AltModifier);
+        input.Type(Qt::Key_Up);
+        ASSERT_EQ(w.mnuFileMenu->activeAction(), w.mnuExit);
+        input.Type(Qt::Key_Return);
+        ASSERT_TRUE(w.frameExit->isVisible());
+        input.TypeAhead(Qt::Key_Return);
     }
     // A command of the bar chosen by keys: F10, Right until it is lit, Enter.
     static void ChooseFromBar(frmMain& window, QAction* entry) {
