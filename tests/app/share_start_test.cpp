@@ -11,6 +11,7 @@
 
 #include "platform/core/file_system_clock.h"
 #include "shell/main_window.h"
+#include "support/fault_injection.h"
 #include "support/menu_command.h"
 #include "support/real_share.h"
 #include "support/wav_fixture.h"
@@ -110,6 +111,34 @@ TEST_P(ShareStartTest, RecordingsTheFirstRefreshRenamesAreListedInIt) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ShareStartTest, ::testing::ValuesIn(RealShare::kAll),
                          [](const auto& info) { return std::string(RealShare::Name(info.param)); });
+
+// A second source on a share whose change time follows writes (bindfs), its
+// completed dictation finished before the start: the load leaves its
+// relocation to the first refresh, which moves it into that source's
+// Completed folder; the dictation still to be typed stays where it is.
+TEST_F(VelmoraRunTest, TheFirstRefreshRelocatesWhatTheLoadLeftInAShareSource) {
+    Install();
+    if (HasFatalFailure()) return;
+    ForgetFileSystemClocks();
+    RealShare share(RealShare::Kind::Bindfs, drive.Path("share"));
+    ASSERT_TRUE(share.mounted()) << share.reason().toStdString();
+    const QString waiting = Dictation(1);
+    const QString completed =
+        QString(Dictation(2)).replace(QStringLiteral(" R 0 0_"), QStringLiteral(" R Completed 0_"));
+    for (const QString& name : {waiting, completed}) {
+        WriteSineWav(share.backing() + QLatin1Char('/') + name, 8000, 500);
+        AwaitSettledNow(share.backing() + QLatin1Char('/') + name);
+    }
+    Field(QStringLiteral("!UPDATE GeneralSettings SET InQueuePathPool1 = '%1'").arg(share.path()));
+
+    const int exitCode = Run(kRunLimitMs, [](VelmoraProgram&, frmMain& window) {
+        ChooseMenuCommand(window.mnuExit);
+        window.cmdExitYes->click();
+    });
+    ASSERT_EQ(exitCode, 0) << "Velmora did not end through its exit";
+    EXPECT_EQ(Files(share.backing() + QStringLiteral("/Completed")), QStringList{completed});
+    EXPECT_EQ(Files(share.backing()), QStringList{waiting});
+}
 
 } // namespace
 } // namespace velmora::test

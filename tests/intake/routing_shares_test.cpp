@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -147,6 +148,37 @@ TEST_P(SortOnShares, FinishedDownloadsInTheQueueAreRoutedInThePass) {
         EXPECT_EQ(ReadAll(run.ActiveSourceFolder + name), Pattern(5000)) << name.toStdString();
         EXPECT_FALSE(Exists(share.backing + "/" + name)) << name.toStdString();
     }
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+// Documents downloaded into a queue on such a share: a finished one goes to
+// its documents folder within the pass, by its second look; one another
+// machine writes to during the wait stays in the queue, and goes whole once
+// it stopped changing.
+TEST_P(SortOnShares, ADownloadedDocumentStillChangingIsNotMovedAsFinished) {
+    run.FtpQueueFolder = share.path + QLatin1Char('/');
+    const QString documents = P("Files/Documents/") + view.folderName + QLatin1Char('/');
+    WriteOldFile(share.backing + "/done.doc", Pattern(3000));
+    WriteOldFile(share.backing + "/changing.doc", Pattern(2000));
+    QByteArray whole = Pattern(2000);
+    // The pass's first turn of the interface is its wait for the second
+    // looks: the other machine writes on then.
+    int bursts = 0;
+    QTimer::singleShot(0, [&] {
+        ++bursts;
+        Burst(share.backing + "/changing.doc", Pattern(1000));
+        whole += Pattern(1000);
+    });
+    Routing().MoveFtpQueueDocuments();
+    ASSERT_EQ(bursts, 1) << "the pass did not wait";
+    EXPECT_EQ(ReadAll(documents + "done.doc"), Pattern(3000));
+    EXPECT_FALSE(Exists(share.backing + "/done.doc"));
+    EXPECT_FALSE(Exists(documents + "changing.doc"));
+    EXPECT_EQ(ReadAll(share.backing + "/changing.doc"), whole);
+
+    Routing().MoveFtpQueueDocuments();
+    EXPECT_EQ(ReadAll(documents + "changing.doc"), whole);
+    EXPECT_FALSE(Exists(share.backing + "/changing.doc"));
     EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 

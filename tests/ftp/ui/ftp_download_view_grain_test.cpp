@@ -100,14 +100,24 @@ TEST_F(FtpDownloadViewTest, AMinuteOnlyServersDictationsArePlacedOnceAndDeleted)
 // are asked for only more than two seconds after the look they are held
 // against, so the rewrite is either all in them (placed, and its server copy
 // deleted) or shows in a later step (not placed, the server copy kept):
-// never a mixed copy placed, nor a newer copy deleted unplaced.
-TEST_F(FtpDownloadViewTest, ATwoSecondServersRewriteWithinItsStepIsNeverTakenHalfWay) {
-    const QByteArray before = Pattern(200000);
-    QByteArray after = before;
-    for (qsizetype i = 0; i < after.size(); i += 7)
-        after[i] = char(~after[i]);
-    for (int run = 1; run <= 3; ++run) {
-        SCOPED_TRACE(run);
+// never a mixed copy placed, nor a newer copy deleted unplaced. Three
+// sessions, each on a server of its own.
+class FtpGrainTest : public FtpDownloadViewTest {
+  protected:
+    void RewritesWithinATwoSecondStep() {
+        const QByteArray before = Pattern(200000);
+        QByteArray after = before;
+        for (qsizetype i = 0; i < after.size(); i += 7)
+            after[i] = char(~after[i]);
+        for (int run = 1; run <= 3; ++run) {
+            SCOPED_TRACE(run);
+            RewriteWithinATwoSecondStep(before, after);
+            if (HasFatalFailure()) return;
+        }
+    }
+
+  private:
+    void RewriteWithinATwoSecondStep(const QByteArray& before, const QByteArray& after) {
         for (const QString& name : QueueEntries())
             QFile::remove(queue_ + name);
         shown_.clear();
@@ -184,6 +194,28 @@ TEST_F(FtpDownloadViewTest, ATwoSecondServersRewriteWithinItsStepIsNeverTakenHal
         QDir(root_.path()).removeRecursively();
         QDir().mkpath(root_.path());
     }
+};
+
+TEST_F(FtpGrainTest, ATwoSecondServersRewriteWithinItsStepIsNeverTakenHalfWay) {
+    RewritesWithinATwoSecondStep();
+}
+
+// The same after a session on a server that keeps seconds, in the same
+// view: each listing tells its own server's grain, and the finer one seen
+// before holds the next server to nothing.
+TEST_F(FtpGrainTest, AServerThatKeepsSecondsLeavesTheNextServerItsOwnGrain) {
+    StartServer();
+    UseProfile({true, true, {}});
+    ServerFile(QStringLiteral("first.wav"), Pattern(30000));
+    window->bConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }))
+        << shown_.join(u'|').toStdString();
+    ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
+    ASSERT_EQ(QueueEntries(), QStringList{"first.wav"}) << shown_.join(u'|').toStdString();
+    server_.reset();
+    QDir(root_.path()).removeRecursively();
+    QDir().mkpath(root_.path());
+    RewritesWithinATwoSecondStep();
 }
 
 // A file placed whose server copy stayed (its delete refused, or its answer
