@@ -1,0 +1,155 @@
+// The whole program starting on a source folder on an sshfs share full of
+// recordings under a recorder's own names (the start's build renames each),
+// whose server stops answering while the first list is built. The user's
+// click on the refresh's Cancel, sent through the display, is taken while
+// the server is still silent, the build ends as halted without waiting for
+// it, and the program ends through File, Exit; once the server answers
+// again, the rename it left in hand ends whole: every recording is there
+// once, under its old name or its new one.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include "platform/core/file_system_clock.h"
+#include "platform/core/folder_answer.h"
+#include "seat_fixture.h"
+#include "support/display_input.h"
+#include "support/real_share.h"
+
+namespace velmora::test {
+namespace {
+
+constexpr int kRecordings = 300;
+
+QString Recording(int n) {
+    return QStringLiteral("REC%1.wav").arg(n, 4, 10, QLatin1Char('0'));
+}
+
+class CancelOnSharesTest : public SeatTest {
+  protected:
+    // The recordings on the server, and the source set to the share.
+    void MakeShare() {
+        ForgetFileSystemClocks();
+        share = std::make_unique<RealShare>(RealShare::Kind::Sshfs, drive.Path("share"));
+        if (!share->mounted()) GTEST_SKIP() << share->reason().toStdString();
+        // Only the recordings of the share: no recording to import.
+        ASSERT_TRUE(QFile::remove(program + "/Files/PendingProcessing/dssQueue/Memo.wav"));
+        for (int n = 1; n <= kRecordings; ++n) {
+            WriteSineWav(share->backing() + u'/' + Recording(n), 8000, 200);
+            MakeOld(share->backing() + u'/' + Recording(n));
+        }
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "share");
+            db.setDatabaseName(SettingsDatabase::LivePath(program));
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("UPDATE GeneralSettings SET InQueuePath = ?"));
+            q.addBindValue(share->path() + u'/');
+            EXPECT_TRUE(q.exec());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("share"));
+    }
+
+    // The files on the server: the recordings not yet renamed, and all.
+    int LeftUnrenamed() const {
+        return QDir(share->backing()).entryList({QStringLiteral("REC*.wav")}, QDir::Files).size();
+    }
+    QStringList OnServer() const {
+        return QDir(share->backing()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    std::unique_ptr<RealShare> share;
+};
+
+TEST_F(CancelOnSharesTest, ACancelClickedWhileTheServerIsSilentEndsTheStartsBuild) {
+    MakeShare();
+    if (IsSkipped() || HasFatalFailure()) return;
+    enum class Phase { Building, Stopped, Clicked, Ended, Exiting };
+    Phase phase = Phase::Building;
+    bool stopped = false, takenWhileStopped = false, endedWhileStopped = false;
+    DisplayInput input;
+    QElapsedTimer since;
+    const int exitCode = Run(
+        [](VelmoraProgram&, frmMain&) {}, nullptr,
+        [&](VelmoraProgram& velmora, frmMain& w) {
+            QString why;
+            ASSERT_TRUE(input.Open(&why)) << why.toStdString();
+            const RunState& s = velmora.Context().runState;
+            QObject::connect(w.cmdQueueRefreshHalt, &QPushButton::clicked, &w,
+                             [&] { takenWhileStopped = stopped; });
+            auto* poll = new QTimer(&w);
+            QObject::connect(poll, &QTimer::timeout, &w, [&, poll, w = &w] {
+                switch (phase) {
+                case Phase::Building:
+                    // The start's build has renamed a first recording: the
+                    // share answered its question, and the build is under way.
+                    if (!s.ListRefreshInProgress || !w->cmdQueueRefreshHalt->isVisible() ||
+                        !w->cmdQueueRefreshHalt->isEnabled() || LeftUnrenamed() == kRecordings)
+                        return;
+                    ASSERT_GT(LeftUnrenamed(), 0) << "the build renamed all before the stop";
+                    ASSERT_TRUE(share->StopServer());
+                    stopped = true;
+                    since.start();
+                    phase = Phase::Stopped;
+                    return;
+                case Phase::Stopped:
+                    // Long enough for the build to be held by the share.
+                    if (since.elapsed() < FolderAnswer::kBoundMs) return;
+                    input.ClickAhead(w->cmdQueueRefreshHalt);
+                    since.start();
+                    phase = Phase::Clicked;
+                    return;
+                case Phase::Clicked:
+                    if (s.ListRefreshInProgress || !w->listViewInQueue->isVisible()) {
+                        // Only keeps a program deaf to the click from holding
+                        // the test: the server answers, the build goes on.
+                        if (stopped && since.elapsed() > 60000) {
+                            share->ContinueServer();
+                            stopped = false;
+                        }
+                        return;
+                    }
+                    endedWhileStopped = stopped;
+                    phase = Phase::Ended;
+                    return;
+                case Phase::Ended:
+                    phase = Phase::Exiting;
+                    poll->stop();
+                    input.Type(Qt::Key_F, Qt::AltModifier);
+                    input.Type(Qt::Key_Up);
+                    ASSERT_EQ(w->mnuFileMenu->activeAction(), w->mnuExit);
+                    input.Type(Qt::Key_Return);
+                    ASSERT_TRUE(w->frameExit->isVisible());
+                    input.TypeAhead(Qt::Key_Return);
+                    return;
+                case Phase::Exiting:
+                    return;
+                }
+            });
+            poll->start(20);
+        });
+    // The program has ended; the server answers again, and the work the
+    // Cancel left in hand ends.
+    const bool stillStopped = stopped;
+    if (stopped) ASSERT_TRUE(share->ContinueServer());
+    FolderAnswer::AwaitWorkLeft();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(takenWhileStopped) << "the click waited for the server";
+    EXPECT_TRUE(endedWhileStopped) << "the build waited for the server";
+    EXPECT_TRUE(stillStopped) << "the program did not end while the server was silent";
+    // Nothing lost, nothing doubled, nothing half made.
+    const QStringList files = OnServer();
+    EXPECT_EQ(files.size(), kRecordings) << files.join(" | ").toStdString();
+    EXPECT_GT(LeftUnrenamed(), 0);
+    for (const QString& name : files)
+        EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
+}
+
+} // namespace
+} // namespace velmora::test
