@@ -67,8 +67,8 @@ class DisplayUser {
 
     void Click(const QWidget* widget) {
         const QWidget* window = widget->window();
-        const QPointF at = QPointF(widget->mapTo(window, widget->rect().center())) *
-                           widget->devicePixelRatioF();
+        const QPointF at =
+            QPointF(widget->mapTo(window, widget->rect().center())) * widget->devicePixelRatioF();
         int x = 0, y = 0;
         Window child = 0;
         XTranslateCoordinates(display_, Window(window->winId()), DefaultRootWindow(display_),

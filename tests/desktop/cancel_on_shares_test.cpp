@@ -75,65 +75,65 @@ TEST_F(CancelOnSharesTest, ACancelClickedWhileTheServerIsSilentEndsTheStartsBuil
     bool stopped = false, takenWhileStopped = false, endedWhileStopped = false;
     DisplayInput input;
     QElapsedTimer since;
-    const int exitCode = Run(
-        [](VelmoraProgram&, frmMain&) {}, nullptr,
-        [&](VelmoraProgram& velmora, frmMain& w) {
-            QString why;
-            ASSERT_TRUE(input.Open(&why)) << why.toStdString();
-            const RunState& s = velmora.Context().runState;
-            QObject::connect(w.cmdQueueRefreshHalt, &QPushButton::clicked, &w,
-                             [&] { takenWhileStopped = stopped; });
-            auto* poll = new QTimer(&w);
-            QObject::connect(poll, &QTimer::timeout, &w, [&, poll, w = &w] {
-                switch (phase) {
-                case Phase::Building:
-                    // The start's build has renamed a first recording: the
-                    // share answered its question, and the build is under way.
-                    if (!s.ListRefreshInProgress || !w->cmdQueueRefreshHalt->isVisible() ||
-                        !w->cmdQueueRefreshHalt->isEnabled() || LeftUnrenamed() == kRecordings)
+    const int exitCode =
+        Run([](VelmoraProgram&, frmMain&) {}, nullptr,
+            [&](VelmoraProgram& velmora, frmMain& w) {
+                QString why;
+                ASSERT_TRUE(input.Open(&why)) << why.toStdString();
+                const RunState& s = velmora.Context().runState;
+                QObject::connect(w.cmdQueueRefreshHalt, &QPushButton::clicked, &w,
+                                 [&] { takenWhileStopped = stopped; });
+                auto* poll = new QTimer(&w);
+                QObject::connect(poll, &QTimer::timeout, &w, [&, poll, w = &w] {
+                    switch (phase) {
+                    case Phase::Building:
+                        // The start's build has renamed a first recording: the
+                        // share answered its question, and the build is under way.
+                        if (!s.ListRefreshInProgress || !w->cmdQueueRefreshHalt->isVisible() ||
+                            !w->cmdQueueRefreshHalt->isEnabled() || LeftUnrenamed() == kRecordings)
+                            return;
+                        ASSERT_GT(LeftUnrenamed(), 0) << "the build renamed all before the stop";
+                        ASSERT_TRUE(share->StopServer());
+                        stopped = true;
+                        since.start();
+                        phase = Phase::Stopped;
                         return;
-                    ASSERT_GT(LeftUnrenamed(), 0) << "the build renamed all before the stop";
-                    ASSERT_TRUE(share->StopServer());
-                    stopped = true;
-                    since.start();
-                    phase = Phase::Stopped;
-                    return;
-                case Phase::Stopped:
-                    // Long enough for the build to be held by the share.
-                    if (since.elapsed() < FolderAnswer::kBoundMs) return;
-                    input.ClickAhead(w->cmdQueueRefreshHalt);
-                    since.start();
-                    phase = Phase::Clicked;
-                    return;
-                case Phase::Clicked:
-                    if (s.ListRefreshInProgress || !w->listViewInQueue->isVisible()) {
-                        // Only keeps a program deaf to the click from holding
-                        // the test: the server answers, the build goes on.
-                        if (stopped && since.elapsed() > 60000) {
-                            share->ContinueServer();
-                            stopped = false;
+                    case Phase::Stopped:
+                        // Long enough for the build to be held by the share.
+                        if (since.elapsed() < FolderAnswer::kBoundMs) return;
+                        input.ClickAhead(w->cmdQueueRefreshHalt);
+                        since.start();
+                        phase = Phase::Clicked;
+                        return;
+                    case Phase::Clicked:
+                        if (s.ListRefreshInProgress || !w->listViewInQueue->isVisible()) {
+                            // Only keeps a program deaf to the click from holding
+                            // the test: the server answers, the build goes on.
+                            if (stopped && since.elapsed() > 60000) {
+                                share->ContinueServer();
+                                stopped = false;
+                            }
+                            return;
                         }
+                        endedWhileStopped = stopped;
+                        phase = Phase::Ended;
+                        return;
+                    case Phase::Ended:
+                        phase = Phase::Exiting;
+                        poll->stop();
+                        input.Type(Qt::Key_F, Qt::AltModifier);
+                        input.Type(Qt::Key_Up);
+                        ASSERT_EQ(w->mnuFileMenu->activeAction(), w->mnuExit);
+                        input.Type(Qt::Key_Return);
+                        ASSERT_TRUE(w->frameExit->isVisible());
+                        input.TypeAhead(Qt::Key_Return);
+                        return;
+                    case Phase::Exiting:
                         return;
                     }
-                    endedWhileStopped = stopped;
-                    phase = Phase::Ended;
-                    return;
-                case Phase::Ended:
-                    phase = Phase::Exiting;
-                    poll->stop();
-                    input.Type(Qt::Key_F, Qt::AltModifier);
-                    input.Type(Qt::Key_Up);
-                    ASSERT_EQ(w->mnuFileMenu->activeAction(), w->mnuExit);
-                    input.Type(Qt::Key_Return);
-                    ASSERT_TRUE(w->frameExit->isVisible());
-                    input.TypeAhead(Qt::Key_Return);
-                    return;
-                case Phase::Exiting:
-                    return;
-                }
+                });
+                poll->start(20);
             });
-            poll->start(20);
-        });
     // The program has ended; the server answers again, and the work the
     // Cancel left in hand ends.
     const bool stillStopped = stopped;
