@@ -98,8 +98,8 @@ class CancelOnSharesTest : public SeatTest {
 };
 
 // On a share that answers each call slowly, the click is taken within the
-// piece of work in hand, not once the rename step has renamed them all.
-TEST_F(CancelOnSharesTest, ACancelClickedWhileASlowShareWorksIsTakenWithinTheRenameStep) {
+// piece of work in hand, not renames later.
+TEST_F(CancelOnSharesTest, ACancelClickedWhileASlowShareWorksIsTakenWithinTheRenameInHand) {
     ForgetFileSystemClocks();
     TestFsMount fs(drive.Path("fs"));
     if (!fs.mounted()) GTEST_SKIP() << fs.reason().toStdString();
@@ -110,7 +110,7 @@ TEST_F(CancelOnSharesTest, ACancelClickedWhileASlowShareWorksIsTakenWithinTheRen
     ASSERT_TRUE(fs.setDelayMicroseconds(kCallDelayUs));
     enum class Phase { Building, Clicked, Exiting };
     Phase phase = Phase::Building;
-    int leftWhenTaken = -1;
+    int leftWhenSent = -1, leftWhenTaken = -1;
     bool ended = false;
     DisplayInput input;
     const int exitCode =
@@ -127,6 +127,7 @@ TEST_F(CancelOnSharesTest, ACancelClickedWhileASlowShareWorksIsTakenWithinTheRen
                     switch (phase) {
                     case Phase::Building:
                         if (!RenamingWithCancel(s, *w)) return;
+                        leftWhenSent = LeftUnrenamed();
                         input.ClickAhead(w->cmdQueueRefreshHalt);
                         phase = Phase::Clicked;
                         return;
@@ -146,7 +147,10 @@ TEST_F(CancelOnSharesTest, ACancelClickedWhileASlowShareWorksIsTakenWithinTheRen
     FolderAnswer::AwaitWorkLeft();
     EXPECT_EQ(exitCode, 0);
     ASSERT_TRUE(ended);
-    EXPECT_GT(leftWhenTaken, 0) << "the click waited for the rename step to end";
+    // Taken at the next turn of the wait for the share: at most the rename
+    // in hand ended meanwhile.
+    EXPECT_LE(leftWhenSent - leftWhenTaken, 1)
+        << "sent with " << leftWhenSent << " left, taken with " << leftWhenTaken;
     ExpectEveryRecordingOnce();
 }
 
