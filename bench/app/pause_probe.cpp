@@ -5,8 +5,13 @@
 // a while after its Available list holds the rows asked for; then the figures
 // go into the file named by VELMORA_PROBE_OUT, one "key value" a line. With
 // VELMORA_PROBE_CANCEL_AFTER_MS the probe clicks the refresh's Cancel that
-// long after the window showed (a click queued as the window's own), times
-// it until the list shows, writes the figures and chooses File, Exit, Yes.
+// long after the window showed, or once the file VELMORA_PROBE_CLICK_FILE
+// exists: a click of the mouse sent through the X display (XTest, on a
+// connection of the probe's own), which the program reads from the server
+// as the user's. It times the click until the button takes it and until the
+// list shows, writes the figures and chooses File, Exit, Yes by keys through
+// the display, once the refresh has given the menus back; the monotonic time
+// of that choice goes into VELMORA_PROBE_OUT followed by ".exit".
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,8 +24,12 @@
 
 #include <algorithm>
 #include <ctime>
-#include <limits>
 #include <vector>
+
+// Last: Xlib's macros (None, KeyPress, Bool) would clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -28,7 +37,7 @@ namespace {
 // rows out at the turns after it is shown, and the next job is chosen.
 constexpr qint64 kAfterFullNs = 3'000'000'000;
 constexpr qint64 kLongNs = 100'000'000;
-// How often the probe chooses File, Exit again while it is refused.
+// How often the probe looks again whether the exit question shows.
 constexpr qint64 kExitAgainNs = 200'000'000;
 
 struct Gap {
@@ -44,6 +53,47 @@ qint64 MonotonicNs() {
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// The user's mouse and keyboard: input sent through the X server on a
+// connection of the probe's own, without waiting for the program.
+class DisplayUser {
+  public:
+    DisplayUser() : display_(XOpenDisplay(nullptr)) {
+        if (display_) XTestGrabControl(display_, True);
+    }
+    ~DisplayUser() {
+        if (display_) XCloseDisplay(display_);
+    }
+    bool Open() const { return display_ != nullptr; }
+
+    void Click(const QWidget* widget) {
+        const QWidget* window = widget->window();
+        const QPointF at =
+            QPointF(widget->mapTo(window, widget->rect().center())) * widget->devicePixelRatioF();
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, Window(window->winId()), DefaultRootWindow(display_),
+                              int(at.x()), int(at.y()), &x, &y, &child);
+        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+        XSync(display_, False);
+    }
+    void Type(KeySym key, bool alt = false) {
+        if (alt) Key(XK_Alt_L, true);
+        Key(key, true);
+        Key(key, false);
+        if (alt) Key(XK_Alt_L, false);
+        XSync(display_, False);
+    }
+
+  private:
+    void Key(KeySym key, bool down) {
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), down ? True : False,
+                          CurrentTime);
+    }
+    Display* display_;
+};
+
 class Probe {
   public:
     Probe() {
@@ -52,6 +102,7 @@ class Probe {
         bool set = false;
         const int cancelAfter = qEnvironmentVariableIntValue("VELMORA_PROBE_CANCEL_AFTER_MS", &set);
         if (set) cancelAfterNs_ = qint64(cancelAfter) * 1'000'000;
+        clickFile_ = qEnvironmentVariable("VELMORA_PROBE_CLICK_FILE");
         timer_ = new QTimer(qApp);
         timer_->setTimerType(Qt::PreciseTimer);
         timer_->setInterval(10);
@@ -90,7 +141,7 @@ class Probe {
             return;
         }
         gaps_.push_back({gap, now - shownAt_, MonotonicNs(), Step(window)});
-        if (cancelAfterNs_ >= 0) return Cancel(window, now);
+        if (cancelAfterNs_ >= 0 || !clickFile_.isEmpty()) return Cancel(window, now);
         if (fullAt_ < 0) {
             const auto* list = window->findChild<QTreeWidget*>(QStringLiteral("listViewInQueue"));
             if (list && list->isVisible() && list->topLevelItemCount() >= rows_) fullAt_ = now;
@@ -101,37 +152,58 @@ class Probe {
         timer_->stop();
     }
 
+    bool ClickDue(qint64 now) const {
+        if (cancelAfterNs_ >= 0 && now - shownAt_ >= cancelAfterNs_) return true;
+        return !clickFile_.isEmpty() && QFile::exists(clickFile_);
+    }
+
     // The click, then the list shown again, then the exit.
     void Cancel(QWidget* window, qint64 now) {
         auto* cancel = window->findChild<QPushButton*>(QStringLiteral("cmdQueueRefreshHalt"));
         const auto* list = window->findChild<QTreeWidget*>(QStringLiteral("listViewInQueue"));
         if (clickedAt_ < 0) {
-            if (now - shownAt_ < cancelAfterNs_ || !cancel || !cancel->isVisible() ||
-                !cancel->isEnabled())
+            if (!ClickDue(now) || !cancel || !cancel->isVisible() || !cancel->isEnabled() ||
+                !user_.Open())
                 return;
-            clickedAt_ = now;
+            QObject::connect(cancel, &QAbstractButton::clicked, [this] {
+                if (takenAt_ < 0) takenAt_ = clock_.nsecsElapsed();
+            });
+            clickedAt_ = clock_.nsecsElapsed();
             clickedStep_ = Step(window);
-            QMetaObject::invokeMethod(cancel, &QAbstractButton::click, Qt::QueuedConnection);
+            user_.Click(cancel);
             return;
         }
         if (fullAt_ < 0) {
-            if (!list || !list->isVisible()) return;
+            if (takenAt_ < 0 || !list || !list->isVisible()) return;
             fullAt_ = now;
             Write();
         }
         auto* yes = window->findChild<QPushButton*>(QStringLiteral("cmdExitYes"));
-        if (!yes || !yes->isVisible()) {
-            // The exit is refused (told as not run) while the cancelled
-            // refresh still ends its steps: chosen again until it is taken.
-            if (now - exitChosenAt_ >= kExitAgainNs) {
-                exitChosenAt_ = now;
-                for (QAction* exit : window->findChildren<QAction*>(QStringLiteral("mnuExit")))
-                    if (exit->isEnabled()) exit->trigger();
-            }
+        if (yes && yes->isVisible()) {
+            timer_->stop();
+            user_.Type(XK_Return);
             return;
         }
-        timer_->stop();
-        QMetaObject::invokeMethod(yes, &QAbstractButton::click, Qt::QueuedConnection);
+        // File, Exit by keys once the refresh has given the menus back and
+        // its hourglass is gone; looked at again until the question shows.
+        if (exitChosenAt_ >= 0 && now - exitChosenAt_ < kExitAgainNs) return;
+        const auto menus = window->findChildren<QAction*>(QStringLiteral("mnuFile"));
+        if (menus.isEmpty() || !menus.first()->isEnabled() ||
+            window->cursor().shape() == Qt::WaitCursor)
+            return;
+        if (exitChosenAt_ < 0) WriteExitChosen();
+        exitChosenAt_ = now;
+        user_.Type(XK_f, true);
+        user_.Type(XK_Up);
+        user_.Type(XK_Return);
+    }
+
+    void WriteExitChosen() {
+        QFile file(out_ + QStringLiteral(".exit.part"));
+        if (!file.open(QIODevice::WriteOnly)) return;
+        file.write(QByteArray::number(MonotonicNs()));
+        file.close();
+        QFile::rename(out_ + QStringLiteral(".exit.part"), out_ + QStringLiteral(".exit"));
     }
 
     void Write() {
@@ -159,6 +231,12 @@ class Probe {
             file.write(QStringLiteral("cancel_to_list_ms %1\n")
                            .arg(double(fullAt_ - clickedAt_) / 1e6)
                            .toUtf8());
+            file.write(QStringLiteral("click_to_taken_ms %1\n")
+                           .arg(double(takenAt_ - clickedAt_) / 1e6)
+                           .toUtf8());
+            file.write(QStringLiteral("taken_to_list_ms %1\n")
+                           .arg(double(fullAt_ - takenAt_) / 1e6)
+                           .toUtf8());
             file.write(QStringLiteral("cancelled_at_ms %1\n")
                            .arg(double(clickedAt_ - shownAt_) / 1e6)
                            .toUtf8());
@@ -177,8 +255,10 @@ class Probe {
 
     int rows_ = 0;
     QString out_;
-    qint64 cancelAfterNs_ = -1, clickedAt_ = -1;
-    qint64 exitChosenAt_ = std::numeric_limits<qint64>::min() / 2;
+    qint64 cancelAfterNs_ = -1, clickedAt_ = -1, takenAt_ = -1;
+    qint64 exitChosenAt_ = -1;
+    QString clickFile_;
+    DisplayUser user_;
     QString clickedStep_;
     QTimer* timer_ = nullptr;
     QElapsedTimer since_, clock_;

@@ -19,9 +19,17 @@
 // sets the folder's size (100,000), VELMORA_BENCH_RENAMED how many of them
 // carry a recorder's own name (half). VELMORA_BENCH_CANCEL_AFTER_MS clicks the
 // refresh's Cancel that long after the window showed and then exits through
-// File, Exit, Yes: the figures then give the click to the list shown again
-// and the exit's length. Each start also gives a bare scan of the folder
-// (listed, and each file given a status, an open and a close).
+// File, Exit, Yes: the figures then give the click to the button taking it
+// (click_to_taken_ms), to the list shown again, and the exit's length from
+// File, Exit chosen (exit_ms). VELMORA_BENCH_STOP_SERVER_MS stops the sshfs
+// server (VELMORA_BENCH_SHARE=sshfs) that long once the start's build has
+// renamed its first file, and clicks Cancel VELMORA_BENCH_CLICK_INTO_STOP_MS
+// (3000 unless set) into the silence. A click and the keys go through an X
+// display of the bench's own (Xvfb with openbox) as the user's mouse and
+// keyboard make them; VELMORA_BENCH_DISPLAY=xvfb runs the program there
+// without a click too, else it runs on the offscreen platform. Each start
+// also gives a bare scan of the folder (listed, and each file given a status,
+// an open and a close).
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,6 +50,7 @@
 #include <optional>
 
 #include <csignal>
+#include <ctime>
 #include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -50,6 +59,7 @@
 #include "bench/support/other_writers.h"
 #include "bench/worklists/dictation_folder.h"
 #include "platform/core/file_ops.h"
+#include "support/desktop_session.h"
 #include "support/real_share.h"
 #include "testfs/test_fs_mount.h"
 
@@ -84,6 +94,33 @@ int RenamedCount() {
     bool set = false;
     const int n = qEnvironmentVariableIntValue("VELMORA_BENCH_RENAMED", &set);
     return set ? qBound(0, n, FileCount()) : FileCount() / 2;
+}
+
+int EnvMs(const char* name, int otherwise) {
+    bool set = false;
+    const int ms = qEnvironmentVariableIntValue(name, &set);
+    return set ? ms : otherwise;
+}
+
+bool Clicks() {
+    return !qEnvironmentVariable("VELMORA_BENCH_CANCEL_AFTER_MS").isEmpty() ||
+           EnvMs("VELMORA_BENCH_STOP_SERVER_MS", 0) > 0;
+}
+
+// The X display the program runs on, started once for the whole bench where
+// it clicks or is asked to; none: the offscreen platform.
+bool OnDisplay() {
+    if (!Clicks() && qEnvironmentVariable("VELMORA_BENCH_DISPLAY") != QLatin1String("xvfb"))
+        return false;
+    static test::DesktopSession* session = nullptr;
+    static bool started = false;
+    if (!session) {
+        session = new test::DesktopSession;
+        QString why;
+        started = session->Start(&why);
+        if (!started) fprintf(stderr, "no display: %s\n", qPrintable(why));
+    }
+    return started;
 }
 
 bool OnTestFs() {
@@ -244,6 +281,61 @@ bool PrepareSettings(const Install& in) {
     return ok;
 }
 
+qint64 MonotonicNs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The sshfs server stopped once the start's build has renamed its first
+// recording, for `stopMs`, and the click asked `clickIntoMs` into the
+// silence (the probe clicks once the file exists).
+class ServerStop {
+  public:
+    ServerStop(Install& in, int stopMs, int clickIntoMs, const QString& clickFile)
+        : in_(in), stopMs_(stopMs), clickIntoMs_(clickIntoMs), clickFile_(clickFile) {}
+    ~ServerStop() { End(); }
+
+    bool Stopping() const { return stopped_.isValid() && !ended_; }
+    void Step() {
+        if (stopMs_ <= 0 || ended_) return;
+        if (!stopped_.isValid()) {
+            if (!FirstRenamed()) return;
+            in_.share->StopServer();
+            stopped_.start();
+            return;
+        }
+        if (!clicked_ && stopped_.elapsed() >= clickIntoMs_) {
+            QFile file(clickFile_);
+            clicked_ = file.open(QIODevice::WriteOnly);
+        }
+        if (stopped_.elapsed() >= stopMs_) End();
+    }
+    void End() {
+        if (!stopped_.isValid() || ended_) return;
+        ended_ = true;
+        stoppedMs_ = double(stopped_.nsecsElapsed()) / 1e6;
+        in_.share->ContinueServer();
+    }
+    double StoppedMs() const { return stoppedMs_; }
+
+  private:
+    // A recorder's name gone from the server: the build is under way.
+    bool FirstRenamed() const {
+        const QString served = in_.share->backing() + QStringLiteral("/InQueue");
+        for (const QString& name : in_.recorderNames)
+            if (!QFile::exists(served + u'/' + name)) return true;
+        return false;
+    }
+
+    Install& in_;
+    const int stopMs_, clickIntoMs_;
+    const QString clickFile_;
+    QElapsedTimer stopped_;
+    bool clicked_ = false, ended_ = false;
+    double stoppedMs_ = -1;
+};
+
 struct Figures {
     QMap<QString, double> values;
     QStringList gaps;
@@ -286,6 +378,16 @@ void BM_StartToFullList(benchmark::State& state, const QString& build) {
         state.SkipWithError("files of another user need root");
         return;
     }
+    const bool display = OnDisplay();
+    if (Clicks() && !display) {
+        state.SkipWithError("a click needs an X display");
+        return;
+    }
+    const int stopServerMs = EnvMs("VELMORA_BENCH_STOP_SERVER_MS", 0);
+    if (stopServerMs > 0 && (!in.share || !in.share->StopServer() || !in.share->ContinueServer())) {
+        state.SkipWithError("only an sshfs server is stopped");
+        return;
+    }
     QTemporaryDir scratch;
     static int runs = 0;
     for (auto _ : state) {
@@ -298,10 +400,14 @@ void BM_StartToFullList(benchmark::State& state, const QString& build) {
         std::unique_ptr<bench::OtherWriters> others;
         if (leases == NoLeasesBusyMachine) others = std::make_unique<bench::OtherWriters>(200, 10);
         const QString out = scratch.filePath(QStringLiteral("figures"));
-        QFile::remove(out);
+        const QString click = scratch.filePath(QStringLiteral("click"));
+        for (const QString& f : {out, out + QStringLiteral(".exit"), click})
+            QFile::remove(f);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VELMORA_DRIVE"), in.drive.path());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                   display ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
+        if (stopServerMs > 0) env.insert(QStringLiteral("VELMORA_PROBE_CLICK_FILE"), click);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch.path());
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VELMORA_PAUSE_PROBE));
         env.insert(QStringLiteral("VELMORA_PROBE_OUT"), out);
@@ -333,18 +439,27 @@ void BM_StartToFullList(benchmark::State& state, const QString& build) {
                         profile + QStringLiteral(".%1.%2").arg(leases).arg(++runs)});
         QElapsedTimer waited;
         waited.start();
+        ServerStop stop(in, stopServerMs, EnvMs("VELMORA_BENCH_CLICK_INTO_STOP_MS", 3000), click);
         while (!QFile::exists(out) && velmora.state() != QProcess::NotRunning &&
-               waited.elapsed() < kStartLimitMs)
-            QThread::msleep(200);
-        state.PauseTiming();
-        // A start cancelled and left through its exit: how long the exit took.
-        double exitMs = -1;
-        if (!qEnvironmentVariable("VELMORA_BENCH_CANCEL_AFTER_MS").isEmpty() &&
-            QFile::exists(out)) {
-            QElapsedTimer exiting;
-            exiting.start();
-            if (velmora.waitForFinished(60000)) exitMs = double(exiting.nsecsElapsed()) / 1e6;
+               waited.elapsed() < kStartLimitMs) {
+            stop.Step();
+            QThread::msleep(stop.Stopping() ? 10 : 200);
         }
+        while (stop.Stopping() && velmora.state() != QProcess::NotRunning) {
+            stop.Step();
+            QThread::msleep(10);
+        }
+        state.PauseTiming();
+        // A start cancelled and left through its exit: how long the exit
+        // took from File, Exit chosen to the program's end.
+        double exitMs = -1;
+        if (Clicks() && QFile::exists(out) && velmora.waitForFinished(60000)) {
+            QFile chosen(out + QStringLiteral(".exit"));
+            if (chosen.open(QIODevice::ReadOnly))
+                exitMs = double(MonotonicNs() - chosen.readAll().toLongLong()) / 1e6;
+        }
+        stop.End();
+        if (stop.StoppedMs() >= 0) state.counters["server_stopped_ms"] = stop.StoppedMs();
         if (perf.state() != QProcess::NotRunning) {
             ::kill(pid_t(perf.processId()), SIGINT);
             perf.waitForFinished(120000);

@@ -4,6 +4,7 @@
 
 #include "app/velmora_program.h"
 #include "platform/core/clock.h"
+#include "platform/core/folder_answer.h"
 #include "platform/core/paths.h"
 #include "platform/ui/desktop_shell.h"
 #include "platform/ui/qt_dialogs.h"
@@ -15,7 +16,13 @@ int main(int argc, char** argv) {
     velmora::SystemClock clock;
     velmora::QtDialogs dialogs;
     velmora::DesktopShell shell;
-    velmora::VelmoraProgram program(velmora::Paths::ProgramFolder(), clock, dialogs, shell);
-    if (!program.Start()) return 0;
-    return app.exec();
+    int code = 0;
+    {
+        velmora::VelmoraProgram program(velmora::Paths::ProgramFolder(), clock, dialogs, shell);
+        if (program.Start()) code = app.exec();
+    }
+    // The windows are gone; work on a share that a Cancel left to end on
+    // its own ends before the program, once the share answers.
+    velmora::FolderAnswer::AwaitWorkLeft();
+    return code;
 }

@@ -237,14 +237,13 @@ DemographicParseStatus DemographicFallbackRename(RunState& state, const Clock& c
     bool renamed = false;
     if (SameFolder(folder, state.ActiveSourceFolder)) {
         const QString from = state.OldFilePath, to = state.NewFilePath;
-        const auto rename = [&] {
-            renamed = !IsHeldForMove(from) && NameReadsBackToItsBytes(folder, fileName) &&
-                      FileOps::MoveNoReplace(from, to) == MoveResult::Ok;
+        // Its own copies: a halt may leave it to end on its own.
+        const auto rename = [from, to, folder, fileName] {
+            return !IsHeldForMove(from) && NameReadsBackToItsBytes(folder, fileName) &&
+                   FileOps::MoveNoReplace(from, to) == MoveResult::Ok;
         };
-        if (work)
-            work->Run(rename);
-        else
-            rename();
+        // Given up (the caller's work tells it), it counts as not renamed.
+        renamed = work ? work->Get(rename).value_or(false) : rename();
     }
     if (renamed) {
         state.DirEntry = fallback.NewName;

@@ -38,7 +38,8 @@ FallbackName BuildFallbackName(QStringView oldName, const QString& dateOrder, in
 // that does not encode back to the file's own bytes. Sets OldFilePath and
 // NewFilePath, and DirEntry when the rename succeeds. The rename's file
 // work (the hold test, the name check, the rename) goes through `work` when
-// given; the state is written where the caller runs.
+// given; the state is written where the caller runs. A rename that a halt
+// left to end on its own counts as not made (work->GaveUp() tells it).
 DemographicParseStatus DemographicFallbackRename(RunState& state, const Clock& clock,
                                                  const QString& folder, const QString& fileName,
                                                  FallbackMode mode,

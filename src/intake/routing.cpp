@@ -248,13 +248,23 @@ std::optional<FolderListing> QueueRouting::SortInQueueFiles(SecondLook secondLoo
     // interface may wait: the listing, and the names of the files that may
     // move (a playable file stays where it is), are read on a thread of
     // their own.
-    QStringList names, movable;
-    bool listed = false;
-    RunOffInterfaceThread([&] {
-        listed = ListFolder(run_.ActiveSourceFolder, names);
-        for (const QString& name : std::as_const(names))
-            if (FindRoutingRow(name) != RoutingRow::AudioVideo) movable << name;
+    struct Read {
+        QStringList names, movable;
+        bool listed = false;
+    };
+    const QString source = run_.ActiveSourceFolder;
+    std::optional<Read> read = AskOffInterfaceThread(source, [source] {
+        Read r;
+        r.listed = ListFolder(source, r.names);
+        for (const QString& name : std::as_const(r.names))
+            if (FindRoutingRow(name) != RoutingRow::AudioVideo) r.movable << name;
+        return r;
     });
+    // Halted while the share does not answer: nothing is sorted, and the
+    // folder is busy until its reading ends.
+    if (!read) return std::nullopt;
+    QStringList names = std::move(read->names), movable = std::move(read->movable);
+    const bool listed = read->listed;
     FolderListing after{Paths::WithSlash(run_.ActiveSourceFolder), {}};
     // Whatever way the pass ends, the names go back to that thread.
     const ReleasedOffInterfaceThread releasedNames(names);

@@ -100,7 +100,7 @@ class QueueRouting {
                                SecondLooks& secondLooks, QList<int>& owed);
     Outcome MoveFtpQueueDocument(const QString& name, bool second, SecondLooks& secondLooks,
                                  QStringList& owed);
-    bool ListFolder(const QString& folder, QStringList& names);
+    static bool ListFolder(const QString& folder, QStringList& names);
     bool ListFtpQueue(QStringList& names);
     Outcome RouteOneFtpFile(const QString& name);
     Sorted SortOneFile(const QString& name);

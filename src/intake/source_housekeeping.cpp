@@ -53,19 +53,24 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder, Fol
     bool onShare = false;
     if (listing && listing->folder == folder) {
         entries = listing->names;
-        if (!work) RunOffInterfaceThread([&] { onShare = FolderWork::OnAShare(folder); });
+        if (!work) {
+            // A halt while the share does not answer ends the sweep.
+            const std::optional<bool> share =
+                AskOffInterfaceThread(folder, [folder] { return FolderWork::OnAShare(folder); });
+            if (!share) return;
+            onShare = *share;
+        }
     } else {
         listing = nullptr;
-        bool listed = false;
         // A folder of 100,000 files takes longer to read than the interface
         // may wait: the reading runs on a thread of its own.
-        RunOffInterfaceThread([&] {
-            entries = FileOps::ListFiles(folder, QStringLiteral("*"), &listed);
-            if (listed && !work) onShare = FolderWork::OnAShare(folder);
-        });
-        if (!listed) return;
+        std::optional<FolderRead> read =
+            FolderRead::OffInterfaceThread(folder, QStringLiteral("*"), !work);
+        if (!read || !read->listed) return;
+        entries = std::move(read->names);
+        onShare = read->onShare;
     }
-    const FolderWork ownWork(onShare);
+    const FolderWork ownWork(folder, onShare);
     const FolderWork& files = work ? *work : ownWork;
     if (entries.isEmpty()) {
         ShowProgress(QStringLiteral("Refreshing list..."));
@@ -86,9 +91,11 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder, Fol
         // Gone since the listing (another workstation took it): not an entry.
         // On a share each question waits on the server: a dictation whose
         // name says there is nothing to do is not asked.
-        if ((!files.OnShare() || MayNeedWork(entry)) &&
-            !files.Get([&] { return FileOps::IsFile(from); }))
-            continue;
+        if (!files.OnShare() || MayNeedWork(entry)) {
+            const std::optional<bool> there = files.Get([from] { return FileOps::IsFile(from); });
+            if (!there) return;
+            if (!*there) continue;
+        }
         // A parse that renames the file tells its new name here.
         state_.DirEntry = entry;
         const std::optional<QString> status = readStatus_(folder, entry, files);
@@ -96,7 +103,8 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder, Fol
             gone.insert(entry);
             added << state_.DirEntry;
         }
-        if (!status) return;
+        // A rename the halt left to end on its own ends the sweep.
+        if (!status || files.GaveUp()) return;
         if (*status == QLatin1String("Completed")) {
             ShowProgress(QStringLiteral("Relocating completed files..."));
             state_.OldFilePath = from;
@@ -104,15 +112,16 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder, Fol
             // A file already in Completed is replaced only by the same
             // dictation (same name, same content); any other stays, and this
             // one is numbered beside it under a name that still parses.
-            std::optional<MoveOutcome> moved;
-            files.Run([&] {
-                if (!SetAttributesNormal(from)) return;
-                QDir().mkpath(completed);
-                if (IsHeldForMove(from)) return;
-                moved = FileOps::MoveKeepingBoth(from, completed + entry, &KeptDictationName);
-            });
-            if (!moved || moved->result != MoveResult::Ok) return;
-            state_.NewFilePath = moved->path;
+            const std::optional<std::optional<MoveOutcome>> moved =
+                files.Get([from, completed, entry]() -> std::optional<MoveOutcome> {
+                    if (!SetAttributesNormal(from)) return std::nullopt;
+                    QDir().mkpath(completed);
+                    if (IsHeldForMove(from)) return std::nullopt;
+                    return FileOps::MoveKeepingBoth(from, completed + entry, &KeptDictationName);
+                });
+            if (!moved || !*moved || (*moved)->result != MoveResult::Ok) return;
+            const MoveOutcome& done = **moved;
+            state_.NewFilePath = done.path;
             gone.insert(entry);
         }
         if (++counted >= kEntriesPerCall) {

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +17,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
+#include "platform/core/interface_waits.h"
 #include "platform/core/shell.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
@@ -352,7 +352,7 @@ void frmMain::SetLabel(IntakeLabel which, const QString& text) {
 }
 
 void frmMain::ProcessEvents() {
-    QCoreApplication::processEvents();
+    RunInterfaceEvents();
 }
 
 QString frmMain::StatusPanelText(int panel) const {

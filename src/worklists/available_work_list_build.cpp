@@ -46,27 +46,34 @@ AvailableBuildEnd AvailableWorkListBuild::RefreshAvailableWorkList() {
     // A share that stopped answering would hold the window for as long as
     // it is gone: it is busy, and nothing of the build touches it.
     if (!FolderAnswer::Answers(folder)) {
+        // Halted while the share does not answer (its work in hand left to
+        // end on its own): the user asked to stop, not to be told busy.
+        if (Halted()) return HaltEnd();
         noAnswer_ = true;
         return PathBusyEnd(folder);
     }
-    // One listing serves the relocation and the walk: a folder of 100,000
-    // files takes longer to read than the interface may wait, on a thread
-    // of its own.
+    // One listing serves the relocation and the walk.
     FolderListing listing{Paths::WithSlash(folder), {}};
     const ReleasedOffInterfaceThread released(listing.names);
     bool listed = false;
     bool onShare = false;
-    if (!folder.isEmpty())
-        RunOffInterfaceThread([&] {
-            listing.names = FileOps::ListFiles(folder, QStringLiteral("*.*"), &listed);
-            if (listed) onShare = FolderWork::OnAShare(folder);
-        });
+    if (!folder.isEmpty()) {
+        std::optional<FolderRead> read =
+            FolderRead::OffInterfaceThread(folder, QStringLiteral("*.*"), true);
+        if (!read) return HaltEnd();
+        listing.names = std::move(read->names);
+        listed = read->listed;
+        onShare = read->onShare;
+    }
     // On a share every file's questions and writes wait on its server: the
     // relocation's and the walk's run off the interface thread.
-    const FolderWork work(onShare);
+    const FolderWork work(folder, onShare);
     if (listed && relocateCompletedFiles_) relocateCompletedFiles_(folder, listing, work);
     // The relocation clears the flag when it returns.
     s.ListRefreshInProgress = true;
+    // A piece of the relocation left to end on its own: the folder is busy
+    // until it has, and the build halted.
+    if (work.GaveUp()) return HaltEnd();
     if (!folder.isEmpty() && !listed) {
         Pause(0.1);
         return PathBusyEnd(folder);
@@ -80,22 +87,31 @@ AvailableBuildEnd AvailableWorkListBuild::RefreshAvailableWorkList() {
 TidiedEntry AvailableWorkListBuild::TidyName(const QString& folder, QString& name,
                                              qint64& secondLookAtNs, const FolderWork& work) {
     if (!name.endsWith(QLatin1String("eW2"), Qt::CaseSensitive)) return TidiedEntry::Keep;
-    // Only the build's own names change meanwhile.
-    return work.Get([&] { return RenameEw2(folder, name, secondLookAtNs); });
+    // The rename owns its names: a halt may leave it to end on its own.
+    const std::optional<Ew2Rename> done =
+        work.Get([folder, name] { return RenameEw2(folder, name); });
+    if (!done) return TidiedEntry::Halt;
+    name = done->name;
+    secondLookAtNs = done->secondLookAtNs;
+    if (!done->refused.isEmpty()) refusedRenames_ << done->refused;
+    return done->tidied;
 }
 
-TidiedEntry AvailableWorkListBuild::RenameEw2(const QString& folder, QString& name,
-                                              qint64& secondLookAtNs) {
+AvailableWorkListBuild::Ew2Rename AvailableWorkListBuild::RenameEw2(const QString& folder,
+                                                                    const QString& name) {
+    Ew2Rename out;
+    out.name = name;
     QString renamed = name;
     renamed.replace(QLatin1String(".eW2"), QLatin1String(".wav"), Qt::CaseSensitive);
-    if (renamed == name) return TidiedEntry::Keep;
+    if (renamed == name) return out;
     const QString from = folder + name;
     // A recording still being written, or held, is listed by a later build;
     // only a folder gone ends this one.
     const auto later = [&] {
-        return FileOps::IsFolder(folder) ? TidiedEntry::PassOver : TidiedEntry::PathBusy;
+        out.tidied = FileOps::IsFolder(folder) ? TidiedEntry::PassOver : TidiedEntry::PathBusy;
+        return out;
     };
-    if (IsHeldForMove(from, &secondLookAtNs)) return later();
+    if (IsHeldForMove(from, &out.secondLookAtNs)) return later();
     // An older recording of the same dictation gives way to the new one,
     // unless another workstation has it open; its length goes with it.
     const QString existing = FileOps::FindCaseVariant(folder, renamed);
@@ -104,14 +120,14 @@ TidiedEntry AvailableWorkListBuild::RenameEw2(const QString& folder, QString& na
         AuxLengthFile::Delete(folder, existing);
     switch (FileOps::MoveNoReplace(from, folder + renamed)) {
     case MoveResult::Ok:
-        name = renamed;
-        return TidiedEntry::Keep;
+        out.name = renamed;
+        return out;
     case MoveResult::TargetExists:
         // An older recording nobody holds that could not be removed: the
         // folder refuses this user's changes.
         if (!existing.isEmpty() && FileOps::ExistsAnyCase(folder + existing) &&
             !IsHeldForMove(folder + existing) && FileOps::IsFolder(folder))
-            refusedRenames_ << name;
+            out.refused = name;
         return later();
     case MoveResult::SourceMissing:
         return later();
@@ -121,9 +137,13 @@ TidiedEntry AvailableWorkListBuild::RenameEw2(const QString& folder, QString& na
     if (IsHeldForMove(from)) return later();
     // Refused for a cause of its own (no permission, a read-only share):
     // only this file waits, and the user is told where to act.
-    if (!FileOps::IsFolder(folder)) return TidiedEntry::PathBusy;
-    refusedRenames_ << name;
-    return TidiedEntry::PassOver;
+    if (!FileOps::IsFolder(folder)) {
+        out.tidied = TidiedEntry::PathBusy;
+        return out;
+    }
+    out.refused = name;
+    out.tidied = TidiedEntry::PassOver;
+    return out;
 }
 
 void AvailableWorkListBuild::TellRefusedRenames(const QString& folder) {

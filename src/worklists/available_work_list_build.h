@@ -72,7 +72,15 @@ class AvailableWorkListBuild : public WorkListBuild {
     void ListShown() override;
     void PathBusyCleared() override;
 
-    TidiedEntry RenameEw2(const QString& folder, QString& name, qint64& secondLookAtNs);
+    // An eW2 rename as it ran where the folder's work runs: what it made of
+    // the entry, and the name the folder refused, if any.
+    struct Ew2Rename {
+        TidiedEntry tidied = TidiedEntry::Keep;
+        QString name;
+        qint64 secondLookAtNs = 0;
+        QString refused;
+    };
+    static Ew2Rename RenameEw2(const QString& folder, const QString& name);
     // The recordings whose rename the folder refused, each told once a run.
     void TellRefusedRenames(const QString& folder);
 

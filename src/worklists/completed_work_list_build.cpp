@@ -62,7 +62,7 @@ CompletedBuildEnd CompletedWorkListBuild::RefreshCompletedWorkList() {
     const QString folder = source + QStringLiteral("Completed/");
     // Nothing of the build touches a share that does not answer.
     if (!source.isEmpty() && !FolderAnswer::Silent({source, folder}).isEmpty())
-        return PathBusyEnd(folder);
+        return Halted() ? HaltEnd() : PathBusyEnd(folder);
     // A source that never had a dictation completed has no Completed
     // folder yet: that is an empty list, not a busy path.
     if (!source.isEmpty() && FileOps::IsFolder(source) && !FileOps::IsFolder(folder)) {
@@ -79,8 +79,12 @@ TidiedEntry CompletedWorkListBuild::TidyName(const QString& folder, QString& nam
         return name.endsWith(lower, Qt::CaseSensitive) || name.endsWith(upper, Qt::CaseSensitive);
     };
     if (damaged(QLatin1String(".w"), QLatin1String(".W")) ||
-        damaged(QLatin1String(".wa"), QLatin1String(".WA")))
-        name = work.Get([&] { return RepairExtension(folder, name); });
+        damaged(QLatin1String(".wa"), QLatin1String(".WA"))) {
+        const std::optional<QString> repaired =
+            work.Get([folder, name] { return RepairExtension(folder, name); });
+        if (!repaired) return TidiedEntry::Halt;
+        name = *repaired;
+    }
     return TidiedEntry::Keep;
 }
 

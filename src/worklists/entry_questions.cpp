@@ -82,6 +82,11 @@ struct EntryQuestions::Shared {
     // second test of it then would find it taken.
     std::vector<QString> testing;
     int waitingToTest = 0;
+    // The threads not yet ended.
+    int running = 0;
+    // Holds the folder as not answering while threads a halted walk left
+    // to end on their own still ask it: let go with the last of them.
+    std::unique_ptr<FolderAnswer::StuckMark> left;
 
     bool Answered(qsizetype i) const { return entryOf[size_t(i % kKept)] == i; }
 
@@ -117,29 +122,25 @@ struct EntryQuestions::Shared {
         });
     }
 
-    // Asks the questions of `paths` with nobody else testing any of them
-    // (`lock` held on entry and on return, let go meanwhile). The walk
-    // waits letting the interface run.
-    template <typename Questions>
-    void Alone(std::unique_lock<std::mutex>& lock, const QStringList& paths, bool walk,
-               Questions questions) {
+    // Marks `paths` as being tested, once nobody else tests any of them
+    // (`lock` held on entry and on return). The walk waits letting the
+    // interface run: false when its halt ended the wait first; a thread
+    // stops waiting once the walk has ended.
+    bool BeginTests(std::unique_lock<std::mutex>& lock, const QStringList& paths, bool walk) {
         if (Tested(paths)) {
             ++waitingToTest;
-            if (walk)
-                WaitLettingInterfaceRun(lock, walkCv, [&] { return !Tested(paths); });
-            else
-                workCv.wait(lock, [&] { return !Tested(paths); });
+            const bool free =
+                walk ? WaitUnlessHalted(lock, walkCv, [&] { return !Tested(paths); })
+                     : (workCv.wait(lock, [&] { return ending || !Tested(paths); }), !ending);
             --waitingToTest;
+            if (!free) return false;
         }
         testing.insert(testing.end(), paths.begin(), paths.end());
-        lock.unlock();
-        // The walk's own questions wait on a share as the threads' do: off
-        // the interface thread.
-        if (walk && rules.work)
-            rules.work->Run(questions);
-        else
-            questions();
-        lock.lock();
+        return true;
+    }
+
+    // Under the lock.
+    void EndTests(const QStringList& paths) {
         for (const QString& p : paths)
             testing.erase(std::find(testing.begin(), testing.end(), p));
         if (waitingToTest) {
@@ -171,10 +172,12 @@ struct EntryQuestions::Shared {
             for (qsizetype i = from; i < to; ++i)
                 paths << rules.folder + entries.at(i);
             EntryAnswers batch[kBatch];
-            Alone(lock, paths, false, [&] {
-                for (qsizetype i = from; i < to && !ending; ++i)
-                    batch[i - from] = Ask(entries.at(i));
-            });
+            if (!BeginTests(lock, paths, false)) break;
+            lock.unlock();
+            for (qsizetype i = from; i < to && !ending; ++i)
+                batch[i - from] = Ask(entries.at(i));
+            lock.lock();
+            EndTests(paths);
             if (ending) break;
             // Kept even when asked before the interface last ran: the walk
             // sees whether the file stayed as it was asked.
@@ -186,6 +189,14 @@ struct EntryQuestions::Shared {
             }
             if (wakeAt >= from && wakeAt < to) walkCv.notify_all();
         }
+    }
+
+    // A thread of questions, to its end.
+    void RunThread() {
+        Run();
+        const std::lock_guard<std::mutex> guard(mutex);
+        --running;
+        walkCv.notify_all();
     }
 };
 
@@ -213,10 +224,16 @@ void EntryQuestions::StartThreads(qsizetype from) {
         }
     }
     for (unsigned t = 0; t < count; ++t) {
+        {
+            const std::lock_guard<std::mutex> guard(s.mutex);
+            ++s.running;
+        }
         try {
-            threads_.emplace_back([shared = shared_] { shared->Run(); });
+            threads_.emplace_back([shared = shared_] { shared->RunThread(); });
         } catch (const std::system_error&) {
             // Fewer threads, or none: the walk then asks each question itself.
+            const std::lock_guard<std::mutex> guard(s.mutex);
+            --s.running;
             break;
         }
     }
@@ -244,41 +261,63 @@ void EntryQuestions::Weigh(qsizetype index) {
 }
 
 EntryQuestions::~EntryQuestions() {
+    Shared& s = *shared_;
     if (!threads_.empty()) {
-        shared_->ending = true;
+        s.ending = true;
         StopThreads();
         // The question asked at the time may take a while (a share): the
-        // interface runs meanwhile.
-        RunOffInterfaceThread([this] {
+        // interface runs meanwhile. A halted walk leaves the threads to end
+        // on their own, holding the folder as not answering until they have.
+        std::unique_lock<std::mutex> lock(s.mutex);
+        if (!WaitUnlessHalted(lock, s.walkCv, [&s] { return s.running == 0; })) {
+            s.left = FolderAnswer::MarkStuck(s.rules.folder);
+            lock.unlock();
             for (std::thread& t : threads_)
-                t.join();
-        });
+                t.detach();
+            return;
+        }
+        lock.unlock();
+        for (std::thread& t : threads_)
+            t.join();
     }
-    ReleaseOffInterfaceThread(std::move(shared_->entries));
+    ReleaseOffInterfaceThread(std::move(s.entries));
 }
 
-template <typename F> auto EntryQuestions::Here(F question) const -> decltype(question()) {
+template <typename F>
+auto EntryQuestions::Here(F question) const -> std::optional<decltype(question())> {
     const FolderWork* work = shared_->rules.work;
-    return work ? work->Get(question) : question();
+    if (work) return work->Get(std::move(question));
+    return question();
 }
 
-EntryAnswers EntryQuestions::AskHere(qsizetype index) {
-    Shared& s = *shared_;
-    const QString name = s.entries.at(index);
-    EntryAnswers a;
-    std::unique_lock<std::mutex> lock(s.mutex);
-    s.Alone(lock, QStringList{s.rules.folder + name}, true, [&] { a = s.Ask(name); });
+template <typename F>
+auto EntryQuestions::Alone(const QString& path, F question) -> std::optional<decltype(question())> {
+    const std::shared_ptr<Shared> shared = shared_;
+    {
+        std::unique_lock<std::mutex> lock(shared->mutex);
+        if (!shared->BeginTests(lock, QStringList{path}, true)) return std::nullopt;
+    }
+    // The walk's own questions wait on a share as the threads' do: off the
+    // interface thread, owning what they touch.
+    return Here([shared, path, question = std::move(question)] {
+        auto answer = question();
+        const std::lock_guard<std::mutex> guard(shared->mutex);
+        shared->EndTests(QStringList{path});
+        return answer;
+    });
+}
+
+std::optional<EntryAnswers> EntryQuestions::AskHere(qsizetype index) {
+    const std::shared_ptr<Shared> shared = shared_;
+    const QString name = shared->entries.at(index);
     ++counts_.askedByWalk;
-    return a;
+    return Alone(shared->rules.folder + name, [shared, name] { return shared->Ask(name); });
 }
 
-InUseLook EntryQuestions::TestInUse(const QString& path, const QString& fileInUseTestMode) {
-    Shared& s = *shared_;
-    InUseLook look;
-    std::unique_lock<std::mutex> lock(s.mutex);
-    s.Alone(lock, QStringList{path}, true,
-            [&] { look = LookIfFileInUse(path, fileInUseTestMode); });
-    return look;
+std::optional<InUseLook> EntryQuestions::TestInUse(const QString& path,
+                                                   const QString& fileInUseTestMode) {
+    return Alone(path,
+                 [path, fileInUseTestMode] { return LookIfFileInUse(path, fileInUseTestMode); });
 }
 
 const QString& EntryQuestions::TestMode() const {
@@ -294,7 +333,7 @@ bool EntryQuestions::AnsweredAhead(qsizetype index) const {
     return shared_->Answered(index);
 }
 
-EntryAnswers EntryQuestions::Answers(qsizetype index) {
+std::optional<EntryAnswers> EntryQuestions::Answers(qsizetype index) {
     Shared& s = *shared_;
     const qsizetype n = s.entries.size();
     if (threadsFrom_ < 0) {
@@ -330,8 +369,9 @@ EntryAnswers EntryQuestions::Answers(qsizetype index) {
         s.resumeAt = std::numeric_limits<qsizetype>::max();
         s.workCv.notify_all();
         s.wakeAt = index;
-        WaitLettingInterfaceRun(lock, s.walkCv, [&] { return s.Answered(index); });
+        const bool answered = WaitUnlessHalted(lock, s.walkCv, [&] { return s.Answered(index); });
         s.wakeAt = -1;
+        if (!answered) return std::nullopt;
     }
     const size_t slot = size_t(index % kKept);
     const EntryAnswers a = s.answers[slot];
@@ -342,13 +382,20 @@ EntryAnswers EntryQuestions::Answers(qsizetype index) {
     // could have changed the answer, else asked again.
     const QString path = s.rules.folder + s.entries.at(index);
     if (!a.asked) {
+        const std::optional<qint64> size = Here([path] { return FileOps::RegularFileSize(path); });
+        if (!size) return std::nullopt;
         EntryAnswers sized = a;
-        sized.size = Here([&] { return FileOps::RegularFileSize(path); });
+        sized.size = *size;
         return sized;
     }
-    if (!a.inUse && a.lasting && Here([&] { return StillFreeAsSeen(path, a.seen); })) {
-        ++counts_.keptFromEarlier;
-        return a;
+    if (!a.inUse && a.lasting) {
+        const std::optional<bool> free =
+            Here([path, seen = a.seen] { return StillFreeAsSeen(path, seen); });
+        if (!free) return std::nullopt;
+        if (*free) {
+            ++counts_.keptFromEarlier;
+            return a;
+        }
     }
     ++counts_.askedAgain;
     return AskHere(index);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -98,21 +99,25 @@ class EntryQuestions {
 
     EntryQuestions(const QStringList& entries, Rules rules);
     // Stops the questions and waits, the interface running, for the one
-    // asked at the time.
+    // asked at the time; a halted walk leaves them to end on their own, the
+    // folder counting as not answering until they have.
     ~EntryQuestions();
     EntryQuestions(const EntryQuestions&) = delete;
     EntryQuestions& operator=(const EntryQuestions&) = delete;
 
     // The answers for entry `index` of the listing (from 0), as they hold
     // now; entries are taken in order. Waits for them, the interface
-    // running, when a question of that entry is under way.
-    EntryAnswers Answers(qsizetype index);
+    // running, when a question of that entry is under way. None where the
+    // walk's halt ended a wait first (a share that does not answer): the
+    // question is left to end on its own.
+    std::optional<EntryAnswers> Answers(qsizetype index);
     // The interface has run (the walk's own turn of it): whatever it did
     // may have changed the folder; the walk is at entry `next`.
     void InterfaceRan(qsizetype next);
     // The walk's own in-use test of a file (a name it gave, or one the
-    // filter admits only since), never at once with a question of it.
-    InUseLook TestInUse(const QString& path, const QString& fileInUseTestMode);
+    // filter admits only since), never at once with a question of it; none
+    // as Answers gives none.
+    std::optional<InUseLook> TestInUse(const QString& path, const QString& fileInUseTestMode);
     // The in-use mode the questions were asked with.
     const QString& TestMode() const;
     Counts Counted() const;
@@ -121,9 +126,13 @@ class EntryQuestions {
 
   private:
     struct Shared;
-    // A question of the walk's own, where the folder's work runs it.
-    template <typename F> auto Here(F question) const -> decltype(question());
-    EntryAnswers AskHere(qsizetype index);
+    // A question of the walk's own, where the folder's work runs it; it
+    // owns what it touches.
+    template <typename F> auto Here(F question) const -> std::optional<decltype(question())>;
+    // The same of one path, never at once with another question of it.
+    template <typename F>
+    auto Alone(const QString& path, F question) -> std::optional<decltype(question())>;
+    std::optional<EntryAnswers> AskHere(qsizetype index);
     void StartThreads(qsizetype from);
     void StopThreads();
     void Weigh(qsizetype index);

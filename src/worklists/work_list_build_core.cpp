@@ -137,16 +137,16 @@ WorkListWalkEnd WorkListBuildCore::Walk(WorkListKind& kind, const QString& folde
     if (listing) {
         entries = *listing;
     } else if (!sourceFolder.isEmpty()) {
-        // A folder of 100,000 files takes longer to read than the interface
-        // may wait: the reading runs on a thread of its own, and asks where
-        // the folder lies.
-        RunOffInterfaceThread([&] {
-            entries = FileOps::ListFiles(folder, QStringLiteral("*.*"), &listed);
-            if (listed && !work) onShare = FolderWork::OnAShare(folder);
-        });
+        // Read on a thread of its own, which asks where the folder lies.
+        std::optional<FolderRead> read =
+            FolderRead::OffInterfaceThread(folder, QStringLiteral("*.*"), !work);
+        if (!read) return WorkListWalkEnd::Halt;
+        entries = std::move(read->names);
+        listed = read->listed;
+        onShare = read->onShare;
     }
     if (!work) {
-        walker.ownWork = std::make_unique<FolderWork>(onShare);
+        walker.ownWork = std::make_unique<FolderWork>(folder, onShare);
         work = walker.ownWork.get();
     }
     walker.work = work;
@@ -185,8 +185,11 @@ WorkListWalkEnd WorkListBuildCore::Walk(WorkListKind& kind, const QString& folde
     }
     // The files were asked ahead: a folder gone since the last of them is
     // met here, as the next file's question would have met it.
-    if (walker.questions && !work->Get([&] { return FileOps::IsFolder(folder); }))
-        return WorkListWalkEnd::PathBusy;
+    if (walker.questions) {
+        const std::optional<bool> there = work->Get([folder] { return FileOps::IsFolder(folder); });
+        if (!there) return WorkListWalkEnd::Halt;
+        if (!*there) return WorkListWalkEnd::PathBusy;
+    }
     ShowProgress(walker);
     return WorkListWalkEnd::Normal;
 }
@@ -206,11 +209,19 @@ WorkListBuildCore::Pass WorkListBuildCore::WalkEntries(Walker& walker, const QSt
             kind.ClearRows();
             kind.RowCount() = 0;
             kind.TotalMs() = 0;
-            if (!state_.OmitFileLengths)
-                walker.work->Run(
-                    [&] { QDir().mkpath(AuxLengthFile::FolderPath(walker.sourceFolder)); });
+            if (!state_.OmitFileLengths &&
+                !walker.work->Run(
+                    [aux = AuxLengthFile::FolderPath(walker.sourceFolder)] { QDir().mkpath(aux); }))
+                return Pass::Halt;
         }
-        if (TakeEntry(walker, i, entries[i]) == Step::PathBusy) return Pass::PathBusy;
+        switch (TakeEntry(walker, i, entries[i])) {
+        case Step::PathBusy:
+            return Pass::PathBusy;
+        case Step::Halt:
+            return Pass::Halt;
+        case Step::Next:
+            break;
+        }
         if (kind.Halted()) return Pass::Halt;
         BetweenEntries(walker, i + 1);
     }
@@ -254,12 +265,17 @@ WorkListBuildCore::Step WorkListBuildCore::TakeEntry(Walker& walker, qsizetype i
     // The answers asked ahead, taken before the file is touched: they hold
     // for the listed name only.
     EntryAnswers answers;
-    if (walker.questions) answers = walker.questions->Answers(index);
+    if (walker.questions) {
+        const std::optional<EntryAnswers> asked = walker.questions->Answers(index);
+        if (!asked) return Step::Halt;
+        answers = *asked;
+    }
     s.DirEntry = name;
     const QString listedName = name;
     qint64 secondLookAtNs = 0;
     const TidiedEntry tidied = kind.TidyName(folder, name, secondLookAtNs, work);
     if (tidied == TidiedEntry::PathBusy) return Step::PathBusy;
+    if (tidied == TidiedEntry::Halt) return Step::Halt;
     if (tidied == TidiedEntry::PassOver) {
         OweSecondLook(walker, secondLookAtNs, name);
         return Step::Next;
@@ -272,19 +288,28 @@ WorkListBuildCore::Step WorkListBuildCore::TakeEntry(Walker& walker, qsizetype i
             answered = true;
         } else {
             answers = EntryAnswers();
-            answers.size = work.Get([&] { return FileOps::RegularFileSize(folder + name); });
+            const std::optional<qint64> size =
+                work.Get([path = folder + name] { return FileOps::RegularFileSize(path); });
+            if (!size) return Step::Halt;
+            answers.size = *size;
         }
         // Gone meanwhile: another workstation took it, or the folder went.
-        if (answers.size < 0)
-            return work.Get([&] { return FileOps::IsFolder(folder); }) ? Step::Next
-                                                                       : Step::PathBusy;
-        if (kind.DropsEmptyFiles() && answers.size == 0) {
-            work.Run([&] { DeleteSettledEmptyFile(QFileInfo(folder + name)); });
-            return Step::Next;
+        if (answers.size < 0) {
+            const std::optional<bool> there =
+                work.Get([folder] { return FileOps::IsFolder(folder); });
+            if (!there) return Step::Halt;
+            return *there ? Step::Next : Step::PathBusy;
         }
+        if (kind.DropsEmptyFiles() && answers.size == 0)
+            return work.Run([path = folder + name] { DeleteSettledEmptyFile(QFileInfo(path)); })
+                       ? Step::Next
+                       : Step::Halt;
     }
     const QString parsed = name;
-    if (!kind.Parse(walker.clock, folder, name, work)) return Step::Next;
+    const bool keep = kind.Parse(walker.clock, folder, name, work);
+    // A rename of the parse left to end on its own: the walk is halted.
+    if (work.GaveUp()) return Step::Halt;
+    if (!keep) return Step::Next;
     if (name != parsed) {
         Renamed(walker, name);
         answered = false;
@@ -312,18 +337,28 @@ WorkListBuildCore::Step WorkListBuildCore::TakeEntry(Walker& walker, qsizetype i
             look.refused = answers.refused;
         } else {
             const QString mode = s.FileInUseTestMode;
-            look = walker.questions ? walker.questions->TestInUse(path, mode)
-                                    : work.Get([&] { return LookIfFileInUse(path, mode); });
+            const std::optional<InUseLook> looked =
+                walker.questions ? walker.questions->TestInUse(path, mode)
+                                 : work.Get([path, mode] { return LookIfFileInUse(path, mode); });
+            if (!looked) return Step::Halt;
+            look = *looked;
         }
         if (look.inUse) {
             if (refused_.by == InUseRefusal::None) refused_ = look.refused;
             OweSecondLook(walker, look.secondLookAtNs, name);
             return Step::Next;
         }
-        const QString& source = walker.sourceFolder;
-        lengthMs = answered && answers.storedLengthMs > 0 ? answers.storedLengthMs : work.Get([&] {
-            return answered ? MeasuredLength(source, path, name) : LengthOf(source, path, name);
-        });
+        if (answered && answers.storedLengthMs > 0) {
+            lengthMs = answers.storedLengthMs;
+        } else {
+            const std::optional<double> length =
+                work.Get([source = walker.sourceFolder, path, name, answered] {
+                    return answered ? MeasuredLength(source, path, name)
+                                    : LengthOf(source, path, name);
+                });
+            if (!length) return Step::Halt;
+            lengthMs = *length;
+        }
     }
     if (!PassesLengthTest(lengthMs, filter_)) return Step::Next;
     kind.TotalMs() += lengthMs;

@@ -78,8 +78,9 @@ struct WorkListFigures {
 };
 
 // What the tidy name step made of an entry: kept, passed over for this walk
-// (a file still being written or held), or the walk ends as Path Busy.
-enum class TidiedEntry { Keep, PassOver, PathBusy };
+// (a file still being written or held), or the walk ends as Path Busy, or
+// as halted (the step's halt left its rename to end on its own).
+enum class TidiedEntry { Keep, PassOver, PathBusy, Halt };
 
 // What the Available and the Completed builds do differently on their walk.
 class WorkListKind {
@@ -153,7 +154,7 @@ class WorkListBuildCore {
 
   private:
     struct Walker;
-    enum class Step { Next, PathBusy };
+    enum class Step { Next, PathBusy, Halt };
     // The questions of the entries, asked ahead of the walk.
     std::unique_ptr<EntryQuestions> AskAhead(const WorkListKind& kind, const Walker& walker,
                                              const QStringList& entries) const;
@@ -212,12 +213,14 @@ class WorkListBuild : private WorkListKind {
 
     // The end of a build whose folder cannot be listed or did not answer.
     WorkListWalkEnd PathBusyEnd(const QString& folder);
+    // The end of a build the user halted.
+    WorkListWalkEnd HaltEnd();
+    bool Halted() const final;
 
     RunState& state_;
     IntakeFeedback& feedback_;
 
   private:
-    bool Halted() const final;
     int& RowCount() final;
     double& TotalMs() final;
     void ClearRows() final;
@@ -225,7 +228,6 @@ class WorkListBuild : private WorkListKind {
     void ClearList();
 
     WorkListWalkEnd NormalEnd();
-    WorkListWalkEnd HaltEnd();
 
     WorkListBuildNeeds needs_;
     std::function<void(double)> pause_;

@@ -202,8 +202,7 @@ void DisplayInput::TypeAhead(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     XSync(state_->display, False);
 }
 
-void DisplayInput::MoveTo(const QWidget* widget, QPoint at) {
-    ASSERT_TRUE(state_->display) << "the display input is not open";
+QPoint DisplayInput::OnScreen(const QWidget* widget, QPoint at) const {
     // The screen's own pixels, where Qt's are scaled. Where the window lies
     // is asked of the server: the window manager may have moved it (a
     // window resized by the program) before Qt has heard of it.
@@ -219,8 +218,23 @@ void DisplayInput::MoveTo(const QWidget* widget, QPoint at) {
         x = int(native.x());
         y = int(native.y());
     }
-    XTestFakeMotionEvent(state_->display, -1, x, y, CurrentTime);
+    return QPoint(x, y);
+}
+
+void DisplayInput::MoveTo(const QWidget* widget, QPoint at) {
+    ASSERT_TRUE(state_->display) << "the display input is not open";
+    const QPoint screen = OnScreen(widget, at);
+    XTestFakeMotionEvent(state_->display, -1, screen.x(), screen.y(), CurrentTime);
     Settle();
+}
+
+void DisplayInput::ClickAhead(const QWidget* widget) {
+    ASSERT_TRUE(state_->display) << "the display input is not open";
+    const QPoint screen = OnScreen(widget, widget->rect().center());
+    XTestFakeMotionEvent(state_->display, -1, screen.x(), screen.y(), CurrentTime);
+    Button(true);
+    Button(false);
+    XSync(state_->display, False);
 }
 
 void DisplayInput::Button(bool down) {

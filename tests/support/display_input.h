@@ -53,6 +53,10 @@ class DisplayInput {
 
     // The pointer moved over `widget` at `at` (its own coordinates).
     void MoveTo(const QWidget* widget, QPoint at);
+    // A click at the centre of `widget`, handed to the display without
+    // waiting for the program, as TypeAhead: a click the program takes
+    // when it next takes input (a step that waits on a share).
+    void ClickAhead(const QWidget* widget);
     // A click with the left button there; without `at`, at its centre.
     void Click(const QWidget* widget, QPoint at);
     void Click(const QWidget* widget);
@@ -63,6 +67,8 @@ class DisplayInput {
 
   private:
     struct State;
+    // Where `at` of `widget` lies on the screen, as the server places it.
+    QPoint OnScreen(const QWidget* widget, QPoint at) const;
     void Key(Keysym key, bool down);
     void Button(bool down);
     std::unique_ptr<State> state_;

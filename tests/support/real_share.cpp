@@ -141,6 +141,43 @@ QString RealShare::AddMount() {
     return mounted_ ? Mount() : QString();
 }
 
+bool RealShare::StopServer() {
+    return SignalServer(SIGSTOP);
+}
+
+bool RealShare::ContinueServer() {
+    return SignalServer(SIGCONT);
+}
+
+bool RealShare::SignalServer(int signal) {
+    if (kind_ != Kind::Sshfs || sshd_ <= 0) return false;
+    // The sshd and its descendants (a connection's own sshd, which serves
+    // sftp itself): each process's parent as /proc tells it.
+    QList<pid_t> family{sshd_};
+    bool grew = true;
+    while (grew) {
+        grew = false;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const pid_t pid = pid_t(entry.toInt(&number));
+            if (!number || family.contains(pid)) continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly)) continue;
+            // "pid (name) state ppid ...": the name may hold blanks.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (rest.size() > 1 && family.contains(pid_t(rest[1].toInt()))) {
+                family << pid;
+                grew = true;
+            }
+        }
+    }
+    bool all = true;
+    for (const pid_t pid : family)
+        all = ::kill(pid, signal) == 0 && all;
+    return all;
+}
+
 QString RealShare::Mount() {
     switch (kind_) {
     case Kind::Sshfs:
@@ -268,7 +305,10 @@ bool RealShare::StartSshd() {
         QDeadlineTimer deadline(kAnswerBoundMs);
         while (!deadline.hasExpired() && !Ended(server) && !Accepts(tried))
             QThread::msleep(5);
-        if (Accepts(tried)) sshPort_ = tried;
+        if (Accepts(tried)) {
+            sshPort_ = tried;
+            sshd_ = server;
+        }
     }
     if (sshPort_ == 0) reason_ = QStringLiteral("sshd did not start (see ") + work_ + u')';
     return sshPort_ != 0;

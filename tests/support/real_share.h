@@ -39,6 +39,11 @@ class RealShare {
     // The same shared folder mounted once more, as another workstation
     // mounts it: its path there, or an empty text (reason() says why).
     QString AddMount();
+    // The server stops answering (its processes stopped, SIGSTOP), as a
+    // server that hangs: every call through the share waits until it goes
+    // on (SIGCONT). sshfs only; false elsewhere.
+    bool StopServer();
+    bool ContinueServer();
 
   private:
     pid_t Start(const QStringList& argv, const QString& log, bool inNamespace = false,
@@ -52,6 +57,8 @@ class RealShare {
     QString NextMountPoint();
     QStringList AccessOptions() const;
     bool StartSshd();
+    // Signals the sshd and every process it started.
+    bool SignalServer(int signal);
     bool StartSamba();
 
     Kind kind_;
@@ -62,6 +69,7 @@ class RealShare {
     QString path_;
     QString namespace_;
     int sshPort_ = 0;
+    pid_t sshd_ = 0;
     QString sambaHome_;
     std::vector<pid_t> daemons_;
     bool mounted_ = false;

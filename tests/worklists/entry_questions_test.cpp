@@ -171,7 +171,7 @@ TEST_F(EntryQuestionsTest, AnAnswerWhoseFileChangedAfterTheQuestionIsNeverTaken)
         c.apply(folder + entries[target], keep);
         questions.InterfaceRan(EntryQuestions::kAskedAlone + 1);
         const EntryQuestions::Counts before = questions.Counted();
-        const EntryAnswers answers = questions.Answers(target);
+        const EntryAnswers answers = questions.Answers(target).value();
         const EntryQuestions::Counts after = questions.Counted();
         EXPECT_EQ(after.askedAgain - before.askedAgain, c.askedAgain ? 1 : 0);
         EXPECT_EQ(after.keptFromEarlier - before.keptFromEarlier, c.askedAgain ? 0 : 1);
@@ -228,7 +228,7 @@ TEST_F(EntryQuestionsTest, AnAnswerOfABatchUnderWayAcrossTheTurnIsLookedAtAgain)
     questions.InterfaceRan(EntryQuestions::kAskedAlone + 1);
     resume();
     const EntryQuestions::Counts before = questions.Counted();
-    const EntryAnswers answers = questions.Answers(target);
+    const EntryAnswers answers = questions.Answers(target).value();
     EXPECT_EQ(questions.Counted().askedAgain - before.askedAgain, 1);
     EXPECT_TRUE(answers.inUse);
     EXPECT_EQ(answers.size, 2);
@@ -239,7 +239,7 @@ TEST_F(EntryQuestionsTest, AnAnswerOfABatchUnderWayAcrossTheTurnIsLookedAtAgain)
 // files changed after their questions (a backup tool touching each file's
 // mode), are asked on the folder's work, never on the interface thread.
 TEST_F(EntryQuestionsTest, OnAShareTheWalksOwnQuestionsAreAskedOffTheInterfaceThread) {
-    FolderWork work(true);
+    FolderWork work(folder, true);
     EntryQuestions::Rules rules = Rules();
     rules.work = &work;
     std::atomic<int> here{0};
@@ -306,10 +306,10 @@ TEST_F(EntryQuestionsTest, TheWalksOwnTestNeverMeetsAQuestionOfTheSameFile) {
         walkWaited = true;
         cv.notify_all();
     });
-    const bool inUse = questions.TestInUse(path, QStringLiteral("Standard")).inUse;
+    const bool inUse = questions.TestInUse(path, QStringLiteral("Standard")).value().inUse;
     EXPECT_FALSE(met);
     EXPECT_FALSE(inUse);
-    EXPECT_FALSE(questions.Answers(EntryQuestions::kAskedAlone + 1).inUse);
+    EXPECT_FALSE(questions.Answers(EntryQuestions::kAskedAlone + 1).value().inUse);
 }
 
 // A folder of a few files costs less to ask than threads cost to start: the
@@ -318,7 +318,7 @@ TEST_F(EntryQuestionsTest, AFewFilesAreAskedByTheWalkAlone) {
     entries = entries.mid(0, EntryQuestions::kFewestForThreads);
     EntryQuestions questions(entries, Rules());
     for (qsizetype i = 0; i < entries.size(); ++i)
-        EXPECT_FALSE(questions.Answers(i).inUse) << i;
+        EXPECT_FALSE(questions.Answers(i).value().inUse) << i;
     EXPECT_EQ(questions.Counted().threads, 0u);
     EXPECT_EQ(questions.Counted().askedByWalk, entries.size());
 }
@@ -337,7 +337,7 @@ TEST_F(EntryQuestionsTest, TheWalkAsksItselfAnEntryNoQuestionHasReached) {
     EntryQuestions questions(entries, Rules());
     WalkAlone(questions);
     const qsizetype before = questions.Counted().askedByWalk;
-    const EntryAnswers answers = questions.Answers(far);
+    const EntryAnswers answers = questions.Answers(far).value();
     EXPECT_EQ(questions.Counted().askedByWalk - before, 1);
     EXPECT_TRUE(answers.asked);
     EXPECT_FALSE(answers.inUse);

@@ -1,10 +1,7 @@
 #include "platform/core/folder_answer.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -25,15 +22,12 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-// The longest rest between two turns of the interface while a wait lets
-// it run.
-constexpr std::chrono::milliseconds kRest(5);
-
 struct Question {
     QString key;       // the folder, cleaned, without a trailing "/"
     QByteArray native; // the folder as the system spells it
     Steady::time_point deadline;
     bool returned = false; // guarded by the registry's mutex
+    bool left = false;     // a StuckMark's: work left to end on its own
 };
 
 // The questions whose thread has not returned. Never destroyed: a thread
@@ -60,32 +54,6 @@ bool Within(const QString& key, const QString& outer) {
     if (key == outer) return true;
     if (outer == QLatin1String("/")) return key.startsWith(QLatin1Char('/'));
     return key.startsWith(outer) && key.size() > outer.size() && key[outer.size()] == u'/';
-}
-
-bool OnInterfaceThread() {
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
-// Waits under `lock` until done() or the deadline: quietly for kQuietMs,
-// then letting the interface run between short rests. The user's input
-// waits meanwhile (timers and repaints run): a second press of the step
-// that waits comes after it.
-template <typename Done>
-void WaitLettingInterfaceRun(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                             Done done, Steady::time_point deadline) {
-    const Steady::time_point quietEnd =
-        std::min(Steady::now() + std::chrono::milliseconds(FolderAnswer::kQuietMs), deadline);
-    cv.wait_until(lock, quietEnd, done);
-    const bool interface = OnInterfaceThread();
-    while (!done() && Steady::now() < deadline) {
-        if (interface) {
-            lock.unlock();
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            lock.lock();
-        }
-        cv.wait_until(lock, std::min(Steady::now() + kRest, deadline), done);
-    }
 }
 
 // The question itself, on its own thread: the folder's first entry, as a
@@ -182,6 +150,46 @@ int FolderAnswer::Unreturned() {
     return Questions().count.load();
 }
 
+FolderAnswer::StuckMark::StuckMark(const QString& folder) {
+    // No folder is no mark (it would stand for every path).
+    if (folder.isEmpty()) return;
+    auto question = std::make_shared<Question>();
+    question->key = KeyOf(folder);
+    question->native = QFile::encodeName(question->key);
+    // Past its bound from the start: the folder is not asked meanwhile.
+    question->deadline = Steady::now();
+    question->left = true;
+    Registry& r = Questions();
+    const std::lock_guard<std::mutex> guard(r.mutex);
+    r.open.push_back(question);
+    r.count = int(r.open.size());
+    question_ = question;
+}
+
+FolderAnswer::StuckMark::~StuckMark() {
+    if (!question_) return;
+    Registry& r = Questions();
+    const std::lock_guard<std::mutex> guard(r.mutex);
+    const auto question = std::static_pointer_cast<Question>(question_);
+    question->returned = true;
+    r.open.erase(std::remove(r.open.begin(), r.open.end(), question), r.open.end());
+    r.count = int(r.open.size());
+    r.returned.notify_all();
+}
+
+std::unique_ptr<FolderAnswer::StuckMark> FolderAnswer::MarkStuck(const QString& folder) {
+    return std::make_unique<StuckMark>(folder);
+}
+
+void FolderAnswer::AwaitWorkLeft() {
+    Registry& r = Questions();
+    std::unique_lock<std::mutex> lock(r.mutex);
+    r.returned.wait(lock, [&r] {
+        return std::none_of(r.open.begin(), r.open.end(),
+                            [](const std::shared_ptr<Question>& q) { return q->left; });
+    });
+}
+
 void RunOffInterfaceThread(const std::function<void()>& work) {
     std::mutex mutex;
     std::condition_variable cv;
@@ -200,15 +208,48 @@ void RunOffInterfaceThread(const std::function<void()>& work) {
     }
     {
         std::unique_lock<std::mutex> lock(mutex);
-        WaitLettingInterfaceRun(
-            lock, cv, [&] { return done; }, Steady::time_point::max());
+        WaitLettingInterfaceRun(lock, cv, [&] { return done; });
     }
     worker.join();
 }
 
-void WaitLettingInterfaceRun(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                             const std::function<bool()>& done) {
-    WaitLettingInterfaceRun(lock, cv, done, Steady::time_point::max());
+bool RunOffInterfaceThreadUnlessHalted(const QString& folder, std::function<void()> work) {
+    // Shared with the thread, which may outlive the caller.
+    struct Left {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool done = false;
+        std::function<void()> work;
+        std::unique_ptr<FolderAnswer::StuckMark> mark;
+    };
+    auto left = std::make_shared<Left>();
+    left->work = std::move(work);
+    std::thread worker;
+    try {
+        worker = std::thread([left] {
+            left->work();
+            std::unique_ptr<FolderAnswer::StuckMark> mark;
+            {
+                const std::lock_guard<std::mutex> guard(left->mutex);
+                left->done = true;
+                mark = std::move(left->mark);
+                left->cv.notify_all();
+            }
+        });
+    } catch (const std::system_error&) {
+        left->work();
+        return true;
+    }
+    std::unique_lock<std::mutex> lock(left->mutex);
+    if (WaitUnlessHalted(lock, left->cv, [&] { return left->done; })) {
+        lock.unlock();
+        worker.join();
+        return true;
+    }
+    left->mark = FolderAnswer::MarkStuck(folder);
+    lock.unlock();
+    worker.detach();
+    return false;
 }
 
 void ReleaseOffInterfaceThread(QStringList&& names) {

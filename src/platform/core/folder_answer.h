@@ -3,10 +3,13 @@
 #include <QString>
 #include <QStringList>
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
+#include <memory>
+#include <optional>
+#include <type_traits>
 #include <utility>
+
+#include "platform/core/interface_waits.h"
 
 namespace velmora {
 
@@ -25,7 +28,7 @@ class FolderAnswer {
     // How long a question is waited for before the interface runs: a
     // folder that answers at all answers well within it, so a step that
     // finds its folder answering lets no event in.
-    static constexpr int kQuietMs = 20;
+    static constexpr int kQuietMs = int(kQuietWait.count());
 
     // True when the folder answered within the bound. Whatever it answered
     // counts: a folder that is missing or may not be read is told as the
@@ -39,8 +42,28 @@ class FolderAnswer {
     // well. Asks nothing, waits for nothing.
     static bool Stuck(const QString& folder);
 
+    // Holds the folder as not answering (Stuck) until the mark is let go:
+    // the work on it that a halted step stopped waiting for, left to end on
+    // its own, so that nothing else meets it half done.
+    class StuckMark;
+    static std::unique_ptr<StuckMark> MarkStuck(const QString& folder);
+    // Waits, without letting the interface run, until the work so left has
+    // ended: the program's end, so that none of it is cut short.
+    static void AwaitWorkLeft();
+
     // For tests: the questions whose thread has not returned yet.
     static int Unreturned();
+};
+
+class FolderAnswer::StuckMark {
+  public:
+    explicit StuckMark(const QString& folder);
+    ~StuckMark();
+    StuckMark(const StuckMark&) = delete;
+    StuckMark& operator=(const StuckMark&) = delete;
+
+  private:
+    std::shared_ptr<void> question_;
 };
 
 // Runs work on a thread of its own and returns once it is done; meanwhile
@@ -48,11 +71,22 @@ class FolderAnswer {
 // work on objects no other code reaches while it runs.
 void RunOffInterfaceThread(const std::function<void()>& work);
 
-// Waits until done() holds, asked under `lock` and woken through `cv`: quietly
-// for kQuietMs, then letting the interface run (its input waits), as a step
-// waits for its own worker. On another thread it only waits.
-void WaitLettingInterfaceRun(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                             const std::function<bool()>& done);
+// The same for work on `folder` in a step that may be halted: true once it
+// ran; false when the step's halt ended the wait first (WaitUnlessHalted).
+// The work then runs to its end on its own, `folder` counting as not
+// answering until it has, its result unseen: it owns what it touches.
+[[nodiscard]] bool RunOffInterfaceThreadUnlessHalted(const QString& folder,
+                                                     std::function<void()> work);
+// Its answer, or none where it was left to end on its own.
+template <typename F>
+auto AskOffInterfaceThread(const QString& folder, F work)
+    -> std::optional<std::invoke_result_t<F&>> {
+    auto answer = std::make_shared<std::optional<std::invoke_result_t<F&>>>();
+    if (!RunOffInterfaceThreadUnlessHalted(
+            folder, [answer, work = std::move(work)]() mutable { answer->emplace(work()); }))
+        return std::nullopt;
+    return std::move(*answer);
+}
 
 // Hands a list to a thread of its own to be freed, without waiting for it.
 // A list of 100,000 names made on another thread (RunOffInterfaceThread)

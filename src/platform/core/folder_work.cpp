@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -14,8 +15,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/core/file_ops.h"
 #include "platform/core/file_system_clock.h"
 #include "platform/core/folder_answer.h"
+#include "platform/core/interface_waits.h"
 
 namespace velmora {
 
@@ -30,7 +33,7 @@ bool OnInterfaceThread() {
 
 struct FolderWork::Worker {
     struct Piece {
-        const std::function<void()>* work = nullptr;
+        std::function<void()> work;
         std::exception_ptr failed;
         bool done = false;
     };
@@ -40,7 +43,11 @@ struct FolderWork::Worker {
     std::condition_variable doneCv;
     // In the order given: a piece asked while another waits (from a turn of
     // the interface inside the wait) runs after it.
-    std::deque<Piece*> pieces;
+    std::deque<std::shared_ptr<Piece>> pieces;
+    // The piece running, and the mark that holds its folder as not
+    // answering once its wait was given up.
+    std::shared_ptr<Piece> running;
+    std::unique_ptr<FolderAnswer::StuckMark> left;
     bool stop = false;
     int ran = 0;
     std::thread thread;
@@ -50,35 +57,48 @@ struct FolderWork::Worker {
         for (;;) {
             workCv.wait(lock, [this] { return stop || !pieces.empty(); });
             if (pieces.empty()) return;
-            Piece* piece = pieces.front();
+            running = pieces.front();
             pieces.pop_front();
             lock.unlock();
             try {
-                (*piece->work)();
+                running->work();
             } catch (...) {
-                piece->failed = std::current_exception();
+                running->failed = std::current_exception();
             }
             lock.lock();
-            piece->done = true;
+            running->done = true;
+            running.reset();
             ++ran;
+            // Let go outside the lock: the mark takes the questions' own.
+            std::unique_ptr<FolderAnswer::StuckMark> mark = std::move(left);
             doneCv.notify_all();
+            if (mark) {
+                lock.unlock();
+                mark.reset();
+                lock.lock();
+            }
         }
     }
 };
 
 FolderWork::FolderWork() = default;
 
-FolderWork::FolderWork(bool onShare) : onShare_(onShare) {}
+FolderWork::FolderWork(const QString& folder, bool onShare) : folder_(folder), onShare_(onShare) {}
 
 FolderWork::~FolderWork() {
     if (!worker_) return;
+    bool busy = false;
     {
         const std::lock_guard<std::mutex> guard(worker_->mutex);
         worker_->stop = true;
+        busy = worker_->running != nullptr;
         worker_->workCv.notify_all();
     }
-    // Every piece was waited for: the thread is idle.
-    worker_->thread.join();
+    // A piece left to end on its own keeps the thread, and it the worker.
+    if (busy)
+        worker_->thread.detach();
+    else
+        worker_->thread.join();
 }
 
 bool FolderWork::OnAShare(const QString& folder) {
@@ -91,31 +111,54 @@ bool FolderWork::OnAShare(const QString& folder) {
     return share;
 }
 
-void FolderWork::Run(const std::function<void()>& piece) const {
+bool FolderWork::RunOwned(std::function<void()> piece) const {
+    if (gaveUp_) return false;
     if (!onShare_ || !OnInterfaceThread()) {
         piece();
-        return;
+        return true;
     }
     if (!worker_) {
-        auto worker = std::make_unique<Worker>();
+        auto worker = std::make_shared<Worker>();
         try {
-            worker->thread = std::thread([w = worker.get()] { w->Loop(); });
+            worker->thread = std::thread([w = worker] { w->Loop(); });
         } catch (const std::system_error&) {
             // No thread to be had: in place, as on this computer's disks.
             piece();
-            return;
+            return true;
         }
         worker_ = std::move(worker);
     }
     Worker& w = *worker_;
-    Worker::Piece asked;
-    asked.work = &piece;
+    auto asked = std::make_shared<Worker::Piece>();
+    asked->work = std::move(piece);
     std::unique_lock<std::mutex> lock(w.mutex);
-    w.pieces.push_back(&asked);
+    w.pieces.push_back(asked);
     w.workCv.notify_all();
-    WaitLettingInterfaceRun(lock, w.doneCv, [&asked] { return asked.done; });
+    if (!WaitUnlessHalted(lock, w.doneCv, [&asked] { return asked->done; }) && !asked->done) {
+        gaveUp_ = true;
+        const auto queued = std::find(w.pieces.begin(), w.pieces.end(), asked);
+        if (queued != w.pieces.end())
+            w.pieces.erase(queued); // not begun: it never runs
+        else
+            w.left = FolderAnswer::MarkStuck(folder_);
+        return false;
+    }
     lock.unlock();
-    if (asked.failed) std::rethrow_exception(asked.failed);
+    if (asked->failed) std::rethrow_exception(asked->failed);
+    return true;
+}
+
+FolderRead FolderRead::Of(const QString& folder, const QString& pattern, bool askShare) {
+    FolderRead read;
+    read.names = FileOps::ListFiles(folder, pattern, &read.listed);
+    if (read.listed && askShare) read.onShare = FolderWork::OnAShare(folder);
+    return read;
+}
+
+std::optional<FolderRead> FolderRead::OffInterfaceThread(const QString& folder,
+                                                         const QString& pattern, bool askShare) {
+    return AskOffInterfaceThread(
+        folder, [folder, pattern, askShare] { return Of(folder, pattern, askShare); });
 }
 
 int FolderWork::PiecesOffInterfaceThread() const {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/core/interface_waits.h"
+
 namespace velmora {
 
 namespace {
@@ -19,6 +21,8 @@ void PauseSeconds(const Clock& clock, double seconds) {
 }
 
 void PauseSeconds(const Clock& clock, double seconds, const std::function<bool()>& stop) {
+    // What the pause lets run is not the step that pauses.
+    const EventsOfOthers others;
     const qint64 start = clock.MonotonicMs();
     const double end = double(start) + seconds * 1000.0;
     while (double(clock.MonotonicMs()) < end) {

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include "platform/core/interface_waits.h"
+
 namespace velmora {
 
 namespace {
@@ -74,6 +76,8 @@ DialogAnswer QtDialogs::Ask(const QString& title, const QString& text, DialogBut
     }
     box.setStandardButtons(set);
     box.setEscapeButton(escape);
+    // What runs while the box is up is not the step that asks.
+    const EventsOfOthers others;
     switch (box.exec()) {
     case QMessageBox::Ok:
         return DialogAnswer::Ok;
@@ -110,6 +114,7 @@ std::optional<QString> QtDialogs::Input(const QString& title, const QString& pro
     // never typed in to be cut away unseen.
     if (maxLength > 0)
         if (auto* typed = box.findChild<QLineEdit*>()) typed->setMaxLength(maxLength);
+    const EventsOfOthers others;
     if (box.exec() != QDialog::Accepted) return std::nullopt;
     return box.textValue();
 }

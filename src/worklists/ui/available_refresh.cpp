@@ -13,6 +13,7 @@
 #include "intake/conversion.h"
 #include "platform/core/file_in_use.h"
 #include "platform/core/folder_answer.h"
+#include "platform/core/interface_waits.h"
 #include "platform/core/number_text.h"
 #include "platform/ui/window_topmost.h"
 #include "settings/general_settings.h"
@@ -131,6 +132,8 @@ int AvailableRefresh::AlertIntervalMs() const {
 
 void AvailableRefresh::IntakeSweep(bool settle, std::function<void()> beforeBuild) {
     RunState& s = state_;
+    // The Cancel of the refresh works while the sweep waits on a share.
+    const InputTakingStep step = HaltableByCancel();
     QueueRouting routing(s, dialogs_, window_, *this);
     RecorderConversion conversion(s, ConversionSettings::From(settings_), dialogs_, window_, *this);
     conversion.SetPause([this] { hooks_.pause(0.1); });
@@ -191,8 +194,13 @@ void AvailableRefresh::SetReportAndUploadEnabled(bool on) {
         c->setEnabled(on);
 }
 
+InputTakingStep AvailableRefresh::HaltableByCancel() const {
+    return InputTakingStep([&s = state_] { return s.HaltAvailableRefresh; });
+}
+
 void AvailableRefresh::RelocateLeftSources() {
     RunState& s = state_;
+    const InputTakingStep step = HaltableByCancel();
     while (!relocationsLeft_.isEmpty() && !s.HaltAvailableRefresh && !ending_) {
         const QString folder = relocationsLeft_.first();
         // The build relocates its own folder itself.
@@ -462,7 +470,11 @@ void AvailableRefresh::AutoSelectNextJob() {
     hooks.decrementQueueListData = [this] { list_.DecrementQueueListData(); };
     hooks.getSelectedJob = [this] { hooks_.getSelectedJob(); };
     hooks.enableReportAndUpload = [this](bool on) { SetReportAndUploadEnabled(on); };
-    velmora::AutoSelectNextJob(state_, settings_.AutoQueueDocumentFlag, rows, hooks);
+    // Work a Cancel left to end on its own holds the folder: no dictation
+    // of it is opened until it answers again.
+    const bool held = FolderAnswer::Stuck(state_.ActiveSourceFolder);
+    velmora::AutoSelectNextJob(state_, held ? QString() : settings_.AutoQueueDocumentFlag, rows,
+                               hooks);
 }
 
 void AvailableRefresh::CountAvailableFiles() {

@@ -17,6 +17,7 @@ class AvailableWorkList;
 class Clock;
 class Dialogs;
 class GeneralSettings;
+class InputTakingStep;
 class SettingsDatabase;
 class WorkListBusyState;
 class WorkListEvents;
@@ -102,6 +103,9 @@ class AvailableRefresh : public RoutingViewState, public ConversionFailureHandle
   private:
     class Announcement;
 
+    // A step of the refresh whose waits on a share take the user's input:
+    // its Cancel ends them.
+    InputTakingStep HaltableByCancel() const;
     void ResetPlayerPanel();
     // The sources' relocations left to a refresh, until a Cancel.
     void RelocateLeftSources();

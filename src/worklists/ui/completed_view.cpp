@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "platform/core/interface_waits.h"
 #include "settings/run_state.h"
 #include "shell/main_window.h"
 #include "shell/menu_bar_keys.h"
@@ -164,7 +165,11 @@ void CompletedView::Refresh(Entry entry) {
     for (QWidget* c : ViewControls(w))
         c->show();
 
-    list_.RefreshCompletedWorkList();
+    {
+        // Its Cancel works while the build waits on a share.
+        const InputTakingStep step([&s] { return s.HaltCompletedRefresh; });
+        list_.RefreshCompletedWorkList();
+    }
 
     for (QPushButton* b : controls.rowButtons)
         b->setEnabled(s.CompletedRowCount != 0);
