@@ -23,6 +23,8 @@ namespace velmora {
 
 namespace {
 
+enum class Relocation { Moved, Owed, Stays };
+
 // A temp changed within this long may still be another workstation's copy.
 constexpr qint64 kStaleTempSeconds = 3600;
 
@@ -85,6 +87,40 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder, Fol
         if (listing && !gone.isEmpty()) FileOps::ChangeListedNames(listing->names, gone, added);
     });
     const QString completed = folder + QStringLiteral("Completed/");
+    // Moves one completed dictation; false where it stays (held, a failure).
+    // A file held only until its second look (a share whose change time
+    // cannot be trusted) is noted in `looks` when given, and owed that look.
+    const auto relocate = [&](const QString& entry, SecondLooks* looks) {
+        const QString from = folder + entry;
+        ShowProgress(QStringLiteral("Relocating completed files..."));
+        state_.OldFilePath = from;
+        state_.NewFilePath = completed + entry;
+        // A file already in Completed is replaced only by the same
+        // dictation (same name, same content); any other stays, and this
+        // one is numbered beside it under a name that still parses. The
+        // piece owns what it touches: a halt may leave it to end alone.
+        struct Moved {
+            std::optional<MoveOutcome> outcome;
+            qint64 secondLookAtNs = 0;
+        };
+        const std::optional<Moved> moved = files.Get([from, completed, entry] {
+            Moved m;
+            if (!SetAttributesNormal(from)) return m;
+            QDir().mkpath(completed);
+            if (IsHeldForMove(from, &m.secondLookAtNs)) return m;
+            m.outcome = FileOps::MoveKeepingBoth(from, completed + entry, &KeptDictationName);
+            return m;
+        });
+        if (moved && !moved->outcome && looks && looks->Note(moved->secondLookAtNs))
+            return Relocation::Owed;
+        if (!moved || !moved->outcome || moved->outcome->result != MoveResult::Ok)
+            return Relocation::Stays;
+        state_.NewFilePath = moved->outcome->path;
+        gone.insert(entry);
+        return Relocation::Moved;
+    };
+    SecondLooks looks;
+    QStringList owed;
     int counted = 0;
     for (const QString& entry : std::as_const(entries)) {
         const QString from = folder + entry;
@@ -106,34 +142,28 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder, Fol
         // A rename the halt left to end on its own ends the sweep.
         if (!status || files.GaveUp()) return;
         if (*status == QLatin1String("Completed")) {
-            ShowProgress(QStringLiteral("Relocating completed files..."));
-            state_.OldFilePath = from;
-            state_.NewFilePath = completed + entry;
-            // A file already in Completed is replaced only by the same
-            // dictation (same name, same content); any other stays, and this
-            // one is numbered beside it under a name that still parses.
-            const std::optional<std::optional<MoveOutcome>> moved =
-                files.Get([from, completed, entry]() -> std::optional<MoveOutcome> {
-                    if (!SetAttributesNormal(from)) return std::nullopt;
-                    QDir().mkpath(completed);
-                    if (IsHeldForMove(from)) return std::nullopt;
-                    return FileOps::MoveKeepingBoth(from, completed + entry, &KeptDictationName);
-                });
-            if (!moved || !*moved || (*moved)->result != MoveResult::Ok) return;
-            const MoveOutcome& done = **moved;
-            state_.NewFilePath = done.path;
-            gone.insert(entry);
+            const Relocation done = relocate(entry, &looks);
+            if (done == Relocation::Stays) return;
+            if (done == Relocation::Owed) owed << entry;
         }
-        if (++counted >= kEntriesPerCall) {
-            inProgress = false;
-            return;
-        }
+        if (++counted >= kEntriesPerCall) break;
         // A Cancel of the old-completed deletion holds every relocation to
         // its first entry until the purge runs again; the refresh's Cancel
         // ends the one under way, whose build stops at its own next test.
         if (Halted()) return;
         feedback_.ProcessEvents();
         if (Halted()) return;
+    }
+    // The second looks owed, after one wait for them all.
+    if (!owed.isEmpty()) {
+        looks.Wait([this] { return Halted(); });
+        if (Halted()) return;
+        for (const QString& entry : std::as_const(owed))
+            if (relocate(entry, nullptr) != Relocation::Moved) return;
+    }
+    if (counted >= kEntriesPerCall) {
+        inProgress = false;
+        return;
     }
     PauseWithEvents(500);
     ShowProgress(QStringLiteral("Refreshing list..."));

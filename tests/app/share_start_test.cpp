@@ -30,7 +30,30 @@ QString Dictation(int number) {
 }
 
 class ShareStartTest : public VelmoraRunTest,
-                       public ::testing::WithParamInterface<RealShare::Kind> {};
+                       public ::testing::WithParamInterface<RealShare::Kind> {
+  protected:
+    // Runs the program; once its first refresh has ended, the rows then
+    // listed, and the exit asked with the window's own Yes.
+    int ListedByTheFirstRefresh() {
+        int listed = -1;
+        bool refreshing = false;
+        const int exitCode = Run(
+            kRunLimitMs, [&](VelmoraProgram&, frmMain&) { refreshing = true; },
+            [&](VelmoraProgram& velmora, frmMain& window) {
+                auto* poll = new QTimer(&window);
+                QObject::connect(poll, &QTimer::timeout, &window, [&, poll] {
+                    if (!refreshing || velmora.Context().runState.ListRefreshInProgress) return;
+                    poll->stop();
+                    listed = window.listViewInQueue->topLevelItemCount();
+                    ChooseMenuCommand(window.mnuExit);
+                    window.cmdExitYes->click();
+                });
+                poll->start(20);
+            });
+        EXPECT_EQ(exitCode, 0) << "Velmora did not end through its exit";
+        return listed;
+    }
+};
 
 TEST_P(ShareStartTest, TheFirstRefreshListsEveryFinishedDictation) {
     Install();
@@ -43,24 +66,8 @@ TEST_P(ShareStartTest, TheFirstRefreshListsEveryFinishedDictation) {
         WriteSineWav(share.backing() + QLatin1Char('/') + Dictation(n), 8000, 500);
     Field(QStringLiteral("!UPDATE GeneralSettings SET InQueuePath = '%1'").arg(share.path()));
 
-    // The first refresh's end, seen from the interface's own timer: the rows
-    // then listed, and the exit asked with the window's own Yes.
-    int listed = -1;
-    bool refreshing = false;
-    const int exitCode = Run(
-        kRunLimitMs, [&](VelmoraProgram&, frmMain&) { refreshing = true; },
-        [&](VelmoraProgram& velmora, frmMain& window) {
-            auto* poll = new QTimer(&window);
-            QObject::connect(poll, &QTimer::timeout, &window, [&, poll] {
-                if (!refreshing || velmora.Context().runState.ListRefreshInProgress) return;
-                poll->stop();
-                listed = window.listViewInQueue->topLevelItemCount();
-                ChooseMenuCommand(window.mnuExit);
-                window.cmdExitYes->click();
-            });
-            poll->start(20);
-        });
-    ASSERT_EQ(exitCode, 0) << "Velmora did not end through its exit";
+    const int listed = ListedByTheFirstRefresh();
+    if (HasFatalFailure()) return;
     EXPECT_EQ(listed, kDictations);
 }
 
@@ -83,22 +90,8 @@ TEST_P(ShareStartTest, RecordingsTheFirstRefreshRenamesAreListedInIt) {
                      8000, 500);
     Field(QStringLiteral("!UPDATE GeneralSettings SET InQueuePath = '%1'").arg(share.path()));
 
-    int listed = -1;
-    bool refreshing = false;
-    const int exitCode = Run(
-        kRunLimitMs, [&](VelmoraProgram&, frmMain&) { refreshing = true; },
-        [&](VelmoraProgram& velmora, frmMain& window) {
-            auto* poll = new QTimer(&window);
-            QObject::connect(poll, &QTimer::timeout, &window, [&, poll] {
-                if (!refreshing || velmora.Context().runState.ListRefreshInProgress) return;
-                poll->stop();
-                listed = window.listViewInQueue->topLevelItemCount();
-                ChooseMenuCommand(window.mnuExit);
-                window.cmdExitYes->click();
-            });
-            poll->start(20);
-        });
-    ASSERT_EQ(exitCode, 0) << "Velmora did not end through its exit";
+    const int listed = ListedByTheFirstRefresh();
+    if (HasFatalFailure()) return;
     EXPECT_EQ(listed, 1 + kRecorderNamed);
     EXPECT_EQ(Files(share.backing()).filter(QStringLiteral(".wav")).size(), 1 + kRecorderNamed);
     // Nothing of the program's own stays in the share once it has ended.
@@ -109,18 +102,16 @@ TEST_P(ShareStartTest, RecordingsTheFirstRefreshRenamesAreListedInIt) {
               "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ShareStartTest, ::testing::ValuesIn(RealShare::kAll),
-                         [](const auto& info) { return std::string(RealShare::Name(info.param)); });
-
-// A second source on a share whose change time follows writes (bindfs), its
-// completed dictation finished before the start: the load leaves its
-// relocation to the first refresh, which moves it into that source's
-// Completed folder; the dictation still to be typed stays where it is.
-TEST_F(VelmoraRunTest, TheFirstRefreshRelocatesWhatTheLoadLeftInAShareSource) {
+// A second source on the share, its completed dictation finished before the
+// start: the load leaves its relocation to the first refresh, which moves it
+// into that source's Completed folder, after its second look where the
+// share's change time cannot be trusted; the dictation still to be typed
+// stays where it is.
+TEST_P(ShareStartTest, TheFirstRefreshRelocatesWhatTheLoadLeftInAShareSource) {
     Install();
     if (HasFatalFailure()) return;
     ForgetFileSystemClocks();
-    RealShare share(RealShare::Kind::Bindfs, drive.Path("share"));
+    RealShare share(GetParam(), drive.Path("share"));
     ASSERT_TRUE(share.mounted()) << share.reason().toStdString();
     const QString waiting = Dictation(1);
     const QString completed =
@@ -139,6 +130,9 @@ TEST_F(VelmoraRunTest, TheFirstRefreshRelocatesWhatTheLoadLeftInAShareSource) {
     EXPECT_EQ(Files(share.backing() + QStringLiteral("/Completed")), QStringList{completed});
     EXPECT_EQ(Files(share.backing()), QStringList{waiting});
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ShareStartTest, ::testing::ValuesIn(RealShare::kAll),
+                         [](const auto& info) { return std::string(RealShare::Name(info.param)); });
 
 } // namespace
 } // namespace velmora::test
