@@ -22,25 +22,6 @@ namespace {
 const QString kLabel1 = "lblAutoRefreshQueueList1";
 const QString kLabel2 = "lblAutoRefreshQueueList2";
 
-// A stand-in for a converter that can read DS2: writes a short WAV at the
-// target and records the call.
-struct FakeConverter {
-    QStringList sources;
-    QStringList targets;
-    int result = kTonforgeOk;
-    std::function<void()> during;
-    RecorderConversion::ConverterCall Call() {
-        return [this](const QString&, const QString& source,
-                      const QString& target) -> std::optional<int> {
-            sources.append(QFileInfo(source).fileName());
-            targets.append(target);
-            if (during) during();
-            if (result == kTonforgeOk) WriteSineWav(target, 16000, 50);
-            return result;
-        };
-    }
-};
-
 quint32 Le32(const QByteArray& b, int at) {
     return qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(b.constData()) + at);
 }
