@@ -60,7 +60,7 @@ TEST_F(ImportListWaitTest, OnlyAFileThereAndUnchangedAtBothLooksIsListed) {
     }));
     surroundings.onPause = nullptr;
     EXPECT_TRUE(allThereAtLastPause);
-    EXPECT_EQ(ListedNames(), QStringList{"done.wav"});
+    EXPECT_EQ(ListedNames().join(" | ").toStdString(), "done.wav");
     EXPECT_FALSE(state.ListRefreshInProgress);
 }
 

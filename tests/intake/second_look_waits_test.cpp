@@ -138,7 +138,7 @@ TEST_F(RecorderWaitTest, ADs2RecordingChangingBetweenItsLooksIsNotConverted) {
             written += "more";
         },
         [&] { conversion.ConvertDs2QueueFiles(); }));
-    EXPECT_EQ(fake.sources, QStringList{"done.dS2"});
+    EXPECT_EQ(fake.sources.join(" | ").toStdString(), "done.dS2");
     EXPECT_EQ(Entries(state.ActiveSourceFolder), QStringList{"done.wav"});
     EXPECT_EQ(Entries(fs->backing()), QStringList{"rec.dS2"});
     EXPECT_EQ(ReadAll(fs->backing() + "/rec.dS2"), written);
