@@ -5,9 +5,6 @@
 // Reference edit) each find their rename refused and ask, and go through on
 // Retry once that program has closed the file.
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTreeWidget>
 
 #include <memory>
 
@@ -16,7 +13,6 @@
 #include "seat_fixture.h"
 #include "support/display_input.h"
 #include "support/real_share.h"
-#include "worklists/available_row.h"
 
 namespace velmora::test {
 namespace {
@@ -62,10 +58,6 @@ class BoxesBesideAWriter : public ScriptedDialogs {
     LocklessWriter* writer = nullptr;
 };
 
-QStringList Names(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
-
 class JobsBesideAWriterTest : public SeatTest {};
 
 TEST_F(JobsBesideAWriterTest, EachRenameWaitsForTheWriterToClose) {
@@ -77,17 +69,8 @@ TEST_F(JobsBesideAWriterTest, EachRenameWaitsForTheWriterToClose) {
         WriteSineWav(share.backing() + u'/' + Dictation(n), 8000, 3000);
         MakeOld(share.backing() + u'/' + Dictation(n));
     }
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "share");
-        db.setDatabaseName(SettingsDatabase::LivePath(program));
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("UPDATE GeneralSettings SET InQueuePath = ?, "
-                                 "PlayerUser = 'Tess', AutoQueueDocumentFlag = 'N'"));
-        q.addBindValue(share.path());
-        EXPECT_TRUE(q.exec());
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("share"));
+    SourceOnShare(share.path());
+    if (HasFatalFailure()) return;
     const struct {
         const char* name;
         QPushButton* frmMain::*button;
@@ -107,32 +90,14 @@ TEST_F(JobsBesideAWriterTest, EachRenameWaitsForTheWriterToClose) {
     const int exitCode = Run(
         [&](VelmoraProgram& velmora, frmMain& w) {
             DisplayInput input;
-            QString why;
-            ASSERT_TRUE(input.Open(&why)) << why.toStdString();
-            TakeKeys(w);
+            TakeKeys(input, w);
             if (::testing::Test::HasFatalFailure()) return;
             const RunState& s = velmora.Context().runState;
             for (const auto& action : actions) {
                 SCOPED_TRACE(action.name);
                 const int n = int(&action - actions) + 1;
-                QTreeWidgetItem* row = nullptr;
-                ASSERT_TRUE(QTest::qWaitFor(
-                    [&] {
-                        if (s.ListRefreshInProgress || s.JobActionBusy) return false;
-                        row =
-                            w.listViewInQueue
-                                ->findItems(Dictation(n), Qt::MatchExactly, AvailableFileNameColumn)
-                                .value(0);
-                        return row != nullptr;
-                    },
-                    120000))
-                    << "the dictation is not listed";
-                QTreeWidget* list = w.listViewInQueue;
-                list->scrollToItem(row);
-                input.Click(list->viewport(), list->visualItemRect(row).center());
-                input.Click(w.cmdPlay);
-                ASSERT_TRUE(QTest::qWaitFor([&] { return s.JobStarted; }, 60000))
-                    << "Play did not open the dictation";
+                OpenByClicks(input, w, s, Dictation(n));
+                if (::testing::Test::HasFatalFailure()) return;
                 ASSERT_TRUE(
                     QTest::qWaitFor([&] { return (w.*action.button)->isEnabled(); }, 30000));
                 if (action.editReference) {
@@ -148,38 +113,21 @@ TEST_F(JobsBesideAWriterTest, EachRenameWaitsForTheWriterToClose) {
                 boxes.writer = &writer;
                 boxes.Answer(DialogAnswer::Retry);
                 input.Click(w.*action.button);
-                ASSERT_TRUE(QTest::qWaitFor(
-                    [&] { return !s.JobActionBusy && !s.ListRefreshInProgress && !s.JobStarted; },
-                    120000))
-                    << "the job did not end";
+                AwaitJobEnd(s);
                 boxes.writer = nullptr;
+                if (::testing::Test::HasFatalFailure()) return;
                 ASSERT_EQ(boxes.shown().size(), before + 1) << "no question while it was written";
                 EXPECT_TRUE(action.asked.contains(boxes.shown().back().title))
                     << boxes.shown().back().title.toStdString();
                 EXPECT_EQ(boxes.shown().back().buttons, DialogButtons::RetryCancel);
             }
-            input.Type(Qt::Key_F, Qt::AltModifier);
-            input.Type(Qt::Key_Up);
-            ASSERT_EQ(w.mnuFileMenu->activeAction(), w.mnuExit);
-            input.Type(Qt::Key_Return);
-            ASSERT_TRUE(w.frameExit->isVisible());
-            input.TypeAhead(Qt::Key_Return);
+            ExitByKeys(input, w);
         },
         nullptr, {}, &boxes);
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(boxes.remainingAnswers(), 0);
     // Each renamed after its Retry, as with no writer.
-    const QStringList completed = Names(share.backing() + "/Completed");
-    ASSERT_EQ(completed.size(), 1) << completed.join(" | ").toStdString();
-    EXPECT_TRUE(completed.first().startsWith(QStringLiteral("0001 ")));
-    EXPECT_TRUE(completed.first().contains(QStringLiteral(" Completed 0_Tess 989 ")));
-    QStringList source = Names(share.backing());
-    source.removeAll(QStringLiteral("Completed"));
-    ASSERT_EQ(source.size(), 2) << source.join(" | ").toStdString();
-    EXPECT_TRUE(source[0].startsWith(QStringLiteral("0002 ")));
-    EXPECT_TRUE(source[0].contains(QStringLiteral("_Tess 989 "))) << source[0].toStdString();
-    EXPECT_EQ(source[1],
-              QString(Dictation(3)).replace(QStringLiteral(" R1 "), QStringLiteral(" R2 ")));
+    ExpectEachJobsEnd(share.backing(), QString(Dictation(3)).replace(" R1 ", " R2 "));
 }
 
 } // namespace

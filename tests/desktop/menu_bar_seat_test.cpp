@@ -171,9 +171,7 @@ TEST_F(SeatTest, KeysTypedForTheBarInARefreshNeverReachTheList) {
         QStringLiteral("\"Exit Velmora\" was not run: its menu was off when it was chosen.");
     const int exitCode = Run([&](VelmoraProgram& velmora, frmMain& w) {
         DisplayInput input;
-        QString why;
-        ASSERT_TRUE(input.Open(&why)) << why.toStdString();
-        TakeKeys(w);
+        TakeKeys(input, w);
         if (::testing::Test::HasFatalFailure()) return;
         RunState& s = velmora.Context().runState;
         const struct {
@@ -227,13 +225,7 @@ TEST_F(SeatTest, KeysTypedForTheBarInARefreshNeverReachTheList) {
             EXPECT_FALSE(s.JobStarted) << "a dictation was opened";
             EXPECT_TRUE(AllWorkMenus(w, true));
         }
-        input.Type(Qt::Key_F, Qt::AltModifier);
-        input.Type(Qt::Key_Up);
-        ASSERT_EQ(w.mnuFileMenu->activeAction(), w.mnuExit);
-        input.Type(Qt::Key_Return);
-        ASSERT_TRUE(w.frameExit->isVisible());
-        // Yes ends the program: nothing is left to wait for.
-        input.TypeAhead(Qt::Key_Return);
+        ExitByKeys(input, w);
     });
     EXPECT_EQ(exitCode, 0);
 }

@@ -38,6 +38,18 @@ struct FakeConverter {
     }
 };
 
+// A recorder's queue and the step of the pass that takes its recordings.
+struct RecorderQueue {
+    const char* queue;
+    QString RunState::*folder;
+    const char* recording;
+    void (RecorderConversion::*step)();
+};
+inline const RecorderQueue kRecorderQueues[] = {
+    {"dS2", &RunState::Ds2QueueFolder, "memo.dS2", &RecorderConversion::ConvertDs2QueueFiles},
+    {"eU2", &RunState::Eu2QueueFolder, "memo.eU2", &RecorderConversion::ImportEu2Files},
+    {"eW2", &RunState::Ew2QueueFolder, "memo.eW2", &RecorderConversion::ImportEw2Files}};
+
 // Records the lights and labels as the main window would show them.
 class ConversionFeedback : public IntakeFeedback {
   public:

@@ -692,20 +692,15 @@ TEST_F(ConversionTest, RecordingHeldDuringItsConversionIsNeverDeleted) {
 
 // Queues on a share whose change time cannot be trusted (here none is
 // reported): a recording finished before the pass is taken in that pass,
-// its first look owing it a second one wait later.
+// its first look owing it a second one wait later (a DS2 recording by a
+// converter that reads it).
 TEST_F(ConversionTest, QueuesOnAShareWithoutChangeTimesTakeFinishedRecordingsInOnePass) {
     TestFsMount fs(drive.Path("fs"));
     if (!fs.mounted()) GTEST_SKIP() << fs.reason().toStdString();
     ASSERT_TRUE(fs.setChangeTimes(TestFsMount::ChangeTimes::Zero));
-    const struct {
-        const char* queue;
-        QString RunState::*folder;
-        const char* recording;
-        void (RecorderConversion::*step)();
-    } rows[] = {
-        {"eU2", &RunState::Eu2QueueFolder, "memo.eU2", &RecorderConversion::ImportEu2Files},
-        {"eW2", &RunState::Ew2QueueFolder, "memo.eW2", &RecorderConversion::ImportEw2Files}};
-    for (const auto& row : rows) {
+    FakeConverter fake;
+    conversion.SetConverter(fake.Call());
+    for (const RecorderQueue& row : kRecorderQueues) {
         SCOPED_TRACE(row.queue);
         velmora::ForgetFileSystemClocks();
         EmptyFolders();

@@ -96,16 +96,7 @@ class RecorderWaitTest : public ConversionTest {
 // A Cancel pressed during the wait of a recorder's queue ends it at once:
 // the recording stays queued for a later pass.
 TEST_F(RecorderWaitTest, ACancelDuringAQueuesWaitEndsItAtOnce) {
-    const struct {
-        const char* queue;
-        QString RunState::*folder;
-        const char* recording;
-        void (RecorderConversion::*step)();
-    } rows[] = {
-        {"dS2", &RunState::Ds2QueueFolder, "memo.dS2", &RecorderConversion::ConvertDs2QueueFiles},
-        {"eU2", &RunState::Eu2QueueFolder, "memo.eU2", &RecorderConversion::ImportEu2Files},
-        {"eW2", &RunState::Ew2QueueFolder, "memo.eW2", &RecorderConversion::ImportEw2Files}};
-    for (const auto& row : rows) {
+    for (const RecorderQueue& row : kRecorderQueues) {
         SCOPED_TRACE(row.queue);
         ForgetFileSystemClocks();
         state.HaltAvailableRefresh = false;
