@@ -35,7 +35,7 @@ TEST_F(SeatTest, ACancelDuringTheFtpQueuesSecondLookWaitEndsItAtOnce) {
     bool cancelled = false;
     const int exitCode = Run([&](VelmoraProgram& velmora, frmMain& w) {
         DisplayInput input;
-        OpenInput(input, w);
+        TakeKeys(input, w);
         if (::testing::Test::HasFatalFailure()) return;
         const RunState& s = velmora.Context().runState;
         // Downloaded while the program ran, through the mount as the

@@ -171,7 +171,7 @@ TEST_F(SeatTest, KeysTypedForTheBarInARefreshNeverReachTheList) {
         QStringLiteral("\"Exit Velmora\" was not run: its menu was off when it was chosen.");
     const int exitCode = Run([&](VelmoraProgram& velmora, frmMain& w) {
         DisplayInput input;
-        OpenInput(input, w);
+        TakeKeys(input, w);
         if (::testing::Test::HasFatalFailure()) return;
         RunState& s = velmora.Context().runState;
         const struct {

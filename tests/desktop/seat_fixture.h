@@ -13,9 +13,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -38,6 +41,7 @@
 #include "support/shipped_database.h"
 #include "support/temp_drive.h"
 #include "support/wav_fixture.h"
+#include "worklists/available_row.h"
 
 namespace velmora::test {
 
@@ -105,10 +109,85 @@ class SeatTest : public ::testing::Test {
         return exitCode;
     }
 
+    // The first source folder set to `folder` (a share), worked by Tess,
+    // with no documents queue of its own.
+    void SourceOnShare(const QString& folder) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "share");
+            db.setDatabaseName(SettingsDatabase::LivePath(program));
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("UPDATE GeneralSettings SET InQueuePath = ?, "
+                                     "PlayerUser = 'Tess', AutoQueueDocumentFlag = 'N'"));
+            q.addBindValue(folder);
+            EXPECT_TRUE(q.exec());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("share"));
+    }
+    // The dictation opened as the user opens it: a click on its row once it
+    // is listed, then on Play.
+    static void OpenByClicks(DisplayInput& input, frmMain& w, const RunState& s,
+                             const QString& name) {
+        QTreeWidgetItem* row = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (s.ListRefreshInProgress || s.JobActionBusy) return false;
+                row = w.listViewInQueue->findItems(name, Qt::MatchExactly, AvailableFileNameColumn)
+                          .value(0);
+                return row != nullptr;
+            },
+            120000))
+            << "the dictation is not listed";
+        QTreeWidget* list = w.listViewInQueue;
+        list->scrollToItem(row);
+        input.Click(list->viewport(), list->visualItemRect(row).center());
+        input.Click(w.cmdPlay);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.JobStarted; }, 60000))
+            << "Play did not open the dictation";
+    }
+    // Waits for the job a click ended to end.
+    static void AwaitJobEnd(const RunState& s) {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !s.JobActionBusy && !s.ListRefreshInProgress && !s.JobStarted; }, 120000))
+            << "the job did not end";
+    }
+    // The program ended by keys: Alt+F, Up to Exit, Enter, and Yes to the
+    // exit question (nothing is left to wait for).
+    static void ExitByKeys(DisplayInput& input, frmMain& w) {
+        input.Type(Qt::Key_F, Qt::AltModifier);
+        input.Type(Qt::Key_Up);
+        ASSERT_EQ(w.mnuFileMenu->activeAction(), w.mnuExit);
+        input.Type(Qt::Key_Return);
+        ASSERT_TRUE(w.frameExit->isVisible());
+        input.TypeAhead(Qt::Key_Return);
+    }
+    // On the server, after Complete, Save and Skip of dictations 1 to 3: the
+    // completed one in Completed, the saved one stamped in place, the
+    // skipped one under `skipped`; nothing else of the program's.
+    static void ExpectEachJobsEnd(const QString& served, const QString& skipped) {
+        const QDir::Filters files = QDir::Files | QDir::Hidden;
+        const QStringList completed = QDir(served + "/Completed").entryList(files, QDir::Name);
+        ASSERT_EQ(completed.size(), 1) << completed.join(" | ").toStdString();
+        EXPECT_TRUE(completed.first().startsWith(QStringLiteral("0001 ")));
+        EXPECT_TRUE(completed.first().contains(QStringLiteral(" Completed 0_Tess 989 ")));
+        QStringList source = QDir(served).entryList(files, QDir::Name);
+        source.removeAll(QStringLiteral("Completed"));
+        ASSERT_EQ(source.size(), 2) << source.join(" | ").toStdString();
+        EXPECT_TRUE(source[0].startsWith(QStringLiteral("0002 ")));
+        EXPECT_TRUE(source[0].contains(QStringLiteral("_Tess 989 "))) << source[0].toStdString();
+        EXPECT_EQ(source[1], skipped);
+    }
+
     // The window shown and given the keys, as the desktop gives them.
     static void TakeKeys(frmMain& window) {
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
+    }
+    // The same, with the display's keyboard and mouse opened to `input`.
+    static void TakeKeys(DisplayInput& input, frmMain& window) {
+        QString why;
+        ASSERT_TRUE(input.Open(&why)) << why.toStdString();
+        TakeKeys(window);
     }
     // A key typed: it goes to the window that has the keys.
     static void Type(frmMain& window, Qt::Key key,
@@ -131,22 +210,6 @@ class SeatTest : public ::testing::Test {
     }
     static bool ListLampYellow(const frmMain& window) {
         return window.shapeUpdateFileList->palette().color(QPalette::Window) == QColor(255, 255, 0);
-    }
-    // The display's input opened and the window given the keys.
-    static void OpenInput(DisplayInput& input, frmMain& window) {
-        QString why;
-        ASSERT_TRUE(input.Open(&why)) << why.toStdString();
-        TakeKeys(window);
-    }
-    // File, Exit and its Yes typed through the display; Yes ends the
-    // program, so nothing is left to wait for after it.
-    static void ExitByKeys(DisplayInput& input, frmMain& w) {
-        input.Type(Qt::Key_F, Qt::AltModifier);
-        input.Type(Qt::Key_Up);
-        ASSERT_EQ(w.mnuFileMenu->activeAction(), w.mnuExit);
-        input.Type(Qt::Key_Return);
-        ASSERT_TRUE(w.frameExit->isVisible());
-        input.TypeAhead(Qt::Key_Return);
     }
     // A command of the bar chosen by keys: F10, Right until it is lit, Enter.
     static void ChooseFromBar(frmMain& window, QAction* entry) {

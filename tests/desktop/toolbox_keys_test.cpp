@@ -133,7 +133,7 @@ TEST_F(SeatTest, ANamePickedFromItsListMovesTheCrossReferenceFrame) {
             {QString::fromLatin1(name), QString::fromLatin1(number)});
     const int exitCode = Run([&](VelmoraProgram&, frmMain& w) {
         DisplayInput input;
-        OpenInput(input, w);
+        TakeKeys(input, w);
         if (::testing::Test::HasFatalFailure()) return;
         input.Click(w.cmdToolbox);
         frmConfiguration* dialog = nullptr;

@@ -3,18 +3,52 @@
 #include "intake/conversion.h"
 #include "intake/intake_feedback.h"
 #include "platform/core/paths.h"
+#include "platform/media/tonforge_converter.h"
 #include "settings/run_state.h"
 #include "support/fault_injection.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPair>
 #include <QStringList>
 #include <gtest/gtest.h>
 
 #include "support/scripted_dialogs.h"
 #include "support/temp_drive.h"
+#include "support/wav_fixture.h"
 
 namespace velmora::test {
+
+// A stand-in for a converter that can read DS2: writes a short WAV at the
+// target and records the call.
+struct FakeConverter {
+    QStringList sources;
+    QStringList targets;
+    int result = kTonforgeOk;
+    std::function<void()> during;
+    RecorderConversion::ConverterCall Call() {
+        return [this](const QString&, const QString& source,
+                      const QString& target) -> std::optional<int> {
+            sources.append(QFileInfo(source).fileName());
+            targets.append(target);
+            if (during) during();
+            if (result == kTonforgeOk) WriteSineWav(target, 16000, 50);
+            return result;
+        };
+    }
+};
+
+// A recorder's queue and the step of the pass that takes its recordings.
+struct RecorderQueue {
+    const char* queue;
+    QString RunState::*folder;
+    const char* recording;
+    void (RecorderConversion::*step)();
+};
+inline const RecorderQueue kRecorderQueues[] = {
+    {"dS2", &RunState::Ds2QueueFolder, "memo.dS2", &RecorderConversion::ConvertDs2QueueFiles},
+    {"eU2", &RunState::Eu2QueueFolder, "memo.eU2", &RecorderConversion::ImportEu2Files},
+    {"eW2", &RunState::Ew2QueueFolder, "memo.eW2", &RecorderConversion::ImportEw2Files}};
 
 // Records the lights and labels as the main window would show them.
 class ConversionFeedback : public IntakeFeedback {

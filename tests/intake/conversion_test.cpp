@@ -22,25 +22,6 @@ namespace {
 const QString kLabel1 = "lblAutoRefreshQueueList1";
 const QString kLabel2 = "lblAutoRefreshQueueList2";
 
-// A stand-in for a converter that can read DS2: writes a short WAV at the
-// target and records the call.
-struct FakeConverter {
-    QStringList sources;
-    QStringList targets;
-    int result = kTonforgeOk;
-    std::function<void()> during;
-    RecorderConversion::ConverterCall Call() {
-        return [this](const QString&, const QString& source,
-                      const QString& target) -> std::optional<int> {
-            sources.append(QFileInfo(source).fileName());
-            targets.append(target);
-            if (during) during();
-            if (result == kTonforgeOk) WriteSineWav(target, 16000, 50);
-            return result;
-        };
-    }
-};
-
 quint32 Le32(const QByteArray& b, int at) {
     return qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(b.constData()) + at);
 }
@@ -711,20 +692,15 @@ TEST_F(ConversionTest, RecordingHeldDuringItsConversionIsNeverDeleted) {
 
 // Queues on a share whose change time cannot be trusted (here none is
 // reported): a recording finished before the pass is taken in that pass,
-// its first look owing it a second one wait later.
+// its first look owing it a second one wait later (a DS2 recording by a
+// converter that reads it).
 TEST_F(ConversionTest, QueuesOnAShareWithoutChangeTimesTakeFinishedRecordingsInOnePass) {
     TestFsMount fs(drive.Path("fs"));
     if (!fs.mounted()) GTEST_SKIP() << fs.reason().toStdString();
     ASSERT_TRUE(fs.setChangeTimes(TestFsMount::ChangeTimes::Zero));
-    const struct {
-        const char* queue;
-        QString RunState::*folder;
-        const char* recording;
-        void (RecorderConversion::*step)();
-    } rows[] = {
-        {"eU2", &RunState::Eu2QueueFolder, "memo.eU2", &RecorderConversion::ImportEu2Files},
-        {"eW2", &RunState::Ew2QueueFolder, "memo.eW2", &RecorderConversion::ImportEw2Files}};
-    for (const auto& row : rows) {
+    FakeConverter fake;
+    conversion.SetConverter(fake.Call());
+    for (const RecorderQueue& row : kRecorderQueues) {
         SCOPED_TRACE(row.queue);
         velmora::ForgetFileSystemClocks();
         EmptyFolders();
