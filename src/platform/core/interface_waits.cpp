@@ -83,13 +83,16 @@ EventsOfOthers::~EventsOfOthers() {
 void RunInterfaceEvents(QEventLoop::ProcessEventsFlags flags) {
     const EventsOfOthers others;
     QCoreApplication::processEvents(flags);
+    if (flags.testFlag(QEventLoop::ExcludeUserInputEvents)) HandOverHeldInput();
+}
+
+void HandOverHeldInput() {
     // The xcb platform moves the input a turn keeps out to a queue of its
     // own, which a later turn takes only once the event dispatcher is woken
     // again: without it, the input would wait for the next unrelated wake
     // (a click on Cancel taken a minute late).
-    if (flags.testFlag(QEventLoop::ExcludeUserInputEvents))
-        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-            dispatcher->wakeUp();
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->wakeUp();
 }
 
 void WaitLettingInterfaceRun(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,

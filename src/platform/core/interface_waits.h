@@ -40,6 +40,9 @@ class InputTakingStep {
 // step (InputTakingStep). Input that waited through turns without it is
 // handed over at the next turn that takes it.
 void RunInterfaceEvents(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
+// After turns that kept the user's input out (a nested loop run with
+// ExcludeUserInputEvents): the input they held is taken at the next turn.
+void HandOverHeldInput();
 
 // The same around a nested event loop of a step (a pause, a box).
 class EventsOfOthers {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/core/interface_waits.h"
 #include "platform/core/time_text.h"
 
 namespace velmora {
@@ -284,6 +285,9 @@ bool MoviePlayer::WaitForLoad() {
     while (pending() && timer.isActive())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     waitLoop_ = outer;
+    // A click made while the file loaded (Save, Complete) is taken now, not
+    // at the next unrelated event.
+    HandOverHeldInput();
     return load_ == Load::Loaded;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/ui/qt_dialogs.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -99,21 +100,32 @@ TEST(QtDialogsTest, AnInputBoxTakesAtMostItsLength) {
 TEST(QtDialogsTest, ANoticeClosedByAKeyAsItShowedWasNotRead) {
     for (const bool waited : {false, true}) {
         SCOPED_TRACE(waited ? "Enter after the reading time" : "Enter as it showed");
+        // From before the box was asked for to the key: never shorter than
+        // the time the box was up.
+        QElapsedTimer asked;
+        qint64 upAtMostMs = 0;
         auto* poll = new QTimer;
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, waited] {
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, waited, &asked, &upAtMostMs] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
             poll->stop();
             poll->deleteLater();
             if (waited) QTest::qWait(int(QtDialogs::kReadingMs));
+            upAtMostMs = asked.elapsed();
             QTest::keyClick(box, Qt::Key_Return);
         });
         poll->start(10);
         QtDialogs dialogs;
-        EXPECT_EQ(dialogs.TellRead(QStringLiteral("Velmora - Recording Not Renamed"),
-                                   QStringLiteral("The recording could not be renamed."),
-                                   DialogIcon::Information),
-                  waited);
+        asked.start();
+        const bool read = dialogs.TellRead(QStringLiteral("Velmora - Recording Not Renamed"),
+                                           QStringLiteral("The recording could not be renamed."),
+                                           DialogIcon::Information);
+        // A machine that held the test past the reading time before the key
+        // proves nothing of a key typed as the box showed.
+        if (waited)
+            EXPECT_TRUE(read);
+        else if (upAtMostMs < QtDialogs::kReadingMs)
+            EXPECT_FALSE(read) << upAtMostMs << " ms";
     }
 }
 
