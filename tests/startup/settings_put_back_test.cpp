@@ -140,5 +140,36 @@ TEST_F(SettingsPutBack, AFewThatDoNotFitAreNamedInTheBox) {
         << text.toStdString();
 }
 
+// A filter the office had, changed since in the field it lacks and in one it
+// has: the settings go back with the filter as the office had it, none of
+// its fields carried alone; the change is named in the box and in the list,
+// and is in the copy named.
+TEST_F(SettingsPutBack, AChangedRowThatDoesNotFitIsNamedAndKeptInTheCopy) {
+    Sql(Live(), "DELETE FROM FilterDefinitions WHERE Shared = 'Y'");
+    Sql(Live(), "UPDATE FilterDefinitions SET Shared = 'Y', Author = 'Jones' "
+                "WHERE FilterName = 'All Work'");
+    const UndoResult undo = UndoUpgrade(folder, clock.Now(), QStringLiteral("it failed"));
+    ASSERT_TRUE(undo.problem.isEmpty()) << undo.problem.toStdString();
+    const QString named = QStringLiteral(
+        "FilterDefinitions: a row changed (ForcedSort '1001', FilterName 'All Work')");
+    EXPECT_EQ(undo.settingsNotCarried, QStringList{named});
+    EXPECT_EQ(undo.settingsCarried, kPlain);
+    EXPECT_EQ(test::ReadAll(undo.settingsNotCarriedList), named.toUtf8() + '\n');
+    const char* author = "SELECT Author FROM FilterDefinitions WHERE FilterName = 'All Work'";
+    EXPECT_EQ(SqlColumn(Live(), author), SqlColumn(Path(kKept), author));
+    EXPECT_EQ(SqlColumn(undo.settingsAside, "SELECT Author || Shared FROM FilterDefinitions "
+                                            "WHERE FilterName = 'All Work'"),
+              QVariantList{"JonesY"});
+    EXPECT_EQ(Filters(), (QStringList{"Added 13", "Added 14", "Added 15"}));
+
+    test::ScriptedDialogs dialogs;
+    ASSERT_TRUE(TellUndo(dialogs, folder, QStringLiteral("It failed."), undo));
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    const QString text = dialogs.shown()[0].text;
+    EXPECT_TRUE(text.contains(QStringLiteral("kept only in \"%1\": %2.")
+                                  .arg(QDir::toNativeSeparators(undo.settingsAside), named)))
+        << text.toStdString();
+}
+
 } // namespace
 } // namespace velmora

@@ -503,5 +503,39 @@ TEST_F(UpgradeTrialEnd, AnUpgradeWhoseBootstrapWasEndedDuringTheProofIsToldAtThe
     EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
 }
 
+// The bootstrap is ended (kill -9) once it has put the proven program in
+// place, before it closed the record and told. The next start is the
+// upgraded program's own: it tells the upgrade as done and that Velmora
+// starts now, restarts nothing and goes on to its main window; the start
+// after is a plain one.
+TEST_F(UpgradeTrialEnd, AProgramPutInPlaceBeforeItsBootstrapWasEndedStartsAsTold) {
+    for (const char* queue :
+         {"Files/PendingProcessing/dS2Queue", "Files/PendingProcessing/eU2Queue"})
+        ASSERT_TRUE(QDir().mkpath(Path(queue)));
+    MakeSettingsFile(SettingsDatabase::LivePath(folder));
+    const QByteArray delivered = NotingProgram("delivered");
+    PutProgram("Velmora", delivered);
+    UpgradeRecord record;
+    record.state = UpgradeRecord::State::Proven;
+    record.handOvers = 1;
+    record.trialMark = QStringLiteral("d1ce");
+    record.trialSession = qint64(::getsid(0));
+    ASSERT_TRUE(record.Write(folder));
+    ASSERT_FALSE(QFileInfo::exists(Path(TrialProgramName())));
+
+    ScriptedDialogs dialogs;
+    RecordingShell shell;
+    const Started started = StartVelmora(dialogs, shell);
+    EXPECT_EQ(started.ended, 0);
+    EXPECT_EQ(started.mainShown, 1);
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Upgraded");
+    EXPECT_EQ(dialogs.shown()[0].text, "Velmora has been upgraded successfully and starts now.");
+    EXPECT_TRUE(shell.started.isEmpty());
+    EXPECT_EQ(ReadAll(Path("Velmora")), delivered);
+    EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
+    ExpectAPlainStart();
+}
+
 } // namespace
 } // namespace velmora::test
