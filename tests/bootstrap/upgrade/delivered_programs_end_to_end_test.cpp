@@ -121,55 +121,6 @@ INSTANTIATE_TEST_SUITE_P(
                          "is a script whose interpreter \"/opt/none/sh\" is not on this computer"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A delivered pedal reader cut short: nothing of the upgrade is installed,
-// the run says which file and why and what to do, and Velmora restarts with
-// the program, pedal reader and settings it had; later starts are plain ones
-// until the delivery changes.
-TEST_F(UpgradeEndToEnd, ACutShortPedalReaderInstallsNothing) {
-    InstallBootstraps();
-    PutProgram("Velmora", NotingProgram("installed"));
-    const QByteArray oldReader = "#!/bin/sh\n# old reader\n";
-    PutProgram("Treadwire", oldReader);
-    WriteOldFile(Path("Prompts/Intro.wav"), "old intro");
-    const QString live = SettingsDatabase::LivePath(folder);
-    MakeSettingsFile(live);
-    const QByteArray program = ReadAll(QStringLiteral("/bin/true"));
-    const QByteArray cutShort = program.left(program.size() / 2);
-    PutProgram("Upgrade/Treadwire", cutShort);
-    PutProgram("Upgrade/Velmora", NotingProgram("delivered"));
-    WriteOldFile(Path("Upgrade/Intro.wav"), "new intro");
-
-    const QByteArray before = StartVelmoraAndAccept();
-    ASSERT_FALSE(HasFailure());
-
-    ASSERT_EQ(StartedWith("Velmora"), "1") << ReadAll(output).toStdString();
-    const QByteArray terminal = TerminalWith("Velmora - Upgrade Incomplete");
-    const QString aside =
-        QDir(Path("Temp")).entryList({"Upgrade leftovers *"}, QDir::Dirs).value(0);
-    ASSERT_FALSE(aside.isEmpty()) << terminal.toStdString();
-    const QString said =
-        QStringLiteral("The upgraded pedal reader \"%1\" is cut short and was not installed; it "
-                       "was set aside in \"%2\". Put a whole copy of \"Treadwire\" into \"%3\", "
-                       "then start Velmora again. Nothing was installed")
-            .arg(QDir::toNativeSeparators(Path("Upgrade/Treadwire")),
-                 QDir::toNativeSeparators(Path("Temp/" + aside)),
-                 QDir::toNativeSeparators(Path("Upgrade")));
-    EXPECT_TRUE(terminal.contains(said.toLocal8Bit())) << terminal.toStdString();
-    EXPECT_FALSE(terminal.contains("upgraded successfully")) << terminal.toStdString();
-    EXPECT_EQ(ReadAll(Path("Temp/" + aside + "/Treadwire")), cutShort);
-    EXPECT_EQ(ReadAll(Path("Treadwire")), oldReader);
-    EXPECT_EQ(ReadAll(Path("Velmora")), NotingProgram("installed"));
-    EXPECT_FALSE(QFileInfo::exists(Path(TrialProgramName())));
-    EXPECT_EQ(ReadAll(Path("Prompts/Intro.wav")), "old intro");
-    EXPECT_EQ(ReadAll(live), before);
-    EXPECT_TRUE(ProgramsOfTheDriveEnded(drive.Root()));
-    for (int start = 1; start <= 2; ++start) {
-        SCOPED_TRACE(start);
-        QFile::remove(Path("Velmora.started"));
-        ExpectAPlainStart();
-    }
-}
-
 // Which delivered program cannot run here, and how.
 struct SpoiledProgram {
     const char* name;
@@ -253,6 +204,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "is a script whose interpreter \"/opt/none/sh\" is not on this computer",
                        true},
         SpoiledProgram{"EmptyPedalReader", "Treadwire", QByteArray(), "is empty", false},
+        SpoiledProgram{"CutShortPedalReader", "Treadwire",
+                       ReadAll("/bin/true").left(ReadAll("/bin/true").size() / 2), "is cut short",
+                       false},
         SpoiledProgram{"PedalReaderWithoutItsInterpreter", "Treadwire", "#!/opt/none/sh\nexit 0\n",
                        "is a script whose interpreter \"/opt/none/sh\" is not on this computer",
                        true}),
