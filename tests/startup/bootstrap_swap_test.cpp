@@ -22,9 +22,19 @@ using test::ReadAll;
 using test::Script;
 using test::UpgradeCheckTest;
 
-// Why a delivered bootstrap cannot be installed: the copy fails, or what
-// was delivered cannot run here.
-enum class Cannot { Read, CopyOnAFullDrive, TakeItsPlace, RunEmpty, RunCutShort, RunItsScript };
+// Why a delivered bootstrap cannot be installed: the copy fails (the drive
+// keeps other bytes than were written to it, or another program rewrites the
+// delivered file while it is copied), or what was delivered cannot run here.
+enum class Cannot {
+    Read,
+    CopyOnAFullDrive,
+    TakeItsPlace,
+    CopyReadsBackOtherwise,
+    ChangedWhileCopied,
+    RunEmpty,
+    RunCutShort,
+    RunItsScript
+};
 struct SwapCase {
     const char* name;
     bool upgradeBootstrap; // else the restart bootstrap
@@ -39,7 +49,8 @@ class BootstrapNotInstalledTest : public UpgradeCheckTest,
                                   public ::testing::WithParamInterface<SwapCase> {};
 
 // A delivered bootstrap that cannot be read (mode 000), whose copy fills the
-// drive, whose copy cannot take the installed one's place, or that cannot
+// drive, whose copy cannot take the installed one's place or does not read
+// back as delivered, or that cannot
 // run here (empty, cut short, a script whose interpreter is not here): the
 // installed one stays where it is, untouched, the delivered one goes aside
 // so that it is not tried at every start, the box names it, why, and what to
@@ -70,8 +81,28 @@ TEST_P(BootstrapNotInstalledTest, TheInstalledOneStaysAndTheCauseIsTold) {
         if (c.cannot == Cannot::TakeItsPlace)
             test::SetRenameFault(
                 [&](const QString& from, const QString&) { return from == staged ? EIO : 0; });
+        // The drive loses one byte of the copy by the time it is flushed.
+        if (c.cannot == Cannot::CopyReadsBackOtherwise)
+            test::SetSyncFault([&](const QString& path) {
+                QFile copy(path);
+                if (path == staged && copy.open(QIODevice::ReadWrite) && copy.seek(100))
+                    copy.write("m");
+                return 0;
+            });
+        // The delivered file is written anew once its first part was copied.
+        bool rewritten = false;
+        if (c.cannot == Cannot::ChangedWhileCopied)
+            test::SetWriteFault([&](const QString& path, qint64 offset, qint64 size) {
+                if (path == staged && offset > 0 && !std::exchange(rewritten, true)) {
+                    QFile newer(delivered);
+                    if (newer.open(QIODevice::WriteOnly))
+                        newer.write(Script(QByteArray(200000, 'm')));
+                }
+                return size;
+            });
         outcome = Check();
         test::SetWriteFault(nullptr);
+        test::SetSyncFault(nullptr);
         test::SetRenameFault(nullptr);
     }
     Chmod(delivered, 0644);
@@ -108,6 +139,12 @@ TEST_P(BootstrapNotInstalledTest, TheInstalledOneStaysAndTheCauseIsTold) {
             return {QStringLiteral("its copy could not take the installed one's place"),
                     QStringLiteral("Give this user the right to change \"%1\"").arg(P(folder)) +
                         putBack};
+        case Cannot::CopyReadsBackOtherwise:
+        case Cannot::ChangedWhileCopied:
+            return {QStringLiteral("it changed while it was copied, or its copy in \"%1\" does "
+                                   "not read back the same.")
+                        .arg(P(folder)),
+                    wholeCopy};
         case Cannot::RunEmpty:
             return {QStringLiteral("it is empty."), wholeCopy};
         case Cannot::RunCutShort:
@@ -147,6 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
         SwapCase{"UpgradeBootstrapOnAFullDrive", true, true, Cannot::CopyOnAFullDrive},
         SwapCase{"RestartBootstrapOnAFullDriveWithoutTemp", false, false, Cannot::CopyOnAFullDrive},
         SwapCase{"UpgradeBootstrapCopyRefusedItsPlace", true, true, Cannot::TakeItsPlace},
+        SwapCase{"UpgradeBootstrapCopyReadingBackOtherwise", true, true,
+                 Cannot::CopyReadsBackOtherwise},
+        SwapCase{"RestartBootstrapChangedWhileCopiedWithoutTemp", false, false,
+                 Cannot::ChangedWhileCopied},
         SwapCase{"EmptyUpgradeBootstrap", true, true, Cannot::RunEmpty},
         SwapCase{"EmptyRestartBootstrapWithoutTemp", false, false, Cannot::RunEmpty},
         SwapCase{"CutShortUpgradeBootstrapWithoutTemp", true, false, Cannot::RunCutShort},

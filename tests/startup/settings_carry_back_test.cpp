@@ -123,6 +123,63 @@ TEST_F(SettingsCarryBack, WhatDoesNotFitIsNamedAndTheRestCarried) {
     }
 }
 
+// A row changed since that the office's settings cannot take as it is now
+// (a field they lack holds something of the user's, the row is not in them,
+// or a rule of the table refuses the change) keeps its old values there,
+// none of its fields carried alone, and is named; the rest is carried.
+TEST_F(SettingsCarryBack, AChangedRowThatDoesNotFitIsNamedAndLeftAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& placed)> layout;
+        const char* change; // run on `now`
+        const char* named;
+    };
+    const Case cases[] = {
+        {"a field they lack, changed beside one they have",
+         [](const QString& f) { Sql(f, "ALTER TABLE FilterDefinitions ADD COLUMN Colour TEXT"); },
+         "UPDATE FilterDefinitions SET Colour = 'blue', Author = 'Jones' "
+         "WHERE ForcedSort = '1002'",
+         "FilterDefinitions: a row changed (ForcedSort '1002', FilterName 'Smith letters')"},
+        // The upgrade's migration added the row.
+        {"a row they lack",
+         [](const QString& f) {
+             Sql(f, "INSERT INTO FilterDefinitions (ForcedSort, FilterName, Author) "
+                    "VALUES ('1003', 'Migrated', 'Smith')");
+         },
+         "UPDATE FilterDefinitions SET Author = 'Jones' WHERE ForcedSort = '1003'",
+         "FilterDefinitions: a row changed (ForcedSort '1003', FilterName 'Migrated')"},
+        // The upgrade's migration removed a filter the office has, whose
+        // name the change takes: unique in the office's table.
+        {"a rule of the table refusing it",
+         [](const QString& f) {
+             Sql(f, "DELETE FROM FilterDefinitions WHERE ForcedSort = '1004'");
+         },
+         "UPDATE FilterDefinitions SET FilterName = 'Old letters', Author = 'Jones' "
+         "WHERE ForcedSort = '1002'",
+         "FilterDefinitions: a row changed (ForcedSort '1002', FilterName 'Old letters')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        for (const QString& f : {restored, placed})
+            Sql(f, "INSERT INTO FilterDefinitions (ForcedSort, FilterName) "
+                   "VALUES ('1004', 'Old letters')");
+        c.layout(placed);
+        Write([&](const QString& f) {
+            Sql(f, c.change);
+            Sql(f, "UPDATE GeneralSettings SET Volume = '9'");
+        });
+        const QString before = test::Dump(restored);
+        const CarriedBack carried = CarryBackSettings(placed, now, restored);
+        EXPECT_TRUE(carried.problem.isEmpty()) << carried.problem.toStdString();
+        EXPECT_EQ(carried.notCarried.join('\n').toStdString(), c.named);
+        EXPECT_EQ(carried.changes, 1);
+        EXPECT_EQ(Column("SELECT Volume FROM GeneralSettings"), QVariantList{"9"});
+        Sql(restored, "UPDATE GeneralSettings SET Volume = '4'");
+        EXPECT_EQ(test::Dump(restored).toStdString(), before.toStdString());
+    }
+}
+
 // The upgrade's settings add fields with defaults the office's settings
 // lack: a row another program added or changed without writing them holds
 // only what the columns give every row, which is not the user's data, and

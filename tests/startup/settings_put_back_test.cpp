@@ -140,5 +140,68 @@ TEST_F(SettingsPutBack, AFewThatDoNotFitAreNamedInTheBox) {
         << text.toStdString();
 }
 
+// A filter changed since that the office's settings cannot take: one they
+// have, changed in the field they lack and in one they have; or one the
+// upgrade's migration added, which they lack.
+struct ChangedFilter {
+    const char* name;
+    const char* sort;
+    const char* filter;
+    bool migrated; // added by the upgrade's migration
+    const char* change;
+};
+void PrintTo(const ChangedFilter& c, std::ostream* os) {
+    *os << c.name;
+}
+class SettingsPutBackChanged : public SettingsPutBack,
+                               public ::testing::WithParamInterface<ChangedFilter> {};
+
+// The settings go back with the filter as the office had it (or without
+// it), none of its fields carried alone; the change is named in the box and
+// in the list, and is in the copy named.
+TEST_P(SettingsPutBackChanged, IsNamedAndKeptInTheCopy) {
+    const ChangedFilter c = GetParam();
+    Sql(Live(), "DELETE FROM FilterDefinitions WHERE Shared = 'Y'");
+    if (c.migrated)
+        for (const QString& f : {Path(PlacedSettingsName()), Live()})
+            Sql(f, "INSERT INTO FilterDefinitions (ForcedSort, FilterName) VALUES (?, ?)",
+                {QString::fromLatin1(c.sort), QString::fromLatin1(c.filter)});
+    Sql(Live(), QString::fromLatin1(c.change), {QString::fromLatin1(c.sort)});
+    const UndoResult undo = UndoUpgrade(folder, clock.Now(), QStringLiteral("it failed"));
+    ASSERT_TRUE(undo.problem.isEmpty()) << undo.problem.toStdString();
+    const QString named =
+        QStringLiteral("FilterDefinitions: a row changed (ForcedSort '%1', FilterName '%2')")
+            .arg(QString::fromLatin1(c.sort), QString::fromLatin1(c.filter));
+    EXPECT_EQ(undo.settingsNotCarried, QStringList{named});
+    EXPECT_EQ(undo.settingsCarried, kPlain);
+    EXPECT_EQ(test::ReadAll(undo.settingsNotCarriedList), named.toUtf8() + '\n');
+    const QString row =
+        QStringLiteral("SELECT FilterName || '/' || Author FROM FilterDefinitions WHERE "
+                       "ForcedSort = '%1'")
+            .arg(QString::fromLatin1(c.sort));
+    EXPECT_EQ(SqlColumn(Live(), row), SqlColumn(Path(kKept), row));
+    EXPECT_EQ(SqlColumn(undo.settingsAside, row),
+              QVariantList{QString::fromLatin1(c.filter) + "/Jones"});
+    EXPECT_EQ(Filters(), (QStringList{"Added 13", "Added 14", "Added 15"}));
+
+    test::ScriptedDialogs dialogs;
+    ASSERT_TRUE(TellUndo(dialogs, folder, QStringLiteral("It failed."), undo));
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    const QString text = dialogs.shown()[0].text;
+    EXPECT_TRUE(text.contains(QStringLiteral("kept only in \"%1\": %2.")
+                                  .arg(QDir::toNativeSeparators(undo.settingsAside), named)))
+        << text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, SettingsPutBackChanged,
+    ::testing::Values(ChangedFilter{"AFieldTheOfficeLacks", "1001", "All Work", false,
+                                    "UPDATE FilterDefinitions SET Shared = 'Y', Author = 'Jones' "
+                                    "WHERE ForcedSort = ?"},
+                      ChangedFilter{"AFilterTheOfficeLacks", "1003", "Migrated", true,
+                                    "UPDATE FilterDefinitions SET Author = 'Jones' "
+                                    "WHERE ForcedSort = ?"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace velmora

@@ -1,8 +1,9 @@
 // Deliveries that bring programs an office's copy spoiled, through Velmora's
 // own start and the installed bootstraps, run for real: a bootstrap of either
 // kind empty, cut short (its first 300,000 bytes) or a script whose
-// interpreter is missing, and a pedal reader without its execute bit or cut
-// short. The spoiled file is told and never installed; the rest of the
+// interpreter is missing; the program or pedal reader empty, cut short or a
+// script whose interpreter is missing; and programs without their execute
+// bit. The spoiled file is told and never installed; the rest of the
 // upgrade is whole, or none of it is in; Velmora shows its window at the
 // start that accepted the upgrade and at every later start.
 #include "upgrade_end_to_end_fixture.h"
@@ -120,11 +121,29 @@ INSTANTIATE_TEST_SUITE_P(
                          "is a script whose interpreter \"/opt/none/sh\" is not on this computer"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A delivered pedal reader cut short: nothing of the upgrade is installed,
-// the run says which file and why and what to do, and Velmora restarts with
-// the program, pedal reader and settings it had; later starts are plain ones
-// until the delivery changes.
-TEST_F(UpgradeEndToEnd, ACutShortPedalReaderInstallsNothing) {
+// Which delivered program cannot run here, and how.
+struct SpoiledProgram {
+    const char* name;
+    const char* file; // Velmora or Treadwire
+    QByteArray content;
+    const char* why;
+    bool forThisComputer; // else a whole copy is asked for
+};
+void PrintTo(const SpoiledProgram& s, std::ostream* os) {
+    *os << s.name;
+}
+
+class UpgradeWithASpoiledProgram : public UpgradeEndToEnd,
+                                   public ::testing::WithParamInterface<SpoiledProgram> {};
+
+// A delivered program or pedal reader that can be read but cannot run here
+// (empty, cut short, a script whose interpreter is missing), delivered with
+// its execute bit: nothing of the upgrade is installed, the run names the
+// file, why and what to do, and Velmora restarts with what it had; later
+// starts are plain ones until the delivery changes.
+TEST_P(UpgradeWithASpoiledProgram, InstallsNothingAndIsTold) {
+    const SpoiledProgram s = GetParam();
+    const QString file = QString::fromLatin1(s.file);
     InstallBootstraps();
     PutProgram("Velmora", NotingProgram("installed"));
     const QByteArray oldReader = "#!/bin/sh\n# old reader\n";
@@ -132,10 +151,9 @@ TEST_F(UpgradeEndToEnd, ACutShortPedalReaderInstallsNothing) {
     WriteOldFile(Path("Prompts/Intro.wav"), "old intro");
     const QString live = SettingsDatabase::LivePath(folder);
     MakeSettingsFile(live);
-    const QByteArray program = ReadAll(QStringLiteral("/bin/true"));
-    const QByteArray cutShort = program.left(program.size() / 2);
-    PutProgram("Upgrade/Treadwire", cutShort);
     PutProgram("Upgrade/Velmora", NotingProgram("delivered"));
+    PutProgram("Upgrade/Treadwire", "#!/bin/sh\n# new reader\n");
+    PutProgram("Upgrade/" + file, s.content);
     WriteOldFile(Path("Upgrade/Intro.wav"), "new intro");
 
     const QByteArray before = StartVelmoraAndAccept();
@@ -146,18 +164,24 @@ TEST_F(UpgradeEndToEnd, ACutShortPedalReaderInstallsNothing) {
     const QString aside =
         QDir(Path("Temp")).entryList({"Upgrade leftovers *"}, QDir::Dirs).value(0);
     ASSERT_FALSE(aside.isEmpty()) << terminal.toStdString();
+    const QString upgrade = QDir::toNativeSeparators(Path("Upgrade"));
     const QString said =
-        QStringLiteral("The upgraded pedal reader \"%1\" is cut short and was not installed; it "
-                       "was set aside in \"%2\". Put a whole copy of \"Treadwire\" into \"%3\", "
-                       "then start Velmora again. Nothing was installed")
-            .arg(QDir::toNativeSeparators(Path("Upgrade/Treadwire")),
-                 QDir::toNativeSeparators(Path("Temp/" + aside)),
-                 QDir::toNativeSeparators(Path("Upgrade")));
+        QStringLiteral("The upgraded %1 \"%2\" %3 and was not installed; it was set aside in "
+                       "\"%4\". ")
+            .arg(file == QLatin1String("Velmora") ? QStringLiteral("program")
+                                                  : QStringLiteral("pedal reader"),
+                 QDir::toNativeSeparators(Path("Upgrade/" + file)), QString::fromLatin1(s.why),
+                 QDir::toNativeSeparators(Path("Temp/" + aside))) +
+        (s.forThisComputer
+             ? QStringLiteral("Ask for an upgrade made for this computer, put it into \"%1\"")
+                   .arg(upgrade)
+             : QStringLiteral("Put a whole copy of \"%1\" into \"%2\"").arg(file, upgrade)) +
+        QStringLiteral(", then start Velmora again. Nothing was installed");
     EXPECT_TRUE(terminal.contains(said.toLocal8Bit())) << terminal.toStdString();
     EXPECT_FALSE(terminal.contains("upgraded successfully")) << terminal.toStdString();
-    EXPECT_EQ(ReadAll(Path("Temp/" + aside + "/Treadwire")), cutShort);
-    EXPECT_EQ(ReadAll(Path("Treadwire")), oldReader);
+    EXPECT_EQ(ReadAll(Path("Temp/" + aside + "/" + file)), s.content);
     EXPECT_EQ(ReadAll(Path("Velmora")), NotingProgram("installed"));
+    EXPECT_EQ(ReadAll(Path("Treadwire")), oldReader);
     EXPECT_FALSE(QFileInfo::exists(Path(TrialProgramName())));
     EXPECT_EQ(ReadAll(Path("Prompts/Intro.wav")), "old intro");
     EXPECT_EQ(ReadAll(live), before);
@@ -167,6 +191,66 @@ TEST_F(UpgradeEndToEnd, ACutShortPedalReaderInstallsNothing) {
         QFile::remove(Path("Velmora.started"));
         ExpectAPlainStart();
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deliveries, UpgradeWithASpoiledProgram,
+    ::testing::Values(
+        SpoiledProgram{"EmptyProgram", "Velmora", QByteArray(), "is empty", false},
+        SpoiledProgram{"CutShortProgram", "Velmora",
+                       ReadAll("/bin/true").left(ReadAll("/bin/true").size() / 2), "is cut short",
+                       false},
+        SpoiledProgram{"ProgramWithoutItsInterpreter", "Velmora", "#!/opt/none/sh\nexit 0\n",
+                       "is a script whose interpreter \"/opt/none/sh\" is not on this computer",
+                       true},
+        SpoiledProgram{"EmptyPedalReader", "Treadwire", QByteArray(), "is empty", false},
+        SpoiledProgram{"CutShortPedalReader", "Treadwire",
+                       ReadAll("/bin/true").left(ReadAll("/bin/true").size() / 2), "is cut short",
+                       false},
+        SpoiledProgram{"PedalReaderWithoutItsInterpreter", "Treadwire", "#!/opt/none/sh\nexit 0\n",
+                       "is a script whose interpreter \"/opt/none/sh\" is not on this computer",
+                       true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every delivered program copied without its execute bit (the new program
+// and both bootstraps, whole): each is installed with the mode a program
+// needs, the upgrade goes through and Velmora restarts upgraded; the
+// bootstraps in place can be run at the next upgrade.
+TEST_F(UpgradeEndToEnd, ProgramsDeliveredWithoutTheirExecuteBitAreInstalledRunnable) {
+    InstallBootstraps();
+    PutProgram("Velmora", NotingProgram("installed"));
+    const QString live = SettingsDatabase::LivePath(folder);
+    MakeSettingsFile(live);
+    const QStringList bootstraps = {"VelmoraRestartBootstrap/Velmora Restart Bootstrap",
+                                    "VelmoraUpgradeBootstrap/Velmora Upgrade Bootstrap"};
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner;
+    for (const QString& installed : bootstraps) {
+        const QString delivered = Path("Upgrade/" + QFileInfo(installed).fileName());
+        WriteOldFile(delivered, ReadAll(Path(installed)));
+        QFile::setPermissions(delivered, readable);
+    }
+    WriteOldFile(Path("Upgrade/Velmora"), NotingProgram("delivered"));
+    QFile::setPermissions(Path("Upgrade/Velmora"), readable);
+    MakeSettingsFile(Path("Upgrade/Velmora.mdb"));
+    Sql(Path("Upgrade/Velmora.mdb"), "UPDATE RevisionInfo SET Revision = 'Revision: 5.0'");
+
+    StartVelmoraAndAccept();
+    ASSERT_FALSE(HasFailure());
+
+    ASSERT_EQ(StartedWith("Velmora"), "1") << ReadAll(output).toStdString();
+    const QByteArray terminal = TerminalWith("Velmora - Upgraded");
+    EXPECT_TRUE(terminal.contains("Velmora - Upgraded\nVelmora has been upgraded successfully and "
+                                  "will restart now."))
+        << terminal.toStdString();
+    EXPECT_EQ(ReadAll(Path("Velmora")), NotingProgram("delivered"));
+    EXPECT_TRUE(QFileInfo(Path("Velmora")).isExecutable());
+    for (const QString& installed : bootstraps)
+        EXPECT_TRUE(QFileInfo(Path(installed)).isExecutable()) << installed.toStdString();
+    EXPECT_EQ(Sql(live, "SELECT Revision FROM RevisionInfo").toString(), "Revision: 5.0");
+    EXPECT_FALSE(QFileInfo::exists(Path("Upgrade")));
+    EXPECT_TRUE(ProgramsOfTheDriveEnded(drive.Root()));
+    QFile::remove(Path("Velmora.started"));
+    ExpectAPlainStart();
 }
 
 } // namespace

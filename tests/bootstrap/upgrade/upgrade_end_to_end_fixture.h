@@ -109,6 +109,17 @@ class UpgradeEndToEnd : public ::testing::Test {
         splash->StartupHandOver();
         return started;
     }
+    // A start of Velmora that tells one box: the box, with what the start
+    // started in `shell`; it ended (to hand over or restart) or showed its
+    // main window as `ends` says.
+    ScriptedDialogs::Shown StartVelmoraTellingOnce(bool ends, RecordingShell& shell) {
+        ScriptedDialogs dialogs;
+        const Started started = StartVelmora(dialogs, shell);
+        EXPECT_EQ(started.ended, ends ? 1 : 0);
+        EXPECT_EQ(started.mainShown, ends ? 0 : 1);
+        EXPECT_EQ(dialogs.shown().size(), 1);
+        return dialogs.shown().value(0);
+    }
     // A later start of Velmora, as the office makes it once the upgrade is
     // over: the splash loads and hands over to the main window, with nothing
     // to ask or to hand over.

@@ -425,14 +425,10 @@ TEST_P(AFailedTrialBesideACommittingProgram, LosesNoCommit) {
         EXPECT_TRUE(ReadAll(killed).contains("Upgrade leftovers")) << ReadAll(killed).toStdString();
         ASSERT_TRUE(ProgramsOfTheDriveEnded(drive.Root()));
         // The office starts Velmora again: the put-back is finished and told.
-        ScriptedDialogs dialogs;
         RecordingShell shell;
-        const Started started = StartVelmora(dialogs, shell);
-        EXPECT_EQ(started.ended, 0);
-        EXPECT_EQ(started.mainShown, 1);
-        ASSERT_EQ(dialogs.shown().size(), 1);
-        EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Upgrade Undone");
-        told = dialogs.shown()[0].text;
+        const ScriptedDialogs::Shown box = StartVelmoraTellingOnce(false, shell);
+        EXPECT_EQ(box.title, "Velmora - Upgrade Undone");
+        told = box.text;
     }
     // It goes on committing, to the settings put back.
     other.TakeAnswersSoFar();

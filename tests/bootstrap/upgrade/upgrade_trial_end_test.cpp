@@ -46,15 +46,30 @@ class UpgradeTrialEnd : public UpgradeEndToEnd {
                "'\necho \"$*\" >> \"$starts\"\nexec env $first " + ProbedEnvironment() + " " +
                Quoted(kVelmora) + " \"$@\"\n";
     }
-    // The folder as the office has it, with the delivery `program`.
-    void PrepareDelivery(const QByteArray& program) {
-        InstallBootstraps();
-        PutProgram("Velmora", NotingProgram("installed"));
+    // The folders and settings Velmora's start needs.
+    void PrepareFolder() {
         for (const char* queue :
              {"Files/PendingProcessing/dS2Queue", "Files/PendingProcessing/eU2Queue"})
             ASSERT_TRUE(QDir().mkpath(Path(queue)));
         MakeSettingsFile(SettingsDatabase::LivePath(folder));
+    }
+    // The folder as the office has it, with the delivery `program`.
+    void PrepareDelivery(const QByteArray& program) {
+        InstallBootstraps();
+        PutProgram("Velmora", NotingProgram("installed"));
+        PrepareFolder();
         PutProgram("Upgrade/Velmora", program);
+    }
+    // The folder with an upgrade's trial at `state`, under the mark "d1ce"
+    // of a program in this session.
+    void PrepareTrialAt(UpgradeRecord::State state) {
+        PrepareFolder();
+        UpgradeRecord record;
+        record.state = state;
+        record.handOvers = 1;
+        record.trialMark = QStringLiteral("d1ce");
+        record.trialSession = qint64(::getsid(0));
+        ASSERT_TRUE(record.Write(folder));
     }
     QList<QByteArray> Notes() const { return ReadAll(Scratch("notes")).split('\n'); }
     // The processes of the built Velmora whose main window showed, as the
@@ -339,16 +354,8 @@ TEST_F(UpgradeTrialEnd, AViewerTheProgramOpenedNeitherHoldsTheTrialNorIsStopped)
 // that its window stayed. Looked at once the settled time since the window
 // showed has passed in its own event loop.
 TEST_F(UpgradeTrialEnd, AProgramOnTrialWhoseWindowIsGoneDoesNotSayItStays) {
-    for (const char* queue :
-         {"Files/PendingProcessing/dS2Queue", "Files/PendingProcessing/eU2Queue"})
-        ASSERT_TRUE(QDir().mkpath(Path(queue)));
-    MakeSettingsFile(SettingsDatabase::LivePath(folder));
-    UpgradeRecord record;
-    record.state = UpgradeRecord::State::Trial;
-    record.handOvers = 1;
-    record.trialMark = QStringLiteral("d1ce");
-    record.trialSession = qint64(::getsid(0));
-    ASSERT_TRUE(record.Write(folder));
+    PrepareTrialAt(UpgradeRecord::State::Trial);
+    ASSERT_FALSE(HasFailure());
     QProcess velmora;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -486,21 +493,38 @@ TEST_F(UpgradeTrialEnd, AnUpgradeWhoseBootstrapWasEndedDuringTheProofIsToldAtThe
     EXPECT_FALSE(ReadAll(output).contains("Velmora - Upgraded")) << ReadAll(output).toStdString();
 
     // The next start.
-    ScriptedDialogs dialogs;
     RecordingShell shell;
-    const Started started = StartVelmora(dialogs, shell);
-    EXPECT_EQ(started.ended, 1);
-    EXPECT_EQ(started.mainShown, 0);
-    ASSERT_EQ(dialogs.shown().size(), 1);
-    EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Upgraded");
-    EXPECT_EQ(dialogs.shown()[0].text,
-              "Velmora has been upgraded successfully and will restart now.");
+    const ScriptedDialogs::Shown box = StartVelmoraTellingOnce(true, shell);
+    EXPECT_EQ(box.title, "Velmora - Upgraded");
+    EXPECT_EQ(box.text, "Velmora has been upgraded successfully and will restart now.");
     ASSERT_EQ(shell.started.size(), 1);
     EXPECT_EQ(shell.started[0].program, Path("Velmora"));
     EXPECT_EQ(shell.started[0].args, QStringList{"1"});
     EXPECT_EQ(ReadAll(Path("Velmora")), delivered);
     EXPECT_FALSE(QFileInfo::exists(Path(TrialProgramName())));
     EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
+}
+
+// The bootstrap is ended (kill -9) once it has put the proven program in
+// place, before it closed the record and told. The next start is the
+// upgraded program's own: it tells the upgrade as done and that Velmora
+// starts now, restarts nothing and goes on to its main window; the start
+// after is a plain one.
+TEST_F(UpgradeTrialEnd, AProgramPutInPlaceBeforeItsBootstrapWasEndedStartsAsTold) {
+    const QByteArray delivered = NotingProgram("delivered");
+    PutProgram("Velmora", delivered);
+    PrepareTrialAt(UpgradeRecord::State::Proven);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_FALSE(QFileInfo::exists(Path(TrialProgramName())));
+
+    RecordingShell shell;
+    const ScriptedDialogs::Shown box = StartVelmoraTellingOnce(false, shell);
+    EXPECT_EQ(box.title, "Velmora - Upgraded");
+    EXPECT_EQ(box.text, "Velmora has been upgraded successfully and starts now.");
+    EXPECT_TRUE(shell.started.isEmpty());
+    EXPECT_EQ(ReadAll(Path("Velmora")), delivered);
+    EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
+    ExpectAPlainStart();
 }
 
 } // namespace
