@@ -74,16 +74,6 @@ class CancelOnSharesTest : public SeatTest {
                w.cmdQueueRefreshHalt->isEnabled() && LeftUnrenamed() < kRecordings;
     }
 
-    // File, Exit and Yes, typed.
-    static void ExitTyped(DisplayInput& input, frmMain& w) {
-        input.Type(Qt::Key_F, Qt::AltModifier);
-        input.Type(Qt::Key_Up);
-        ASSERT_EQ(w.mnuFileMenu->activeAction(), w.mnuExit);
-        input.Type(Qt::Key_Return);
-        ASSERT_TRUE(w.frameExit->isVisible());
-        input.TypeAhead(Qt::Key_Return);
-    }
-
     // Nothing lost, nothing doubled, nothing half made, and the build
     // ended before it had renamed them all.
     void ExpectEveryRecordingOnce() const {
@@ -136,7 +126,7 @@ TEST_F(CancelOnSharesTest, ACancelClickedWhileASlowShareWorksIsTakenWithinTheRen
                         ended = true;
                         phase = Phase::Exiting;
                         poll->stop();
-                        ExitTyped(input, *w);
+                        ExitByKeys(input, *w);
                         return;
                     case Phase::Exiting:
                         return;
@@ -207,7 +197,7 @@ TEST_F(CancelOnSharesTest, ACancelClickedWhileTheServerIsSilentEndsTheStartsBuil
                     case Phase::Ended:
                         phase = Phase::Exiting;
                         poll->stop();
-                        ExitTyped(input, *w);
+                        ExitByKeys(input, *w);
                         return;
                     case Phase::Exiting:
                         return;
