@@ -313,9 +313,11 @@ TEST_F(KeyboardReachTest, PagesAreWalkedInReadingOrder) {
 TEST_F(KeyboardReachTest, TabAfterAnActionGoesOnFromThePressedControl) {
     ListThreeAndShow();
     if (HasFatalFailure()) return;
-    frmConfiguration& dialog = OpenSettingsDialog();
-    dialog.tabConfiguration->setCurrentIndex(0);
-    QCoreApplication::processEvents();
+    // The dialog is opened once the main window's row is done: while it is
+    // up, the window manager's late word of the main window's activation
+    // hands the keys back to the focus box in the middle of a row.
+    frmConfiguration& dialog = *services->configuration;
+    dialog.EnsureLoaded();
     const struct {
         const char* name;
         QWidget* top;
@@ -330,6 +332,11 @@ TEST_F(KeyboardReachTest, TabAfterAnActionGoesOnFromThePressedControl) {
     };
     for (const auto& a : actions) {
         SCOPED_TRACE(a.name);
+        if (a.top == &dialog) {
+            OpenSettingsDialog();
+            dialog.tabConfiguration->setCurrentIndex(0);
+            QCoreApplication::processEvents();
+        }
         Activate(a.top);
         a.control->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(a.control->hasFocus());
