@@ -87,7 +87,7 @@ void SourceHousekeeping::RelocateCompletedFiles(const QString& sourceFolder, Fol
         if (listing && !gone.isEmpty()) FileOps::ChangeListedNames(listing->names, gone, added);
     });
     const QString completed = folder + QStringLiteral("Completed/");
-    // Moves one completed dictation; false where it stays (held, a failure).
+    // Moves one completed dictation, or tells why it stays (held, a failure).
     // A file held only until its second look (a share whose change time
     // cannot be trusted) is noted in `looks` when given, and owed that look.
     const auto relocate = [&](const QString& entry, SecondLooks* looks) {
