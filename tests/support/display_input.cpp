@@ -2,23 +2,29 @@
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
 
 // Last: Xlib's macros (None, KeyPress, Bool) would clash with Qt's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <sys/select.h>
+#include <xcb/xcb.h>
 
 namespace velmora::test {
 
@@ -29,11 +35,13 @@ namespace {
 constexpr int kArrivalLimitMs = 60000;
 
 // The X protocol's event codes, as the program's connection reads them.
+constexpr std::uint8_t kButtonPress = 4;
 constexpr std::uint8_t kButtonRelease = 5;
 constexpr std::uint8_t kPropertyNotify = 28;
 constexpr std::uint8_t kGenericEvent = 35;
 // XInput 2's ButtonRelease, carried in a generic event (Qt reads the mouse
 // through XInput 2 where the server has it).
+constexpr std::uint16_t kXiButtonPress = 4;
 constexpr std::uint16_t kXiButtonRelease = 5;
 
 struct KeyName {
@@ -66,6 +74,7 @@ constexpr struct {
 // click's release after its press, which the window manager may hold.
 struct DisplayInput::State : QAbstractNativeEventFilter {
     ~State() override {
+        if (display && probe) XDestroyWindow(display, probe);
         if (display) XCloseDisplay(display);
     }
 
@@ -80,11 +89,14 @@ struct DisplayInput::State : QAbstractNativeEventFilter {
             std::memcpy(&atom, bytes + 8, 4);
             mark = window == root && atom == markAtom;
             if (mark) ++marksSeen;
+        } else if (code == kButtonPress) {
+            ++pressesSeen;
         } else if (code == kButtonRelease) {
             ++releasesSeen;
         } else if (code == kGenericEvent && bytes[1] == xiOpcode) {
             std::uint16_t event = 0;
             std::memcpy(&event, bytes + 8, 2);
+            if (event == kXiButtonPress) ++pressesSeen;
             if (event == kXiButtonRelease) ++releasesSeen;
         }
         if (loop && arrived && arrived()) loop->quit();
@@ -117,8 +129,15 @@ struct DisplayInput::State : QAbstractNativeEventFilter {
     unsigned long root = 0;
     unsigned long markAtom = 0;
     int xiOpcode = -1;
+    // An unmapped window of the test's own whose frame extents the window
+    // manager is asked for: its answer comes after every request it had
+    // before (0 where it does not give them).
+    unsigned long probe = 0;
+    unsigned long requestExtentsAtom = 0;
+    unsigned long extentsAtom = 0;
     long marksSent = 0;
     long marksSeen = 0;
+    long pressesSeen = 0;
     long releasesSeen = 0;
     QEventLoop* loop = nullptr;
     std::function<bool()> arrived;
@@ -155,6 +174,7 @@ bool DisplayInput::Open(QString* why) {
     int opcode = 0;
     if (XQueryExtension(display, "XInputExtension", &opcode, &event, &error))
         state_->xiOpcode = opcode;
+    OpenProbe();
     QAbstractEventDispatcher::instance()->installNativeEventFilter(state_.get());
     return true;
 }
@@ -221,8 +241,108 @@ QPoint DisplayInput::OnScreen(const QWidget* widget, QPoint at) const {
     return QPoint(x, y);
 }
 
+void DisplayInput::OpenProbe() {
+    Display* display = state_->display;
+    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", True);
+    const Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", True);
+    if (supported == 0 || request == 0) return;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool offered = false;
+    if (XGetWindowProperty(display, state_->root, supported, 0, 4096, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            offered = offered || atoms[i] == request;
+    }
+    if (data) XFree(data);
+    if (!offered) return;
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    state_->probe = XCreateWindow(display, state_->root, -10, -10, 1, 1, 0, 0, InputOnly,
+                                  CopyFromParent, CWEventMask, &attributes);
+    state_->requestExtentsAtom = request;
+    state_->extentsAtom = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+}
+
+bool DisplayInput::RoundTripWithWindowManager() {
+    if (!state_->probe) return true;
+    // Every request the program made so far reaches the server first, and
+    // with it what it asks of the window manager.
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_connection_t* program = x11->connection();
+        free(xcb_get_input_focus_reply(program, xcb_get_input_focus(program), nullptr));
+    }
+    Display* display = state_->display;
+    XEvent ask{};
+    ask.xclient.type = ClientMessage;
+    ask.xclient.window = state_->probe;
+    ask.xclient.message_type = state_->requestExtentsAtom;
+    ask.xclient.format = 32;
+    XSendEvent(display, state_->root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &ask);
+    XFlush(display);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kArrivalLimitMs) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == PropertyNotify && event.xproperty.window == state_->probe &&
+                event.xproperty.atom == state_->extentsAtom)
+                return true;
+        }
+        const int fd = ConnectionNumber(display);
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(fd, &readable);
+        timeval rest{0, 20000};
+        select(fd + 1, &readable, nullptr, nullptr, &rest);
+    }
+    return false;
+}
+
+bool DisplayInput::Placed(const QWidget* window) const {
+    // Where the server has the window against where the program put it
+    // (what it asked for until the window manager's answer comes back).
+    const Window id = Window(window->internalWinId());
+    if (!id) return true;
+    int x = 0, y = 0, atX = 0, atY = 0;
+    Window child = 0, root = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    if (!XTranslateCoordinates(state_->display, id, state_->root, 0, 0, &x, &y, &child) ||
+        !XGetGeometry(state_->display, id, &root, &atX, &atY, &width, &height, &border, &depth))
+        return true;
+    const qreal ratio = window->devicePixelRatioF();
+    const QPointF origin = QPointF(window->mapToGlobal(QPoint(0, 0))) * ratio;
+    const QSizeF size = QSizeF(window->size()) * ratio;
+    return x == qRound(origin.x()) && y == qRound(origin.y()) &&
+           int(width) == qRound(size.width()) && int(height) == qRound(size.height());
+}
+
+void DisplayInput::AwaitPlaced(const QWidget* widget) {
+    // A window the program moved or resized is placed by the window
+    // manager some time later: until then the server has it where it was,
+    // and a click aimed from there lands beside it. Where it stands is known
+    // once the window manager has taken every request the program made and
+    // the program has read its answers.
+    const QWidget* window = widget->window();
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        ASSERT_TRUE(RoundTripWithWindowManager()) << "the window manager does not answer";
+        Settle();
+        if (Placed(window) || waited.elapsed() >= kArrivalLimitMs) break;
+    }
+    EXPECT_TRUE(Placed(window)) << "the window manager did not place the window";
+}
+
 void DisplayInput::MoveTo(const QWidget* widget, QPoint at) {
     ASSERT_TRUE(state_->display) << "the display input is not open";
+    AwaitPlaced(widget);
     const QPoint screen = OnScreen(widget, at);
     XTestFakeMotionEvent(state_->display, -1, screen.x(), screen.y(), CurrentTime);
     Settle();
@@ -247,12 +367,41 @@ void DisplayInput::Click(const QWidget* widget, QPoint at) {
     // The window manager may hold the press (a click that raises the
     // window) and the release behind it, past the mark.
     const long before = state_->releasesSeen;
+    const long pressesBefore = state_->pressesSeen;
     Button(true);
     Button(false);
     XSync(state_->display, False);
     EXPECT_TRUE(state_->WaitFor([&] { return state_->releasesSeen > before; }))
-        << "the click did not reach the program";
+        << "the click did not reach the program: " << Situation(widget, pressesBefore);
     Settle();
+}
+
+std::string DisplayInput::Situation(const QWidget* widget, long pressesBefore) const {
+    // What a lost click met: where the pointer is, whose window is under
+    // it, and what of the program's own holds the mouse.
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    XQueryPointer(state_->display, state_->root, &root, &child, &rootX, &rootY, &x, &y, &mask);
+    const QPoint meant = OnScreen(widget, widget->rect().center());
+    const auto name = [](const QWidget* w) {
+        return w ? (w->objectName().isEmpty() ? std::string(w->metaObject()->className())
+                                              : w->objectName().toStdString())
+                 : std::string("none");
+    };
+    std::string out = "pointer at " + std::to_string(rootX) + "," + std::to_string(rootY) +
+                      " (meant " + std::to_string(meant.x()) + "," + std::to_string(meant.y()) +
+                      "), over window " + std::to_string(child) + ", the program's " +
+                      std::to_string(widget->window()->internalWinId()) + "; presses seen " +
+                      std::to_string(state_->pressesSeen - pressesBefore) + "; button mask " +
+                      std::to_string(mask) + "; target " + name(widget) +
+                      (widget->isEnabled() ? " enabled" : " disabled") +
+                      (widget->isVisible() ? " visible" : " hidden") + "; grabber " +
+                      name(QWidget::mouseGrabber()) + "; popup " +
+                      name(QApplication::activePopupWidget()) + "; modal " +
+                      name(QApplication::activeModalWidget()) + "; active " +
+                      name(QApplication::activeWindow());
+    return out;
 }
 
 void DisplayInput::Click(const QWidget* widget) {

@@ -18,6 +18,7 @@
 #include <Qt>
 
 #include <memory>
+#include <string>
 
 class QWidget;
 
@@ -69,8 +70,15 @@ class DisplayInput {
     struct State;
     // Where `at` of `widget` lies on the screen, as the server places it.
     QPoint OnScreen(const QWidget* widget, QPoint at) const;
+    // Whether the server has `window` where the program last put it.
+    bool Placed(const QWidget* window) const;
+    void OpenProbe();
+    // False when the window manager did not answer in time.
+    bool RoundTripWithWindowManager();
+    void AwaitPlaced(const QWidget* widget);
     void Key(Keysym key, bool down);
     void Button(bool down);
+    std::string Situation(const QWidget* widget, long pressesBefore) const;
     std::unique_ptr<State> state_;
 };
 
