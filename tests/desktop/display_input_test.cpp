@@ -2,9 +2,11 @@
 // keys or lies under the pointer, with their modifiers, in the order sent,
 // and each call returns once the program has taken them.
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -13,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
+#include <signal.h>
 
+#include "support/desktop_session.h"
 #include "support/display_input.h"
 
 namespace velmora::test {
@@ -85,6 +89,59 @@ TEST(DisplayInputTest, KeysAndClicksReachTheProgramInTheOrderSent) {
     EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(button));
     input.Click(edit, QPoint(2, 2));
     EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(edit));
+}
+
+// The window manager stopped, as a busy one is late: it takes the
+// program's move of its window only once it runs again.
+class StalledWindowManager {
+  public:
+    StalledWindowManager() : pid_(qEnvironmentVariableIntValue(kWindowManagerPidVariable)) {
+        if (pid_ > 0) ::kill(pid_, SIGSTOP);
+    }
+    ~StalledWindowManager() { Resume(); }
+    bool stalled() const { return pid_ > 0; }
+    // Runs it again once `ms` have passed, whatever this thread is doing.
+    void ResumeAfter(int ms) {
+        resumer_.start(QStringLiteral("sh"),
+                       {QStringLiteral("-c"),
+                        QStringLiteral("sleep %1; kill -CONT %2").arg(ms / 1000.0).arg(pid_)});
+    }
+    void Resume() {
+        if (pid_ > 0) ::kill(pid_, SIGCONT);
+        resumer_.waitForFinished(30000);
+    }
+
+  private:
+    pid_t pid_;
+    QProcess resumer_;
+};
+
+TEST(DisplayInputTest, APointerAimedAtAWindowTheProgramMovedRestsWhereTheManagerPutsIt) {
+    DisplayInput input;
+    QString why;
+    ASSERT_TRUE(input.Open(&why)) << why.toStdString();
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("Go"), &window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(button);
+    window.resize(200, 100);
+    window.move(20, 20);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
+    input.MoveTo(button, button->rect().center());
+
+    {
+        StalledWindowManager manager;
+        ASSERT_TRUE(manager.stalled()) << "no window manager to stall";
+        window.move(window.pos() + QPoint(300, 200));
+        manager.ResumeAfter(500);
+        input.MoveTo(button, button->rect().center());
+        // On the button where the window now stands, not where it stood.
+        const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+        EXPECT_TRUE(onScreen.contains(QCursor::pos()))
+            << QCursor::pos().x() << "," << QCursor::pos().y();
+    }
 }
 
 } // namespace

@@ -147,6 +147,7 @@ bool DesktopSession::Start(QString* why) {
     }
     qunsetenv("WAYLAND_DISPLAY");
     qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv(kWindowManagerPidVariable, QByteArray::number(manager_));
     // Qt's XInput 2 path takes no button press from the display's test
     // pointer (XTest, DisplayInput): the mouse is read from the core events,
     // as on a server without XInput 2.

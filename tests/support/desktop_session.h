@@ -6,6 +6,10 @@
 
 namespace velmora::test {
 
+// Names the window manager's process once a session has started (a test
+// that stalls it).
+inline constexpr char kWindowManagerPidVariable[] = "VELMORA_TEST_WINDOW_MANAGER_PID";
+
 // An X display of the test's own (Xvfb, numbered by the server itself, so
 // that tests run side by side never meet) with a window manager (openbox)
 // managing it: the windows are placed, activated and given the keys as on a
