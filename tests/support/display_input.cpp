@@ -310,16 +310,15 @@ bool DisplayInput::Placed(const QWidget* window) const {
     // (what it asked for until the window manager's answer comes back).
     const Window id = Window(window->internalWinId());
     if (!id) return true;
-    int x = 0, y = 0, atX = 0, atY = 0;
-    Window child = 0, root = 0;
+    Window root = 0;
+    int x = 0, y = 0;
     unsigned int width = 0, height = 0, border = 0, depth = 0;
-    if (!XTranslateCoordinates(state_->display, id, state_->root, 0, 0, &x, &y, &child) ||
-        !XGetGeometry(state_->display, id, &root, &atX, &atY, &width, &height, &border, &depth))
+    if (!XGetGeometry(state_->display, id, &root, &x, &y, &width, &height, &border, &depth))
         return true;
     const qreal ratio = window->devicePixelRatioF();
     const QPointF origin = QPointF(window->mapToGlobal(QPoint(0, 0))) * ratio;
     const QSizeF size = QSizeF(window->size()) * ratio;
-    return x == qRound(origin.x()) && y == qRound(origin.y()) &&
+    return OnScreen(window, QPoint(0, 0)) == QPoint(qRound(origin.x()), qRound(origin.y())) &&
            int(width) == qRound(size.width()) && int(height) == qRound(size.height());
 }
 
@@ -389,19 +388,17 @@ std::string DisplayInput::Situation(const QWidget* widget, long pressesBefore) c
                                               : w->objectName().toStdString())
                  : std::string("none");
     };
-    std::string out = "pointer at " + std::to_string(rootX) + "," + std::to_string(rootY) +
-                      " (meant " + std::to_string(meant.x()) + "," + std::to_string(meant.y()) +
-                      "), over window " + std::to_string(child) + ", the program's " +
-                      std::to_string(widget->window()->internalWinId()) + "; presses seen " +
-                      std::to_string(state_->pressesSeen - pressesBefore) + "; button mask " +
-                      std::to_string(mask) + "; target " + name(widget) +
-                      (widget->isEnabled() ? " enabled" : " disabled") +
-                      (widget->isVisible() ? " visible" : " hidden") + "; grabber " +
-                      name(QWidget::mouseGrabber()) + "; popup " +
-                      name(QApplication::activePopupWidget()) + "; modal " +
-                      name(QApplication::activeModalWidget()) + "; active " +
-                      name(QApplication::activeWindow());
-    return out;
+    return "pointer at " + std::to_string(rootX) + "," + std::to_string(rootY) + " (meant " +
+           std::to_string(meant.x()) + "," + std::to_string(meant.y()) + "), over window " +
+           std::to_string(child) + ", the program's " +
+           std::to_string(widget->window()->internalWinId()) + "; presses seen " +
+           std::to_string(state_->pressesSeen - pressesBefore) + "; button mask " +
+           std::to_string(mask) + "; target " + name(widget) +
+           (widget->isEnabled() ? " enabled" : " disabled") +
+           (widget->isVisible() ? " visible" : " hidden") + "; grabber " +
+           name(QWidget::mouseGrabber()) + "; popup " + name(QApplication::activePopupWidget()) +
+           "; modal " + name(QApplication::activeModalWidget()) + "; active " +
+           name(QApplication::activeWindow());
 }
 
 void DisplayInput::Click(const QWidget* widget) {
