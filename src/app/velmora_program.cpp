@@ -2,11 +2,13 @@
 
 #include "app/main_window_exit.h"
 #include "app/main_window_load.h"
+#include "app/program_end.h"
 #include "app/subsystem_services.h"
 #include "platform/core/file_ops.h"
 #include "shell/about_box_window.h"
 #include "shell/init_splash_window.h"
 #include "shell/main_window.h"
+#include "startup/startup_steps.h"
 #include "startup/upgrade_record.h"
 
 #include <QTimer>
@@ -36,6 +38,10 @@ bool VelmoraProgram::Start() {
     splash_->show();
     splash_->activateWindow();
     return true;
+}
+
+std::unique_ptr<ProgramEnd> VelmoraProgram::End() {
+    return std::make_unique<ProgramEnd>(context_.programFolder, splash_->HandOverInstance());
 }
 
 void VelmoraProgram::ShowMainWindow() {

@@ -14,6 +14,7 @@ class Dialogs;
 class InitSplashWindow;
 class MainWindowExit;
 class MainWindowLoad;
+class ProgramEnd;
 class Shell;
 struct SubsystemServices;
 class frmMain;
@@ -32,6 +33,10 @@ class VelmoraProgram {
     // Runs the splash's load; false when the program ends there (the event
     // loop is not to be started then).
     bool Start();
+
+    // Once the event loop has ended: what keeps the program folder this
+    // run's until the work left on a share has ended (main() waits for it).
+    std::unique_ptr<ProgramEnd> End();
 
     AppContext& Context() { return context_; }
     // The main window once the splash has handed over (null before).

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/dialogs.h"
 #include "platform/core/number_text.h"
 #include "platform/core/paths.h"
 #include "platform/media/prompt_player.h"
@@ -19,6 +20,16 @@ constexpr int kToneToMs = 200;
 
 bool IsTonePrompt(const QString& name) {
     return name == QLatin1String("ForwardTone") || name == QLatin1String("RewindTone");
+}
+
+void TellLoadingSlowly(Dialogs& dialogs, const QString& productTitle) {
+    dialogs.Tell(productTitle + QStringLiteral(" - File Loading Slowly"),
+                 QStringLiteral("The selected file did not load within %1 seconds: this "
+                                "computer, or the share the file lies on, is busy.")
+                         .arg(MoviePlayer::kOpenTimeoutMs / 1000) +
+                     QStringLiteral("\n\n\r") +
+                     QStringLiteral("Select it again in a moment to open it."),
+                 DialogIcon::Information);
 }
 
 PlayerServices::PlayerServices(const QString& programFolder, const RunState& state,

@@ -8,6 +8,7 @@
 
 namespace velmora {
 
+class Dialogs;
 class GeneralSettings;
 class PromptPlayer;
 struct RunState;
@@ -64,5 +65,10 @@ class PlayerServices {
 // "ForwardTone" and "RewindTone", exactly so: prompts of which only a
 // stretch sounds.
 bool IsTonePrompt(const QString& name);
+
+// The box for a file the player did not load within its bound
+// (MediaOpen::Slow): the machine or the share is busy, the file may well
+// play; nothing was done with it.
+void TellLoadingSlowly(Dialogs& dialogs, const QString& productTitle);
 
 } // namespace velmora

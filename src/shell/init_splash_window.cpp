@@ -8,6 +8,7 @@
 #include "settings/settings_view.h"
 #include "shell/form_builder.h"
 #include "shell/twips.h"
+#include "startup/program_ending.h"
 #include "startup/startup_steps.h"
 #include "startup/upgrade_check.h"
 #include "startup/upgrade_record.h"
@@ -403,6 +404,13 @@ InitSplashWindow::LoadResult InitSplashWindow::Load() {
     rs.ProductTitle = QStringLiteral("Velmora");
     rs.PedalReaderChosenAtStart = false;
 
+    // A run on this drive whose window has closed still ends (work it left
+    // on a share ends first): this start is told why and touches nothing.
+    if (const std::optional<QStringList> waits = EndingRunWaitsFor(programFolder_)) {
+        TellStillEnding(*waits);
+        return LoadResult::EndProgram;
+    }
+
     ReadPedalReaderSetting();
 
     QFile::remove(PopUpMarkerPath(programFolder_));
@@ -454,6 +462,9 @@ InitSplashWindow::LoadResult InitSplashWindow::Load() {
         return LoadResult::EndProgram;
     }
 
+    // A note a killed run left while it ended.
+    QFile::remove(EndingNotePath(programFolder_));
+
     // An upgrade ended part-way is put back before anything reads the
     // settings (they may be the new program's); the new program on trial
     // itself goes on.
@@ -475,6 +486,27 @@ InitSplashWindow::LoadResult InitSplashWindow::Load() {
 
     rs.AlertProgramPresent = IsAlertProgramPresent();
     return LoadResult::Show;
+}
+
+void InitSplashWindow::TellStillEnding(const QStringList& waitsFor) {
+    const QString nl = QStringLiteral("\n\r");
+    const QString& title = state_.ProductTitle;
+    QString text = title + QStringLiteral(" is still ending.");
+    if (!waitsFor.isEmpty()) {
+        QStringList folders;
+        for (const QString& folder : waitsFor)
+            folders << QStringLiteral("\"") + QDir::toNativeSeparators(folder) +
+                           QStringLiteral("\"");
+        text += nl + QStringLiteral("It waits for ") + folders.join(QStringLiteral(", ")) +
+                QStringLiteral(" to answer again, so that the work it left there ends whole; "
+                               "it ends by itself once the share answers.");
+    }
+    text += nl + QStringLiteral("Start ") + title + QStringLiteral(" again once it has ended.");
+    dialogs_.Tell(title + QStringLiteral(" - Still Ending"), text, DialogIcon::Information);
+}
+
+std::unique_ptr<SingleInstance> InitSplashWindow::HandOverInstance() {
+    return std::move(instance_);
 }
 
 QPoint InitSplashWindow::CentredPosition() const {

@@ -2,6 +2,7 @@
 
 #include "settings/database_upkeep.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -57,6 +58,10 @@ class InitSplashWindow : public QWidget {
     // trial of an upgrade (TakeTrialMark); empty otherwise.
     QString trialMark;
 
+    // The single-instance lock, for whoever keeps the program folder once
+    // the windows have gone (held only where Load took it).
+    std::unique_ptr<SingleInstance> HandOverInstance();
+
     // The place the splash takes on the screen.
     QPoint CentredPosition() const;
 
@@ -76,6 +81,8 @@ class InitSplashWindow : public QWidget {
     bool ReadRevisionAndOem();
     void TickProgressBar();
     void CannotStart(const QString& why);
+    // The box of a start while another run on the drive still ends.
+    void TellStillEnding(const QStringList& waitsFor);
     // Makes sure a live database is there and keeps it (DatabaseUpkeep); false,
     // with the message said, when the start cannot go on.
     bool ProvideDatabase();

@@ -11,11 +11,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <ostream>
 
 #include "app/main_window_load.h"
@@ -23,6 +25,7 @@
 #include "platform/core/folder_answer.h"
 #include "player/ui/dictation_opening.h"
 #include "support/dead_mount.h"
+#include "support/fault_injection.h"
 #include "support/machine_delay.h"
 #include "support/menu_command.h"
 #include "support/silent_folder.h"
@@ -480,6 +483,54 @@ TEST_F(SilentOwnFolderTest, TheStartNeverWaitsOnItAndTheTickListsItOnceItAnswers
                                 window->tmrWorkWaitingAlert->interval() + kWithinBoundMs));
     ASSERT_EQ(window->listViewInQueue->topLevelItemCount(), 1);
     EXPECT_EQ(window->listViewInQueue->topLevelItem(0)->text(11), dictation);
+}
+
+// A busy machine: the first question to each folder of the drive (all on
+// this computer's own disk) comes back only after the bound, as on a
+// machine too busy to give it its turn. The start tells none of them busy,
+// and none is passed over: the first refresh lists the source, the
+// wallpapers are listed, the reports folder is there.
+class LateOwnDiskTest : public LoadExitFixture {};
+
+TEST_F(LateOwnDiskTest, AStartWhoseQuestionsComeLateTellsNoFolderOfTheDiskBusy) {
+    clock.SetNow(QDateTime::currentDateTime());
+    settings().InQueuePath = QStringLiteral("C:\\Kelmor\\Velmora\\Files\\InQueue");
+    const QString dictation = Dictation("0004");
+    WriteSineWav(programFolder + "/Files/InQueue/" + dictation, 8000, 1000);
+    MakeOld(programFolder + "/Files/InQueue/" + dictation);
+    WriteOldFile(programFolder + "/Fascia/Lake.bmp", "picture");
+    struct Late {
+        QString root;
+        std::mutex mutex;
+        QStringList asked;
+    };
+    auto late = std::make_shared<Late>();
+    late->root = QDir::cleanPath(drive.Root());
+    // Shared with a question that might outlive the test.
+    ScopedListingFault fault([late](const QString& listed, ListingStep step) {
+        const QString folder = QDir::cleanPath(listed);
+        if (step != ListingStep::Open || !folder.startsWith(late->root + u'/') ||
+            QThread::currentThread() == QCoreApplication::instance()->thread())
+            return 0;
+        {
+            const std::lock_guard<std::mutex> guard(late->mutex);
+            if (late->asked.contains(folder)) return 0;
+            late->asked << folder;
+        }
+        QThread::msleep(FolderAnswer::kBoundMs + 1000);
+        return 0;
+    });
+    MainWindowLoad load(*context, *window, *services);
+    load.frmMain_Load();
+    window->show();
+    window->tmrGetAllJobs->stop();
+    services->availableRefresh->tmrGetAllJobs_Timer();
+    for (const auto& box : dialogs.shown())
+        EXPECT_NE(box.title, "Velmora - Path Busy") << box.text.toStdString();
+    ASSERT_EQ(window->listViewInQueue->topLevelItemCount(), 1);
+    EXPECT_EQ(window->listViewInQueue->topLevelItem(0)->text(11), dictation);
+    EXPECT_EQ(window->listFasciaImages, QStringList{"Lake.bmp"});
+    EXPECT_TRUE(QDir(programFolder + "/Reports/Available").exists());
 }
 
 } // namespace

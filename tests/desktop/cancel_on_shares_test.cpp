@@ -4,12 +4,17 @@
 // the build waits on the share, is taken while the rename step is still
 // under way: on a share slowed call by call, and on an sshfs share whose
 // server stopped answering, where the build ends as halted without waiting
-// for it and the program ends through File, Exit typed; once the server
-// answers again, the rename it left in hand ends whole. Every recording is
-// there once, under its old name or its new one.
+// for it and the program ends through File, Exit typed (a second start
+// meanwhile is told the program still ends); once the server answers again,
+// the rename it left in hand ends whole. Every recording is there once,
+// under its old name or its new one.
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -17,10 +22,15 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <atomic>
+
 #include "platform/core/file_system_clock.h"
 #include "platform/core/folder_answer.h"
 #include "seat_fixture.h"
+#include "startup/program_ending.h"
+#include "startup/startup_steps.h"
 #include "support/display_input.h"
+#include "support/freeze_watch.h"
 #include "support/real_share.h"
 #include "testfs/test_fs_mount.h"
 
@@ -30,6 +40,9 @@ namespace {
 constexpr int kRecordings = 300;
 // Each call through the slowed share costs this.
 constexpr long kCallDelayUs = 5000;
+// The interface held this long by a silent server counts as a frozen
+// window (far past any turn a busy machine delays).
+constexpr int kHeldLimitMs = 20000;
 
 QString Recording(int n) {
     return QStringLiteral("REC%1.wav").arg(n, 4, 10, QLatin1Char('0'));
@@ -82,6 +95,107 @@ class CancelOnSharesTest : public SeatTest {
         EXPECT_GT(LeftUnrenamed(), 0);
         for (const QString& name : files)
             EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
+    }
+
+    // Every file of the drive but the share's, with its size and time.
+    QStringList DriveFiles() const {
+        QStringList files;
+        const QString share = QDir::cleanPath(drive.Path("share"));
+        QDirIterator it(drive.Root(), QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo file(it.next());
+            if (file.filePath().startsWith(share + u'/')) continue;
+            files << QStringLiteral("%1 %2 %3")
+                         .arg(file.filePath())
+                         .arg(file.size())
+                         .arg(file.lastModified().toMSecsSinceEpoch());
+        }
+        files.sort();
+        return files;
+    }
+
+    // How the run of CancelWhileSilentAndExit went.
+    struct SilentRun {
+        int exitCode = -1;
+        bool takenWhileStopped = false;
+        bool endedWhileStopped = false;
+        bool stillStopped = false;
+    };
+    // The start's build on `share` (sshfs): its server stopped once the
+    // build has renamed a first recording, the Cancel clicked through the
+    // display once the build has been held a bound's time, and the program
+    // ended by File, Exit typed, the server still silent (unless a program
+    // deaf to the click kept it a minute). With `end`, what keeps the
+    // program folder afterwards is handed there.
+    SilentRun CancelWhileSilentAndExit(RealShare& share,
+                                       std::unique_ptr<ProgramEnd>* end = nullptr) {
+        enum class Phase { Building, Stopped, Clicked, Ended, Exiting };
+        Phase phase = Phase::Building;
+        SilentRun run;
+        std::atomic<bool> stopped{false};
+        DisplayInput input;
+        QElapsedTimer since;
+        // A window held by the silent server: its stack, and the server
+        // answers again so that the test ends.
+        FreezeWatch watch(kHeldLimitMs, [&] {
+            if (stopped.exchange(false)) share.ContinueServer();
+        });
+        run.exitCode =
+            Run([](VelmoraProgram&, frmMain&) {}, nullptr,
+                [&](VelmoraProgram& velmora, frmMain& w) {
+                    QString why;
+                    ASSERT_TRUE(input.Open(&why)) << why.toStdString();
+                    const RunState& s = velmora.Context().runState;
+                    QObject::connect(w.cmdQueueRefreshHalt, &QPushButton::clicked, &w,
+                                     [&] { run.takenWhileStopped = stopped; });
+                    auto* poll = new QTimer(&w);
+                    QObject::connect(poll, &QTimer::timeout, &w, [&, poll, w = &w] {
+                        switch (phase) {
+                        case Phase::Building:
+                            if (!RenamingWithCancel(s, *w)) return;
+                            ASSERT_GT(LeftUnrenamed(), 0)
+                                << "the build renamed all before the stop";
+                            ASSERT_TRUE(share.StopServer());
+                            stopped = true;
+                            since.start();
+                            phase = Phase::Stopped;
+                            return;
+                        case Phase::Stopped:
+                            // Long enough for the build to be held by the share.
+                            if (since.elapsed() < FolderAnswer::kBoundMs) return;
+                            input.ClickAhead(w->cmdQueueRefreshHalt);
+                            since.start();
+                            phase = Phase::Clicked;
+                            return;
+                        case Phase::Clicked:
+                            if (s.ListRefreshInProgress || !w->listViewInQueue->isVisible()) {
+                                // Only keeps a program deaf to the click from holding
+                                // the test: the server answers, the build goes on.
+                                if (since.elapsed() > 60000 && stopped.exchange(false))
+                                    share.ContinueServer();
+                                return;
+                            }
+                            run.endedWhileStopped = stopped;
+                            phase = Phase::Ended;
+                            return;
+                        case Phase::Ended:
+                            phase = Phase::Exiting;
+                            poll->stop();
+                            ExitByKeys(input, *w);
+                            return;
+                        case Phase::Exiting:
+                            return;
+                        }
+                    });
+                    poll->start(20);
+                },
+                nullptr, end);
+        run.stillStopped = stopped;
+        EXPECT_TRUE(watch.Stack().isEmpty())
+            << "the window was held " << watch.LongestMs() << " ms:\n"
+            << watch.Stack().toStdString();
+        return run;
     }
 
     QString backing;
@@ -150,72 +264,118 @@ TEST_F(CancelOnSharesTest, ACancelClickedWhileTheServerIsSilentEndsTheStartsBuil
     if (!share.mounted()) GTEST_SKIP() << share.reason().toStdString();
     MakeShare(share.backing(), share.path());
     if (HasFatalFailure()) return;
-    enum class Phase { Building, Stopped, Clicked, Ended, Exiting };
-    Phase phase = Phase::Building;
-    bool stopped = false, takenWhileStopped = false, endedWhileStopped = false;
-    DisplayInput input;
-    QElapsedTimer since;
-    const int exitCode =
-        Run([](VelmoraProgram&, frmMain&) {}, nullptr,
-            [&](VelmoraProgram& velmora, frmMain& w) {
-                QString why;
-                ASSERT_TRUE(input.Open(&why)) << why.toStdString();
-                const RunState& s = velmora.Context().runState;
-                QObject::connect(w.cmdQueueRefreshHalt, &QPushButton::clicked, &w,
-                                 [&] { takenWhileStopped = stopped; });
-                auto* poll = new QTimer(&w);
-                QObject::connect(poll, &QTimer::timeout, &w, [&, poll, w = &w] {
-                    switch (phase) {
-                    case Phase::Building:
-                        if (!RenamingWithCancel(s, *w)) return;
-                        ASSERT_GT(LeftUnrenamed(), 0) << "the build renamed all before the stop";
-                        ASSERT_TRUE(share.StopServer());
-                        stopped = true;
-                        since.start();
-                        phase = Phase::Stopped;
-                        return;
-                    case Phase::Stopped:
-                        // Long enough for the build to be held by the share.
-                        if (since.elapsed() < FolderAnswer::kBoundMs) return;
-                        input.ClickAhead(w->cmdQueueRefreshHalt);
-                        since.start();
-                        phase = Phase::Clicked;
-                        return;
-                    case Phase::Clicked:
-                        if (s.ListRefreshInProgress || !w->listViewInQueue->isVisible()) {
-                            // Only keeps a program deaf to the click from holding
-                            // the test: the server answers, the build goes on.
-                            if (stopped && since.elapsed() > 60000) {
-                                share.ContinueServer();
-                                stopped = false;
-                            }
-                            return;
-                        }
-                        endedWhileStopped = stopped;
-                        phase = Phase::Ended;
-                        return;
-                    case Phase::Ended:
-                        phase = Phase::Exiting;
-                        poll->stop();
-                        ExitByKeys(input, *w);
-                        return;
-                    case Phase::Exiting:
-                        return;
-                    }
-                });
-                poll->start(20);
-            });
+    const SilentRun run = CancelWhileSilentAndExit(share);
     // The program has ended; the server answers again, and the work the
     // Cancel left in hand ends.
-    const bool stillStopped = stopped;
-    if (stopped) {
+    if (run.stillStopped) {
+        ASSERT_TRUE(share.ContinueServer());
+    }
+    FolderAnswer::AwaitWorkLeft();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.takenWhileStopped) << "the click waited for the server";
+    EXPECT_TRUE(run.endedWhileStopped) << "the build waited for the server";
+    EXPECT_TRUE(run.stillStopped) << "the program did not end while the server was silent";
+    ExpectEveryRecordingOnce();
+}
+
+// A start whose source's server was stopped before it: the window shows,
+// tells the source busy and takes the user's keys, File, Exit included,
+// while the server stays silent.
+TEST_F(CancelOnSharesTest, AStartOnAServerStoppedBeforeItShowsTheWindowAndTakesKeys) {
+    ForgetFileSystemClocks();
+    RealShare share(RealShare::Kind::Sshfs, drive.Path("share"));
+    if (!share.mounted()) GTEST_SKIP() << share.reason().toStdString();
+    MakeShare(share.backing(), share.path());
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(share.StopServer());
+    std::atomic<bool> stopped{true};
+    boxesExpected = true;
+    DisplayInput input;
+    int exitCode = -1;
+    {
+        FreezeWatch watch(kHeldLimitMs, [&] {
+            if (stopped.exchange(false)) share.ContinueServer();
+        });
+        exitCode = Run([&](VelmoraProgram&, frmMain& w) {
+            TakeKeys(input, w);
+            ExitByKeys(input, w);
+        });
+        EXPECT_TRUE(watch.Stack().isEmpty())
+            << "the window was held " << watch.LongestMs() << " ms:\n"
+            << watch.Stack().toStdString();
+    }
+    const bool endedWhileStopped = stopped;
+    if (stopped.exchange(false)) {
         ASSERT_TRUE(share.ContinueServer());
     }
     FolderAnswer::AwaitWorkLeft();
     EXPECT_EQ(exitCode, 0);
-    EXPECT_TRUE(takenWhileStopped) << "the click waited for the server";
-    EXPECT_TRUE(endedWhileStopped) << "the build waited for the server";
-    EXPECT_TRUE(stillStopped) << "the program did not end while the server was silent";
+    EXPECT_TRUE(endedWhileStopped) << "the program waited for the server";
+    for (const auto& box : dialogs.shown())
+        EXPECT_EQ(box.title, "Velmora - Path Busy") << box.text.toStdString();
+    EXPECT_EQ(LeftUnrenamed(), kRecordings);
+}
+
+// While the program waits for the silent server after File, Exit (its
+// window gone, the rename the Cancel left in hand not ended), the drive is
+// still its own: the delivered program started again shows only the box that
+// tells why, ends once it is answered and touches nothing of the drive. The
+// first lets the drive go only once the server has answered and that work
+// has ended.
+TEST_F(CancelOnSharesTest, ASecondStartWhileTheProgramWaitsForTheServerIsToldWhyAndTouchesNothing) {
+    ForgetFileSystemClocks();
+    RealShare share(RealShare::Kind::Sshfs, drive.Path("share"));
+    if (!share.mounted()) GTEST_SKIP() << share.reason().toStdString();
+    MakeShare(share.backing(), share.path());
+    if (HasFatalFailure()) return;
+    std::unique_ptr<ProgramEnd> end;
+    const SilentRun run = CancelWhileSilentAndExit(share, &end);
+    ASSERT_TRUE(run.stillStopped) << "the program did not end while the server was silent";
+    ASSERT_TRUE(end);
+    ASSERT_FALSE(FolderAnswer::WorkLeft().isEmpty());
+    const QStringList driveBefore = DriveFiles();
+    const QStringList serverBefore = OnServer();
+
+    DisplayInput input;
+    QString why;
+    ASSERT_TRUE(input.Open(&why)) << why.toStdString();
+    QProcess second;
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(QStringLiteral(VELMORA_BINARY_DIR "/src/app/Velmora"), {QStringLiteral("1")});
+    ASSERT_TRUE(second.waitForStarted(30000)) << second.errorString().toStdString();
+    // Its windows until it ends: the box alone, answered by Enter once it
+    // has the keys.
+    QStringList seen;
+    bool answered = false;
+    QElapsedTimer since;
+    since.start();
+    while (second.state() != QProcess::NotRunning && since.elapsed() < 120000) {
+        for (const QString& title : input.WindowTitlesOf(second.processId()))
+            if (!seen.contains(title)) seen << title;
+        if (!answered && input.HasActiveWindow(second.processId())) {
+            input.TypeAhead(Qt::Key_Return);
+            answered = true;
+        }
+        second.waitForFinished(20);
+    }
+    if (second.state() != QProcess::NotRunning) {
+        second.kill();
+        second.waitForFinished(5000);
+        ADD_FAILURE() << "the second start did not end; its windows: "
+                      << seen.join(" | ").toStdString();
+    }
+    EXPECT_EQ(seen, QStringList{"Velmora - Still Ending"});
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(DriveFiles(), driveBefore);
+    EXPECT_EQ(OnServer(), serverBefore);
+
+    ASSERT_TRUE(share.ContinueServer());
+    end->AwaitWorkLeft();
+    EXPECT_TRUE(QFile::exists(InstanceLockPath(program)));
+    end.reset();
+    EXPECT_FALSE(QFile::exists(InstanceLockPath(program)));
+    EXPECT_FALSE(QFile::exists(EndingNotePath(program)));
     ExpectEveryRecordingOnce();
 }
 

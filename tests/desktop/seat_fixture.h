@@ -24,9 +24,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "app/program_end.h"
 #include "app/velmora_program.h"
 #include "platform/core/clock.h"
 #include "platform/media/movie_player.h"
@@ -85,9 +87,11 @@ class SeatTest : public ::testing::Test {
     // Runs the program until it ends; `refreshed` runs after its first
     // refresh, `started` once its window exists. Its exit code (0 through
     // the exit's Yes). The desktop is recorded, not asked, unless `desktop`
-    // is given. Any box fails the test unless `boxesExpected`.
+    // is given. Any box fails the test unless `boxesExpected`. With `end`,
+    // what keeps the program folder once the event loop has ended is handed
+    // there, as main() keeps it.
     int Run(const ProgramStep& refreshed, Shell* desktop = nullptr, const ProgramStep& started = {},
-            Dialogs* boxes = nullptr) {
+            Dialogs* boxes = nullptr, std::unique_ptr<ProgramEnd>* end = nullptr) {
         const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         int exitCode = -1;
@@ -100,6 +104,7 @@ class SeatTest : public ::testing::Test {
             VelmoraProgram velmora(program, clock, boxes ? *boxes : dialogs,
                                    desktop ? *desktop : recorded, nullOutputs);
             exitCode = RunProgram(velmora, 240000, refreshed, started).exitCode;
+            if (end) *end = velmora.End();
         }
         qputenv("XDG_CONFIG_HOME", oldConfig);
         if (!boxesExpected)

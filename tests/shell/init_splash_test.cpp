@@ -3,6 +3,7 @@
 #include "settings/run_state.h"
 #include "settings/settings_database.h"
 #include "shell/init_splash_window.h"
+#include "startup/program_ending.h"
 #include "startup/startup_steps.h"
 #include "startup/upgrade_check.h"
 #include "startup/upgrade_record.h"
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include <fcntl.h>
@@ -766,6 +768,81 @@ TEST_F(InitSplashTest, SecondInstanceLeavesOneMarkerLineAndTouchesNoDatabase) {
     EXPECT_FALSE(QFile::exists(File(QStringLiteral("Backup_Velmora.mdb"))));
     EXPECT_FALSE(QFile::exists(File(QStringLiteral("Compacted_Velmora.mdb"))));
     EXPECT_TRUE(dialogs_.shown().isEmpty());
+}
+
+// A start while a run on this drive still ends (its window closed, work it
+// left on a share not yet ended, its note and lock there): told why, and it
+// ends touching nothing, not even an old marker. A note its run did not live
+// to take away, or one whose number another process has since, is no run
+// that ends: the start goes on and removes it.
+TEST_F(InitSplashTest, AStartWhileARunOnTheDriveStillEndsIsToldWhyAndTouchesNothing) {
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(gone.waitForFinished(30000));
+    const QString host = QSysInfo::machineHostName();
+    const QString share = QStringLiteral("/mnt/office/Dictations");
+    const QString keep = QStringLiteral("\n\rStart Velmora again once it has ended.");
+    const struct {
+        const char* what;
+        // The note, written by this process (empty: as `note` says).
+        std::optional<QStringList> waitsFor;
+        QString note;
+        QString told; // empty: the start goes on
+    } rows[] = {
+        {"ending, waiting for a share",
+         QStringList{share},
+         {},
+         "Velmora is still ending.\n\rIt waits for \"" + share +
+             "\" to answer again, so that the work it left there ends whole; it ends by itself "
+             "once the share answers." +
+             keep},
+        {"ending, waiting for nothing", QStringList{}, {}, "Velmora is still ending." + keep},
+        {"its process gone",
+         std::nullopt,
+         QStringLiteral("%1 100 %2\n%3\n").arg(gone.processId()).arg(host, share),
+         {}},
+        {"its number another process's now",
+         std::nullopt,
+         QStringLiteral("%1 1 %2\n%3\n").arg(QCoreApplication::applicationPid()).arg(host, share),
+         {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        test::TempDrive drive;
+        const QString folder = MakeProgramFolder(drive);
+        test::ScriptedDialogs dialogs;
+        RunState state;
+        SettingsDatabase database;
+        InitSplashWindow splash(folder, state, database, clock_, dialogs, shell_);
+        test::WriteOldFile(PopUpMarkerPath(folder), "\"Velmora earlier\"\r\n");
+        const QByteArray live = ReadAll(folder + QStringLiteral("/Velmora.mdb"));
+        std::optional<SingleInstance> first;
+        std::optional<EndingNote> note;
+        if (row.waitsFor) {
+            first.emplace(folder);
+            ASSERT_TRUE(first->TryTake());
+            note.emplace(folder, *row.waitsFor);
+        } else {
+            test::WriteOldFile(EndingNotePath(folder), row.note.toUtf8());
+        }
+        const InitSplashWindow::LoadResult result = splash.Load();
+        if (row.told.isEmpty()) {
+            EXPECT_EQ(result, InitSplashWindow::LoadResult::Show);
+            EXPECT_TRUE(dialogs.shown().isEmpty());
+            EXPECT_FALSE(QFile::exists(EndingNotePath(folder)));
+            continue;
+        }
+        EXPECT_EQ(result, InitSplashWindow::LoadResult::EndProgram);
+        ASSERT_EQ(dialogs.shown().size(), 1);
+        EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("Velmora - Still Ending"));
+        EXPECT_EQ(dialogs.shown()[0].text, row.told);
+        EXPECT_EQ(dialogs.shown()[0].icon, DialogIcon::Information);
+        EXPECT_EQ(ReadAll(PopUpMarkerPath(folder)), "\"Velmora earlier\"\r\n");
+        EXPECT_EQ(ReadAll(folder + QStringLiteral("/Velmora.mdb")), live);
+        EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/Backup_Velmora.mdb")));
+        note.reset();
+        EXPECT_FALSE(QFile::exists(EndingNotePath(folder)));
+    }
 }
 
 TEST_F(InitSplashTest, SecondInstanceThatCannotWriteMarkerSaysSo) {

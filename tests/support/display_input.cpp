@@ -189,6 +189,67 @@ DisplayInput::Keysym DisplayInput::KeysymOf(Qt::Key key) {
     return 0;
 }
 
+namespace {
+
+// A property of `window` (null where it has none), `count` items of it; the
+// caller frees it (XFree).
+unsigned char* PropertyOf(Display* d, Window window, const char* name, Atom type,
+                          unsigned long* count) {
+    Atom actual = 0;
+    int format = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, window, XInternAtom(d, name, False), 0, 1 << 16, False, type, &actual,
+                           &format, count, &left, &data) != Success ||
+        actual == 0) {
+        if (data) XFree(data);
+        return nullptr;
+    }
+    return data;
+}
+
+// Whether the client window belongs to the process `pid`, as it says.
+bool OwnedBy(Display* d, Window window, qint64 pid) {
+    unsigned long n = 0;
+    unsigned char* owner = PropertyOf(d, window, "_NET_WM_PID", XA_CARDINAL, &n);
+    const bool owned = owner && n == 1 && qint64(*reinterpret_cast<unsigned long*>(owner)) == pid;
+    if (owner) XFree(owner);
+    return owned;
+}
+
+} // namespace
+
+QStringList DisplayInput::WindowTitlesOf(qint64 pid) const {
+    QStringList titles;
+    Display* d = state_->display;
+    if (!d) return titles;
+    unsigned long count = 0;
+    unsigned char* list = PropertyOf(d, state_->root, "_NET_CLIENT_LIST", XA_WINDOW, &count);
+    if (!list) return titles;
+    const auto* windows = reinterpret_cast<const Window*>(list);
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    for (unsigned long i = 0; i < count; ++i) {
+        if (!OwnedBy(d, windows[i], pid)) continue;
+        unsigned long n = 0;
+        unsigned char* name = PropertyOf(d, windows[i], "_NET_WM_NAME", utf8, &n);
+        titles << (name ? QString::fromUtf8(reinterpret_cast<const char*>(name), int(n))
+                        : QString());
+        if (name) XFree(name);
+    }
+    XFree(list);
+    return titles;
+}
+
+bool DisplayInput::HasActiveWindow(qint64 pid) const {
+    Display* d = state_->display;
+    if (!d) return false;
+    unsigned long n = 0;
+    unsigned char* active = PropertyOf(d, state_->root, "_NET_ACTIVE_WINDOW", XA_WINDOW, &n);
+    const bool owned = active && n == 1 && OwnedBy(d, *reinterpret_cast<Window*>(active), pid);
+    if (active) XFree(active);
+    return owned;
+}
+
 void DisplayInput::Key(Keysym key, bool down) {
     ASSERT_TRUE(state_->display) << "the display input is not open";
     const KeyCode code = XKeysymToKeycode(state_->display, key);

@@ -15,6 +15,7 @@
 // closed: type it ahead and answer the box from a timer.
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
 #include <memory>
@@ -65,6 +66,13 @@ class DisplayInput {
     // Waits until everything sent so far has reached the program and the
     // handlers of its events have run.
     void Settle();
+
+    // The titles of the windows the window manager manages for the process
+    // `pid` (another program on the display), as it lists its clients.
+    QStringList WindowTitlesOf(qint64 pid) const;
+    // Whether the window that has the keys (the window manager's active
+    // one) is one of that process's.
+    bool HasActiveWindow(qint64 pid) const;
 
   private:
     struct State;

@@ -237,7 +237,13 @@ StatFault StampsBehind(const QString& folder, qint64 behindMs) {
 }
 
 void SetProcTextFault(ProcTextFault fault) {
+    const std::lock_guard<std::mutex> guard(g_threadedFaults);
     g_procTextFault = std::move(fault);
+}
+
+static ProcTextFault ProcTextFaultNow() {
+    const std::lock_guard<std::mutex> guard(g_threadedFaults);
+    return g_procTextFault;
 }
 
 void SetFileSystemTypeFault(FileSystemTypeFault fault) {
@@ -382,8 +388,9 @@ int __wrap_open(const char* path, int flags, ...) {
             return -1;
         }
     }
-    if (velmora::test::g_procTextFault && (flags & O_ACCMODE) == O_RDONLY &&
-        std::strncmp(path, "/proc/", 6) == 0) {
+    const velmora::test::ProcTextFault fault =
+        std::strncmp(path, "/proc/", 6) == 0 ? velmora::test::ProcTextFaultNow() : nullptr;
+    if (fault && (flags & O_ACCMODE) == O_RDONLY) {
         const int real = __real_open(path, flags, mode);
         if (real < 0) return real;
         QByteArray text;
@@ -391,7 +398,6 @@ int __wrap_open(const char* path, int flags, ...) {
         for (ssize_t n; (n = ::read(real, buf, sizeof buf)) > 0;)
             text.append(buf, n);
         ::close(real);
-        const velmora::test::ProcTextFault fault = velmora::test::g_procTextFault;
         const int changed = ::memfd_create("proc-text", MFD_CLOEXEC);
         if (changed < 0) return -1;
         fault(QFile::decodeName(path), text);

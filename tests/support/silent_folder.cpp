@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QThread>
 
 #include <cerrno>
@@ -53,6 +54,26 @@ SilentFolder::SilentFolder(const QStringList& folders) : state_(std::make_shared
     const std::shared_ptr<State> state = state_;
     SetListingFault([state](const QString& listed, ListingStep) { return state->Call(listed); });
     SetFileSystemFault([state](const QString& path) { return state->Call(path); });
+    // The mount table shows each folder as a share mounted there: what the
+    // program takes for a folder of this computer's own disks it does not
+    // ask.
+    SetProcTextFault([state](const QString& path, QByteArray& text) {
+        if (!path.endsWith(QLatin1String("/mountinfo"))) return false;
+        int id = 990000;
+        for (const QString& folder : state->folders) {
+            QByteArray point;
+            for (const char c : QFile::encodeName(folder)) {
+                if (c == ' ' || c == '\t' || c == '\n' || c == '\\')
+                    point += QByteArray("\\") +
+                             QByteArray::number(int(uchar(c)), 8).rightJustified(3, '0');
+                else
+                    point += c;
+            }
+            text += QByteArray::number(id++) + " 1 0:999 / " + point +
+                    " rw,nosuid,nodev,relatime shared:999 - fuse.sshfs silent@share:/ rw\n";
+        }
+        return true;
+    });
 }
 
 SilentFolder::~SilentFolder() {
@@ -63,6 +84,7 @@ SilentFolder::~SilentFolder() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     SetListingFault(nullptr);
     SetFileSystemFault(nullptr);
+    SetProcTextFault(nullptr);
 }
 
 void SilentFolder::Answer() {

@@ -16,7 +16,8 @@ namespace velmora::test {
 // one a frozen window in the program) is counted and fails at once (EIO),
 // so that the test fails instead of hanging; nor is any call held longer
 // than 15 s. Sets the listing and the
-// file-system faults for its life.
+// file-system faults, and the mount table's text (each folder a share's
+// mount point), for its life.
 // Counts the ticks of a timer of the interface thread (20 ms unless said):
 // ticks while a step waits on a silent folder show that the interface ran.
 class InterfaceTicks {

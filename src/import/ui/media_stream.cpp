@@ -94,7 +94,13 @@ void MediaStream::StreamWorkFromMedia(int mode) {
     slider->setMinimum(0);
 
     MoviePlayer* movie = player_.Player();
-    if (!movie || !movie->SetMediaFile(path)) return CannotBePlayed();
+    const MediaOpen opened = movie ? movie->OpenMediaFile(path) : MediaOpen::CannotPlay;
+    if (opened == MediaOpen::Slow || opened == MediaOpen::Superseded) {
+        w.lblFileLengthHMS->setText(QStringLiteral("00:00:00"));
+        if (opened == MediaOpen::Slow) TellLoadingSlowly(dialogs_, s.ProductTitle);
+        return;
+    }
+    if (opened != MediaOpen::Opened) return CannotBePlayed();
     const double seconds = movie->MediaDuration();
     slider->setMaximum(StreamSliderMaximum(seconds, slider->maximum()));
     s.CurrentLengthMs = seconds * 1000.0;

@@ -16,6 +16,8 @@
 
 #include <dirent.h>
 
+#include "platform/core/own_file_systems.h"
+
 namespace velmora {
 
 namespace {
@@ -98,6 +100,10 @@ QStringList FolderAnswer::Silent(const QStringList& folders) {
             silent << folder;
             continue;
         }
+        // This computer's own disks answer, however long a busy machine
+        // keeps the question from its turn: only a share is judged by the
+        // bound.
+        if (OnThisComputersOwnFileSystems(key)) continue;
         // A question to the same folder under way (asked by a step that
         // let this one in) is waited for, not asked twice.
         const auto same = std::find_if(r.open.begin(), r.open.end(),
@@ -179,6 +185,15 @@ FolderAnswer::StuckMark::~StuckMark() {
 
 std::unique_ptr<FolderAnswer::StuckMark> FolderAnswer::MarkStuck(const QString& folder) {
     return std::make_unique<StuckMark>(folder);
+}
+
+QStringList FolderAnswer::WorkLeft() {
+    Registry& r = Questions();
+    const std::lock_guard<std::mutex> guard(r.mutex);
+    QStringList folders;
+    for (const std::shared_ptr<Question>& q : r.open)
+        if (q->left && !folders.contains(q->key)) folders << q->key;
+    return folders;
 }
 
 void FolderAnswer::AwaitWorkLeft() {

@@ -18,7 +18,8 @@ namespace velmora {
 // daemon stopped) holds every call into it for as long as the outage lasts,
 // with no time-out of its own. The question reads the folder's first entry
 // on a thread of its own while the interface keeps running, and gives up
-// after kBoundMs. A question that has not returned stays where it is: the
+// after kBoundMs. A folder on this computer's own file systems is not asked:
+// it answers, however busy the machine. A question that has not returned stays where it is: the
 // folder, and everything in it, counts as not answering, without being
 // asked again, until it returns. Its thread is never waited for, neither by
 // a later question nor at the program's end.
@@ -47,6 +48,8 @@ class FolderAnswer {
     // its own, so that nothing else meets it half done.
     class StuckMark;
     static std::unique_ptr<StuckMark> MarkStuck(const QString& folder);
+    // The folders of the work so left that has not ended yet.
+    static QStringList WorkLeft();
     // Waits, without letting the interface run, until the work so left has
     // ended: the program's end, so that none of it is cut short.
     static void AwaitWorkLeft();

@@ -250,12 +250,13 @@ MediaOpen MoviePlayer::OpenMediaFile(const QString& path) {
     mpv_free_node_contents(&result);
     load_ = Load::Waiting;
 
-    const bool loaded = WaitForLoad();
-    // A later open or close took over meanwhile.
-    if (generation != openGeneration_) return MediaOpen::CannotPlay;
-    if (!loaded) {
+    const LoadEnd end = WaitForLoad();
+    // A later open or close took over meanwhile: nothing is known of this
+    // file.
+    if (generation != openGeneration_) return MediaOpen::Superseded;
+    if (end != LoadEnd::Loaded) {
         CloseFile();
-        return MediaOpen::CannotPlay;
+        return end == LoadEnd::Failed ? MediaOpen::CannotPlay : MediaOpen::Slow;
     }
     file_ = path;
     eof_ = false;
@@ -271,10 +272,14 @@ MediaOpen MoviePlayer::OpenMediaFile(const QString& path) {
 // Runs the event loop (without user input, which waits its turn) until the
 // file has loaded and shows its first frame, or has failed, or the bounded
 // wait has passed.
-bool MoviePlayer::WaitForLoad() {
+MoviePlayer::LoadEnd MoviePlayer::WaitForLoad() {
     mpv_.Drain();
     const auto pending = [this] { return load_ == Load::Waiting || load_ == Load::Starting; };
-    if (!pending()) return load_ == Load::Loaded;
+    const auto end = [&] {
+        if (load_ == Load::Loaded) return LoadEnd::Loaded;
+        return pending() ? LoadEnd::StillLoading : LoadEnd::Failed;
+    };
+    if (!pending()) return end();
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -288,7 +293,7 @@ bool MoviePlayer::WaitForLoad() {
     // A click made while the file loaded (Save, Complete) is taken now, not
     // at the next unrelated event.
     HandOverHeldInput();
-    return load_ == Load::Loaded;
+    return end();
 }
 
 void MoviePlayer::CloseFile() {

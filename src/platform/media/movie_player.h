@@ -20,12 +20,15 @@ struct mpv_event;
 namespace velmora {
 
 // What became of an open: a failure tells a file another workstation took
-// or moved from one that cannot be played.
+// or moved from one that cannot be played, and either from a load that only
+// took long. Only CannotPlay says anything of the file's bytes.
 enum class MediaOpen {
     Opened,
-    Missing,   // no such file (any more)
-    Held,      // there, but another workstation holds it
-    CannotPlay // mpv could not load it
+    Missing,    // no such file (any more)
+    Held,       // there, but another workstation holds it
+    CannotPlay, // mpv could not load it (or no player)
+    Slow,       // not loaded within kOpenTimeoutMs: a busy machine or share
+    Superseded  // another open or a close took the player over meanwhile
 };
 
 // The one player control that measures and plays every dictation, over one
@@ -95,7 +98,8 @@ class MoviePlayer : public QObject {
     // False when there is nothing to draw.
     bool RenderFrame(QImage& target);
 
-    // Longest wait for a file to load before the open counts as failed.
+    // Longest wait for a file to load; a file still loading then is closed
+    // and the open told as slow, never as a file that cannot be played.
     static constexpr int kOpenTimeoutMs = 15000;
 
   signals:
@@ -112,7 +116,10 @@ class MoviePlayer : public QObject {
 
   private:
     void HandleEvent(const mpv_event& ev);
-    bool WaitForLoad();
+    // How a load ended: loaded, failed (mpv's own verdict on the file), or
+    // still under way when the wait's bound passed.
+    enum class LoadEnd { Loaded, Failed, StillLoading };
+    LoadEnd WaitForLoad();
     void CloseFile();
     void ApplyBalanceFilter();
     void Seek(double seconds);

@@ -182,6 +182,21 @@ void DictationOpening::OpenSelectedJob() {
             w.tmrPlaySnipet->stop();
             return TellInUse();
         }
+        // Another step took the player over while the file loaded: it is
+        // that step's now, and nothing was learnt of this file.
+        if (opened == MediaOpen::Superseded) {
+            w.tmrPlaySnipet->stop();
+            return;
+        }
+        // A load that only took long says nothing of the file: the row
+        // stays, and no Complete is offered to move it away.
+        if (opened == MediaOpen::Slow) {
+            w.tmrPlaySnipet->stop();
+            w.lblFileLengthHMS->setText(QStringLiteral("00:00:00"));
+            TellLoadingSlowly(dialogs_, s.ProductTitle);
+            ClearStatusBar();
+            return;
+        }
         if (opened != MediaOpen::Opened) {
             w.lblFileLengthHMS->setText(QStringLiteral("00:00:00"));
             const QFileInfo file(s.CurrentFilePath);

@@ -11,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 #include "platform/core/file_ops.h"
 #include "platform/core/folder_answer.h"
+#include "support/fault_injection.h"
 #include "support/silent_folder.h"
 
 namespace velmora::test {
@@ -46,6 +50,31 @@ TEST_F(FolderAnswerTest, AFolderThatAnswersIsToldSoWhateverItSays) {
     }
     EXPECT_TRUE(FolderAnswer::Silent({live, dead, QString()}).isEmpty());
     EXPECT_EQ(FolderAnswer::Unreturned(), 0);
+}
+
+// A folder of this computer's own disks is not judged by the bound, however
+// long a busy machine would keep its question from its turn (here its
+// listing held past the bound): it answers at once, and nothing asks it.
+TEST_F(FolderAnswerTest, AFolderOfTheComputersOwnDisksAnswersHoweverLateItsAnswerWouldCome) {
+    struct Held {
+        QString folder;
+        std::atomic<int> count{0};
+    };
+    auto held = std::make_shared<Held>();
+    held->folder = QDir::cleanPath(live);
+    // Shared with a question that might outlive the test.
+    ScopedListingFault late([held](const QString& listed, ListingStep step) {
+        if (step == ListingStep::Open && QDir::cleanPath(listed) == held->folder &&
+            QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            ++held->count;
+            QThread::msleep(FolderAnswer::kBoundMs + 1000);
+        }
+        return 0;
+    });
+    EXPECT_TRUE(FolderAnswer::Silent({live, live + QStringLiteral("/Missing")}).isEmpty());
+    EXPECT_TRUE(FolderAnswer::Answers(live));
+    EXPECT_FALSE(FolderAnswer::Stuck(live));
+    EXPECT_EQ(held->count, 0);
 }
 
 // The question gives up within its bound while the interface keeps

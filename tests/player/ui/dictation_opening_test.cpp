@@ -1,5 +1,7 @@
 // Opening the selected dictation in the real main window and player: the
 // preview, the status bar, the refusals and the files that cannot play.
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QSlider>
 #include <QTimer>
@@ -11,6 +13,7 @@
 #include "shell/status_panel_bar.h"
 #include "support/kept_names.h"
 #include "support/wav_fixture.h"
+#include "testfs/test_fs_mount.h"
 
 namespace velmora::test {
 namespace {
@@ -166,6 +169,61 @@ TEST_F(OpeningTest, UnplayableFileIsToldAndKeepsItsRow) {
     opening->tmrPlaySnipet_Timer();
     opening->tmrKeepFileInUseDelay_Timer();
     EXPECT_FALSE(window->cmdComplete->isEnabled());
+}
+
+// A valid dictation on a share that sends its bytes slowly (a busy machine
+// or server): the load that outlasts the player's bound is told as slow, and
+// one that another step took the player over from says nothing; neither is
+// called a file that cannot be played. The row stays, no Complete is offered
+// to move it away, and nothing holds the file.
+TEST_F(OpeningTest, ALoadThatOnlyTakesLongIsNeverCalledUnplayable) {
+    TestFsMount fs(drive.Path("fs"));
+    if (!fs.mounted()) GTEST_SKIP() << fs.reason().toStdString();
+    ASSERT_TRUE(QDir().mkpath(fs.backing() + "/InQueue"));
+    source = fs.mountPoint() + "/InQueue/";
+    state().ActiveSourceFolder = source;
+    const struct {
+        const char* what;
+        long readDelayMs;     // each read of the file's bytes
+        int takenOverAfterMs; // -1: nothing else takes the player
+        QStringList boxes;
+    } rows[] = {
+        {"taken over by another step", MoviePlayer::kOpenTimeoutMs / 2, 200, {}},
+        {"slower than the bound",
+         MoviePlayer::kOpenTimeoutMs + 2000,
+         -1,
+         {"Velmora - File Loading Slowly"}},
+    };
+    int number = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_TRUE(fs.setReadDelayMicroseconds(0));
+        Dictation d;
+        d.fileNumber = QString::number(++number);
+        const QString name = PutTone(d, 1000);
+        window->listViewInQueue->clear();
+        available->RefreshAvailableWorkList();
+        const qsizetype before = dialogs.shown().size();
+        window->cmdComplete->setEnabled(false);
+        ASSERT_TRUE(fs.setReadDelayMicroseconds(row.readDelayMs * 1000));
+        if (row.takenOverAfterMs >= 0)
+            QTimer::singleShot(row.takenOverAfterMs, window.get(),
+                               [this] { player->ReleaseMediaFile(); });
+        Click(name);
+        QStringList titles;
+        for (qsizetype i = before; i < dialogs.shown().size(); ++i)
+            titles << dialogs.shown()[i].title;
+        EXPECT_EQ(titles, row.boxes);
+        EXPECT_EQ(state().CurrentFileName, name);
+        EXPECT_EQ(window->listViewInQueue->topLevelItemCount(), 1);
+        EXPECT_FALSE(window->cmdComplete->isEnabled());
+        EXPECT_TRUE(Media()->MediaFile().isEmpty());
+        EXPECT_FALSE(IsFileInUse(source + name, "Standard"));
+        opening->tmrPlaySnipet_Timer();
+        opening->tmrKeepFileInUseDelay_Timer();
+        EXPECT_TRUE(QFile::remove(fs.backing() + "/InQueue/" + name));
+    }
+    ASSERT_TRUE(fs.setReadDelayMicroseconds(0));
 }
 
 TEST_F(OpeningTest, FileHeldElsewhereIsRefusedAndItsRowRemoved) {

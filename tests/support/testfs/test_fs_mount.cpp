@@ -99,6 +99,11 @@ bool TestFsMount::setDelayMicroseconds(long delayUs) {
     return apply();
 }
 
+bool TestFsMount::setReadDelayMicroseconds(long delayUs) {
+    readDelayUs_ = delayUs;
+    return apply();
+}
+
 bool TestFsMount::setChangeTimes(ChangeTimes mode) {
     mode_ = mode;
     return apply();
@@ -120,12 +125,13 @@ bool TestFsMount::apply() {
     QFile file(temp);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     file.write(QStringLiteral("delay_us %1\nctime %2\nclock_offset_s %3\nrefuse_write_close "
-                              "%4\ngen %5\n")
+                              "%4\ngen %5\nread_delay_us %6\n")
                    .arg(delayUs_)
                    .arg(QLatin1String(ModeName(mode_)))
                    .arg(offsetS_)
                    .arg(refuseWriteClose_ ? 1 : 0)
                    .arg(generation_)
+                   .arg(readDelayUs_)
                    .toUtf8());
     file.close();
     if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(control_).constData()) != 0)

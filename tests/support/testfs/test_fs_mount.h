@@ -30,6 +30,8 @@ class TestFsMount {
 
     // Each returns once the file system applies the new setting.
     bool setDelayMicroseconds(long delayUs);
+    // Paid once more by every read of a file's bytes.
+    bool setReadDelayMicroseconds(long delayUs);
     bool setChangeTimes(ChangeTimes mode);
     bool setClockOffsetSeconds(long offsetS);
     // The close of a file opened for writing fails (EPERM), as a share that
@@ -46,6 +48,7 @@ class TestFsMount {
     bool mounted_ = false;
     QString reason_;
     long delayUs_ = 0;
+    long readDelayUs_ = 0;
     ChangeTimes mode_ = ChangeTimes::Real;
     long offsetS_ = 0;
     bool refuseWriteClose_ = false;

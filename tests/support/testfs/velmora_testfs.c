@@ -2,7 +2,7 @@
  * folder at a mount point, and can add a fixed delay to every call, report
  * change times that do not follow writes, and shift every stamp as a share
  * whose clock is off would. It reads its settings from a control file
- * (lines "delay_us N", "ctime real|zero|constant|mtime|now",
+ * (lines "delay_us N", "read_delay_us N", "ctime real|zero|constant|mtime|now",
  * "clock_offset_s N", "refuse_write_close 0|1", "gen N") and writes
  * "<control>.ack" holding the generation it applied. With
  * refuse_write_close, the close of a file opened for writing fails with
@@ -32,6 +32,9 @@ enum ctime_mode { CT_REAL, CT_ZERO, CT_CONSTANT, CT_MTIME, CT_NOW };
 static int backing_fd = -1;
 static char control_path[PATH_MAX];
 static volatile long delay_us = 0;
+/* Paid once more by every read of a file's bytes, as a share whose server
+ * is slow to send them. */
+static volatile long read_delay_us = 0;
 static volatile int ctime_mode = CT_REAL;
 static volatile long clock_offset_s = 0;
 static volatile int refuse_write_close = 0;
@@ -40,10 +43,11 @@ static void read_control(long *gen) {
   FILE *f = fopen(control_path, "r");
   if (!f) return;
   char key[64], value[64];
-  long new_delay = 0, new_offset = 0, new_gen = -1;
+  long new_delay = 0, new_read_delay = 0, new_offset = 0, new_gen = -1;
   int new_mode = CT_REAL, new_refuse = 0;
   while (fscanf(f, "%63s %63s", key, value) == 2) {
     if (!strcmp(key, "delay_us")) new_delay = atol(value);
+    else if (!strcmp(key, "read_delay_us")) new_read_delay = atol(value);
     else if (!strcmp(key, "clock_offset_s")) new_offset = atol(value);
     else if (!strcmp(key, "gen")) new_gen = atol(value);
     else if (!strcmp(key, "refuse_write_close")) new_refuse = atoi(value);
@@ -58,6 +62,7 @@ static void read_control(long *gen) {
   fclose(f);
   if (new_gen < 0 || new_gen == *gen) return;
   delay_us = new_delay;
+  read_delay_us = new_read_delay;
   clock_offset_s = new_offset;
   ctime_mode = new_mode;
   refuse_write_close = new_refuse;
@@ -265,6 +270,8 @@ static int tfs_open(const char *path, struct fuse_file_info *fi) {
 static int tfs_read(const char *path, char *buf, size_t size, off_t off, struct fuse_file_info *fi) {
   (void)path;
   pay();
+  long d = read_delay_us;
+  if (d > 0) usleep((useconds_t)d);
   ssize_t n = pread((int)fi->fh, buf, size, off);
   return n < 0 ? -errno : (int)n;
 }
