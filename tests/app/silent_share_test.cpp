@@ -525,8 +525,10 @@ TEST_F(LateOwnDiskTest, AStartWhoseQuestionsComeLateTellsNoFolderOfTheDiskBusy) 
     window->show();
     window->tmrGetAllJobs->stop();
     services->availableRefresh->tmrGetAllJobs_Timer();
+    QStringList busy;
     for (const auto& box : dialogs.shown())
-        EXPECT_NE(box.title, "Velmora - Path Busy") << box.text.toStdString();
+        if (box.title == "Velmora - Path Busy") busy << box.text;
+    EXPECT_EQ(busy.join(" | "), "");
     ASSERT_EQ(window->listViewInQueue->topLevelItemCount(), 1);
     EXPECT_EQ(window->listViewInQueue->topLevelItem(0)->text(11), dictation);
     EXPECT_EQ(window->listFasciaImages, QStringList{"Lake.bmp"});

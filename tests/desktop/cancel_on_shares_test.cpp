@@ -97,15 +97,14 @@ class CancelOnSharesTest : public SeatTest {
             EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
     }
 
-    // Every file of the drive but the share's, with its size and time.
+    // Every file of the drive's Kelmor tree (the programs' folders, not
+    // the share, which would hold the walk), with its size and time.
     QStringList DriveFiles() const {
         QStringList files;
-        const QString share = QDir::cleanPath(drive.Path("share"));
-        QDirIterator it(drive.Root(), QDir::Files | QDir::Hidden | QDir::System,
-                        QDirIterator::Subdirectories);
+        QDirIterator it(drive.Root() + QStringLiteral("/Kelmor"),
+                        QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QFileInfo file(it.next());
-            if (file.filePath().startsWith(share + u'/')) continue;
             files << QStringLiteral("%1 %2 %3")
                          .arg(file.filePath())
                          .arg(file.size())
@@ -364,11 +363,11 @@ TEST_F(CancelOnSharesTest, ASecondStartWhileTheProgramWaitsForTheServerIsToldWhy
         ADD_FAILURE() << "the second start did not end; its windows: "
                       << seen.join(" | ").toStdString();
     }
-    EXPECT_EQ(seen, QStringList{"Velmora - Still Ending"});
+    EXPECT_EQ(seen.join(" | "), "Velmora - Still Ending");
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(DriveFiles(), driveBefore);
-    EXPECT_EQ(OnServer(), serverBefore);
+    EXPECT_EQ(DriveFiles().join("\n"), driveBefore.join("\n"));
+    EXPECT_EQ(OnServer().join(" | "), serverBefore.join(" | "));
 
     ASSERT_TRUE(share.ContinueServer());
     end->AwaitWorkLeft();

@@ -10,9 +10,9 @@ namespace velmora::test {
 // Watches the interface thread from a thread of its own while it lives: a
 // turn of the interface (a timer's tick every few milliseconds) that does
 // not come within `limitMs` means the thread is held in a call. The first
-// such hold's stack is read then, while it is held, by gdb attached to this
-// very process (where gdb is there), so that a test failing on a frozen
-// window says where it froze; `onHeld` then runs, once, on the watch's
+// such hold's stack is read then, while it is held (the call, the kernel's
+// stack and a scan of the thread's own stack named by addr2line), so that a
+// test failing on a frozen window says where it froze; `onHeld` then runs, once, on the watch's
 // thread (a share that held it answers again, so that the test ends instead
 // of hanging). Made and ended on the interface thread.
 class FreezeWatch {
@@ -25,7 +25,7 @@ class FreezeWatch {
     // The longest the interface went without a turn so far, in ms.
     qint64 LongestMs() const;
     // The interface thread's stack in the first hold past the limit; empty
-    // where none was seen (or gdb is missing).
+    // where none was seen.
     QString Stack() const;
 
   private:

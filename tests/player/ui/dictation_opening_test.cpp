@@ -213,7 +213,7 @@ TEST_F(OpeningTest, ALoadThatOnlyTakesLongIsNeverCalledUnplayable) {
         QStringList titles;
         for (qsizetype i = before; i < dialogs.shown().size(); ++i)
             titles << dialogs.shown()[i].title;
-        EXPECT_EQ(titles, row.boxes);
+        EXPECT_EQ(titles.join(" | "), row.boxes);
         EXPECT_EQ(state().CurrentFileName, name);
         EXPECT_EQ(window->listViewInQueue->topLevelItemCount(), 1);
         EXPECT_FALSE(window->cmdComplete->isEnabled());
