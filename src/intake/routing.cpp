@@ -7,6 +7,7 @@
 #include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/folder_answer.h"
+#include "platform/core/folder_work.h"
 #include "platform/core/paths.h"
 #include "settings/run_state.h"
 
@@ -16,6 +17,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 #include <utility>
 
@@ -55,6 +57,125 @@ bool IsDocumentRow(RoutingRow row) {
 
 qint64 FileLength(const QString& path) {
     return QFileInfo(path).size();
+}
+
+// Whether the file may not be moved now: the in-use test ("Bypass" switches
+// it off) and the hold test (never switched off: a file another workstation
+// holds or is still writing is not moved).
+bool TakenFile(const QString& path, const QString& fileInUseTestMode, qint64* secondLookAtNs) {
+    const InUseLook look = LookIfFileInUse(path, fileInUseTestMode);
+    if (!look.inUse) return IsHeldForMove(path, secondLookAtNs);
+    if (secondLookAtNs) *secondLookAtNs = look.secondLookAtNs;
+    return true;
+}
+
+// Moves `from` to `to`. Only a file of that very name and content is
+// replaced; any other file there stays and the arriving one takes a
+// numbered name beside it. A file at the target that another workstation
+// holds (or that is still being written) is left alone, and so is the
+// arriving one. The path the file took, or none where it stays.
+std::optional<QString> MoveCheckedFile(const QString& from, const QString& to, bool clearAttributes,
+                                       const QString& fileInUseTestMode) {
+    if (IsHeldForMove(from)) return std::nullopt;
+    const QFileInfo target(to);
+    const QString existing = FileOps::FindCaseVariant(target.path(), target.fileName());
+    if (!existing.isEmpty()) {
+        const QString path = target.path() + QLatin1Char('/') + existing;
+        // The FTP routines make the old file a normal file before they
+        // replace it; the sort leaves a read-only file alone.
+        if (clearAttributes) SetAttributesNormal(path);
+        if (TakenFile(path, fileInUseTestMode, nullptr)) return std::nullopt;
+    }
+    const MoveOutcome moved = FileOps::MoveKeepingBoth(from, to, &KeptDictationName);
+    if (moved.result != MoveResult::Ok) return std::nullopt;
+    return moved.path;
+}
+
+// Where the sort takes a file of the source, as its row says: decided on
+// the interface thread from the run's folders.
+struct SortTarget {
+    RoutingRow row = RoutingRow::Other;
+    QString makeFolder;   // made before the move, when not empty
+    QString to;           // the file's place
+    QString quarantineTo; // a DS2, or an empty DSS, goes here instead
+};
+
+// What the sort did with one file, where its calls may wait on a share.
+struct FileSorted {
+    bool gone = false;
+    bool taken = false;
+    qint64 secondLookAtNs = 0;
+    bool quarantined = false;
+    bool moved = false;
+    QString to; // the path it took, or was to take
+};
+
+// One file's tests and move: run where the source's calls may wait (a
+// thread of its own on a share), on what it is handed alone.
+FileSorted SortFile(const QString& path, const SortTarget& target,
+                    const QString& fileInUseTestMode) {
+    FileSorted r;
+    // A playable file stays where it is.
+    if (target.row == RoutingRow::AudioVideo) return r;
+    r.gone = !FileOps::IsFile(path);
+    if (r.gone) return r;
+    r.taken = TakenFile(path, fileInUseTestMode, &r.secondLookAtNs);
+    if (r.taken) return r;
+    r.quarantined =
+        target.row == RoutingRow::Ds2 || (target.row == RoutingRow::Dss && FileLength(path) == 0);
+    if (r.quarantined) {
+        // An earlier file of the same name stays: the arriving one takes a
+        // numbered name beside it. Should the move fail, the file stays
+        // where it is and is met again at the next pass.
+        MakeFolder(QuarantineFolder(target.row));
+        r.to = target.quarantineTo;
+        const MoveOutcome moved = FileOps::MoveKeepingBoth(path, r.to, &KeptDictationName);
+        r.moved = moved.result == MoveResult::Ok;
+        if (r.moved) r.to = moved.path;
+        return r;
+    }
+    if (!target.makeFolder.isEmpty()) MakeFolder(target.makeFolder);
+    r.to = target.to;
+    if (const std::optional<QString> to =
+            MoveCheckedFile(path, target.to, false, fileInUseTestMode)) {
+        r.moved = true;
+        r.to = *to;
+    }
+    return r;
+}
+
+// Where the sort takes the file `name` of the run's source folder.
+SortTarget TargetOf(const RunState& run, const QString& name) {
+    const QString source = run.ActiveSourceFolder;
+    SortTarget t;
+    t.row = FindRoutingRow(name);
+    switch (t.row) {
+    case RoutingRow::Eu2Family:
+        t.makeFolder = DefaultEu2Queue();
+        t.to = run.Eu2QueueFolder + Eu2QueueName(name);
+        break;
+    case RoutingRow::Ds2:
+    case RoutingRow::Dss:
+        t.quarantineTo = QuarantineFolder(t.row) + name;
+        t.to = run.DssQueueFolder + name;
+        break;
+    case RoutingRow::AudioVideo:
+        t.to = source + name;
+        break;
+    case RoutingRow::M4a:
+        t.to = source + M4vName(name);
+        break;
+    case RoutingRow::Documents:
+        t.makeFolder = DocumentsInQueue();
+        t.to = DocumentsInQueue() + name;
+        break;
+    case RoutingRow::FurtherDocuments:
+    case RoutingRow::Other:
+        t.makeFolder = source + QStringLiteral("NonAudioVideoFiles/");
+        t.to = t.makeFolder + name;
+        break;
+    }
+    return t;
 }
 
 } // namespace
@@ -154,29 +275,14 @@ bool QueueRouting::FileGone(const QString& path) const {
 // alone, and so is the arriving one: when the move fails the source stays
 // where it is.
 bool QueueRouting::Taken(const QString& path, qint64* secondLookAtNs) const {
-    // "Bypass" switches off the in-use test, never the hold test: a file
-    // another workstation holds or is still writing is not moved.
-    const InUseLook look = LookIfFileInUse(path, run_.FileInUseTestMode);
-    if (!look.inUse) return IsHeldForMove(path, secondLookAtNs);
-    if (secondLookAtNs) *secondLookAtNs = look.secondLookAtNs;
-    return true;
+    return TakenFile(path, run_.FileInUseTestMode, secondLookAtNs);
 }
 
 bool QueueRouting::MoveKeepingBothChecked(bool clearAttributes) {
-    if (IsHeldForMove(run_.OldFilePath)) return false;
-    const QFileInfo target(run_.NewFilePath);
-    const QString existing = FileOps::FindCaseVariant(target.path(), target.fileName());
-    if (!existing.isEmpty()) {
-        const QString path = target.path() + QLatin1Char('/') + existing;
-        // The FTP routines make the old file a normal file before they
-        // replace it; the sort leaves a read-only file alone.
-        if (clearAttributes) SetAttributesNormal(path);
-        if (Taken(path)) return false;
-    }
-    const MoveOutcome moved =
-        FileOps::MoveKeepingBoth(run_.OldFilePath, run_.NewFilePath, &KeptDictationName);
-    if (moved.result != MoveResult::Ok) return false;
-    run_.NewFilePath = moved.path;
+    const std::optional<QString> to = MoveCheckedFile(run_.OldFilePath, run_.NewFilePath,
+                                                      clearAttributes, run_.FileInUseTestMode);
+    if (!to) return false;
+    run_.NewFilePath = *to;
     return true;
 }
 
@@ -195,7 +301,10 @@ void QueueRouting::Quarantine(RoutingRow row, const QString& name, const QString
         run_.NewFilePath = moved.path;
         shownName = QFileInfo(moved.path).fileName();
     }
+    TellQuarantined(row, shownName);
+}
 
+void QueueRouting::TellQuarantined(RoutingRow row, const QString& shownName) {
     if (row == RoutingRow::Ds2) {
         dialogs_.Ask(
             QStringLiteral("Velmora - DS2 File"),
@@ -251,6 +360,7 @@ std::optional<FolderListing> QueueRouting::SortInQueueFiles(SecondLook secondLoo
     struct Read {
         QStringList names, movable;
         bool listed = false;
+        bool onShare = false;
     };
     const QString source = run_.ActiveSourceFolder;
     std::optional<Read> read = AskOffInterfaceThread(source, [source] {
@@ -258,6 +368,7 @@ std::optional<FolderListing> QueueRouting::SortInQueueFiles(SecondLook secondLoo
         r.listed = ListFolder(source, r.names);
         for (const QString& name : std::as_const(r.names))
             if (FindRoutingRow(name) != RoutingRow::AudioVideo) r.movable << name;
+        r.onShare = r.listed && !r.movable.isEmpty() && FolderWork::OnAShare(source);
         return r;
     });
     // Halted while the share does not answer: nothing is sorted, and the
@@ -286,85 +397,54 @@ std::optional<FolderListing> QueueRouting::SortInQueueFiles(SecondLook secondLoo
     SecondLooks secondLooks;
     QStringList owed;
     const QString folder = run_.ActiveSourceFolder;
+    // Each file's tests and move run where its calls may wait: on a share,
+    // on a thread of the sort's own while the interface runs (its Cancel
+    // ends the wait, the move in hand left to end on its own).
+    const FolderWork work(folder, read->onShare);
+    // False once a halt left a file's work to end on its own.
     const auto sort = [&](const QString& name, bool second) {
         // Only a file that may move is tested, as the test opens and locks it.
         const QString path = folder + name;
-        qint64 secondLookAtNs = 0;
-        if (FileGone(path)) return;
-        if (Taken(path, &secondLookAtNs)) {
-            if (!second && secondLook == SecondLook::Given && secondLooks.Note(secondLookAtNs))
+        const SortTarget target = TargetOf(run_, name);
+        const std::optional<FileSorted> done = work.Get(
+            [path, target, mode = run_.FileInUseTestMode] { return SortFile(path, target, mode); });
+        if (!done) return false;
+        if (done->gone) return true;
+        if (done->taken) {
+            if (!second && secondLook == SecondLook::Given &&
+                secondLooks.Note(done->secondLookAtNs))
                 owed << name;
-            return;
+            return true;
         }
-        switch (SortOneFile(name)) {
-        case Sorted::Stayed:
-            break;
-        case Sorted::Moved: {
-            movedAway.insert(name);
-            // A renamed ".m4a" stays in the folder under its new name.
-            const qsizetype cut = run_.NewFilePath.lastIndexOf(QLatin1Char('/')) + 1;
-            if (QStringView(run_.NewFilePath).first(cut) == after.folder)
-                placedHere << run_.NewFilePath.mid(cut);
-            break;
-        }
-        case Sorted::Quarantined:
+        run_.OldFilePath = path;
+        run_.NewFilePath = done->to;
+        if (done->quarantined) {
+            TellQuarantined(target.row, done->moved ? QFileInfo(done->to).fileName() : name);
             asked = true;
-            break;
+            return true;
         }
+        if (!done->moved) return true;
+        movedAway.insert(name);
+        // A renamed ".m4a" stays in the folder under its new name.
+        const qsizetype cut = done->to.lastIndexOf(QLatin1Char('/')) + 1;
+        if (QStringView(done->to).first(cut) == after.folder) placedHere << done->to.mid(cut);
+        return true;
     };
     for (const QString& name : std::as_const(movable))
-        sort(name, false);
+        if (!sort(name, false)) return std::nullopt;
     if (secondLooks.Any() && !run_.HaltAvailableRefresh) {
         // One wait for them all; the folder the sort began in, unless the
         // user halted meanwhile.
         secondLooks.Wait([this] { return run_.HaltAvailableRefresh; });
         if (!run_.HaltAvailableRefresh && run_.ActiveSourceFolder == folder)
             for (const QString& name : std::as_const(owed))
-                sort(name, true);
+                if (!sort(name, true)) return std::nullopt;
         asked = true;
     }
     if (asked) return std::nullopt;
     after.names = std::exchange(names, QStringList());
     FileOps::ChangeListedNames(after.names, movedAway, placedHere);
     return after;
-}
-
-QueueRouting::Sorted QueueRouting::SortOneFile(const QString& name) {
-    const QString source = run_.ActiveSourceFolder;
-    run_.OldFilePath = source + name;
-    const RoutingRow row = FindRoutingRow(name);
-    switch (row) {
-    case RoutingRow::Eu2Family:
-        MakeFolder(DefaultEu2Queue());
-        run_.NewFilePath = run_.Eu2QueueFolder + Eu2QueueName(name);
-        break;
-    case RoutingRow::Ds2:
-        Quarantine(row, name, source);
-        return Sorted::Quarantined;
-    case RoutingRow::Dss:
-        if (FileLength(run_.OldFilePath) == 0) {
-            Quarantine(row, name, source);
-            return Sorted::Quarantined;
-        }
-        run_.NewFilePath = run_.DssQueueFolder + name;
-        break;
-    case RoutingRow::AudioVideo:
-        return Sorted::Stayed;
-    case RoutingRow::M4a:
-        run_.NewFilePath = source + M4vName(name);
-        break;
-    case RoutingRow::Documents:
-        MakeFolder(DocumentsInQueue());
-        run_.NewFilePath = DocumentsInQueue() + name;
-        break;
-    case RoutingRow::FurtherDocuments:
-    case RoutingRow::Other:
-        MakeFolder(source + QStringLiteral("NonAudioVideoFiles/"));
-        run_.NewFilePath = source + QStringLiteral("NonAudioVideoFiles/") + name;
-        break;
-    }
-    // A file that cannot be moved stays here and is met again next pass.
-    return MoveKeepingBothChecked(false) ? Sorted::Moved : Sorted::Stayed;
 }
 
 // --- RouteFtpQueueFiles -----------------------------------------------------------

@@ -90,8 +90,6 @@ class QueueRouting {
   private:
     // Stop: the pass ends here; Wait: the rest waits for the next pass.
     enum class Outcome { Done, Stop, Wait };
-    // What the sort did with one file of the source folder.
-    enum class Sorted { Stayed, Moved, Quarantined };
 
     // `secondLookAtNs`: taken only until its second look (InUseLook's).
     bool Taken(const QString& path, qint64* secondLookAtNs = nullptr) const;
@@ -103,8 +101,9 @@ class QueueRouting {
     static bool ListFolder(const QString& folder, QStringList& names);
     bool ListFtpQueue(QStringList& names);
     Outcome RouteOneFtpFile(const QString& name);
-    Sorted SortOneFile(const QString& name);
     void Quarantine(RoutingRow row, const QString& name, const QString& fromFolder);
+    // The warning of a DS2, or an empty DSS, moved (or to be moved) aside.
+    void TellQuarantined(RoutingRow row, const QString& shownName);
     bool DocumentsFolder(QString& folder);
     bool MoveKeepingBothChecked(bool clearAttributes);
     void ShowFtpLabels(bool shown);

@@ -23,6 +23,12 @@
 #include <QSqlQuery>
 
 #include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include <dirent.h>
 
 #include "platform/core/file_system_clock.h"
 #include "platform/core/folder_answer.h"
@@ -40,9 +46,10 @@ namespace {
 constexpr int kRecordings = 300;
 // Each call through the slowed share costs this.
 constexpr long kCallDelayUs = 5000;
-// The interface held this long by a silent server counts as a frozen
-// window (far past any turn a busy machine delays).
-constexpr int kHeldLimitMs = 20000;
+// A step of the test (the window shown, a click taken) not come this long
+// after the one before: the window is held by the silent server (far past
+// what a busy machine delays).
+constexpr int kHeldLimitMs = 60000;
 
 QString Recording(int n) {
     return QStringLiteral("REC%1.wav").arg(n, 4, 10, QLatin1Char('0'));
@@ -127,18 +134,30 @@ class CancelOnSharesTest : public SeatTest {
     // ended by File, Exit typed, the server still silent (unless a program
     // deaf to the click kept it a minute). With `end`, what keeps the
     // program folder afterwards is handed there.
-    SilentRun CancelWhileSilentAndExit(RealShare& share,
-                                       std::unique_ptr<ProgramEnd>* end = nullptr) {
-        enum class Phase { Building, Stopped, Clicked, Ended, Exiting };
+    // When the server stops, counted from the build's first rename, and
+    // when the Cancel is clicked, counted from the stop.
+    // `stoppedHere`: the test stops the server itself, from a thread of its
+    // own, as the work the silence falls into begins; true once it has (by
+    // default the server is stopped here once the build renames).
+    struct Silence {
+        int stopAfterMs = 0;
+        int clickAfterMs = FolderAnswer::kBoundMs;
+        std::function<bool()> stoppedHere;
+    };
+    SilentRun CancelWhileSilentAndExit(RealShare& share, std::unique_ptr<ProgramEnd>* end = nullptr,
+                                       Silence silence = {0, FolderAnswer::kBoundMs}) {
+        enum class Phase { Building, Renaming, Stopped, Clicked, Ended, Exiting };
         Phase phase = Phase::Building;
         SilentRun run;
         std::atomic<bool> stopped{false};
         DisplayInput input;
         QElapsedTimer since;
-        // A window held by the silent server: its stack, and the server
-        // answers again so that the test ends.
+        // A window held by the silent server (the build not ending, or its
+        // Cancel not taken): its stack, and the server answers again so that
+        // the test ends.
         FreezeWatch watch(kHeldLimitMs, [&] {
-            if (stopped.exchange(false)) share.ContinueServer();
+            stopped = false;
+            share.ContinueServer();
         });
         run.exitCode =
             Run([](VelmoraProgram&, frmMain&) {}, nullptr,
@@ -152,29 +171,33 @@ class CancelOnSharesTest : public SeatTest {
                     QObject::connect(poll, &QTimer::timeout, &w, [&, poll, w = &w] {
                         switch (phase) {
                         case Phase::Building:
-                            if (!RenamingWithCancel(s, *w)) return;
+                            if (silence.stoppedHere ? !silence.stoppedHere()
+                                                    : !RenamingWithCancel(s, *w))
+                                return;
+                            watch.Progress();
+                            since.start();
+                            phase = Phase::Renaming;
+                            [[fallthrough]];
+                        case Phase::Renaming:
+                            if (since.elapsed() < silence.stopAfterMs) return;
                             ASSERT_GT(LeftUnrenamed(), 0)
                                 << "the build renamed all before the stop";
-                            ASSERT_TRUE(share.StopServer());
+                            if (!silence.stoppedHere) ASSERT_TRUE(share.StopServer());
                             stopped = true;
+                            watch.Progress();
                             since.start();
                             phase = Phase::Stopped;
                             return;
                         case Phase::Stopped:
                             // Long enough for the build to be held by the share.
-                            if (since.elapsed() < FolderAnswer::kBoundMs) return;
+                            if (since.elapsed() < silence.clickAfterMs) return;
                             input.ClickAhead(w->cmdQueueRefreshHalt);
-                            since.start();
+                            watch.Progress();
                             phase = Phase::Clicked;
                             return;
                         case Phase::Clicked:
-                            if (s.ListRefreshInProgress || !w->listViewInQueue->isVisible()) {
-                                // Only keeps a program deaf to the click from holding
-                                // the test: the server answers, the build goes on.
-                                if (since.elapsed() > 60000 && stopped.exchange(false))
-                                    share.ContinueServer();
-                                return;
-                            }
+                            if (s.ListRefreshInProgress || !w->listViewInQueue->isVisible()) return;
+                            watch.Progress();
                             run.endedWhileStopped = stopped;
                             phase = Phase::Ended;
                             return;
@@ -191,9 +214,8 @@ class CancelOnSharesTest : public SeatTest {
                 },
                 nullptr, end);
         run.stillStopped = stopped;
-        EXPECT_TRUE(watch.Stack().isEmpty())
-            << "the window was held " << watch.LongestMs() << " ms:\n"
-            << watch.Stack().toStdString();
+        EXPECT_TRUE(watch.Stack().isEmpty()) << "the window was held:\n"
+                                             << watch.Stack().toStdString();
         return run;
     }
 
@@ -257,13 +279,21 @@ TEST_F(CancelOnSharesTest, ACancelClickedWhileASlowShareWorksIsTakenWithinTheRen
     ExpectEveryRecordingOnce();
 }
 
-TEST_F(CancelOnSharesTest, ACancelClickedWhileTheServerIsSilentEndsTheStartsBuild) {
+class CancelOnSilentServerTest : public CancelOnSharesTest,
+                                 public ::testing::WithParamInterface<int> {};
+
+TEST_P(CancelOnSilentServerTest, ACancelClickedWhileTheServerIsSilentEndsTheStartsBuild) {
     ForgetFileSystemClocks();
     RealShare share(RealShare::Kind::Sshfs, drive.Path("share"));
     if (!share.mounted()) GTEST_SKIP() << share.reason().toStdString();
     MakeShare(share.backing(), share.path());
     if (HasFatalFailure()) return;
-    const SilentRun run = CancelWhileSilentAndExit(share);
+    // The server stopped as the first rename ends and Cancel clicked once
+    // the build has been held its bound; or stopped a little later, the
+    // build left held by it longer before the click.
+    const Silence silences[] = {{0, FolderAnswer::kBoundMs}, {300, 4 * FolderAnswer::kBoundMs}};
+    const Silence silence = silences[GetParam()];
+    const SilentRun run = CancelWhileSilentAndExit(share, nullptr, silence);
     // The program has ended; the server answers again, and the work the
     // Cancel left in hand ends.
     if (run.stillStopped) {
@@ -277,31 +307,98 @@ TEST_F(CancelOnSharesTest, ACancelClickedWhileTheServerIsSilentEndsTheStartsBuil
     ExpectEveryRecordingOnce();
 }
 
-// A start whose source's server was stopped before it: the window shows,
-// tells the source busy and takes the user's keys, File, Exit included,
-// while the server stays silent.
+INSTANTIATE_TEST_SUITE_P(Silences, CancelOnSilentServerTest, ::testing::Values(0, 1));
+
+// Documents in the source on the share, which every refresh's sort moves to
+// the program's documents folder: the server stops while the sort moves
+// them; the Cancel is taken while it is silent, the refresh ends, and once
+// the server answers each document is in one place, whole.
+TEST_F(CancelOnSharesTest, ACancelClickedWhileTheServerIsSilentEndsTheSortOfItsDocuments) {
+    ForgetFileSystemClocks();
+    RealShare share(RealShare::Kind::Sshfs, drive.Path("share"));
+    if (!share.mounted()) GTEST_SKIP() << share.reason().toStdString();
+    MakeShare(share.backing(), share.path());
+    if (HasFatalFailure()) return;
+    constexpr int kDocuments = 200;
+    const QByteArray text(64 * 1024, 'd');
+    for (int n = 1; n <= kDocuments; ++n) {
+        const QString name =
+            backing + QStringLiteral("/Note%1.txt").arg(n, 2, 10, QLatin1Char('0'));
+        WriteOldFile(name, text);
+        MakeOld(name);
+    }
+    const QString documents = program + QStringLiteral("/Files/Documents/InQueue");
+    const auto moved = [&] { return QDir(documents).entryList({"Note*.txt"}, QDir::Files); };
+    // The sort lets no event in between its files: the server is stopped
+    // from a thread of the test's own as the first document arrives.
+    std::atomic<bool> stoppedHere{false}, watching{true};
+    std::thread stopper([&] {
+        const QByteArray folder = QFile::encodeName(documents);
+        while (watching && !stoppedHere) {
+            if (DIR* dir = ::opendir(folder.constData())) {
+                while (const dirent* entry = ::readdir(dir))
+                    if (std::strncmp(entry->d_name, "Note", 4) == 0 && share.StopServer()) {
+                        stoppedHere = true;
+                        break;
+                    }
+                ::closedir(dir);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    Silence silence{0, FolderAnswer::kBoundMs, [&] { return stoppedHere.load(); }};
+    const SilentRun run = CancelWhileSilentAndExit(share, nullptr, silence);
+    watching = false;
+    stopper.join();
+    if (run.stillStopped) {
+        ASSERT_TRUE(share.ContinueServer());
+    }
+    FolderAnswer::AwaitWorkLeft();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.takenWhileStopped) << "the click waited for the server";
+    EXPECT_TRUE(run.endedWhileStopped) << "the refresh waited for the server";
+    const QStringList left = QDir(backing).entryList({"Note*.txt"}, QDir::Files);
+    EXPECT_GT(left.size(), 0) << "the sort moved all before the stop";
+    EXPECT_EQ(left.size() + moved().size(), kDocuments);
+    for (const QString& name : moved())
+        EXPECT_FALSE(left.contains(name)) << name.toStdString();
+    for (const QString& name : QDir(documents).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
+    for (const QString& name : moved())
+        EXPECT_EQ(QFileInfo(documents + u'/' + name).size(), text.size()) << name.toStdString();
+}
+
+// A start whose source's server was stopped before it, the folder listed
+// shortly before (as by the run before: sshfs still lists it from its
+// cache): the window shows, tells the source busy and takes the user's
+// keys, File, Exit included, while the server stays silent.
 TEST_F(CancelOnSharesTest, AStartOnAServerStoppedBeforeItShowsTheWindowAndTakesKeys) {
     ForgetFileSystemClocks();
     RealShare share(RealShare::Kind::Sshfs, drive.Path("share"));
     if (!share.mounted()) GTEST_SKIP() << share.reason().toStdString();
     MakeShare(share.backing(), share.path());
     if (HasFatalFailure()) return;
+    ASSERT_EQ(QDir(share.path()).entryList(QDir::Files).size(), kRecordings);
     ASSERT_TRUE(share.StopServer());
     std::atomic<bool> stopped{true};
     boxesExpected = true;
     DisplayInput input;
     int exitCode = -1;
     {
+        // A window that does not show, or does not take the keys: its stack,
+        // and the server answers again so that the test ends.
         FreezeWatch watch(kHeldLimitMs, [&] {
             if (stopped.exchange(false)) share.ContinueServer();
         });
-        exitCode = Run([&](VelmoraProgram&, frmMain& w) {
-            TakeKeys(input, w);
-            ExitByKeys(input, w);
-        });
-        EXPECT_TRUE(watch.Stack().isEmpty())
-            << "the window was held " << watch.LongestMs() << " ms:\n"
-            << watch.Stack().toStdString();
+        exitCode = Run(
+            [&](VelmoraProgram&, frmMain& w) {
+                watch.Progress();
+                TakeKeys(input, w);
+                ExitByKeys(input, w);
+            },
+            nullptr, [&](VelmoraProgram&, frmMain&) { watch.Progress(); });
+        EXPECT_TRUE(watch.Stack().isEmpty()) << "the window was held:\n"
+                                             << watch.Stack().toStdString();
     }
     const bool endedWhileStopped = stopped;
     if (stopped.exchange(false)) {

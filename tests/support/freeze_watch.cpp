@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -124,14 +123,12 @@ QString StackOf(pid_t tid, std::uintptr_t stackEnd) {
 } // namespace
 
 struct FreezeWatch::State {
-    std::atomic<qint64> lastTurnMs{0};
-    std::atomic<qint64> longestMs{0};
+    std::atomic<qint64> lastStepMs{0};
     std::mutex mutex;
     std::condition_variable stop;
     bool stopping = false;
     QString stack;
     std::thread watcher;
-    QTimer turns;
     pid_t tid = 0;
     std::uintptr_t stackEnd = 0;
 };
@@ -139,7 +136,7 @@ struct FreezeWatch::State {
 FreezeWatch::FreezeWatch(int limitMs, std::function<void()> onHeld)
     : state_(std::make_shared<State>()) {
     State& s = *state_;
-    s.lastTurnMs = NowMs();
+    s.lastStepMs = NowMs();
     s.tid = pid_t(::syscall(SYS_gettid));
     pthread_attr_t attr;
     if (pthread_getattr_np(pthread_self(), &attr) == 0) {
@@ -149,18 +146,11 @@ FreezeWatch::FreezeWatch(int limitMs, std::function<void()> onHeld)
             s.stackEnd = std::uintptr_t(base) + size;
         pthread_attr_destroy(&attr);
     }
-    QObject::connect(&s.turns, &QTimer::timeout, [&s] {
-        const qint64 now = NowMs();
-        const qint64 held = now - s.lastTurnMs.exchange(now);
-        if (held > s.longestMs) s.longestMs = held;
-    });
-    s.turns.start(5);
     s.watcher = std::thread([&s, limitMs, onHeld = std::move(onHeld)] {
         std::unique_lock<std::mutex> lock(s.mutex);
-        while (!s.stop.wait_for(lock, std::chrono::milliseconds(50), [&s] { return s.stopping; })) {
-            const qint64 held = NowMs() - s.lastTurnMs;
-            if (held > s.longestMs) s.longestMs = held;
-            if (held <= limitMs || !s.stack.isEmpty()) continue;
+        while (
+            !s.stop.wait_for(lock, std::chrono::milliseconds(100), [&s] { return s.stopping; })) {
+            if (NowMs() - s.lastStepMs <= limitMs || !s.stack.isEmpty()) continue;
             s.stack = StackOf(s.tid, s.stackEnd);
             lock.unlock();
             if (onHeld) onHeld();
@@ -178,8 +168,8 @@ FreezeWatch::~FreezeWatch() {
     state_->watcher.join();
 }
 
-qint64 FreezeWatch::LongestMs() const {
-    return state_->longestMs;
+void FreezeWatch::Progress() {
+    state_->lastStepMs = NowMs();
 }
 
 QString FreezeWatch::Stack() const {

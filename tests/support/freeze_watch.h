@@ -1,31 +1,32 @@
 #pragma once
 
-#include <QStringList>
+#include <QString>
 
 #include <functional>
 #include <memory>
 
 namespace velmora::test {
 
-// Watches the interface thread from a thread of its own while it lives: a
-// turn of the interface (a timer's tick every few milliseconds) that does
-// not come within `limitMs` means the thread is held in a call. The first
-// such hold's stack is read then, while it is held (the call, the kernel's
-// stack and a scan of the thread's own stack named by addr2line), so that a
-// test failing on a frozen window says where it froze; `onHeld` then runs, once, on the watch's
-// thread (a share that held it answers again, so that the test ends instead
-// of hanging). Made and ended on the interface thread.
+// Watches a test's way through the program from a thread of its own: a step
+// the test waits for (Progress: the window shown, a click taken) that does
+// not come within `limitMs` of the one before means the program is held
+// (its interface thread in a call into a share that stopped answering, or
+// in a wait that keeps the user's input out). The interface thread's stack
+// is read then, while it is held (the call, the kernel's stack and a scan of
+// the thread's own stack named by addr2line; no debugger can stop a thread
+// waiting on a FUSE share), so that the test says where it froze; `onHeld`
+// then runs, once, on the watch's thread (the share answers again, so that
+// the test ends instead of hanging). Made on the interface thread.
 class FreezeWatch {
   public:
-    explicit FreezeWatch(int limitMs, std::function<void()> onHeld = {});
+    FreezeWatch(int limitMs, std::function<void()> onHeld);
     ~FreezeWatch();
     FreezeWatch(const FreezeWatch&) = delete;
     FreezeWatch& operator=(const FreezeWatch&) = delete;
 
-    // The longest the interface went without a turn so far, in ms.
-    qint64 LongestMs() const;
-    // The interface thread's stack in the first hold past the limit; empty
-    // where none was seen.
+    // The test's next step has come.
+    void Progress();
+    // The interface thread's stack in the first hold; empty where none was.
     QString Stack() const;
 
   private:

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <sys/vfs.h>
 
 #include "platform/core/own_file_systems.h"
 
@@ -59,10 +60,14 @@ bool Within(const QString& key, const QString& outer) {
 }
 
 // The question itself, on its own thread: the folder's first entry, as a
-// listing of it begins.
+// listing of it begins, and its file system's figures, which only the
+// server can give: a share's client may answer a listing from what it kept
+// (sshfs lists a folder it listed lately while its server is silent).
 void Ask(std::shared_ptr<Question> question) {
     if (DIR* dir = ::opendir(question->native.constData())) {
         ::readdir(dir);
+        struct statfs figures;
+        ::fstatfs(::dirfd(dir), &figures);
         ::closedir(dir);
     }
     Registry& r = Questions();
