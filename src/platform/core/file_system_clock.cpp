@@ -112,6 +112,7 @@ struct OwnChange {
     qint64 size;
     qint64 mtimeNs;
     qint64 ctimeNs;
+    qint64 links; // the file's names then
     qint64 carriedMtimeNs;
     qint64 carriedCtimeNs;
     qint64 notedAtNs; // monotonic
@@ -246,11 +247,22 @@ bool SameLook(const OwnChange& change, const struct stat& st) {
 }
 
 // The file's modification and change times, or those it carries while it
-// is as the program's own change left it.
+// is as the program's own change left it. A name of the file gone since, and
+// nothing else changed, is no write: a share's client (libfuse's) keeps a
+// file removed while open under a hidden name, and removes that name as the
+// open closes, after the change (a hold that followed the file's rename let
+// go of its old open): the file is still as the change left it.
 AgeStamps AgeTimes(Clocks& clocks, const struct stat& st) {
     const auto it = clocks.own.find(InodeKey{st.st_dev, st.st_ino});
     if (it == clocks.own.end()) return {Ns(st.st_mtim), Ns(st.st_ctim)};
-    if (SameLook(it->second, st)) return {it->second.carriedMtimeNs, it->second.carriedCtimeNs};
+    OwnChange& note = it->second;
+    if (SameLook(note, st)) return {note.carriedMtimeNs, note.carriedCtimeNs};
+    if (note.size == qint64(st.st_size) && note.mtimeNs == Ns(st.st_mtim) &&
+        qint64(st.st_nlink) < note.links && Ns(st.st_ctim) >= note.ctimeNs) {
+        note.ctimeNs = Ns(st.st_ctim);
+        note.links = qint64(st.st_nlink);
+        return {note.carriedMtimeNs, note.carriedCtimeNs};
+    }
     clocks.own.erase(it);
     return {Ns(st.st_mtim), Ns(st.st_ctim)};
 }
@@ -464,8 +476,9 @@ void NoteOwnChange(const QString& path, const struct stat& left, const struct st
     }
     if (clocks.own.size() >= kLooksKept) clocks.own.clear();
     const InodeKey key{now.st_dev, now.st_ino};
-    clocks.own[key] = OwnChange{qint64(now.st_size), Ns(now.st_mtim), Ns(now.st_ctim),
-                                times.mtimeNs,       times.ctimeNs,   notedAtNs};
+    clocks.own[key] =
+        OwnChange{qint64(now.st_size), Ns(now.st_mtim), Ns(now.st_ctim), qint64(now.st_nlink),
+                  times.mtimeNs,       times.ctimeNs,   notedAtNs};
     // A share may give the file a new number under its new name (sshfs's
     // link and unlink): the looks taken of it go with it, so that the file
     // is not new to the two-look rule.

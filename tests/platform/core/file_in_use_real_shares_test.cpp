@@ -10,10 +10,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/core/file_ops.h"
@@ -248,4 +250,36 @@ TEST_F(LockPassingShare, AHolderKilledOnTheMountLeavesTheNextHoldersRenamesFree)
         EXPECT_FALSE(IsHeldForMove(mine, hold)) << "the holder's own rename";
         EXPECT_FALSE(velmora::FileHold(other + u'/' + name).IsHeld());
     }
+}
+
+// The holder's own renames, a link and the old name's removal on this share,
+// the hold following the file: the share keeps the file's old open under a
+// hidden name and removes that name only as the hold lets go of it, in the
+// background, a change the age rule sees. It is no write: once that name has
+// gone, the holder's next rename is not refused, at once and as long after.
+TEST_F(LockPassingShare, TheHiddenNameAHoldsOldOpenLeavesIsNoWrite) {
+    velmora::FileHold hold(mine);
+    ASSERT_TRUE(hold.IsHeld());
+    const QString stamped = share->path() + QStringLiteral("/1234 0 A 4711 3 7 2026 9 5 7 12 0 3 X "
+                                                           "0 P_Tess 989 3 7 2026 9 6 0.wav");
+    ASSERT_EQ(velmora::FileOps::MoveNoReplace(mine, stamped), velmora::MoveResult::Ok);
+    hold.Follow(stamped);
+    // The old open's hidden name gone, as the file system itself tells.
+    const auto names = [&] {
+        struct stat st;
+        return ::fstatat(AT_FDCWD, QFile::encodeName(stamped).constData(), &st,
+                         AT_STATX_FORCE_SYNC) == 0
+                   ? qint64(st.st_nlink)
+                   : -1;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (names() != 1 && waited.elapsed() < 30000)
+        QThread::msleep(1);
+    ASSERT_EQ(names(), 1);
+    EXPECT_FALSE(IsHeldForMove(stamped, hold)) << "the holder's next rename";
+    QThread::msleep(velmora::kStillWritingMs);
+    EXPECT_FALSE(IsHeldForMove(stamped, hold)) << "the holder's next rename, later";
+    // Another workstation still finds it held.
+    EXPECT_FALSE(velmora::FileHold(other + u'/' + QFileInfo(stamped).fileName()).IsHeld());
 }
