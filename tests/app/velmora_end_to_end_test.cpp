@@ -24,6 +24,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 #include "app/velmora_program.h"
 #include "ftp/ftp_profiles.h"
 #include "jobs/email_alert.h"
@@ -33,6 +35,7 @@
 #include "shell/main_window.h"
 #include "startup/startup_steps.h"
 #include "startup/upgrade_record.h"
+#include "support/duty_cycle.h"
 #include "support/ftp_server.h"
 #include "support/live_database.h"
 #include "support/menu_command.h"
@@ -193,6 +196,36 @@ TEST_F(VelmoraRunTest, DamagedDatabaseWithIntactBackupStarts) {
     EXPECT_EQ(ReadAll(program + "/" + kept[0]), damaged);
     EXPECT_TRUE(boxes[0].text.contains(QDir::toNativeSeparators(program + "/" + kept[0])));
     EXPECT_EQ(ReadAll(backup), backupBefore);
+}
+
+// A start on a machine so busy that the program gets a few percent of one
+// processor (every thread of it stopped and let go on in turn): the start's
+// and the first refresh's questions to the folders of this computer's own
+// disk come late, and none is told busy; the program ends through its exit.
+TEST_F(VelmoraRunTest, AStartSlowedToAFewPercentOfOneProcessorTellsNoFolderOfTheDiskBusy) {
+    Install();
+    if (HasFatalFailure()) return;
+    WriteOldFile(program + "/Files/InQueue/0001 0 Author 4711 3 7 2026 9 5 7 12 0 3 R 0 0_.wav",
+                 "one");
+    QList<ScriptedDialogs::Shown> boxes;
+    int exitCode = -1;
+    {
+        // 5 ms of every 100 ms.
+        const DutyCycle busy(::getpid(), 5, 100);
+        ASSERT_TRUE(busy.Running());
+        exitCode = Run(
+            280000,
+            [](VelmoraProgram&, frmMain& window) {
+                ChooseMenuCommand(window.mnuExit);
+                window.cmdExitYes->click();
+            },
+            {}, &boxes);
+    }
+    EXPECT_EQ(exitCode, 0);
+    QStringList busyBoxes;
+    for (const auto& box : boxes)
+        if (box.title.endsWith(QLatin1String(" - Path Busy"))) busyBoxes << box.text;
+    EXPECT_EQ(busyBoxes.join(" | "), "");
 }
 
 // A second start, while this process holds the instance lock, leaves its
