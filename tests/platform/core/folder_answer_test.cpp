@@ -17,6 +17,7 @@
 #include "platform/core/file_ops.h"
 #include "platform/core/folder_answer.h"
 #include "support/fault_injection.h"
+#include "support/real_share.h"
 #include "support/silent_folder.h"
 
 namespace velmora::test {
@@ -75,6 +76,27 @@ TEST_F(FolderAnswerTest, AFolderOfTheComputersOwnDisksAnswersHoweverLateItsAnswe
     EXPECT_TRUE(FolderAnswer::Answers(live));
     EXPECT_FALSE(FolderAnswer::Stuck(live));
     EXPECT_EQ(held->count, 0);
+}
+
+// sshfs lists a folder it listed lately from what it kept, while its server
+// is silent: the question reaches the server itself, and the folder is told
+// silent within the bound; once the server answers again, so does the folder.
+TEST(FolderAnswerOnSshfsTest, AFolderItsClientStillListsIsSilentWhileItsServerIs) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    RealShare share(RealShare::Kind::Sshfs, dir.path());
+    if (!share.mounted()) GTEST_SKIP() << share.reason().toStdString();
+    QFile file(share.backing() + QStringLiteral("/a.wav"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_EQ(QDir(share.path()).entryList(QDir::Files), QStringList{"a.wav"});
+    ASSERT_TRUE(share.StopServer());
+    EXPECT_EQ(FolderAnswer::Silent({share.path()}), QStringList{share.path()});
+    EXPECT_TRUE(FolderAnswer::Stuck(share.path()));
+    ASSERT_TRUE(share.ContinueServer());
+    for (int i = 0; i < 1000 && FolderAnswer::Unreturned() > 0; ++i)
+        QThread::msleep(10);
+    EXPECT_TRUE(FolderAnswer::Answers(share.path()));
 }
 
 // The question gives up within its bound while the interface keeps
