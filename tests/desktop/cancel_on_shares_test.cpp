@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -151,7 +152,7 @@ class CancelOnSharesTest : public SeatTest {
         SilentRun run;
         std::atomic<bool> stopped{false};
         DisplayInput input;
-        QElapsedTimer since;
+        QElapsedTimer since, clicked;
         // A window held by the silent server (the build not ending, or its
         // Cancel not taken): its stack, and the server answers again so that
         // the test ends.
@@ -165,8 +166,12 @@ class CancelOnSharesTest : public SeatTest {
                     QString why;
                     ASSERT_TRUE(input.Open(&why)) << why.toStdString();
                     const RunState& s = velmora.Context().runState;
-                    QObject::connect(w.cmdQueueRefreshHalt, &QPushButton::clicked, &w,
-                                     [&] { run.takenWhileStopped = stopped; });
+                    QObject::connect(w.cmdQueueRefreshHalt, &QPushButton::clicked, &w, [&] {
+                        run.takenWhileStopped = stopped;
+                        // A figure for the record, not a bound of the test.
+                        std::printf("the Cancel was taken %lld ms after its click\n",
+                                    static_cast<long long>(clicked.elapsed()));
+                    });
                     auto* poll = new QTimer(&w);
                     QObject::connect(poll, &QTimer::timeout, &w, [&, poll, w = &w] {
                         switch (phase) {
@@ -192,6 +197,7 @@ class CancelOnSharesTest : public SeatTest {
                             // Long enough for the build to be held by the share.
                             if (since.elapsed() < silence.clickAfterMs) return;
                             input.ClickAhead(w->cmdQueueRefreshHalt);
+                            clicked.start();
                             watch.Progress();
                             phase = Phase::Clicked;
                             return;
