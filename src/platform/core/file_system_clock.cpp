@@ -13,6 +13,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sys/vfs.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -196,11 +197,15 @@ void ProveChangeTime(int fd, const struct stat& made, FolderClock& clock) {
 // in the folder, changed, and removed at once. The stamp was set before the
 // call returned, so the time taken after it can only make the file system's
 // clock seem behind (a file then counts as new a little longer, never less).
-// Read only where its change time proves to follow writes.
+// Read only where its change time proves to follow writes. Called without
+// the clocks' lock (a share's calls may wait), which it takes for a moment.
 void ReadShareClock(const QString& folder, FolderClock& clock, Clocks& clocks) {
     clock.read = false;
     clock.changeTimeIsNow = false;
-    if (clocks.keepsProbes.contains(folder)) return;
+    {
+        const std::lock_guard lock(clocks.mutex);
+        if (clocks.keepsProbes.contains(folder)) return;
+    }
     const QByteArray native = QFile::encodeName(folder);
     FolderIndex::Change made(QString(), folder);
     QByteArray name;
@@ -220,7 +225,10 @@ void ReadShareClock(const QString& folder, FolderClock& clock, Clocks& clocks) {
         if (error != EEXIST) return;
     }
     if (fd < 0) return;
-    ++clocks.probes;
+    {
+        const std::lock_guard lock(clocks.mutex);
+        ++clocks.probes;
+    }
     const QString probe = QFile::decodeName(name.mid(name.lastIndexOf('/') + 1));
     made.Done(QString(), probe);
     struct stat st;
@@ -235,6 +243,7 @@ void ReadShareClock(const QString& folder, FolderClock& clock, Clocks& clocks) {
     } else {
         // A share that lets files be made but not removed would gather one
         // every few seconds: two looks serve there instead.
+        const std::lock_guard lock(clocks.mutex);
         clocks.keepsProbes.insert(folder);
         return;
     }
@@ -346,17 +355,22 @@ namespace {
 
 // The clock of the folder of `path`, asked again once its reading is older
 // than a share's clock lives; `ours` tells whether the file system is this
-// computer's own.
+// computer's own. Under `lock`, which it lets go of while it asks: on a share
+// each call may wait, and every other question of the rule (another
+// thread's, the interface thread's of its own disk) would wait with it.
 template <typename Ours>
-FolderClock& ClockOf(Clocks& clocks, const QString& path, qint64 monoNs, Ours ours) {
+FolderClock ClockOf(Clocks& clocks, std::unique_lock<std::mutex>& lock, const QString& path,
+                    qint64 monoNs, Ours ours) {
     const QString folder = FolderOf(path);
-    FolderClock& clock = clocks.folders[folder];
-    if (clock.askedAtNs == 0 || monoNs - clock.askedAtNs >= kClockLifeNs) {
-        clock = FolderClock{};
-        clock.askedAtNs = monoNs;
-        clock.ours = ours();
-        if (!clock.ours) ReadShareClock(folder, clock, clocks);
-    }
+    const FolderClock kept = clocks.folders.value(folder);
+    if (kept.askedAtNs != 0 && monoNs - kept.askedAtNs < kClockLifeNs) return kept;
+    FolderClock clock;
+    clock.askedAtNs = monoNs;
+    lock.unlock();
+    clock.ours = ours();
+    if (!clock.ours) ReadShareClock(folder, clock, clocks);
+    lock.lock();
+    clocks.folders.insert(folder, clock);
     return clock;
 }
 
@@ -364,16 +378,16 @@ FolderClock& ClockOf(Clocks& clocks, const QString& path, qint64 monoNs, Ours ou
 
 bool IsOnThisComputersFileSystem(int fd, const QString& path) {
     Clocks& clocks = Store();
-    std::lock_guard lock(clocks.mutex);
-    return ClockOf(clocks, path, NowNs(CLOCK_MONOTONIC),
+    std::unique_lock lock(clocks.mutex);
+    return ClockOf(clocks, lock, path, NowNs(CLOCK_MONOTONIC),
                    [fd] { return IsThisComputersFileSystem(fd); })
         .ours;
 }
 
 bool ChangeTimeFollowsWrites(const QString& path) {
     Clocks& clocks = Store();
-    std::lock_guard lock(clocks.mutex);
-    const FolderClock& clock = ClockOf(clocks, path, NowNs(CLOCK_MONOTONIC), [&] {
+    std::unique_lock lock(clocks.mutex);
+    const FolderClock clock = ClockOf(clocks, lock, path, NowNs(CLOCK_MONOTONIC), [&] {
         const int folder =
             ::open(QFile::encodeName(FolderOf(path)).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (folder < 0) return false;
@@ -391,11 +405,11 @@ bool ChangedLately(int fd, const QString& path, const struct stat& st) {
 bool ChangedLately(int fd, const QString& path, const struct stat& st, AgeLook* answer) {
     if (answer) *answer = AgeLook{};
     Clocks& clocks = Store();
-    std::lock_guard lock(clocks.mutex);
+    std::unique_lock lock(clocks.mutex);
     const qint64 monoNs = NowNs(CLOCK_MONOTONIC);
     const QString folder = FolderOf(path);
-    FolderClock& clock =
-        ClockOf(clocks, path, monoNs, [fd] { return IsThisComputersFileSystem(fd); });
+    FolderClock clock =
+        ClockOf(clocks, lock, path, monoNs, [fd] { return IsThisComputersFileSystem(fd); });
     const AgeStamps times = AgeTimes(clocks, st);
     qint64 fileSystemNowNs = 0;
     bool recent = false;
@@ -405,16 +419,23 @@ bool ChangedLately(int fd, const QString& path, const struct stat& st, AgeLook* 
     } else if (clock.read) {
         const InodeKey key{st.st_dev, st.st_ino};
         const qint64 ctimeNs = Ns(st.st_ctim);
-        const auto last = clocks.seen.find(key);
-        bool unexplained = last != clocks.seen.end() && Unexplained(clock, last->second, ctimeNs);
+        const auto lastSeen = [&]() -> std::optional<Seen> {
+            const auto last = clocks.seen.find(key);
+            if (last == clocks.seen.end()) return std::nullopt;
+            return last->second;
+        };
+        const std::optional<Seen> last = lastSeen();
+        bool unexplained = last && Unexplained(clock, *last, ctimeNs);
         recent = RecentOnShare(clock, times);
         // About to let the file go: on a reading younger than the age rule,
         // and one taken since a change its last reading cannot explain.
         if (!recent && (unexplained || monoNs - clock.stampAtNs >= kStillWritingNs)) {
+            lock.unlock();
             ReadShareClock(folder, clock, clocks);
+            lock.lock();
+            clocks.folders.insert(folder, clock);
             if (clock.read) {
-                unexplained =
-                    last != clocks.seen.end() && Unexplained(clock, last->second, ctimeNs);
+                unexplained = last && Unexplained(clock, *last, ctimeNs);
                 recent = unexplained || RecentOnShare(clock, times);
             }
         }

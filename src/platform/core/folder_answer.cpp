@@ -96,19 +96,24 @@ QStringList FolderAnswer::Silent(const QStringList& folders) {
     Registry& r = Questions();
     QStringList silent;
     std::vector<std::pair<QString, std::shared_ptr<Question>>> asked;
+    // This computer's own disks answer, however long a busy machine keeps
+    // the question from its turn: only a share is judged by the bound. Told
+    // before the questions' lock is taken (the mount table is read).
+    QStringList keys;
+    for (const QString& folder : folders)
+        keys << KeyOf(folder);
+    const QList<bool> own = OnThisComputersOwnFileSystems(keys);
     std::unique_lock<std::mutex> lock(r.mutex);
     const Steady::time_point now = Steady::now();
-    for (const QString& folder : folders) {
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        const QString& folder = folders[i];
         if (folder.isEmpty()) continue;
         const QString key = KeyOf(folder);
         if (StuckLocked(r, key, now)) {
             silent << folder;
             continue;
         }
-        // This computer's own disks answer, however long a busy machine
-        // keeps the question from its turn: only a share is judged by the
-        // bound.
-        if (OnThisComputersOwnFileSystems(key)) continue;
+        if (own[i]) continue;
         // A question to the same folder under way (asked by a step that
         // let this one in) is waited for, not asked twice.
         const auto same = std::find_if(r.open.begin(), r.open.end(),

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -298,9 +299,15 @@ bool StillHolds(const Kept& kept, const Entry& entry, const struct stat& now, qi
 // of 100,000 names takes longer to read than the interface may wait.
 const Entry* Current(Kept& kept, std::unique_lock<std::mutex>& lock, const QString& key,
                      Entry& scratch, bool reread = false) {
-    ReadChanges(kept);
+    // Asked without the lock: on a share that stopped answering the status
+    // waits, and every other user of the index (the interface thread's
+    // questions of its own folders) would wait with it.
     struct stat now;
-    if (!StatFolder(key, now)) return nullptr;
+    lock.unlock();
+    const bool there = StatFolder(key, now);
+    lock.lock();
+    ReadChanges(kept);
+    if (!there) return nullptr;
     const qint64 nowNs = MonotonicNs();
     Entry* entry = Find(kept, key);
     if (entry && !reread && StillHolds(kept, *entry, now, nowNs)) {
@@ -390,13 +397,16 @@ QString FolderIndex::FindCaseVariant(const QString& folder, const QString& name)
     Entry scratch;
     const Entry* entry = Current(kept, lock, key, scratch);
     if (!entry) return QString();
-    QString variant = Variant(entry->names, name);
-    // A kept name counts only while it is there: one gone since is read anew.
-    if (!variant.isEmpty() && entry != &scratch && !Exists(key, variant)) {
-        entry = Current(kept, lock, key, scratch, true);
-        variant = entry ? Variant(entry->names, name) : QString();
-    }
-    return variant;
+    const QString variant = Variant(entry->names, name);
+    if (variant.isEmpty() || entry == &scratch) return variant;
+    // A kept name counts only while it is there (asked without the lock):
+    // one gone since is read anew.
+    lock.unlock();
+    const bool there = Exists(key, variant);
+    lock.lock();
+    if (there) return variant;
+    entry = Current(kept, lock, key, scratch, true);
+    return entry ? Variant(entry->names, name) : QString();
 }
 
 int FolderIndex::OthersReadingAs(const QString& folder, const QString& name) {
@@ -432,11 +442,11 @@ namespace {
 // whose changes are not told to a watch cannot show that another program
 // changed it between the two status reads around ours: its names are read
 // again at the next check.
-void Apply(Kept& kept, const FolderIndex::Change::Side& side, const QString& removed,
-           const QString& added) {
+void Apply(Kept& kept, const FolderIndex::Change::Side& side, const std::optional<struct stat>& now,
+           const QString& removed, const QString& added) {
     if (!side.seen) return;
-    struct stat after;
-    const bool read = StatFolder(side.key, after) && SameFolder(after, side.before);
+    const bool read = now && SameFolder(*now, side.before);
+    const struct stat after = now ? *now : side.before;
     if (read) {
         // A stamp that stayed across our change witnesses nothing there.
         Witness& witness = kept.witnesses[{after.st_dev, after.st_ino}];
@@ -492,6 +502,15 @@ void AddOurs(Kept& kept, const FolderIndex::Change::Side& side, const QString& r
 } // namespace
 
 void FolderIndex::Change::Done(const QString& removed, const QString& added) {
+    // The folders' status after the change, asked before the lock is taken
+    // (on a share it may wait).
+    const auto statusOf = [](const Side& side) -> std::optional<struct stat> {
+        struct stat st;
+        if (!side.seen || !StatFolder(side.key, st)) return std::nullopt;
+        return st;
+    };
+    const std::optional<struct stat> fromNow = statusOf(from_);
+    const std::optional<struct stat> toNow = from_.key == to_.key ? fromNow : statusOf(to_);
     Kept& kept = Store();
     std::lock_guard lock(kept.mutex);
     std::vector<Ours> ours;
@@ -504,10 +523,10 @@ void FolderIndex::Change::Done(const QString& removed, const QString& added) {
     // Anything else told meanwhile is another program's change.
     ReadChanges(kept, std::move(ours));
     if (from_.key == to_.key) {
-        Apply(kept, to_, removed, added);
+        Apply(kept, to_, toNow, removed, added);
     } else {
-        Apply(kept, from_, removed, QString());
-        Apply(kept, to_, QString(), added);
+        Apply(kept, from_, fromNow, removed, QString());
+        Apply(kept, to_, toNow, QString(), added);
     }
     from_.seen = to_.seen = false;
 }

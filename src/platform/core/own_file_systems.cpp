@@ -107,11 +107,9 @@ const Mount* MountOf(const std::vector<Mount>& mounts, const std::string& path) 
 // Links followed before a path counts as a loop, as the kernel counts them.
 constexpr int kMostLinks = 40;
 
-} // namespace
-
-bool OnThisComputersOwnFileSystems(const QString& path) {
+// The rule for one path against the mounts read.
+bool OnOwnFileSystems(const std::vector<Mount>& mounts, const QString& path) {
     if (!QDir::isAbsolutePath(path)) return false;
-    const std::vector<Mount> mounts = ReadMounts();
     // The parts still to follow, and the path followed so far (no link in
     // it, no "." or "..").
     std::vector<std::string> left;
@@ -158,6 +156,20 @@ bool OnThisComputersOwnFileSystems(const QString& path) {
     // The root itself.
     const Mount* root = MountOf(mounts, followed.empty() ? "/" : followed);
     return root && root->own;
+}
+
+} // namespace
+
+bool OnThisComputersOwnFileSystems(const QString& path) {
+    return OnOwnFileSystems(ReadMounts(), path);
+}
+
+QList<bool> OnThisComputersOwnFileSystems(const QStringList& paths) {
+    const std::vector<Mount> mounts = ReadMounts();
+    QList<bool> own;
+    for (const QString& path : paths)
+        own << OnOwnFileSystems(mounts, path);
+    return own;
 }
 
 } // namespace velmora

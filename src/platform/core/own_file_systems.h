@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace velmora {
 
@@ -15,5 +17,7 @@ namespace velmora {
 // the file system it would lie on. Any thread; costs a read of the mount
 // table and a status read of each part of the path.
 bool OnThisComputersOwnFileSystems(const QString& path);
+// The same for each of `paths`, the mount table read once.
+QList<bool> OnThisComputersOwnFileSystems(const QStringList& paths);
 
 } // namespace velmora

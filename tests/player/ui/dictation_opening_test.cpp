@@ -186,13 +186,11 @@ TEST_F(OpeningTest, ALoadThatOnlyTakesLongIsNeverCalledUnplayable) {
         const char* what;
         long readDelayMs;     // each read of the file's bytes
         int takenOverAfterMs; // -1: nothing else takes the player
-        QStringList boxes;
+        const char* boxes;
     } rows[] = {
-        {"taken over by another step", MoviePlayer::kOpenTimeoutMs / 2, 200, {}},
-        {"slower than the bound",
-         MoviePlayer::kOpenTimeoutMs + 2000,
-         -1,
-         {"Velmora - File Loading Slowly"}},
+        {"taken over by another step", MoviePlayer::kOpenTimeoutMs / 2, 200, ""},
+        {"slower than the bound", MoviePlayer::kOpenTimeoutMs + 2000, -1,
+         "Velmora - File Loading Slowly"},
     };
     int number = 0;
     for (const auto& row : rows) {
