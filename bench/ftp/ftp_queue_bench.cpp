@@ -522,7 +522,8 @@ void BM_FtpQueueBesideAMemory(benchmark::State& bench) {
         bench.SkipWithError("no FTP server or no settings");
         return;
     }
-    FtpPlacedMemory memory(o.program.path(), o.Host(), o.User(), o.Folder());
+    const QByteArray named = o.Folder().isEmpty() ? QByteArray("/") : '/' + o.Folder().toUtf8() + '/';
+    FtpPlacedMemory memory(o.program.path(), {o.Host(), named, o.Host(), o.User(), o.Folder()});
     QFile::remove(memory.Path());
     if (kind == 1) {
         memory.Load();

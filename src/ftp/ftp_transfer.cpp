@@ -306,6 +306,31 @@ FtpPlacement FtpFileTransfer::Place() {
         return FtpPlacement::SizeDiffers;
     }
     const qint64 received = BytesSoFar();
+    // The bytes placed before need no window (they are not placed again):
+    // only whether the server copy holds them still, for its delete.
+    if (!placedBefore_.isEmpty()) {
+        QByteArray digest;
+        const QString staging = staging_;
+        bool read = false;
+        if (!RunBesideInterface(
+                client_,
+                [&] {
+                    digest = FtpPlacedDigest(staging);
+                    return true;
+                },
+                read)) {
+            Discard();
+            return FtpPlacement::Halted;
+        }
+        digest_ = digest;
+        if (digest == placedBefore_) {
+            const FtpPlacement looked = LookAgain(received);
+            Discard();
+            if (looked == FtpPlacement::Halted) return looked;
+            proven_ = proven_ && looked == FtpPlacement::Verified;
+            return FtpPlacement::PlacedBefore;
+        }
+    }
     // An upload that pauses between bursts looks whole at any one moment:
     // only a file the same in two looks a window apart has settled.
     if (!WaitUntil(WindowEndMs())) {
@@ -322,17 +347,15 @@ FtpPlacement FtpFileTransfer::Place() {
     // first, beside the interface as the flush: bytes placed before need
     // neither the flush nor a place.
     bool flushed = false;
-    bool same = false;
     const QString staging = staging_;
-    const bool wanted = digestWanted_;
-    const QByteArray before = placedBefore_;
-    QByteArray digest;
+    // Taken above where bytes placed before were to be held against them.
+    const bool wanted = digestWanted_ && placedBefore_.isEmpty();
+    QByteArray digest = digest_;
     const bool ran = RunBesideInterface(
         client_,
         [&] {
             if (wanted) digest = FtpPlacedDigest(staging);
-            same = !before.isEmpty() && digest == before;
-            return same || FileOps::SyncToDisk(staging);
+            return FileOps::SyncToDisk(staging);
         },
         flushed);
     if (!ran) {
@@ -340,10 +363,6 @@ FtpPlacement FtpFileTransfer::Place() {
         return FtpPlacement::Halted;
     }
     digest_ = digest;
-    if (same) {
-        Discard();
-        return FtpPlacement::PlacedBefore;
-    }
     hold_.Release();
     // A file of that name in the queue is someone's: both are kept.
     const MoveOutcome moved =

@@ -183,7 +183,8 @@ class FtpFileTransfer {
     // Place takes the digest of the bytes (Digest(): empty where they could
     // not be read); where `placedBefore` is given (the digest of the bytes
     // placed before under the name), bytes that equal them are not placed
-    // again (PlacedBefore).
+    // again (PlacedBefore), and no window is waited for them: the look
+    // after them only tells whether the server copy holds them still.
     void TakeDigest(const QByteArray& placedBefore = QByteArray()) {
         digestWanted_ = true;
         placedBefore_ = placedBefore;

@@ -21,7 +21,7 @@ class FtpPlacedMemoryTest : public ::testing::Test {
     FtpPlacedMemory Memory(const QString& id = QStringLiteral("ftp.example.org"),
                            const QString& user = QStringLiteral("clerk"),
                            const QString& folder = QStringLiteral("in")) const {
-        return FtpPlacedMemory(program_.path(), id, user, folder);
+        return FtpPlacedMemory(program_.path(), {QString(), QByteArray(), id, user, folder});
     }
     static QByteArray Digest(const QByteArray& bytes) {
         return QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256);
@@ -145,9 +145,10 @@ TEST_F(FtpPlacedMemoryTest, EachServerFolderHasItsOwn) {
 }
 
 // Files let go of stay gone after a new start; a line cut by a crash as it
-// was appended is no file and no damage; a line that is no record in the
-// middle is damage: the records before it are kept and the file is made
-// whole again. A file that cannot be read is told so and left as it is.
+// was appended, or a line that is no record in the middle, is damage: told,
+// the records before it are kept and the file is made whole again, so that
+// the next line appended is read whole. A file that cannot be read is told
+// so and left as it is.
 TEST_F(FtpPlacedMemoryTest, WhatIsForgottenCutDamagedOrUnreadable) {
     FtpPlacedMemory m = Memory();
     HoldBoth(m);
@@ -168,8 +169,16 @@ TEST_F(FtpPlacedMemoryTest, WhatIsForgottenCutDamagedOrUnreadable) {
     };
     append("+\t300\t20261215060103\t\t2026-12-20\t" + Digest("c").toHex() + "\t1\tcut");
     FtpPlacedMemory cut = Memory();
-    ASSERT_EQ(cut.Load(), FtpPlacedRead::Read);
+    ASSERT_EQ(cut.Load(), FtpPlacedRead::Damaged);
     EXPECT_EQ(cut.Count(), 1);
+    FtpPlacedFile next = Mdtm();
+    next.name = QStringLiteral("next.wav");
+    ASSERT_TRUE(cut.Remember(next));
+    FtpPlacedMemory afterCut = Memory();
+    ASSERT_EQ(afterCut.Load(), FtpPlacedRead::Read);
+    EXPECT_EQ(afterCut.Count(), 2);
+    EXPECT_TRUE(afterCut.Holds(QStringLiteral("next.wav")));
+    ASSERT_TRUE(afterCut.Forget({QStringLiteral("next.wav")}));
 
     // Its first line and first record, a damaged line, and a record after it.
     QList<QByteArray> lines = ReadAll(read.Path()).split('\n');

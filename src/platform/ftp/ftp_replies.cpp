@@ -55,6 +55,27 @@ QString TimeOfReply(QByteArrayView reply) {
     return QString::fromLatin1(text);
 }
 
+QByteArray PathOfReply(QByteArrayView reply) {
+    if (!reply.startsWith("257 ")) return QByteArray();
+    const qsizetype open = reply.indexOf('"');
+    if (open < 0) return QByteArray();
+    QByteArray path;
+    for (qsizetype i = open + 1; i < reply.size(); ++i) {
+        if (reply.at(i) != '"') {
+            path += reply.at(i);
+            continue;
+        }
+        if (i + 1 < reply.size() && reply.at(i + 1) == '"') {
+            path += '"';
+            ++i;
+            continue;
+        }
+        return path;
+    }
+    // No closing quote: not a path.
+    return QByteArray();
+}
+
 namespace {
 
 // The blank-separated fields of a line; `rest` gets what follows the first

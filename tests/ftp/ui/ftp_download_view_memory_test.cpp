@@ -55,7 +55,9 @@ class FtpDownloadViewMemoryTest : public FtpDownloadViewTest {
     }
     // The memory of the running server's folder, as the view keeps it.
     FtpPlacedMemory Memory(const QString& folder = QString()) const {
-        return FtpPlacedMemory(programFolder, server_->Host(), server_->Settings().user, folder);
+        const QByteArray named = folder.isEmpty() ? QByteArray("/") : '/' + folder.toUtf8() + '/';
+        return FtpPlacedMemory(programFolder, {server_->Host(), named, server_->Host(),
+                                               server_->Settings().user, folder});
     }
     QDateTime TimeOf(const QString& name) const {
         return QFileInfo(root_.path() + u'/' + name).lastModified().toUTC();
