@@ -589,7 +589,10 @@ TEST_F(FtpDownloadViewTest, ServerNamesAreShownReadableAndTakenAndDeletedAsListe
     window->chkFtpIncludeBytesInFileList->setChecked(true);
     UseProfile({true, true, {}});
     window->bConnect->click();
-    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DOWNLOAD COMPLETE")); }));
+    // The names refused are told as the folder is listed, and at the end.
+    const QString last = QStringLiteral(" DOWNLOAD COMPLETE: 3 names refused");
+    ASSERT_TRUE(WaitFor([&] { return Shown(last); })) << shown_.join(u'|').toStdString();
+    EXPECT_TRUE(Shown(QStringLiteral(" FILES LEFT ON SERVER: 3 names refused")));
     QStringList expected;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown.toStdString());
