@@ -110,6 +110,7 @@ FtpPlacement FtpFileTransfer::Prepare(const QString& name, std::optional<qint64>
     placed_.clear();
     proven_ = false;
     digest_.clear();
+    heldAgainstBefore_ = false;
     after_ = FtpFileFacts();
     listedSize_ = listedSize;
     // The queue's one wait comes first, so that a file whose window passes
@@ -306,31 +307,9 @@ FtpPlacement FtpFileTransfer::Place() {
         return FtpPlacement::SizeDiffers;
     }
     const qint64 received = BytesSoFar();
-    // The bytes placed before need no window (they are not placed again):
-    // only whether the server copy holds them still, for its delete.
-    if (!placedBefore_.isEmpty()) {
-        QByteArray digest;
-        const QString staging = staging_;
-        bool read = false;
-        if (!RunBesideInterface(
-                client_,
-                [&] {
-                    digest = FtpPlacedDigest(staging);
-                    return true;
-                },
-                read)) {
-            Discard();
-            return FtpPlacement::Halted;
-        }
-        digest_ = digest;
-        if (digest == placedBefore_) {
-            const FtpPlacement looked = LookAgain(received);
-            Discard();
-            if (looked == FtpPlacement::Halted) return looked;
-            proven_ = proven_ && looked == FtpPlacement::Verified;
-            return FtpPlacement::PlacedBefore;
-        }
-    }
+    if (const FtpPlacement before = HoldAgainstPlacedBefore();
+        before != FtpPlacement::Verified)
+        return before;
     // An upload that pauses between bursts looks whole at any one moment:
     // only a file the same in two looks a window apart has settled.
     if (!WaitUntil(WindowEndMs())) {
@@ -380,6 +359,34 @@ FtpPlacement FtpFileTransfer::Place() {
     flushed = flushed && folderFlushed;
     return reference_.facts.size && flushed && proven_ ? FtpPlacement::Verified
                                                        : FtpPlacement::Unverified;
+}
+
+FtpPlacement FtpFileTransfer::HoldAgainstPlacedBefore() {
+    if (placedBefore_.isEmpty() || heldAgainstBefore_) return FtpPlacement::Verified;
+    if (staging_.isEmpty()) return FtpPlacement::Failed;
+    heldAgainstBefore_ = true;
+    // The bytes placed before need no window (they are not placed again):
+    // only whether the server copy holds them still, for its delete.
+    QByteArray digest;
+    const QString staging = staging_;
+    bool read = false;
+    if (!RunBesideInterface(
+            client_,
+            [&] {
+                digest = FtpPlacedDigest(staging);
+                return true;
+            },
+            read)) {
+        Discard();
+        return FtpPlacement::Halted;
+    }
+    digest_ = digest;
+    if (digest != placedBefore_) return FtpPlacement::Verified;
+    const FtpPlacement looked = LookAgain(BytesSoFar());
+    Discard();
+    if (looked == FtpPlacement::Halted) return looked;
+    proven_ = proven_ && looked == FtpPlacement::Verified;
+    return FtpPlacement::PlacedBefore;
 }
 
 FtpPlacement FtpFileTransfer::AfterOverrun() {

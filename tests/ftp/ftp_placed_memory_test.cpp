@@ -144,6 +144,45 @@ TEST_F(FtpPlacedMemoryTest, EachServerFolderHasItsOwn) {
     }
 }
 
+// As a session reached it, a server folder is the address its log-in reached
+// (this computer's own addresses as one), the user and the folder as the
+// server names it, whatever the profile's spelling; where the session could
+// not tell the address or the folder, the spelling stands in.
+TEST_F(FtpPlacedMemoryTest, AServerFolderIsTheOneTheSessionReached) {
+    const auto memory = [&](const char* reached, const char* folder, const char* id,
+                            const char* typed, const char* user = "clerk") {
+        return FtpPlacedMemory(program_.path(),
+                               {QLatin1String(reached), QByteArray(folder), QLatin1String(id),
+                                QLatin1String(user), QLatin1String(typed)});
+    };
+    const QString one = memory("127.0.0.1:2121", "/in/", "127.0.0.1:2121", "in").Path();
+    struct Case {
+        const char* reached;
+        const char* folder;
+        const char* id;
+        const char* typed;
+        const char* user;
+        bool same;
+    } cases[] = {
+        {"127.0.0.1:2121", "/in/", "localhost:2121", "/in", "clerk", true},
+        {"[::1]:2121", "/in/", "localhost:2121", "in/", "clerk", true},
+        {"127.0.0.2:2121", "/in", "127.0.0.2:2121", "../in", "clerk", true},
+        {"127.0.0.1:2121", "/in/", "127.0.0.1:2121", "in", "typist", false},
+        {"127.0.0.1:2122", "/in/", "127.0.0.1:2122", "in", "clerk", false},
+        {"10.0.0.1:2121", "/in/", "10.0.0.1:2121", "in", "clerk", false},
+        {"127.0.0.1:2121", "/", "127.0.0.1:2121", "", "clerk", false},
+        {"127.0.0.1:2121", "/in/old/", "127.0.0.1:2121", "in/old", "clerk", false},
+        {"", "", "127.0.0.1:2121", "in", "clerk", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.reached) + " " + c.folder + " " + c.user);
+        EXPECT_EQ(memory(c.reached, c.folder, c.id, c.typed, c.user).Path() == one, c.same);
+    }
+    // The root as the server names it is one folder, from "" or "/".
+    EXPECT_EQ(memory("127.0.0.1:21", "/", "127.0.0.1", "").Path(),
+              memory("[::1]:21", "/", "localhost", "/").Path());
+}
+
 // Files let go of stay gone after a new start; a line cut by a crash as it
 // was appended, or a line that is no record in the middle, is damage: told,
 // the records before it are kept and the file is made whole again, so that

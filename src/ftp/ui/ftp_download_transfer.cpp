@@ -508,11 +508,16 @@ void FtpDownloadView::EndOfFile() {
         // counting down; a file already cut short is not waited for.
         {
             const SessionWait wait(*this);
-            if (const qint64 left = transfer_->SettleLeftMs();
-                left > 0 && transfer_->ArrivedWhole())
-                ShowWaitLine(clock_.MonotonicMs() + left);
-            placement = transfer_->Place();
-            StopWaitLine();
+            // Bytes placed before are not placed again, and wait for nothing.
+            placement = transfer_->ArrivedWhole() ? transfer_->HoldAgainstPlacedBefore()
+                                                  : FtpPlacement::Verified;
+            if (placement == FtpPlacement::Verified) {
+                if (const qint64 left = transfer_->SettleLeftMs();
+                    left > 0 && transfer_->ArrivedWhole())
+                    ShowWaitLine(clock_.MonotonicMs() + left);
+                placement = transfer_->Place();
+                StopWaitLine();
+            }
         }
         switch (placement) {
         case FtpPlacement::Verified:

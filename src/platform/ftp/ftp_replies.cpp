@@ -11,7 +11,9 @@ QByteArray ReplyTo(const QByteArray& dialogue, QByteArrayView verb) {
     bool asked = false;
     for (QByteArrayView line : QByteArray(dialogue).split('\n')) {
         if (line.startsWith("> ")) {
-            const QByteArrayView command = line.sliced(2);
+            QByteArrayView command = line.sliced(2);
+            // A command without an argument ("PWD") ends at its line end.
+            if (command.endsWith('\r')) command.chop(1);
             asked = command.startsWith(verb) &&
                     (command.size() == verb.size() || command.at(verb.size()) == ' ');
             if (asked) reply.clear();

@@ -136,10 +136,10 @@ TEST_F(FtpKeptFilesTest, RefusedDeletesCostNoLogInAndKeptFilesNoDownload) {
 
 // A kept file is fetched again, once in the session and on its connection,
 // only where its look cannot tell it from a new recording: placed unproven
-// (its time one it cannot have), or shown with another time (a new
-// recording, placed). Where the look tells, nothing is fetched; a delete
-// allowed since then takes it, and the last line counts it as already
-// downloaded.
+// (its time one it cannot have: its bytes, the same, are neither placed nor
+// waited for), or shown with another size (a new recording, placed). Where
+// the look tells, nothing is fetched; a delete allowed since then takes it,
+// and the last line counts it as already downloaded.
 TEST_F(FtpKeptFilesTest, AKeptFileIsFetchedAgainOnlyWhereItsLookCannotTell) {
     struct Case {
         const char* what;
@@ -169,6 +169,7 @@ TEST_F(FtpKeptFilesTest, AKeptFileIsFetchedAgainOnlyWhereItsLookCannotTell) {
             ASSERT_TRUE(f.setFileTime(QDateTime(QDate(1975, 3, 4), QTime(5, 6, 7), Qt::UTC),
                                       QFileDevice::FileModificationTime));
         }
+        MakeView();
         Profile();
         Session();
         ASSERT_EQ(Last(), QStringLiteral(" DOWNLOAD COMPLETE: 1 kept on server"))
@@ -177,9 +178,12 @@ TEST_F(FtpKeptFilesTest, AKeptFileIsFetchedAgainOnlyWhereItsLookCannotTell) {
         const int before = Commands("RETR");
         placed_.clear();
         MakeView();
+        // A window a kept file would be seen waiting for.
+        if (!c.newRecording) view_->SetSettleWindow(kFtpSettleWindow);
         Profile();
         Session();
         EXPECT_EQ(Last(), QLatin1String(c.last)) << Trace().toStdString();
+        if (!c.newRecording) EXPECT_EQ(WaitsShown(), 0) << Trace().toStdString();
         EXPECT_EQ(Commands("RETR") - before, c.fetched);
         EXPECT_EQ(placed_, c.placed);
         EXPECT_EQ(Records(), 1 + c.placed.size());

@@ -143,6 +143,7 @@ TEST_F(FtpSession, TheFolderIsTheServersAndTheHostTheAddressReached) {
         {"LOCALHOST:%1", "/inbox/", "/inbox/"},
         {"127.0.0.1:%1", "inbox//deep", "/inbox/deep/"},
         {"localhost:%1", "/inbox/deep", "/inbox/deep/"},
+        {"127.0.0.1:%1", "inbox/deep/../../inbox", "/inbox/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.host) + " " + c.folder);
