@@ -133,7 +133,8 @@ void BM_FtpKeptFiles(benchmark::State& bench) {
         commands = o->Log().mid(logged);
         if (seconds < 0 || !QDir(o->queue).entryList(QDir::Files).isEmpty() ||
             shown.last() != QStringLiteral(" NOTHING NEW: %1 kept on server").arg(files)) {
-            bench.SkipWithError(("not as kept: " + shown.value(shown.size() - 1)).toStdString());
+            bench.SkipWithError(
+                ("not as kept: " + shown.value(shown.size() - 1)).toStdString().c_str());
             break;
         }
         session += seconds;

@@ -303,13 +303,12 @@ void BM_FtpQueueBesideAMemory(benchmark::State& bench) {
     QFile::remove(memory.Path());
     if (kind == 1) {
         memory.Load();
-        FtpPlacedFile file{QStringLiteral("placed-0.wav"),
-                           1000,
-                           QStringLiteral("20260115090000"),
-                           {},
-                           {},
-                           QByteArray(32, 'd'),
-                           true};
+        FtpPlacedFile file;
+        file.name = QStringLiteral("placed-0.wav");
+        file.size = 1000;
+        file.fine = QStringLiteral("20260115090000");
+        file.digest = QByteArray(32, 'd');
+        file.proven = true;
         memory.Remember(file);
         // The rest by its line's pattern: 10,000 flushed writes would take
         // minutes.

@@ -35,18 +35,22 @@ class FtpPlacedMemoryTest : public ::testing::Test {
         return f;
     }
     FtpPlacedFile Mdtm() const {
-        return {QStringLiteral("a.wav"),
-                100,
-                QStringLiteral("20261215060103"),
-                {},
-                {},
-                Digest("a"),
-                true};
+        FtpPlacedFile f;
+        f.name = QStringLiteral("a.wav");
+        f.size = 100;
+        f.fine = QStringLiteral("20261215060103");
+        f.digest = Digest("a");
+        f.proven = true;
+        return f;
     }
     FtpPlacedFile List() const {
-        return {
-            QStringLiteral("b\tname.wav"), 200,         {},   QStringLiteral("list=Dec 15 06:01"),
-            QDate(2026, 12, 20),           Digest("b"), false};
+        FtpPlacedFile f;
+        f.name = QStringLiteral("b\tname.wav");
+        f.size = 200;
+        f.listed = QStringLiteral("list=Dec 15 06:01");
+        f.listedOn = QDate(2026, 12, 20);
+        f.digest = Digest("b");
+        return f;
     }
 
     // The memory read, and both files above placed.
@@ -137,7 +141,9 @@ TEST_F(FtpPlacedMemoryTest, EachServerFolderHasItsOwn) {
         EXPECT_EQ(other.Count(), c.same ? 2 : 0);
         EXPECT_EQ(other.Path() == m.Path(), c.same);
         // A file placed there leaves this folder's memory as it was.
-        if (!c.same) ASSERT_TRUE(other.Remember(Mdtm()));
+        if (!c.same) {
+            ASSERT_TRUE(other.Remember(Mdtm()));
+        }
         FtpPlacedMemory back = Memory();
         ASSERT_EQ(back.Load(), FtpPlacedRead::Read);
         EXPECT_EQ(back.Count(), 2);
