@@ -36,10 +36,10 @@ double CurlList(const Office& o) {
     QProcess curl;
     QElapsedTimer took;
     took.start();
-    curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-u"),
-                                        o.User() + u':' + o.Password(),
-                                        QStringLiteral("ftp://%1/%2").arg(o.Host(), folder),
-                                        QStringLiteral("-o"), QStringLiteral("/dev/null")});
+    curl.start(QStringLiteral("curl"),
+               {QStringLiteral("-s"), QStringLiteral("-u"), o.User() + u':' + o.Password(),
+                QStringLiteral("ftp://%1/%2").arg(o.Host(), folder), QStringLiteral("-o"),
+                QStringLiteral("/dev/null")});
     if (!curl.waitForFinished(600000) || curl.exitCode() != 0) return -1;
     return double(took.nsecsElapsed()) / 1e9;
 }
@@ -95,7 +95,8 @@ void BM_FtpKeptFiles(benchmark::State& bench) {
             return;
         }
         // Anonymous users may not delete.
-        o = std::make_unique<Office>(true, QStringList{QStringLiteral("anon_other_write_enable=NO")});
+        o = std::make_unique<Office>(true,
+                                     QStringList{QStringLiteral("anon_other_write_enable=NO")});
     } else if (kind == 2) {
         if (OtherServer().isEmpty()) {
             bench.SkipWithError("VELMORA_BENCH_OTHER_FTPD names no server");

@@ -298,7 +298,8 @@ void BM_FtpQueueBesideAMemory(benchmark::State& bench) {
         bench.SkipWithError("no FTP server or no settings");
         return;
     }
-    const QByteArray named = o.Folder().isEmpty() ? QByteArray("/") : '/' + o.Folder().toUtf8() + '/';
+    const QByteArray named =
+        o.Folder().isEmpty() ? QByteArray("/") : '/' + o.Folder().toUtf8() + '/';
     FtpPlacedMemory memory(o.program.path(), {o.Host(), named, o.Host(), o.User(), o.Folder()});
     QFile::remove(memory.Path());
     if (kind == 1) {

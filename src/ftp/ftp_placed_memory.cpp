@@ -204,8 +204,7 @@ FtpPlacedRead FtpPlacedMemory::Load() {
         bool ok = false;
         const QByteArray text = FileOps::ReadFile(earlierPath_, &ok);
         const QByteArray header = HeaderOf(kEarlierFormat, earlierWhere_);
-        if (!ok || !text.startsWith(header) || !ReadLines(text, header.size()))
-            damaged = true;
+        if (!ok || !text.startsWith(header) || !ReadLines(text, header.size())) damaged = true;
         earlierRead = ok;
     }
     bool anew = earlierRead;
@@ -344,9 +343,9 @@ QSet<QString> FtpPlacedMemory::GoneOrChanged(
 bool LookShowsPlacedFile(const FtpPlacedFile& held, const FtpFileFacts& look, bool doubtful,
                          qint64 fineUnitMs) {
     const QString fine = FineOf(look);
-    return held.proven && !doubtful && fineUnitMs <= 2000 && look.size &&
-           *look.size == held.size && StampBelievable(look) && !held.fine.isEmpty() &&
-           !fine.isEmpty() && SameFineTime(held.fine, fine);
+    return held.proven && !doubtful && fineUnitMs <= 2000 && look.size && *look.size == held.size &&
+           StampBelievable(look) && !held.fine.isEmpty() && !fine.isEmpty() &&
+           SameFineTime(held.fine, fine);
 }
 
 FtpPlacedFile PlacedFileOf(const QString& name, qint64 size, const FtpFileFacts& after,

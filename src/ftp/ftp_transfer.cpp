@@ -307,8 +307,7 @@ FtpPlacement FtpFileTransfer::Place() {
         return FtpPlacement::SizeDiffers;
     }
     const qint64 received = BytesSoFar();
-    if (const FtpPlacement before = HoldAgainstPlacedBefore();
-        before != FtpPlacement::Verified)
+    if (const FtpPlacement before = HoldAgainstPlacedBefore(); before != FtpPlacement::Verified)
         return before;
     // An upload that pauses between bursts looks whole at any one moment:
     // only a file the same in two looks a window apart has settled.

@@ -155,8 +155,7 @@ TEST_F(FtpKillTest, AKillDuringADeleteLeavesOneRecordAndOneAlert) {
     server_ = std::make_unique<FtpServer>(root.path(), options);
     ASSERT_TRUE(server_->IsRunning());
     Profile(1, QStringLiteral("Office"), QStringLiteral("127.0.0.1:%1"), QString());
-    Profile(2, QStringLiteral("Office Again"), QStringLiteral("localhost:%1"),
-            QStringLiteral("/"));
+    Profile(2, QStringLiteral("Office Again"), QStringLiteral("localhost:%1"), QStringLiteral("/"));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kChildProgram), program);
@@ -199,7 +198,8 @@ TEST_F(FtpKillTest, AKillDuringADeleteLeavesOneRecordAndOneAlert) {
             },
             120000);
         EXPECT_TRUE(ended) << shown.join(u'|').toStdString();
-        EXPECT_EQ(shown.value(shown.size() - 1), QStringLiteral(" NOTHING NEW: 1 already downloaded"))
+        EXPECT_EQ(shown.value(shown.size() - 1),
+                  QStringLiteral(" NOTHING NEW: 1 already downloaded"))
             << shown.join(u'|').toStdString();
         ExitByKeys(input, w);
     });

@@ -119,10 +119,9 @@ void FtpDownloadView::WriteMemory(const std::function<bool(FtpPlacedMemory&)>& w
 void FtpDownloadView::RememberPlaced(const QString& name, bool proven, const QString& itemText,
                                      const QString& lengthText) {
     if (!placedMemory_ || !transfer_) return;
-    FtpPlacedFile file = PlacedFileOf(name, transfer_->BytesSoFar(), transfer_->LookAfter(),
-                                      transfer_->Reference().facts,
-                                      QDateTime::currentDateTimeUtc().date(), transfer_->Digest(),
-                                      proven);
+    FtpPlacedFile file = PlacedFileOf(
+        name, transfer_->BytesSoFar(), transfer_->LookAfter(), transfer_->Reference().facts,
+        QDateTime::currentDateTimeUtc().date(), transfer_->Digest(), proven);
     file.recorded = false;
     file.itemText = itemText;
     file.lengthText = lengthText;

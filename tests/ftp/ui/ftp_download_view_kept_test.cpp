@@ -37,8 +37,7 @@ class FtpKeptFilesTest : public FtpDownloadViewTest {
     // `folder`, downloading on connect and deleting.
     void Profile(const char* host = "127.0.0.1:%1", const char* folder = "") {
         UseProfileAt(QString::fromLatin1(host).arg(server_->Port()), server_->Settings().user,
-                     server_->Settings().password, QString::fromLatin1(folder),
-                     {true, true, {}});
+                     server_->Settings().password, QString::fromLatin1(folder), {true, true, {}});
     }
     // One session to its end; what it placed is kept aside and the queue
     // folder emptied.
@@ -100,8 +99,8 @@ TEST_F(FtpKeptFilesTest, EverySpellingOfOneFolderPlacesEachFileOnce) {
     EXPECT_EQ(Records(), 2);
     EXPECT_EQ(Alerts(), 2);
     EXPECT_EQ(Commands("RETR"), 2);
-    EXPECT_EQ(QDir(programFolder + QStringLiteral("/Files/FtpPlaced")).entryList(QDir::Files).size(),
-              1);
+    EXPECT_EQ(
+        QDir(programFolder + QStringLiteral("/Files/FtpPlaced")).entryList(QDir::Files).size(), 1);
 }
 
 // Ten deletes refused in a session and ten more in the next cost no log-in
@@ -117,14 +116,16 @@ TEST_F(FtpKeptFilesTest, RefusedDeletesCostNoLogInAndKeptFilesNoDownload) {
     }
     Profile();
     Session();
-    EXPECT_EQ(Last(), QStringLiteral(" DOWNLOAD COMPLETE: 10 kept on server")) << Trace().toStdString();
+    EXPECT_EQ(Last(), QStringLiteral(" DOWNLOAD COMPLETE: 10 kept on server"))
+        << Trace().toStdString();
     EXPECT_EQ(Commands("PASS"), 1);
     MakeView();
     Profile();
     Session();
     EXPECT_EQ(Last(), QStringLiteral(" NOTHING NEW: 10 kept on server")) << Trace().toStdString();
     for (const QString& name : names)
-        EXPECT_TRUE(Shown(FtpRetriedDeleteLine(FtpDeleteOutcome::Kept, name))) << name.toStdString();
+        EXPECT_TRUE(Shown(FtpRetriedDeleteLine(FtpDeleteOutcome::Kept, name)))
+            << name.toStdString();
     EXPECT_EQ(Commands("PASS"), 2);
     EXPECT_EQ(Commands("RETR"), 10);
     EXPECT_EQ(placed_, names);
@@ -151,10 +152,20 @@ TEST_F(FtpKeptFilesTest, AKeptFileIsFetchedAgainOnlyWhereItsLookCannotTell) {
         const char* last;
     } cases[] = {
         {"as placed", false, false, false, 0, {}, " NOTHING NEW: 1 kept on server"},
-        {"as placed, its delete allowed since", false, false, true, 0, {},
+        {"as placed, its delete allowed since",
+         false,
+         false,
+         true,
+         0,
+         {},
          " NOTHING NEW: 1 already downloaded"},
         {"placed unproven", true, false, false, 1, {}, " NOTHING NEW: 1 kept on server"},
-        {"a new recording since", false, true, false, 1, {"a.wav"},
+        {"a new recording since",
+         false,
+         true,
+         false,
+         1,
+         {"a.wav"},
          " DOWNLOAD COMPLETE: 1 kept on server"},
     };
     for (const Case& c : cases) {
@@ -332,7 +343,8 @@ TEST_F(FtpKeptFilesTest, RefusedNamesAreTold) {
     Session();
     EXPECT_TRUE(Shown(QStringLiteral(" FILES LEFT ON SERVER: 1 starting \".\", 2 names refused")))
         << Trace().toStdString();
-    EXPECT_EQ(Last(), QStringLiteral(" DOWNLOAD COMPLETE: 2 names refused")) << Trace().toStdString();
+    EXPECT_EQ(Last(), QStringLiteral(" DOWNLOAD COMPLETE: 2 names refused"))
+        << Trace().toStdString();
     EXPECT_EQ(placed_, QStringList{"a.wav"});
     EXPECT_TRUE(OnServer(QStringLiteral("back\\slash.wav")));
     EXPECT_TRUE(OnServer(QStringLiteral("bell\a.wav")));
