@@ -178,6 +178,9 @@ TEST_F(FtpKillTest, AKillDuringADeleteLeavesOneRecordAndOneAlert) {
     child_.kill();
     ASSERT_TRUE(child_.waitForFinished(30000));
     EXPECT_EQ(child_.exitStatus(), QProcess::CrashExit);
+    // Written as it was placed, before its delete.
+    EXPECT_EQ(Records(), 1) << StatusFolder().toStdString();
+    EXPECT_EQ(Alerts(), 1);
     EXPECT_EQ(Copies(name), 1);
     EXPECT_TRUE(QFile::exists(root.path() + u'/' + name));
 

@@ -208,6 +208,36 @@ TEST_F(FtpKeptFilesTest, AKeptFileIsFetchedAgainOnlyWhereItsLookCannotTell) {
     }
 }
 
+// A recording uploaded under a kept file's name after the folder was listed
+// (the look the queue started from shows the file as placed) is not
+// deleted as the kept file's delete is asked again: the look taken just
+// before that delete shows it, and it is placed.
+TEST_F(FtpKeptFilesTest, AnUploadUnderAKeptFilesNameSinceItsListingIsPlacedNotDeleted) {
+    FtpServer::Options options;
+    options.refused = {QStringLiteral("DELE@1")};
+    Serve(false, options);
+    ServerFile(QStringLiteral("a.wav"), Pattern(30000));
+    Profile();
+    Session();
+    ASSERT_EQ(Last(), QStringLiteral(" DOWNLOAD COMPLETE: 1 kept on server"))
+        << Trace().toStdString();
+    QByteArray recording = Pattern(30000);
+    recording[100] = char(~recording[100]);
+    placed_.clear();
+    MakeView();
+    Profile();
+    // Uploaded now, once the folder is listed.
+    client_->onListedFacts = [&] {
+        QFile f(root_.path() + QStringLiteral("/a.wav"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(recording);
+    };
+    Session();
+    EXPECT_EQ(placed_, QStringList{"a.wav"}) << Trace().toStdString();
+    EXPECT_EQ(ReadAll(queue_ + QStringLiteral("a.wav")), recording);
+    EXPECT_EQ(Records(), 2);
+}
+
 // A session ended after a file was placed and noted, before its record and
 // alert were written (the memory holds it unrecorded, as a kill there leaves
 // it): the next session of the folder writes them, once, naming the file as
