@@ -19,6 +19,9 @@
 #include "ftp/ftp_placed_memory.h"
 #include "ftp/ftp_status.h"
 #include "ftp/ui/ftp_download_view_fixture.h"
+#include "support/fault_injection.h"
+
+#include <cerrno>
 
 namespace velmora::test {
 namespace {
@@ -137,30 +140,49 @@ TEST_F(FtpKeptFilesTest, RefusedDeletesCostNoLogInAndKeptFilesNoDownload) {
 
 // A kept file is fetched again, once in the session and on its connection,
 // only where its look cannot tell it from a new recording: placed unproven
-// (its time one it cannot have: its bytes, the same, are neither placed nor
-// waited for), or shown with another size (a new recording, placed). Where
+// (its time one it cannot have, or its flush to the disk failed: its bytes,
+// the same, are neither placed nor waited for), or shown with another size
+// (a new recording, placed). Where
 // the look tells, nothing is fetched; a delete allowed since then takes it,
 // and the last line counts it as already downloaded.
 TEST_F(FtpKeptFilesTest, AKeptFileIsFetchedAgainOnlyWhereItsLookCannotTell) {
     struct Case {
         const char* what;
         bool oldStamp;      // placed with a time before 1980: unproven
+        bool flushFails;    // placed with its flush to the disk failed: unproven
         bool newRecording;  // another recording uploaded under its name since
         bool deletesSince;  // the server lets it be deleted at the second session
         int fetched;        // at the second session
         QStringList placed; // at the second session
         const char* last;
     } cases[] = {
-        {"as placed", false, false, false, 0, {}, " NOTHING NEW: 1 kept on server"},
+        {"as placed", false, false, false, false, 0, {}, " NOTHING NEW: 1 kept on server"},
         {"as placed, its delete allowed since",
+         false,
          false,
          false,
          true,
          0,
          {},
          " NOTHING NEW: 1 already downloaded"},
-        {"placed unproven", true, false, false, 1, {}, " NOTHING NEW: 1 kept on server"},
+        {"placed unproven: its time",
+         true,
+         false,
+         false,
+         false,
+         1,
+         {},
+         " NOTHING NEW: 1 kept on server"},
+        {"placed unproven: its flush",
+         false,
+         true,
+         false,
+         false,
+         1,
+         {},
+         " NOTHING NEW: 1 kept on server"},
         {"a new recording since",
+         false,
          false,
          true,
          false,
@@ -182,7 +204,12 @@ TEST_F(FtpKeptFilesTest, AKeptFileIsFetchedAgainOnlyWhereItsLookCannotTell) {
         }
         MakeView();
         Profile();
+        if (c.flushFails)
+            SetSyncFault([](const QString& path) {
+                return path.contains(QLatin1String("/.staging/")) ? EIO : 0;
+            });
         Session();
+        SetSyncFault(nullptr);
         ASSERT_EQ(Last(), QStringLiteral(" DOWNLOAD COMPLETE: 1 kept on server"))
             << Trace().toStdString();
         if (c.newRecording) ServerFile(QStringLiteral("a.wav"), Pattern(31000));
