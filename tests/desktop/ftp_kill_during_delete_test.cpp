@@ -212,6 +212,10 @@ TEST_F(FtpKillTest, AKillDuringADeleteLeavesOneRecordAndOneAlert) {
     EXPECT_EQ(Alerts(), 1);
     EXPECT_EQ(Copies(name), 1);
     EXPECT_FALSE(QFile::exists(root.path() + u'/' + name));
+    // The server tells its commands in order; the second session's last is
+    // its QUIT.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server_->Log().contains(QStringLiteral("CMD QUIT")); },
+                                60000));
     EXPECT_EQ(server_->Log().count(QStringLiteral("CMD RETR")), 1);
 }
 

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QUrl>
 
 #include "ftp/ftp_placed_memory.h"
@@ -53,11 +54,14 @@ class FtpKeptFilesTest : public FtpDownloadViewTest {
             << shown_.join(u'|').toStdString();
         ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
         placed_ << QueueEntries();
+        ++sessions_;
     }
-    // The server's commands of a verb so far: a session's were told while
-    // it ran its pauses.
+    // The server's commands of a verb in the sessions so far: it tells them
+    // in order, and each session's last is its QUIT.
     int Commands(const char* verb) {
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return server_->Log().count(QStringLiteral("CMD QUIT")) >= sessions_; }, 60000))
+            << server_->Log().join(u',').toStdString();
         return int(server_->Log().count(QStringLiteral("CMD ") + QLatin1String(verb)));
     }
     QString Last() const { return shown_.isEmpty() ? QString() : shown_.last(); }
@@ -71,6 +75,7 @@ class FtpKeptFilesTest : public FtpDownloadViewTest {
     }
 
     QStringList placed_;
+    int sessions_ = 0;
 };
 
 // The same server folder reached under four spellings of the profile (the
@@ -227,6 +232,7 @@ TEST_F(FtpKeptFilesTest, AKeptFileIsFetchedAgainOnlyWhereItsLookCannotTell) {
         EXPECT_EQ(Records(), 1 + c.placed.size());
         EXPECT_EQ(Commands("PASS"), 2);
         server_.reset();
+        sessions_ = 0;
         QDir(root_.path()).removeRecursively();
         QDir().mkpath(root_.path());
         QDir(statusFolder_).removeRecursively();
@@ -303,6 +309,7 @@ TEST_F(FtpKeptFilesTest, ARecordOwedByAnEndedSessionIsWrittenOnce) {
         }
         EXPECT_FALSE(placed_.contains(QStringLiteral("a.wav")));
         server_.reset();
+        sessions_ = 0;
         placed_.clear();
         QDir(root_.path()).removeRecursively();
         QDir().mkpath(root_.path());

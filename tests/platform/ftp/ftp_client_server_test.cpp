@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -201,11 +202,19 @@ TEST(FtpRefusedDeleteTest, KeepsTheConnection) {
             EXPECT_EQ(ftp.fceDelFile(0, QStringLiteral("last.dss")), FCE_OK);
             EXPECT_FALSE(QFile::exists(root.path() + QStringLiteral("/last.dss")));
         }
-        QThread::msleep(100);
+        // The server tells its commands in order: once the last one the
+        // client had an answer to is told, so is every log-in before it.
+        const int deletes = c.refused.isEmpty() ? 11 : 10;
+        const auto told = [&] {
+            const QStringList log = server.Log();
+            return log.count(QStringLiteral("CMD DELE")) +
+                           log.count(QStringLiteral("REFUSED DELE")) ==
+                       deletes &&
+                   log.contains(QStringLiteral("CMD RETR"));
+        };
+        EXPECT_TRUE(QTest::qWaitFor(told, 60000)) << server.Log().join(u',').toStdString();
         const QStringList log = server.Log();
         EXPECT_EQ(log.count(QStringLiteral("CMD PASS")), 1) << log.join(u',').toStdString();
-        EXPECT_EQ(log.count(QStringLiteral("CMD DELE")) + log.count(QStringLiteral("REFUSED DELE")),
-                  c.refused.isEmpty() ? 11 : 10);
     }
 }
 
