@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QListWidget>
-#include <QPushButton>
 
 #include "ftp/ftp_file_list.h"
 #include "ftp/ftp_profiles.h"

@@ -64,6 +64,18 @@ class FtpKeptFilesTest : public FtpDownloadViewTest {
             << server_->Log().join(u',').toStdString();
         return int(server_->Log().count(QStringLiteral("CMD ") + QLatin1String(verb)));
     }
+    // A case of a table done with: its server gone, its folder, records,
+    // alerts and memory emptied.
+    void EndCase() {
+        server_.reset();
+        sessions_ = 0;
+        placed_.clear();
+        QDir(root_.path()).removeRecursively();
+        QDir().mkpath(root_.path());
+        QDir(statusFolder_).removeRecursively();
+        QDir(alertFolder_).removeRecursively();
+        QDir(programFolder + QStringLiteral("/Files/FtpPlaced")).removeRecursively();
+    }
     QString Last() const { return shown_.isEmpty() ? QString() : shown_.last(); }
     QString Trace() const { return shown_.join(u'|'); }
     int Records() const { return int(FolderText(statusFolder_).count("\"DOWNLOAD\"")); }
@@ -231,13 +243,7 @@ TEST_F(FtpKeptFilesTest, AKeptFileIsFetchedAgainOnlyWhereItsLookCannotTell) {
         EXPECT_EQ(placed_, c.placed);
         EXPECT_EQ(Records(), 1 + c.placed.size());
         EXPECT_EQ(Commands("PASS"), 2);
-        server_.reset();
-        sessions_ = 0;
-        QDir(root_.path()).removeRecursively();
-        QDir().mkpath(root_.path());
-        QDir(statusFolder_).removeRecursively();
-        QDir(alertFolder_).removeRecursively();
-        QDir(programFolder + QStringLiteral("/Files/FtpPlaced")).removeRecursively();
+        EndCase();
     }
 }
 
@@ -308,14 +314,7 @@ TEST_F(FtpKeptFilesTest, ARecordOwedByAnEndedSessionIsWrittenOnce) {
             EXPECT_EQ(FolderText(statusFolder_).count("\"a.wav\",\"00:00:01\",\"DOWNLOAD\""), 1);
         }
         EXPECT_FALSE(placed_.contains(QStringLiteral("a.wav")));
-        server_.reset();
-        sessions_ = 0;
-        placed_.clear();
-        QDir(root_.path()).removeRecursively();
-        QDir().mkpath(root_.path());
-        QDir(statusFolder_).removeRecursively();
-        QDir(alertFolder_).removeRecursively();
-        QDir(programFolder + QStringLiteral("/Files/FtpPlaced")).removeRecursively();
+        EndCase();
     }
 }
 
