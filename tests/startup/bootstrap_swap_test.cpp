@@ -33,7 +33,9 @@ enum class Cannot {
     ChangedWhileCopied,
     RunEmpty,
     RunCutShort,
-    RunItsScript
+    RunItsScript,
+    RunWithWindowsLineEnds,
+    BeAFolder
 };
 struct SwapCase {
     const char* name;
@@ -65,10 +67,19 @@ TEST_P(BootstrapNotInstalledTest, TheInstalledOneStaysAndTheCauseIsTold) {
     const QByteArray before = ReadAll(installed);
     if (!c.tempFolder) QDir(P(folder + QStringLiteral("/Temp"))).removeRecursively();
     const QByteArray program = ReadAll(QStringLiteral("/bin/true"));
-    Deliver(name, c.cannot == Cannot::RunEmpty       ? QByteArray()
-                  : c.cannot == Cannot::RunCutShort  ? program.left(program.size() / 2)
-                  : c.cannot == Cannot::RunItsScript ? QByteArray("#!/no/such/shell\nexit 0\n")
-                                                     : Script(QByteArray(200000, 'n')));
+    if (c.cannot == Cannot::BeAFolder) {
+        // The new bootstrap in a folder of its name.
+        MakeFolder(QStringLiteral("Upgrade/") + name);
+        Put(QStringLiteral("Upgrade/") + name + QLatin1Char('/') + name, Script("new"));
+    } else {
+        Deliver(name,
+                c.cannot == Cannot::RunEmpty       ? QByteArray()
+                : c.cannot == Cannot::RunCutShort  ? program.left(program.size() / 2)
+                : c.cannot == Cannot::RunItsScript ? QByteArray("#!/no/such/shell\nexit 0\n")
+                : c.cannot == Cannot::RunWithWindowsLineEnds
+                    ? QByteArray("#!/bin/sh\r\n# new\r\nexit 0\r\n")
+                    : Script(QByteArray(200000, 'n')));
+    }
     const QString delivered = P(QStringLiteral("Upgrade/") + name);
     const QString staged = P(folder + QStringLiteral("/.") + name + QStringLiteral(".upgrade"));
     UpgradeOutcome outcome;
@@ -155,6 +166,18 @@ TEST_P(BootstrapNotInstalledTest, TheInstalledOneStaysAndTheCauseIsTold) {
                     QStringLiteral("Ask for an upgrade made for this computer, put it into "
                                    "\"%1\", then start Velmora again.")
                         .arg(upgrade)};
+        case Cannot::RunWithWindowsLineEnds:
+            return {QStringLiteral("it is a script with Windows line ends: its interpreter "
+                                   "\"/bin/sh\" followed by a carriage return is not on this "
+                                   "computer."),
+                    QStringLiteral("Ask for an upgrade made for this computer, put it into "
+                                   "\"%1\", then start Velmora again.")
+                        .arg(upgrade)};
+        case Cannot::BeAFolder:
+            return {QStringLiteral("it is a folder, not a program file."),
+                    QStringLiteral("Put the file \"%1\" itself into \"%2\" in its place, then "
+                                   "start Velmora again.")
+                        .arg(name, upgrade)};
         }
         return {};
     }();
@@ -166,11 +189,18 @@ TEST_P(BootstrapNotInstalledTest, TheInstalledOneStaysAndTheCauseIsTold) {
         box.text.contains(QStringLiteral("The delivered file was set aside as \"%1\".").arg(aside)))
         << box.text.toStdString();
     EXPECT_TRUE(box.text.endsWith(advice)) << box.text.toStdString();
-    // The start goes on: the bootstraps in place take the rest.
+    // The start goes on: the bootstraps in place take the rest. A delivered
+    // upgrade bootstrap refused only its place was first run from its copy,
+    // with nothing to do.
     EXPECT_EQ(outcome, UpgradeOutcome::EndProgram);
-    ASSERT_EQ(shell_.started.size(), 1);
-    EXPECT_EQ(shell_.started[0].program, RestartPath());
-    EXPECT_EQ(shell_.started[0].args, QStringList{QStringLiteral("2")});
+    const bool ran = c.upgradeBootstrap && c.cannot == Cannot::TakeItsPlace;
+    ASSERT_EQ(shell_.started.size(), ran ? 2 : 1);
+    if (ran) {
+        EXPECT_EQ(shell_.started[0].program, staged);
+        EXPECT_EQ(shell_.started[0].args, QStringList());
+    }
+    EXPECT_EQ(shell_.started.last().program, RestartPath());
+    EXPECT_EQ(shell_.started.last().args, QStringList{QStringLiteral("2")});
     EXPECT_FALSE(UpgradeRecord::Read(folder_).installedBootstraps);
 }
 
@@ -193,19 +223,29 @@ INSTANTIATE_TEST_SUITE_P(
         SwapCase{"CutShortUpgradeBootstrapWithoutTemp", true, false, Cannot::RunCutShort},
         SwapCase{"CutShortRestartBootstrap", false, true, Cannot::RunCutShort},
         SwapCase{"UpgradeBootstrapWithoutItsInterpreter", true, true, Cannot::RunItsScript},
-        SwapCase{"RestartBootstrapWithoutItsInterpreter", false, true, Cannot::RunItsScript}),
+        SwapCase{"RestartBootstrapWithoutItsInterpreter", false, true, Cannot::RunItsScript},
+        SwapCase{"UpgradeBootstrapWithWindowsLineEnds", true, true,
+                 Cannot::RunWithWindowsLineEnds},
+        SwapCase{"RestartBootstrapWithWindowsLineEnds", false, true,
+                 Cannot::RunWithWindowsLineEnds},
+        SwapCase{"UpgradeBootstrapAsAFolder", true, true, Cannot::BeAFolder},
+        SwapCase{"RestartBootstrapAsAFolder", false, false, Cannot::BeAFolder}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Starts programs for real, as the desktop does (detached), and records them.
+// Starts programs for real, as the desktop does (detached, or as a child in a
+// group of its own), and records them.
 class StartingShell : public test::RecordingShell {
   public:
     bool StartProgram(const QString& program, const QStringList& args, const QString& workingDir,
-                      qint64* pid, StartMode) override {
+                      qint64* pid, StartMode mode) override {
         RecordingShell::StartProgram(program, args, workingDir);
+        const QString folder = workingDir.isEmpty() ? QDir::tempPath() : workingDir;
+        if (mode == StartMode::OwnGroup)
+            return StartProgramInOwnGroup(program, args, folder, pid, {}, QStringLiteral("/dev/null"));
         QProcess p;
         p.setProgram(program);
         p.setArguments(args);
-        p.setWorkingDirectory(workingDir.isEmpty() ? QDir::tempPath() : workingDir);
+        p.setWorkingDirectory(folder);
         p.setStandardOutputFile(QProcess::nullDevice());
         p.setStandardErrorFile(QProcess::nullDevice());
         return p.startDetached(pid);

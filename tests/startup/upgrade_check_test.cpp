@@ -1,5 +1,7 @@
 #include "upgrade_check_fixture.h"
 
+#include "startup/staged_copy.h"
+
 #include "startup/upgrade_check.h"
 #include "startup/upgrade_record.h"
 #include "startup/upgrade_undo.h"
@@ -569,9 +571,12 @@ TEST(UpgradeBeingFinishedTest, ABootstrapAtWorkOnAnUnfinishedUpgrade) {
         bool replacedWhileRunning;
         bool beingFinished;
         const char* ownMark = ""; // the mark this start was given
+        bool fromItsCopy = false; // a delivered one, run from its copy beside its place
     };
     const Case cases[] = {
         {"at work", UpgradeRecord::State::Unfinished, "", true, false, true},
+        {"a delivered one at work from its copy", UpgradeRecord::State::Unfinished, "", true, false,
+         true, "", true},
         {"at work, its file replaced", UpgradeRecord::State::Unfinished, "", true, true, true},
         {"blocked", UpgradeRecord::State::Unfinished, "\"Velmora.mdb\" is locked.", true, false,
          false},
@@ -605,9 +610,11 @@ TEST(UpgradeBeingFinishedTest, ABootstrapAtWorkOnAnUnfinishedUpgrade) {
         record.blocked = QString::fromUtf8(c.blocked);
         record.trialMark = QStringLiteral("7f3a");
         ASSERT_TRUE(record.Write(folder));
+        const QString copy = StagedNameFor(bootstrap);
+        if (c.fromItsCopy) ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), copy));
         QProcess running;
         if (c.runs) {
-            running.start(bootstrap, {QStringLiteral("60")});
+            running.start(c.fromItsCopy ? copy : bootstrap, {QStringLiteral("60")});
             ASSERT_TRUE(running.waitForStarted());
         }
         if (c.replacedWhileRunning) {
