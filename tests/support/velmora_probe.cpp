@@ -15,9 +15,9 @@
 // - VELMORA_PROBE_EXIT_WHEN_PROVEN: the upgrade record at that path; the
 //   moment its first line says the program proved itself, it chooses File >
 //   Exit as above (the user's exit just after the proof);
-// - VELMORA_PROBE_EXIT_WHEN_GONE: a file; the moment it is gone (the program
-//   on trial renamed into place by the trial's verdict), it chooses File >
-//   Exit as above;
+// - VELMORA_PROBE_EXIT_WHEN_GONE: a file (its path percent-encoded, so that
+//   it holds no blank); the moment it is gone (the program on trial renamed
+//   into place by the trial's verdict), it chooses File > Exit as above;
 // - VELMORA_PROBE_TAKEN: a file it appends "exit taken" to, in one write, the
 //   moment the program's exit takes the upgrade record "UpgradeHandOver.txt"
 //   to note itself: once it holds the record's lock, or finds no record.
@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <atomic>
@@ -173,7 +174,8 @@ void StartProbe() {
             });
             watch->start(1);
         }
-        const QString gone = qEnvironmentVariable("VELMORA_PROBE_EXIT_WHEN_GONE");
+        const QString gone =
+            QUrl::fromPercentEncoding(qgetenv("VELMORA_PROBE_EXIT_WHEN_GONE"));
         if (!gone.isEmpty()) {
             auto* watch = new QTimer(window);
             QObject::connect(watch, &QTimer::timeout, window, [watch, window, gone] {

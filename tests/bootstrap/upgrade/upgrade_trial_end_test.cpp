@@ -12,6 +12,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -201,7 +202,8 @@ TEST_P(UpgradeExitTimedAtTheProof, IsToldTruly) {
         at.when == ExitAt::WhenProven
             ? "VELMORA_PROBE_EXIT_WHEN_PROVEN=" + QFile::encodeName(UpgradeRecord::PathIn(folder))
         : at.when == ExitAt::WhenInPlace
-            ? "VELMORA_PROBE_EXIT_WHEN_GONE=" + QFile::encodeName(Path(TrialProgramName()))
+            ? "VELMORA_PROBE_EXIT_WHEN_GONE=" +
+                  QUrl::toPercentEncoding(Path(TrialProgramName()), "/")
             : "VELMORA_PROBE_EXIT_MS=" + QByteArray::number(kTrialSettledMs - at.beforeMs);
     const QByteArray delivered = ProbedVelmora(exit);
     PrepareDelivery(delivered);
