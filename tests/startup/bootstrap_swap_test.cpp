@@ -289,5 +289,84 @@ TEST_F(UpgradeCheckTest, ABootstrapThatEndsAtOnceIsToldAndTheStartGoesOn) {
     EXPECT_EQ(dialogs_.shown().size(), 1);
 }
 
+// A delivered upgrade bootstrap takes the installed one's place only once it
+// has run here: started from its copy with nothing to do, one that says it
+// runs is put in place (the old one kept); one that ends before it says so
+// is set aside and told, with what to do; one ended from outside (here: it
+// is sent a terminate) stays in the delivery to be tried again. Either way
+// the installed one stays, and the restart bootstrap takes the rest.
+TEST_F(UpgradeCheckTest, ADeliveredUpgradeBootstrapIsInstalledOnlyOnceItHasRunHere) {
+    struct Case {
+        const char* what;
+        QByteArray body;
+        bool installed;
+        bool setAside;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"says that it runs", "echo 1 >&\"$VELMORA_HANDED_OVER_FD\"\n", true, false, ""},
+        {"ends with 1 at once", "exit 1\n", false, true,
+         "it ended as soon as it was started. The installed one stays in place."},
+        {"ended from outside", "kill -TERM $$\nsleep 60\n", false, false,
+         "it was ended from outside (a kill, a log-out or a shutdown) before it began its work. "
+         "The installed one stays in place, and the delivered one is tried again at the next "
+         "start."},
+    };
+    const QString installed = P(QStringLiteral("VelmoraUpgradeBootstrap/") + kUpgradeName);
+    const QString delivered = P(QStringLiteral("Upgrade/") + kUpgradeName);
+    // The installed restart bootstrap says that it runs.
+    Put(QStringLiteral("VelmoraRestartBootstrap/") + kRestartName,
+        "#!/bin/sh\necho 1 >&\"$VELMORA_HANDED_OVER_FD\"\n");
+    Chmod(RestartPath(), 0755);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(QStringLiteral("VelmoraUpgradeBootstrap/") + kUpgradeName, Script("old upgrade"));
+        QDir(P(QStringLiteral("Temp"))).removeRecursively();
+        QDir(P(QStringLiteral("VelmoraUpgradeBootstrap/Temp"))).removeRecursively();
+        MakeFolder(QStringLiteral("VelmoraUpgradeBootstrap/Temp"));
+        QFile::remove(UpgradeRecord::PathIn(folder_));
+        const QByteArray delivery = "#!/bin/sh\n# new upgrade\n" + c.body;
+        Deliver(kUpgradeName, delivery);
+        dialogs_ = test::ScriptedDialogs();
+        StartingShell shell;
+        EXPECT_EQ(UpgradeCheck(folder_, QStringLiteral("Velmora"), clock_, dialogs_, shell)
+                      .CheckForUpgrade(),
+                  UpgradeOutcome::EndProgram);
+        // Run once from its copy, with nothing to do; then the hand-over.
+        ASSERT_EQ(shell.started.size(), 2);
+        EXPECT_EQ(shell.started[0].program,
+                  P(QStringLiteral("VelmoraUpgradeBootstrap/.") + kUpgradeName +
+                    QStringLiteral(".upgrade")));
+        EXPECT_TRUE(shell.started[0].args.isEmpty());
+        EXPECT_EQ(shell.started[1].program, RestartPath());
+        EXPECT_EQ(ReadAll(installed), c.installed ? delivery : Script("old upgrade"));
+        EXPECT_EQ(UpgradeRecord::Read(folder_).installedBootstraps, c.installed);
+        const QString aside = P(QStringLiteral("Temp/Upgrade leftovers 07 04 2026 09 05 03/") +
+                                kUpgradeName);
+        EXPECT_EQ(QFile::exists(aside), c.setAside);
+        EXPECT_EQ(QFile::exists(delivered), !c.installed && !c.setAside);
+        EXPECT_FALSE(QFile::exists(shell.started[0].program));
+        if (c.installed) {
+            EXPECT_EQ(ReadAll(P(QStringLiteral("VelmoraUpgradeBootstrap/Temp/") +
+                                UpgradeBackupName(kUpgradeName, clock_.Now()))),
+                      Script("old upgrade"));
+            EXPECT_TRUE(dialogs_.shown().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(dialogs_.shown().size(), 1);
+        EXPECT_EQ(dialogs_.shown()[0].title, QStringLiteral("Velmora - Upgrade Incomplete"));
+        const QString text = dialogs_.shown()[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("\"%1\" was not installed as \"%2\": %3")
+                                        .arg(delivered, installed, QLatin1String(c.told))))
+            << text.toStdString();
+        if (c.setAside)
+            EXPECT_TRUE(text.endsWith(
+                QStringLiteral("Ask for a copy of \"%1\" that runs on this computer, put it "
+                               "into \"%2\", then start Velmora again.")
+                    .arg(kUpgradeName, P(QStringLiteral("Upgrade")))))
+                << text.toStdString();
+    }
+}
+
 } // namespace
 } // namespace velmora
