@@ -90,7 +90,7 @@ HandedOver HandOverTo(Shell& shell, const QString& program, const QStringList& a
         if (ended) {
             const std::optional<ProcessWatch::End> end = watch.LeaderEnd();
             result = end && end->bySignal && SentFromOutside(end->code) ? HandedOver::EndedByOthers
-                                                                      : HandedOver::EndedAtOnce;
+                                                                        : HandedOver::EndedAtOnce;
             break;
         }
         if (deadline.hasExpired()) break;

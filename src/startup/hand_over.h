@@ -9,9 +9,9 @@ class Shell;
 
 // How a bootstrap handed over to came up.
 enum class HandedOver {
-    Runs,        // it said that it runs, or could not be followed and is taken to run
-    NotStarted,  // the system did not start it
-    EndedAtOnce, // it ended by itself (its own exit or a crash) before it said that it runs
+    Runs,          // it said that it runs, or could not be followed and is taken to run
+    NotStarted,    // the system did not start it
+    EndedAtOnce,   // it ended by itself (its own exit or a crash) before it said that it runs
     EndedByOthers, // it was ended from outside (a kill, a log-out, a shutdown) before it said so
     Silent         // it said nothing within its answer time, and was stopped
 };

@@ -131,8 +131,8 @@ DeliveryFault ScriptProblem(QFile& file) {
     int from = stop;
     while (from < end && Blank(head[from]))
         ++from;
-    const QByteArray argument = stop < end && head[stop] != '\0' ? head.mid(from, end - from)
-                                                                   : QByteArray();
+    const QByteArray argument =
+        stop < end && head[stop] != '\0' ? head.mid(from, end - from) : QByteArray();
     const auto shown = [](QByteArray text) {
         text.replace('\r', QByteArray());
         return QString::fromLocal8Bit(text);
@@ -143,8 +143,7 @@ DeliveryFault ScriptProblem(QFile& file) {
                                     "followed by a carriage return is not on this computer")
                          .arg(shown(interpreter)));
     struct stat st;
-    if (interpreter.isEmpty() || ::stat(interpreter.constData(), &st) != 0 ||
-        !S_ISREG(st.st_mode))
+    if (interpreter.isEmpty() || ::stat(interpreter.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return Fault(FaultKind::NotForThisComputer,
                      QStringLiteral("is a script whose interpreter \"%1\" is not on this computer")
                          .arg(shown(interpreter)));
@@ -263,8 +262,7 @@ DeliveryFault ProgramProblem(const QString& path) {
     // is not it.
     if (S_ISDIR(st.st_mode))
         return Fault(FaultKind::NotAFile, QStringLiteral("is a folder, not a program file"));
-    if (!S_ISREG(st.st_mode))
-        return Fault(FaultKind::NotAFile, QStringLiteral("is not a file"));
+    if (!S_ISREG(st.st_mode)) return Fault(FaultKind::NotAFile, QStringLiteral("is not a file"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return Unreadable();
     const QByteArray head = file.peek(4);

@@ -257,15 +257,14 @@ UpgradeCheck::Swapped UpgradeCheck::SwapUpgradeBootstrap(const QDateTime& stamp)
     if (swap.staged.isEmpty()) return swap;
     // It takes the installed one's place only once it has run here: started
     // with nothing to do, it says that it runs and ends.
-    const HandedOver ran = HandOverTo(shell_, swap.staged, {}, programFolder_, kHandOverAnswerMs,
-                                      true);
+    const HandedOver ran =
+        HandOverTo(shell_, swap.staged, {}, programFolder_, kHandOverAnswerMs, true);
     if (ran != HandedOver::Runs) {
         QFile::remove(swap.staged);
         const QString why = QStringLiteral("it ") + HandOverFailure(ran);
         if (BootstrapFailed(ran)) {
-            Swapped refused =
-                NotInstalled(swap.delivered, swap.installedPath,
-                             {FaultKind::DoesNotRun, why, QString()}, stamp);
+            Swapped refused = NotInstalled(swap.delivered, swap.installedPath,
+                                           {FaultKind::DoesNotRun, why, QString()}, stamp);
             return refused;
         }
         // Not its own fault: it stays in the delivery to be tried again.
@@ -326,7 +325,8 @@ UpgradeOutcome UpgradeCheck::HandOver(const QStringList& args, const UpgradeReco
     const QString upgradeFolder = programFolder_ + QLatin1Char('/') + kUpgrade;
     const QString again =
         productTitle_ +
-        QStringLiteral(" starts without upgrading, and offers the upgrade again at its next start.");
+        QStringLiteral(
+            " starts without upgrading, and offers the upgrade again at its next start.");
     QString told;
     if (tried) {
         // The new one has not run here: the installed one stays, and the
@@ -334,27 +334,24 @@ UpgradeOutcome UpgradeCheck::HandOver(const QStringList& args, const UpgradeReco
         // when something from outside ended it.
         QFile::remove(restart.staged);
         const QString deliveredName = QFileInfo(restart.delivered).fileName();
-        const QString aside =
-            BootstrapFailed(started)
-                ? SetAsideUpgradeLeftoverAs(restart.delivered, programFolder_ +
-                                                                   QStringLiteral("/Temp"),
-                                            stamp, deliveredName)
-                : QString();
+        const QString aside = BootstrapFailed(started)
+                                  ? SetAsideUpgradeLeftoverAs(
+                                        restart.delivered, programFolder_ + QStringLiteral("/Temp"),
+                                        stamp, deliveredName)
+                                  : QString();
         before.Write(programFolder_);
         told = QStringLiteral("The upgrade could not be started: the new restart bootstrap "
                               "\"%1\" %2. ")
                    .arg(QDir::toNativeSeparators(restart.delivered), HandOverFailure(started)) +
-               (aside.isEmpty()
-                    ? QStringLiteral("It stays in \"%1\"; ")
-                          .arg(QDir::toNativeSeparators(upgradeFolder))
-                    : QStringLiteral("It was set aside as \"%1\"; ")
-                          .arg(QDir::toNativeSeparators(aside))) +
+               (aside.isEmpty() ? QStringLiteral("It stays in \"%1\"; ")
+                                      .arg(QDir::toNativeSeparators(upgradeFolder))
+                                : QStringLiteral("It was set aside as \"%1\"; ")
+                                      .arg(QDir::toNativeSeparators(aside))) +
                QStringLiteral("the installed one \"%1\" stays in place.").arg(shown) +
-               (aside.isEmpty() ? QString()
-                                : QLatin1Char(' ') + FaultAdvice({FaultKind::DoesNotRun,
-                                                                  QString(), QString()},
-                                                                 deliveredName, upgradeFolder,
-                                                                 false));
+               (aside.isEmpty()
+                    ? QString()
+                    : QLatin1Char(' ') + FaultAdvice({FaultKind::DoesNotRun, QString(), QString()},
+                                                     deliveredName, upgradeFolder, false));
     } else if (started == HandedOver::EndedAtOnce) {
         if (!before.HasChanges()) {
             // It would end again at every start: the delivery waits until it
@@ -382,9 +379,9 @@ UpgradeOutcome UpgradeCheck::HandOver(const QStringList& args, const UpgradeReco
     const bool leftBehind = !tried && started == HandedOver::EndedAtOnce;
     dialogs_.Tell(productTitle_ + QStringLiteral(" - Upgrade Not Started"),
                   told + QStringLiteral("\n\r") +
-                      (waits       ? productTitle_ + QStringLiteral(" cannot run on the settings "
-                                                                    "it had; start it again to "
-                                                                    "finish the upgrade.")
+                      (waits        ? productTitle_ + QStringLiteral(" cannot run on the settings "
+                                                                            "it had; start it again to "
+                                                                            "finish the upgrade.")
                        : leftBehind ? productTitle_ + QStringLiteral(" starts without upgrading.")
                                     : again),
                   DialogIcon::Warning);
@@ -554,7 +551,8 @@ UpgradeOutcome UpgradeCheck::CheckOnce(const QDateTime& stamp, QString& blocked)
             return UpgradeOutcome::EndProgram;
         }
         // The settings fit the program already: what is left are other files.
-        if (AskToUpgrade()) return HandOver(args, record, newDatabase, bootstraps, restartBootstrap, stamp);
+        if (AskToUpgrade())
+            return HandOver(args, record, newDatabase, bootstraps, restartBootstrap, stamp);
         return UpgradeOutcome::GoOn;
     }
     // What a finished run could not install is not handed over again until
@@ -563,7 +561,8 @@ UpgradeOutcome UpgradeCheck::CheckOnce(const QDateTime& stamp, QString& blocked)
         record.fingerprint == DeliveryFingerprint(upgradeFolder))
         return UpgradeOutcome::GoOn;
 
-    if (!args.isEmpty() || AskToUpgrade()) return HandOver(args, record, newDatabase, bootstraps, restartBootstrap, stamp);
+    if (!args.isEmpty() || AskToUpgrade())
+        return HandOver(args, record, newDatabase, bootstraps, restartBootstrap, stamp);
     return UpgradeOutcome::GoOn;
 }
 

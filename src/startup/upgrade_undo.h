@@ -59,7 +59,6 @@ enum class ProvenInPlace {
 ProvenInPlace PutProvenProgramInPlace(const QString& programFolder, bool onlyWhileItStays = false,
                                       bool close = true);
 
-
 // What the box after an undo advises, by why the upgrade went back.
 enum class UndoAdvice {
     MadeForThisComputer, // the upgraded program could not start here

@@ -72,13 +72,12 @@ TEST_P(BootstrapNotInstalledTest, TheInstalledOneStaysAndTheCauseIsTold) {
         MakeFolder(QStringLiteral("Upgrade/") + name);
         Put(QStringLiteral("Upgrade/") + name + QLatin1Char('/') + name, Script("new"));
     } else {
-        Deliver(name,
-                c.cannot == Cannot::RunEmpty       ? QByteArray()
-                : c.cannot == Cannot::RunCutShort  ? program.left(program.size() / 2)
-                : c.cannot == Cannot::RunItsScript ? QByteArray("#!/no/such/shell\nexit 0\n")
-                : c.cannot == Cannot::RunWithWindowsLineEnds
-                    ? QByteArray("#!/bin/sh\r\n# new\r\nexit 0\r\n")
-                    : Script(QByteArray(200000, 'n')));
+        Deliver(name, c.cannot == Cannot::RunEmpty       ? QByteArray()
+                      : c.cannot == Cannot::RunCutShort  ? program.left(program.size() / 2)
+                      : c.cannot == Cannot::RunItsScript ? QByteArray("#!/no/such/shell\nexit 0\n")
+                      : c.cannot == Cannot::RunWithWindowsLineEnds
+                          ? QByteArray("#!/bin/sh\r\n# new\r\nexit 0\r\n")
+                          : Script(QByteArray(200000, 'n')));
     }
     const QString delivered = P(QStringLiteral("Upgrade/") + name);
     const QString staged = P(folder + QStringLiteral("/.") + name + QStringLiteral(".upgrade"));
@@ -224,8 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
         SwapCase{"CutShortRestartBootstrap", false, true, Cannot::RunCutShort},
         SwapCase{"UpgradeBootstrapWithoutItsInterpreter", true, true, Cannot::RunItsScript},
         SwapCase{"RestartBootstrapWithoutItsInterpreter", false, true, Cannot::RunItsScript},
-        SwapCase{"UpgradeBootstrapWithWindowsLineEnds", true, true,
-                 Cannot::RunWithWindowsLineEnds},
+        SwapCase{"UpgradeBootstrapWithWindowsLineEnds", true, true, Cannot::RunWithWindowsLineEnds},
         SwapCase{"RestartBootstrapWithWindowsLineEnds", false, true,
                  Cannot::RunWithWindowsLineEnds},
         SwapCase{"UpgradeBootstrapAsAFolder", true, true, Cannot::BeAFolder},
@@ -241,7 +239,8 @@ class StartingShell : public test::RecordingShell {
         RecordingShell::StartProgram(program, args, workingDir);
         const QString folder = workingDir.isEmpty() ? QDir::tempPath() : workingDir;
         if (mode == StartMode::OwnGroup)
-            return StartProgramInOwnGroup(program, args, folder, pid, {}, QStringLiteral("/dev/null"));
+            return StartProgramInOwnGroup(program, args, folder, pid, {},
+                                          QStringLiteral("/dev/null"));
         QProcess p;
         p.setProgram(program);
         p.setArguments(args);
@@ -334,15 +333,14 @@ TEST_F(UpgradeCheckTest, ADeliveredUpgradeBootstrapIsInstalledOnlyOnceItHasRunHe
                   UpgradeOutcome::EndProgram);
         // Run once from its copy, with nothing to do; then the hand-over.
         ASSERT_EQ(shell.started.size(), 2);
-        EXPECT_EQ(shell.started[0].program,
-                  P(QStringLiteral("VelmoraUpgradeBootstrap/.") + kUpgradeName +
-                    QStringLiteral(".upgrade")));
+        EXPECT_EQ(shell.started[0].program, P(QStringLiteral("VelmoraUpgradeBootstrap/.") +
+                                              kUpgradeName + QStringLiteral(".upgrade")));
         EXPECT_TRUE(shell.started[0].args.isEmpty());
         EXPECT_EQ(shell.started[1].program, RestartPath());
         EXPECT_EQ(ReadAll(installed), c.installed ? delivery : Script("old upgrade"));
         EXPECT_EQ(UpgradeRecord::Read(folder_).installedBootstraps, c.installed);
-        const QString aside = P(QStringLiteral("Temp/Upgrade leftovers 07 04 2026 09 05 03/") +
-                                kUpgradeName);
+        const QString aside =
+            P(QStringLiteral("Temp/Upgrade leftovers 07 04 2026 09 05 03/") + kUpgradeName);
         EXPECT_EQ(QFile::exists(aside), c.setAside);
         EXPECT_EQ(QFile::exists(delivered), !c.installed && !c.setAside);
         EXPECT_FALSE(QFile::exists(shell.started[0].program));

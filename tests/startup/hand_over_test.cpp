@@ -102,8 +102,9 @@ TEST(HandOverTest, EachStartIsToldByHowItCameUp) {
 TEST(HandOverTest, ARunAwaitedToItsEndLeavesNothing) {
     QTemporaryDir scratch;
     const QString program = scratch.path() + QStringLiteral("/bootstrap");
-    test::WriteOldFile(program, "#!/bin/sh\necho $$ > \"$0.pid\"\necho 1 >&\"$VELMORA_HANDED_OVER_FD\"\n"
-                                "sleep 0.5\nexit 0\n");
+    test::WriteOldFile(program,
+                       "#!/bin/sh\necho $$ > \"$0.pid\"\necho 1 >&\"$VELMORA_HANDED_OVER_FD\"\n"
+                       "sleep 0.5\nexit 0\n");
     QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
     SpawningShell shell;
     EXPECT_EQ(HandOverTo(shell, program, {}, scratch.path(), kHandOverAnswerMs, true),

@@ -52,8 +52,8 @@ class ScriptedDialogs : public Dialogs {
     // What happens while a notice settled as it shows is being made (before
     // its words are asked for), and once it has shown (after the caller was
     // told so): as a slow computer leaves the user time for.
-    void TellAsItShows(const QString& title, const std::function<QString()>& text,
-                       DialogIcon icon, const std::function<void()>& shown) override {
+    void TellAsItShows(const QString& title, const std::function<QString()>& text, DialogIcon icon,
+                       const std::function<void()>& shown) override {
         if (whileMade) whileMade();
         Tell(title, text(), icon);
         if (shown) shown();

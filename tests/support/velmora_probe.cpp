@@ -174,8 +174,7 @@ void StartProbe() {
             });
             watch->start(1);
         }
-        const QString gone =
-            QUrl::fromPercentEncoding(qgetenv("VELMORA_PROBE_EXIT_WHEN_GONE"));
+        const QString gone = QUrl::fromPercentEncoding(qgetenv("VELMORA_PROBE_EXIT_WHEN_GONE"));
         if (!gone.isEmpty()) {
             auto* watch = new QTimer(window);
             QObject::connect(watch, &QTimer::timeout, window, [watch, window, gone] {

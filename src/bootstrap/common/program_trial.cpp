@@ -66,8 +66,8 @@ ProgramTrial::Outcome ProgramTrial::Run(std::unique_ptr<SingleInstance> lock) {
     qunsetenv(TrialMarkVariable());
     if (!started) {
         TrialWatch::FollowOrphans(false);
-        return PutBack({QStringLiteral("the system did not start it"),
-                        UndoAdvice::MadeForThisComputer});
+        return PutBack(
+            {QStringLiteral("the system did not start it"), UndoAdvice::MadeForThisComputer});
     }
     watch_ = std::make_unique<TrialWatch>(pid);
     mark_ = trial.trialMark;
@@ -115,8 +115,8 @@ AfterUpgrade ProgramTrial::Then() {
     // the upgraded program the box said runs on.
     held_ = std::make_unique<UpgradeRecordLock>(folder);
     const UpgradeRecord record = UpgradeRecord::Read(folder);
-    const bool exited =
-        closedByUser_ || (record.trialMark == mark_ && record.state == UpgradeRecord::State::Exited);
+    const bool exited = closedByUser_ ||
+                        (record.trialMark == mark_ && record.state == UpgradeRecord::State::Exited);
     if (!exited) return watch_ && watch_->Ended() ? AfterUpgrade::Restarts : AfterUpgrade::RunsOn;
     Told();
     // It is ending: it starts again once it has ended (a start before then
@@ -234,8 +234,7 @@ ProgramTrial::Outcome ProgramTrial::PutBack(const Failure& failure,
         undo = UndoUpgrade(folder, clock_.Now(), why);
     }
     // Told before the record closes: a start after a kill here tells again.
-    if (!TellUndo(dialogs_, folder, failed, undo, failure.advice, setAside_))
-        return Outcome::Stuck;
+    if (!TellUndo(dialogs_, folder, failed, undo, failure.advice, setAside_)) return Outcome::Stuck;
     CloseUndoneUpgrade(folder);
     lock.reset();
     shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, folder);

@@ -87,13 +87,11 @@ int RestartBootstrap::Run(const QStringList& args) {
                                 .arg(QDir::toNativeSeparators(next), HandOverFailure(started));
         const QString aside = SetAsideText(folder, UpgradeRecord::Read(folder));
         const UndoResult undo = UndoUpgrade(folder, clock_.Now(), why);
-        const bool back =
-            TellUndo(dialogs_, folder,
-                     QStringLiteral("The upgraded settings were not put in place: %1.").arg(why),
-                     undo,
-                     BootstrapFailed(started) ? UndoAdvice::MadeForThisComputer
-                                              : UndoAdvice::TryAgain,
-                     aside);
+        const bool back = TellUndo(
+            dialogs_, folder,
+            QStringLiteral("The upgraded settings were not put in place: %1.").arg(why), undo,
+            BootstrapFailed(started) ? UndoAdvice::MadeForThisComputer : UndoAdvice::TryAgain,
+            aside);
         if (back) CloseUndoneUpgrade(folder);
         lock.reset();
         if (back) shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, folder);

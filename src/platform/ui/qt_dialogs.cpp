@@ -27,7 +27,8 @@ QWidget* TopmostWindow() {
 
 DialogAnswer QtDialogs::Ask(const QString& title, const QString& text, DialogButtons buttons,
                             DialogIcon icon) {
-    return AskAsItShows(title, [&] { return text; }, buttons, icon);
+    return AskAsItShows(
+        title, [&] { return text; }, buttons, icon);
 }
 
 void QtDialogs::TellAsItShows(const QString& title, const std::function<QString()>& text,

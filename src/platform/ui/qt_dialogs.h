@@ -12,8 +12,8 @@ class QtDialogs : public Dialogs {
     std::optional<QString> Input(const QString& title, const QString& prompt,
                                  const QString& defaultText, int maxLength) override;
     QString OpenFileName(const QString& title, const QString& startFolder) override;
-    void TellAsItShows(const QString& title, const std::function<QString()>& text,
-                       DialogIcon icon, const std::function<void()>& shown) override;
+    void TellAsItShows(const QString& title, const std::function<QString()>& text, DialogIcon icon,
+                       const std::function<void()>& shown) override;
     // Read when the box stayed at least kReadingMs.
     bool TellRead(const QString& title, const QString& text, DialogIcon icon) override;
 

@@ -149,10 +149,10 @@ TEST_F(DeliveredPrograms, ARefusedPedalReaderInASupportDeliveryLeavesNoCopyOfThe
             PutProgram(Folder("Upgrade/Treadwire"), "#!/bin/sh\r\n# new reader\r\n");
         const QByteArray live = test::Digest(paths.LiveDatabase());
 
-        EXPECT_EQ(RestartBootstrap(paths, clock, dialogs, shell, 200, test::kTrialMs,
-                                   test::kSettledMs)
-                      .Run({"2"}),
-                  0);
+        EXPECT_EQ(
+            RestartBootstrap(paths, clock, dialogs, shell, 200, test::kTrialMs, test::kSettledMs)
+                .Run({"2"}),
+            0);
 
         ASSERT_EQ(shell.started.size(), 1);
         EXPECT_EQ(shell.started[0].program, paths.MainProgram());

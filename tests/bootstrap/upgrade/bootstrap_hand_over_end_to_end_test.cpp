@@ -53,8 +53,7 @@ TEST_P(RestartBootstrapNotAnswering, IsToldByItsCauseAndTheUpgradeIsOfferedAgain
         "#!/bin/sh\n# a restart bootstrap of 5.0\n" +
         (sound ? "if [ -e '" + QFile::encodeName(hold) + "' ]; then echo $$ > '" +
                      QFile::encodeName(pid) + "'; sleep 600; fi\nexec '" +
-                     QFile::encodeName(kBuilt + "restart/Velmora Restart Bootstrap") +
-                     "' \"$@\"\n"
+                     QFile::encodeName(kBuilt + "restart/Velmora Restart Bootstrap") + "' \"$@\"\n"
                : n.body);
     PutProgram("Upgrade/Velmora Restart Bootstrap", delivered);
     PutProgram("Upgrade/Velmora", NotingProgram("delivered"));
@@ -97,8 +96,8 @@ TEST_P(RestartBootstrapNotAnswering, IsToldByItsCauseAndTheUpgradeIsOfferedAgain
                        "next start.")};
     if (sound) {
         // Not its own fault: it stays to be tried again.
-        parts << QStringLiteral("It stays in \"%1\";")
-                     .arg(QDir::toNativeSeparators(Path("Upgrade")));
+        parts
+            << QStringLiteral("It stays in \"%1\";").arg(QDir::toNativeSeparators(Path("Upgrade")));
         EXPECT_TRUE(leftovers.isEmpty());
         EXPECT_EQ(ReadAll(Path("Upgrade/Velmora Restart Bootstrap")), delivered);
     } else {
@@ -145,14 +144,12 @@ TEST_P(RestartBootstrapNotAnswering, IsToldByItsCauseAndTheUpgradeIsOfferedAgain
 
 INSTANTIATE_TEST_SUITE_P(
     Deliveries, RestartBootstrapNotAnswering,
-    ::testing::Values(NotAnswering{"EndsWithOneAtOnce", "exit 1\n", 0, HandedOver::EndedAtOnce},
-                      NotAnswering{"Hangs", "exec sleep 600\n", 0, HandedOver::Silent},
-                      NotAnswering{"KilledBeforeItAnswers", "", SIGKILL,
-                                   HandedOver::EndedByOthers},
-                      NotAnswering{"HungUpByALogOutBeforeItAnswers", "", SIGHUP,
-                                   HandedOver::EndedByOthers},
-                      NotAnswering{"EndedByAShutdownBeforeItAnswers", "", SIGTERM,
-                                   HandedOver::EndedByOthers}),
+    ::testing::Values(
+        NotAnswering{"EndsWithOneAtOnce", "exit 1\n", 0, HandedOver::EndedAtOnce},
+        NotAnswering{"Hangs", "exec sleep 600\n", 0, HandedOver::Silent},
+        NotAnswering{"KilledBeforeItAnswers", "", SIGKILL, HandedOver::EndedByOthers},
+        NotAnswering{"HungUpByALogOutBeforeItAnswers", "", SIGHUP, HandedOver::EndedByOthers},
+        NotAnswering{"EndedByAShutdownBeforeItAnswers", "", SIGTERM, HandedOver::EndedByOthers}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,9 +3,9 @@
 // kind empty, cut short (its first 300,000 bytes), a script whose
 // interpreter is missing or whose lines end as on Windows (CR LF), or a
 // folder under its name holding it; the program or pedal reader likewise;
-// and programs without their execute bit. The spoiled file is told and never installed; the rest of the
-// upgrade is whole, or none of it is in; Velmora shows its window at the
-// start that accepted the upgrade and at every later start.
+// and programs without their execute bit. The spoiled file is told and never installed; the rest of
+// the upgrade is whole, or none of it is in; Velmora shows its window at the start that accepted
+// the upgrade and at every later start.
 #include "upgrade_end_to_end_fixture.h"
 
 #include <gtest/gtest.h>

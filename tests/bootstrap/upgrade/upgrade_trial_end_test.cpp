@@ -243,8 +243,7 @@ TEST_P(UpgradeExitTimedAtTheProof, IsToldTruly) {
 INSTANTIATE_TEST_SUITE_P(Starts, UpgradeExitTimedAtTheProof,
                          ::testing::Values(ExitAt{"1000MsBefore", 1000}, ExitAt{"300MsBefore", 300},
                                            ExitAt{"AtIt", 0}, ExitAt{"300MsAfter", -300},
-                                           ExitAt{"WhenItsRecordSaysProven", 0,
-                                                  ExitAt::WhenProven},
+                                           ExitAt{"WhenItsRecordSaysProven", 0, ExitAt::WhenProven},
                                            ExitAt{"WhenItIsPutInPlace", 0, ExitAt::WhenInPlace}),
                          [](const auto& info) { return std::string(info.param.name); });
 
