@@ -156,16 +156,24 @@ TEST_P(UpgradeQuestionTest, NewProgramOrDatabaseIsAskedFirst) {
                                        "Cancel to start Velmora without upgrading."));
     EXPECT_EQ(box.buttons, DialogButtons::OkCancel);
     EXPECT_EQ(box.icon, DialogIcon::Information);
-    // The bootstrap swap comes before the question, whatever the answer.
-    EXPECT_EQ(ReadAll(RestartPath()), Script("new restart"));
+    // The new restart bootstrap is handed the upgrade from its copy beside
+    // the installed one, and takes its place once it has run here; declined,
+    // it stays in the delivery and the installed one in place.
+    const QString delivered = P(QStringLiteral("Upgrade/") + kRestartName);
+    const QString copy = StagedNameFor(RestartPath());
+    EXPECT_FALSE(QFile::exists(copy));
     if (c.answer == DialogAnswer::Ok) {
         EXPECT_EQ(outcome, UpgradeOutcome::EndProgram);
         ASSERT_EQ(shell_.started.size(), 1);
-        EXPECT_EQ(shell_.started[0].program, RestartPath());
+        EXPECT_EQ(shell_.started[0].program, copy);
         EXPECT_TRUE(shell_.started[0].args.isEmpty());
+        EXPECT_EQ(ReadAll(RestartPath()), Script("new restart"));
+        EXPECT_FALSE(QFile::exists(delivered));
     } else {
         EXPECT_EQ(outcome, UpgradeOutcome::GoOn);
         EXPECT_TRUE(shell_.started.isEmpty());
+        EXPECT_EQ(ReadAll(RestartPath()), "old restart");
+        EXPECT_EQ(ReadAll(delivered), Script("new restart"));
         // Declined: asked again at the next start.
         dialogs_.Answer(DialogAnswer::Cancel);
         EXPECT_EQ(Check(), UpgradeOutcome::GoOn);

@@ -127,7 +127,7 @@ void Act(QWidget* window, const char* what) {
     } else if (qstrcmp(what, "exit") == 0) {
         ChooseThroughTheBar(window, "mnuExit");
         auto* yes = window->findChild<QPushButton*>(QStringLiteral("cmdExitYes"));
-        if (!yes || !yes->isVisible()) {
+        if (!yes || !yes->isVisible() || !yes->isEnabled()) {
             // A step under way (the hourglass) holds the question back: the
             // user tries again a moment later.
             Note("exit question not shown");
