@@ -262,11 +262,9 @@ UpgradeCheck::Swapped UpgradeCheck::SwapUpgradeBootstrap(const QDateTime& stamp)
     if (ran != HandedOver::Runs) {
         QFile::remove(swap.staged);
         const QString why = QStringLiteral("it ") + HandOverFailure(ran);
-        if (BootstrapFailed(ran)) {
-            Swapped refused = NotInstalled(swap.delivered, swap.installedPath,
-                                           {FaultKind::DoesNotRun, why, QString()}, stamp);
-            return refused;
-        }
+        if (BootstrapFailed(ran))
+            return NotInstalled(swap.delivered, swap.installedPath,
+                                {FaultKind::DoesNotRun, why, QString()}, stamp);
         // Not its own fault: it stays in the delivery to be tried again.
         swap.failure =
             QStringLiteral("\"%1\" was not installed as \"%2\": %3. The installed one stays in "
