@@ -47,6 +47,8 @@ class AvailableRefreshTest : public LoadExitFixture {
         load = std::make_unique<MainWindowLoad>(*context, *window, *services);
         load->frmMain_Load();
         window->tmrGetAllJobs->stop();
+        // Refresh List as the first refresh, stopped here, would leave it.
+        window->cmdUpdateFileList->setEnabled(true);
         ASSERT_FALSE(state().Ds2QueueFolder.isEmpty());
         ASSERT_TRUE(QDir(state().ActiveSourceFolder).exists());
         state().Ew2QueueFolder = drive.Path("eW2Drop/");
@@ -339,8 +341,10 @@ TEST_F(AvailableRefreshTest, FirstRefreshPurgesOnlySourcesWithDaysAndKeepsTheBas
     Rebuild([&](AvailableRefreshHooks& h) {
         h.deleteOldCompletedFiles = [&](const QString& folder) {
             calls << QStringLiteral("purge %1 %2").arg(folder).arg(state().PurgeKeepDays);
-            // The deletion's own Cancel is offered meanwhile.
+            // The deletion's own Cancel is offered meanwhile; Refresh List
+            // waits for the first refresh's end.
             EXPECT_FALSE(window->frameDeleteOldJobsHalt->isHidden());
+            EXPECT_FALSE(window->cmdUpdateFileList->isEnabled());
         };
         h.armDailyPurge = [&] { calls << "arm"; };
     });
@@ -350,6 +354,8 @@ TEST_F(AvailableRefreshTest, FirstRefreshPurgesOnlySourcesWithDaysAndKeepsTheBas
     settings().DeleteCompletedFilesPool4 = QStringLiteral("9");
     settings().Speed = QStringLiteral("0");
     WriteOldFile(state().ActiveSourceFolder + Dictation("0001"));
+    // As the window comes before its first refresh.
+    window->cmdUpdateFileList->setEnabled(false);
     window->tmrGetAllJobs->start(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ListedNames().isEmpty(); }, 5000));
     EXPECT_FALSE(window->tmrGetAllJobs->isActive());
