@@ -46,9 +46,8 @@ class AvailableRefreshTest : public LoadExitFixture {
         settings().Ew2QueuePath = QStringLiteral("c:\\eW2Drop");
         load = std::make_unique<MainWindowLoad>(*context, *window, *services);
         load->frmMain_Load();
-        window->tmrGetAllJobs->stop();
-        // Refresh List as the first refresh, stopped here, would leave it.
-        window->cmdUpdateFileList->setEnabled(true);
+        refreshListOffAtLoad = !window->cmdUpdateFileList->isEnabled();
+        SkipFirstRefresh();
         ASSERT_FALSE(state().Ds2QueueFolder.isEmpty());
         ASSERT_TRUE(QDir(state().ActiveSourceFolder).exists());
         state().Ew2QueueFolder = drive.Path("eW2Drop/");
@@ -67,6 +66,8 @@ class AvailableRefreshTest : public LoadExitFixture {
         QSqlQuery q(context->database.Connection());
         ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
     }
+    // Refresh List was off as the load step left the window.
+    bool refreshListOffAtLoad = false;
     // A refresh of its own with the program's hooks, changed by `adjust`.
     AvailableRefresh& Rebuild(const std::function<void(AvailableRefreshHooks&)>& adjust = {}) {
         AvailableRefreshHooks hooks = services->AvailableRefreshHooksFor();
@@ -354,7 +355,8 @@ TEST_F(AvailableRefreshTest, FirstRefreshPurgesOnlySourcesWithDaysAndKeepsTheBas
     settings().DeleteCompletedFilesPool4 = QStringLiteral("9");
     settings().Speed = QStringLiteral("0");
     WriteOldFile(state().ActiveSourceFolder + Dictation("0001"));
-    // As the window comes before its first refresh.
+    // Off from the load to the first refresh's end, as the window comes.
+    EXPECT_TRUE(refreshListOffAtLoad);
     window->cmdUpdateFileList->setEnabled(false);
     window->tmrGetAllJobs->start(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ListedNames().isEmpty(); }, 5000));

@@ -17,7 +17,7 @@ const QString kKeysNotTaken =
 // takes then (the list is hidden, Play is off): the first is told on the
 // status bar, once a refresh (the next ones are not told again), none is
 // written into the box, and none opens a dictation once the list is back.
-// The next refresh tells again.
+// The next refresh tells again. At rest the box keeps no letter either.
 TEST_F(SeatTest, KeysNothingTakesInARefreshAreToldOnceAndWrittenNowhere) {
     const int exitCode = Run([&](VelmoraProgram& velmora, frmMain& w) {
         DisplayInput input;
@@ -63,6 +63,13 @@ TEST_F(SeatTest, KeysNothingTakesInARefreshAreToldOnceAndWrittenNowhere) {
             EXPECT_FALSE(s.JobStarted) << "a dictation was opened";
             EXPECT_TRUE(AllWorkMenus(w, true));
         }
+        // At rest the box keeps no letter either, and nothing is told.
+        w.SetStatusPanelText(1, QString());
+        ASSERT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(w.txtFocus));
+        input.Type(Qt::Key_P, Qt::AltModifier);
+        input.Type(Qt::Key_X);
+        EXPECT_TRUE(w.txtFocus->text().isEmpty()) << w.txtFocus->text().toStdString();
+        EXPECT_TRUE(w.StatusPanelText(1).isEmpty());
         ExitByKeys(input, w);
     });
     EXPECT_EQ(exitCode, 0);
