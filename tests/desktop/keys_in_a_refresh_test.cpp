@@ -75,10 +75,9 @@ TEST_F(SeatTest, KeysNothingTakesInARefreshAreToldOnceAndWrittenNowhere) {
     EXPECT_EQ(exitCode, 0);
 }
 
-// A click on an entry of the bar while a refresh has it off lights nothing
-// (the entry is not left pressed once the pointer moves on) and opens
-// nothing: it is told on the status bar as a command or menu that was off,
-// and the view shown stays.
+// A click on an entry of the bar while a refresh has it off is told on the
+// status bar as a command or menu that was off; nothing of the bar stays
+// lit or open once the pointer moves on, and the view shown stays.
 TEST_F(SeatTest, AClickOnAnEntryTheRefreshHasOffIsToldAndLightsNothing) {
     const int exitCode = Run([&](VelmoraProgram& velmora, frmMain& w) {
         DisplayInput input;
@@ -106,8 +105,8 @@ TEST_F(SeatTest, AClickOnAnEntryTheRefreshHasOffIsToldAndLightsNothing) {
                     if (clicked || !AllWorkMenus(w, false)) return clicked;
                     clicked = true;
                     input.Click(bar, bar->actionGeometry(r.entry).center());
-                    // The pointer moved on: a bar that took the click as a
-                    // press of the entry keeps it lit.
+                    // The pointer moved on, nothing of the bar stays lit or
+                    // open.
                     input.MoveTo(w.frameFiles, w.frameFiles->rect().center());
                     lit = bar->activeAction() != nullptr || QApplication::activePopupWidget();
                     return true;
