@@ -13,6 +13,8 @@ namespace {
 
 const QString kAvailableRefused =
     QStringLiteral("\"Available\" was not run: its menu was off when it was chosen.");
+const QString kExitRefused =
+    QStringLiteral("\"Exit Velmora\" was not run: its menu was off when it was chosen.");
 
 // Whether the bar has the keys: an entry lit, or the keys with the bar.
 bool BarHasKeys(frmMain& w) {
@@ -171,8 +173,6 @@ void ChooseFromBarTyped(DisplayInput& input, frmMain& w, QAction* entry) {
 // open), and the exit question shows. Either way no dictation is opened or
 // played.
 TEST_F(SeatTest, KeysTypedForTheBarInARefreshNeverReachTheList) {
-    const QString exitRefused =
-        QStringLiteral("\"Exit Velmora\" was not run: its menu was off when it was chosen.");
     const int exitCode = Run([&](VelmoraProgram& velmora, frmMain& w) {
         DisplayInput input;
         TakeKeys(input, w);
@@ -223,7 +223,7 @@ TEST_F(SeatTest, KeysTypedForTheBarInARefreshNeverReachTheList) {
                 input.Type(Qt::Key_Escape);
                 EXPECT_FALSE(w.frameExit->isVisible());
             } else {
-                EXPECT_EQ(w.StatusPanelText(1), exitRefused);
+                EXPECT_EQ(w.StatusPanelText(1), kExitRefused);
                 EXPECT_FALSE(BarHasKeys(w));
             }
             EXPECT_FALSE(s.JobStarted) << "a dictation was opened";
@@ -242,8 +242,6 @@ TEST_F(SeatTest, KeysTypedForTheBarInARefreshNeverReachTheList) {
 // refresh (started by code, as the announcement's Yes starts one) or in
 // it, held through the window's own changes: no dictation is opened.
 TEST_F(SeatTest, ALoneAltHeldAcrossARefreshsEdgeCountsWhereItIsLetGo) {
-    const QString exitRefused =
-        QStringLiteral("\"Exit Velmora\" was not run: its menu was off when it was chosen.");
     const int exitCode = Run([&](VelmoraProgram& velmora, frmMain& w) {
         DisplayInput input;
         TakeKeys(input, w);
@@ -299,7 +297,7 @@ TEST_F(SeatTest, ALoneAltHeldAcrossARefreshsEdgeCountsWhereItIsLetGo) {
                 if (r.letGo == When::After) input.Release(alt);
             }
             if (r.letGo == When::In) {
-                EXPECT_EQ(w.StatusPanelText(1), exitRefused);
+                EXPECT_EQ(w.StatusPanelText(1), kExitRefused);
                 EXPECT_FALSE(w.frameExit->isVisible());
             } else {
                 EXPECT_EQ(w.menuBar()->activeAction(), w.mnuFile) << "the bar is not lit";
@@ -341,8 +339,6 @@ class OnShown : public QObject {
 // the refresh has gone on: they are taken as typed while the menus were
 // off, told, and Exit is not run, as keys typed earlier in the refresh are.
 TEST_F(SeatTest, KeysTypedForTheBarInARefreshsLastMomentAreToldNotRun) {
-    const QString exitRefused =
-        QStringLiteral("\"Exit Velmora\" was not run: its menu was off when it was chosen.");
     const int exitCode = Run([&](VelmoraProgram& velmora, frmMain& w) {
         DisplayInput input;
         TakeKeys(input, w);
@@ -371,7 +367,7 @@ TEST_F(SeatTest, KeysTypedForTheBarInARefreshsLastMomentAreToldNotRun) {
             DuringRefresh(s, r.start, [] { return true; });
             ASSERT_TRUE(typed);
             input.Settle();
-            EXPECT_EQ(w.StatusPanelText(1), exitRefused);
+            EXPECT_EQ(w.StatusPanelText(1), kExitRefused);
             if (w.frameExit->isVisible()) {
                 ADD_FAILURE() << "Exit was run";
                 input.Type(Qt::Key_Escape);
