@@ -16,6 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "app/app_context.h"
 #include "app/subsystem_services.h"
@@ -65,7 +68,30 @@ int Rounded(double value) {
 MainWindowLoad::MainWindowLoad(AppContext& context, frmMain& window, SubsystemServices& services)
     : context_(context), window_(window), services_(services) {}
 
-MainWindowLoad::~MainWindowLoad() = default;
+// The clean-up of stale move temps, shared with its thread, which may
+// outlive the load step: its folders may lie on a share, whose server may
+// stop answering in the middle of a step, and the window never waits for it.
+struct MainWindowLoad::StaleTempWork {
+    std::mutex mutex;
+    std::unique_ptr<StaleFileSweep> sweep;
+    QString folder;       // the folder asked or read last
+    bool started = false; // its thread began
+    bool stop = false;    // the load step has gone: no further step
+    bool ended = false;   // its thread has ended
+    // Work the program's end waits for: the step under way as the load step
+    // went.
+    std::unique_ptr<FolderAnswer::StuckMark> left;
+};
+
+MainWindowLoad::~MainWindowLoad() {
+    if (!staleTemps_) return;
+    StaleTempWork& work = *staleTemps_;
+    const std::lock_guard<std::mutex> guard(work.mutex);
+    work.stop = true;
+    if (work.started && !work.ended)
+        work.left =
+            FolderAnswer::MarkStuck(work.folder.isEmpty() ? context_.programFolder : work.folder);
+}
 
 void MainWindowLoad::frmMain_Load() {
     RunState& s = context_.runState;
@@ -249,29 +275,54 @@ void MainWindowLoad::AskStartFolders() {
 }
 
 void MainWindowLoad::StartStaleTempSweep() {
-    staleTemps_ =
+    auto work = std::make_shared<StaleTempWork>();
+    work->sweep =
         StaleMoveTempSweep(context_.runState, context_.programFolder, context_.clock.Now());
-    // Each folder is asked before it is opened; the interface runs while a
-    // question waits, with the timer off so that no step starts inside
-    // another.
-    staleTemps_->SetMayOpen([](const QString& folder) { return FolderAnswer::Answers(folder); });
-    staleTempTimer_ = std::make_unique<QTimer>();
-    QObject::connect(staleTempTimer_.get(), &QTimer::timeout, [this] {
-        staleTempTimer_->stop();
-        // First the temps a killed run of this program left, whatever their
-        // age: this program's own. Their folders may lie on a share.
-        if (!ownTempsSwept_) {
-            ownTempsSwept_ = true;
-            RunOffInterfaceThread([] {
-                OwnTemps::SweepLeftovers(
-                    [](const QString& folder) { return FolderAnswer::Answers(folder); });
-            });
+    // Each folder is asked before it is opened (and noted, for the program's
+    // end to wait on); none once the load step has gone.
+    const auto mayOpen = [weak = std::weak_ptr<StaleTempWork>(work)](const QString& folder) {
+        const std::shared_ptr<StaleTempWork> w = weak.lock();
+        if (!w) return false;
+        {
+            const std::lock_guard<std::mutex> guard(w->mutex);
+            if (w->stop) return false;
+            w->folder = folder;
         }
-        // A step's folder may lie on a share: its listing waits there.
-        bool more = false;
-        RunOffInterfaceThread(
-            [&more, sweep = staleTemps_.get()] { more = sweep->Step(kStaleTempEntriesPerStep); });
-        if (more) staleTempTimer_->start(0);
+        return FolderAnswer::Answers(folder);
+    };
+    work->sweep->SetMayOpen(mayOpen);
+    staleTemps_ = work;
+    // Once the window is up and events run.
+    staleTempTimer_ = std::make_unique<QTimer>();
+    staleTempTimer_->setSingleShot(true);
+    QObject::connect(staleTempTimer_.get(), &QTimer::timeout, [work, mayOpen] {
+        {
+            const std::lock_guard<std::mutex> guard(work->mutex);
+            if (work->stop) return;
+            work->started = true;
+        }
+        try {
+            std::thread([work, mayOpen] {
+                // First the temps a killed run of this program left,
+                // whatever their age: this program's own.
+                OwnTemps::SweepLeftovers(mayOpen);
+                const auto stopped = [&work] {
+                    const std::lock_guard<std::mutex> guard(work->mutex);
+                    return work->stop;
+                };
+                while (!stopped() && work->sweep->Step(kStaleTempEntriesPerStep)) {
+                }
+                // The mark, if the load step left one, goes after the lock.
+                std::unique_ptr<FolderAnswer::StuckMark> left;
+                const std::lock_guard<std::mutex> guard(work->mutex);
+                work->ended = true;
+                left = std::move(work->left);
+            }).detach();
+        } catch (const std::system_error&) {
+            // No thread to be had: the temps wait for the next start.
+            const std::lock_guard<std::mutex> guard(work->mutex);
+            work->ended = true;
+        }
     });
     staleTempTimer_->start(0);
 }

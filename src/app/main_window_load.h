@@ -8,14 +8,13 @@ namespace velmora {
 
 class AppContext;
 class MainWindowWorkstationView;
-class StaleFileSweep;
 class frmMain;
 struct SubsystemServices;
 
 // The main window's load step: puts the workstation together once per run,
 // before the window is first shown. The first list refresh comes from
 // tmrGetAllJobs after it has returned and the window is up; so does the
-// clean-up of stale move temps, a bounded step at a time.
+// clean-up of stale move temps, on a thread of its own.
 class MainWindowLoad {
   public:
     // Everything handed in must outlive it.
@@ -32,7 +31,7 @@ class MainWindowLoad {
     static const char* EditionMarkerFile() { return "Ferrovant062210.txt"; }
 
     // The folder entries the clean-up of stale move temps reads between two
-    // turns of the interface.
+    // looks at whether the load step has gone.
     static constexpr int kStaleTempEntriesPerStep = 500;
 
   private:
@@ -55,8 +54,9 @@ class MainWindowLoad {
     frmMain& window_;
     SubsystemServices& services_;
     std::unique_ptr<MainWindowWorkstationView> view_;
-    std::unique_ptr<StaleFileSweep> staleTemps_;
-    bool ownTempsSwept_ = false;
+    // The clean-up of stale move temps, shared with its thread.
+    struct StaleTempWork;
+    std::shared_ptr<StaleTempWork> staleTemps_;
     std::unique_ptr<QTimer> staleTempTimer_;
 };
 
