@@ -7,6 +7,7 @@
 
 #include "intake/job_renames.h"
 #include "intake/path_busy.h"
+#include "platform/core/folder_answer.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/file_in_use.h"
 #include "settings/general_settings.h"
@@ -55,16 +56,23 @@ QString JobLifecycle::Title(const char* topic) const {
     return state_.ProductTitle + QLatin1String(topic);
 }
 
-bool JobLifecycle::SourceAnswersOrTellBusy(const QStringList& more) {
+bool JobLifecycle::SourceAnswersOrTellBusy(const QStringList& more, bool failureToldByRenames) {
     RunState& s = state_;
     // The question lets timers run: a pedal's Play or a second finishing
     // press meanwhile does nothing.
     const bool busy = s.JobActionBusy;
     s.JobActionBusy = true;
-    const bool answers =
-        AnswersOrTellBusy(dialogs_, s.ProductTitle, QStringList{s.ActiveSourceFolder} + more);
+    QStringList failed;
+    QStringList silent =
+        FolderAnswer::Silent(QStringList{s.ActiveSourceFolder} + more, &failed);
     s.JobActionBusy = busy;
-    return answers;
+    // A share that failed answers at once: no step waits on it.
+    if (failureToldByRenames)
+        for (const QString& folder : std::as_const(failed))
+            silent.removeAll(folder);
+    if (silent.isEmpty()) return true;
+    TellPathBusy(dialogs_, s.ProductTitle, silent.first());
+    return false;
 }
 
 bool JobLifecycle::StreamedFileOpen() const {

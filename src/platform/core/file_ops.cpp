@@ -33,6 +33,25 @@ QByteArray Native(const QString& path) {
     return QFile::encodeName(path);
 }
 
+QString FolderOf(const QString& path) {
+    int slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : path.left(slash));
+}
+
+QString NameOf(const QString& path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Whether a second name made in the folder could stay there beside the
+// first, neither of them allowed to go: a folder that keeps users from
+// removing each other's files (the sticky bit, as the share shows it), or one
+// whose share did not let a file of this program's own go.
+bool NamesMayStay(const QString& folder) {
+    struct stat dir;
+    return OwnFilesStayIn(folder) ||
+           (::stat(Native(folder).constData(), &dir) == 0 && (dir.st_mode & S_ISVTX));
+}
+
 int RenameUnnoted(const QString& from, const QString& to, bool replace) {
     const QByteArray f = Native(from), t = Native(to);
     if (replace) return ::rename(f.constData(), t.constData());
@@ -40,10 +59,25 @@ int RenameUnnoted(const QString& from, const QString& to, bool replace) {
         return 0;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
     // The file system cannot refuse a replacing rename: a hard link does the
-    // same where links exist, once the old name is gone. A share may let the
-    // link be made and refuse the removal (a sticky folder, a server that
-    // lets users add but not delete): the link is taken back, so that the
-    // file keeps one name, and the rename is refused.
+    // same where links exist, once the old name is gone. Where the share may
+    // let the link be made and refuse the removal of both names (another
+    // user's file in a sticky folder; a server that lets users add files but
+    // not delete them), the rename is made in one step, which the share makes
+    // whole or refuses whole, once the share itself answers that the target
+    // is not there.
+    if (NamesMayStay(FolderOf(from)) ||
+        (FolderOf(to) != FolderOf(from) && NamesMayStay(FolderOf(to)))) {
+        struct stat there;
+        if (::fstatat(AT_FDCWD, t.constData(), &there, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC) ==
+            0) {
+            errno = EEXIST;
+            return -1;
+        }
+        if (errno != ENOENT) return -1;
+        return ::rename(f.constData(), t.constData());
+    }
+    // Elsewhere a removal refused all the same has the link taken back, so
+    // that the file keeps one name.
     if (::link(f.constData(), t.constData()) == 0) {
         if (::unlink(f.constData()) == 0) return 0;
         const int error = errno;
@@ -63,15 +97,6 @@ int RenameUnnoted(const QString& from, const QString& to, bool replace) {
         return -1;
     }
     return ::rename(f.constData(), t.constData());
-}
-
-QString FolderOf(const QString& path) {
-    int slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QStringLiteral(".") : (slash == 0 ? QStringLiteral("/") : path.left(slash));
-}
-
-QString NameOf(const QString& path) {
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 // The run's journal of the temps it made (OwnTemps): a line for each temp
@@ -319,8 +344,10 @@ bool CopyToTemp(const QString& from, const QString& to, TempCopy& copy,
 
 MoveResult Move(const QString& from, const QString& to, bool replace) {
     // A folder whose question is held would hold the move too.
-    if (FolderAnswer::Stuck(FolderOf(from)) || FolderAnswer::Stuck(FolderOf(to)))
+    if (FolderAnswer::Stuck(FolderOf(from)) || FolderAnswer::Stuck(FolderOf(to))) {
+        errno = EBUSY;
         return MoveResult::Failed;
+    }
     struct stat st;
     if (::lstat(Native(from).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return MoveResult::SourceMissing;
@@ -352,13 +379,16 @@ MoveResult Move(const QString& from, const QString& to, bool replace) {
     if (RenameOwnFile(copy.path, to, replace) != 0) {
         const int err = errno;
         Unlink(copy.path);
+        errno = err;
         return err == EEXIST ? MoveResult::TargetExists : MoveResult::Failed;
     }
     if (!Unchanged(from, copy.source, copy.changeTime) || Unlink(from) != 0) {
+        const int err = errno;
         // The source stays. Without replacing, take the copy back so that one
         // file remains; a replaced target is gone already, so the copy stays
         // and the source is kept as well.
         if (!replace) Unlink(to);
+        errno = err;
         return MoveResult::Failed;
     }
     return MoveResult::Ok;
@@ -521,8 +551,11 @@ bool FileOps::ExistsAnyCase(const QString& path) {
     return !FindCaseVariant(FolderOf(path), NameOf(path)).isEmpty();
 }
 
-MoveResult FileOps::MoveNoReplace(const QString& from, const QString& to) {
-    return Move(from, to, false);
+MoveResult FileOps::MoveNoReplace(const QString& from, const QString& to, int* error) {
+    errno = 0;
+    const MoveResult result = Move(from, to, false);
+    if (error) *error = result == MoveResult::Failed ? errno : 0;
+    return result;
 }
 
 namespace {

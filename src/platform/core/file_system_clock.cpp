@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -123,6 +125,11 @@ struct Clocks {
     // Folders where a dot-temp of ours could not be removed: none is made
     // there again.
     QSet<QString> keepsProbes;
+    // Stamps whose removal answered but that may still stand (a share that
+    // makes a closed file only after its close returned, as rclone without
+    // its cache does): looked at again at the folder's next reading and at
+    // the program's end, and noted as gone only once they are.
+    QHash<QString, QList<QByteArray>> unconfirmed;
     std::unordered_map<InodeKey, Look, InodeKeyHash> looks;
     std::unordered_map<InodeKey, OwnChange, InodeKeyHash> own;
     std::unordered_map<InodeKey, Seen, InodeKeyHash> seen;
@@ -191,6 +198,30 @@ void ProveChangeTime(int fd, const struct stat& made, FolderClock& clock) {
     clock.stampAtNs = atNs;
 }
 
+// The stamps of the folder whose removal answered: those gone are noted so,
+// those still there removed again. False where one stays.
+bool ConfirmStampsGone(const QString& folder, Clocks& clocks) {
+    const auto it = clocks.unconfirmed.find(folder);
+    if (it == clocks.unconfirmed.end()) return true;
+    QList<QByteArray> left;
+    for (const QByteArray& name : std::as_const(it.value())) {
+        struct stat st;
+        if (::lstat(name.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+            OwnTemps::NoteGone(name);
+            continue;
+        }
+        FolderIndex::Change removed(folder, QString());
+        if (FileOps::UnlinkJustClosed(name) == 0)
+            removed.Done(QFile::decodeName(name.mid(name.lastIndexOf('/') + 1)), QString());
+        left << name;
+    }
+    if (left.isEmpty())
+        clocks.unconfirmed.erase(it);
+    else
+        it.value() = left;
+    return left.isEmpty();
+}
+
 // The file system's clock, from a file it has just stamped: a dot-temp made
 // in the folder, changed, and removed at once. The stamp was set before the
 // call returned, so the time taken after it can only make the file system's
@@ -199,6 +230,7 @@ void ProveChangeTime(int fd, const struct stat& made, FolderClock& clock) {
 void ReadShareClock(const QString& folder, FolderClock& clock, Clocks& clocks) {
     clock.read = false;
     clock.changeTimeIsNow = false;
+    ConfirmStampsGone(folder, clocks);
     if (clocks.keepsProbes.contains(folder)) return;
     const QByteArray native = QFile::encodeName(folder);
     FolderIndex::Change made(QString(), folder);
@@ -229,7 +261,10 @@ void ReadShareClock(const QString& folder, FolderClock& clock, Clocks& clocks) {
     FolderIndex::Change removed(folder, QString());
     const bool unlinked = FileOps::UnlinkJustClosed(name) == 0;
     if (unlinked) removed.Done(probe, QString());
-    if (unlinked || errno == ENOENT) {
+    if (unlinked) {
+        // Gone once a later look finds it gone.
+        clocks.unconfirmed[folder] << name;
+    } else if (errno == ENOENT) {
         OwnTemps::NoteGone(name);
     } else {
         // A share that lets files be made but not removed would gather one
@@ -475,6 +510,35 @@ void NoteOwnChange(const QString& path, const struct stat& left, const struct st
         clocks.looks[key] = look->second;
 }
 
+bool OwnFilesStayIn(const QString& folderGiven) {
+    QString folder = folderGiven;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    Clocks& clocks = Store();
+    std::lock_guard lock(clocks.mutex);
+    return clocks.keepsProbes.contains(folder);
+}
+
+int RemoveStampsLeft(const std::function<bool(const QString& folder)>& mayOpen) {
+    Clocks& clocks = Store();
+    QStringList folders;
+    {
+        std::lock_guard lock(clocks.mutex);
+        folders = clocks.unconfirmed.keys();
+    }
+    int left = 0;
+    for (const QString& folder : std::as_const(folders)) {
+        // Asked without the lock: the question lets the interface run.
+        const bool asked = !mayOpen || mayOpen(folder);
+        std::lock_guard lock(clocks.mutex);
+        // Removed again and looked at once more: what stays is noted for
+        // the next start.
+        if (!asked || (!ConfirmStampsGone(folder, clocks) && !ConfirmStampsGone(folder, clocks)))
+            left += int(clocks.unconfirmed.value(folder).size());
+    }
+    return left;
+}
+
 long FileSystemClockProbes() {
     Clocks& clocks = Store();
     std::lock_guard lock(clocks.mutex);
@@ -486,6 +550,7 @@ void ForgetFileSystemClocks() {
     std::lock_guard lock(clocks.mutex);
     clocks.folders.clear();
     clocks.keepsProbes.clear();
+    clocks.unconfirmed.clear();
     clocks.looks.clear();
     clocks.own.clear();
     clocks.seen.clear();
