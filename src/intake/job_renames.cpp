@@ -16,6 +16,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utility>
 
@@ -153,11 +154,11 @@ RenameResult JobRenames::SetJobStatus(const QString& statusArg) {
             "Click Retry to try again to mark this file Completed, or click Cancel.");
         questions.busy = NotAccessible(source + kCompleted, questions.again);
         // The path is fine when the name is taken in Completed: say what is.
-        questions.taken = Question{
-            state_.ProductTitle + QStringLiteral(" - File Name Taken"),
-            TwoSentences(QStringLiteral("A file named ") + newName +
-                             QStringLiteral(" is already in ") + completed + QStringLiteral("."),
-                         questions.again)};
+        questions.taken = Question{state_.ProductTitle + QStringLiteral(" - File Name Taken"),
+                                   TwoSentences(QStringLiteral("A file named ") + newName +
+                                                    QStringLiteral(" is already in ") + completed +
+                                                    QStringLiteral("."),
+                                                questions.again)};
     } else {
         questions.again =
             QStringLiteral("Click Retry to try again to Save this file, or click Cancel.");
@@ -202,9 +203,10 @@ RenameResult JobRenames::MarkJobFileCompleted() {
                              "saving this file.")
             : QStringLiteral("Click RETRY to try again to mark this file COMPLETED, or click "
                              "CANCEL to skip marking this file COMPLETED.");
-    questions.busy = {state_.ProductTitle + QStringLiteral(" - Path Busy"),
-                      TwoSentences(QStringLiteral("The path ") + source + QStringLiteral(" is busy."),
-                                   questions.again)};
+    questions.busy = {
+        state_.ProductTitle + QStringLiteral(" - Path Busy"),
+        TwoSentences(QStringLiteral("The path ") + source + QStringLiteral(" is busy."),
+                     questions.again)};
     if (MoveWithRetry(from, to, questions, nullptr) == Outcome::Cancelled)
         return RenameResult::Cancelled;
     Renamed(source, oldName, newName);
@@ -237,9 +239,10 @@ RenameResult JobRenames::UpdateReferenceInFileName(const QString& location) {
     questions.folder = folder;
     questions.again = QStringLiteral("Click RETRY to try again to update the Reference, or click "
                                      "CANCEL to skip updating the Reference.");
-    questions.busy = {state_.ProductTitle + QStringLiteral(" - Path Busy"),
-                      TwoSentences(QStringLiteral("The path ") + folder + QStringLiteral(" is busy."),
-                                   questions.again)};
+    questions.busy = {
+        state_.ProductTitle + QStringLiteral(" - Path Busy"),
+        TwoSentences(QStringLiteral("The path ") + folder + QStringLiteral(" is busy."),
+                     questions.again)};
     if (MoveWithRetry(from, to, questions, nullptr) == Outcome::Cancelled)
         return RenameResult::Cancelled;
     Renamed(source, oldName, newName);
@@ -247,8 +250,7 @@ RenameResult JobRenames::UpdateReferenceInFileName(const QString& location) {
 }
 
 JobRenames::Outcome JobRenames::MoveWithRetry(const QString& from, const QString& to,
-                                              const RenameQuestions& questions,
-                                              bool* failedOnce) {
+                                              const RenameQuestions& questions, bool* failedOnce) {
     for (;;) {
         const Tried tried = TryMove(from, to);
         if (tried == Tried::Renamed) return Outcome::Renamed;
@@ -308,9 +310,13 @@ JobRenames::Tried JobRenames::TryMove(const QString& from, const QString& to) {
 }
 
 JobRenames::Tried JobRenames::WhyNotMoved(const QString& from) const {
+    // Asked of the file system itself: a share's client answers from what
+    // it last heard for a moment, also once its server has gone.
     const QByteArray native = QFile::encodeName(from);
     struct stat st;
-    if (::lstat(native.constData(), &st) == 0) return Tried::Busy;
+    if (::fstatat(AT_FDCWD, native.constData(), &st, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC) ==
+        0)
+        return Tried::Busy;
     if (IsShareFailure(errno)) return Tried::NotAccessible;
     if (errno != ENOENT && errno != ENOTDIR) return Tried::Busy;
     // Gone only from a folder that answers as the one the dictation was
@@ -318,14 +324,15 @@ JobRenames::Tried JobRenames::WhyNotMoved(const QString& from) const {
     // another file system.
     struct stat folder;
     const QByteArray parent = QFile::encodeName(from.left(from.lastIndexOf(QLatin1Char('/')) + 1));
-    if (::stat(parent.constData(), &folder) != 0) return Tried::NotAccessible;
+    if (::fstatat(AT_FDCWD, parent.constData(), &folder, AT_STATX_FORCE_SYNC) != 0)
+        return Tried::NotAccessible;
     if (heldDevice_ != 0 && quint64(folder.st_dev) != heldDevice_) return Tried::NotAccessible;
     return Tried::Gone;
 }
 
-JobRenames::Question JobRenames::NotAccessible(const QString& folder,
-                                               const QString& again) const {
-    const QString first = QStringLiteral("The path ") + folder + QStringLiteral(" is not accessible.");
+JobRenames::Question JobRenames::NotAccessible(const QString& folder, const QString& again) const {
+    const QString first =
+        QStringLiteral("The path ") + folder + QStringLiteral(" is not accessible.");
     return {state_.ProductTitle + QStringLiteral(" - Path Not Accessible"),
             again.isEmpty() ? first : TwoSentences(first, again)};
 }

@@ -127,10 +127,11 @@ TEST_F(JobsOnRefusingSharesTest, AnotherUsersDictationInAStickyFolderKeepsOneNam
         EXPECT_FALSE(text.contains(QLatin1String("busy"))) << text.toStdString();
     }
     EXPECT_FALSE(texts[1].contains(QLatin1String("COMPLETED"))) << texts[1].toStdString();
+    const std::string both = (Dictation(1) + " | " + Dictation(2)).toStdString();
     listedAfter.sort();
-    EXPECT_EQ(listedAfter, (QStringList{Dictation(1), Dictation(2)}));
+    EXPECT_EQ(listedAfter.join(" | ").toStdString(), both);
     QStringList served = QDir(share.backing()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    EXPECT_EQ(served, (QStringList{Dictation(1), Dictation(2)}));
+    EXPECT_EQ(served.join(" | ").toStdString(), both);
     for (const QString& name : std::as_const(served)) {
         struct stat st;
         ASSERT_EQ(::stat(QFile::encodeName(share.backing() + u'/' + name).constData(), &st), 0);
@@ -174,16 +175,15 @@ TEST_F(JobsOnRefusingSharesTest, ASaveOnAShareThatFailedIsMadeByRetryOnceTheShar
         nullptr, {}, &boxes);
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(remounted);
-    ASSERT_FALSE(boxes.titles.isEmpty());
-    EXPECT_EQ(boxes.titles.first(), QStringLiteral("Velmora - Path Not Accessible"));
+    EXPECT_EQ(boxes.titles.join(" | ").toStdString(), "Velmora - Path Not Accessible");
     EXPECT_TRUE(text.contains(QLatin1String("is not accessible"))) << text.toStdString();
-    EXPECT_EQ(boxes.titles.size(), 1) << boxes.titles.join(" | ").toStdString();
     const QStringList served =
         QDir(share.backing()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     ASSERT_EQ(served.size(), 1) << served.join(" | ").toStdString();
     EXPECT_TRUE(served.first().startsWith(QStringLiteral("0001 ")));
-    EXPECT_TRUE(served.first().contains(QStringLiteral("_Tess 989 "))) << served.first().toStdString();
-    EXPECT_EQ(listedAfter, served);
+    EXPECT_TRUE(served.first().contains(QStringLiteral("_Tess 989 ")))
+        << served.first().toStdString();
+    EXPECT_EQ(listedAfter.join(" | ").toStdString(), served.join(" | ").toStdString());
 }
 
 class ListedAgainTest : public JobsOnRefusingSharesTest,
@@ -231,8 +231,10 @@ TEST_P(ListedAgainTest, ASavedOrSkippedDictationIsListedByTheJobsOwnRefresh) {
     ASSERT_EQ(listed.size(), 2);
     for (QStringList& names : listed)
         names.sort();
-    EXPECT_EQ(listed[0], served) << "after Save";
-    EXPECT_EQ(listed[1], served) << "after Skip";
+    EXPECT_EQ(listed[0].join(" | ").toStdString(), served.join(" | ").toStdString())
+        << "after Save";
+    EXPECT_EQ(listed[1].join(" | ").toStdString(), served.join(" | ").toStdString())
+        << "after Skip";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ListedAgainTest,

@@ -202,9 +202,10 @@ TEST(JobRenamesInAStickyFolder, AnotherUsersDictationKeepsItsOneNameAndTheQuesti
             const QString served = share.backing() + u'/' + sub;
             ASSERT_TRUE(QDir().mkpath(served + QStringLiteral("/AuxFileData")));
             ASSERT_EQ(::chmod(QFile::encodeName(served).constData(), 01777), 0);
-            ASSERT_EQ(::chmod(QFile::encodeName(served + QStringLiteral("/AuxFileData")).constData(),
-                              01777),
-                      0);
+            ASSERT_EQ(
+                ::chmod(QFile::encodeName(served + QStringLiteral("/AuxFileData")).constData(),
+                        01777),
+                0);
             const QByteArray file = QFile::encodeName(served + u'/' + kName);
             test::WriteOldFile(served + u'/' + kName, "audio");
             // Written and read by anyone, as an office's drop folder keeps it;
@@ -308,6 +309,5 @@ TEST(JobRenamesOnAFailedShare, IsToldNotAccessibleAndRetryFinishesItOnceTheShare
         EXPECT_FALSE(FileHold(source + saved).IsHeld());
     }
 }
-
 
 } // namespace

@@ -367,8 +367,7 @@ bool RealShare::StartSshd() {
 
 void RealShare::OpenForLogin() {
     // Each folder from the served one up, where others may not pass.
-    for (QString folder = backing_; folder.size() > 1;
-         folder = QFileInfo(folder).absolutePath()) {
+    for (QString folder = backing_; folder.size() > 1; folder = QFileInfo(folder).absolutePath()) {
         struct stat st;
         const QByteArray native = QFile::encodeName(folder);
         if (::stat(native.constData(), &st) == 0 && !(st.st_mode & S_IXOTH))
@@ -430,17 +429,16 @@ QString RealShare::MountRclone() {
     // A settings file of its own, empty: nothing of the machine's.
     const QString config = work_ + QStringLiteral("/rclone.conf");
     Write(config, QString(), QFile::ReadOwner | QFile::WriteOwner);
-    const QStringList argv = QStringList{rclone,
-                                         QStringLiteral("mount"),
-                                         QStringLiteral("--config"),
-                                         config,
-                                         QStringLiteral("--vfs-cache-mode"),
-                                         QStringLiteral("off")}
-                             << (access_ == Access::ReadOnly ? QStringList{"--read-only"}
-                                                             : QStringList{})
-                             << backing_ << point;
-    const pid_t pid =
-        Start(argv, work_ + QStringLiteral("/rclone%1.log").arg(mountPoints_.size()));
+    const QStringList argv =
+        QStringList{rclone,
+                    QStringLiteral("mount"),
+                    QStringLiteral("--config"),
+                    config,
+                    QStringLiteral("--vfs-cache-mode"),
+                    QStringLiteral("off")}
+        << (access_ == Access::ReadOnly ? QStringList{"--read-only"} : QStringList{}) << backing_
+        << point;
+    const pid_t pid = Start(argv, work_ + QStringLiteral("/rclone%1.log").arg(mountPoints_.size()));
     return pid > 0 && AwaitMount(pid, point, QStringLiteral("rclone")) ? point : QString();
 }
 

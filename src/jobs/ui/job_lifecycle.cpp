@@ -7,9 +7,9 @@
 
 #include "intake/job_renames.h"
 #include "intake/path_busy.h"
-#include "platform/core/folder_answer.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/file_in_use.h"
+#include "platform/core/folder_answer.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
 #include "shell/main_window.h"
@@ -63,8 +63,7 @@ bool JobLifecycle::SourceAnswersOrTellBusy(const QStringList& more, bool failure
     const bool busy = s.JobActionBusy;
     s.JobActionBusy = true;
     QStringList failed;
-    QStringList silent =
-        FolderAnswer::Silent(QStringList{s.ActiveSourceFolder} + more, &failed);
+    QStringList silent = FolderAnswer::Silent(QStringList{s.ActiveSourceFolder} + more, &failed);
     s.JobActionBusy = busy;
     // A share that failed answers at once: no step waits on it.
     if (failureToldByRenames)

@@ -9,11 +9,11 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <functional>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -114,6 +114,7 @@ struct OwnChange {
     qint64 size;
     qint64 mtimeNs;
     qint64 ctimeNs;
+    qint64 links;
     qint64 carriedMtimeNs;
     qint64 carriedCtimeNs;
     qint64 notedAtNs; // monotonic
@@ -280,12 +281,30 @@ bool SameLook(const OwnChange& change, const struct stat& st) {
            change.ctimeNs == Ns(st.st_ctim);
 }
 
+// Whether the file, as the program's own change left it, has since only
+// lost names: the same size and modification time, fewer links, a change
+// time no earlier. A share's client that was asked to remove a name of a
+// file still open keeps the file under a hidden name of its own until it is
+// closed (libfuse's ".fuse_hidden", bindfs and unionfs-fuse among its file
+// systems), and removes that name then: the rename's own last step, which
+// sets the change time once more.
+bool OnlyNamesWent(const OwnChange& change, const struct stat& st) {
+    return change.size == qint64(st.st_size) && change.mtimeNs == Ns(st.st_mtim) &&
+           qint64(st.st_nlink) >= 1 && qint64(st.st_nlink) < change.links &&
+           Ns(st.st_ctim) >= change.ctimeNs;
+}
+
 // The file's modification and change times, or those it carries while it
-// is as the program's own change left it.
+// is as the program's own change left it, or has since only lost names.
 AgeStamps AgeTimes(Clocks& clocks, const struct stat& st) {
     const auto it = clocks.own.find(InodeKey{st.st_dev, st.st_ino});
     if (it == clocks.own.end()) return {Ns(st.st_mtim), Ns(st.st_ctim)};
-    if (SameLook(it->second, st)) return {it->second.carriedMtimeNs, it->second.carriedCtimeNs};
+    OwnChange& change = it->second;
+    if (OnlyNamesWent(change, st)) {
+        change.ctimeNs = Ns(st.st_ctim);
+        change.links = qint64(st.st_nlink);
+    }
+    if (SameLook(change, st)) return {change.carriedMtimeNs, change.carriedCtimeNs};
     clocks.own.erase(it);
     return {Ns(st.st_mtim), Ns(st.st_ctim)};
 }
@@ -499,8 +518,9 @@ void NoteOwnChange(const QString& path, const struct stat& left, const struct st
     }
     if (clocks.own.size() >= kLooksKept) clocks.own.clear();
     const InodeKey key{now.st_dev, now.st_ino};
-    clocks.own[key] = OwnChange{qint64(now.st_size), Ns(now.st_mtim), Ns(now.st_ctim),
-                                times.mtimeNs,       times.ctimeNs,   notedAtNs};
+    clocks.own[key] =
+        OwnChange{qint64(now.st_size), Ns(now.st_mtim), Ns(now.st_ctim), qint64(now.st_nlink),
+                  times.mtimeNs,       times.ctimeNs,   notedAtNs};
     // A share may give the file a new number under its new name (sshfs's
     // link and unlink): the looks taken of it go with it, so that the file
     // is not new to the two-look rule.
