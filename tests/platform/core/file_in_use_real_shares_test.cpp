@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "file_in_use_children.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/file_system_clock.h"
 #include "support/fault_injection.h"
@@ -145,6 +146,43 @@ TEST_P(RealShares, AWriterIsNeverLetGo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RealShares, ::testing::ValuesIn(RealShare::kAll), ShareName);
+
+class HiddenNameShares : public RealShares {};
+
+// A file this workstation holds, renamed by the program and let go of: a
+// libfuse file system asked to remove the old name of a file still open
+// keeps it under a hidden name of its own (".fuse_hidden") until the open
+// file is closed, and removes that name then, which sets the change time
+// once more. The rename and the names it left going are the program's own:
+// the file is free at once, as on a plain folder, and is held again once
+// anybody writes it.
+TEST_P(HiddenNameShares, AFileTheProgramRenamedIsFreeOnceItsHiddenNameWent) {
+    const QString served = share->backing() + QStringLiteral("/rec.wav");
+    ASSERT_TRUE(Burst(served, 4000));
+    velmora::test::AwaitSettledNow(served);
+    const QString f = share->path() + QStringLiteral("/rec.wav");
+    const QString renamed = share->path() + QStringLiteral("/rec saved.wav");
+    ASSERT_FALSE(IsFileInUse(f, kStandard));
+    velmora::FileHold hold(f);
+    ASSERT_TRUE(hold.IsHeld());
+    ASSERT_EQ(velmora::FileOps::MoveNoReplace(f, renamed), velmora::MoveResult::Ok);
+    hold.Follow(renamed);
+    hold.Release();
+    const auto names = [&] {
+        return QDir(share->backing()).entryList(QDir::Files | QDir::Hidden).join(", ");
+    };
+    // The hidden name goes as its open file's release reaches the share.
+    ASSERT_TRUE(velmora::test::BecomesTrue([&] { return names() == "rec saved.wav"; }))
+        << names().toStdString();
+    EXPECT_FALSE(IsFileInUse(renamed, kStandard));
+    EXPECT_FALSE(IsHeldForMove(renamed));
+    ASSERT_TRUE(Burst(renamed, 100));
+    EXPECT_TRUE(IsFileInUse(renamed, kStandard)) << "a write after it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HiddenNameShares,
+                         ::testing::Values(RealShare::Kind::Bindfs, RealShare::Kind::Unionfs),
+                         ShareName);
 
 } // namespace
 

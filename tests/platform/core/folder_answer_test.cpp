@@ -13,6 +13,7 @@
 
 #include "platform/core/file_ops.h"
 #include "platform/core/folder_answer.h"
+#include "support/real_share.h"
 #include "support/silent_folder.h"
 
 namespace velmora::test {
@@ -46,6 +47,26 @@ TEST_F(FolderAnswerTest, AFolderThatAnswersIsToldSoWhateverItSays) {
     }
     EXPECT_TRUE(FolderAnswer::Silent({live, dead, QString()}).isEmpty());
     EXPECT_EQ(FolderAnswer::Unreturned(), 0);
+}
+
+// A share that failed (its mount's daemon killed: every call into it
+// answers at once that it is not connected) answers with its failure, which
+// is no answer: it is told among the silent ones, and as failed, its
+// question returned (nothing of it held); a folder beside it answers. Once
+// the share is mounted again, it answers.
+TEST_F(FolderAnswerTest, AShareThatFailedAnswersAtOnceThatItCannot) {
+    RealShare share(RealShare::Kind::Bindfs, dir.filePath(QStringLiteral("Failing")));
+    ASSERT_TRUE(share.mounted()) << share.reason().toStdString();
+    const QString folder = share.path() + QStringLiteral("/");
+    EXPECT_TRUE(FolderAnswer::Answers(folder));
+    ASSERT_TRUE(share.KillClient());
+    QStringList failed;
+    EXPECT_EQ(FolderAnswer::Silent({live, folder}, &failed), QStringList{folder});
+    EXPECT_EQ(failed, QStringList{folder});
+    EXPECT_FALSE(FolderAnswer::Answers(folder));
+    EXPECT_FALSE(FolderAnswer::Stuck(folder)) << "nothing of it is held";
+    ASSERT_TRUE(share.Remount());
+    EXPECT_TRUE(FolderAnswer::Answers(folder));
 }
 
 // The question gives up within its bound while the interface keeps
