@@ -18,8 +18,6 @@
 #include "pedalreader/pedal_exchange_files.h"
 #include "platform/core/clock.h"
 #include "platform/core/file_ops.h"
-#include "platform/core/file_system_clock.h"
-#include "platform/core/folder_answer.h"
 #include "platform/ftp/ftp_client.h"
 #include "shell/status_panel_bar.h"
 #include "shell/twips.h"
@@ -131,11 +129,6 @@ void MainWindowExit::cmdExitYes_Click() {
         FileOps::WriteFileAtomic(PedalShutdownFilePath(context_.programFolder),
                                  PedalShutdownRecord());
     services_.pause(1);
-    // A share that makes a file only after its close returned (rclone
-    // without its cache) may have taken back the removal of a stamp of its
-    // clock: looked at once more, each goes now; one whose share does not
-    // answer is left to the next start.
-    RemoveStampsLeft([](const QString& folder) { return FolderAnswer::Answers(folder); });
     services_.endProgram();
 }
 

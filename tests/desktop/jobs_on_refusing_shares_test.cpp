@@ -5,6 +5,7 @@
 // plays, and the shares where a saved dictation used to stay out of the
 // list. Each dictation keeps one name, listed once, and the box says what
 // happened.
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -55,7 +56,12 @@ class JobsOnRefusingSharesTest : public SeatTest {
             if (!text.isEmpty() || !shown || !shown->isActiveWindow()) return;
             text = shown->text();
             if (meanwhile) meanwhile();
-            input.Click(shown->button(answer));
+            QAbstractButton* button = shown->button(answer);
+            if (!button) {
+                ADD_FAILURE() << "the box has no such button: " << text.toStdString();
+                button = shown->buttons().value(0);
+            }
+            input.Click(button);
         });
         box.start(5);
         input.Click(pressed);

@@ -133,7 +133,8 @@ TEST_F(AvailableBuildTest, AnotherUsersRecordingInAStickyFolderKeepsItsOneName) 
     EXPECT_EQ(dialogs.shown().first().title, QStringLiteral("Velmora - Recording Not Renamed"));
     EXPECT_TRUE(dialogs.shown().first().text.contains(theirs.Name()));
     const QStringList served = QDir(share.backing()).entryList(QDir::Files, QDir::Name);
-    EXPECT_EQ(served, (QStringList{theirs.Name(), ownWav.Name()}));
+    EXPECT_EQ(served.join(" | ").toStdString(),
+              (theirs.Name() + " | " + ownWav.Name()).toStdString());
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(share.backing() + u'/' + theirs.Name()).constData(), &st),
               0);

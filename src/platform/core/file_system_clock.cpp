@@ -5,15 +5,14 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSet>
-#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <functional>
 #include <mutex>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -126,11 +125,6 @@ struct Clocks {
     // Folders where a dot-temp of ours could not be removed: none is made
     // there again.
     QSet<QString> keepsProbes;
-    // Stamps whose removal answered but that may still stand (a share that
-    // makes a closed file only after its close returned, as rclone without
-    // its cache does): looked at again at the folder's next reading and at
-    // the program's end, and noted as gone only once they are.
-    QHash<QString, QList<QByteArray>> unconfirmed;
     std::unordered_map<InodeKey, Look, InodeKeyHash> looks;
     std::unordered_map<InodeKey, OwnChange, InodeKeyHash> own;
     std::unordered_map<InodeKey, Seen, InodeKeyHash> seen;
@@ -199,30 +193,6 @@ void ProveChangeTime(int fd, const struct stat& made, FolderClock& clock) {
     clock.stampAtNs = atNs;
 }
 
-// The stamps of the folder whose removal answered: those gone are noted so,
-// those still there removed again. False where one stays.
-bool ConfirmStampsGone(const QString& folder, Clocks& clocks) {
-    const auto it = clocks.unconfirmed.find(folder);
-    if (it == clocks.unconfirmed.end()) return true;
-    QList<QByteArray> left;
-    for (const QByteArray& name : std::as_const(it.value())) {
-        struct stat st;
-        if (::lstat(name.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-            OwnTemps::NoteGone(name);
-            continue;
-        }
-        FolderIndex::Change removed(folder, QString());
-        if (FileOps::UnlinkJustClosed(name) == 0)
-            removed.Done(QFile::decodeName(name.mid(name.lastIndexOf('/') + 1)), QString());
-        left << name;
-    }
-    if (left.isEmpty())
-        clocks.unconfirmed.erase(it);
-    else
-        it.value() = left;
-    return left.isEmpty();
-}
-
 // The file system's clock, from a file it has just stamped: a dot-temp made
 // in the folder, changed, and removed at once. The stamp was set before the
 // call returned, so the time taken after it can only make the file system's
@@ -231,7 +201,6 @@ bool ConfirmStampsGone(const QString& folder, Clocks& clocks) {
 void ReadShareClock(const QString& folder, FolderClock& clock, Clocks& clocks) {
     clock.read = false;
     clock.changeTimeIsNow = false;
-    ConfirmStampsGone(folder, clocks);
     if (clocks.keepsProbes.contains(folder)) return;
     const QByteArray native = QFile::encodeName(folder);
     FolderIndex::Change made(QString(), folder);
@@ -240,7 +209,7 @@ void ReadShareClock(const QString& folder, FolderClock& clock, Clocks& clocks) {
     for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
         name = native + kProbeName;
         for (qsizetype i = name.size() - 6; i < name.size(); ++i)
-            name[i] = kLetters[std::rand() % (sizeof kLetters - 1)];
+            name[i] = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
         // Noted as this run's own before it is made: a kill at any point
         // before its removal (a share makes the file before its answer
         // comes) leaves it to the next start, not in the share for good.
@@ -253,6 +222,10 @@ void ReadShareClock(const QString& folder, FolderClock& clock, Clocks& clocks) {
     }
     if (fd < 0) return;
     ++clocks.probes;
+    // A byte in it: a share may make an empty file only after its close
+    // has returned (rclone without its cache), and so bring it back after
+    // its removal; one with bytes it makes before the close returns.
+    (void)!::write(fd, "\n", 1);
     const QString probe = QFile::decodeName(name.mid(name.lastIndexOf('/') + 1));
     made.Done(QString(), probe);
     struct stat st;
@@ -262,10 +235,7 @@ void ReadShareClock(const QString& folder, FolderClock& clock, Clocks& clocks) {
     FolderIndex::Change removed(folder, QString());
     const bool unlinked = FileOps::UnlinkJustClosed(name) == 0;
     if (unlinked) removed.Done(probe, QString());
-    if (unlinked) {
-        // Gone once a later look finds it gone.
-        clocks.unconfirmed[folder] << name;
-    } else if (errno == ENOENT) {
+    if (unlinked || errno == ENOENT) {
         OwnTemps::NoteGone(name);
     } else {
         // A share that lets files be made but not removed would gather one
@@ -539,26 +509,6 @@ bool OwnFilesStayIn(const QString& folderGiven) {
     return clocks.keepsProbes.contains(folder);
 }
 
-int RemoveStampsLeft(const std::function<bool(const QString& folder)>& mayOpen) {
-    Clocks& clocks = Store();
-    QStringList folders;
-    {
-        std::lock_guard lock(clocks.mutex);
-        folders = clocks.unconfirmed.keys();
-    }
-    int left = 0;
-    for (const QString& folder : std::as_const(folders)) {
-        // Asked without the lock: the question lets the interface run.
-        const bool asked = !mayOpen || mayOpen(folder);
-        std::lock_guard lock(clocks.mutex);
-        // Removed again and looked at once more: what stays is noted for
-        // the next start.
-        if (!asked || (!ConfirmStampsGone(folder, clocks) && !ConfirmStampsGone(folder, clocks)))
-            left += int(clocks.unconfirmed.value(folder).size());
-    }
-    return left;
-}
-
 long FileSystemClockProbes() {
     Clocks& clocks = Store();
     std::lock_guard lock(clocks.mutex);
@@ -570,7 +520,6 @@ void ForgetFileSystemClocks() {
     std::lock_guard lock(clocks.mutex);
     clocks.folders.clear();
     clocks.keepsProbes.clear();
-    clocks.unconfirmed.clear();
     clocks.looks.clear();
     clocks.own.clear();
     clocks.seen.clear();

@@ -4,8 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <functional>
-
 namespace velmora {
 
 // Whether the file system of the open descriptor is one of this computer's
@@ -81,11 +79,6 @@ void NoteOwnChange(const QString& path, const struct stat& left, const struct st
 // not be removed from the folder (a server that lets users add files but
 // not delete them): no name of any file goes there either.
 bool OwnFilesStayIn(const QString& folder);
-
-// The program's end: the stamps whose removal answered but that were not yet
-// seen gone are removed again where `mayOpen` lets their folder be asked.
-// Returns how many stay (noted for the next start, which removes them).
-int RemoveStampsLeft(const std::function<bool(const QString& folder)>& mayOpen);
 
 // For tests and benchmarks: the stamps made so far, and forgetting every
 // clock and look kept.
