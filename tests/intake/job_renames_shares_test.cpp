@@ -254,6 +254,33 @@ TEST(JobRenamesInAStickyFolder, AnotherUsersDictationKeepsItsOneNameAndTheQuesti
             EXPECT_EQ(st.st_nlink, 1u) << "a second name of the dictation";
         }
     }
+    // Move to AVAILABLE of another user's completed dictation there: not
+    // offered again, and told as the folder's refusal, not as a dictation
+    // in use by another user.
+    const QString completed = share.backing() + QStringLiteral("/Back/Completed");
+    ASSERT_TRUE(QDir().mkpath(completed));
+    for (const QString& folder : {share.backing() + QStringLiteral("/Back"), completed})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    const QString done =
+        QStringLiteral("1234 0 Author-One 4711 3 7 2026 9 5 7 12 0 3 X-1001 Completed P_.wav");
+    test::WriteOldFile(completed + u'/' + done, "audio");
+    ASSERT_EQ(::chmod(QFile::encodeName(completed + u'/' + done).constData(), 0666), 0);
+    RunState state;
+    state.ActiveSourceFolder = share.path() + QStringLiteral("/Back/");
+    state.ProductTitle = QStringLiteral("Velmora");
+    state.CurrentFileName = done;
+    test::ScriptedDialogs dialogs;
+    dialogs.Answer(DialogAnswer::Ok);
+    FakeClock clock{QDateTime(QDate(2015, 3, 14), QTime(9, 5, 7))};
+    NullWorkListServices lists;
+    Settle(completed + u'/' + done, state.ActiveSourceFolder + QStringLiteral("Completed/") + done);
+    JobRenames(state, dialogs, clock, lists).SetJobStatus(QStringLiteral("ReturnToQueue0"));
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown().first().title, QStringLiteral("Velmora - Rename Not Permitted"));
+    EXPECT_EQ(dialogs.shown().first().buttons, DialogButtons::Ok);
+    EXPECT_TRUE(state.StatusRenameFailed);
+    EXPECT_EQ(Files(completed), done.toStdString());
+    EXPECT_EQ(Files(share.backing() + QStringLiteral("/Back")), "");
 }
 
 // A job's rename on a share that fails while the job is open (the mount's
