@@ -152,7 +152,8 @@ RenameResult JobRenames::SetJobStatus(const QString& statusArg) {
     if (status == kCompleted) {
         questions.again = QStringLiteral(
             "Click Retry to try again to mark this file Completed, or click Cancel.");
-        questions.busy = NotAccessible(source + kCompleted, questions.again);
+        questions.busy = questions.notAccessible =
+            NotAccessible(source + kCompleted, questions.again);
         // The path is fine when the name is taken in Completed: say what is.
         questions.taken = Question{state_.ProductTitle + QStringLiteral(" - File Name Taken"),
                                    TwoSentences(QStringLiteral("A file named ") + newName +
@@ -162,7 +163,7 @@ RenameResult JobRenames::SetJobStatus(const QString& statusArg) {
     } else {
         questions.again =
             QStringLiteral("Click Retry to try again to Save this file, or click Cancel.");
-        questions.busy = NotAccessible(source, questions.again);
+        questions.busy = questions.notAccessible = NotAccessible(source, questions.again);
     }
     if (MoveWithRetry(from, to, questions, &state_.StatusRenameFailed) == Outcome::Cancelled)
         return RenameResult::Cancelled;
@@ -207,6 +208,7 @@ RenameResult JobRenames::MarkJobFileCompleted() {
         state_.ProductTitle + QStringLiteral(" - Path Busy"),
         TwoSentences(QStringLiteral("The path ") + source + QStringLiteral(" is busy."),
                      questions.again)};
+    questions.notAccessible = NotAccessible(source, questions.again);
     if (MoveWithRetry(from, to, questions, nullptr) == Outcome::Cancelled)
         return RenameResult::Cancelled;
     Renamed(source, oldName, newName);
@@ -243,6 +245,7 @@ RenameResult JobRenames::UpdateReferenceInFileName(const QString& location) {
         state_.ProductTitle + QStringLiteral(" - Path Busy"),
         TwoSentences(QStringLiteral("The path ") + folder + QStringLiteral(" is busy."),
                      questions.again)};
+    questions.notAccessible = NotAccessible(folder, questions.again);
     if (MoveWithRetry(from, to, questions, nullptr) == Outcome::Cancelled)
         return RenameResult::Cancelled;
     Renamed(source, oldName, newName);
@@ -269,7 +272,7 @@ JobRenames::Outcome JobRenames::MoveWithRetry(const QString& from, const QString
         if (tried == Tried::NameTaken && questions.taken)
             asked = *questions.taken;
         else if (tried == Tried::NotAccessible)
-            asked = NotAccessible(questions.folder, questions.again);
+            asked = questions.notAccessible;
         else if (tried == Tried::NotPermitted)
             asked = NotPermitted(questions.folder, NameOf(from), questions.again);
         state_.MsgAnswer =

@@ -79,11 +79,13 @@ class JobRenames {
         QString text;
     };
     // The questions of one rename: the one of its own for a refusal of no
-    // cause told apart (the held dictation's), the folder that holds the old
-    // name as the questions name it, and what Retry does; with `taken`, a
-    // name already at the target is told as such.
+    // cause told apart (the held dictation's), the one for a share out of
+    // reach, the folder that holds the old name and what Retry does (for a
+    // refusal of permission); with `taken`, a name already at the target is
+    // told as such.
     struct RenameQuestions {
         Question busy;
+        Question notAccessible;
         QString folder;
         QString again;
         std::optional<Question> taken;

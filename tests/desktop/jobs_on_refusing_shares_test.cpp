@@ -113,10 +113,8 @@ TEST_F(JobsOnRefusingSharesTest, AnotherUsersDictationInAStickyFolderKeepsOneNam
             const RunState& s = velmora.Context().runState;
             for (const auto& action : actions) {
                 SCOPED_TRACE(action.name);
-                OpenByClicks(input, w, s, Dictation(int(&action - actions) + 1));
+                OpenForAction(input, w, s, Dictation(int(&action - actions) + 1), w.*action.button);
                 if (::testing::Test::HasFatalFailure()) return;
-                ASSERT_TRUE(
-                    QTest::qWaitFor([&] { return (w.*action.button)->isEnabled(); }, 30000));
                 texts << ClickAndAnswer(input, w, s, w.*action.button, QMessageBox::Cancel);
                 if (::testing::Test::HasFatalFailure()) return;
             }
@@ -168,9 +166,8 @@ TEST_F(JobsOnRefusingSharesTest, ASaveOnAShareThatFailedIsMadeByRetryOnceTheShar
             TakeKeys(input, w);
             if (::testing::Test::HasFatalFailure()) return;
             const RunState& s = velmora.Context().runState;
-            OpenByClicks(input, w, s, Dictation(1));
+            OpenForAction(input, w, s, Dictation(1), w.cmdSave);
             if (::testing::Test::HasFatalFailure()) return;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return w.cmdSave->isEnabled(); }, 30000));
             ASSERT_TRUE(share.KillClient());
             text = ClickAndAnswer(input, w, s, w.cmdSave, QMessageBox::Retry,
                                   [&] { remounted = share.Remount(); });
@@ -218,9 +215,8 @@ TEST_P(ListedAgainTest, ASavedOrSkippedDictationIsListedByTheJobsOwnRefresh) {
         const RunState& s = velmora.Context().runState;
         for (const auto& action : actions) {
             SCOPED_TRACE(action.name);
-            OpenByClicks(input, w, s, Dictation(int(&action - actions) + 1));
+            OpenForAction(input, w, s, Dictation(int(&action - actions) + 1), w.*action.button);
             if (::testing::Test::HasFatalFailure()) return;
-            ASSERT_TRUE(QTest::qWaitFor([&] { return (w.*action.button)->isEnabled(); }, 30000));
             input.Click(w.*action.button);
             AwaitJobEnd(s);
             if (::testing::Test::HasFatalFailure()) return;

@@ -52,6 +52,16 @@ void Settle(const QString& served, const QString& path) {
     ASSERT_FALSE(IsFileInUse(path, QStringLiteral("Standard")));
 }
 
+// The run state of a job on `name` in `source`, worked by Tess.
+RunState JobState(const QString& source, const QString& name) {
+    RunState state;
+    state.ActiveSourceFolder = source;
+    state.TranscriptionistName = QStringLiteral("Tess");
+    state.ProductTitle = QStringLiteral("Velmora");
+    state.CurrentFileName = name;
+    return state;
+}
+
 // A job's renames, as its action makes them.
 struct JobCase {
     const char* name;
@@ -98,11 +108,7 @@ TEST_P(JobRenamesOnShares, EachActionsRenamesGoThroughBesideTheHoldUnderOneName)
         ASSERT_TRUE(QDir().mkpath(share.backing() + u'/' + sub));
         test::WriteOldFile(share.backing() + u'/' + sub + u'/' + kName, "audio");
         const QString source = share.path() + u'/' + sub + u'/';
-        RunState state;
-        state.ActiveSourceFolder = source;
-        state.TranscriptionistName = QStringLiteral("Tess");
-        state.ProductTitle = QStringLiteral("Velmora");
-        state.CurrentFileName = kName;
+        RunState state = JobState(source, kName);
         ASSERT_TRUE(AuxLengthFile::Write(source, kName, 83000));
         test::ScriptedDialogs dialogs;
         FakeClock clock{QDateTime(QDate(2015, 3, 14), QTime(9, 5, 7))};
@@ -214,11 +220,7 @@ TEST(JobRenamesInAStickyFolder, AnotherUsersDictationKeepsItsOneNameAndTheQuesti
             if (own) ASSERT_EQ(::chown(file.constData(), login->pw_uid, login->pw_gid), 0);
             const QString source = share.path() + u'/' + sub + u'/';
             Settle(served + u'/' + kName, source + kName);
-            RunState state;
-            state.ActiveSourceFolder = source;
-            state.TranscriptionistName = QStringLiteral("Tess");
-            state.ProductTitle = QStringLiteral("Velmora");
-            state.CurrentFileName = kName;
+            RunState state = JobState(source, kName);
             test::ScriptedDialogs dialogs;
             dialogs.Answer(DialogAnswer::Cancel);
             FakeClock clock{QDateTime(QDate(2015, 3, 14), QTime(9, 5, 7))};
@@ -265,10 +267,7 @@ TEST(JobRenamesInAStickyFolder, AnotherUsersDictationKeepsItsOneNameAndTheQuesti
         QStringLiteral("1234 0 Author-One 4711 3 7 2026 9 5 7 12 0 3 X-1001 Completed P_.wav");
     test::WriteOldFile(completed + u'/' + done, "audio");
     ASSERT_EQ(::chmod(QFile::encodeName(completed + u'/' + done).constData(), 0666), 0);
-    RunState state;
-    state.ActiveSourceFolder = share.path() + QStringLiteral("/Back/");
-    state.ProductTitle = QStringLiteral("Velmora");
-    state.CurrentFileName = done;
+    RunState state = JobState(share.path() + QStringLiteral("/Back/"), done);
     test::ScriptedDialogs dialogs;
     dialogs.Answer(DialogAnswer::Ok);
     FakeClock clock{QDateTime(QDate(2015, 3, 14), QTime(9, 5, 7))};
@@ -302,11 +301,7 @@ TEST(JobRenamesOnAFailedShare, IsToldNotAccessibleAndRetryFinishesItOnceTheShare
         test::WriteOldFile(share.backing() + u'/' + kName, "audio");
         const QString source = share.path() + u'/';
         Settle(share.backing() + u'/' + kName, source + kName);
-        RunState state;
-        state.ActiveSourceFolder = source;
-        state.TranscriptionistName = QStringLiteral("Tess");
-        state.ProductTitle = QStringLiteral("Velmora");
-        state.CurrentFileName = kName;
+        RunState state = JobState(source, kName);
         ASSERT_TRUE(AuxLengthFile::Write(source, kName, 83000));
         MendingDialogs dialogs;
         dialogs.Answer(DialogAnswer::Retry);

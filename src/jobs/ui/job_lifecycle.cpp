@@ -9,7 +9,6 @@
 #include "intake/path_busy.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/file_in_use.h"
-#include "platform/core/folder_answer.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
 #include "shell/main_window.h"
@@ -62,16 +61,11 @@ bool JobLifecycle::SourceAnswersOrTellBusy(const QStringList& more, bool failure
     // press meanwhile does nothing.
     const bool busy = s.JobActionBusy;
     s.JobActionBusy = true;
-    QStringList failed;
-    QStringList silent = FolderAnswer::Silent(QStringList{s.ActiveSourceFolder} + more, &failed);
-    s.JobActionBusy = busy;
     // A share that failed answers at once: no step waits on it.
-    if (failureToldByRenames)
-        for (const QString& folder : std::as_const(failed))
-            silent.removeAll(folder);
-    if (silent.isEmpty()) return true;
-    TellPathBusy(dialogs_, s.ProductTitle, silent.first());
-    return false;
+    const bool answers = AnswersOrTellBusy(
+        dialogs_, s.ProductTitle, QStringList{s.ActiveSourceFolder} + more, failureToldByRenames);
+    s.JobActionBusy = busy;
+    return answers;
 }
 
 bool JobLifecycle::StreamedFileOpen() const {
