@@ -195,20 +195,13 @@ RenameResult JobRenames::MarkJobFileCompleted() {
     const QString to = source + newName;
     state_.OldFilePath = from;
     state_.NewFilePath = to;
-    RenameQuestions questions;
-    questions.folder = source;
     // The block a Save writes is no completion: its question says Save.
-    questions.again =
-        purpose_ == RenamesFor::Save
-            ? QStringLiteral("Click RETRY to try again to save this file, or click CANCEL to skip "
-                             "saving this file.")
-            : QStringLiteral("Click RETRY to try again to mark this file COMPLETED, or click "
-                             "CANCEL to skip marking this file COMPLETED.");
-    questions.busy = {
-        state_.ProductTitle + QStringLiteral(" - Path Busy"),
-        TwoSentences(QStringLiteral("The path ") + source + QStringLiteral(" is busy."),
-                     questions.again)};
-    questions.notAccessible = NotAccessible(source, questions.again);
+    const RenameQuestions questions = BusyQuestions(
+        source, purpose_ == RenamesFor::Save
+                    ? QStringLiteral("Click RETRY to try again to save this file, or click "
+                                     "CANCEL to skip saving this file.")
+                    : QStringLiteral("Click RETRY to try again to mark this file COMPLETED, or "
+                                     "click CANCEL to skip marking this file COMPLETED."));
     if (MoveWithRetry(from, to, questions, nullptr) == Outcome::Cancelled)
         return RenameResult::Cancelled;
     Renamed(source, oldName, newName);
@@ -237,15 +230,9 @@ RenameResult JobRenames::UpdateReferenceInFileName(const QString& location) {
     state_.NewFilePath = to;
     if (newName == oldName) return RenameResult::Unchanged;
 
-    RenameQuestions questions;
-    questions.folder = folder;
-    questions.again = QStringLiteral("Click RETRY to try again to update the Reference, or click "
-                                     "CANCEL to skip updating the Reference.");
-    questions.busy = {
-        state_.ProductTitle + QStringLiteral(" - Path Busy"),
-        TwoSentences(QStringLiteral("The path ") + folder + QStringLiteral(" is busy."),
-                     questions.again)};
-    questions.notAccessible = NotAccessible(folder, questions.again);
+    const RenameQuestions questions =
+        BusyQuestions(folder, QStringLiteral("Click RETRY to try again to update the Reference, or "
+                                             "click CANCEL to skip updating the Reference."));
     if (MoveWithRetry(from, to, questions, nullptr) == Outcome::Cancelled)
         return RenameResult::Cancelled;
     Renamed(source, oldName, newName);
@@ -331,6 +318,18 @@ JobRenames::Tried JobRenames::WhyNotMoved(const QString& from) const {
         return Tried::NotAccessible;
     if (heldDevice_ != 0 && quint64(folder.st_dev) != heldDevice_) return Tried::NotAccessible;
     return Tried::Gone;
+}
+
+JobRenames::RenameQuestions JobRenames::BusyQuestions(const QString& folder,
+                                                      const QString& again) const {
+    RenameQuestions questions;
+    questions.folder = folder;
+    questions.again = again;
+    questions.busy = {
+        state_.ProductTitle + QStringLiteral(" - Path Busy"),
+        TwoSentences(QStringLiteral("The path ") + folder + QStringLiteral(" is busy."), again)};
+    questions.notAccessible = NotAccessible(folder, again);
+    return questions;
 }
 
 JobRenames::Question JobRenames::NotAccessible(const QString& folder, const QString& again) const {

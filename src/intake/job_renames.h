@@ -97,6 +97,9 @@ class JobRenames {
     // Why a dictation that could not be moved was not: still there, gone
     // from a folder that answers, or out of reach.
     Tried WhyNotMoved(const QString& from) const;
+    // The questions of a rename whose own question says the folder is busy
+    // (the stamp's, the Reference's).
+    RenameQuestions BusyQuestions(const QString& folder, const QString& again) const;
     Question NotAccessible(const QString& folder, const QString& again) const;
     Question NotPermitted(const QString& folder, const QString& name, const QString& again) const;
     // The rename succeeded: the length file and CurrentFileName follow.
