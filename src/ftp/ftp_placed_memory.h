@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDate>
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -32,6 +33,27 @@ struct FtpPlacedFile {
     // delete of the server copy, while it still holds them, takes nothing
     // that is not placed.
     bool proven = false;
+    // Its DOWNLOAD status record and alert were written. A file is noted as
+    // placed before they are, so that a session ended in between leaves
+    // them to the next one (from the two texts below).
+    bool recorded = true;
+    // The download queue's row that named it (the alert's file), and its
+    // play length ("HH:MM:SS").
+    QString itemText;
+    QString lengthText;
+};
+
+// A server folder as a session reached it, and as its profile spells it.
+struct FtpServerFolder {
+    // The address and port the log-in reached, and the folder as the server
+    // names it (FtpClient::ReachedFolder); empty where not known: the
+    // profile's spelling stands in.
+    QString reached;
+    QByteArray folder;
+    // The profile's Server ID ("host" or "host:port"), user and folder.
+    QString serverId;
+    QString user;
+    QString typedFolder;
 };
 
 // What a file of the server folder is to the memory.
@@ -47,8 +69,9 @@ enum class FtpPlacedMatch {
 // How reading the memory went.
 enum class FtpPlacedRead {
     Read,       // as it was kept (or nothing kept yet)
-    Damaged,    // lines that are no record (or another folder's header):
-                // read as far as it could be, and written anew
+    Damaged,    // lines that are no record (one a crash cut, or another
+                // folder's header): read as far as it could be, and written
+                // anew; a file of a lost line may be placed again
     Unreadable, // the file is there and cannot be read: left as it is
 };
 
@@ -57,23 +80,24 @@ enum class FtpPlacedRead {
 // second). Empty where the file cannot be read.
 QByteArray FtpPlacedDigest(const QString& path);
 
-// The files placed from one server folder (host, port, user, folder) that
-// may still be on its server, so that none is placed twice while its server
-// copy holds the bytes placed. It lives in a small file of its own in the
-// program folder, one per server folder, whichever profile reaches it, that
-// outlives the session and the program: appended to as each file is placed,
-// flushed, before its delete is asked for, and as files leave it; written
-// anew now and then. It holds at most kMostFiles files, the oldest leaving
-// first (such a file would be placed again, never lost). Call its reads and
-// writes off the interface thread.
+// The files placed from one server folder (the address reached, user, the
+// folder as the server names it) that may still be on its server, so that
+// none is placed twice while its server copy holds the bytes placed. It
+// lives in a small file of its own in the program folder, one per server
+// folder, whichever profile reaches it and however it spells the host and
+// folder, that outlives the session and the program: appended to as each
+// file is placed, flushed, before its record and its delete, and as files
+// leave it; written anew now and then. It holds at most kMostFiles files,
+// the oldest leaving first (such a file would be placed again, never lost).
+// Call its reads and writes off the interface thread.
 class FtpPlacedMemory {
   public:
     static constexpr int kMostFiles = 10000;
 
-    // The memory of the server folder that a profile's Server ID ("host" or
-    // "host:port"), user and folder name, kept under the program folder.
-    FtpPlacedMemory(const QString& programFolder, const QString& serverId, const QString& user,
-                    const QString& serverFolder);
+    // The memory of the server folder, kept under the program folder. The
+    // memory an earlier program kept under the profile's spelling is taken
+    // into it as it is read.
+    FtpPlacedMemory(const QString& programFolder, const FtpServerFolder& folder);
 
     // Reads what is kept; none reads as nothing placed.
     FtpPlacedRead Load();
@@ -90,6 +114,10 @@ class FtpPlacedMemory {
     // Notes a placed file, flushed to the disk before it returns; false when
     // it could not be written.
     bool Remember(const FtpPlacedFile& file);
+    // Notes that the record and alert of a held file were written.
+    bool MarkRecorded(const QString& name);
+    // The held files whose record and alert were not written, oldest first.
+    QList<FtpPlacedFile> Unrecorded() const;
     // Lets go of the files named: their server copies went or changed.
     // False when that could not be written.
     bool Forget(const QSet<QString>& names);
@@ -100,6 +128,9 @@ class FtpPlacedMemory {
                   const std::function<FtpFileFacts(const QString&)>& listedFacts) const;
 
     QString Path() const { return path_; }
+    // Where an earlier program kept the memory of the folder as the profile
+    // spells it (read into this one, then removed).
+    QString EarlierPath() const { return earlierPath_; }
 
   private:
     struct Held {
@@ -107,6 +138,9 @@ class FtpPlacedMemory {
         qint64 order = 0;
     };
     QByteArray Header() const;
+    // Reads the lines of `text` past its header into the files held; false
+    // at a line that is no record (or one a crash cut).
+    bool ReadLines(const QByteArray& text, qsizetype from);
     bool WriteWhole();
     // Appends the lines, flushed; written anew instead where the file is not
     // this folder's or holds too many lines beyond the files held.
@@ -114,8 +148,11 @@ class FtpPlacedMemory {
     void DropOldest();
 
     QString path_;
-    // The server folder, as the file's first line names it.
+    QString earlierPath_;
+    // The server folder, as the file's first line names it, and as an
+    // earlier program's file named it.
     QString where_;
+    QString earlierWhere_;
     QHash<QString, Held> files_;
     qint64 nextOrder_ = 0;
     // The lines of the file past its first.
@@ -130,5 +167,16 @@ class FtpPlacedMemory {
 FtpPlacedFile PlacedFileOf(const QString& name, qint64 size, const FtpFileFacts& after,
                            const FtpFileFacts& reference, QDate today, const QByteArray& digest,
                            bool proven);
+
+// The look tells the held file from any new recording under its name: the
+// bytes placed were proven the server copy's under a stamp that came more
+// than a unit of it before them (so any write since shows another stamp),
+// the look (not doubtful) shows its size and that time to the second again,
+// believable, and the server keeps times to a second or two (`fineUnitMs`,
+// FtpStampGrain's: a recording whose own time its uploader set falls in the
+// same step only as the same recording). Where it does not (a minute's
+// step, LIST's time alone, a placement unproven), only the bytes tell.
+bool LookShowsPlacedFile(const FtpPlacedFile& held, const FtpFileFacts& look, bool doubtful,
+                         qint64 fineUnitMs);
 
 } // namespace velmora

@@ -58,23 +58,34 @@ QString TroubleText(FtpMemoryTrouble trouble) {
                                                    : QStringLiteral("memory not writable");
 }
 
+QString RefusedText(int count) {
+    return count == 1 ? QStringLiteral("1 name refused")
+                      : QStringLiteral("%1 names refused").arg(count);
+}
+
 } // namespace
 
 QString FtpNotRememberedLine(FtpMemoryTrouble trouble) {
+    if (trouble == FtpMemoryTrouble::Damaged)
+        return QStringLiteral(" PLACED FILES MEMORY DAMAGED: a file may come again");
     return QStringLiteral(" PLACED FILES NOT REMEMBERED: ") + TroubleText(trouble);
 }
 
-QString FtpQueueEndLine(int placed, int skipped, int keptOnServer, int mayBeKept, int alreadyPlaced,
-                        FtpMemoryTrouble trouble) {
-    if (trouble != FtpMemoryTrouble::None)
-        return FtpQueueEndLine(placed, skipped, keptOnServer, mayBeKept, alreadyPlaced) +
-               QStringLiteral(", not remembered: ") + TroubleText(trouble);
+namespace {
+
+// The counts of the queue's last line.
+QString CountsLine(int placed, int skipped, int keptOnServer, int mayBeKept, int alreadyPlaced) {
     if (alreadyPlaced > 0) {
         const QString already = QStringLiteral("%1 already downloaded").arg(alreadyPlaced);
-        if (placed == 0 && skipped == 0) return QStringLiteral(" NOTHING NEW: ") + already;
-        const QString line = FtpQueueEndLine(placed, skipped, keptOnServer, mayBeKept);
+        if (placed == 0 && skipped == 0 && keptOnServer == 0 && mayBeKept == 0)
+            return QStringLiteral(" NOTHING NEW: ") + already;
+        const QString line = CountsLine(placed, skipped, keptOnServer, mayBeKept, 0);
         return line + (line.contains(u':') ? QStringLiteral(", ") : QStringLiteral(": ")) + already;
     }
+    // Files placed before that stay on the server: nothing new came.
+    if (placed == 0 && skipped == 0 && (keptOnServer > 0 || mayBeKept > 0))
+        return CountsLine(1, 0, keptOnServer, mayBeKept, 0)
+            .replace(QLatin1String(" DOWNLOAD COMPLETE"), QLatin1String(" NOTHING NEW"));
     if (placed == 0 && skipped > 0)
         return QStringLiteral(" NOTHING DOWNLOADED: %1 skipped").arg(skipped);
     if (mayBeKept > 0) {
@@ -85,8 +96,6 @@ QString FtpQueueEndLine(int placed, int skipped, int keptOnServer, int mayBeKept
                            ? QStringLiteral("%1 may be kept").arg(mayBeKept)
                            : QStringLiteral("%1 may be kept on server").arg(mayBeKept));
     }
-    if (placed == 0 && skipped > 0)
-        return QStringLiteral(" NOTHING DOWNLOADED: %1 skipped").arg(skipped);
     if (skipped > 0 && keptOnServer > 0)
         return QStringLiteral(" DOWNLOAD COMPLETE: %1 skipped, %2 kept")
             .arg(skipped)
@@ -100,6 +109,24 @@ QString FtpQueueEndLine(int placed, int skipped, int keptOnServer, int mayBeKept
     return QStringLiteral(" DOWNLOAD COMPLETE");
 }
 
+} // namespace
+
+QString FtpQueueEndLine(int placed, int skipped, int keptOnServer, int mayBeKept, int alreadyPlaced,
+                        FtpMemoryTrouble trouble, int refusedNames) {
+    QString line = CountsLine(placed, skipped, keptOnServer, mayBeKept, alreadyPlaced);
+    if (refusedNames > 0)
+        line += (line.contains(u':') ? QStringLiteral(", ") : QStringLiteral(": ")) +
+                RefusedText(refusedNames);
+    switch (trouble) {
+    case FtpMemoryTrouble::None:
+        return line;
+    case FtpMemoryTrouble::Damaged:
+        return line + QStringLiteral(", memory damaged");
+    default:
+        return line + QStringLiteral(", not remembered: ") + TroubleText(trouble);
+    }
+}
+
 QString FtpRetriedDeleteLine(FtpDeleteOutcome outcome, const QString& name) {
     const char* what = outcome == FtpDeleteOutcome::Deleted ? "deleted"
                        : outcome == FtpDeleteOutcome::Kept  ? "kept"
@@ -111,8 +138,12 @@ QString FtpPressTakenLine() {
     return QStringLiteral(" PRESS TAKEN: waiting for the server");
 }
 
-QString FtpDotNamesLine(int count) {
-    return QStringLiteral(" FILES LEFT ON SERVER: %1 starting \".\"").arg(count);
+QString FtpLeftOnServerLine(int dotNames, int refusedNames) {
+    QString line = QStringLiteral(" FILES LEFT ON SERVER: ");
+    if (dotNames > 0) line += QStringLiteral("%1 starting \".\"").arg(dotNames);
+    if (dotNames > 0 && refusedNames > 0) line += QStringLiteral(", ");
+    if (refusedNames > 0) line += RefusedText(refusedNames);
+    return line;
 }
 
 void FtpStatus::Display(const QString& text) {

@@ -42,19 +42,24 @@ QString FtpStopLine(FtpStopReason reason);
 // session (so a later one places them again).
 enum class FtpMemoryTrouble {
     None,
-    CannotRead,  // the memory of the server folder cannot be read, or was damaged
+    CannotRead,  // the memory of the server folder cannot be read
     CannotWrite, // it cannot be written (its folder read-only, the disk full)
+    Damaged,     // lines of it were lost (a crash cut one, or damage): made
+                 // whole again, and a file of a lost line may come again
 };
 // Told once a session, when it happens.
 QString FtpNotRememberedLine(FtpMemoryTrouble trouble);
 
-// The queue's last line: how many files were placed, skipped, placed while
-// a look saw their server copy stay, placed where no look could tell whether
-// the server copy went (a delete whose answer was lost, on a server that
-// could not be reached again), and left on the server as placed before;
-// and what kept the memory from working, if anything did.
+// The queue's last line: how many files were placed, skipped, stay on the
+// server placed (now or by an earlier session: a look saw the server copy
+// stay), placed where no look could tell whether the server copy went (a
+// delete whose answer was lost, on a server that could not be reached
+// again), and were placed before and are gone from the server now; what
+// kept the memory from working, if anything did; and how many names of the
+// folder were refused (left on the server).
 QString FtpQueueEndLine(int placed, int skipped, int keptOnServer, int mayBeKept = 0,
-                        int alreadyPlaced = 0, FtpMemoryTrouble trouble = FtpMemoryTrouble::None);
+                        int alreadyPlaced = 0, FtpMemoryTrouble trouble = FtpMemoryTrouble::None,
+                        int refusedNames = 0);
 
 // What a delete asked again came to: of a file placed and proven before,
 // whose server copy still holds the bytes placed.
@@ -68,8 +73,9 @@ QString FtpRetriedDeleteLine(FtpDeleteOutcome outcome, const QString& name);
 // the server has answered.
 QString FtpPressTakenLine();
 
-// The listing's files left on the server for a name beginning with ".".
-QString FtpDotNamesLine(int count);
+// The listing's files left on the server: for a name beginning with ".",
+// and for a name the program refuses (a backslash, a control character).
+QString FtpLeftOnServerLine(int dotNames, int refusedNames);
 
 // The FTP status box of the Download view.
 class FtpStatusBox {

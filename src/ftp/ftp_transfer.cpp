@@ -110,6 +110,7 @@ FtpPlacement FtpFileTransfer::Prepare(const QString& name, std::optional<qint64>
     placed_.clear();
     proven_ = false;
     digest_.clear();
+    heldAgainstBefore_ = false;
     after_ = FtpFileFacts();
     listedSize_ = listedSize;
     // The queue's one wait comes first, so that a file whose window passes
@@ -306,6 +307,8 @@ FtpPlacement FtpFileTransfer::Place() {
         return FtpPlacement::SizeDiffers;
     }
     const qint64 received = BytesSoFar();
+    if (const FtpPlacement before = HoldAgainstPlacedBefore(); before != FtpPlacement::Verified)
+        return before;
     // An upload that pauses between bursts looks whole at any one moment:
     // only a file the same in two looks a window apart has settled.
     if (!WaitUntil(WindowEndMs())) {
@@ -322,17 +325,15 @@ FtpPlacement FtpFileTransfer::Place() {
     // first, beside the interface as the flush: bytes placed before need
     // neither the flush nor a place.
     bool flushed = false;
-    bool same = false;
     const QString staging = staging_;
-    const bool wanted = digestWanted_;
-    const QByteArray before = placedBefore_;
-    QByteArray digest;
+    // Taken above where bytes placed before were to be held against them.
+    const bool wanted = digestWanted_ && placedBefore_.isEmpty();
+    QByteArray digest = digest_;
     const bool ran = RunBesideInterface(
         client_,
         [&] {
             if (wanted) digest = FtpPlacedDigest(staging);
-            same = !before.isEmpty() && digest == before;
-            return same || FileOps::SyncToDisk(staging);
+            return FileOps::SyncToDisk(staging);
         },
         flushed);
     if (!ran) {
@@ -340,10 +341,6 @@ FtpPlacement FtpFileTransfer::Place() {
         return FtpPlacement::Halted;
     }
     digest_ = digest;
-    if (same) {
-        Discard();
-        return FtpPlacement::PlacedBefore;
-    }
     hold_.Release();
     // A file of that name in the queue is someone's: both are kept.
     const MoveOutcome moved =
@@ -361,6 +358,34 @@ FtpPlacement FtpFileTransfer::Place() {
     flushed = flushed && folderFlushed;
     return reference_.facts.size && flushed && proven_ ? FtpPlacement::Verified
                                                        : FtpPlacement::Unverified;
+}
+
+FtpPlacement FtpFileTransfer::HoldAgainstPlacedBefore() {
+    if (placedBefore_.isEmpty() || heldAgainstBefore_) return FtpPlacement::Verified;
+    if (staging_.isEmpty()) return FtpPlacement::Failed;
+    heldAgainstBefore_ = true;
+    // The bytes placed before need no window (they are not placed again):
+    // only whether the server copy holds them still, for its delete.
+    QByteArray digest;
+    const QString staging = staging_;
+    bool read = false;
+    if (!RunBesideInterface(
+            client_,
+            [&] {
+                digest = FtpPlacedDigest(staging);
+                return true;
+            },
+            read)) {
+        Discard();
+        return FtpPlacement::Halted;
+    }
+    digest_ = digest;
+    if (digest != placedBefore_) return FtpPlacement::Verified;
+    const FtpPlacement looked = LookAgain(BytesSoFar());
+    Discard();
+    if (looked == FtpPlacement::Halted) return looked;
+    proven_ = proven_ && looked == FtpPlacement::Verified;
+    return FtpPlacement::PlacedBefore;
 }
 
 FtpPlacement FtpFileTransfer::AfterOverrun() {

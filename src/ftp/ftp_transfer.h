@@ -173,6 +173,13 @@ class FtpFileTransfer {
     // one; anything not placed is deleted. Its waits are the library's:
     // FtpClient::AbortWait ends them.
     FtpPlacement Place();
+    // After Complete, where the digest of bytes placed before was given
+    // (TakeDigest): the bytes received held against them, beside the
+    // interface. PlacedBefore where they are the same (the look after them
+    // taken, for Proven(); nothing placed, the file thrown away), Halted
+    // where the wait was ended, else Verified: Place goes on, with no second
+    // digest. Place runs it first where it was not.
+    FtpPlacement HoldAgainstPlacedBefore();
     // After the download failed with FCE_ERR_OVERRUN: a look tells a file
     // still growing (Changed) or gone from a server sending more than it
     // said (TooLong). The bytes are thrown away either way.
@@ -183,7 +190,8 @@ class FtpFileTransfer {
     // Place takes the digest of the bytes (Digest(): empty where they could
     // not be read); where `placedBefore` is given (the digest of the bytes
     // placed before under the name), bytes that equal them are not placed
-    // again (PlacedBefore).
+    // again (PlacedBefore), and no window is waited for them: the look
+    // after them only tells whether the server copy holds them still.
     void TakeDigest(const QByteArray& placedBefore = QByteArray()) {
         digestWanted_ = true;
         placedBefore_ = placedBefore;
@@ -243,6 +251,7 @@ class FtpFileTransfer {
     bool proven_ = false;
     bool digestWanted_ = false;
     QByteArray placedBefore_;
+    bool heldAgainstBefore_ = false;
     QByteArray digest_;
     qint64 fetchAtMs_ = 0;
     qint64 windowFromMs_ = std::numeric_limits<qint64>::min();

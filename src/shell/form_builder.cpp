@@ -110,6 +110,9 @@ QLineEdit* FocusBox(QWidget* parent, int left, int top, int width, int height) {
     box->setFont(QFont(QStringLiteral("Small Fonts"), 2));
     // Code gives it the focus; a Tab never stops at a box nobody sees.
     box->setFocusPolicy(Qt::ClickFocus);
+    // It is there for the keys, and keeps no text of them: a letter that no
+    // hot key took (Alt+P while Play is off) is not written into it.
+    box->setReadOnly(true);
     return box;
 }
 

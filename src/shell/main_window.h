@@ -73,6 +73,12 @@ class frmMain : public QMainWindow, public IntakeFeedback {
     // Gives the focus to the focus box; a failure is ignored. While the
     // window is held busy the move waits for the last hold to end.
     void FocusBox();
+    // Takes every key and click typed up to now, those still on their way
+    // from the display too, with the menus as they stand: a step that turns
+    // its menus back on calls it first, so that keys typed while they were
+    // off are taken as typed then (Up and Enter meant for a grey File >
+    // Exit do not run it once the menus are on). Lets the interface run.
+    void TakeInputTypedSoFar();
 
     // Holds of the window, counted. A step that keeps it busy for its
     // length (a refresh, a job's finishing, the daily purge, and the import

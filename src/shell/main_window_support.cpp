@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <QTreeWidget>
 
 #include "platform/core/file_ops.h"
+#include "platform/core/interface_waits.h"
 #include "settings/general_settings.h"
 #include "settings/run_state.h"
 #include "shell/form_builder.h"
@@ -131,6 +133,13 @@ void frmMain::ReleaseQuestion() {
     if (questionHolds_ == 0) return;
     --questionHolds_;
     GiveBackIfFree();
+}
+
+void frmMain::TakeInputTypedSoFar() {
+    // What the input runs is not the step that asks.
+    const EventsOfOthers others;
+    // A round trip to the display brings what was typed before it.
+    QGuiApplication::sync();
 }
 
 void frmMain::GiveBackIfFree() {

@@ -53,6 +53,8 @@ void frmMain::BuildAvailableView() {
 
     cmdUpdateFileList =
         form::Button(v, "cmdUpdateFileList", QStringLiteral("Refresh List"), 60, 3510, 1140, 345);
+    // Off until the first refresh has ended.
+    cmdUpdateFileList->setEnabled(false);
     // Send To and Copy To with their destinations below them, wide enough
     // for the longest destination text.
     cmdUploadTo[0] =

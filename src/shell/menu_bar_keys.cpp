@@ -5,10 +5,12 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QShortcut>
 
 #include <algorithm>
+#include <utility>
 
 namespace velmora {
 
@@ -98,10 +100,13 @@ void MenuBarKeys::EnterKeyboardMode(QAction* at) {
     // it and the release with it, as a real tap arrives.
     QWidget* target = QApplication::focusWidget();
     if (!target || target->window() != bar_->window()) target = bar_->window();
+    // Ours to hand on, not a lone Alt of the user's.
+    const bool wasHanding = std::exchange(handing_, true);
     QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
     QCoreApplication::sendEvent(target, &release);
+    handing_ = wasHanding;
     if (!at) return;
     for (qsizetype i = 0; i < Entries().size() && bar_->activeAction() != at; ++i) {
         QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
@@ -160,12 +165,16 @@ bool MenuBarKeys::eventFilter(QObject* watched, QEvent* event) {
         QMetaObject::invokeMethod(
             this, [this] { EntriesChanged(); }, Qt::QueuedConnection);
     }
+    // An Alt let go of in another window is not this bar's.
+    if (type == QEvent::WindowDeactivate && watched == bar_->window() && altArmed_) Arm(false);
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress &&
         type != QEvent::KeyRelease && type != QEvent::MouseButtonPress &&
         type != QEvent::MouseButtonDblClick)
         return false;
+    if (handing_) return false;
     const auto* widget = qobject_cast<const QWidget*>(watched);
     if (!widget || widget->window() != bar_->window()) return false;
+    if (ClickOnEntryOff(watched, event)) return true;
     if (waiting_) return WaitingKey(event);
     if (watched == bar_ && type == QEvent::KeyPress && bar_->hasFocus() &&
         !QApplication::activePopupWidget()) {
@@ -180,7 +189,7 @@ bool MenuBarKeys::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (!bar_->isVisible() || AnyEntryOn()) {
+    if (!bar_->isVisible() || !bar_->isEnabled()) {
         if (altArmed_) Arm(false);
         return false;
     }
@@ -197,6 +206,22 @@ void MenuBarKeys::Arm(bool on) {
         qApp->installEventFilter(this);
     else if (!waiting_)
         qApp->removeEventFilter(this);
+}
+
+bool MenuBarKeys::ClickOnEntryOff(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched != bar_ ||
+        (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick))
+        return false;
+    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return false;
+    QAction* entry = bar_->actionAt(mouse->position().toPoint());
+    if (!entry || entry->isSeparator() || entry->isEnabled()) return false;
+    // The bar would light it and let the click go without a word.
+    if (waiting_) StopWaiting();
+    if (altArmed_) Arm(false);
+    if (type == QEvent::MouseButtonPress) TellChosenWhileOff(bar_->window(), entry);
+    return true;
 }
 
 bool MenuBarKeys::AltKey(QEvent* event) {
@@ -430,8 +455,12 @@ QObject* QueueOwner(QAction* entry) {
 void TellChosenWhileOff(QObject* owner, const QAction* entry) {
     MenuCommandQueue* queue = MenuCommandQueue::Of(owner);
     if (!queue->tellRefused || !entry) return;
-    queue->tellRefused(QStringLiteral("\"%1\" was not run: its menu was off when it was chosen.")
-                           .arg(entry->text().remove(u'&')));
+    const QString caption = entry->text().remove(u'&');
+    queue->tellRefused(
+        entry->menu()
+            ? QStringLiteral("\"%1\" was not opened: it was off when it was chosen.").arg(caption)
+            : QStringLiteral("\"%1\" was not run: its menu was off when it was chosen.")
+                  .arg(caption));
 }
 
 } // namespace

@@ -32,6 +32,14 @@ namespace velmora {
 // menu was off. When the entries come on before it is chosen, the bar is
 // lit, or its menu opened, where the keys left it. A bar lit when its
 // entries go off leaves its keyboard mode the same way.
+//
+// A lone Alt counts where it is released, whatever the entries were when
+// it was pressed: released with an entry on, it lights the bar (or leaves
+// it) as at rest; released with all off, the keys after it are taken as
+// after F10. The widgets' bar would forget a press made before the window's
+// focus moved (a refresh hides the list), or one it never saw.
+//
+// A click on an entry that is off lights nothing and is told as not run.
 class MenuBarKeys : public QObject {
   public:
     // Both must outlive this object; fileMenu is the bar's File menu, or
@@ -58,10 +66,12 @@ class MenuBarKeys : public QObject {
     void OpenMenu(QAction* entry, QAction* item);
     // After the entries' changes of this turn.
     void EntriesChanged();
-    // A lone Alt: as F10.
+    // A lone Alt: as F10, at its release.
     bool AltKey(QEvent* event);
-    // A lone Alt pressed while the entries are off, its release awaited.
+    // A lone Alt pressed, its release awaited.
     void Arm(bool on);
+    // A click on an entry that is off: taken and told.
+    bool ClickOnEntryOff(QObject* watched, QEvent* event);
     // Taking the bar's keys while its entries are off, at `at`, its menu
     // open or not.
     void StartWaiting(QAction* at, bool menuOpen = false);
@@ -74,8 +84,10 @@ class MenuBarKeys : public QObject {
     QAction* fileMenu_;
     std::function<bool()> questionShown_;
     bool changePosted_ = false;
-    // A lone Alt pressed while the entries are off.
+    // A lone Alt pressed, its release not yet met.
     bool altArmed_ = false;
+    // The bar is being handed a lone Alt of ours (EnterKeyboardMode).
+    bool handing_ = false;
     bool waiting_ = false;
     // Where the keys typed while waiting have got to: an entry among
     // Entries(), whether its menu is open, and the item lit there among

@@ -29,6 +29,14 @@ QString FaultAdvice(const DeliveryFault& fault, const QString& name, const QStri
     case FaultKind::NotWhole:
         return QStringLiteral("Put a whole copy of \"%1\" into \"%2\", then start Velmora again.")
             .arg(name, upgrade);
+    case FaultKind::NotAFile:
+        return QStringLiteral("Put the file \"%1\" itself into \"%2\" in its place, then start "
+                              "Velmora again.")
+            .arg(name, upgrade);
+    case FaultKind::DoesNotRun:
+        return QStringLiteral("Ask for a copy of \"%1\" that runs on this computer, put it into "
+                              "\"%2\", then start Velmora again.")
+            .arg(name, upgrade);
     case FaultKind::NotForThisComputer:
         return QStringLiteral("Ask for an upgrade made for this computer, put it into \"%1\", "
                               "then start Velmora again.")

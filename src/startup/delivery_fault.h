@@ -9,6 +9,8 @@ enum class FaultKind {
     None,
     Unreadable,         // this user may not read it
     NotWhole,           // empty, cut short, not a program at all, or changed while copied
+    NotAFile,           // a folder (or other entry) under the program's name
+    DoesNotRun,         // it started here and ended or hung before it could work
     NotForThisComputer, // made for another computer, or needs what this one lacks
     DriveFull,          // the drive it was being written to is full
     NotWritable         // the folder it was being written to refuses this user's changes

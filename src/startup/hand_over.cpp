@@ -1,11 +1,15 @@
 #include "startup/hand_over.h"
 
+#include "platform/core/process_watch.h"
 #include "platform/core/shell.h"
 
 #include <QDeadlineTimer>
+#include <QThread>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,10 +25,20 @@ namespace {
 // on that it runs.
 const char kChannel[] = "VELMORA_HANDED_OVER_FD";
 
+// How often the bootstrap's end is looked at while its word is awaited.
+constexpr qint64 kLookMs = 20;
+
+// Signals a program is ended by from outside (a kill, a log-out, a
+// shutdown), not by a fault of its own.
+bool SentFromOutside(int signal) {
+    return signal == SIGKILL || signal == SIGTERM || signal == SIGHUP || signal == SIGINT ||
+           signal == SIGQUIT;
+}
+
 } // namespace
 
 HandedOver HandOverTo(Shell& shell, const QString& program, const QStringList& args,
-                      const QString& workingDir, int answerMs) {
+                      const QString& workingDir, int answerMs, bool awaitEnd) {
     // A pair of sockets rather than a pipe: a word said after the caller
     // stopped listening must not end the bootstrap (SIGPIPE).
     int channel[2];
@@ -37,28 +51,77 @@ HandedOver HandOverTo(Shell& shell, const QString& program, const QStringList& a
     ::fcntl(channel[1], F_SETFD, 0);
     qputenv(kChannel, QByteArray::number(channel[1]));
     qint64 pid = 0;
-    const bool started = shell.StartProgram(program, args, workingDir, &pid);
+    const bool started = shell.StartProgram(program, args, workingDir, &pid, StartMode::OwnGroup);
     qunsetenv(kChannel);
     ::close(channel[1]);
-    HandedOver result = started ? HandedOver::Runs : HandedOver::NotStarted;
-    if (started && pid > 0) {
-        // A word from it, or the end of the channel: every copy of its end is
-        // closed once the program and what it started have ended.
-        QDeadlineTimer deadline(answerMs);
-        for (;;) {
+    if (!started || pid <= 0) {
+        ::close(channel[0]);
+        return started ? HandedOver::Runs : HandedOver::NotStarted;
+    }
+    ProcessWatch watch(pid, ProcessWatch::Scope::Group);
+    QDeadlineTimer deadline(answerMs);
+    bool listening = true;
+    HandedOver result = HandedOver::Silent;
+    for (;;) {
+        // Its end looked at before its word: a word said before it ended is
+        // in the channel by then.
+        const bool ended = watch.LeaderEnded();
+        const int waitMs = ended ? 0 : int(std::min(deadline.remainingTime(), kLookMs));
+        if (listening) {
             pollfd wait{channel[0], POLLIN, 0};
-            const int ready = ::poll(&wait, 1, int(deadline.remainingTime()));
+            const int ready = ::poll(&wait, 1, waitMs);
             if (ready < 0 && errno == EINTR) continue;
-            if (ready <= 0) break; // silent and running: an older build
-            char word = 0;
-            const ssize_t got = ::read(channel[0], &word, 1);
-            if (got < 0 && errno == EINTR) continue;
-            if (got == 0) result = HandedOver::EndedAtOnce;
+            if (ready > 0) {
+                char word = 0;
+                const ssize_t got = ::read(channel[0], &word, 1);
+                if (got < 0 && errno == EINTR) continue;
+                if (got > 0) {
+                    result = HandedOver::Runs;
+                    break;
+                }
+                // Every copy of its end closed without a word: it ended, or
+                // let the channel go; its end tells which.
+                listening = false;
+                continue;
+            }
+        } else if (waitMs > 0) {
+            QThread::msleep(ulong(waitMs));
+        }
+        if (ended) {
+            const std::optional<ProcessWatch::End> end = watch.LeaderEnd();
+            result = end && end->bySignal && SentFromOutside(end->code) ? HandedOver::EndedByOthers
+                                                                        : HandedOver::EndedAtOnce;
             break;
         }
+        if (deadline.hasExpired()) break;
     }
     ::close(channel[0]);
+    if (result == HandedOver::Runs) {
+        while (awaitEnd && !watch.LeaderEnded() && !deadline.hasExpired())
+            QThread::msleep(kLookMs);
+        return result;
+    }
+    // Silent, or ended: nothing of its group is left to run on.
+    watch.Stop();
     return result;
+}
+
+QString HandOverFailure(HandedOver how, int answerMs) {
+    switch (how) {
+    case HandedOver::Runs:
+        return QString();
+    case HandedOver::NotStarted:
+        return QStringLiteral("did not start");
+    case HandedOver::EndedAtOnce:
+        return QStringLiteral("ended as soon as it was started");
+    case HandedOver::EndedByOthers:
+        return QStringLiteral("was ended from outside (a kill, a log-out or a shutdown) before it "
+                              "began its work");
+    case HandedOver::Silent:
+        return QStringLiteral("did not answer within %1 seconds of its start, and was stopped")
+            .arg((answerMs + 999) / 1000);
+    }
+    return QString();
 }
 
 void SayHandedOverRuns() {

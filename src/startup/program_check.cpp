@@ -97,19 +97,67 @@ DeliveryFault ElfProblem(QFile& file, quint64 size, QByteArray* interpreter = nu
     return DeliveryFault();
 }
 
+// The "#!" line as the system reads it before it starts a script: within
+// the file's first kScriptLineBytes bytes, the interpreter runs from after
+// the "#!" and any blanks or tabs to the next blank, tab, zero byte or line
+// feed, and the rest of the line, blanks and tabs trimmed from its ends, is
+// its one argument. A carriage return is neither: a line ended on Windows
+// names an interpreter with a carriage return after its name.
+constexpr int kScriptLineBytes = 256;
+
+bool Blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
 DeliveryFault ScriptProblem(QFile& file) {
-    QByteArray line = file.readLine(4096).trimmed().mid(2).trimmed();
-    const int blank = line.indexOf(' ');
-    if (blank >= 0) line.truncate(blank);
+    const QByteArray head = file.read(kScriptLineBytes);
+    const int feed = head.indexOf('\n');
+    int end = feed >= 0 ? feed : int(head.size());
+    int at = 2;
+    while (at < end && Blank(head[at]))
+        ++at;
+    int stop = at;
+    while (stop < end && !Blank(head[stop]) && head[stop] != '\0')
+        ++stop;
+    // Without its line feed, a name that runs to the end of what is read may
+    // go on beyond it: the system refuses such a script.
+    if (feed < 0 && stop == end && head.size() == kScriptLineBytes)
+        return Fault(FaultKind::NotForThisComputer,
+                     QStringLiteral("is a script whose first line is too long for this computer "
+                                    "to find its interpreter"));
+    const QByteArray interpreter = head.mid(at, stop - at);
+    while (end > stop && Blank(head[end - 1]))
+        --end;
+    int from = stop;
+    while (from < end && Blank(head[from]))
+        ++from;
+    const QByteArray argument =
+        stop < end && head[stop] != '\0' ? head.mid(from, end - from) : QByteArray();
+    const auto shown = [](QByteArray text) {
+        text.replace('\r', QByteArray());
+        return QString::fromLocal8Bit(text);
+    };
+    if (interpreter.contains('\r'))
+        return Fault(FaultKind::NotForThisComputer,
+                     QStringLiteral("is a script with Windows line ends: its interpreter \"%1\" "
+                                    "followed by a carriage return is not on this computer")
+                         .arg(shown(interpreter)));
     struct stat st;
-    if (line.isEmpty() || ::stat(line.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (interpreter.isEmpty() || ::stat(interpreter.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return Fault(FaultKind::NotForThisComputer,
                      QStringLiteral("is a script whose interpreter \"%1\" is not on this computer")
-                         .arg(QString::fromLocal8Bit(line)));
-    if (::access(line.constData(), X_OK) != 0)
+                         .arg(shown(interpreter)));
+    if (::access(interpreter.constData(), X_OK) != 0)
         return Fault(FaultKind::NotForThisComputer,
                      QStringLiteral("is a script whose interpreter \"%1\" may not be run")
-                         .arg(QString::fromLocal8Bit(line)));
+                         .arg(shown(interpreter)));
+    // The interpreter is given the carriage return too ("sh" an option it
+    // does not know, "env" a program name nothing bears).
+    if (argument.contains('\r'))
+        return Fault(FaultKind::NotForThisComputer,
+                     QStringLiteral("is a script with Windows line ends: its interpreter \"%1\" "
+                                    "would be given \"%2\" followed by a carriage return")
+                         .arg(shown(interpreter), shown(argument)));
     return DeliveryFault();
 }
 
@@ -208,8 +256,13 @@ DeliveryFault LoaderProblem(const QString& path, int timeLimitMs) {
 
 DeliveryFault ProgramProblem(const QString& path) {
     struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return Fault(FaultKind::NotWhole, QStringLiteral("is not a file"));
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return Fault(FaultKind::NotWhole, QStringLiteral("is missing"));
+    // The system starts only a regular file: a folder that holds the program
+    // is not it.
+    if (S_ISDIR(st.st_mode))
+        return Fault(FaultKind::NotAFile, QStringLiteral("is a folder, not a program file"));
+    if (!S_ISREG(st.st_mode)) return Fault(FaultKind::NotAFile, QStringLiteral("is not a file"));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return Unreadable();
     const QByteArray head = file.peek(4);

@@ -71,11 +71,20 @@ QString Delivered(const QString& upgradeFolder, const QString& name) {
     return FileOps::IsFile(path) ? path : QString();
 }
 
-// A delivered program under its name here or, when there is none, under the
-// name Windows gives it (".exe").
+// What is delivered under a program's name here or, when there is none,
+// under the name Windows gives it (".exe"), in any letter case, whatever it
+// is: a folder under that name is that program too, and is refused as it.
 QString DeliveredProgram(const QString& upgradeFolder, const QString& base) {
-    const QString here = Delivered(upgradeFolder, ProgramFileName(base));
-    return here.isEmpty() ? Delivered(upgradeFolder, base + QStringLiteral(".exe")) : here;
+    for (const QString& name : {ProgramFileName(base), base + QStringLiteral(".exe")}) {
+        const QString found = FileOps::FindCaseVariant(upgradeFolder, name);
+        if (!found.isEmpty()) return upgradeFolder + QLatin1Char('/') + found;
+    }
+    return QString();
+}
+
+// A bootstrap's program file in its folder.
+QString BootstrapPath(const QString& programFolder, const QString& folder, const QString& base) {
+    return programFolder + QLatin1Char('/') + folder + QLatin1Char('/') + ProgramFileName(base);
 }
 
 QString TwoDigits(int n) {
@@ -139,9 +148,11 @@ bool UpgradeBeingFinished(const QString& programFolder, const QString& trialMark
     QStringList bootstraps;
     for (const auto& [folder, base] : {std::pair{kUpgradeBootstrapFolder, kUpgradeBootstrap},
                                        std::pair{kRestartBootstrapFolder, kRestartBootstrap}}) {
-        const QString path =
-            programFolder + QLatin1Char('/') + folder + QLatin1Char('/') + ProgramFileName(base);
-        bootstraps << path << QFileInfo(path).canonicalFilePath();
+        const QString path = BootstrapPath(programFolder, folder, base);
+        // A delivered one runs from its copy beside its place until it has
+        // said that it runs.
+        for (const QString& at : {path, StagedNameFor(path)})
+            bootstraps << at << QFileInfo(at).canonicalFilePath();
     }
     const QStringList pids =
         QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -159,49 +170,70 @@ UpgradeCheck::UpgradeCheck(const QString& programFolder, const QString& productT
     : programFolder_(programFolder), productTitle_(productTitle), clock_(clock), dialogs_(dialogs),
       shell_(shell) {}
 
-UpgradeCheck::Swapped UpgradeCheck::SwapBootstrap(const QString& folderName,
-                                                  const QString& baseName, const QDateTime& stamp) {
+UpgradeCheck::Swapped UpgradeCheck::StageBootstrap(const QString& folderName,
+                                                   const QString& baseName,
+                                                   const QDateTime& stamp) {
     const QString upgradeFolder = programFolder_ + QLatin1Char('/') + kUpgrade;
-    const QString name = ProgramFileName(baseName);
     const QString delivered = DeliveredProgram(upgradeFolder, baseName);
     if (delivered.isEmpty()) return {};
     const QString folder = programFolder_ + QLatin1Char('/') + folderName;
-    const QString installed = folder + QLatin1Char('/') + name;
-    const auto notInstalled = [&](const DeliveryFault& fault) {
-        // Offered again as it is, it would only fail again: it goes aside,
-        // and the installed one stays where it is.
-        const QString temp = programFolder_ + QStringLiteral("/Temp");
-        const QString deliveredName = QFileInfo(delivered).fileName();
-        const QString aside = SetAsideUpgradeLeftoverAs(delivered, temp, stamp, deliveredName);
-        return Swapped{false,
-                       QStringLiteral("\"%1\" was not installed as \"%2\": %3. The installed one "
-                                      "stays in place. ")
-                               .arg(QDir::toNativeSeparators(delivered),
-                                    QDir::toNativeSeparators(installed), fault.why) +
-                           (aside.isEmpty()
-                                ? QStringLiteral("The delivered file stays in \"%1\". ")
-                                      .arg(QDir::toNativeSeparators(upgradeFolder))
-                                : QStringLiteral("The delivered file was set aside as \"%1\". ")
-                                      .arg(QDir::toNativeSeparators(aside))) +
-                           FaultAdvice(fault, deliveredName, upgradeFolder, !aside.isEmpty())};
+    const QString installed = BootstrapPath(programFolder_, folderName, baseName);
+    const auto notInstalled = [&](DeliveryFault fault) {
+        fault.why = QStringLiteral("it ") + fault.why;
+        return NotInstalled(delivered, installed, fault, stamp);
     };
-    // Made whole beside its place first: until then the installed one stays.
+    // Made whole beside its place first: until it has run here, the
+    // installed one stays.
     QDir().mkpath(folder);
     const QString staged = StagedNameFor(installed);
+    // The system starts only a regular file: a folder under its name is not it.
+    if (!FileOps::IsFile(delivered)) return notInstalled(ProgramProblem(delivered));
     const DeliveryFault copied = StageCopy(delivered, staged, ProgramMode(installed));
-    if (!copied.IsNone()) return notInstalled(copied);
+    if (!copied.IsNone()) return NotInstalled(delivered, installed, copied, stamp);
     // What goes in place must run there, as the main program must: the
     // bootstraps are what brings Velmora back after an upgrade.
-    DeliveryFault runs = ProgramInPlaceProblem(staged);
+    const DeliveryFault runs = ProgramInPlaceProblem(staged);
     if (!runs.IsNone()) {
         QFile::remove(staged);
-        runs.why = QStringLiteral("it ") + runs.why;
         return notInstalled(runs);
     }
+    Swapped swap;
+    swap.staged = staged;
+    swap.delivered = delivered;
+    swap.installedPath = installed;
+    return swap;
+}
+
+UpgradeCheck::Swapped UpgradeCheck::NotInstalled(const QString& delivered, const QString& installed,
+                                                 const DeliveryFault& fault,
+                                                 const QDateTime& stamp) {
+    // Offered again as it is, it would only fail again: it goes aside,
+    // and the installed one stays where it is.
+    const QString upgradeFolder = programFolder_ + QLatin1Char('/') + kUpgrade;
+    const QString temp = programFolder_ + QStringLiteral("/Temp");
+    const QString deliveredName = QFileInfo(delivered).fileName();
+    const QString aside = SetAsideUpgradeLeftoverAs(delivered, temp, stamp, deliveredName);
+    Swapped swap;
+    swap.failure =
+        QStringLiteral("\"%1\" was not installed as \"%2\": %3. The installed one stays in "
+                       "place. ")
+            .arg(QDir::toNativeSeparators(delivered), QDir::toNativeSeparators(installed),
+                 fault.why) +
+        (aside.isEmpty() ? QStringLiteral("The delivered file stays in \"%1\". ")
+                               .arg(QDir::toNativeSeparators(upgradeFolder))
+                         : QStringLiteral("The delivered file was set aside as \"%1\". ")
+                               .arg(QDir::toNativeSeparators(aside))) +
+        FaultAdvice(fault, deliveredName, upgradeFolder, !aside.isEmpty());
+    return swap;
+}
+
+bool UpgradeCheck::PutInPlace(const Swapped& swap, const QDateTime& stamp) {
     // Keeping the old one is a courtesy (only where its Temp folder is): a
     // second name of it, else a copy; the rename below replaces it either way.
-    const QString temp = folder + QStringLiteral("/Temp");
-    const QString kept = temp + QLatin1Char('/') + UpgradeBackupName(name, stamp);
+    const QString installed = swap.installedPath;
+    const QString temp = QFileInfo(installed).absolutePath() + QStringLiteral("/Temp");
+    const QString kept =
+        temp + QLatin1Char('/') + UpgradeBackupName(QFileInfo(installed).fileName(), stamp);
     bool keptHere = false;
     if (FileOps::IsFile(installed) && FileOps::IsFolder(temp)) {
         keptHere = ::link(QFile::encodeName(installed).constData(),
@@ -212,21 +244,59 @@ UpgradeCheck::Swapped UpgradeCheck::SwapBootstrap(const QString& folderName,
             keptHere = false;
         }
     }
-    if (FileOps::MoveReplacing(staged, installed) != MoveResult::Ok) {
-        QFile::remove(staged);
+    if (FileOps::MoveReplacing(swap.staged, installed) != MoveResult::Ok) {
         if (keptHere) QFile::remove(kept);
-        return notInstalled({FaultKind::NotWritable,
-                             QStringLiteral("its copy could not take the installed one's place"),
-                             folder});
+        return false;
     }
-    QFile::remove(delivered);
-    return {true, QString()};
+    QFile::remove(swap.delivered);
+    return true;
+}
+
+UpgradeCheck::Swapped UpgradeCheck::SwapUpgradeBootstrap(const QDateTime& stamp) {
+    Swapped swap = StageBootstrap(kUpgradeBootstrapFolder, kUpgradeBootstrap, stamp);
+    if (swap.staged.isEmpty()) return swap;
+    // It takes the installed one's place only once it has run here: started
+    // with nothing to do, it says that it runs and ends.
+    const HandedOver ran =
+        HandOverTo(shell_, swap.staged, {}, programFolder_, kHandOverAnswerMs, true);
+    if (ran != HandedOver::Runs) {
+        QFile::remove(swap.staged);
+        const QString why = QStringLiteral("it ") + HandOverFailure(ran);
+        if (BootstrapFailed(ran))
+            return NotInstalled(swap.delivered, swap.installedPath,
+                                {FaultKind::DoesNotRun, why, QString()}, stamp);
+        // Not its own fault: it stays in the delivery to be tried again.
+        swap.failure =
+            QStringLiteral("\"%1\" was not installed as \"%2\": %3. The installed one stays in "
+                           "place, and the delivered one is tried again at the next start.")
+                .arg(QDir::toNativeSeparators(swap.delivered),
+                     QDir::toNativeSeparators(swap.installedPath), why);
+        swap.staged.clear();
+        return swap;
+    }
+    if (!PutInPlace(swap, stamp)) {
+        const QString folder = QFileInfo(swap.installedPath).absolutePath();
+        QFile::remove(swap.staged);
+        return NotInstalled(swap.delivered, swap.installedPath,
+                            {FaultKind::NotWritable,
+                             QStringLiteral("its copy could not take the installed one's place"),
+                             folder},
+                            stamp);
+    }
+    swap.installed = true;
+    swap.staged.clear();
+    return swap;
 }
 
 UpgradeOutcome UpgradeCheck::HandOver(const QStringList& args, const UpgradeRecord& before,
-                                      bool newDatabase, bool bootstrapsInstalled) {
-    const QString bootstrap = programFolder_ + QLatin1Char('/') + kRestartBootstrapFolder +
-                              QLatin1Char('/') + ProgramFileName(kRestartBootstrap);
+                                      bool newDatabase, bool bootstrapsInstalled,
+                                      const Swapped& restart, const QDateTime& stamp) {
+    const QString installed =
+        BootstrapPath(programFolder_, kRestartBootstrapFolder, kRestartBootstrap);
+    // A delivered restart bootstrap is handed over to from its copy beside
+    // the installed one, which stays in place until the new one has said
+    // that it runs.
+    const bool tried = !restart.staged.isEmpty();
     // Recorded before the start: the bootstrap may be ended at any point from
     // now on, and the next start must then finish what it began.
     UpgradeRecord record = before;
@@ -235,41 +305,84 @@ UpgradeOutcome UpgradeCheck::HandOver(const QStringList& args, const UpgradeReco
     ++record.handOvers;
     record.settingsPending = record.settingsPending || newDatabase;
     // Told as an upgrade at the end, whatever else the delivery brings.
-    record.installedBootstraps = record.installedBootstraps || bootstrapsInstalled;
+    record.installedBootstraps = record.installedBootstraps || bootstrapsInstalled || tried;
     record.blocked.clear();
     record.Write(programFolder_);
     // This start holds the folder until the bootstrap says that it runs:
-    // one that ends at once has taken nothing over.
-    const HandedOver started = HandOverTo(shell_, bootstrap, args);
-    if (started == HandedOver::Runs) return UpgradeOutcome::EndProgram;
-    const bool waits = before.NewProgramWaitsForSettings();
-    const bool endsAgain = started == HandedOver::EndedAtOnce;
-    if (endsAgain && !before.HasChanges()) {
-        // It would end again at every start: the delivery waits until it
-        // changes (a whole bootstrap put into it).
-        UpgradeRecord left;
-        left.state = UpgradeRecord::State::LeftBehind;
-        left.fingerprint = DeliveryFingerprint(programFolder_ + QLatin1Char('/') + kUpgrade);
-        left.Write(programFolder_);
-    } else {
-        before.Write(programFolder_);
+    // one that ends at once, hangs or is ended has taken nothing over.
+    const HandedOver started = HandOverTo(shell_, tried ? restart.staged : installed, args);
+    if (started == HandedOver::Runs) {
+        // It has run here: it takes the installed one's place before this
+        // start lets the folder go. Should it not, it works from its copy,
+        // and the delivered file left in the delivery is told by its run.
+        if (tried) PutInPlace(restart, stamp);
+        return UpgradeOutcome::EndProgram;
     }
-    const QString shown = QDir::toNativeSeparators(bootstrap);
-    dialogs_.Tell(
-        productTitle_ + QStringLiteral(" - Upgrade Not Started"),
-        (endsAgain ? QStringLiteral("The upgrade could not be started: \"%1\" ended as soon as "
-                                    "it was started. ")
-                             .arg(shown) +
-                         FaultAdvice({FaultKind::NotWhole, QString(), QString()},
-                                     QFileInfo(bootstrap).fileName(),
-                                     programFolder_ + QLatin1Char('/') + kUpgrade, false)
-                   : QStringLiteral("The upgrade could not be started: \"%1\" did not start.")
-                         .arg(shown)) +
-            QStringLiteral("\n\r") +
-            (waits ? productTitle_ + QStringLiteral(" cannot run on the settings it had; start it "
-                                                    "again to finish the upgrade.")
-                   : productTitle_ + QStringLiteral(" starts without upgrading.")),
-        DialogIcon::Warning);
+    const bool waits = before.NewProgramWaitsForSettings();
+    const QString shown = QDir::toNativeSeparators(installed);
+    const QString upgradeFolder = programFolder_ + QLatin1Char('/') + kUpgrade;
+    const QString again =
+        productTitle_ +
+        QStringLiteral(
+            " starts without upgrading, and offers the upgrade again at its next start.");
+    QString told;
+    if (tried) {
+        // The new one has not run here: the installed one stays, and the
+        // upgrade is taken up again with it, or with the new one once more
+        // when something from outside ended it.
+        QFile::remove(restart.staged);
+        const QString deliveredName = QFileInfo(restart.delivered).fileName();
+        const QString aside = BootstrapFailed(started)
+                                  ? SetAsideUpgradeLeftoverAs(
+                                        restart.delivered, programFolder_ + QStringLiteral("/Temp"),
+                                        stamp, deliveredName)
+                                  : QString();
+        before.Write(programFolder_);
+        told = QStringLiteral("The upgrade could not be started: the new restart bootstrap "
+                              "\"%1\" %2. ")
+                   .arg(QDir::toNativeSeparators(restart.delivered), HandOverFailure(started)) +
+               (aside.isEmpty() ? QStringLiteral("It stays in \"%1\"; ")
+                                      .arg(QDir::toNativeSeparators(upgradeFolder))
+                                : QStringLiteral("It was set aside as \"%1\"; ")
+                                      .arg(QDir::toNativeSeparators(aside))) +
+               QStringLiteral("the installed one \"%1\" stays in place.").arg(shown) +
+               (aside.isEmpty()
+                    ? QString()
+                    : QLatin1Char(' ') + FaultAdvice({FaultKind::DoesNotRun, QString(), QString()},
+                                                     deliveredName, upgradeFolder, false));
+    } else if (started == HandedOver::EndedAtOnce) {
+        if (!before.HasChanges()) {
+            // It would end again at every start: the delivery waits until it
+            // changes (a whole bootstrap put into it).
+            UpgradeRecord left;
+            left.state = UpgradeRecord::State::LeftBehind;
+            left.fingerprint = DeliveryFingerprint(upgradeFolder);
+            left.Write(programFolder_);
+        } else {
+            before.Write(programFolder_);
+        }
+        told = QStringLiteral("The upgrade could not be started: \"%1\" ended as soon as it was "
+                              "started. ")
+                   .arg(shown) +
+               FaultAdvice({FaultKind::NotWhole, QString(), QString()},
+                           QFileInfo(installed).fileName(), upgradeFolder, false);
+    } else {
+        // It did not start, hung, or was ended from outside: the same
+        // upgrade is offered again.
+        before.Write(programFolder_);
+        told = QStringLiteral("The upgrade could not be started: \"%1\" %2.")
+                   .arg(shown, HandOverFailure(started));
+    }
+    // Left behind, the same delivery is not handed over again.
+    const bool leftBehind = !tried && started == HandedOver::EndedAtOnce;
+    dialogs_.Tell(productTitle_ + QStringLiteral(" - Upgrade Not Started"),
+                  told + QStringLiteral("\n\r") +
+                      (waits        ? productTitle_ + QStringLiteral(" cannot run on the settings "
+                                                                            "it had; start it again to "
+                                                                            "finish the upgrade.")
+                       : leftBehind ? productTitle_ + QStringLiteral(" starts without upgrading.")
+                                    : again),
+                  DialogIcon::Warning);
     return waits ? UpgradeOutcome::EndProgram : UpgradeOutcome::GoOn;
 }
 
@@ -385,11 +498,19 @@ UpgradeOutcome UpgradeCheck::CheckOnce(const QDateTime& stamp, QString& blocked)
         return UpgradeOutcome::GoOn;
     }
 
-    const Swapped upgradeBootstrap =
-        SwapBootstrap(kUpgradeBootstrapFolder, kUpgradeBootstrap, stamp);
+    const Swapped upgradeBootstrap = SwapUpgradeBootstrap(stamp);
+    // The restart bootstrap is tried by the hand-over itself.
     const Swapped restartBootstrap =
-        SwapBootstrap(kRestartBootstrapFolder, kRestartBootstrap, stamp);
-    const bool bootstraps = upgradeBootstrap.installed || restartBootstrap.installed;
+        StageBootstrap(kRestartBootstrapFolder, kRestartBootstrap, stamp);
+    // A delivered one not handed over to (the upgrade declined or left
+    // behind) waits in the delivery, its copy gone.
+    struct Unstage {
+        QString path;
+        ~Unstage() {
+            if (!path.isEmpty()) QFile::remove(path);
+        }
+    } unstage{restartBootstrap.staged};
+    const bool bootstraps = upgradeBootstrap.installed;
     QStringList failures;
     for (const Swapped& swap : {upgradeBootstrap, restartBootstrap})
         if (!swap.failure.isEmpty()) failures << swap.failure;
@@ -410,7 +531,7 @@ UpgradeOutcome UpgradeCheck::CheckOnce(const QDateTime& stamp, QString& blocked)
             // Nothing installed yet: the old program still goes with the old
             // settings, and may go on without the upgrade.
             if (record.handOvers < kHandOversWithoutAsking || AskToUpgrade())
-                return HandOver(args, record, newDatabase, bootstraps);
+                return HandOver(args, record, newDatabase, bootstraps, restartBootstrap, stamp);
             return UpgradeOutcome::GoOn;
         }
         if (waits && !newDatabase) {
@@ -418,7 +539,7 @@ UpgradeOutcome UpgradeCheck::CheckOnce(const QDateTime& stamp, QString& blocked)
             return UpgradeOutcome::EndProgram;
         }
         if (record.blocked.isEmpty() && record.handOvers < kHandOversWithoutAsking)
-            return HandOver(args, record, newDatabase, bootstraps);
+            return HandOver(args, record, newDatabase, bootstraps, restartBootstrap, stamp);
         if (waits || !record.blocked.isEmpty()) {
             blocked = !record.blocked.isEmpty()
                           ? record.blocked
@@ -428,7 +549,8 @@ UpgradeOutcome UpgradeCheck::CheckOnce(const QDateTime& stamp, QString& blocked)
             return UpgradeOutcome::EndProgram;
         }
         // The settings fit the program already: what is left are other files.
-        if (AskToUpgrade()) return HandOver(args, record, newDatabase, bootstraps);
+        if (AskToUpgrade())
+            return HandOver(args, record, newDatabase, bootstraps, restartBootstrap, stamp);
         return UpgradeOutcome::GoOn;
     }
     // What a finished run could not install is not handed over again until
@@ -437,7 +559,8 @@ UpgradeOutcome UpgradeCheck::CheckOnce(const QDateTime& stamp, QString& blocked)
         record.fingerprint == DeliveryFingerprint(upgradeFolder))
         return UpgradeOutcome::GoOn;
 
-    if (!args.isEmpty() || AskToUpgrade()) return HandOver(args, record, newDatabase, bootstraps);
+    if (!args.isEmpty() || AskToUpgrade())
+        return HandOver(args, record, newDatabase, bootstraps, restartBootstrap, stamp);
     return UpgradeOutcome::GoOn;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "startup/delivery_fault.h"
 #include "startup/upgrade_record.h"
 
 #include <QDateTime>
@@ -63,11 +64,27 @@ class UpgradeCheck {
     struct Swapped {
         bool installed = false; // the delivered bootstrap is in place
         QString failure;        // why a delivered one was not installed, as sentences
+        // A delivered one made whole beside its place (`installedPath`), not
+        // yet run here; `delivered`: the file in the delivery.
+        QString staged;
+        QString delivered;
+        QString installedPath;
     };
-    // A delivered bootstrap is copied whole beside the installed one, which
-    // stays in place until that copy is renamed over it.
-    Swapped SwapBootstrap(const QString& folderName, const QString& baseName,
-                          const QDateTime& stamp);
+    // A delivered bootstrap is copied whole beside the installed one and
+    // checked (it must be a program that can run here); the installed one
+    // stays in place. A delivery refused is set aside and told.
+    Swapped StageBootstrap(const QString& folderName, const QString& baseName,
+                           const QDateTime& stamp);
+    // The delivered upgrade bootstrap takes the installed one's place once it
+    // has run here: started with nothing to do, it says that it runs.
+    Swapped SwapUpgradeBootstrap(const QDateTime& stamp);
+    // The staged copy renamed over the installed one (a copy of which is kept
+    // in its Temp folder, where there is one), the delivered file removed;
+    // false when it could not take the place.
+    bool PutInPlace(const Swapped& swap, const QDateTime& stamp);
+    // A delivered bootstrap set aside for `fault`, told with what to do.
+    Swapped NotInstalled(const QString& delivered, const QString& installed,
+                         const DeliveryFault& fault, const QDateTime& stamp);
     bool AskToUpgrade();
     // The question when the new program waits for its settings: OK tries
     // again, Cancel ends the program.
@@ -75,8 +92,11 @@ class UpgradeCheck {
     // One look; `blocked` says why an upgrade whose program is in place
     // cannot be finished now (the caller asks what to do).
     UpgradeOutcome CheckOnce(const QDateTime& stamp, QString& blocked);
+    // Hands the upgrade to the restart bootstrap: a new one `restart` staged
+    // (then put in place once it says that it runs), else the installed one.
     UpgradeOutcome HandOver(const QStringList& args, const UpgradeRecord& before, bool newDatabase,
-                            bool bootstrapsInstalled);
+                            bool bootstrapsInstalled, const Swapped& restart,
+                            const QDateTime& stamp);
 
     QString programFolder_;
     QString productTitle_;

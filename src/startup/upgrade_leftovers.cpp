@@ -72,9 +72,18 @@ QString SetAsideText(const QString& programFolder, const UpgradeRecord& record) 
 }
 
 void TellSetAside(Dialogs& dialogs, const QString& text, const QString& then) {
-    dialogs.Tell(QStringLiteral("Velmora - Upgrade Files Set Aside"),
-                 text + (then.isEmpty() ? QString() : QStringLiteral("\n\n") + then),
-                 DialogIcon::Information);
+    TellSetAside(dialogs, text, [&] { return then; }, {});
+}
+
+void TellSetAside(Dialogs& dialogs, const QString& text, const std::function<QString()>& then,
+                  const std::function<void()>& shown) {
+    dialogs.TellAsItShows(
+        QStringLiteral("Velmora - Upgrade Files Set Aside"),
+        [&] {
+            const QString runs = then();
+            return text + (runs.isEmpty() ? QString() : QStringLiteral("\n\n") + runs);
+        },
+        DialogIcon::Information, shown);
 }
 
 } // namespace velmora

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace velmora {
 
 class Dialogs;
@@ -44,5 +46,9 @@ QString SetAsideText(const QString& programFolder, const UpgradeRecord& record);
 // The box of a run that set entries aside and has nothing else to say;
 // `then` says what runs now.
 void TellSetAside(Dialogs& dialogs, const QString& text, const QString& then);
+// The same, what runs now settled only as the box is about to show,
+// `shown` called once it has.
+void TellSetAside(Dialogs& dialogs, const QString& text, const std::function<QString()>& then,
+                  const std::function<void()>& shown);
 
 } // namespace velmora

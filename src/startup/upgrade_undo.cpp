@@ -89,6 +89,26 @@ QString PutOneBack(const QString& folder, const UpgradeRecord::PutBack& entry,
     return QString();
 }
 
+// What to do once an upgrade went back, as the sentence that says it.
+QString AdviceText(UndoAdvice advice, const QString& folder) {
+    const QString upgrade = Shown(Paths::Join(folder, QStringLiteral("Upgrade")));
+    switch (advice) {
+    case UndoAdvice::MadeForThisComputer:
+        return QStringLiteral("Ask for an upgrade made for this computer, put it into \"%1\", "
+                              "then start Velmora again.")
+            .arg(upgrade);
+    case UndoAdvice::Corrected:
+        return QStringLiteral("Ask for a corrected upgrade, put it into \"%1\", then start "
+                              "Velmora again.")
+            .arg(upgrade);
+    case UndoAdvice::TryAgain:
+        break;
+    }
+    return QStringLiteral("To try the upgrade again, put the upgraded files back into \"%1\" "
+                          "under their own names, then start Velmora again.")
+        .arg(upgrade);
+}
+
 } // namespace
 
 UndoResult UndoUpgrade(const QString& folder, const QDateTime& stamp, const QString& why) {
@@ -140,7 +160,7 @@ void CloseUndoneUpgrade(const QString& folder) {
     UpgradeRecord::AfterRun(folder).Write(folder);
 }
 
-ProvenInPlace PutProvenProgramInPlace(const QString& folder, bool onlyWhileItStays) {
+ProvenInPlace PutProvenProgramInPlace(const QString& folder, bool onlyWhileItStays, bool close) {
     const UpgradeRecordLock lock(folder);
     const UpgradeRecord record = UpgradeRecord::Read(folder);
     if (!record.ProgramProven() ||
@@ -154,12 +174,12 @@ ProvenInPlace PutProvenProgramInPlace(const QString& folder, bool onlyWhileItSta
         moved = true;
     }
     // Last, under the lock: a note after this finds no trial to note.
-    UpgradeRecord::AfterRun(folder).Write(folder);
+    if (close) UpgradeRecord::AfterRun(folder).Write(folder);
     return moved ? ProvenInPlace::Moved : ProvenInPlace::WasInPlace;
 }
 
 bool TellUndo(Dialogs& dialogs, const QString& folder, const QString& failed,
-              const UndoResult& undo, const QString& more) {
+              const UndoResult& undo, UndoAdvice advice, const QString& more) {
     const QString end = more.isEmpty() ? QString() : QStringLiteral("\n\n") + more;
     if (!undo.problem.isEmpty()) {
         dialogs.Tell(
@@ -229,16 +249,30 @@ bool TellUndo(Dialogs& dialogs, const QString& folder, const QString& failed,
                      (aside.isEmpty() ? QString()
                                       : QLatin1Char(' ') + aside.join(QStringLiteral("; ")) +
                                             QLatin1Char('.')) +
-                     written +
-                     QStringLiteral("\n\nAsk for an upgrade made for this computer, put it "
-                                    "into \"%1\", then start Velmora again.")
-                         .arg(Shown(Paths::Join(folder, QStringLiteral("Upgrade")))) +
-                     end,
+                     written + QStringLiteral("\n\n") + AdviceText(advice, folder) + end,
                  DialogIcon::Warning);
     return true;
 }
 
 void TellUpgraded(Dialogs& dialogs, AfterUpgrade then, const QString& more) {
+    dialogs.Tell(QStringLiteral("Velmora - Upgraded"), UpgradedText(then, more),
+                 DialogIcon::Information);
+}
+
+AfterUpgrade TellUpgraded(Dialogs& dialogs, const std::function<AfterUpgrade()>& then,
+                          const QString& more, const std::function<void()>& shown) {
+    AfterUpgrade said = AfterUpgrade::RunsOn;
+    dialogs.TellAsItShows(
+        QStringLiteral("Velmora - Upgraded"),
+        [&] {
+            said = then();
+            return UpgradedText(said, more);
+        },
+        DialogIcon::Information, shown);
+    return said;
+}
+
+QString UpgradedText(AfterUpgrade then, const QString& more) {
     QString text;
     switch (then) {
     case AfterUpgrade::Restarts:
@@ -252,9 +286,7 @@ void TellUpgraded(Dialogs& dialogs, AfterUpgrade then, const QString& more) {
         text = QStringLiteral("Velmora has been upgraded successfully and starts now.");
         break;
     }
-    dialogs.Tell(QStringLiteral("Velmora - Upgraded"),
-                 text + (more.isEmpty() ? QString() : QStringLiteral("\n\n") + more),
-                 DialogIcon::Information);
+    return text + (more.isEmpty() ? QString() : QStringLiteral("\n\n") + more);
 }
 
 bool FinishInterruptedUpgrade(const QString& folder, const QDateTime& stamp, Dialogs& dialogs) {
@@ -278,9 +310,11 @@ bool FinishInterruptedUpgrade(const QString& folder, const QDateTime& stamp, Dia
             : QStringLiteral("the upgrade was ended before the upgraded program showed that it "
                              "runs here");
     const UndoResult undo = UndoUpgrade(folder, stamp, why);
+    // Ended from outside, or put back by a run ended part-way: nothing
+    // here says the upgrade itself is at fault.
     if (!TellUndo(dialogs, folder,
                   QStringLiteral("The upgrade of Velmora was not finished: %1.").arg(why), undo,
-                  SetAsideText(folder, record)))
+                  UndoAdvice::TryAgain, SetAsideText(folder, record)))
         return false;
     CloseUndoneUpgrade(folder);
     RemoveUpgradeStaging(folder);

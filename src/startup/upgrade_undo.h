@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace velmora {
 
 class Dialogs;
@@ -46,22 +48,31 @@ void CloseUndoneUpgrade(const QString& programFolder);
 // under the record's lock and only while the record still says that it has
 // shown it runs (with `onlyWhileItStays`: that its window stayed, not that
 // the user closed it). A note of the program that comes after this changes
-// nothing.
+// nothing. Without `close`, the record stays as it is, so that the user's
+// exit may still be noted until the caller closes it.
 enum class ProvenInPlace {
     Moved,      // the program was moved into place, the record closed
     WasInPlace, // it was in place already (this run is it): the record closed
     NotProven,  // the record says otherwise now: nothing done
     Failed      // it could not be moved: nothing done
 };
-ProvenInPlace PutProvenProgramInPlace(const QString& programFolder, bool onlyWhileItStays = false);
+ProvenInPlace PutProvenProgramInPlace(const QString& programFolder, bool onlyWhileItStays = false,
+                                      bool close = true);
+
+// What the box after an undo advises, by why the upgrade went back.
+enum class UndoAdvice {
+    MadeForThisComputer, // the upgraded program could not start here
+    Corrected,           // it started here and failed: ended, hung or crashed
+    TryAgain             // nothing showed the upgrade at fault: it may be tried again
+};
 
 // The box after an undo: "Velmora - Upgrade Undone" when all is back (the
 // caller then starts the old program), else "Velmora - Upgrade Not
 // Finished" with what to put back by hand (Velmora is then not started).
-// `failed` opens the text (what went wrong), `more` ends it. True when all
-// is back.
+// `failed` opens the text (what went wrong), `advice` says what to do about
+// it, `more` ends it. True when all is back.
 bool TellUndo(Dialogs& dialogs, const QString& programFolder, const QString& failed,
-              const UndoResult& undo, const QString& more = QString());
+              const UndoResult& undo, UndoAdvice advice, const QString& more = QString());
 
 // What runs once an upgrade's last box is closed.
 enum class AfterUpgrade {
@@ -74,6 +85,14 @@ enum class AfterUpgrade {
 // Velmora "will restart now" only when the caller starts it right after; a
 // proven program that runs on is not restarted, and the box says so.
 void TellUpgraded(Dialogs& dialogs, AfterUpgrade then, const QString& more = QString());
+// The same, `then` asked only as the box is about to show, so that what it
+// says still holds when it shows, `shown` called once it has; what `then`
+// said.
+AfterUpgrade TellUpgraded(Dialogs& dialogs, const std::function<AfterUpgrade()>& then,
+                          const QString& more, const std::function<void()>& shown);
+
+// The words of that message.
+QString UpgradedText(AfterUpgrade then, const QString& more = QString());
 
 // The start of the installed program, holding the program folder's lock,
 // before it reads its settings: an upgrade that a bootstrap left part-way

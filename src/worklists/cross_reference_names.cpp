@@ -112,11 +112,17 @@ QStringList NamesOf(const QList<CrossReferenceRow>& rows, CrossReferenceColumn c
 
 std::optional<int> FirstNumberNamed(const QList<CrossReferenceRow>& rows,
                                     CrossReferenceColumn column, const QString& name) {
-    for (int k = 0; k < rows.size(); ++k) {
-        const QString& held = column == CrossReferenceColumn::Work ? rows[k].work : rows[k].dept;
-        // The store compares names without regard to letter case.
-        if (held.compare(name, Qt::CaseInsensitive) == 0) return k;
-    }
+    const auto held = [&](int k) -> const QString& {
+        return column == CrossReferenceColumn::Work ? rows[k].work : rows[k].dept;
+    };
+    // The name as picked first: with "letters" at 3 and "Letters" at 7, the
+    // store's comparison would never reach 7.
+    for (int k = 0; k < rows.size(); ++k)
+        if (held(k) == name) return k;
+    // Only a name no row bears as it stands is matched as the store
+    // compares, letter case aside.
+    for (int k = 0; k < rows.size(); ++k)
+        if (held(k).compare(name, Qt::CaseInsensitive) == 0) return k;
     return std::nullopt;
 }
 

@@ -58,8 +58,9 @@ class WorkXRef {
 
 // The column's names of the rows, in number order.
 QStringList NamesOf(const QList<CrossReferenceRow>& rows, CrossReferenceColumn column);
-// The lowest number whose name in the column is the text: every character
-// counts, letter case aside (the store's comparison).
+// The lowest number whose name in the column is the text, every character
+// counted; where none bears it so, the lowest whose name is the text letter
+// case aside (the store's comparison).
 std::optional<int> FirstNumberNamed(const QList<CrossReferenceRow>& rows,
                                     CrossReferenceColumn column, const QString& name);
 

@@ -46,7 +46,8 @@ class AvailableRefreshTest : public LoadExitFixture {
         settings().Ew2QueuePath = QStringLiteral("c:\\eW2Drop");
         load = std::make_unique<MainWindowLoad>(*context, *window, *services);
         load->frmMain_Load();
-        window->tmrGetAllJobs->stop();
+        refreshListOffAtLoad = !window->cmdUpdateFileList->isEnabled();
+        SkipFirstRefresh();
         ASSERT_FALSE(state().Ds2QueueFolder.isEmpty());
         ASSERT_TRUE(QDir(state().ActiveSourceFolder).exists());
         state().Ew2QueueFolder = drive.Path("eW2Drop/");
@@ -65,6 +66,8 @@ class AvailableRefreshTest : public LoadExitFixture {
         QSqlQuery q(context->database.Connection());
         ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
     }
+    // Refresh List was off as the load step left the window.
+    bool refreshListOffAtLoad = false;
     // A refresh of its own with the program's hooks, changed by `adjust`.
     AvailableRefresh& Rebuild(const std::function<void(AvailableRefreshHooks&)>& adjust = {}) {
         AvailableRefreshHooks hooks = services->AvailableRefreshHooksFor();
@@ -339,8 +342,10 @@ TEST_F(AvailableRefreshTest, FirstRefreshPurgesOnlySourcesWithDaysAndKeepsTheBas
     Rebuild([&](AvailableRefreshHooks& h) {
         h.deleteOldCompletedFiles = [&](const QString& folder) {
             calls << QStringLiteral("purge %1 %2").arg(folder).arg(state().PurgeKeepDays);
-            // The deletion's own Cancel is offered meanwhile.
+            // The deletion's own Cancel is offered meanwhile; Refresh List
+            // waits for the first refresh's end.
             EXPECT_FALSE(window->frameDeleteOldJobsHalt->isHidden());
+            EXPECT_FALSE(window->cmdUpdateFileList->isEnabled());
         };
         h.armDailyPurge = [&] { calls << "arm"; };
     });
@@ -350,6 +355,9 @@ TEST_F(AvailableRefreshTest, FirstRefreshPurgesOnlySourcesWithDaysAndKeepsTheBas
     settings().DeleteCompletedFilesPool4 = QStringLiteral("9");
     settings().Speed = QStringLiteral("0");
     WriteOldFile(state().ActiveSourceFolder + Dictation("0001"));
+    // Off from the load to the first refresh's end, as the window comes.
+    EXPECT_TRUE(refreshListOffAtLoad);
+    window->cmdUpdateFileList->setEnabled(false);
     window->tmrGetAllJobs->start(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ListedNames().isEmpty(); }, 5000));
     EXPECT_FALSE(window->tmrGetAllJobs->isActive());

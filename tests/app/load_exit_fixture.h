@@ -118,6 +118,12 @@ class RecordingJobLifecycle : public JobLifecycle {
 // recorded pauses (none waits) and a recorded end of the program.
 class LoadExitFixture : public AppWindowTest {
   protected:
+    // After the load step, the first refresh left out: its timer stopped,
+    // and Refresh List on as that refresh leaves it.
+    void SkipFirstRefresh() {
+        window->tmrGetAllJobs->stop();
+        window->cmdUpdateFileList->setEnabled(true);
+    }
     void SetUp() override {
         AppWindowTest::SetUp();
         if (HasFatalFailure()) return;
@@ -166,7 +172,7 @@ class LoadedJobWindowTest : public LoadExitFixture {
         if (HasFatalFailure()) return;
         load = std::make_unique<MainWindowLoad>(*context, *window, *services);
         load->frmMain_Load();
-        window->tmrGetAllJobs->stop();
+        SkipFirstRefresh();
         for (const QString& queue : {state().Ds2QueueFolder, state().Eu2QueueFolder})
             QDir().mkpath(queue);
         services->jobs = std::make_unique<JobLifecycle>(state(), settings(), dialogs, clock,

@@ -13,6 +13,8 @@ namespace {
 
 const QString kAvailableRefused =
     QStringLiteral("\"Available\" was not run: its menu was off when it was chosen.");
+const QString kExitRefused =
+    QStringLiteral("\"Exit Velmora\" was not run: its menu was off when it was chosen.");
 
 // Whether the bar has the keys: an entry lit, or the keys with the bar.
 bool BarHasKeys(frmMain& w) {
@@ -33,10 +35,11 @@ TEST_F(SeatTest, KeysTypedForTheBarWhileItsEntriesAreOffAreToldOrTakenAfter) {
         if (::testing::Test::HasFatalFailure()) return;
         RunState& s = velmora.Context().runState;
         QStringList views;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, &w, [&] {
+        const auto note = [&] {
             if (views.isEmpty() || views.last() != s.CurrentListView) views << s.CurrentListView;
-        });
+        };
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &w, note);
         watch.start(5);
         const struct {
             const char* name;
@@ -91,9 +94,12 @@ TEST_F(SeatTest, KeysTypedForTheBarWhileItsEntriesAreOffAreToldOrTakenAfter) {
                     [&] { return w.menuBar()->activeAction() == w.mnuViewQueue; }, 30000));
                 DuringRefresh(
                     s, [&] { Type(w, Qt::Key_Return); }, [] { return true; });
+                // The refresh may end before the watch's next turn.
+                note();
                 EXPECT_EQ(views.last(), QStringLiteral("Queue"));
             } else {
                 EXPECT_FALSE(BarHasKeys(w));
+                note();
                 EXPECT_EQ(views.last(), QStringLiteral("Complete"));
             }
             EXPECT_FALSE(s.JobStarted);
@@ -167,8 +173,6 @@ void ChooseFromBarTyped(DisplayInput& input, frmMain& w, QAction* entry) {
 // open), and the exit question shows. Either way no dictation is opened or
 // played.
 TEST_F(SeatTest, KeysTypedForTheBarInARefreshNeverReachTheList) {
-    const QString exitRefused =
-        QStringLiteral("\"Exit Velmora\" was not run: its menu was off when it was chosen.");
     const int exitCode = Run([&](VelmoraProgram& velmora, frmMain& w) {
         DisplayInput input;
         TakeKeys(input, w);
@@ -219,9 +223,156 @@ TEST_F(SeatTest, KeysTypedForTheBarInARefreshNeverReachTheList) {
                 input.Type(Qt::Key_Escape);
                 EXPECT_FALSE(w.frameExit->isVisible());
             } else {
-                EXPECT_EQ(w.StatusPanelText(1), exitRefused);
+                EXPECT_EQ(w.StatusPanelText(1), kExitRefused);
                 EXPECT_FALSE(BarHasKeys(w));
             }
+            EXPECT_FALSE(s.JobStarted) << "a dictation was opened";
+            EXPECT_TRUE(AllWorkMenus(w, true));
+        }
+        ExitByKeys(input, w);
+    });
+    EXPECT_EQ(exitCode, 0);
+}
+
+// A lone Alt counts where it is let go, whenever it was pressed: let go
+// once a refresh has ended it lights the bar as at rest, so that Up and
+// Enter typed for File > Exit choose it (the exit question, answered No by
+// Escape); let go while the refresh has the entries off, Up and Enter then
+// are taken for the grey bar and told as not run. Pressed before the
+// refresh (started by code, as the announcement's Yes starts one) or in
+// it, held through the window's own changes: no dictation is opened.
+TEST_F(SeatTest, ALoneAltHeldAcrossARefreshsEdgeCountsWhereItIsLetGo) {
+    const int exitCode = Run([&](VelmoraProgram& velmora, frmMain& w) {
+        DisplayInput input;
+        TakeKeys(input, w);
+        if (::testing::Test::HasFatalFailure()) return;
+        RunState& s = velmora.Context().runState;
+        const DisplayInput::Keysym alt = DisplayInput::KeysymOf(Qt::Key_Alt);
+        enum class When { Before, In, After, None };
+        const struct {
+            const char* name;
+            // When the Alt is pressed and let go, against a refresh.
+            When pressed;
+            When letGo;
+        } rows[] = {
+            {"pressed in, let go after", When::In, When::After},
+            {"pressed before, let go in", When::Before, When::In},
+            {"pressed before, let go after", When::Before, When::After},
+            {"pressed in, let go in", When::In, When::In},
+            {"at rest", When::None, When::None},
+        };
+        for (const auto& r : rows) {
+            SCOPED_TRACE(r.name);
+            w.SetStatusPanelText(1, QString());
+            // Up and Enter typed for File > Exit, the bar lit or held.
+            const auto typeForExit = [&] {
+                input.Type(Qt::Key_Up);
+                input.Type(Qt::Key_Return);
+            };
+            if (r.pressed == When::None) {
+                input.Press(alt);
+                input.Release(alt);
+            } else {
+                bool typed = false;
+                DuringRefresh(
+                    s,
+                    [&] {
+                        if (r.pressed == When::Before) input.Press(alt);
+                        // The refresh's own pauses let the keys in.
+                        w.cmdUpdateFileList->click();
+                    },
+                    [&] {
+                        if (typed || !AllWorkMenus(w, false)) return typed;
+                        typed = true;
+                        if (r.pressed == When::In) input.Press(alt);
+                        if (r.letGo == When::In) {
+                            input.Release(alt);
+                            EXPECT_FALSE(BarHasKeys(w)) << "the grey bar took the keys";
+                            typeForExit();
+                        }
+                        return true;
+                    });
+                ASSERT_TRUE(typed);
+                ASSERT_TRUE(AllWorkMenus(w, true));
+                if (r.letGo == When::After) input.Release(alt);
+            }
+            if (r.letGo == When::In) {
+                EXPECT_EQ(w.StatusPanelText(1), kExitRefused);
+                EXPECT_FALSE(w.frameExit->isVisible());
+            } else {
+                EXPECT_EQ(w.menuBar()->activeAction(), w.mnuFile) << "the bar is not lit";
+                typeForExit();
+                EXPECT_TRUE(w.frameExit->isVisible()) << "Up, Enter did not choose File > Exit";
+                input.Type(Qt::Key_Escape);
+                EXPECT_FALSE(w.frameExit->isVisible());
+            }
+            EXPECT_FALSE(s.JobStarted) << "a dictation was opened";
+            EXPECT_FALSE(BarHasKeys(w));
+        }
+        ExitByKeys(input, w);
+    });
+    EXPECT_EQ(exitCode, 0);
+}
+
+// Watches a control of the window being shown again.
+class OnShown : public QObject {
+  public:
+    OnShown(QWidget* watched, std::function<void()> shown)
+        : watched_(watched), shown_(std::move(shown)) {
+        watched_->installEventFilter(this);
+    }
+    ~OnShown() override { watched_->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == watched_ && event->type() == QEvent::ShowToParent) shown_();
+        return false;
+    }
+
+  private:
+    QWidget* watched_;
+    std::function<void()> shown_;
+};
+
+// Alt+F, Up, Enter typed in the last moment of a refresh (as its view
+// controls come back, the menus still off) reach the program only after
+// the refresh has gone on: they are taken as typed while the menus were
+// off, told, and Exit is not run, as keys typed earlier in the refresh are.
+TEST_F(SeatTest, KeysTypedForTheBarInARefreshsLastMomentAreToldNotRun) {
+    const int exitCode = Run([&](VelmoraProgram& velmora, frmMain& w) {
+        DisplayInput input;
+        TakeKeys(input, w);
+        if (::testing::Test::HasFatalFailure()) return;
+        RunState& s = velmora.Context().runState;
+        const struct {
+            const char* name;
+            std::function<void()> start;
+        } rows[] = {
+            {"Refresh List", [&] { input.Click(w.cmdUpdateFileList); }},
+            {"the Available menu", [&] { ChooseFromBarTyped(input, w, w.mnuViewQueue); }},
+        };
+        for (const auto& r : rows) {
+            SCOPED_TRACE(r.name);
+            w.SetStatusPanelText(1, QString());
+            bool typed = false;
+            const OnShown lastMoment(w.cmdUpdateFileList, [&] {
+                if (typed || !s.ListRefreshInProgress || !AllWorkMenus(w, false)) return;
+                typed = true;
+                // Handed to the display; the program reads them when it
+                // next takes input.
+                input.TypeAhead(Qt::Key_F, Qt::AltModifier);
+                input.TypeAhead(Qt::Key_Up);
+                input.TypeAhead(Qt::Key_Return);
+            });
+            DuringRefresh(s, r.start, [] { return true; });
+            ASSERT_TRUE(typed);
+            input.Settle();
+            EXPECT_EQ(w.StatusPanelText(1), kExitRefused);
+            if (w.frameExit->isVisible()) {
+                ADD_FAILURE() << "Exit was run";
+                input.Type(Qt::Key_Escape);
+            }
+            EXPECT_FALSE(BarHasKeys(w));
             EXPECT_FALSE(s.JobStarted) << "a dictation was opened";
             EXPECT_TRUE(AllWorkMenus(w, true));
         }

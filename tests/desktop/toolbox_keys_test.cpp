@@ -123,7 +123,9 @@ const std::tuple<const char*, const char*, const char*> kNames[] = {
 // A Work or Dept name picked from its list through the display, by keys
 // (F4 in the name box, Down to the name, Enter) and by mouse (the list's
 // button, then the name), moves the frame to the lowest number bearing the
-// name, letter case aside; the names stay as stored.
+// name as it stands: with "letters" at 3 and "Letters" at 7, "Letters", the
+// Dept name of 7 and the number 7 itself each show 7. The names stay as
+// stored.
 TEST_F(SeatTest, ANamePickedFromItsListMovesTheCrossReferenceFrame) {
     const QString database = program + QLatin1Char('/') + SettingsDatabase::FileName();
     for (const auto& [column, number, name] : kNames)
@@ -144,39 +146,57 @@ TEST_F(SeatTest, ANamePickedFromItsListMovesTheCrossReferenceFrame) {
         ASSERT_EQ(dialog->tabConfiguration->currentIndex(), int(ConfigPage::GeneralSettings) - 1);
         CrossReferenceFrame* frame = dialog->crossReferences;
         ASSERT_EQ(frame->txtWorkXRefNumericSorter->text(), QStringLiteral("0"));
+        enum class Pick { Work, Dept, Number };
         const struct {
             const char* name;
-            bool work;
+            Pick pick;
             int item;
             bool byMouse;
             const char* number;
         } rows[] = {
-            {"Work name by keys", true, 5, false, "5"},
-            {"Dept name by mouse", false, 8, true, "4"},
-            {"Work name by mouse", true, 7, true, "3"},
-            {"Dept name by keys", false, 8, false, "4"},
+            {"Work name by keys", Pick::Work, 5, false, "5"},
+            {"Dept name by mouse", Pick::Dept, 8, true, "8"},
+            {"Work name by mouse", Pick::Work, 7, true, "7"},
+            {"Dept name by keys", Pick::Dept, 4, false, "4"},
+            {"Dept name of 7 by keys", Pick::Dept, 7, false, "7"},
+            {"Work name of 3 by keys", Pick::Work, 3, false, "3"},
+            {"Number 7 from its list by keys", Pick::Number, 7, false, "7"},
+            {"Work name of 5 by mouse", Pick::Work, 5, true, "5"},
+            {"Dept name of 7 by mouse", Pick::Dept, 7, true, "7"},
         };
         for (const auto& r : rows) {
             SCOPED_TRACE(r.name);
-            QComboBox* names = r.work ? frame->comboWorkCrossRef : frame->comboDeptCrossRef;
-            QLineEdit* box = r.work ? frame->txtWorkXRef : frame->txtDeptXRef;
+            QComboBox* names = r.pick == Pick::Work   ? frame->comboWorkCrossRef
+                               : r.pick == Pick::Dept ? frame->comboDeptCrossRef
+                                                      : frame->comboWorkXRefNumericSorter;
+            QLineEdit* box = r.pick == Pick::Work   ? frame->txtWorkXRef
+                             : r.pick == Pick::Dept ? frame->txtDeptXRef
+                                                    : nullptr;
             QAbstractItemView* list = names->view();
             if (r.byMouse) {
-                // The list's button shows beside the name box over it.
+                // The list's button shows beside the box over the combo.
                 input.Click(names, QPoint(names->width() - 6, names->height() / 2));
                 ASSERT_TRUE(list->isVisible()) << "the list did not open";
                 const QModelIndex item = list->model()->index(r.item, 0);
                 const QRect at = list->visualRect(item);
-                ASSERT_TRUE(list->viewport()->rect().contains(at)) << "the name is out of sight";
+                ASSERT_TRUE(list->viewport()->rect().contains(at)) << "the item is out of sight";
                 input.Click(list->viewport(), at.center());
             } else {
-                input.Click(box);
-                ASSERT_TRUE(box->hasFocus());
-                input.Type(Qt::Key_F4);
+                if (box) {
+                    input.Click(box);
+                    ASSERT_TRUE(box->hasFocus());
+                    input.Type(Qt::Key_F4);
+                } else {
+                    // The number box only shows the number: the list's
+                    // button beside it opens the list.
+                    input.Click(names, QPoint(names->width() - 6, names->height() / 2));
+                }
                 ASSERT_TRUE(list->isVisible()) << "the list did not open";
                 const int from = list->currentIndex().row();
                 for (int i = from; i < r.item; ++i)
                     input.Type(Qt::Key_Down);
+                for (int i = from; i > r.item; --i)
+                    input.Type(Qt::Key_Up);
                 ASSERT_EQ(list->currentIndex().row(), r.item);
                 input.Type(Qt::Key_Return);
             }

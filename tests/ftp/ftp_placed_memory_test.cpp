@@ -21,7 +21,7 @@ class FtpPlacedMemoryTest : public ::testing::Test {
     FtpPlacedMemory Memory(const QString& id = QStringLiteral("ftp.example.org"),
                            const QString& user = QStringLiteral("clerk"),
                            const QString& folder = QStringLiteral("in")) const {
-        return FtpPlacedMemory(program_.path(), id, user, folder);
+        return FtpPlacedMemory(program_.path(), {QString(), QByteArray(), id, user, folder});
     }
     static QByteArray Digest(const QByteArray& bytes) {
         return QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256);
@@ -35,18 +35,22 @@ class FtpPlacedMemoryTest : public ::testing::Test {
         return f;
     }
     FtpPlacedFile Mdtm() const {
-        return {QStringLiteral("a.wav"),
-                100,
-                QStringLiteral("20261215060103"),
-                {},
-                {},
-                Digest("a"),
-                true};
+        FtpPlacedFile f;
+        f.name = QStringLiteral("a.wav");
+        f.size = 100;
+        f.fine = QStringLiteral("20261215060103");
+        f.digest = Digest("a");
+        f.proven = true;
+        return f;
     }
     FtpPlacedFile List() const {
-        return {
-            QStringLiteral("b\tname.wav"), 200,         {},   QStringLiteral("list=Dec 15 06:01"),
-            QDate(2026, 12, 20),           Digest("b"), false};
+        FtpPlacedFile f;
+        f.name = QStringLiteral("b\tname.wav");
+        f.size = 200;
+        f.listed = QStringLiteral("list=Dec 15 06:01");
+        f.listedOn = QDate(2026, 12, 20);
+        f.digest = Digest("b");
+        return f;
     }
 
     // The memory read, and both files above placed.
@@ -137,17 +141,59 @@ TEST_F(FtpPlacedMemoryTest, EachServerFolderHasItsOwn) {
         EXPECT_EQ(other.Count(), c.same ? 2 : 0);
         EXPECT_EQ(other.Path() == m.Path(), c.same);
         // A file placed there leaves this folder's memory as it was.
-        if (!c.same) ASSERT_TRUE(other.Remember(Mdtm()));
+        if (!c.same) {
+            ASSERT_TRUE(other.Remember(Mdtm()));
+        }
         FtpPlacedMemory back = Memory();
         ASSERT_EQ(back.Load(), FtpPlacedRead::Read);
         EXPECT_EQ(back.Count(), 2);
     }
 }
 
+// As a session reached it, a server folder is the address its log-in reached
+// (this computer's own addresses as one), the user and the folder as the
+// server names it, whatever the profile's spelling; where the session could
+// not tell the address or the folder, the spelling stands in.
+TEST_F(FtpPlacedMemoryTest, AServerFolderIsTheOneTheSessionReached) {
+    const auto memory = [&](const char* reached, const char* folder, const char* id,
+                            const char* typed, const char* user = "clerk") {
+        return FtpPlacedMemory(program_.path(),
+                               {QLatin1String(reached), QByteArray(folder), QLatin1String(id),
+                                QLatin1String(user), QLatin1String(typed)});
+    };
+    const QString one = memory("127.0.0.1:2121", "/in/", "127.0.0.1:2121", "in").Path();
+    struct Case {
+        const char* reached;
+        const char* folder;
+        const char* id;
+        const char* typed;
+        const char* user;
+        bool same;
+    } cases[] = {
+        {"127.0.0.1:2121", "/in/", "localhost:2121", "/in", "clerk", true},
+        {"[::1]:2121", "/in/", "localhost:2121", "in/", "clerk", true},
+        {"127.0.0.2:2121", "/in", "127.0.0.2:2121", "../in", "clerk", true},
+        {"127.0.0.1:2121", "/in/", "127.0.0.1:2121", "in", "typist", false},
+        {"127.0.0.1:2122", "/in/", "127.0.0.1:2122", "in", "clerk", false},
+        {"10.0.0.1:2121", "/in/", "10.0.0.1:2121", "in", "clerk", false},
+        {"127.0.0.1:2121", "/", "127.0.0.1:2121", "", "clerk", false},
+        {"127.0.0.1:2121", "/in/old/", "127.0.0.1:2121", "in/old", "clerk", false},
+        {"", "", "127.0.0.1:2121", "in", "clerk", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.reached) + " " + c.folder + " " + c.user);
+        EXPECT_EQ(memory(c.reached, c.folder, c.id, c.typed, c.user).Path() == one, c.same);
+    }
+    // The root as the server names it is one folder, from "" or "/".
+    EXPECT_EQ(memory("127.0.0.1:21", "/", "127.0.0.1", "").Path(),
+              memory("[::1]:21", "/", "localhost", "/").Path());
+}
+
 // Files let go of stay gone after a new start; a line cut by a crash as it
-// was appended is no file and no damage; a line that is no record in the
-// middle is damage: the records before it are kept and the file is made
-// whole again. A file that cannot be read is told so and left as it is.
+// was appended, or a line that is no record in the middle, is damage: told,
+// the records before it are kept and the file is made whole again, so that
+// the next line appended is read whole. A file that cannot be read is told
+// so and left as it is.
 TEST_F(FtpPlacedMemoryTest, WhatIsForgottenCutDamagedOrUnreadable) {
     FtpPlacedMemory m = Memory();
     HoldBoth(m);
@@ -168,8 +214,16 @@ TEST_F(FtpPlacedMemoryTest, WhatIsForgottenCutDamagedOrUnreadable) {
     };
     append("+\t300\t20261215060103\t\t2026-12-20\t" + Digest("c").toHex() + "\t1\tcut");
     FtpPlacedMemory cut = Memory();
-    ASSERT_EQ(cut.Load(), FtpPlacedRead::Read);
+    ASSERT_EQ(cut.Load(), FtpPlacedRead::Damaged);
     EXPECT_EQ(cut.Count(), 1);
+    FtpPlacedFile next = Mdtm();
+    next.name = QStringLiteral("next.wav");
+    ASSERT_TRUE(cut.Remember(next));
+    FtpPlacedMemory afterCut = Memory();
+    ASSERT_EQ(afterCut.Load(), FtpPlacedRead::Read);
+    EXPECT_EQ(afterCut.Count(), 2);
+    EXPECT_TRUE(afterCut.Holds(QStringLiteral("next.wav")));
+    ASSERT_TRUE(afterCut.Forget({QStringLiteral("next.wav")}));
 
     // Its first line and first record, a damaged line, and a record after it.
     QList<QByteArray> lines = ReadAll(read.Path()).split('\n');

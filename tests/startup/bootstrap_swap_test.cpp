@@ -33,7 +33,9 @@ enum class Cannot {
     ChangedWhileCopied,
     RunEmpty,
     RunCutShort,
-    RunItsScript
+    RunItsScript,
+    RunWithWindowsLineEnds,
+    BeAFolder
 };
 struct SwapCase {
     const char* name;
@@ -65,10 +67,18 @@ TEST_P(BootstrapNotInstalledTest, TheInstalledOneStaysAndTheCauseIsTold) {
     const QByteArray before = ReadAll(installed);
     if (!c.tempFolder) QDir(P(folder + QStringLiteral("/Temp"))).removeRecursively();
     const QByteArray program = ReadAll(QStringLiteral("/bin/true"));
-    Deliver(name, c.cannot == Cannot::RunEmpty       ? QByteArray()
-                  : c.cannot == Cannot::RunCutShort  ? program.left(program.size() / 2)
-                  : c.cannot == Cannot::RunItsScript ? QByteArray("#!/no/such/shell\nexit 0\n")
-                                                     : Script(QByteArray(200000, 'n')));
+    if (c.cannot == Cannot::BeAFolder) {
+        // The new bootstrap in a folder of its name.
+        MakeFolder(QStringLiteral("Upgrade/") + name);
+        Put(QStringLiteral("Upgrade/") + name + QLatin1Char('/') + name, Script("new"));
+    } else {
+        Deliver(name, c.cannot == Cannot::RunEmpty       ? QByteArray()
+                      : c.cannot == Cannot::RunCutShort  ? program.left(program.size() / 2)
+                      : c.cannot == Cannot::RunItsScript ? QByteArray("#!/no/such/shell\nexit 0\n")
+                      : c.cannot == Cannot::RunWithWindowsLineEnds
+                          ? QByteArray("#!/bin/sh\r\n# new\r\nexit 0\r\n")
+                          : Script(QByteArray(200000, 'n')));
+    }
     const QString delivered = P(QStringLiteral("Upgrade/") + name);
     const QString staged = P(folder + QStringLiteral("/.") + name + QStringLiteral(".upgrade"));
     UpgradeOutcome outcome;
@@ -155,6 +165,18 @@ TEST_P(BootstrapNotInstalledTest, TheInstalledOneStaysAndTheCauseIsTold) {
                     QStringLiteral("Ask for an upgrade made for this computer, put it into "
                                    "\"%1\", then start Velmora again.")
                         .arg(upgrade)};
+        case Cannot::RunWithWindowsLineEnds:
+            return {QStringLiteral("it is a script with Windows line ends: its interpreter "
+                                   "\"/bin/sh\" followed by a carriage return is not on this "
+                                   "computer."),
+                    QStringLiteral("Ask for an upgrade made for this computer, put it into "
+                                   "\"%1\", then start Velmora again.")
+                        .arg(upgrade)};
+        case Cannot::BeAFolder:
+            return {QStringLiteral("it is a folder, not a program file."),
+                    QStringLiteral("Put the file \"%1\" itself into \"%2\" in its place, then "
+                                   "start Velmora again.")
+                        .arg(name, upgrade)};
         }
         return {};
     }();
@@ -166,11 +188,18 @@ TEST_P(BootstrapNotInstalledTest, TheInstalledOneStaysAndTheCauseIsTold) {
         box.text.contains(QStringLiteral("The delivered file was set aside as \"%1\".").arg(aside)))
         << box.text.toStdString();
     EXPECT_TRUE(box.text.endsWith(advice)) << box.text.toStdString();
-    // The start goes on: the bootstraps in place take the rest.
+    // The start goes on: the bootstraps in place take the rest. A delivered
+    // upgrade bootstrap refused only its place was first run from its copy,
+    // with nothing to do.
     EXPECT_EQ(outcome, UpgradeOutcome::EndProgram);
-    ASSERT_EQ(shell_.started.size(), 1);
-    EXPECT_EQ(shell_.started[0].program, RestartPath());
-    EXPECT_EQ(shell_.started[0].args, QStringList{QStringLiteral("2")});
+    const bool ran = c.upgradeBootstrap && c.cannot == Cannot::TakeItsPlace;
+    ASSERT_EQ(shell_.started.size(), ran ? 2 : 1);
+    if (ran) {
+        EXPECT_EQ(shell_.started[0].program, staged);
+        EXPECT_EQ(shell_.started[0].args, QStringList());
+    }
+    EXPECT_EQ(shell_.started.last().program, RestartPath());
+    EXPECT_EQ(shell_.started.last().args, QStringList{QStringLiteral("2")});
     EXPECT_FALSE(UpgradeRecord::Read(folder_).installedBootstraps);
 }
 
@@ -193,19 +222,29 @@ INSTANTIATE_TEST_SUITE_P(
         SwapCase{"CutShortUpgradeBootstrapWithoutTemp", true, false, Cannot::RunCutShort},
         SwapCase{"CutShortRestartBootstrap", false, true, Cannot::RunCutShort},
         SwapCase{"UpgradeBootstrapWithoutItsInterpreter", true, true, Cannot::RunItsScript},
-        SwapCase{"RestartBootstrapWithoutItsInterpreter", false, true, Cannot::RunItsScript}),
+        SwapCase{"RestartBootstrapWithoutItsInterpreter", false, true, Cannot::RunItsScript},
+        SwapCase{"UpgradeBootstrapWithWindowsLineEnds", true, true, Cannot::RunWithWindowsLineEnds},
+        SwapCase{"RestartBootstrapWithWindowsLineEnds", false, true,
+                 Cannot::RunWithWindowsLineEnds},
+        SwapCase{"UpgradeBootstrapAsAFolder", true, true, Cannot::BeAFolder},
+        SwapCase{"RestartBootstrapAsAFolder", false, false, Cannot::BeAFolder}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Starts programs for real, as the desktop does (detached), and records them.
+// Starts programs for real, as the desktop does (detached, or as a child in a
+// group of its own), and records them.
 class StartingShell : public test::RecordingShell {
   public:
     bool StartProgram(const QString& program, const QStringList& args, const QString& workingDir,
-                      qint64* pid, StartMode) override {
+                      qint64* pid, StartMode mode) override {
         RecordingShell::StartProgram(program, args, workingDir);
+        const QString folder = workingDir.isEmpty() ? QDir::tempPath() : workingDir;
+        if (mode == StartMode::OwnGroup)
+            return StartProgramInOwnGroup(program, args, folder, pid, {},
+                                          QStringLiteral("/dev/null"));
         QProcess p;
         p.setProgram(program);
         p.setArguments(args);
-        p.setWorkingDirectory(workingDir.isEmpty() ? QDir::tempPath() : workingDir);
+        p.setWorkingDirectory(folder);
         p.setStandardOutputFile(QProcess::nullDevice());
         p.setStandardErrorFile(QProcess::nullDevice());
         return p.startDetached(pid);
@@ -247,6 +286,84 @@ TEST_F(UpgradeCheckTest, ABootstrapThatEndsAtOnceIsToldAndTheStartGoesOn) {
     EXPECT_EQ(check(), UpgradeOutcome::EndProgram);
     ASSERT_EQ(shell.started.size(), 2);
     EXPECT_EQ(dialogs_.shown().size(), 1);
+}
+
+// A delivered upgrade bootstrap takes the installed one's place only once it
+// has run here: started from its copy with nothing to do, one that says it
+// runs is put in place (the old one kept); one that ends before it says so
+// is set aside and told, with what to do; one ended from outside (here: it
+// is sent a terminate) stays in the delivery to be tried again. Either way
+// the installed one stays, and the restart bootstrap takes the rest.
+TEST_F(UpgradeCheckTest, ADeliveredUpgradeBootstrapIsInstalledOnlyOnceItHasRunHere) {
+    struct Case {
+        const char* what;
+        QByteArray body;
+        bool installed;
+        bool setAside;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"says that it runs", "echo 1 >&\"$VELMORA_HANDED_OVER_FD\"\n", true, false, ""},
+        {"ends with 1 at once", "exit 1\n", false, true,
+         "it ended as soon as it was started. The installed one stays in place."},
+        {"ended from outside", "kill -TERM $$\nsleep 60\n", false, false,
+         "it was ended from outside (a kill, a log-out or a shutdown) before it began its work. "
+         "The installed one stays in place, and the delivered one is tried again at the next "
+         "start."},
+    };
+    const QString installed = P(QStringLiteral("VelmoraUpgradeBootstrap/") + kUpgradeName);
+    const QString delivered = P(QStringLiteral("Upgrade/") + kUpgradeName);
+    // The installed restart bootstrap says that it runs.
+    Put(QStringLiteral("VelmoraRestartBootstrap/") + kRestartName,
+        "#!/bin/sh\necho 1 >&\"$VELMORA_HANDED_OVER_FD\"\n");
+    Chmod(RestartPath(), 0755);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(QStringLiteral("VelmoraUpgradeBootstrap/") + kUpgradeName, Script("old upgrade"));
+        QDir(P(QStringLiteral("Temp"))).removeRecursively();
+        QDir(P(QStringLiteral("VelmoraUpgradeBootstrap/Temp"))).removeRecursively();
+        MakeFolder(QStringLiteral("VelmoraUpgradeBootstrap/Temp"));
+        QFile::remove(UpgradeRecord::PathIn(folder_));
+        const QByteArray delivery = "#!/bin/sh\n# new upgrade\n" + c.body;
+        Deliver(kUpgradeName, delivery);
+        dialogs_ = test::ScriptedDialogs();
+        StartingShell shell;
+        EXPECT_EQ(UpgradeCheck(folder_, QStringLiteral("Velmora"), clock_, dialogs_, shell)
+                      .CheckForUpgrade(),
+                  UpgradeOutcome::EndProgram);
+        // Run once from its copy, with nothing to do; then the hand-over.
+        ASSERT_EQ(shell.started.size(), 2);
+        EXPECT_EQ(shell.started[0].program, P(QStringLiteral("VelmoraUpgradeBootstrap/.") +
+                                              kUpgradeName + QStringLiteral(".upgrade")));
+        EXPECT_TRUE(shell.started[0].args.isEmpty());
+        EXPECT_EQ(shell.started[1].program, RestartPath());
+        EXPECT_EQ(ReadAll(installed), c.installed ? delivery : Script("old upgrade"));
+        EXPECT_EQ(UpgradeRecord::Read(folder_).installedBootstraps, c.installed);
+        const QString aside =
+            P(QStringLiteral("Temp/Upgrade leftovers 07 04 2026 09 05 03/") + kUpgradeName);
+        EXPECT_EQ(QFile::exists(aside), c.setAside);
+        EXPECT_EQ(QFile::exists(delivered), !c.installed && !c.setAside);
+        EXPECT_FALSE(QFile::exists(shell.started[0].program));
+        if (c.installed) {
+            EXPECT_EQ(ReadAll(P(QStringLiteral("VelmoraUpgradeBootstrap/Temp/") +
+                                UpgradeBackupName(kUpgradeName, clock_.Now()))),
+                      Script("old upgrade"));
+            EXPECT_TRUE(dialogs_.shown().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(dialogs_.shown().size(), 1);
+        EXPECT_EQ(dialogs_.shown()[0].title, QStringLiteral("Velmora - Upgrade Incomplete"));
+        const QString text = dialogs_.shown()[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("\"%1\" was not installed as \"%2\": %3")
+                                        .arg(delivered, installed, QLatin1String(c.told))))
+            << text.toStdString();
+        if (c.setAside)
+            EXPECT_TRUE(text.endsWith(
+                QStringLiteral("Ask for a copy of \"%1\" that runs on this computer, put it "
+                               "into \"%2\", then start Velmora again.")
+                    .arg(kUpgradeName, P(QStringLiteral("Upgrade")))))
+                << text.toStdString();
+    }
 }
 
 } // namespace

@@ -26,10 +26,26 @@ TEST(ProgramProblemTest, EachSpoiledCopyIsToldByItsFault) {
         bool readable;
         FaultKind kind;
         const char* why;
+        bool folder = false; // a folder holding `content` as the program
     };
     const Case cases[] = {
         {"a program of this computer", program, true, FaultKind::None, ""},
         {"a script of the system's shell", "#!/bin/sh\nexit 0\n", true, FaultKind::None, ""},
+        {"a script with blanks around its interpreter", "#! \t/bin/sh  \nexit 0\n", true,
+         FaultKind::None, ""},
+        {"a script with Windows line ends", "#!/bin/sh\r\nexit 0\r\n", true,
+         FaultKind::NotForThisComputer,
+         "is a script with Windows line ends: its interpreter \"/bin/sh\" followed by a "
+         "carriage return is not on this computer"},
+        {"a script whose interpreter is given a Windows line end", "#!/bin/sh -e\r\nexit 0\r\n",
+         true, FaultKind::NotForThisComputer,
+         "is a script with Windows line ends: its interpreter \"/bin/sh\" would be given \"-e\" "
+         "followed by a carriage return"},
+        {"a script whose first line is longer than the system reads",
+         "#!/" + QByteArray(300, 'a') + "\nexit 0\n", true, FaultKind::NotForThisComputer,
+         "is a script whose first line is too long for this computer to find its interpreter"},
+        {"a folder holding the program", program, true, FaultKind::NotAFile,
+         "is a folder, not a program file", true},
         {"empty", QByteArray(), true, FaultKind::NotWhole, "is empty"},
         {"cut short", program.left(program.size() / 2), true, FaultKind::NotWhole, "is cut short"},
         {"its first bytes only", program.left(40), true, FaultKind::NotWhole, "is cut short"},
@@ -46,7 +62,8 @@ TEST(ProgramProblemTest, EachSpoiledCopyIsToldByItsFault) {
         SCOPED_TRACE(c.name);
         const QString path = drive.ProgramFolder() + QStringLiteral("/Treadwire");
         QFile::remove(path);
-        test::WriteOldFile(path, c.content);
+        QDir(path).removeRecursively();
+        test::WriteOldFile(c.folder ? path + QStringLiteral("/Treadwire") : path, c.content);
         ::chmod(QFile::encodeName(path).constData(), c.readable ? 0755 : 0);
         DeliveryFault fault;
         {
@@ -81,6 +98,12 @@ TEST(FaultAdviceTest, FitsTheCause) {
          "Put a whole copy of \"" + name + "\" into \"" + up + "\", then start Velmora again."},
         {FaultKind::NotForThisComputer, false,
          "Ask for an upgrade made for this computer, put it into \"" + up +
+             "\", then start Velmora again."},
+        {FaultKind::NotAFile, false,
+         "Put the file \"" + name + "\" itself into \"" + up +
+             "\" in its place, then start Velmora again."},
+        {FaultKind::DoesNotRun, true,
+         "Ask for a copy of \"" + name + "\" that runs on this computer, put it into \"" + up +
              "\", then start Velmora again."},
         {FaultKind::DriveFull, true,
          "Make room on the drive of \"" + at + "\", put \"" + name + "\" back into \"" + up +

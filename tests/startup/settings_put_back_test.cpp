@@ -101,7 +101,7 @@ TEST_F(SettingsPutBack, WhatDoesNotFitIsNamedWholeAlsoWhenTheUndoIsMadeAgain) {
     EXPECT_EQ(Sql(Live(), "SELECT Revision FROM RevisionInfo").toString(), revision);
 
     test::ScriptedDialogs first;
-    ASSERT_TRUE(TellUndo(first, folder, QStringLiteral("It failed."), undo));
+    ASSERT_TRUE(TellUndo(first, folder, QStringLiteral("It failed."), undo, UndoAdvice::Corrected));
     const QString told = QStringLiteral("kept only in \"%1\": the %2 changes listed in \"%3\".")
                              .arg(QDir::toNativeSeparators(undo.settingsAside))
                              .arg(kOwn)
@@ -130,7 +130,8 @@ TEST_F(SettingsPutBack, AFewThatDoNotFitAreNamedInTheBox) {
     const UndoResult undo = UndoUpgrade(folder, clock.Now(), QStringLiteral("it failed"));
     ASSERT_TRUE(undo.problem.isEmpty()) << undo.problem.toStdString();
     test::ScriptedDialogs dialogs;
-    ASSERT_TRUE(TellUndo(dialogs, folder, QStringLiteral("It failed."), undo));
+    ASSERT_TRUE(
+        TellUndo(dialogs, folder, QStringLiteral("It failed."), undo, UndoAdvice::Corrected));
     const QString text = dialogs.shown().value(0).text;
     EXPECT_TRUE(text.contains(QStringLiteral("kept only in \"%1\": FilterDefinitions: a row added "
                                              "(ForcedSort '5001', FilterName 'Added 1'); "
@@ -185,7 +186,8 @@ TEST_P(SettingsPutBackChanged, IsNamedAndKeptInTheCopy) {
     EXPECT_EQ(Filters(), (QStringList{"Added 13", "Added 14", "Added 15"}));
 
     test::ScriptedDialogs dialogs;
-    ASSERT_TRUE(TellUndo(dialogs, folder, QStringLiteral("It failed."), undo));
+    ASSERT_TRUE(
+        TellUndo(dialogs, folder, QStringLiteral("It failed."), undo, UndoAdvice::Corrected));
     ASSERT_EQ(dialogs.shown().size(), 1);
     const QString text = dialogs.shown()[0].text;
     EXPECT_TRUE(text.contains(QStringLiteral("kept only in \"%1\": %2.")

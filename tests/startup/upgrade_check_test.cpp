@@ -1,5 +1,7 @@
 #include "upgrade_check_fixture.h"
 
+#include "startup/staged_copy.h"
+
 #include "startup/upgrade_check.h"
 #include "startup/upgrade_record.h"
 #include "startup/upgrade_undo.h"
@@ -154,16 +156,24 @@ TEST_P(UpgradeQuestionTest, NewProgramOrDatabaseIsAskedFirst) {
                                        "Cancel to start Velmora without upgrading."));
     EXPECT_EQ(box.buttons, DialogButtons::OkCancel);
     EXPECT_EQ(box.icon, DialogIcon::Information);
-    // The bootstrap swap comes before the question, whatever the answer.
-    EXPECT_EQ(ReadAll(RestartPath()), Script("new restart"));
+    // The new restart bootstrap is handed the upgrade from its copy beside
+    // the installed one, and takes its place once it has run here; declined,
+    // it stays in the delivery and the installed one in place.
+    const QString delivered = P(QStringLiteral("Upgrade/") + kRestartName);
+    const QString copy = StagedNameFor(RestartPath());
+    EXPECT_FALSE(QFile::exists(copy));
     if (c.answer == DialogAnswer::Ok) {
         EXPECT_EQ(outcome, UpgradeOutcome::EndProgram);
         ASSERT_EQ(shell_.started.size(), 1);
-        EXPECT_EQ(shell_.started[0].program, RestartPath());
+        EXPECT_EQ(shell_.started[0].program, copy);
         EXPECT_TRUE(shell_.started[0].args.isEmpty());
+        EXPECT_EQ(ReadAll(RestartPath()), Script("new restart"));
+        EXPECT_FALSE(QFile::exists(delivered));
     } else {
         EXPECT_EQ(outcome, UpgradeOutcome::GoOn);
         EXPECT_TRUE(shell_.started.isEmpty());
+        EXPECT_EQ(ReadAll(RestartPath()), "old restart");
+        EXPECT_EQ(ReadAll(delivered), Script("new restart"));
         // Declined: asked again at the next start.
         dialogs_.Answer(DialogAnswer::Cancel);
         EXPECT_EQ(Check(), UpgradeOutcome::GoOn);
@@ -569,9 +579,12 @@ TEST(UpgradeBeingFinishedTest, ABootstrapAtWorkOnAnUnfinishedUpgrade) {
         bool replacedWhileRunning;
         bool beingFinished;
         const char* ownMark = ""; // the mark this start was given
+        bool fromItsCopy = false; // a delivered one, run from its copy beside its place
     };
     const Case cases[] = {
         {"at work", UpgradeRecord::State::Unfinished, "", true, false, true},
+        {"a delivered one at work from its copy", UpgradeRecord::State::Unfinished, "", true, false,
+         true, "", true},
         {"at work, its file replaced", UpgradeRecord::State::Unfinished, "", true, true, true},
         {"blocked", UpgradeRecord::State::Unfinished, "\"Velmora.mdb\" is locked.", true, false,
          false},
@@ -605,9 +618,11 @@ TEST(UpgradeBeingFinishedTest, ABootstrapAtWorkOnAnUnfinishedUpgrade) {
         record.blocked = QString::fromUtf8(c.blocked);
         record.trialMark = QStringLiteral("7f3a");
         ASSERT_TRUE(record.Write(folder));
+        const QString copy = StagedNameFor(bootstrap);
+        if (c.fromItsCopy) ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), copy));
         QProcess running;
         if (c.runs) {
-            running.start(bootstrap, {QStringLiteral("60")});
+            running.start(c.fromItsCopy ? copy : bootstrap, {QStringLiteral("60")});
             ASSERT_TRUE(running.waitForStarted());
         }
         if (c.replacedWhileRunning) {

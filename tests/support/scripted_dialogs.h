@@ -49,6 +49,18 @@ class ScriptedDialogs : public Dialogs {
         --unread_;
         return false;
     }
+    // What happens while a notice settled as it shows is being made (before
+    // its words are asked for), and once it has shown (after the caller was
+    // told so): as a slow computer leaves the user time for.
+    void TellAsItShows(const QString& title, const std::function<QString()>& text, DialogIcon icon,
+                       const std::function<void()>& shown) override {
+        if (whileMade) whileMade();
+        Tell(title, text(), icon);
+        if (shown) shown();
+        if (onceShown) onceShown();
+    }
+    std::function<void()> whileMade;
+    std::function<void()> onceShown;
 
     const QList<Shown>& shown() const { return shown_; }
     // The file dialogs shown: their titles and start folders.

@@ -75,6 +75,39 @@ TEST(WorkXRef, HundredRowsInNumberOrderAndMissingRowsAsNumbers) {
     EXPECT_EQ(NamesOf(table.Rows(), CrossReferenceColumn::Dept).at(42), "42");
 }
 
+// A name is found as it stands first, letter case aside only where no row
+// bears it so: every number is reached by its own name, also one whose name
+// differs from a lower number's only in letter case.
+TEST(WorkXRef, ANameIsFoundAsItStandsBeforeLetterCaseAside) {
+    QList<CrossReferenceRow> rows;
+    for (int k = 0; k < 10; ++k)
+        rows << CrossReferenceRow{QString::number(k), QString::number(k), QString::number(k), true};
+    rows[3].work = "letters";
+    rows[7].work = "Letters";
+    rows[5].work = "Letters";
+    rows[4].dept = "same";
+    rows[8].dept = "SAME";
+    rows[6].work = "Doctor's Notes";
+    const struct {
+        CrossReferenceColumn column;
+        const char* name;
+        std::optional<int> number;
+    } cases[] = {
+        {CrossReferenceColumn::Work, "letters", 3},
+        {CrossReferenceColumn::Work, "Letters", 5}, // the lowest bearing it as it stands
+        {CrossReferenceColumn::Dept, "same", 4},
+        {CrossReferenceColumn::Dept, "SAME", 8},
+        {CrossReferenceColumn::Work, "LETTERS", 3}, // no row bears it so: case aside
+        {CrossReferenceColumn::Dept, "Same", 4},
+        {CrossReferenceColumn::Work, "doctor's notes", 6},
+        {CrossReferenceColumn::Work, "Letter", std::nullopt},
+        {CrossReferenceColumn::Dept, "letters", std::nullopt}, // the other column's name
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FirstNumberNamed(rows, c.column, QString::fromLatin1(c.name)), c.number)
+            << c.name;
+}
+
 TEST(WorkXRef, WriteAndClearTouchOnlyTheirColumn) {
     TempDrive drive;
     LiveDatabase live(drive.ProgramFolder());
@@ -87,7 +120,7 @@ TEST(WorkXRef, WriteAndClearTouchOnlyTheirColumn) {
     EXPECT_EQ(table.Row(12).dept, before[12].dept);
     EXPECT_EQ(FirstNumberNamed(table.Rows(), CrossReferenceColumn::Work, "Doctor's Notes"), 12);
     EXPECT_EQ(FirstNumberNamed(table.Rows(), CrossReferenceColumn::Work, "doctor's notes"),
-              12); // letter case aside, as the store compares
+              12); // no row bears it so: letter case aside, as the store compares
     EXPECT_EQ(FirstNumberNamed(table.Rows(), CrossReferenceColumn::Work, "Doctor"), std::nullopt);
     EXPECT_FALSE(live.database.InTransaction());
 

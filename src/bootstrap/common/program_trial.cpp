@@ -21,6 +21,9 @@ namespace velmora {
 namespace {
 
 // A mark no earlier trial had: only the program started for this one is heard.
+// How often the trial looks at the program and its record.
+constexpr unsigned long kLookMs = 50;
+
 QString NewTrialMark() {
     quint32 words[4];
     QRandomGenerator::system()->fillRange(words);
@@ -46,8 +49,9 @@ ProgramTrial::Outcome ProgramTrial::Run(std::unique_ptr<SingleInstance> lock) {
     // Without the record on trial the program could show nothing: it is
     // not started.
     if (!trial.Write(folder))
-        return PutBack(QStringLiteral("its trial could not be noted in \"%1\"")
-                           .arg(QDir::toNativeSeparators(UpgradeRecord::PathIn(folder))),
+        return PutBack({QStringLiteral("its trial could not be noted in \"%1\"")
+                            .arg(QDir::toNativeSeparators(UpgradeRecord::PathIn(folder))),
+                        UndoAdvice::TryAgain},
                        std::move(lock));
     // The new program takes the folder itself.
     lock.reset();
@@ -62,16 +66,20 @@ ProgramTrial::Outcome ProgramTrial::Run(std::unique_ptr<SingleInstance> lock) {
     qunsetenv(TrialMarkVariable());
     if (!started) {
         TrialWatch::FollowOrphans(false);
-        return PutBack(QStringLiteral("the system did not start it"));
+        return PutBack(
+            {QStringLiteral("the system did not start it"), UndoAdvice::MadeForThisComputer});
     }
     watch_ = std::make_unique<TrialWatch>(pid);
+    mark_ = trial.trialMark;
     for (;;) {
-        const QString why = Watch(*watch_, trial.trialMark);
-        if (!why.isEmpty()) return PutBack(why);
+        const Failure failed = Watch(*watch_, trial.trialMark);
+        if (!failed.why.isEmpty()) return PutBack(failed);
         // It runs: it goes in place of the old one, which is kept in Temp.
         // Judged under the record's lock, and only as the record still says:
         // an exit noted first is followed to the program's end.
-        switch (PutProvenProgramInPlace(folder, !closedByUser_)) {
+        // The record stays open: the user's exit is noted until the last
+        // box settles what it says (Then).
+        switch (PutProvenProgramInPlace(folder, !closedByUser_, false)) {
         case ProvenInPlace::Moved:
         case ProvenInPlace::WasInPlace:
             return Outcome::Runs;
@@ -99,8 +107,40 @@ ProgramTrial::Outcome ProgramTrial::Run(std::unique_ptr<SingleInstance> lock) {
 }
 
 AfterUpgrade ProgramTrial::Then() {
-    if (closedByUser_ || (watch_ && watch_->Ended())) return AfterUpgrade::Restarts;
-    return AfterUpgrade::RunsOn;
+    const QString folder = paths_.InstallFolder();
+    // Settled under the record's lock: an exit the program noted by now met
+    // the proof. Otherwise the lock is kept, the trial open, until the box
+    // that says what runs has shown (Told): an exit the user takes meanwhile
+    // waits for it, then finds the trial closed, and is the user's ending of
+    // the upgraded program the box said runs on.
+    held_ = std::make_unique<UpgradeRecordLock>(folder);
+    const UpgradeRecord record = UpgradeRecord::Read(folder);
+    const bool exited = closedByUser_ ||
+                        (record.trialMark == mark_ && record.state == UpgradeRecord::State::Exited);
+    if (!exited) return watch_ && watch_->Ended() ? AfterUpgrade::Restarts : AfterUpgrade::RunsOn;
+    Told();
+    // It is ending: it starts again once it has ended (a start before then
+    // would find it still holding the folder). One that does not end in a
+    // trial's length is stopped.
+    if (watch_) {
+        const qint64 until = clock_.MonotonicMs() + trialMs_;
+        while (!watch_->Ended() && clock_.MonotonicMs() < until)
+            QThread::msleep(kLookMs);
+        if (!watch_->Ended()) watch_->Stop();
+    }
+    return AfterUpgrade::Restarts;
+}
+
+void ProgramTrial::Told() {
+    if (!held_) return;
+    // Closed last, under the lock: a note after this finds no trial to note.
+    const QString folder = paths_.InstallFolder();
+    if (UpgradeRecord::Read(folder).ProgramProven()) UpgradeRecord::AfterRun(folder).Write(folder);
+    held_.reset();
+}
+
+ProgramTrial::~ProgramTrial() {
+    Told();
 }
 
 bool ProgramTrial::TakeBack(std::unique_ptr<SingleInstance>& lock, bool* held) {
@@ -113,7 +153,7 @@ bool ProgramTrial::TakeBack(std::unique_ptr<SingleInstance>& lock, bool* held) {
     return true;
 }
 
-QString ProgramTrial::Watch(TrialWatch& watch, const QString& mark) {
+ProgramTrial::Failure ProgramTrial::Watch(TrialWatch& watch, const QString& mark) {
     using State = UpgradeRecord::State;
     const QString folder = paths_.InstallFolder();
     qint64 deadline = clock_.MonotonicMs() + trialMs_;
@@ -137,34 +177,45 @@ QString ProgramTrial::Watch(TrialWatch& watch, const QString& mark) {
         }
         if (state == State::Exited && ended) {
             if (watch.LeaderFailed())
-                return QStringLiteral("it ended with an error when it was closed");
+                return {QStringLiteral("it ended with an error when it was closed"),
+                        UndoAdvice::Corrected};
             closedByUser_ = true;
-            return QString();
+            return {};
         }
         // Its window still shown the settled time later, by its own look and
         // by ours, and it still runs.
         // At the deadline there is no later look to wait for.
         if (state == State::Proven && !ended && now - shownAt >= settledMs_ &&
             (provenBefore || now >= deadline))
-            return QString();
+            return {};
         provenBefore = state == State::Proven && !ended;
         if (ended || now >= deadline) {
             // Nothing the program started may run on once anything goes back.
             watch.Stop();
-            if (shownAt < 0 && ended) return QStringLiteral("it ended before its window showed");
+            // One that never got as far as its window most often lacks what
+            // this computer has; one that did ran here, and failed.
+            if (shownAt < 0 && ended)
+                return {QStringLiteral("it ended before its window showed"),
+                        UndoAdvice::MadeForThisComputer};
             if (shownAt < 0)
-                return QStringLiteral("its window did not show within %1 seconds, and it was "
-                                      "stopped")
-                    .arg((trialMs_ + 999) / 1000);
-            if (ended) return QStringLiteral("it ended by itself after its window showed");
-            return QStringLiteral("it stopped answering after its window showed, and was stopped");
+                return {QStringLiteral("its window did not show within %1 seconds, and it was "
+                                       "stopped")
+                            .arg((trialMs_ + 999) / 1000),
+                        UndoAdvice::Corrected};
+            if (ended)
+                return {QStringLiteral("it ended by itself after its window showed"),
+                        UndoAdvice::Corrected};
+            return {QStringLiteral("it stopped answering after its window showed, and was "
+                                   "stopped"),
+                    UndoAdvice::Corrected};
         }
-        QThread::msleep(50);
+        QThread::msleep(kLookMs);
     }
 }
 
-ProgramTrial::Outcome ProgramTrial::PutBack(const QString& why,
+ProgramTrial::Outcome ProgramTrial::PutBack(const Failure& failure,
                                             std::unique_ptr<SingleInstance> lock) {
+    const QString& why = failure.why;
     const QString folder = paths_.InstallFolder();
     const QString failed =
         QStringLiteral("The upgraded program \"%1\" did not run on this computer: %2.")
@@ -183,7 +234,7 @@ ProgramTrial::Outcome ProgramTrial::PutBack(const QString& why,
         undo = UndoUpgrade(folder, clock_.Now(), why);
     }
     // Told before the record closes: a start after a kill here tells again.
-    if (!TellUndo(dialogs_, folder, failed, undo, setAside_)) return Outcome::Stuck;
+    if (!TellUndo(dialogs_, folder, failed, undo, failure.advice, setAside_)) return Outcome::Stuck;
     CloseUndoneUpgrade(folder);
     lock.reset();
     shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, folder);

@@ -2,6 +2,7 @@
 
 #include "bootstrap/common/install_paths.h"
 #include "bootstrap/common/trial_watch.h"
+#include "startup/upgrade_record.h"
 #include "startup/upgrade_undo.h"
 
 #include <QString>
@@ -40,6 +41,9 @@ class ProgramTrial {
     // (kTrialSettledMs outside tests).
     ProgramTrial(const InstallPaths& paths, const Clock& clock, Dialogs& dialogs, Shell& shell,
                  qint64 trialMs, qint64 settledMs);
+    ~ProgramTrial();
+    ProgramTrial(const ProgramTrial&) = delete;
+    ProgramTrial& operator=(const ProgramTrial&) = delete;
 
     // How long the bootstraps give a new program to show its window.
     static constexpr qint64 kTrialLengthMs = 60000;
@@ -58,25 +62,38 @@ class ProgramTrial {
     // nothing of Velmora runs; the caller starts it after its message (the
     // one case where the message says it restarts).
     bool ClosedByUser() const { return closedByUser_; }
-    // After Runs, looked at when the caller tells: Restarts when nothing of
-    // the program runs any more (closed by the user within its trial, or
-    // ended since it proved itself: the caller starts it after its box),
-    // else RunsOn.
+    // After Runs, called once, as the last box is about to show (the trial's
+    // record stays open until then): Restarts when nothing of the program
+    // is to run on (the user closed it within its trial or as it proved
+    // itself, noted by now, or it ended since): the caller starts it after
+    // its box, and an exit under way is waited for first. Else RunsOn. The
+    // trial's record is closed: a note of the program after this changes
+    // nothing. Unless it restarts, the record's lock is held and the record
+    // closed only at Told(), so that an exit the user takes meanwhile comes
+    // after the box that says the program runs on.
     AfterUpgrade Then();
+    // The box Then() settled has shown (or nothing is told): the trial's
+    // record is closed and let go.
+    void Told();
     // What the upgrade set aside and has not told yet, for the run's last
     // box; empty when nothing.
     const QString& SetAside() const { return setAside_; }
 
   private:
-    // Empty when the program showed that it runs; otherwise why not, and
+    // Why the program did not show that it runs, and what to do about it.
+    struct Failure {
+        QString why;
+        UndoAdvice advice = UndoAdvice::MadeForThisComputer;
+    };
+    // No `why` when the program showed that it runs; otherwise why not, and
     // what it started is stopped.
-    QString Watch(TrialWatch& watch, const QString& mark);
+    Failure Watch(TrialWatch& watch, const QString& mark);
     // Takes the folder's lock into `lock`; false when it cannot be made or
     // another program holds it (`held`).
     bool TakeBack(std::unique_ptr<SingleInstance>& lock, bool* held);
     // With the folder's lock when the caller still holds it; else it is
     // taken again.
-    Outcome PutBack(const QString& why, std::unique_ptr<SingleInstance> lock = nullptr);
+    Outcome PutBack(const Failure& failure, std::unique_ptr<SingleInstance> lock = nullptr);
 
     InstallPaths paths_;
     const Clock& clock_;
@@ -85,8 +102,10 @@ class ProgramTrial {
     qint64 trialMs_;
     qint64 settledMs_;
     bool closedByUser_ = false;
+    QString mark_; // the mark the program was started with
     QString setAside_;
     std::unique_ptr<TrialWatch> watch_;
+    std::unique_ptr<UpgradeRecordLock> held_; // from Then() until Told()
 };
 
 } // namespace velmora

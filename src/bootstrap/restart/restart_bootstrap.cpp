@@ -45,20 +45,32 @@ int RestartBootstrap::Run(const QStringList& args) {
         // The upgrade is done once the new program has shown that it runs.
         ProgramTrial trial(paths_, clock_, dialogs_, shell_, trialMs_, settledMs_);
         if (trial.Run(std::move(lock)) != ProgramTrial::Outcome::Runs) return 1;
-        // Closed by the user within its trial, or ended since: it restarts,
-        // as the box says; a proven program that runs on is not restarted.
-        const AfterUpgrade then = trial.Then();
-        const bool restarts = then == AfterUpgrade::Restarts;
+        // Closed by the user within its trial or as it proved itself, or
+        // ended since: it restarts, as the box says; a proven program that
+        // runs on is not restarted. Settled as the box shows.
+        AfterUpgrade then = AfterUpgrade::RunsOn;
         if (!run.tellUpgraded) {
             // What failed was told before the trial; only a box says what runs.
-            if (trial.SetAside().isEmpty()) return 0;
-            TellSetAside(dialogs_, trial.SetAside(),
-                         restarts ? QStringLiteral("Velmora restarts now.")
-                                  : QStringLiteral("The upgraded Velmora goes on running."));
+            if (trial.SetAside().isEmpty()) {
+                trial.Then();
+                trial.Told();
+                return 0;
+            }
+            TellSetAside(
+                dialogs_, trial.SetAside(),
+                [&] {
+                    then = trial.Then();
+                    return then == AfterUpgrade::Restarts
+                               ? QStringLiteral("Velmora restarts now.")
+                               : QStringLiteral("The upgraded Velmora goes on running.");
+                },
+                [&] { trial.Told(); });
         } else {
-            TellUpgraded(dialogs_, then, trial.SetAside());
+            then = TellUpgraded(
+                dialogs_, [&] { return trial.Then(); }, trial.SetAside(), [&] { trial.Told(); });
         }
-        if (restarts)
+        trial.Told();
+        if (then == AfterUpgrade::Restarts)
             shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")},
                                 paths_.InstallFolder());
         return 0;
@@ -72,16 +84,14 @@ int RestartBootstrap::Run(const QStringList& args) {
         if (started == HandedOver::Runs) return 0;
         const QString folder = paths_.InstallFolder();
         const QString why = QStringLiteral("\"%1\", which puts the upgraded settings in place, %2")
-                                .arg(QDir::toNativeSeparators(next),
-                                     started == HandedOver::NotStarted
-                                         ? QStringLiteral("did not start")
-                                         : QStringLiteral("ended as soon as it was started"));
+                                .arg(QDir::toNativeSeparators(next), HandOverFailure(started));
         const QString aside = SetAsideText(folder, UpgradeRecord::Read(folder));
         const UndoResult undo = UndoUpgrade(folder, clock_.Now(), why);
-        const bool back =
-            TellUndo(dialogs_, folder,
-                     QStringLiteral("The upgraded settings were not put in place: %1.").arg(why),
-                     undo, aside);
+        const bool back = TellUndo(
+            dialogs_, folder,
+            QStringLiteral("The upgraded settings were not put in place: %1.").arg(why), undo,
+            BootstrapFailed(started) ? UndoAdvice::MadeForThisComputer : UndoAdvice::TryAgain,
+            aside);
         if (back) CloseUndoneUpgrade(folder);
         lock.reset();
         if (back) shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, folder);

@@ -32,13 +32,14 @@ QString Shown(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-// A delivered program under its name here or, when there is none, under
-// the name Windows gives it (".exe"), in any letter case; an empty text when
-// neither is delivered.
+// What is delivered under a program's name here or, when there is none,
+// under the name Windows gives it (".exe"), in any letter case; an empty
+// text when neither is delivered. Whatever it is (a folder too) it is that
+// program, and the program check judges it.
 QString DeliveredProgramName(const QString& upgrade, const QString& base) {
     for (const QString& name : {ProgramFileName(base), base + QStringLiteral(".exe")}) {
         const QString found = FileOps::FindCaseVariant(upgrade, name);
-        if (!found.isEmpty() && FileOps::IsFile(Paths::Join(upgrade, found))) return found;
+        if (!found.isEmpty()) return found;
     }
     return QString();
 }
@@ -164,10 +165,10 @@ bool UpgradeInstallation::ProgramCanRun(const QString& deliveredName, const QStr
     // Set aside, so that it is not offered again as it is.
     const bool aside = SetAsideUpgradeLeftover(delivered, paths_.TempFolder(), stamp_);
     const QString where = aside
-                              ? QStringLiteral("it was set aside in \"%1\".")
+                              ? QStringLiteral("It was set aside in \"%1\".")
                                     .arg(Shown(UpgradeLeftoversFolder(paths_.TempFolder(), stamp_)))
-                              : QStringLiteral("it stays where it is.");
-    run.failures << QStringLiteral("%1 \"%2\" %3 and was not installed; ")
+                              : QStringLiteral("It stays where it is.");
+    run.failures << QStringLiteral("%1 \"%2\" was not installed: it %3. ")
                             .arg(what, Shown(delivered), fault.why) +
                         where + QLatin1Char(' ') +
                         FaultAdvice(fault, deliveredName, paths_.UpgradeFolder(), aside);
@@ -324,6 +325,10 @@ UpgradeRun UpgradeInstallation::ApplyUpgradeFiles(bool databaseCopiedHere) {
             }
             run.failures.last() += QStringLiteral(" Nothing was installed: Velmora starts with "
                                                   "the program and settings it had.");
+            // Our own copy of the settings in use is no part of what waits:
+            // left there, it would come back as delivered settings.
+            if (databaseCopiedHere && !paths_.DeliveredDatabase().isEmpty())
+                FileOps::Remove(paths_.DeliveredDatabase());
             UpgradeRecord::AfterRun(folder).Write(folder);
             Report(run);
             return run;

@@ -125,13 +125,22 @@ int UpgradeBootstrap::Run(const QStringList& args) {
         // the new settings; if it does not, all it brought goes back.
         ProgramTrial trial(paths_, clock_, dialogs_, shell_, trialMs_, settledMs_);
         if (trial.Run(std::move(lock)) != ProgramTrial::Outcome::Runs) return 1;
-        // Closed by the user within its trial, or ended since: it restarts,
-        // as the box says; a proven program that runs on is not restarted.
-        const AfterUpgrade then = trial.Then();
+        // Closed by the user within its trial or as it proved itself, or
+        // ended since: it restarts, as the box says; a proven program that
+        // runs on is not restarted. Settled as the box shows.
+        AfterUpgrade then = AfterUpgrade::RunsOn;
         if (!swap.failure.isEmpty())
-            TellSwappedBut(swap.failure, more, then);
+            dialogs_.TellAsItShows(
+                kTitle + QStringLiteral(" - Upgrade Not Finished"),
+                [&] {
+                    then = trial.Then();
+                    return SwappedButText(swap.failure, more, then);
+                },
+                DialogIcon::Warning, [&] { trial.Told(); });
         else
-            TellUpgraded(dialogs_, then, aside);
+            then = TellUpgraded(
+                dialogs_, [&] { return trial.Then(); }, aside, [&] { trial.Told(); });
+        trial.Told();
         if (then == AfterUpgrade::Restarts)
             shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, folder);
         return swap.failure.isEmpty() ? 0 : 1;
@@ -145,7 +154,7 @@ int UpgradeBootstrap::Run(const QStringList& args) {
         const bool back =
             TellUndo(dialogs_, folder,
                      QStringLiteral("The upgraded settings were not put in place: ") + swap.failure,
-                     undo, aside);
+                     undo, UndoAdvice::TryAgain, aside);
         if (back) CloseUndoneUpgrade(folder);
         lock.reset();
         if (back) shell_.StartProgram(paths_.MainProgram(), {QStringLiteral("1")}, folder);
@@ -205,13 +214,17 @@ int UpgradeBootstrap::Run(const QStringList& args) {
 void UpgradeBootstrap::TellSwappedBut(const QString& failure, const QString& more,
                                       AfterUpgrade then) {
     dialogs_.Tell(kTitle + QStringLiteral(" - Upgrade Not Finished"),
-                  QStringLiteral("The upgraded settings are in place, but ") + failure +
-                      QStringLiteral("\n\nRemove it; Velmora does not offer it again.") +
-                      (then == AfterUpgrade::Restarts
-                           ? QStringLiteral(" Velmora restarts now.")
-                           : QStringLiteral(" The upgraded Velmora goes on running.")) +
-                      more,
-                  DialogIcon::Warning);
+                  SwappedButText(failure, more, then), DialogIcon::Warning);
+}
+
+QString UpgradeBootstrap::SwappedButText(const QString& failure, const QString& more,
+                                         AfterUpgrade then) {
+    return QStringLiteral("The upgraded settings are in place, but ") + failure +
+           QStringLiteral("\n\nRemove it; Velmora does not offer it again.") +
+           (then == AfterUpgrade::Restarts
+                ? QStringLiteral(" Velmora restarts now.")
+                : QStringLiteral(" The upgraded Velmora goes on running.")) +
+           more;
 }
 
 UpgradeBootstrap::Swap UpgradeBootstrap::SwapDatabase(const QDateTime& stamp) {

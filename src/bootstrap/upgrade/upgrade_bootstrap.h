@@ -37,6 +37,7 @@ class UpgradeBootstrap {
     Swap SwapDatabase(const QDateTime& stamp);
     // `more` ends the text; `then` says what runs now.
     void TellSwappedBut(const QString& failure, const QString& more, AfterUpgrade then);
+    static QString SwappedButText(const QString& failure, const QString& more, AfterUpgrade then);
 
     InstallPaths paths_;
     const Clock& clock_;

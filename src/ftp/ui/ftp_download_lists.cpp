@@ -89,6 +89,7 @@ void FtpDownloadView::bList_Click() {
     // A disconnect asked for while the names arrived ends the listing: it
     // is not a lost connection.
     if (StopAsked() || listsGeneration_ != generation) return;
+    refusedNames_ = result >= 0 || result == FCE_NO_FILES ? ftp.RefusedNames(0) : 0;
     refreshAsked_ = false;
     state_.FtpListBuffer = result > 0 ? listing : QString();
 
@@ -108,6 +109,7 @@ void FtpDownloadView::bList_Click() {
     const QListWidget* filled = nullptr;
     if (result == 0 || result == FCE_NO_FILES) {
         Display(QStringLiteral(" NO FILES AVAILABLE"));
+        if (refusedNames_ > 0) Display(FtpLeftOnServerLine(0, refusedNames_));
         w.bList->setEnabled(true);
         w.chkFtpIncludeBytesInFileList->setEnabled(true);
     } else if (result < 0) {
@@ -177,7 +179,7 @@ bool FtpDownloadView::FillFolderList(const QString& listing) {
     w.frameFtpFilename->setTitle(QStringLiteral("Files in FTP Folder: ") +
                                  QString::number(texts.size()) + SumFtpListMegabytes(texts));
     Display(QStringLiteral(" FTP FILE LIST REFRESHED"));
-    if (hidden > 0) Display(FtpDotNamesLine(hidden));
+    if (hidden > 0 || refusedNames_ > 0) Display(FtpLeftOnServerLine(hidden, refusedNames_));
     if (w.listFtpList->count() > 0) w.cmdFtpListToDownload->setEnabled(true);
     for (QWidget* c :
          std::initializer_list<QWidget*>{w.listFtpList, w.bList, w.chkFtpIncludeBytesInFileList})

@@ -16,8 +16,6 @@
 #include "ftp/ftp_status.h"
 #include "ftp/ui/ftp_download_view.h"
 #include "intake/routing.h"
-#include "jobs/email_alert.h"
-#include "jobs/status_record.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/file_ops.h"
@@ -214,6 +212,9 @@ bool FtpDownloadView::StartQueue() {
     }
     HoldQueueAgainstPlaced();
     if (StopAsked()) return false;
+    // The files the memory knows as placed and kept on the server leave the
+    // queue unfetched.
+    if (!LeaveKeptFiles()) return false;
     queueLooksEndMs_ = queueBytesFromMs_ = std::numeric_limits<qint64>::min();
     for (int i = 0; i < w.listFtpDownloadList->count(); ++i) {
         const auto queued = firstLooks_.constFind(
@@ -507,11 +508,16 @@ void FtpDownloadView::EndOfFile() {
         // counting down; a file already cut short is not waited for.
         {
             const SessionWait wait(*this);
-            if (const qint64 left = transfer_->SettleLeftMs();
-                left > 0 && transfer_->ArrivedWhole())
-                ShowWaitLine(clock_.MonotonicMs() + left);
-            placement = transfer_->Place();
-            StopWaitLine();
+            // Bytes placed before are not placed again, and wait for nothing.
+            placement = transfer_->ArrivedWhole() ? transfer_->HoldAgainstPlacedBefore()
+                                                  : FtpPlacement::Verified;
+            if (placement == FtpPlacement::Verified) {
+                if (const qint64 left = transfer_->SettleLeftMs();
+                    left > 0 && transfer_->ArrivedWhole())
+                    ShowWaitLine(clock_.MonotonicMs() + left);
+                placement = transfer_->Place();
+                StopWaitLine();
+            }
         }
         switch (placement) {
         case FtpPlacement::Verified:
@@ -528,8 +534,8 @@ void FtpDownloadView::EndOfFile() {
             halted = true;
             break;
         case FtpPlacement::PlacedBefore:
-            // Its bytes were placed before: no second copy, record or alert.
-            ++alreadyInQueue_;
+            // Its bytes were placed before (and recorded then, or as the
+            // queue started): no second copy, record or alert.
             RetryDelete(name);
             GoOnWithQueue();
             return;
@@ -538,19 +544,27 @@ void FtpDownloadView::EndOfFile() {
             return;
         }
     }
+    // Only a file that arrived is told of: a halted one was thrown away.
     if (!halted) {
         FtpProfiles profiles(database_);
         std::optional<FtpFolderRead> profile;
         if (const std::optional<int> folder =
                 profiles.FolderNamed(w.comboFtpServerNames->currentText()))
             profile = profiles.Read(*folder);
-        if (profile && profile->profile.FtpDeleteFileCheck) {
-            // Noted as placed before its server copy may go: should that
-            // copy stay (the delete refused, unanswered, not asked for, or
-            // the program ended meanwhile), no later session places its
-            // bytes again; once it is gone, it is let go of.
-            const bool proven = placement == FtpPlacement::Verified;
-            RememberPlaced(name, proven);
+        const bool deletes = profile && profile->profile.FtpDeleteFileCheck;
+        const QString length = DownloadedLengthText(localPath);
+        // The alert names the queue's row as listed, size prefix and all.
+        const QListWidgetItem* queued = w.listFtpDownloadList->item(0);
+        const QString item = queued ? queued->text() : name;
+        // Noted as placed before its record and alert, and they before its
+        // server copy may go: a session ended anywhere after the placing
+        // leaves one record and one alert (this one's, or the next's, owed
+        // by the memory), and no later session places its bytes again while
+        // its copy stays (the delete refused, unanswered, not asked for, or
+        // the program ended meanwhile); once it is gone, it is let go of.
+        if (deletes) RememberPlaced(name, placement == FtpPlacement::Verified, item, length);
+        WriteDownloadRecord(name, item, length);
+        if (deletes) {
             const FtpDeleteOutcome outcome =
                 MayDeleteServerCopy(placement) ? DeleteServerCopy(name) : FtpDeleteOutcome::Kept;
             // Placed, and still on the server (placed unverified, or the
@@ -564,15 +578,6 @@ void FtpDownloadView::EndOfFile() {
             else
                 ++keptInQueue_;
         }
-    }
-    // Only a file that arrived is told of: a halted one was thrown away.
-    if (!halted) {
-        const QString length = DownloadedLengthText(localPath);
-        // The alert names the queue's row as listed, size prefix and all.
-        const QListWidgetItem* queued = w.listFtpDownloadList->item(0);
-        EmailAlerts(state_, clock_)
-            .QueueEventAlert(AlertEvent::Download, queued ? queued->text() : name, length);
-        StatusRecords(state_, clock_).WriteArrivalRecord(ArrivalEvent::Download, name, length);
     }
     GoOnWithQueue();
 }
@@ -616,8 +621,9 @@ void FtpDownloadView::EndQueue() {
     w.bList->setEnabled(false);
     w.chkFtpIncludeBytesInFileList->setEnabled(false);
     // Told after the disconnect, as it was before it.
-    const QString told = FtpQueueEndLine(placedInQueue_, skippedInQueue_, keptInQueue_,
-                                         mayBeKeptInQueue_, alreadyInQueue_, memoryTrouble_);
+    const QString told =
+        FtpQueueEndLine(placedInQueue_, skippedInQueue_, keptInQueue_, mayBeKeptInQueue_,
+                        alreadyInQueue_, memoryTrouble_, refusedNames_);
     EndQueueTally();
     w.bConnect->setEnabled(true);
     bConnect_Click();

@@ -245,18 +245,32 @@ class FtpDownloadView : public QObject {
     void EndQueue();
     // The queue's counts, memory and its trouble let go of.
     void EndQueueTally();
-    // A placed file noted as placed (its bytes proven or not), before its
+    // A placed file noted as placed (its bytes proven or not), with the
+    // texts of its record and alert, before they are written and before its
     // server copy may go; and let go of once it went.
-    void RememberPlaced(const QString& name, bool proven);
+    void RememberPlaced(const QString& name, bool proven, const QString& itemText,
+                        const QString& lengthText);
     void ForgetPlaced(const QString& name);
+    // The DOWNLOAD alert (naming the queue's row) and status record of a
+    // placed file, noted in the memory as written.
+    void WriteDownloadRecord(const QString& name, const QString& itemText,
+                             const QString& lengthText);
+    // The queue's files whose look shows them as placed before and kept on
+    // the server (keptKnown_): each one's delete asked again where a look
+    // just before it still shows it so, told, counted and taken out of the
+    // queue unfetched. False when the queue ended there (empty, halted or
+    // stopped).
+    bool LeaveKeptFiles();
     // A write of the memory beside the interface; a failure told once.
     void WriteMemory(const std::function<bool(FtpPlacedMemory&)>& write);
     // Deletes the server copy of a placed file; a delete whose answer was
     // lost is followed by a look on a connection opened again.
     FtpDeleteOutcome DeleteServerCopy(const QString& name);
     // A file whose bytes were placed before: its server copy deleted where
-    // those were proven and these are proven the server copy's, and told.
+    // those were proven and these are proven the server copy's, told and
+    // counted.
     void RetryDelete(const QString& name);
+    void TellRetriedDelete(FtpDeleteOutcome outcome, const QString& name);
     // The memory cannot be read or written: told at once, once a session,
     // and in the last line.
     void TellMemoryTrouble(FtpMemoryTrouble trouble);
@@ -307,8 +321,9 @@ class FtpDownloadView : public QObject {
     // When the last first look of the running queue was taken (monotonic
     // ms): the queue's one wait runs a window from it.
     qint64 queueLooksEndMs_ = std::numeric_limits<qint64>::min();
-    // Files of the running queue placed, skipped, and placed while their
-    // server copy stayed where the profile deletes them, for its last line.
+    // Files of the running queue placed, skipped, and placed (now or
+    // before) while their server copy stays where the profile deletes them,
+    // for its last line.
     int placedInQueue_ = 0;
     int skippedInQueue_ = 0;
     int keptInQueue_ = 0;
@@ -330,12 +345,17 @@ class FtpDownloadView : public QObject {
     // The running queue's files placed before under their names whose look
     // cannot tell them from another file: their records (digests).
     QHash<QString, FtpPlacedFile> toProve_;
+    // Those whose look shows them as placed before and kept on the server.
+    QSet<QString> keptKnown_;
+    // Names of the last listing refused (left on the server).
+    int refusedNames_ = 0;
     FtpMemoryTrouble memoryTrouble_ = FtpMemoryTrouble::None;
     // No byte of the running queue is asked for before this monotonic
     // time: its one wait, until every look its files are held against is
     // more than a unit of its stamp old.
     qint64 queueBytesFromMs_ = std::numeric_limits<qint64>::min();
-    // Files of the running queue whose bytes were placed before.
+    // Files of the running queue placed before whose server copy is gone
+    // now.
     int alreadyInQueue_ = 0;
     // Rows handled between two turns of the event loop.
     static constexpr qsizetype kRowsPerSlice = 4096;

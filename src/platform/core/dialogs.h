@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+
+#include <functional>
 #include <optional>
 
 namespace velmora {
@@ -33,6 +35,17 @@ class Dialogs {
     void Tell(const QString& title, const QString& text,
               DialogIcon icon = DialogIcon::Information) {
         Ask(title, text, DialogButtons::Ok, icon);
+    }
+    // A notice whose words are settled only as it is about to show: `text`
+    // is asked for once everything else of the box is ready, so that what
+    // it says still holds when the user sees it; `shown`, when given, is
+    // called as soon as the box shows (before the user answers it).
+    virtual void TellAsItShows(const QString& title, const std::function<QString()>& text,
+                               DialogIcon icon = DialogIcon::Information,
+                               const std::function<void()>& shown = {}) {
+        // Told here without waiting for anyone: shown once told.
+        Tell(title, text(), icon);
+        if (shown) shown();
     }
     // A notice told once, that the user must have read: false when it was
     // answered too soon after it showed to have been read (a key typed

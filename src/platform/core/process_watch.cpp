@@ -82,12 +82,17 @@ void ProcessWatch::Stop(int waitMs) {
 }
 
 bool ProcessWatch::LeaderFailed() const {
-    if (scope_ != Scope::Group || pid_ <= 0) return false;
+    const std::optional<End> end = LeaderEnd();
+    return end && (end->bySignal || end->code != 0);
+}
+
+std::optional<ProcessWatch::End> ProcessWatch::LeaderEnd() const {
+    if (scope_ != Scope::Group || pid_ <= 0) return std::nullopt;
     siginfo_t info{};
     // Read without reaping: the group's number stays ours.
     if (::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0)
-        return false;
-    return info.si_code != CLD_EXITED || info.si_status != 0;
+        return std::nullopt;
+    return End{info.si_code != CLD_EXITED, info.si_status};
 }
 
 } // namespace velmora

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <optional>
+
 namespace velmora {
 
 // Watches a process started elsewhere (a detached start) by its number:
@@ -31,14 +33,22 @@ class ProcessWatch {
     // For a group: its leader, our child, has ended with a code other than 0
     // or by a signal. False while it runs or where that cannot be known.
     bool LeaderFailed() const;
+    // For a group: how its leader, our child, ended: by a signal (`code` is
+    // the signal) or with an exit code. No value while it runs or where that
+    // cannot be known (a process that is not our child).
+    struct End {
+        bool bySignal = false;
+        int code = 0;
+    };
+    std::optional<End> LeaderEnd() const;
+    // Whether the process itself (the leader) has ended, whatever its group does.
+    bool LeaderEnded() const;
 
     // The number of processes of the group that have not ended (zombies
     // do not count), as the system's process list tells them.
     static int LiveMembersOfGroup(qint64 group);
 
   private:
-    bool LeaderEnded() const;
-
     qint64 pid_;
     Scope scope_;
     int fd_ = -1; // the pidfd; -1 where the system has none

@@ -32,8 +32,11 @@ struct FtpClient::Channel {
     QByteArray password;
     QString localDir;
     QString serverPath; // URL path of the server folder, ending in "/"
-    // Its whole path on the server, ending in "/" (empty: not known).
+    // Its whole path on the server, ending in "/" (empty: not known): as the
+    // server named it after the change of folder (PWD) where it did.
     QByteArray folderOnServer;
+    // The address and port the log-in reached ("127.0.0.1:21", "[2001:db8::1]:21").
+    QString reached;
     bool passive = false;
     bool binary = true;
     int autoDriver = 1;
@@ -44,6 +47,10 @@ struct FtpClient::Channel {
     QString asciiListing;
     bool ascii = true;
     qsizetype asciiRead = 0; // bytes of `listing` taken into it
+    // Names of the last listing left out as no plain name (a backslash or a
+    // control character in it): those of the ASCII pass, and in all.
+    int refusedAscii = 0;
+    int refusedNames = 0;
     // The names of the last listing whose readable form is not their UTF-8
     // spelling, by that form, as the server sent them.
     QHash<QString, QByteArray> listedNames;

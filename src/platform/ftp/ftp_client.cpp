@@ -4,7 +4,10 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <arpa/inet.h>
+#include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
 
 #include "platform/ftp/ftp_channel.h"
 #include "platform/ftp/ftp_listed_names.h"
@@ -70,6 +73,34 @@ QByteArray FolderOnServer(FtpClient::Channel& c, const QString& folder) {
     for (const QString& part : folder.split(u'/', Qt::SkipEmptyParts))
         path += part.toUtf8() + '/';
     return path;
+}
+
+// The address and port the channel's last request reached, as one text: an
+// IPv4 address mapped into IPv6 in its IPv4 form, an IPv6 address in
+// brackets; empty where libcurl names none.
+QString ReachedAddress(CURL* easy) {
+    const char* ip = nullptr;
+    long port = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_PRIMARY_IP, &ip) != CURLE_OK || !ip || !*ip ||
+        curl_easy_getinfo(easy, CURLINFO_PRIMARY_PORT, &port) != CURLE_OK || port <= 0)
+        return QString();
+    char text[INET6_ADDRSTRLEN] = {};
+    in_addr v4{};
+    in6_addr v6{};
+    if (::inet_pton(AF_INET, ip, &v4) == 1) {
+        ::inet_ntop(AF_INET, &v4, text, sizeof text);
+    } else if (::inet_pton(AF_INET6, ip, &v6) == 1) {
+        if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+            std::memcpy(&v4, v6.s6_addr + 12, 4);
+            ::inet_ntop(AF_INET, &v4, text, sizeof text);
+        } else {
+            ::inet_ntop(AF_INET6, &v6, text, sizeof text);
+            return u'[' + QString::fromLatin1(text) + QStringLiteral("]:") + QString::number(port);
+        }
+    } else {
+        return QString();
+    }
+    return QString::fromLatin1(text) + u':' + QString::number(port);
 }
 
 } // namespace
@@ -183,6 +214,7 @@ int FtpClient::fceConnect(int channel, const QString& host, const QString& user,
         return result;
     }
     c->connected = true;
+    c->reached = ReachedAddress(c->easy);
     c->serverPath = QStringLiteral("/");
     c->folderOnServer = FolderOnServer(*c, QString());
     return FCE_OK;
@@ -210,15 +242,32 @@ int FtpClient::fceSetServerDir(int channel, const QString& folder) {
     for (const QChar ch : folder)
         if (ch.unicode() < 0x20 || ch.unicode() == 0x7f) return FCE_ERR_SERVER_DIR;
     const QString path = ServerPath(folder);
+    // Once in the folder, the server names it (PWD): one folder reached by
+    // two spellings ("" and "/" where the log-in folder is the root, a link)
+    // is one name. A refused PWD fails nothing ("*").
+    QByteArray named;
     const int result = AgainIfClosed([&] {
         StartRequest(*c, path);
         curl_easy_setopt(c->easy, CURLOPT_NOBODY, 1L);
-        return Perform(*c);
+        curl_slist* commands = curl_slist_append(nullptr, "*PWD");
+        curl_easy_setopt(c->easy, CURLOPT_POSTQUOTE, commands);
+        ListenToDialogue(*c);
+        const int done = Perform(*c);
+        curl_easy_setopt(c->easy, CURLOPT_POSTQUOTE, nullptr);
+        curl_slist_free_all(commands);
+        named = ftp_replies::PathOfReply(ftp_replies::ReplyTo(c->dialogue, "PWD"));
+        c->dialogue.clear();
+        return done;
     });
     if (result == FCE_ERR_NOT_FOUND || result == FCE_ERR_SERVER) return FCE_ERR_SERVER_DIR;
     if (result < 0) return result;
     c->serverPath = path;
-    c->folderOnServer = FolderOnServer(*c, folder);
+    if (named.startsWith('/') && !named.contains('\r') && !named.contains('\n')) {
+        if (!named.endsWith('/')) named += '/';
+        c->folderOnServer = named;
+    } else {
+        c->folderOnServer = FolderOnServer(*c, folder);
+    }
     c->listedNames.clear();
     c->listedEntries.clear();
     return FCE_OK;
@@ -277,14 +326,39 @@ int FtpClient::fceDelFile(int channel, const QString& name) {
     curl_easy_setopt(c->easy, CURLOPT_NOBODY, 1L);
     // The command goes before libcurl changes to the folder, and a connection
     // opened anew starts in the log-in folder, where a file of that name is
-    // another: the name is given with the folder's whole path.
-    const QByteArray command = "DELE " + c->folderOnServer + ServerName(*c, name);
+    // another: the name is given with the folder's whole path. libcurl ends
+    // the connection at a failed command, and the next request would log in
+    // again: a refusal is read from the reply instead ("*").
+    const QByteArray command = "*DELE " + c->folderOnServer + ServerName(*c, name);
     curl_slist* commands = curl_slist_append(nullptr, command.constData());
     curl_easy_setopt(c->easy, CURLOPT_QUOTE, commands);
+    ListenToDialogue(*c);
     const int result = Perform(*c);
     curl_easy_setopt(c->easy, CURLOPT_QUOTE, nullptr);
     curl_slist_free_all(commands);
-    return result == FCE_ERR_SERVER ? FCE_ERR_DELETE : result;
+    const QByteArray reply = ftp_replies::ReplyTo(c->dialogue, "DELE");
+    c->dialogue.clear();
+    if (reply.startsWith('2')) return FCE_OK;
+    // A reply that closes the connection (421: libcurl fails the request),
+    // or none: the delete's answer was lost.
+    if (result < 0) return result == FCE_ERR_SERVER && !reply.isEmpty() ? FCE_ERR_DELETE : result;
+    return reply.isEmpty() ? FCE_ERR_LOST : FCE_ERR_DELETE;
+}
+
+int FtpClient::ReachedFolder(int channel, QString& address, QByteArray& folder) {
+    int error = FCE_OK;
+    Channel* c = ChannelOf(channel, error);
+    if (!c) return error;
+    if (!c->connected) return FCE_ERR_NOT_CONNECTED;
+    address = c->reached;
+    folder = c->folderOnServer;
+    return FCE_OK;
+}
+
+int FtpClient::RefusedNames(int channel) {
+    int error = FCE_OK;
+    const Channel* c = ChannelOf(channel, error);
+    return c ? c->refusedNames : 0;
 }
 
 int FtpClient::fceClose(int channel) {

@@ -188,7 +188,18 @@ class FtpClient {
     // Ends the channel's running download at once; fceDriver then answers
     // FCE_ERR_HALTED. The local file stays, closed, for the caller to remove.
     virtual int AbortTransfer(int channel);
+    // Deletes `name` in the server folder. A refusal (FCE_ERR_DELETE) keeps
+    // the connection; a delete whose answer was lost gives the connection's
+    // failure (FCE_ERR_CLOSED, FCE_ERR_LOST, FCE_ERR_TIMEOUT).
     virtual int fceDelFile(int channel, const QString& name);
+    // Where a connected channel stands: the address and port its log-in
+    // reached ("127.0.0.1:21", "[2001:db8::1]:21"; empty where libcurl named
+    // none), and the server folder as the server names it after the change
+    // of folder (PWD), ending in "/" (empty where it named none).
+    virtual int ReachedFolder(int channel, QString& address, QByteArray& folder);
+    // The names of the last listing left out as no plain name (IsPlainFtpName:
+    // a backslash, a control character): those files stay on the server.
+    int RefusedNames(int channel);
     // Waits the given time with the interface running, as a request of the
     // channel waits: AbortWait ends it (FCE_ERR_HALTED, the connection
     // closed). A connected channel with no transfer sends NOOP whenever it has

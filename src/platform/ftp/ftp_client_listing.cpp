@@ -79,7 +79,11 @@ void TakeAsciiLines(FtpClient::Channel& c, bool last) {
             c.asciiListing = QString();
             return;
         }
-        if (!plain || line == "." || line == "..") continue;
+        if (line == "." || line == "..") continue;
+        if (!plain) {
+            ++c.refusedAscii;
+            continue;
+        }
         c.asciiListing += QLatin1String(line.constData(), line.size());
         c.asciiListing += QLatin1String("\r\n");
     }
@@ -179,6 +183,7 @@ int FtpClient::ListRequest(Channel& c, int lines) {
 
 int FtpClient::ListOnce(Channel& c, QString& buffer) {
     buffer.clear();
+    c.refusedNames = 0;
     c.listedNames.clear();
     c.listedEntries.clear();
     // MLSD gives each file's size and time and tells files from folders.
@@ -209,9 +214,10 @@ int FtpClient::ListOnce(Channel& c, QString& buffer) {
     TakeAsciiLines(c, true);
     if (c.ascii) {
         buffer = std::exchange(c.asciiListing, QString());
+        c.refusedNames = c.refusedAscii;
     } else {
         buffer.reserve(c.listing.size() + c.listing.size() / 8);
-        for (const ListedName& n : ReadableNames(c.listing)) {
+        for (const ListedName& n : ReadableNames(c.listing, &c.refusedNames)) {
             if (!n.faithful) c.listedNames.insert(n.readable, n.raw);
             buffer += n.readable + QStringLiteral("\r\n");
         }

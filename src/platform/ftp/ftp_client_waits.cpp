@@ -194,6 +194,7 @@ void FtpClient::StartRequest(Channel& c, const QString& path) {
     c.asciiListing.clear();
     c.ascii = true;
     c.asciiRead = 0;
+    c.refusedAscii = 0;
 }
 
 int FtpClient::Perform(Channel& c) {

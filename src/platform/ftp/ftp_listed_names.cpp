@@ -60,7 +60,8 @@ QString CutName(const QString& name) {
 
 } // namespace
 
-std::vector<ListedName> ReadableNames(const QByteArray& listing) {
+std::vector<ListedName> ReadableNames(const QByteArray& listing, int* refused) {
+    if (refused) *refused = 0;
     std::vector<ListedName> names;
     std::vector<ListedName*> others;
     for (qsizetype start = 0; start < listing.size();) {
@@ -73,7 +74,10 @@ std::vector<ListedName> ReadableNames(const QByteArray& listing) {
         if (line.isEmpty()) continue;
         ListedName n{QByteArray(), QString(), false};
         n.readable = DecodedName(line, n.faithful);
-        if (!IsPlainFtpName(n.readable)) continue;
+        if (!IsPlainFtpName(n.readable)) {
+            if (refused && line != "." && line != "..") ++*refused;
+            continue;
+        }
         if ((n.faithful ? line.size() : n.readable.toUtf8().size()) > 255) {
             n.readable = CutName(n.readable);
             n.faithful = false;

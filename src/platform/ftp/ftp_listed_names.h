@@ -22,7 +22,8 @@ struct ListedName {
 // The readable forms of a listing, in its order: faithful names keep their
 // text; any other takes the first free numbered form when its own is taken,
 // numbered in the order of the bytes, so that the forms do not depend on the
-// order the server lists in. Names that are not plain are left out.
-std::vector<ListedName> ReadableNames(const QByteArray& listing);
+// order the server lists in. Names that are not plain are left out, and
+// counted in `refused` where it is given ("." and ".." are no names).
+std::vector<ListedName> ReadableNames(const QByteArray& listing, int* refused = nullptr);
 
 } // namespace velmora::ftp_names

@@ -11,7 +11,9 @@ QByteArray ReplyTo(const QByteArray& dialogue, QByteArrayView verb) {
     bool asked = false;
     for (QByteArrayView line : QByteArray(dialogue).split('\n')) {
         if (line.startsWith("> ")) {
-            const QByteArrayView command = line.sliced(2);
+            QByteArrayView command = line.sliced(2);
+            // A command without an argument ("PWD") ends at its line end.
+            if (command.endsWith('\r')) command.chop(1);
             asked = command.startsWith(verb) &&
                     (command.size() == verb.size() || command.at(verb.size()) == ' ');
             if (asked) reply.clear();
@@ -53,6 +55,27 @@ QString TimeOfReply(QByteArrayView reply) {
     if (whole.size() != 14 || !AllDigits(whole)) return QString();
     if (dot >= 0 && !AllDigits(text.sliced(dot + 1))) return QString();
     return QString::fromLatin1(text);
+}
+
+QByteArray PathOfReply(QByteArrayView reply) {
+    if (!reply.startsWith("257 ")) return QByteArray();
+    const qsizetype open = reply.indexOf('"');
+    if (open < 0) return QByteArray();
+    QByteArray path;
+    for (qsizetype i = open + 1; i < reply.size(); ++i) {
+        if (reply.at(i) != '"') {
+            path += reply.at(i);
+            continue;
+        }
+        if (i + 1 < reply.size() && reply.at(i + 1) == '"') {
+            path += '"';
+            ++i;
+            continue;
+        }
+        return path;
+    }
+    // No closing quote: not a path.
+    return QByteArray();
 }
 
 namespace {

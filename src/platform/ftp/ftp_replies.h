@@ -20,6 +20,9 @@ QByteArray ReplyTo(const QByteArray& dialogue, QByteArrayView verb);
 std::optional<qint64> SizeOfReply(QByteArrayView reply);
 // "213 YYYYMMDDHHMMSS[.fff]"; anything else is no time.
 QString TimeOfReply(QByteArrayView reply);
+// The folder a "257" reply names between its quotes (a doubled quote in it
+// stands for one: "257 "/a ""b"" c" is current"); empty for anything else.
+QByteArray PathOfReply(QByteArrayView reply);
 // One entry of a listing that gives a file's facts: an MLSD or MLST line
 // ("type=file;size=1000;modify=20261215060102; a.wav") or a LIST line (the
 // Unix or the DOS form).

@@ -6,6 +6,9 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTimer>
+
+#include <utility>
 
 #include "platform/core/interface_waits.h"
 
@@ -24,6 +27,18 @@ QWidget* TopmostWindow() {
 
 DialogAnswer QtDialogs::Ask(const QString& title, const QString& text, DialogButtons buttons,
                             DialogIcon icon) {
+    return AskAsItShows(
+        title, [&] { return text; }, buttons, icon);
+}
+
+void QtDialogs::TellAsItShows(const QString& title, const std::function<QString()>& text,
+                              DialogIcon icon, const std::function<void()>& shown) {
+    AskAsItShows(title, text, DialogButtons::Ok, icon, shown);
+}
+
+DialogAnswer QtDialogs::AskAsItShows(const QString& title, const std::function<QString()>& text,
+                                     DialogButtons buttons, DialogIcon icon,
+                                     const std::function<void()>& shown) {
     // Switching a window to topmost re-creates it, and its activation comes
     // later: a box asked meanwhile would belong to no window and lie behind
     // the topmost one under a window manager, shown, modal and unseen.
@@ -33,7 +48,6 @@ DialogAnswer QtDialogs::Ask(const QString& title, const QString& text, DialogBut
     QMessageBox box(parent);
     if (topmost) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setWindowTitle(title);
-    box.setText(text);
     switch (icon) {
     case DialogIcon::None:
         box.setIcon(QMessageBox::NoIcon);
@@ -76,9 +90,22 @@ DialogAnswer QtDialogs::Ask(const QString& title, const QString& text, DialogBut
     }
     box.setStandardButtons(set);
     box.setEscapeButton(escape);
+    // The box is made, styled and given its window first, the slow part on a
+    // busy computer; its words come last, just before it shows.
+    box.ensurePolished();
+    (void)box.winId();
+    box.setText(text());
+    // Shown once its loop runs, which is after the box was shown.
+    bool told = false;
+    const auto tell = [&] {
+        if (shown && !std::exchange(told, true)) shown();
+    };
+    if (shown) QTimer::singleShot(0, &box, tell);
     // What runs while the box is up is not the step that asks.
     const EventsOfOthers others;
-    switch (box.exec()) {
+    const int answer = box.exec();
+    tell();
+    switch (answer) {
     case QMessageBox::Ok:
         return DialogAnswer::Ok;
     case QMessageBox::Yes:

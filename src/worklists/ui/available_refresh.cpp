@@ -177,6 +177,8 @@ void AvailableRefresh::SetViewControlsShown(bool shown) {
 
 void AvailableRefresh::SetMenusAndAdjustersEnabled(bool on) {
     frmMain& w = window_;
+    // What was typed while they were off is taken as such first.
+    if (on) w.TakeInputTypedSoFar();
     w.SetWorkMenusEnabled(on);
     for (QWidget* c : std::initializer_list<QWidget*>{
              w.cmdToolbox, w.cmdNormalSpeed, w.cmdNormalBalance, w.cmdSpeedHigher, w.cmdSpeedLower,
@@ -317,6 +319,7 @@ void AvailableRefresh::tmrGetAllJobs_Timer() {
          std::initializer_list<QWidget*>{w.cmdUpdateFileList, w.comboFilterChoice,
                                          w.lblPoolFilterDropdown, w.lblPoolFilterDropDownCompleted})
         c->show();
+    w.TakeInputTypedSoFar();
     w.SetWorkMenusEnabled(true);
     if (w.frameFtp->isHidden()) {
         for (QWidget* c : std::initializer_list<QWidget*>{

@@ -178,6 +178,8 @@ void CompletedView::Refresh(Entry entry) {
     w.frameCompletedJobsHalt->hide();
     w.listViewCompleted->show();
     w.lblCompleted->show();
+    // What was typed while the menus were off is taken as such first.
+    w.TakeInputTypedSoFar();
     w.SetWorkMenusEnabled(true);
     SetAdjustersEnabled(true, false);
     if (menu) {

@@ -30,6 +30,30 @@ bool IsTabKey(const QKeyEvent* key) {
     return key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
 }
 
+// Keys held with others, not typed for themselves.
+bool IsModifierKey(int key) {
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const QString kKeysNotTaken =
+    QStringLiteral("The keys typed while the list was being refreshed were not taken.");
+
 } // namespace
 
 WorkListEvents::WorkListEvents(RunState& state, GeneralSettings& settings, frmMain& window,
@@ -190,6 +214,15 @@ void WorkListEvents::ChooseRow(QTreeWidget* list, int step) {
     window_.FocusBox();
 }
 
+bool WorkListEvents::KeyNotTakenInRefresh(const QKeyEvent* key) {
+    if (!state_.ListRefreshInProgress || IsModifierKey(key->key()) || IsTabKey(key)) return false;
+    if (!keysToldInRefresh_) {
+        keysToldInRefresh_ = true;
+        window_.SetStatusPanelText(1, kKeysNotTaken);
+    }
+    return true;
+}
+
 void WorkListEvents::ShowViewPointer(const QTreeWidget* list, bool hidden) {
     QWidget* view = list->parentWidget();
     if (hidden)
@@ -204,6 +237,8 @@ bool WorkListEvents::eventFilter(QObject* watched, QEvent* event) {
     if ((hiding || event->type() == QEvent::ShowToParent) &&
         (watched == window_.listViewInQueue || watched == window_.listViewCompleted)) {
         ShowViewPointer(static_cast<const QTreeWidget*>(watched), hiding);
+        // A list shown again ends a refresh's telling.
+        if (!hiding) keysToldInRefresh_ = false;
         return QObject::eventFilter(watched, event);
     }
     if (event->type() == QEvent::KeyPress &&
@@ -211,7 +246,9 @@ bool WorkListEvents::eventFilter(QObject* watched, QEvent* event) {
          watched == window_.txtFocus)) {
         QTreeWidget* list =
             watched == window_.txtFocus ? ShownList() : static_cast<QTreeWidget*>(watched);
-        if (ListKey(list, static_cast<QKeyEvent*>(event))) return true;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (ListKey(list, key)) return true;
+        if (watched == window_.txtFocus && KeyNotTakenInRefresh(key)) return true;
         return QObject::eventFilter(watched, event);
     }
     const bool available = watched == window_.comboFilterChoice;

@@ -63,6 +63,10 @@ class WorkListEvents : public QObject {
     // when the key was one of them.
     bool ListKey(QTreeWidget* list, const QKeyEvent* key);
     void ChooseRow(QTreeWidget* list, int step);
+    // A key the focus box gets while a list is refreshed, which nothing
+    // takes then: told once a refresh, as the menus' keys are, and kept
+    // from the box. True when it was such a key.
+    bool KeyNotTakenInRefresh(const QKeyEvent* key);
     // The hourglass over a list's view only while the list is hidden.
     static void ShowViewPointer(const QTreeWidget* list, bool hidden);
 
@@ -72,6 +76,8 @@ class WorkListEvents : public QObject {
     WorkListEventHooks hooks_;
     bool availableLocked_ = true;
     bool completedLocked_ = true;
+    // Keys not taken were told in this refresh (until a list shows again).
+    bool keysToldInRefresh_ = false;
     QList<QMetaObject::Connection> connections_;
 };
 

@@ -66,6 +66,7 @@ TEST_F(DeliveredPrograms, APedalReaderIsInstalledOnlyWhenItCanRun) {
         QFile::Permissions mode;
         QString problem; // empty: installed
         QString advice;
+        bool folder = false; // `reader` in a folder of its name
     };
     const QFile::Permissions plain = QFile::ReadOwner | QFile::WriteOwner;
     const QFile::Permissions exec = plain | QFile::ExeOwner;
@@ -81,12 +82,22 @@ TEST_F(DeliveredPrograms, APedalReaderIsInstalledOnlyWhenItCanRun) {
          "is a script whose interpreter \"/opt/none/sh\" is not on this computer",
          QStringLiteral("Ask for an upgrade made for this computer, put it into \"%1\"")
              .arg(Shown("Upgrade"))},
+        {"a script written on Windows", "#!/bin/sh\r\n# new reader\r\n", exec,
+         "is a script with Windows line ends: its interpreter \"/bin/sh\" followed by a "
+         "carriage return is not on this computer",
+         QStringLiteral("Ask for an upgrade made for this computer, put it into \"%1\"")
+             .arg(Shown("Upgrade"))},
+        {"a folder holding the new reader", real, exec, "is a folder, not a program file",
+         QStringLiteral("Put the file \"Treadwire\" itself into \"%1\" in its place")
+             .arg(Shown("Upgrade")),
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         StartAfresh();
-        Put("Upgrade/Treadwire", c.reader);
-        QFile::setPermissions(Folder("Upgrade/Treadwire"), c.mode);
+        const QString file = c.folder ? "Upgrade/Treadwire/Treadwire" : "Upgrade/Treadwire";
+        Put(file, c.reader);
+        QFile::setPermissions(Folder(file), c.mode);
         const QByteArray live = test::Digest(paths.LiveDatabase());
         const QByteArray delivered = test::Digest(paths.UpgradeDatabase());
 
@@ -105,18 +116,63 @@ TEST_F(DeliveredPrograms, APedalReaderIsInstalledOnlyWhenItCanRun) {
         EXPECT_FALSE(run.handOver);
         ExpectNothingInstalled(live, delivered);
         const QString leftovers = "Temp/Upgrade leftovers 03 08 2015 20 14 06";
-        EXPECT_EQ(Get(leftovers + "/Treadwire"), c.reader);
+        EXPECT_EQ(Get(leftovers + (c.folder ? "/Treadwire/Treadwire" : "/Treadwire")), c.reader);
         EXPECT_EQ(Get("Upgrade/Velmora"), "#!/bin/sh\n# new program\n");
         ASSERT_EQ(Titles(), QStringList{"Velmora - Upgrade Incomplete"});
         const QString text = dialogs.shown()[0].text;
         for (const QString& part :
-             {QStringLiteral("The upgraded pedal reader \"%1\" %2 and was not installed; it was "
+             {QStringLiteral("The upgraded pedal reader \"%1\" was not installed: it %2. It was "
                              "set aside in \"%3\".")
                   .arg(Shown("Upgrade/Treadwire"), c.problem, Shown(leftovers)),
               c.advice, QStringLiteral("Nothing was installed")})
             EXPECT_TRUE(text.contains(part))
                 << "lacks: " << part.toStdString() << "\nin: " << text.toStdString();
         EXPECT_EQ(UpgradeRecord::Read(Folder()).state, UpgradeRecord::State::LeftBehind);
+    }
+}
+
+// A delivery of support files only ("2": the live settings are copied into
+// it to be carried over) whose pedal reader is refused (a script written on
+// Windows, a folder under its name): nothing is installed, and the copy of
+// the settings in use goes with the run, so that it never comes back as
+// delivered settings; what waits is the delivery as it came, not handed
+// over again until it changes.
+TEST_F(DeliveredPrograms, ARefusedPedalReaderInASupportDeliveryLeavesNoCopyOfTheSettings) {
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "a folder" : "a script written on Windows");
+        StartAfresh();
+        QFile::remove(Folder("Upgrade/Velmora"));
+        QFile::remove(paths.UpgradeDatabase());
+        if (folder)
+            PutProgram(Folder("Upgrade/Treadwire/Treadwire"), "#!/bin/sh\n# new reader\n");
+        else
+            PutProgram(Folder("Upgrade/Treadwire"), "#!/bin/sh\r\n# new reader\r\n");
+        const QByteArray live = test::Digest(paths.LiveDatabase());
+
+        EXPECT_EQ(
+            RestartBootstrap(paths, clock, dialogs, shell, 200, test::kTrialMs, test::kSettledMs)
+                .Run({"2"}),
+            0);
+
+        ASSERT_EQ(shell.started.size(), 1);
+        EXPECT_EQ(shell.started[0].program, paths.MainProgram());
+        EXPECT_EQ(test::Digest(paths.LiveDatabase()), live);
+        EXPECT_EQ(Get("Prompts/Intro.wav"), "old intro");
+        EXPECT_EQ(Get("Treadwire"), "#!/bin/sh\n# old reader\n");
+        EXPECT_FALSE(Has("Upgrade/Velmora.mdb"));
+        EXPECT_EQ(Get("Upgrade/Intro.wav"), "new intro");
+        ASSERT_EQ(Titles(), QStringList{"Velmora - Upgrade Incomplete"});
+        EXPECT_TRUE(dialogs.shown()[0].text.contains(
+            QStringLiteral("The upgraded pedal reader \"%1\" was not installed: it %2.")
+                .arg(Shown("Upgrade/Treadwire"),
+                     folder ? QStringLiteral("is a folder, not a program file")
+                            : QStringLiteral("is a script with Windows line ends: its "
+                                             "interpreter \"/bin/sh\" followed by a carriage "
+                                             "return is not on this computer"))))
+            << dialogs.shown()[0].text.toStdString();
+        const UpgradeRecord record = UpgradeRecord::Read(Folder());
+        EXPECT_EQ(record.state, UpgradeRecord::State::LeftBehind);
+        EXPECT_EQ(record.fingerprint, DeliveryFingerprint(Folder("Upgrade")));
     }
 }
 
@@ -140,7 +196,7 @@ TEST_F(DeliveredPrograms, SettingsWaitForAnUpgradeBootstrapThatCanRun) {
         {"not to be run",
          [](const QString& at) { QFile::setPermissions(at, QFile::ReadOwner | QFile::WriteOwner); },
          "may not be run"},
-        {"missing", [](const QString& at) { QFile::remove(at); }, "is not a file"},
+        {"missing", [](const QString& at) { QFile::remove(at); }, "is missing"},
     };
     for (const Case& c : cases) {
         for (const bool copyOfLive : {false, true}) {

@@ -421,7 +421,7 @@ TEST_F(RestartBootstrapRun, ADeliveredProgramThatCannotRunIsNeverInstalled) {
         const QString text = dialogs.shown()[0].text;
         const QString upgrade = QDir::toNativeSeparators(Folder("Upgrade"));
         for (const QString& part :
-             {QStringLiteral("\"%1\" %2 and was not installed")
+             {QStringLiteral("\"%1\" was not installed: it %2.")
                   .arg(QDir::toNativeSeparators(Folder("Upgrade/Velmora")), c.problem),
               QStringLiteral("set aside in \"%1\"")
                   .arg(QDir::toNativeSeparators(
@@ -452,7 +452,7 @@ TEST_F(RestartBootstrapRun, APartRefusedAfterAnEarlierRunReplacedFilesStaysToBeF
         const char* told;
     };
     for (const Case& c : {Case{"the program", "Upgrade/Velmora", "not a program",
-                               "is not a program for this computer and was not installed"},
+                               "was not installed: it is not a program for this computer."},
                           Case{"the settings", "Upgrade/Velmora.mdb", "not a database",
                                "cannot be opened as a settings database"}}) {
         SCOPED_TRACE(c.what);
@@ -661,7 +661,19 @@ TEST_F(RestartBootstrapRun, AnInstalledProgramThatDoesNotRunHereIsPutBack) {
               QStringLiteral("the other upgraded files are in \"%1\"")
                   .arg(QDir::toNativeSeparators(
                       Folder("Temp/Upgrade leftovers 03 08 2015 20 14 06"))),
-              QStringLiteral("Ask for an upgrade made for this computer, put it into \"%1\"")
+              // What to do fits why: a program that never got as far as its
+              // window, or that the system would not start, is not for this
+              // computer; one that ran here and failed asks for a corrected
+              // upgrade; a folder that kept its trial from being noted, for
+              // the same upgrade again.
+              (c.why == ended || c.why == QLatin1String("the system did not start it")
+                   ? QStringLiteral("Ask for an upgrade made for this computer, put it into "
+                                    "\"%1\", then start Velmora again.")
+               : c.trialRecordFails
+                   ? QStringLiteral("To try the upgrade again, put the upgraded files back into "
+                                    "\"%1\" under their own names, then start Velmora again.")
+                   : QStringLiteral("Ask for a corrected upgrade, put it into \"%1\", then start "
+                                    "Velmora again."))
                   .arg(QDir::toNativeSeparators(Folder("Upgrade"))),
               setAside})
             EXPECT_TRUE(text.contains(part))

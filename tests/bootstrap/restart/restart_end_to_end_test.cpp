@@ -110,9 +110,12 @@ TEST_F(RestartEndToEnd, ADeliveryThatCannotRunHereLeavesTheOldProgramRunning) {
     };
     const QList<Case> cases = {
         {"needing a library this computer lacks", ProgramNeedingALibrary(), false,
-         "needs the library \"libvelmora-fixture.so.1\""},
+         "was not installed: it needs the library \"libvelmora-fixture.so.1\", which is not on "
+         "this computer. It was set aside in"},
         {"naming a loader this computer lacks", WithLoader(RealProgram(), "/velmora/none/ld.so"),
-         false, "needs the loader \"/velmora/none/ld.so\""},
+         false,
+         "was not installed: it needs the loader \"/velmora/none/ld.so\", which is not on this "
+         "computer. It was set aside in"},
         {"damaged in its middle", DamagedInItsMiddle(RealProgram()), true,
          "did not run on this computer: it ended before its window showed"},
         {"a launcher script that exits 1", "#!/bin/sh\nexit 1\n", true,

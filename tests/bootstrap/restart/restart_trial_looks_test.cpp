@@ -98,20 +98,38 @@ bool AWaiterOn(quint64 inode) {
 // Where the user's exit meets the bootstrap's verdict on the proof.
 enum class ExitAt {
     TheLookAfterTheProof, // the proof stood no look yet
-    TheVerdictsLock       // the verdict was given and waits for the record
+    TheVerdictsLock,      // the verdict was given and waits for the record
+    TheLastBoxBeingMade,  // the program is in place, the box that tells not yet shown
+    TheLastBoxShown       // the box has shown
 };
+const char* ExitAtName(ExitAt at) {
+    switch (at) {
+    case ExitAt::TheLookAfterTheProof:
+        return "TheLookAfterTheProof";
+    case ExitAt::TheVerdictsLock:
+        return "TheVerdictsLock";
+    case ExitAt::TheLastBoxBeingMade:
+        return "TheLastBoxBeingMade";
+    case ExitAt::TheLastBoxShown:
+        return "TheLastBoxShown";
+    }
+    return "";
+}
 void PrintTo(ExitAt at, std::ostream* os) {
-    *os << (at == ExitAt::TheLookAfterTheProof ? "TheLookAfterTheProof" : "TheVerdictsLock");
+    *os << ExitAtName(at);
 }
 class RestartBootstrapExit : public RestartBootstrapRun,
                              public ::testing::WithParamInterface<ExitAt> {};
 
 // The user exits the new program as its proof comes: the exit is noted in
-// the look after the one that first saw the proof, or while the verdict
-// waits for the record (the program holds it to note the exit). The exit
-// noted first is told as the exit it is: the program, ended with success,
-// is in place and restarted, and the box says so; never "goes on running"
-// for a program that ends.
+// the look after the one that first saw the proof, while the verdict waits
+// for the record (the program holds it to note the exit), or once the
+// program is in place while the box that tells is being made (a slow
+// computer). The exit noted first is told as the exit it is: the program,
+// ended with success, is in place and restarted, and the box says so; never
+// "goes on running" for a program that ends. Only an exit once the box has
+// shown finds the trial closed: the box said the program goes on, as it
+// did until the user ended it, and nothing restarts.
 TEST_P(RestartBootstrapExit, AnExitNotedAsTheProofIsJudgedRestartsAsTold) {
     const QString exit = drive.Path("exit");
     const QByteArray program = "#!/bin/sh\n# new program\nwhile [ ! -e '" +
@@ -126,7 +144,7 @@ TEST_P(RestartBootstrapExit, AnExitNotedAsTheProofIsJudgedRestartsAsTold) {
     std::promise<void> held;
     if (GetParam() == ExitAt::TheLookAfterTheProof) {
         looks.meanwhile[4] = [&] { NoteTrial(Folder(), mark, TrialNote::UserExited); };
-    } else {
+    } else if (GetParam() == ExitAt::TheVerdictsLock) {
         // The record is held from this look on, and the exit noted under it
         // once the verdict waits for it.
         looks.meanwhile[4] = [&] {
@@ -147,8 +165,17 @@ TEST_P(RestartBootstrapExit, AnExitNotedAsTheProofIsJudgedRestartsAsTold) {
             held.get_future().wait();
         };
     }
+    const auto exitAtTheBox = [&] {
+        const bool noted = NoteTrial(Folder(), mark, TrialNote::UserExited);
+        EXPECT_EQ(noted, GetParam() == ExitAt::TheLastBoxBeingMade);
+        test::WriteOldFile(exit, "exit");
+    };
+    if (GetParam() == ExitAt::TheLastBoxBeingMade) dialogs.whileMade = exitAtTheBox;
+    if (GetParam() == ExitAt::TheLastBoxShown) dialogs.onceShown = exitAtTheBox;
+    const bool restarts = GetParam() != ExitAt::TheLastBoxShown;
     // Its exit done, it ends.
-    looks.meanwhile[5] = [&] { test::WriteOldFile(exit, "exit"); };
+    if (GetParam() == ExitAt::TheLookAfterTheProof || GetParam() == ExitAt::TheVerdictsLock)
+        looks.meanwhile[5] = [&] { test::WriteOldFile(exit, "exit"); };
     test::LaunchingShell launcher(drive.Path("output.txt"));
     launcher.onStart = [&](const test::RecordingShell::Started& start) {
         if (start.program != Folder(TrialProgramName())) return;
@@ -164,26 +191,25 @@ TEST_P(RestartBootstrapExit, AnExitNotedAsTheProofIsJudgedRestartsAsTold) {
     test::WriteOldFile(exit, "exit");
 
     EXPECT_EQ(code, 0);
-    EXPECT_GE(looks.reads, 5);
+    EXPECT_GE(looks.reads, restarts && !dialogs.whileMade ? 5 : 4);
     ASSERT_EQ(dialogs.shown().size(), 1);
     EXPECT_EQ(dialogs.shown()[0].title, "Velmora - Upgraded");
     EXPECT_TRUE(dialogs.shown()[0].text.startsWith(
-        "Velmora has been upgraded successfully and will restart now."))
+        restarts ? "Velmora has been upgraded successfully and will restart now."
+                 : "Velmora has been upgraded successfully. The upgraded Velmora goes on "
+                   "running."))
         << dialogs.shown()[0].text.toStdString();
-    ASSERT_EQ(launcher.started.size(), 2);
-    EXPECT_EQ(launcher.started[1].program, paths.MainProgram());
+    ASSERT_EQ(launcher.started.size(), restarts ? 2 : 1);
+    if (restarts) EXPECT_EQ(launcher.started[1].program, paths.MainProgram());
     EXPECT_EQ(Get("Velmora"), program);
     EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(Folder())));
     EXPECT_TRUE(test::ProgramsOfTheDriveEnded(drive.Root(), 30000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Exits, RestartBootstrapExit,
-                         ::testing::Values(ExitAt::TheLookAfterTheProof, ExitAt::TheVerdictsLock),
-                         [](const auto& info) {
-                             return info.param == ExitAt::TheLookAfterTheProof
-                                        ? std::string("TheLookAfterTheProof")
-                                        : std::string("TheVerdictsLock");
-                         });
+                         ::testing::Values(ExitAt::TheLookAfterTheProof, ExitAt::TheVerdictsLock,
+                                           ExitAt::TheLastBoxBeingMade, ExitAt::TheLastBoxShown),
+                         [](const auto& info) { return std::string(ExitAtName(info.param)); });
 
 } // namespace
 } // namespace velmora

@@ -85,7 +85,7 @@ TEST_F(UpgradeInstall, AnUnreadableDeliveryIsToldAsUnreadable) {
          "\"%1\" was not installed as \"%2\": it could not be read (Permission denied)."},
         // A program is checked before anything is installed.
         {"Upgrade/Treadwire", "Treadwire",
-         "The upgraded pedal reader \"%1\" cannot be read and was not installed; it was set "
+         "The upgraded pedal reader \"%1\" was not installed: it cannot be read. It was set "
          "aside in"},
         {"Upgrade/Velmora Upgrade Bootstrap", "",
          "\"%1\" was not installed: a delivered bootstrap is installed by Velmora at its "

@@ -162,8 +162,16 @@ class UpgradeEndToEnd : public ::testing::Test {
         EXPECT_EQ(dialogs.shown().size(), toldFirst + (asked ? 1 : 0));
         if (asked && dialogs.shown().size() > toldFirst)
             EXPECT_EQ(dialogs.shown()[toldFirst].title, "Velmora - Upgrade Now?");
-        EXPECT_EQ(shell.started.size(), 1);
-        if (!shell.started.isEmpty()) EXPECT_EQ(shell.started[0].args, handedOverWith);
+        // Handed over once; before that, a delivered upgrade bootstrap was
+        // run once from its copy, with nothing to do, to show that it runs.
+        EXPECT_FALSE(shell.started.isEmpty());
+        if (!shell.started.isEmpty()) EXPECT_EQ(shell.started.last().args, handedOverWith);
+        for (const auto& proof : shell.started.mid(0, shell.started.size() - 1)) {
+            EXPECT_EQ(proof.program,
+                      Path("VelmoraUpgradeBootstrap/.Velmora Upgrade Bootstrap.upgrade"));
+            EXPECT_TRUE(proof.args.isEmpty());
+        }
+        EXPECT_LE(shell.started.size(), 2);
         // The program ends: its instance lock is free.
         const QByteArray settings = ReadAll(SettingsDatabase::LivePath(folder));
         splash.reset();

@@ -391,30 +391,23 @@ TEST_F(InterruptedUpgrade, NewProgramNeverRunsOnOldSettingsWhenTheSettingsAreRef
     EXPECT_TRUE(shell.started.isEmpty());
 }
 
-// SQLite leaves an empty journal beside a database after some exits: it holds
-// nothing and stops no upgrade.
-TEST_F(InterruptedUpgrade, EmptyJournalBesideTheSettingsStopsNothing) {
-    NewRound();
-    WriteOldFile(Live() + "-journal", QByteArray());
-    ScriptedDialogs first;
-    first.Answer(DialogAnswer::Ok);
-    LaunchingShell shell(output);
-    ASSERT_TRUE(StartVelmora(first, shell));
-    ASSERT_FALSE(WaitForTheBootstraps()) << Terminal();
-    ExpectUpgraded(Terminal());
-}
-
-// So does an empty write-ahead log that no program holds: SQLite leaves it
-// in place beside a database it does not use in WAL mode.
-TEST_F(InterruptedUpgrade, EmptyWriteAheadLogLeftBesideTheSettingsStopsNothing) {
-    NewRound();
-    WriteOldFile(Live() + "-wal", QByteArray());
-    ScriptedDialogs first;
-    first.Answer(DialogAnswer::Ok);
-    LaunchingShell shell(output);
-    ASSERT_TRUE(StartVelmora(first, shell));
-    ASSERT_FALSE(WaitForTheBootstraps()) << Terminal();
-    ExpectUpgraded(Terminal());
+// SQLite leaves an empty file beside a database after some exits: a journal,
+// or a write-ahead log that no program holds (left in place beside a
+// database it does not use in WAL mode). Either holds nothing and stops no
+// upgrade.
+TEST_F(InterruptedUpgrade, AnEmptyFileSQLiteLeftBesideTheSettingsStopsNothing) {
+    for (const char* left : {"-journal", "-wal"}) {
+        SCOPED_TRACE(left);
+        NewRound();
+        QFile::remove(output);
+        WriteOldFile(Live() + QLatin1String(left), QByteArray());
+        ScriptedDialogs first;
+        first.Answer(DialogAnswer::Ok);
+        LaunchingShell shell(output);
+        ASSERT_TRUE(StartVelmora(first, shell));
+        ASSERT_FALSE(WaitForTheBootstraps()) << Terminal();
+        ExpectUpgraded(Terminal());
+    }
 }
 
 } // namespace

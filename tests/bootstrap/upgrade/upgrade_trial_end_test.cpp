@@ -12,6 +12,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ class UpgradeTrialEnd : public UpgradeEndToEnd {
                QByteArray(VELMORA_PROBE) +
                (alsoPreloaded.isEmpty() ? QByteArray() : " " + alsoPreloaded) +
                "\" VELMORA_PROBE_NOTES=" + Quoted(Scratch("notes")) +
+               " VELMORA_PROBE_TAKEN=" + Quoted(output) +
                " QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=" + Quoted(scratch.path());
     }
     QByteArray alsoPreloaded;
@@ -171,50 +173,79 @@ TEST_F(UpgradeTrialEnd, AnExitJustBeforeTheProofRestartsAsTold) {
     EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
 }
 
-// The user exits the new program this long before the moment its window has
-// stayed the settled time (negative: after it), by its own clock.
-class UpgradeExitTimedAtTheProof : public UpgradeTrialEnd,
-                                   public ::testing::WithParamInterface<int> {};
+// When the user exits the new program: this long before the moment its
+// window has stayed the settled time (negative: after it), by its own clock;
+// or the moment the record says it proved itself; or the moment the trial's
+// verdict puts it in place.
+struct ExitAt {
+    const char* name;
+    int beforeMs;
+    enum { ByItsClock, WhenProven, WhenInPlace } when = ByItsClock;
+};
+void PrintTo(const ExitAt& e, std::ostream* os) {
+    *os << e.name;
+}
 
-// What the bootstrap's last box says runs is what runs: an exit before the
-// proof, noted before it, restarts Velmora as told; one that meets the proof
-// or follows it is told either as that exit (restarted) or, when it came
-// after the verdict, as the upgraded Velmora going on, which the user then
-// ends; never "goes on running" for an exit that came first.
+class UpgradeExitTimedAtTheProof : public UpgradeTrialEnd,
+                                   public ::testing::WithParamInterface<ExitAt> {};
+
+// What the bootstrap's last box says runs is what runs, whenever the user's
+// exit meets the proof, through the whole trial: an exit the program took
+// before the box (it wrote "exit taken" as it took it, into the file the
+// bootstrap tells into) is told as that exit, and Velmora restarts as told;
+// the box says the upgraded Velmora goes on running only where the exit was
+// taken after it, and the user then ends it. An exit before the proof is
+// always taken before the box.
 TEST_P(UpgradeExitTimedAtTheProof, IsToldTruly) {
-    const int before = GetParam();
-    const QByteArray delivered =
-        ProbedVelmora("VELMORA_PROBE_EXIT_MS=" + QByteArray::number(kTrialSettledMs - before));
+    const ExitAt at = GetParam();
+    const QByteArray exit =
+        at.when == ExitAt::WhenProven
+            ? "VELMORA_PROBE_EXIT_WHEN_PROVEN=" + QFile::encodeName(UpgradeRecord::PathIn(folder))
+        : at.when == ExitAt::WhenInPlace
+            ? "VELMORA_PROBE_EXIT_WHEN_GONE=" +
+                  QUrl::toPercentEncoding(Path(TrialProgramName()), "/")
+            : "VELMORA_PROBE_EXIT_MS=" + QByteArray::number(kTrialSettledMs - at.beforeMs);
+    const QByteArray delivered = ProbedVelmora(exit);
     PrepareDelivery(delivered);
     ASSERT_FALSE(HasFailure());
     StartVelmoraAndAccept();
     ASSERT_FALSE(HasFailure());
 
-    const auto [terminal, restarts, starts, shown] = AwaitTheExitsEnd();
-    for (qint64 pid : shown)
+    const ExitEnd end = AwaitTheExitsEnd();
+    const bool restarts = end.restarts;
+    for (qint64 pid : end.shown)
         End(pid);
     EXPECT_TRUE(Notes().contains("exit")) << ReadAll(Scratch("notes")).toStdString();
+    const QByteArray terminal = TerminalWith("exit taken", LongestTrialMs());
     EXPECT_TRUE(restarts || terminal.contains("Velmora - Upgraded\nVelmora has been upgraded "
                                               "successfully. The upgraded Velmora goes on "
                                               "running."))
         << terminal.toStdString();
     EXPECT_EQ(terminal.count("Velmora - Upgraded"), 1) << terminal.toStdString();
+    EXPECT_EQ(terminal.count("exit taken"), 1) << terminal.toStdString();
+    // The box and the exit in the order they came.
+    const qsizetype box = terminal.indexOf("Velmora - Upgraded");
+    const qsizetype taken = terminal.indexOf("exit taken");
+    if (restarts)
+        EXPECT_LT(taken, box) << terminal.toStdString();
+    else
+        EXPECT_GT(taken, box) << terminal.toStdString();
     // An exit that came first is told as the exit it is.
-    if (before > 0) EXPECT_TRUE(restarts) << terminal.toStdString();
-    EXPECT_EQ(starts, restarts ? "1\n1\n" : "1\n") << terminal.toStdString();
-    EXPECT_EQ(shown.size(), restarts ? 2 : 1);
+    if (at.when == ExitAt::ByItsClock && at.beforeMs > 0)
+        EXPECT_TRUE(restarts) << terminal.toStdString();
+    EXPECT_EQ(end.starts, restarts ? "1\n1\n" : "1\n") << terminal.toStdString();
+    EXPECT_EQ(end.shown.size(), restarts ? 2 : 1);
     EXPECT_EQ(ReadAll(Path("Velmora")), delivered);
     EXPECT_FALSE(QFileInfo::exists(Path(TrialProgramName())));
     EXPECT_FALSE(QFile::exists(UpgradeRecord::PathIn(folder)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, UpgradeExitTimedAtTheProof, ::testing::Values(1000, 300, 0, -300),
-                         [](const auto& info) {
-                             const int ms = info.param;
-                             return ms == 0  ? std::string("AtIt")
-                                    : ms > 0 ? std::to_string(ms) + "MsBefore"
-                                             : std::to_string(-ms) + "MsAfter";
-                         });
+INSTANTIATE_TEST_SUITE_P(Starts, UpgradeExitTimedAtTheProof,
+                         ::testing::Values(ExitAt{"1000MsBefore", 1000}, ExitAt{"300MsBefore", 300},
+                                           ExitAt{"AtIt", 0}, ExitAt{"300MsAfter", -300},
+                                           ExitAt{"WhenItsRecordSaysProven", 0, ExitAt::WhenProven},
+                                           ExitAt{"WhenItIsPutInPlace", 0, ExitAt::WhenInPlace}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The user exits the new program the moment it has noted that its window
 // stayed, on a slow disk (the note of the exit is written a second after it

@@ -187,15 +187,17 @@ TEST_F(CrossReferenceFrameTest, PicksEndOnTheLowestNumberWithTheName) {
     EXPECT_EQ(frame->txtDeptXRef->text(), "Same");
 }
 
-// Names are found as the store finds them, letter case aside: with
-// "letters" at 3 and "Letters" at 7, "Letters" picked with the mouse from
-// the open Work list (and "SAME" from the Dept list) shows the lowest
-// number bearing the name in any case.
-TEST_F(CrossReferenceFrameTest, APickFindsTheNameWhateverItsLetterCase) {
+// Names are found as they stand: with "letters" at 3 and "Letters" at 7,
+// every number is reached by its own name. "Letters" picked with the mouse
+// from the open Work list shows 7, as do the number 7 and a pick of the
+// Dept name of 7 (whose chain goes on through the Work name there); "SAME"
+// picked from the Dept list shows 8 beside "same" at 4.
+TEST_F(CrossReferenceFrameTest, APickFindsTheNameAsItStandsBeforeLetterCaseAside) {
     Exec("UPDATE WorkXRef SET WorkXRef = 'letters' WHERE NumericSorter = '3'");
     Exec("UPDATE WorkXRef SET WorkXRef = 'Letters' WHERE NumericSorter = '7'");
     Exec("UPDATE WorkXRef SET DeptXRef = 'same' WHERE NumericSorter = '4'");
     Exec("UPDATE WorkXRef SET DeptXRef = 'SAME' WHERE NumericSorter = '8'");
+    Exec("UPDATE WorkXRef SET DeptXRef = 'Seventh' WHERE NumericSorter = '7'");
     OpenToolbox();
     QApplication::setActiveWindow(dialog.get());
     const auto pick = [](QComboBox* combo, int index) {
@@ -207,17 +209,34 @@ TEST_F(CrossReferenceFrameTest, APickFindsTheNameWhateverItsLetterCase) {
                           list->visualRect(item).center());
         QCoreApplication::processEvents();
     };
-    for (const auto& [what, combo, index, number, shows] :
-         {std::tuple{"Letters", frame->comboWorkCrossRef, 7, "3", "letters"},
-          std::tuple{"SAME", frame->comboDeptCrossRef, 8, "4", "same"}}) {
-        SCOPED_TRACE(what);
+    const struct {
+        const char* what;
+        QComboBox* combo;
+        int index;
+        const char* number;
+        const char* work;
+        const char* dept;
+    } rows[] = {
+        {"Work name Letters", frame->comboWorkCrossRef, 7, "7", "Letters", "Seventh"},
+        {"Work name letters", frame->comboWorkCrossRef, 3, "3", "letters", nullptr},
+        {"Dept name of 7", frame->comboDeptCrossRef, 7, "7", "Letters", "Seventh"},
+        {"Dept name SAME", frame->comboDeptCrossRef, 8, "8", nullptr, "SAME"},
+        {"Dept name same", frame->comboDeptCrossRef, 4, "4", nullptr, "same"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
         Choose(frame->comboWorkXRefNumericSorter, 50);
-        pick(combo, index);
-        EXPECT_EQ(frame->txtWorkXRefNumericSorter->text(), number);
-        EXPECT_EQ(
-            (combo == frame->comboWorkCrossRef ? frame->txtWorkXRef : frame->txtDeptXRef)->text(),
-            shows);
+        pick(r.combo, r.index);
+        EXPECT_EQ(frame->txtWorkXRefNumericSorter->text(), r.number);
+        EXPECT_EQ(frame->comboWorkXRefNumericSorter->currentText(), r.number);
+        if (r.work) EXPECT_EQ(frame->txtWorkXRef->text(), r.work);
+        if (r.dept) EXPECT_EQ(frame->txtDeptXRef->text(), r.dept);
     }
+    // The number 7 itself: its chain goes on through "Letters".
+    Choose(frame->comboWorkXRefNumericSorter, 50);
+    Choose(frame->comboWorkXRefNumericSorter, 7);
+    EXPECT_EQ(frame->txtWorkXRefNumericSorter->text(), "7");
+    EXPECT_EQ(frame->txtWorkXRef->text(), "Letters");
 }
 
 TEST_F(CrossReferenceFrameTest, ClearSetsOneColumnToTheNumbersAfterAYes) {

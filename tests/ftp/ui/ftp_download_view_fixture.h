@@ -67,6 +67,12 @@ class ShapedClient : public FtpClient {
         if (afterDeleting) afterDeleting();
         return result;
     }
+    int ListedFacts(int channel, const QString& name, FtpFileFacts& facts) override {
+        // What happens on the server once the listing is read.
+        if (onListedFacts) std::exchange(onListedFacts, nullptr)();
+        return FtpClient::ListedFacts(channel, name, facts);
+    }
+    std::function<void()> onListedFacts;
     std::function<void()> whileDeleting;
     // Once each delete has had its answer (or lost it).
     std::function<void()> afterDeleting;

@@ -221,11 +221,11 @@ TEST_F(FtpGrainTest, AServerThatKeepsSecondsLeavesTheNextServerItsOwnGrain) {
 // A file placed whose server copy stayed (its delete refused, or its answer
 // lost on a server that could not be reached again) is never placed again
 // while it holds the bytes placed: not in the next session, nor after a new
-// start of the program. The later sessions leave it there (its delete
-// refused again), write no DOWNLOAD record or alert for it, and their last
-// line counts it as already downloaded. A file changed on the
-// server since (another size, another time) is a new file: placed again. A
-// profile that does not delete placed files fetches what is queued, as ever.
+// start of the program. The later sessions leave it there unfetched (its
+// delete refused again), write no DOWNLOAD record or alert for it, and their
+// last line counts it as kept on the server. A file changed on the server
+// since (another size, another time) is a new file: placed again. A profile
+// that does not delete placed files fetches what is queued, as ever.
 TEST_F(FtpDownloadViewTest, AFilePlacedAndLeftOnTheServerIsNeverPlacedAgain) {
     struct Session {
         const char* what;
@@ -238,6 +238,7 @@ TEST_F(FtpDownloadViewTest, AFilePlacedAndLeftOnTheServerIsNeverPlacedAgain) {
     KeepRecords();
     FtpServer::Options options;
     options.refused = {QStringLiteral("DELE")};
+    options.logCommands = true;
     StartServer(options);
     UseProfile({true, true, {}});
     ServerFile(QStringLiteral("a.wav"), Pattern(30000));
@@ -250,18 +251,18 @@ TEST_F(FtpDownloadViewTest, AFilePlacedAndLeftOnTheServerIsNeverPlacedAgain) {
          {"a.wav", "b.wav", "d.wav"},
          " DOWNLOAD COMPLETE: 3 kept on server",
          3},
-        {"the next", [] {}, false, {}, " NOTHING NEW: 3 already downloaded", 0},
+        {"the next", [] {}, false, {}, " NOTHING NEW: 3 kept on server", 0},
         {"after a new start, one file more",
          [&] { ServerFile(QStringLiteral("e.wav"), Pattern(40000)); },
          true,
          {"e.wav"},
-         " DOWNLOAD COMPLETE: 1 kept on server, 3 already downloaded",
+         " DOWNLOAD COMPLETE: 4 kept on server",
          1},
         {"one file rewritten at another size",
          [&] { ServerFile(QStringLiteral("b.wav"), Pattern(25000)); },
          false,
          {"b.wav"},
-         " DOWNLOAD COMPLETE: 1 kept on server, 3 already downloaded",
+         " DOWNLOAD COMPLETE: 4 kept on server",
          1},
         {"one file gone, one rewritten at its size a minute later",
          [&] {
@@ -273,9 +274,9 @@ TEST_F(FtpDownloadViewTest, AFilePlacedAndLeftOnTheServerIsNeverPlacedAgain) {
          },
          false,
          {"d.wav"},
-         " DOWNLOAD COMPLETE: 1 kept on server, 2 already downloaded",
+         " DOWNLOAD COMPLETE: 3 kept on server",
          1},
-        {"nothing new after a new start", [] {}, true, {}, " NOTHING NEW: 3 already downloaded", 0},
+        {"nothing new after a new start", [] {}, true, {}, " NOTHING NEW: 3 kept on server", 0},
     };
     int records = 0;
     for (const Session& s : sessions) {
@@ -299,6 +300,8 @@ TEST_F(FtpDownloadViewTest, AFilePlacedAndLeftOnTheServerIsNeverPlacedAgain) {
         EXPECT_EQ(FolderText(alertFolder_).count("\r\n"), records);
         EXPECT_TRUE(FitsStatusBox(shown_.last())) << shown_.last().toStdString();
     }
+    // Each placed once, fetched once.
+    EXPECT_EQ(server_->Log().count(QStringLiteral("CMD RETR")), records);
 
     // Where placed files stay on the server by the profile's choice, what is
     // queued is fetched.
@@ -315,8 +318,8 @@ TEST_F(FtpDownloadViewTest, AFilePlacedAndLeftOnTheServerIsNeverPlacedAgain) {
 // A delete whose answer is lost (here never answered, nor carried out) where
 // the look after it could not be had either (the log-in that look needed never
 // answered): the file may still be on the server, and a later session that
-// finds it there with the bytes placed does not place it again, and deletes
-// it (it was proven).
+// finds it there as it was placed neither fetches nor places it again, and
+// deletes it (it was proven).
 TEST_F(FtpDownloadViewTest, AFileThatMayBeKeptIsNotPlacedAgain) {
     client_ = std::make_unique<ShapedClient>(std::chrono::seconds(2));
     ASSERT_EQ(client_->fceAttach(1), 0);
@@ -343,7 +346,7 @@ TEST_F(FtpDownloadViewTest, AFileThatMayBeKeptIsNotPlacedAgain) {
     EXPECT_TRUE(Shown(QStringLiteral(" DELETE RETRIED: deleted: a.wav")))
         << shown_.join(u'|').toStdString();
     EXPECT_FALSE(OnServer("a.wav"));
-    EXPECT_EQ(server_->Log().count(QStringLiteral("CMD RETR")), 2);
+    EXPECT_EQ(server_->Log().count(QStringLiteral("CMD RETR")), 1);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // The memory of the files placed from a server folder, through the Download
 // view: a file the program deleted is forgotten at once, one left on the
-// server is held against its bytes, a delete that failed is made once the
-// file is proven still the one placed, each server folder keeps its own, and
-// a memory that cannot be read or written is told; a server refusing a bare
-// NLST is listed by LIST.
+// server is held against its bytes where its look cannot tell it, a delete
+// that failed is made once the file is shown still the one placed, each
+// server folder keeps its own, and a memory that cannot be read or written
+// is told; a server refusing a bare NLST is listed by LIST.
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -55,7 +55,9 @@ class FtpDownloadViewMemoryTest : public FtpDownloadViewTest {
     }
     // The memory of the running server's folder, as the view keeps it.
     FtpPlacedMemory Memory(const QString& folder = QString()) const {
-        return FtpPlacedMemory(programFolder, server_->Host(), server_->Settings().user, folder);
+        const QByteArray named = folder.isEmpty() ? QByteArray("/") : '/' + folder.toUtf8() + '/';
+        return FtpPlacedMemory(programFolder, {server_->Host(), named, server_->Host(),
+                                               server_->Settings().user, folder});
     }
     QDateTime TimeOf(const QString& name) const {
         return QFileInfo(root_.path() + u'/' + name).lastModified().toUTC();
@@ -69,48 +71,69 @@ class FtpDownloadViewMemoryTest : public FtpDownloadViewTest {
 
 // A file the program deleted on the server is let go of at once: the same
 // recording uploaded again under its name, size and time is placed. One left
-// on the server (its delete refused) is placed again only where its bytes
-// differ, though another recording under its name, size and time shows
-// nothing else: never by its name, size and time alone.
+// on the server (its delete refused) whose look cannot tell it from a new
+// recording (placed unproven: a time it cannot have) is placed again only
+// where its bytes differ, though another recording under its name, size and
+// time shows nothing else: never by its name, size and time alone. One whose
+// look tells (proven, the same size and second) is left unfetched.
 TEST_F(FtpDownloadViewMemoryTest, OnlyTheBytesPlacedAreNotPlacedAgain) {
     struct Case {
         const char* what;
         bool deletes;      // the server lets the file be deleted
         bool sameBytes;    // what is on the server at the second session
+        bool oldStamp;     // its time one it cannot have (before 1980)
         const char* first; // the first session's last line
         QStringList placed;
         const char* line;
+        int fetched; // at the second session
     } cases[] = {
         {"deleted, then the same recording uploaded again",
          true,
          true,
+         false,
          " DOWNLOAD COMPLETE",
          {"a.wav"},
-         " DOWNLOAD COMPLETE"},
-        {"kept, then another recording of its size at its time",
+         " DOWNLOAD COMPLETE",
+         1},
+        {"kept unproven, then another recording of its size at its time",
          false,
-         false,
-         " DOWNLOAD COMPLETE: 1 kept on server",
-         {"a.wav"},
-         " DOWNLOAD COMPLETE: 1 kept on server"},
-        {"kept, as it was",
          false,
          true,
          " DOWNLOAD COMPLETE: 1 kept on server",
+         {"a.wav"},
+         " DOWNLOAD COMPLETE: 1 kept on server",
+         1},
+        {"kept unproven, as it was",
+         false,
+         true,
+         true,
+         " DOWNLOAD COMPLETE: 1 kept on server",
          {},
-         " NOTHING NEW: 1 already downloaded"},
+         " NOTHING NEW: 1 kept on server",
+         1},
+        {"kept proven, as it was",
+         false,
+         true,
+         false,
+         " DOWNLOAD COMPLETE: 1 kept on server",
+         {},
+         " NOTHING NEW: 1 kept on server",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         KeepRecords();
         FtpServer::Options options;
         if (!c.deletes) options.refused = {QStringLiteral("DELE")};
+        options.logCommands = true;
         StartServer(options);
         UseProfile({true, true, {}});
         const QByteArray first = Pattern(30000);
         QByteArray other = first;
         other[15000] = char(~other[15000]);
         ServerFile(QStringLiteral("a.wav"), first);
+        if (c.oldStamp)
+            SetTime(QStringLiteral("a.wav"), QDateTime(QDate(1975, 3, 4), QTime(5, 6, 7), Qt::UTC));
         const QDateTime time = TimeOf(QStringLiteral("a.wav"));
         Session();
         EXPECT_EQ(shown_.last(), QLatin1String(c.first)) << shown_.join(u'|').toStdString();
@@ -122,8 +145,10 @@ TEST_F(FtpDownloadViewMemoryTest, OnlyTheBytesPlacedAreNotPlacedAgain) {
 
         ServerFile(QStringLiteral("a.wav"), c.sameBytes ? first : other);
         SetTime(QStringLiteral("a.wav"), time);
+        const qsizetype fetched = server_->Log().count(QStringLiteral("CMD RETR"));
         Session();
         EXPECT_EQ(shown_.last(), QLatin1String(c.line)) << shown_.join(u'|').toStdString();
+        EXPECT_EQ(server_->Log().count(QStringLiteral("CMD RETR")) - fetched, c.fetched);
         EXPECT_EQ(QueueEntries(), c.placed);
         if (!c.placed.isEmpty()) EXPECT_EQ(ReadAll(queue_ + "a.wav"), c.sameBytes ? first : other);
         EXPECT_EQ(FolderText(statusFolder_).count("DOWNLOAD"), 1 + c.placed.size());
@@ -180,7 +205,8 @@ TEST_F(FtpDownloadViewMemoryTest, ADeleteThatFailedIsMadeAtTheNextSession) {
         MakeView();
         UseProfile({true, true, {}});
         Session();
-        EXPECT_EQ(shown_.last(), QStringLiteral(" NOTHING NEW: 1 already downloaded"))
+        EXPECT_EQ(shown_.last(), c.deleted ? QStringLiteral(" NOTHING NEW: 1 already downloaded")
+                                           : QStringLiteral(" NOTHING NEW: 1 kept on server"))
             << shown_.join(u'|').toStdString();
         EXPECT_EQ(Shows(QStringLiteral(" DELETE RETRIED: deleted: a.wav")), c.deleted ? 1 : 0);
         // A time the file cannot have is waited for no longer than the
@@ -211,7 +237,7 @@ TEST_F(FtpDownloadViewMemoryTest, AMemoryThatCannotBeWrittenOrReadIsTold) {
         const char* next;
     } cases[] = {
         {"working", FtpMemoryTrouble::None, " DOWNLOAD COMPLETE: 2 kept on server",
-         " NOTHING NEW: 2 already downloaded"},
+         " NOTHING NEW: 2 kept on server"},
         {"not writable", FtpMemoryTrouble::CannotWrite,
          " DOWNLOAD COMPLETE: 2 kept on server, not remembered: memory not writable",
          " DOWNLOAD COMPLETE: 2 kept on server, not remembered: memory not writable"},
@@ -296,7 +322,7 @@ TEST_F(FtpDownloadViewMemoryTest, AProfilePointedElsewhereAndBackPlacesNothingAg
         EXPECT_EQ(QueueEntries(), QStringList{c.placed});
         UseProfileAt(server_->Host(), user, password, QString(), {true, true, {}});
         Session();
-        EXPECT_EQ(shown_.last(), QStringLiteral(" NOTHING NEW: 2 already downloaded"))
+        EXPECT_EQ(shown_.last(), QStringLiteral(" NOTHING NEW: 2 kept on server"))
             << shown_.join(u'|').toStdString();
         EXPECT_TRUE(QueueEntries().isEmpty()) << QueueEntries().join(u' ').toStdString();
     }
@@ -330,7 +356,7 @@ TEST_F(FtpDownloadViewMemoryTest, AServerRefusingABareNlstIsListedAndItsFilesPla
 // The memory is read beside the window: one the program cannot read to its
 // end until the window has run (a pipe in its place, fed from the window's
 // event loop with 50 MB that are no memory) holds nothing up; it is told as
-// not readable, made whole, and the queue is placed.
+// damaged, made whole, and the queue is placed.
 TEST_F(FtpDownloadViewMemoryTest, TheMemoryIsReadWhileTheWindowRuns) {
     StartServer();
     UseProfile({true, true, {}});
@@ -375,10 +401,9 @@ TEST_F(FtpDownloadViewMemoryTest, TheMemoryIsReadWhileTheWindowRuns) {
     done = true;
     ender.join();
     EXPECT_TRUE(fed);
-    EXPECT_EQ(Shows(FtpNotRememberedLine(FtpMemoryTrouble::CannotRead)), 1)
+    EXPECT_EQ(Shows(FtpNotRememberedLine(FtpMemoryTrouble::Damaged)), 1)
         << shown_.join(u'|').toStdString();
-    EXPECT_EQ(shown_.last(),
-              QStringLiteral(" DOWNLOAD COMPLETE, not remembered: memory not readable"))
+    EXPECT_EQ(shown_.last(), QStringLiteral(" DOWNLOAD COMPLETE, memory damaged"))
         << shown_.join(u'|').toStdString();
     EXPECT_EQ(QueueEntries(), QStringList{"a.wav"});
     EXPECT_TRUE(QFileInfo(path).isFile());

@@ -589,7 +589,12 @@ TEST_F(FtpDownloadViewTest, ServerNamesAreShownReadableAndTakenAndDeletedAsListe
     window->chkFtpIncludeBytesInFileList->setChecked(true);
     UseProfile({true, true, {}});
     window->bConnect->click();
-    ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DOWNLOAD COMPLETE")); }));
+    // The names refused are told as the folder is listed, and at the end.
+    const QString last = QStringLiteral(" DOWNLOAD COMPLETE: 3 names refused");
+    // A session of four files and three refused names; a loaded machine
+    // may take many times its few seconds.
+    ASSERT_TRUE(WaitFor([&] { return Shown(last); }, 300000)) << shown_.join(u'|').toStdString();
+    EXPECT_TRUE(Shown(QStringLiteral(" FILES LEFT ON SERVER: 3 names refused")));
     QStringList expected;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown.toStdString());

@@ -195,9 +195,10 @@ TEST_F(FtpDownloadViewVsftpdTest, LinksAreLeftAndAFileRewrittenInItsSecondIsNotT
 
 // vsftpd refusing deletes (anonymous users may not delete): the files placed
 // stay on the server, told as kept, and the next session, after a new start
-// of the program too, fetches them to hold their bytes against those placed,
-// asks their delete again, and leaves them there as already downloaded, with
-// no DOWNLOAD record or alert; a file rewritten there since is placed again.
+// of the program too, knows them by their looks (MDTM's second, as they were
+// placed), fetches none, asks their delete again on the same connection,
+// and leaves them there as kept on the server, with no DOWNLOAD record or
+// alert; a file rewritten there since is placed again.
 TEST_F(FtpDownloadViewVsftpdTest, AFileWhoseDeleteIsRefusedIsNotPlacedAgain) {
     // (By hand: another server refusing deletes, VELMORA_TEST_OTHER_FTPD_KEEPS
     // set.)
@@ -219,21 +220,24 @@ TEST_F(FtpDownloadViewVsftpdTest, AFileWhoseDeleteIsRefusedIsNotPlacedAgain) {
                  {true, true, {}});
     window->bConnect->click();
     AwaitDisconnect();
-    EXPECT_EQ(shown_.last(), QStringLiteral(" NOTHING NEW: 2 already downloaded"))
+    EXPECT_EQ(shown_.last(), QStringLiteral(" NOTHING NEW: 2 kept on server"))
         << shown_.join(u'|').toStdString();
     EXPECT_TRUE(QueueEntries().isEmpty());
     EXPECT_EQ(FolderText(statusFolder_).count("DOWNLOAD"), 2);
     EXPECT_EQ(FolderText(alertFolder_).count("\r\n"), 2);
     EXPECT_TRUE(Shown(QStringLiteral(" DELETE RETRIED: kept: a.wav")))
         << shown_.join(u'|').toStdString();
-    if (!Other()) EXPECT_EQ(ServerLog().count(QStringLiteral("CMD RETR")), 4);
+    if (!Other()) {
+        EXPECT_EQ(ServerLog().count(QStringLiteral("CMD RETR")), 2);
+        // A log-in a session: the refused deletes kept the connection.
+        EXPECT_EQ(ServerLog().count(QStringLiteral("CMD PASS")), 2);
+    }
     ClearQueue();
     VsftpdFile(QStringLiteral("b.wav"), Pattern(21000));
     window->bConnect->click();
     AwaitDisconnect();
     EXPECT_EQ(QueueEntries(), QStringList{"b.wav"});
-    EXPECT_EQ(shown_.last(),
-              QStringLiteral(" DOWNLOAD COMPLETE: 1 kept on server, 1 already downloaded"))
+    EXPECT_EQ(shown_.last(), QStringLiteral(" DOWNLOAD COMPLETE: 2 kept on server"))
         << shown_.join(u'|').toStdString();
 }
 

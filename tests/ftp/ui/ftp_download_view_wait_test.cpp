@@ -771,7 +771,8 @@ TEST_F(FtpDownloadViewTest, EveryLineOfTheDownloadFitsTheStatusBoxOfTheShownWind
         EXPECT_TRUE(line.endsWith(QStringLiteral(": ") + dictation)) << line.toStdString();
         lines << line;
     }
-    lines << FtpDotNamesLine(999) << FtpPressTakenLine();
+    lines << FtpLeftOnServerLine(999, 0) << FtpLeftOnServerLine(0, 999)
+          << FtpLeftOnServerLine(999, 999) << FtpPressTakenLine();
     lines.removeDuplicates();
     for (const QString& line : lines)
         EXPECT_TRUE(FitsStatusBox(line)) << line.toStdString();

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -125,6 +126,96 @@ TEST_F(FtpSession, ServerFoldersAbsoluteRelativeAndMissing) {
     // Its files: a folder is not listed as one.
     EXPECT_EQ(list.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts),
               QStringList{QStringLiteral("a.dss")});
+}
+
+// The folder as the server names it once the client is in it (PWD): one
+// name for every spelling of one folder; and the address the log-in
+// reached, whatever name the host was given by.
+TEST_F(FtpSession, TheFolderIsTheServersAndTheHostTheAddressReached) {
+    struct Case {
+        const char* host; // "%1": the server's port
+        const char* folder;
+        const char* named;
+    } cases[] = {
+        {"127.0.0.1:%1", "", "/"},
+        {"127.0.0.1:%1", "/", "/"},
+        {"localhost:%1", "", "/"},
+        {"127.0.0.1:%1", "inbox", "/inbox/"},
+        {"LOCALHOST:%1", "/inbox/", "/inbox/"},
+        {"127.0.0.1:%1", "inbox//deep", "/inbox/deep/"},
+        {"localhost:%1", "/inbox/deep", "/inbox/deep/"},
+        {"127.0.0.1:%1", "inbox/deep/../../inbox", "/inbox/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + " " + c.folder);
+        ASSERT_EQ(ftp_.fceConnect(0, QString::fromLatin1(c.host).arg(server_->Port()),
+                                  server_->Settings().user, server_->Settings().password),
+                  FCE_OK);
+        ASSERT_EQ(ftp_.fceSetServerDir(0, QString::fromLatin1(c.folder)), FCE_OK);
+        QString reached;
+        QByteArray folder;
+        ASSERT_EQ(ftp_.ReachedFolder(0, reached, folder), FCE_OK);
+        EXPECT_EQ(reached, QStringLiteral("127.0.0.1:%1").arg(server_->Port()));
+        EXPECT_EQ(folder, QByteArray(c.named));
+        ASSERT_EQ(ftp_.fceClose(0), FCE_OK);
+    }
+    QString reached;
+    QByteArray folder;
+    EXPECT_EQ(ftp_.ReachedFolder(0, reached, folder), FCE_ERR_NOT_CONNECTED);
+}
+
+// A delete the server refuses (550: no such file, 502: not allowed) is told
+// as refused and keeps the connection: ten of them cost no log-in beyond the
+// first, and the next delete, look and download go on that connection.
+TEST(FtpRefusedDeleteTest, KeepsTheConnection) {
+    struct Case {
+        const char* what;
+        QStringList refused;
+        bool onServer;
+    } cases[] = {
+        {"no such file", {}, false},
+        {"not allowed", {QStringLiteral("DELE")}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root, local;
+        FtpServer::Options options;
+        options.refused = c.refused;
+        options.logCommands = true;
+        for (int i = 0; i < 10; ++i)
+            if (c.onServer) Put(root.path() + QStringLiteral("/k%1.dss").arg(i), Pattern(100));
+        Put(root.path() + QStringLiteral("/last.dss"), Pattern(1000));
+        FtpServer server(root.path(), options);
+        FtpClient ftp;
+        ASSERT_NO_FATAL_FAILURE(LogIn(ftp, server));
+        ASSERT_EQ(ftp.fceSetLocalDir(0, local.path()), FCE_OK);
+        ASSERT_EQ(ftp.fceSetInteger(0, kFcePassiveMode, 1), FCE_OK);
+        ASSERT_EQ(ftp.fceSetServerDir(0, QString()), FCE_OK);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(ftp.fceDelFile(0, QStringLiteral("k%1.dss").arg(i)), FCE_ERR_DELETE);
+        FtpFileFacts facts;
+        EXPECT_EQ(ftp.FileFacts(0, QStringLiteral("last.dss"), facts), FCE_OK);
+        EXPECT_EQ(facts.size, std::optional<qint64>(1000));
+        EXPECT_EQ(ftp.fceGetFile(0, QStringLiteral("last.dss")), FCE_OK);
+        EXPECT_EQ(ReadAll(local.path() + QStringLiteral("/last.dss")), Pattern(1000));
+        if (c.refused.isEmpty()) {
+            EXPECT_EQ(ftp.fceDelFile(0, QStringLiteral("last.dss")), FCE_OK);
+            EXPECT_FALSE(QFile::exists(root.path() + QStringLiteral("/last.dss")));
+        }
+        // The server tells its commands in order: once the last one the
+        // client had an answer to is told, so is every log-in before it.
+        const int deletes = c.refused.isEmpty() ? 11 : 10;
+        const auto told = [&] {
+            const QStringList log = server.Log();
+            return log.count(QStringLiteral("CMD DELE")) +
+                           log.count(QStringLiteral("REFUSED DELE")) ==
+                       deletes &&
+                   log.contains(QStringLiteral("CMD RETR"));
+        };
+        EXPECT_TRUE(QTest::qWaitFor(told, 60000)) << server.Log().join(u',').toStdString();
+        const QStringList log = server.Log();
+        EXPECT_EQ(log.count(QStringLiteral("CMD PASS")), 1) << log.join(u',').toStdString();
+    }
 }
 
 TEST_F(FtpSession, LocalFolderMissingOrUnwritable) {
@@ -295,15 +386,22 @@ TEST(FtpClientSessionsTest, ClosedConnectionIsGoneAtTheServer) {
     EXPECT_EQ(ftp.fceConnect(0, server.Host(), QString(), QString()), FCE_ERR_NOT_ATTACHED);
 }
 
+// Names that would leave the folder or hold a control character are not
+// listed, and counted as refused ("." and ".." are no names); so are they
+// where another name is not ASCII.
 TEST(FtpCraftedListingTest, LineEndsAndNamesThatLeaveTheFolder) {
     struct Case {
         QByteArray served;
         QString listed;
+        int refused;
     } cases[] = {
-        {"a.dss\nb.dss\n", QStringLiteral("a.dss\r\nb.dss\r\n")},
-        {"a.dss\r\nb.dss", QStringLiteral("a.dss\r\nb.dss\r\n")},
+        {"a.dss\nb.dss\n", QStringLiteral("a.dss\r\nb.dss\r\n"), 0},
+        {"a.dss\r\nb.dss", QStringLiteral("a.dss\r\nb.dss\r\n"), 0},
         {"../up.dss\r\na/b.dss\r\nok.dss\r\n..\r\n.\r\nback\\slash\r\n\r\n",
-         QStringLiteral("ok.dss\r\n")},
+         QStringLiteral("ok.dss\r\n"), 3},
+        {"tab\tname.dss\r\nok.dss\r\nbell\x07.dss\r\n", QStringLiteral("ok.dss\r\n"), 2},
+        {"caf\xc3\xa9.dss\r\nback\\slash\r\nbell\x07.dss\r\nc1\xc2\x85.dss\r\n..\r\n",
+         QStringLiteral("caf\u00e9.dss\r\n"), 3},
     };
     for (const Case& c : cases) {
         QTemporaryDir root;
@@ -315,6 +413,7 @@ TEST(FtpCraftedListingTest, LineEndsAndNamesThatLeaveTheFolder) {
         QString list;
         EXPECT_EQ(ftp.fceGetList(0, 1, list), c.listed.size());
         EXPECT_EQ(list, c.listed);
+        EXPECT_EQ(ftp.RefusedNames(0), c.refused) << c.served.constData();
     }
 }
 

@@ -26,10 +26,34 @@ TEST(FtpRepliesTest, TheLastReplyToTheLastCommandOfAVerbCounts) {
         {"the later command answered", "> SIZE a.wav\n< 213 1000\n> SIZE b.wav\n< 213 2000 \n",
          "SIZE", "213 2000"},
         {"no such command", "> PWD\n< 257 \"/\"\n", "SIZE", ""},
+        {"a command without an argument, its line ended by CR LF",
+         "> PWD\r\n< 257 \"/in\" is the current directory.\r\n", "PWD",
+         "257 \"/in\" is the current directory."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(ReplyTo(QByteArray(c.dialogue), c.verb), QByteArray(c.reply));
+    }
+}
+
+// The folder a 257 reply names: between its first quote and the next one
+// that is not doubled.
+TEST(FtpRepliesTest, APwdReplyNamesTheFolderBetweenItsQuotes) {
+    struct Case {
+        const char* reply;
+        const char* path;
+    } cases[] = {
+        {"257 \"/\" is the current directory.", "/"},
+        {"257 \"/in/old\"", "/in/old"},
+        {"257 \"/a \"\"b\"\" c\" is current", "/a \"b\" c"},
+        {"257 \"/unclosed", ""},
+        {"257 /no/quotes", ""},
+        {"550 \"/in\" refused", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        EXPECT_EQ(PathOfReply(c.reply), QByteArray(c.path));
     }
 }
 

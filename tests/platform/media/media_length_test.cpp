@@ -146,12 +146,13 @@ TEST(MediaLength, HeaderAnswersAsFfmpegDoesAndLeavesTheRestToIt) {
 TEST(MediaLength, OtherFormatsUnderAWavNameAreReadAsThemselves) {
     TempDrive drive;
     const QString mp3 = drive.Path("tone.wav");
-    if (WriteSineMp3(mp3, 16000, 32000)) {
-        EXPECT_FALSE(velmora::PlainWavSeconds(mp3).has_value());
-        const auto seconds = MeasureMediaDuration(mp3);
-        ASSERT_TRUE(seconds.has_value());
-        EXPECT_NEAR(*seconds, 2.0, 0.1);
-    }
+    // The FFmpeg libraries the program is built on carry the encoder
+    // (install-deps): without it this half would test nothing.
+    ASSERT_TRUE(WriteSineMp3(mp3, 16000, 32000)) << "libavcodec has no LAME encoder";
+    EXPECT_FALSE(velmora::PlainWavSeconds(mp3).has_value());
+    const auto mp3Seconds = MeasureMediaDuration(mp3);
+    ASSERT_TRUE(mp3Seconds.has_value());
+    EXPECT_NEAR(*mp3Seconds, 2.0, 0.1);
     const QString video = drive.Path("clip.WAV");
     ASSERT_TRUE(WriteTestVideo(video, 64, 48, 10, 10, Qt::red));
     const auto seconds = MeasureMediaDuration(video);

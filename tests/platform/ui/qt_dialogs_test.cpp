@@ -62,6 +62,40 @@ TEST(QtDialogsTest, AQuestionStaysAboveAWindowKeptOnTop) {
     }
 }
 
+// A notice whose words are settled as it shows: they are asked for once
+// the box is made and has its window (the slow part on a busy computer), so
+// that nothing that happens in between can make them untrue; the caller is
+// told once the box shows, before it is answered, and the words asked for
+// are the ones shown.
+TEST(QtDialogsTest, ANoticeSettledAsItShowsIsMadeBeforeItsWordsAndToldAsItShows) {
+    ShownBox answered;
+    AnswerWhenShown(answered);
+    bool madeBeforeItsWords = false;
+    bool visibleWhenTold = false;
+    int told = 0;
+    QString shownText;
+    QtDialogs dialogs;
+    dialogs.TellAsItShows(
+        QStringLiteral("Velmora - Upgraded"),
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w))
+                    madeBeforeItsWords = box->testAttribute(Qt::WA_WState_Created);
+            return QStringLiteral("Velmora has been upgraded successfully.");
+        },
+        DialogIcon::Information,
+        [&] {
+            ++told;
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            visibleWhenTold = box && box->isVisible();
+            if (box) shownText = box->text();
+        });
+    EXPECT_TRUE(madeBeforeItsWords);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(visibleWhenTold);
+    EXPECT_EQ(shownText, QStringLiteral("Velmora has been upgraded successfully."));
+}
+
 // An input box takes no more characters than it is given (its prompt says
 // how many): keys typed past them go nowhere, so nothing typed is cut away
 // unseen afterwards. Given none, it takes them all.
