@@ -6,12 +6,18 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
+#include "platform/core/file_in_use.h"
 #include "platform/core/file_ops.h"
+#include "platform/core/folder_answer.h"
 #include "platform/core/paths.h"
 #include "settings/run_state.h"
 
 #include <QDir>
+#include <QFile>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <utility>
 
 namespace velmora {
@@ -24,6 +30,10 @@ const QString kReturnToQueue = QStringLiteral("ReturnToQueue0");
 // The questions put the two sentences apart with LF, LF, CR.
 QString TwoSentences(const QString& first, const QString& second) {
     return first + QStringLiteral("\n\n\r") + second;
+}
+
+QString NameOf(const QString& path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 // A transcriptionist's name must stay one field of the completion block.
@@ -85,8 +95,9 @@ QString JobNameStatus(const QString& name) {
 }
 
 JobRenames::JobRenames(RunState& state, Dialogs& dialogs, const Clock& clock,
-                       WorkListServices& lists, FileHold* ownHold)
-    : state_(state), dialogs_(dialogs), clock_(clock), lists_(lists), ownHold_(ownHold) {}
+                       WorkListServices& lists, FileHold* ownHold, RenamesFor purpose)
+    : state_(state), dialogs_(dialogs), clock_(clock), lists_(lists), ownHold_(ownHold),
+      purpose_(purpose) {}
 
 RenameResult JobRenames::SetJobStatus(const QString& statusArg) {
     const bool returning = statusArg == kReturnToQueue;
@@ -116,43 +127,45 @@ RenameResult JobRenames::SetJobStatus(const QString& statusArg) {
     if (from == to) return RenameResult::Unchanged;
 
     if (returning) {
-        // Held by another workstation: not offered again, the row goes.
-        if (TryMove(from, to) == MoveResult::Ok) {
+        // Not offered again, the row goes: held by another workstation, or
+        // refused for a cause of the folder's, which says it.
+        const Tried tried = TryMove(from, to);
+        if (tried == Tried::Renamed) {
             Renamed(source, oldName, newName);
             return RenameResult::Renamed;
         }
         state_.StatusRenameFailed = true;
+        Question told{state_.ProductTitle + QStringLiteral(" - File Unavailable"),
+                      QStringLiteral("The selected file is in use by another user.")};
+        if (tried == Tried::NotAccessible)
+            told = NotAccessible(completed, QString());
+        else if (tried == Tried::NotPermitted)
+            told = NotPermitted(completed, oldName, QString());
         state_.MsgAnswer =
-            dialogs_.Ask(state_.ProductTitle + QStringLiteral(" - File Unavailable"),
-                         QStringLiteral("The selected file is in use by another user."),
-                         DialogButtons::Ok, DialogIcon::Information);
+            dialogs_.Ask(told.title, told.text, DialogButtons::Ok, DialogIcon::Information);
         lists_.DecrementCompletedListData();
         return RenameResult::Cancelled;
     }
 
-    const QString title = state_.ProductTitle + QStringLiteral(" - Path Not Accessible");
-    const QString text =
-        status == kCompleted
-            ? TwoSentences(
-                  QStringLiteral("The path ") + source +
-                      QStringLiteral("Completed is not accessible."),
-                  QStringLiteral("Click Retry to try again to mark this file Completed, or click "
-                                 "Cancel."))
-            : TwoSentences(QStringLiteral("The path ") + source +
-                               QStringLiteral(" is not accessible."),
-                           QStringLiteral("Click Retry to try again to Save this file, or click "
-                                          "Cancel."));
-    // The path is fine when the name is taken in Completed: say what is.
-    std::optional<TakenQuestion> taken;
-    if (status == kCompleted)
-        taken = TakenQuestion{
-            state_.ProductTitle + QStringLiteral(" - File Name Taken"),
-            TwoSentences(QStringLiteral("A file named ") + newName +
-                             QStringLiteral(" is already in ") + completed + QStringLiteral("."),
-                         QStringLiteral("Click Retry to try again to mark this file Completed, or "
-                                        "click Cancel."))};
-    if (MoveWithRetry(from, to, title, text, &state_.StatusRenameFailed, taken) ==
-        Outcome::Cancelled)
+    RenameQuestions questions;
+    questions.folder = source;
+    if (status == kCompleted) {
+        questions.again = QStringLiteral(
+            "Click Retry to try again to mark this file Completed, or click Cancel.");
+        questions.busy = questions.notAccessible =
+            NotAccessible(source + kCompleted, questions.again);
+        // The path is fine when the name is taken in Completed: say what is.
+        questions.taken = Question{state_.ProductTitle + QStringLiteral(" - File Name Taken"),
+                                   TwoSentences(QStringLiteral("A file named ") + newName +
+                                                    QStringLiteral(" is already in ") + completed +
+                                                    QStringLiteral("."),
+                                                questions.again)};
+    } else {
+        questions.again =
+            QStringLiteral("Click Retry to try again to Save this file, or click Cancel.");
+        questions.busy = questions.notAccessible = NotAccessible(source, questions.again);
+    }
+    if (MoveWithRetry(from, to, questions, &state_.StatusRenameFailed) == Outcome::Cancelled)
         return RenameResult::Cancelled;
     Renamed(source, oldName, newName);
     return RenameResult::Renamed;
@@ -182,12 +195,14 @@ RenameResult JobRenames::MarkJobFileCompleted() {
     const QString to = source + newName;
     state_.OldFilePath = from;
     state_.NewFilePath = to;
-    const QString title = state_.ProductTitle + QStringLiteral(" - Path Busy");
-    const QString text = TwoSentences(
-        QStringLiteral("The path ") + source + QStringLiteral(" is busy."),
-        QStringLiteral("Click RETRY to try again to mark this file COMPLETED, or click CANCEL to "
-                       "skip marking this file COMPLETED."));
-    if (MoveWithRetry(from, to, title, text, nullptr) == Outcome::Cancelled)
+    // The block a Save writes is no completion: its question says Save.
+    const RenameQuestions questions = BusyQuestions(
+        source, purpose_ == RenamesFor::Save
+                    ? QStringLiteral("Click RETRY to try again to save this file, or click "
+                                     "CANCEL to skip saving this file.")
+                    : QStringLiteral("Click RETRY to try again to mark this file COMPLETED, or "
+                                     "click CANCEL to skip marking this file COMPLETED."));
+    if (MoveWithRetry(from, to, questions, nullptr) == Outcome::Cancelled)
         return RenameResult::Cancelled;
     Renamed(source, oldName, newName);
     return RenameResult::Renamed;
@@ -215,26 +230,22 @@ RenameResult JobRenames::UpdateReferenceInFileName(const QString& location) {
     state_.NewFilePath = to;
     if (newName == oldName) return RenameResult::Unchanged;
 
-    const QString title = state_.ProductTitle + QStringLiteral(" - Path Busy");
-    const QString text = TwoSentences(
-        QStringLiteral("The path ") + folder + QStringLiteral(" is busy."),
-        QStringLiteral("Click RETRY to try again to update the Reference, or click CANCEL to skip "
-                       "updating the Reference."));
-    if (MoveWithRetry(from, to, title, text, nullptr) == Outcome::Cancelled)
+    const RenameQuestions questions =
+        BusyQuestions(folder, QStringLiteral("Click RETRY to try again to update the Reference, or "
+                                             "click CANCEL to skip updating the Reference."));
+    if (MoveWithRetry(from, to, questions, nullptr) == Outcome::Cancelled)
         return RenameResult::Cancelled;
     Renamed(source, oldName, newName);
     return RenameResult::Renamed;
 }
 
 JobRenames::Outcome JobRenames::MoveWithRetry(const QString& from, const QString& to,
-                                              const QString& title, const QString& text,
-                                              bool* failedOnce,
-                                              const std::optional<TakenQuestion>& taken) {
+                                              const RenameQuestions& questions, bool* failedOnce) {
     for (;;) {
-        const MoveResult moved = TryMove(from, to);
-        if (moved == MoveResult::Ok) return Outcome::Renamed;
+        const Tried tried = TryMove(from, to);
+        if (tried == Tried::Renamed) return Outcome::Renamed;
         if (failedOnce) *failedOnce = true;
-        if (moved == MoveResult::SourceMissing) {
+        if (tried == Tried::Gone) {
             // Another workstation took it on (on a share that keeps its
             // locks to each mount): no Retry can bring it back.
             state_.MsgAnswer = dialogs_.Ask(
@@ -244,36 +255,99 @@ JobRenames::Outcome JobRenames::MoveWithRetry(const QString& from, const QString
                 DialogButtons::Ok, DialogIcon::Information);
             return Outcome::Cancelled;
         }
-        const bool nameTaken = taken && moved == MoveResult::TargetExists;
+        Question asked = questions.busy;
+        if (tried == Tried::NameTaken && questions.taken)
+            asked = *questions.taken;
+        else if (tried == Tried::NotAccessible)
+            asked = questions.notAccessible;
+        else if (tried == Tried::NotPermitted)
+            asked = NotPermitted(questions.folder, NameOf(from), questions.again);
         state_.MsgAnswer =
-            dialogs_.Ask(nameTaken ? taken->title : title, nameTaken ? taken->text : text,
-                         DialogButtons::RetryCancel, DialogIcon::None);
+            dialogs_.Ask(asked.title, asked.text, DialogButtons::RetryCancel, DialogIcon::None);
         if (state_.MsgAnswer != DialogAnswer::Retry) return Outcome::Cancelled;
     }
 }
 
-MoveResult JobRenames::TryMove(const QString& from, const QString& to) {
+JobRenames::Tried JobRenames::TryMove(const QString& from, const QString& to) {
+    if (ownHold_ && ownHold_->Device() != 0) heldDevice_ = ownHold_->Device();
+    const bool ownHeld = ownHold_ && ownHold_->IsHeld();
     // A file held or gone counts as held to the test: told apart here.
-    const auto refused = [&] {
-        return FileOps::RegularFileSize(from) < 0 ? MoveResult::SourceMissing : MoveResult::Failed;
-    };
-    if (!ownHold_ || !ownHold_->IsHeld()) {
-        if (IsHeldForMove(from)) return refused();
-        const MoveResult moved = FileOps::MoveNoReplace(from, to);
-        // A hold let go of for an earlier try is taken again under the new
-        // name.
-        if (moved == MoveResult::Ok && std::exchange(holdLetGo_, false)) ownHold_->Take(to);
-        return moved;
+    if (ownHeld ? IsHeldForMove(from, *ownHold_) : IsHeldForMove(from)) return WhyNotMoved(from);
+    int error = 0;
+    const MoveResult moved = FileOps::MoveNoReplace(from, to, &error);
+    if (moved == MoveResult::Ok) {
+        if (ownHeld)
+            ownHold_->Follow(to);
+        else if (std::exchange(holdLetGo_, false))
+            // A hold let go of for an earlier try is taken again under the
+            // new name.
+            ownHold_->Take(to);
+        return Tried::Renamed;
     }
-    if (IsHeldForMove(from, *ownHold_)) return refused();
-    const MoveResult moved = FileOps::MoveNoReplace(from, to);
-    if (moved == MoveResult::Ok) ownHold_->Follow(to);
-    if (moved != MoveResult::Failed) return moved;
-    // A share that refuses to rename a file open anywhere (SMB) refuses it
-    // beside the hold too: let go of it for the rename alone.
-    ownHold_->Release();
-    holdLetGo_ = true;
-    return TryMove(from, to);
+    if (moved == MoveResult::TargetExists) return Tried::NameTaken;
+    if (moved == MoveResult::Failed && ownHeld) {
+        // A share that refuses to rename a file open anywhere (SMB) refuses
+        // it beside the hold too: let go of it for the rename alone.
+        ownHold_->Release();
+        holdLetGo_ = true;
+        return TryMove(from, to);
+    }
+    if (moved == MoveResult::Failed) {
+        if (IsShareFailure(error)) return Tried::NotAccessible;
+        if (error == EACCES || error == EPERM || error == EROFS) return Tried::NotPermitted;
+    }
+    return WhyNotMoved(from);
+}
+
+JobRenames::Tried JobRenames::WhyNotMoved(const QString& from) const {
+    // Asked of the file system itself: a share's client answers from what
+    // it last heard for a moment, also once its server has gone.
+    const QByteArray native = QFile::encodeName(from);
+    struct stat st;
+    if (::fstatat(AT_FDCWD, native.constData(), &st, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC) ==
+        0)
+        return Tried::Busy;
+    if (IsShareFailure(errno)) return Tried::NotAccessible;
+    if (errno != ENOENT && errno != ENOTDIR) return Tried::Busy;
+    // Gone only from a folder that answers as the one the dictation was
+    // held in: a share's mount gone shows the folder it was mounted on,
+    // another file system.
+    struct stat folder;
+    const QByteArray parent = QFile::encodeName(from.left(from.lastIndexOf(QLatin1Char('/')) + 1));
+    if (::fstatat(AT_FDCWD, parent.constData(), &folder, AT_STATX_FORCE_SYNC) != 0)
+        return Tried::NotAccessible;
+    if (heldDevice_ != 0 && quint64(folder.st_dev) != heldDevice_) return Tried::NotAccessible;
+    return Tried::Gone;
+}
+
+JobRenames::RenameQuestions JobRenames::BusyQuestions(const QString& folder,
+                                                      const QString& again) const {
+    RenameQuestions questions;
+    questions.folder = folder;
+    questions.again = again;
+    questions.busy = {
+        state_.ProductTitle + QStringLiteral(" - Path Busy"),
+        TwoSentences(QStringLiteral("The path ") + folder + QStringLiteral(" is busy."), again)};
+    questions.notAccessible = NotAccessible(folder, again);
+    return questions;
+}
+
+JobRenames::Question JobRenames::NotAccessible(const QString& folder, const QString& again) const {
+    const QString first =
+        QStringLiteral("The path ") + folder + QStringLiteral(" is not accessible.");
+    return {state_.ProductTitle + QStringLiteral(" - Path Not Accessible"),
+            again.isEmpty() ? first : TwoSentences(first, again)};
+}
+
+JobRenames::Question JobRenames::NotPermitted(const QString& folder, const QString& name,
+                                              const QString& again) const {
+    const QString first =
+        QStringLiteral("The folder ") + folder +
+        QStringLiteral(" does not let this workstation rename ") + name +
+        QStringLiteral(" (another user's file in a folder where users may not remove each "
+                       "other's files, or a folder this workstation may not change).");
+    return {state_.ProductTitle + QStringLiteral(" - Rename Not Permitted"),
+            again.isEmpty() ? first : TwoSentences(first, again)};
 }
 
 void JobRenames::Renamed(const QString& source, const QString& oldName, const QString& newName) {

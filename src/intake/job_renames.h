@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -27,6 +28,10 @@ struct JobNameFields {
 // the user after a failure, with the file and CurrentFileName as they were.
 enum class RenameResult { Renamed, Unchanged, Cancelled };
 
+// The job action the renames serve, as their questions name it: the
+// completion block a Save writes is no completion.
+enum class RenamesFor { Complete, Save, Other };
+
 // The most characters of a Reference.
 inline constexpr int kReferenceLength = 15;
 
@@ -49,7 +54,7 @@ class JobRenames {
     // renames so that no other workstation can take it meanwhile; it does
     // not hold the renames up, and follows the file to its new names.
     JobRenames(RunState& state, Dialogs& dialogs, const Clock& clock, WorkListServices& lists,
-               FileHold* ownHold = nullptr);
+               FileHold* ownHold = nullptr, RenamesFor purpose = RenamesFor::Other);
 
     // status: "Completed", "ReturnToQueue0" or a play position in ms.
     RenameResult SetJobStatus(const QString& status);
@@ -62,17 +67,41 @@ class JobRenames {
 
   private:
     enum class Outcome { Renamed, Cancelled };
-    // The question of a move refused because the target name is taken.
-    struct TakenQuestion {
+    // What one try of a rename came to. Busy: the dictation is there but
+    // held, still being written, or refused for no cause told apart; Gone:
+    // its folder answers without it (another workstation moved it);
+    // NotAccessible: its share failed or went away; NotPermitted: the folder
+    // or the file refuses this user the change.
+    enum class Tried { Renamed, Busy, Gone, NameTaken, NotAccessible, NotPermitted };
+    // A question put as title and text.
+    struct Question {
         QString title;
         QString text;
     };
-    // Moves the dictation, asking Retry or Cancel after each failure; with
-    // `taken`, a name already at the target is told as such.
-    Outcome MoveWithRetry(const QString& from, const QString& to, const QString& title,
-                          const QString& text, bool* failedOnce,
-                          const std::optional<TakenQuestion>& taken = std::nullopt);
-    MoveResult TryMove(const QString& from, const QString& to);
+    // The questions of one rename: the one of its own for a refusal of no
+    // cause told apart (the held dictation's), the one for a share out of
+    // reach, the folder that holds the old name and what Retry does (for a
+    // refusal of permission); with `taken`, a name already at the target is
+    // told as such.
+    struct RenameQuestions {
+        Question busy;
+        Question notAccessible;
+        QString folder;
+        QString again;
+        std::optional<Question> taken;
+    };
+    // Moves the dictation, asking Retry or Cancel after each failure.
+    Outcome MoveWithRetry(const QString& from, const QString& to, const RenameQuestions& questions,
+                          bool* failedOnce);
+    Tried TryMove(const QString& from, const QString& to);
+    // Why a dictation that could not be moved was not: still there, gone
+    // from a folder that answers, or out of reach.
+    Tried WhyNotMoved(const QString& from) const;
+    // The questions of a rename whose own question says the folder is busy
+    // (the stamp's, the Reference's).
+    RenameQuestions BusyQuestions(const QString& folder, const QString& again) const;
+    Question NotAccessible(const QString& folder, const QString& again) const;
+    Question NotPermitted(const QString& folder, const QString& name, const QString& again) const;
     // The rename succeeded: the length file and CurrentFileName follow.
     void Renamed(const QString& source, const QString& oldName, const QString& newName);
 
@@ -81,8 +110,11 @@ class JobRenames {
     const Clock& clock_;
     WorkListServices& lists_;
     FileHold* ownHold_;
+    RenamesFor purpose_;
     // The hold was let go of for a rename the share refused beside it.
     bool holdLetGo_ = false;
+    // The file system the hold found the dictation on (0: none known).
+    quint64 heldDevice_ = 0;
 };
 
 } // namespace velmora

@@ -16,8 +16,13 @@ void TellPathBusy(Dialogs& dialogs, const QString& productTitle, const QString& 
         DialogIcon::Information);
 }
 
-bool AnswersOrTellBusy(Dialogs& dialogs, const QString& productTitle, const QStringList& folders) {
-    const QStringList silent = FolderAnswer::Silent(folders);
+bool AnswersOrTellBusy(Dialogs& dialogs, const QString& productTitle, const QStringList& folders,
+                       bool failurePasses) {
+    QStringList failed;
+    QStringList silent = FolderAnswer::Silent(folders, &failed);
+    if (failurePasses)
+        for (const QString& folder : std::as_const(failed))
+            silent.removeAll(folder);
     if (silent.isEmpty()) return true;
     TellPathBusy(dialogs, productTitle, silent.first());
     return false;

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -149,6 +150,14 @@ class SeatTest : public ::testing::Test {
         input.Click(w.cmdPlay);
         ASSERT_TRUE(QTest::qWaitFor([&] { return s.JobStarted; }, 60000))
             << "Play did not open the dictation";
+    }
+    // The dictation opened by clicks, and `button` (a job's end) waited for
+    // until it takes a click.
+    static void OpenForAction(DisplayInput& input, frmMain& w, const RunState& s,
+                              const QString& name, QPushButton* button) {
+        OpenByClicks(input, w, s, name);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 30000));
     }
     // Waits for the job a click ended to end.
     static void AwaitJobEnd(const RunState& s) {

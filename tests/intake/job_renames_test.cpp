@@ -76,13 +76,14 @@ class JobRenamesTest : public ::testing::Test {
         state.CurrentFileName = name;
     }
     bool HasAux(const QString& name) { return Exists(AuxLengthFile::PathOf(source, name)); }
-    // Fails renames of the dictation (not of its length file) `times` times.
+    // Fails renames of the dictation (not of its length file) `times` times,
+    // as a share refuses a rename for a cause it does not tell (busy).
     void FailDictationRenames(int times) {
         failures = times;
         velmora::test::SetRenameFault([this](const QString& from, const QString&) {
             if (from.contains("/AuxFileData/") || failures == 0) return 0;
             if (failures > 0) --failures;
-            return EACCES;
+            return EBUSY;
         });
     }
 

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -16,6 +18,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +36,12 @@ QAtomicInt g_namespaces;
 bool IsFuse(const QString& path) {
     struct statfs fs {};
     return ::statfs(QFile::encodeName(path).constData(), &fs) == 0 && fs.f_type == kFuseSuperMagic;
+}
+
+// A FUSE mount whose daemon is gone: every call answers so.
+bool IsFailedMount(const QString& path) {
+    struct statfs fs {};
+    return ::statfs(QFile::encodeName(path).constData(), &fs) != 0 && errno == ENOTCONN;
 }
 
 QString Tool(const char* name) {
@@ -104,12 +113,16 @@ const char* RealShare::Name(Kind kind) {
         return "smbnetfs";
     case Kind::BindfsLocks:
         return "bindfs_locks";
+    case Kind::Unionfs:
+        return "unionfs";
+    case Kind::Rclone:
+        return "rclone";
     }
     return "?";
 }
 
-RealShare::RealShare(Kind kind, const QString& workFolder, Access access)
-    : kind_(kind), access_(access), work_(workFolder),
+RealShare::RealShare(Kind kind, const QString& workFolder, Access access, const QString& login)
+    : kind_(kind), access_(access), login_(login), work_(workFolder),
       backing_(workFolder + QStringLiteral("/served")) {
     QDir().mkpath(backing_);
     if (::access("/dev/fuse", R_OK | W_OK) != 0) {
@@ -122,7 +135,8 @@ RealShare::RealShare(Kind kind, const QString& workFolder, Access access)
 
 RealShare::~RealShare() {
     for (const QString& point : std::as_const(mountPoints_))
-        if (IsFuse(point)) ::umount2(QFile::encodeName(point).constData(), MNT_DETACH);
+        if (IsFuse(point) || IsFailedMount(point))
+            ::umount2(QFile::encodeName(point).constData(), MNT_DETACH);
     // Each daemon leads a process group of its own, with whatever it forked.
     for (const pid_t pid : daemons_) {
         ::kill(-pid, SIGTERM);
@@ -139,6 +153,29 @@ RealShare::~RealShare() {
 
 QString RealShare::AddMount() {
     return mounted_ ? Mount() : QString();
+}
+
+bool RealShare::KillClient() {
+    if (clients_.empty()) return false;
+    const pid_t pid = clients_.front();
+    ::kill(-pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    daemons_.erase(std::remove(daemons_.begin(), daemons_.end(), pid), daemons_.end());
+    return true;
+}
+
+bool RealShare::Remount() {
+    if (clients_.empty() || mountPoints_.isEmpty()) return false;
+    const QString point = mountPoints_.front();
+    if (std::find(daemons_.begin(), daemons_.end(), clients_.front()) != daemons_.end())
+        KillClient();
+    ::umount2(QFile::encodeName(point).constData(), MNT_DETACH);
+    clients_.erase(clients_.begin());
+    const QString mounted = Mount(point);
+    if (mounted.isEmpty()) return false;
+    // The new daemon stands for the first mount again.
+    std::rotate(clients_.begin(), clients_.end() - 1, clients_.end());
+    return mounted == path_;
 }
 
 bool RealShare::StopServer() {
@@ -178,20 +215,34 @@ bool RealShare::SignalServer(int signal) {
     return all;
 }
 
-QString RealShare::Mount() {
+QString RealShare::Mount(const QString& point) {
+    again_ = point;
+    QString mounted;
     switch (kind_) {
     case Kind::Sshfs:
-        return MountSshfs();
+        mounted = MountSshfs();
+        break;
     case Kind::Bindfs:
     case Kind::BindfsLocks:
-        return MountBindfs();
+        mounted = MountBindfs();
+        break;
     case Kind::Smb:
-        return MountSmb();
+        mounted = MountSmb();
+        break;
+    case Kind::Unionfs:
+        mounted = MountUnionfs();
+        break;
+    case Kind::Rclone:
+        mounted = MountRclone();
+        break;
     }
-    return QString();
+    again_.clear();
+    if (!mounted.isEmpty()) clients_.push_back(daemons_.back());
+    return mounted;
 }
 
 QString RealShare::NextMountPoint() {
+    if (!again_.isEmpty()) return again_;
     const QString point = mountPoints_.isEmpty()
                               ? work_ + QStringLiteral("/mount")
                               : work_ + QStringLiteral("/mount%1").arg(mountPoints_.size() + 1);
@@ -314,13 +365,31 @@ bool RealShare::StartSshd() {
     return sshPort_ != 0;
 }
 
+void RealShare::OpenForLogin() {
+    // Each folder from the served one up, where others may not pass.
+    for (QString folder = backing_; folder.size() > 1; folder = QFileInfo(folder).absolutePath()) {
+        struct stat st;
+        const QByteArray native = QFile::encodeName(folder);
+        if (::stat(native.constData(), &st) == 0 && !(st.st_mode & S_IXOTH))
+            ::chmod(native.constData(), (st.st_mode & 07777) | S_IXOTH);
+    }
+    const QString keys = work_ + QStringLiteral("/ssh");
+    ::chmod(QFile::encodeName(keys).constData(), 0755);
+    ::chmod(QFile::encodeName(keys + QStringLiteral("/authorized_keys")).constData(), 0644);
+}
+
 QString RealShare::MountSshfs() {
     const QString sshfs = Tool("sshfs");
     if (sshfs.isEmpty()) {
         reason_ = QStringLiteral("no sshfs");
         return QString();
     }
+    if (!login_.isEmpty() && !::getpwnam(login_.toLocal8Bit().constData())) {
+        reason_ = QStringLiteral("no user ") + login_ + QStringLiteral(" to log in as");
+        return QString();
+    }
     if (sshPort_ == 0 && !StartSshd()) return QString();
+    if (!login_.isEmpty()) OpenForLogin();
     const QString point = NextMountPoint();
     const QStringList argv =
         QStringList{sshfs, QStringLiteral("-f"), QStringLiteral("-o"),
@@ -328,10 +397,49 @@ QString RealShare::MountSshfs() {
                                    "UserKnownHostsFile=/dev/null,BatchMode=yes,port=%2")
                         .arg(work_)
                         .arg(sshPort_)}
-        << AccessOptions() << UserName() + QStringLiteral("@127.0.0.1:") + backing_ << point;
+        << AccessOptions()
+        << (login_.isEmpty() ? UserName() : login_) + QStringLiteral("@127.0.0.1:") + backing_
+        << point;
     const pid_t client =
         Start(argv, work_ + QStringLiteral("/sshfs%1.log").arg(mountPoints_.size()));
     return client > 0 && AwaitMount(client, point, QStringLiteral("sshfs")) ? point : QString();
+}
+
+QString RealShare::MountUnionfs() {
+    const QString unionfs = Tool("unionfs-fuse");
+    if (unionfs.isEmpty()) {
+        reason_ = QStringLiteral("no unionfs-fuse");
+        return QString();
+    }
+    const QString point = NextMountPoint();
+    const QStringList argv = QStringList{unionfs, QStringLiteral("-f")}
+                             << AccessOptions() << backing_ + QStringLiteral("=RW") << point;
+    const pid_t pid =
+        Start(argv, work_ + QStringLiteral("/unionfs%1.log").arg(mountPoints_.size()));
+    return pid > 0 && AwaitMount(pid, point, QStringLiteral("unionfs-fuse")) ? point : QString();
+}
+
+QString RealShare::MountRclone() {
+    const QString rclone = Tool("rclone");
+    if (rclone.isEmpty()) {
+        reason_ = QStringLiteral("no rclone");
+        return QString();
+    }
+    const QString point = NextMountPoint();
+    // A settings file of its own, empty: nothing of the machine's.
+    const QString config = work_ + QStringLiteral("/rclone.conf");
+    Write(config, QString(), QFile::ReadOwner | QFile::WriteOwner);
+    const QStringList argv =
+        QStringList{rclone,
+                    QStringLiteral("mount"),
+                    QStringLiteral("--config"),
+                    config,
+                    QStringLiteral("--vfs-cache-mode"),
+                    QStringLiteral("off")}
+        << (access_ == Access::ReadOnly ? QStringList{"--read-only"} : QStringList{}) << backing_
+        << point;
+    const pid_t pid = Start(argv, work_ + QStringLiteral("/rclone%1.log").arg(mountPoints_.size()));
+    return pid > 0 && AwaitMount(pid, point, QStringLiteral("rclone")) ? point : QString();
 }
 
 bool RealShare::StartSamba() {

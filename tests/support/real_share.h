@@ -19,12 +19,19 @@ class RealShare {
     // BindfsLocks: bindfs passing locks on to the served folder
     // (--enable-lock-forwarding), so that its mounts see each other's locks,
     // as NFS with its lock service and kernel SMB do.
-    enum class Kind { Sshfs, Bindfs, Smb, BindfsLocks };
+    // Unionfs: unionfs-fuse over the served folder as its one read-write
+    // branch. Rclone: rclone's mount of the served folder without its cache
+    // (--vfs-cache-mode off), a share that refuses to finish some writes.
+    enum class Kind { Sshfs, Bindfs, Smb, BindfsLocks, Unionfs, Rclone };
     static const char* Name(Kind kind);
     static constexpr Kind kAll[] = {Kind::Sshfs, Kind::Bindfs, Kind::Smb};
     enum class Access { ReadWrite, ReadOnly };
 
-    RealShare(Kind kind, const QString& workFolder, Access access = Access::ReadWrite);
+    // `login`: sshfs logs in as this user of the server (an empty text: as
+    // the test's own user); the served folder and the work folder above it
+    // are opened for others to pass through, and the user must exist here.
+    RealShare(Kind kind, const QString& workFolder, Access access = Access::ReadWrite,
+              const QString& login = QString());
     ~RealShare();
     RealShare(const RealShare&) = delete;
     RealShare& operator=(const RealShare&) = delete;
@@ -44,6 +51,13 @@ class RealShare {
     // on (SIGCONT). sshfs only; false elsewhere.
     bool StopServer();
     bool ContinueServer();
+    // The workstation's own mount fails: its FUSE daemon is killed, and
+    // every call through the mount answers that it is not connected
+    // (ENOTCONN) until Remount. False where no daemon was started here.
+    bool KillClient();
+    // The mount put back as it was, at the same place: the failed mount is
+    // unmounted and its daemon started again. False where it did not mount.
+    bool Remount();
 
   private:
     pid_t Start(const QStringList& argv, const QString& log, bool inNamespace = false,
@@ -53,8 +67,13 @@ class RealShare {
     QString MountSshfs();
     QString MountBindfs();
     QString MountSmb();
-    QString Mount();
+    QString MountUnionfs();
+    QString MountRclone();
+    // The daemon started for `point`; `point` empty: at a new mount point.
+    QString Mount(const QString& point = QString());
     QString NextMountPoint();
+    // Lets the login user pass through the work folder and read the keys.
+    void OpenForLogin();
     QStringList AccessOptions() const;
     bool StartSshd();
     // Signals the sshd and every process it started.
@@ -63,6 +82,11 @@ class RealShare {
 
     Kind kind_;
     Access access_;
+    QString login_;
+    // The mount point the next Mount uses (Remount), and each mount's
+    // daemon.
+    QString again_;
+    std::vector<pid_t> clients_;
     QString work_;
     QString backing_;
     QStringList mountPoints_;

@@ -6,6 +6,11 @@
 
 #include <functional>
 #include <memory>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/core/file_system_clock.h"
 
 #include "support/fault_injection.h"
 #include "support/real_share.h"
@@ -91,6 +96,49 @@ TEST_F(AvailableBuildTest, AHeldDictationInAWritableFolderIsLeftOutWithoutAWord)
     EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
     EXPECT_TRUE(view.rows.isEmpty());
     EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+// A recorder's ".eW2" in a shared folder where users may add files but not
+// remove one another's (mode 1777), reached by sshfs logged in as another
+// user than the recording's owner: the share refuses its rename to ".wav"
+// whole, so it stays under its one name (one link), is not listed, and the
+// box that says so is true; the login's own recording there is renamed and
+// listed.
+TEST_F(AvailableBuildTest, AnotherUsersRecordingInAStickyFolderKeepsItsOneName) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give the recording another owner here";
+    ForgetFileSystemClocks();
+    RealShare share(RealShare::Kind::Sshfs, drive.Path("share"), RealShare::Access::ReadWrite,
+                    QStringLiteral("nobody"));
+    ASSERT_TRUE(share.mounted()) << share.reason().toStdString();
+    const struct passwd* login = ::getpwnam("nobody");
+    ASSERT_NE(login, nullptr);
+    ASSERT_EQ(::chmod(QFile::encodeName(share.backing()).constData(), 01777), 0);
+    Dictation theirs, own;
+    theirs.extension = own.extension = QStringLiteral("eW2");
+    own.fileNumber = QStringLiteral("0013");
+    for (const Dictation* d : {&theirs, &own}) {
+        const QByteArray path = QFile::encodeName(share.backing() + u'/' + d->Name());
+        WriteOldFile(QFile::decodeName(path));
+        ASSERT_EQ(::chmod(path.constData(), 0666), 0);
+        if (d == &own) ASSERT_EQ(::chown(path.constData(), login->pw_uid, login->pw_gid), 0);
+        AwaitSettledNow(QFile::decodeName(path));
+    }
+    state.ActiveSourceFolder = share.path() + u'/';
+    dialogs.SetNoticesNeedNoAnswer(true);
+    EXPECT_EQ(Build(), AvailableBuildEnd::Normal);
+    Dictation ownWav = own;
+    ownWav.extension = QStringLiteral("wav");
+    EXPECT_EQ(view.FileNames(), QStringList{ownWav.Name()});
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown().first().title, QStringLiteral("Velmora - Recording Not Renamed"));
+    EXPECT_TRUE(dialogs.shown().first().text.contains(theirs.Name()));
+    const QStringList served = QDir(share.backing()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(served.join(" | ").toStdString(),
+              (theirs.Name() + " | " + ownWav.Name()).toStdString());
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(share.backing() + u'/' + theirs.Name()).constData(), &st),
+              0);
+    EXPECT_EQ(st.st_nlink, 1u) << "a second name of the recording";
 }
 
 } // namespace

@@ -76,7 +76,8 @@ void JobLifecycle::RunFinishingSequence(JobAction action) {
     if (!SourceAnswersOrTellBusy(
             action == JobAction::Complete
                 ? QStringList{s.ActiveSourceFolder + QStringLiteral("Completed/")}
-                : QStringList{}))
+                : QStringList{},
+            true))
         return;
     // The sequence lets the interface run (the pause, the sweep): an edit
     // accepted then would reach the next dictation.
@@ -195,7 +196,7 @@ void JobLifecycle::CompleteFileSteps(FileHold& hold) {
     frmMain& w = window_;
     const QString percentage = PercentagePlayed();
     w.slPosition->setValue(0);
-    JobRenames renames(s, dialogs_, clock_, lists_, &hold);
+    JobRenames renames(s, dialogs_, clock_, lists_, &hold, RenamesFor::Complete);
     // The stamp renames inside the source folder, so it comes before the
     // move; the Reference, inside Completed, after it. A cancelled stamp or
     // move leaves the dictation where and as it is, and no record claims
@@ -225,7 +226,7 @@ void JobLifecycle::SaveFileSteps(FileHold& hold) {
     frmMain& w = window_;
     const int seconds = w.slPosition->value();
     s.PlayPosition = seconds;
-    JobRenames renames(s, dialogs_, clock_, lists_, &hold);
+    JobRenames renames(s, dialogs_, clock_, lists_, &hold, RenamesFor::Save);
     // As in Complete: only a cancelled position or stamp means no save.
     const bool saved =
         renames.SetJobStatus(SavedPositionStatus(seconds)) != RenameResult::Cancelled &&

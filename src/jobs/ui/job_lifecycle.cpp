@@ -55,14 +55,15 @@ QString JobLifecycle::Title(const char* topic) const {
     return state_.ProductTitle + QLatin1String(topic);
 }
 
-bool JobLifecycle::SourceAnswersOrTellBusy(const QStringList& more) {
+bool JobLifecycle::SourceAnswersOrTellBusy(const QStringList& more, bool failureToldByRenames) {
     RunState& s = state_;
     // The question lets timers run: a pedal's Play or a second finishing
     // press meanwhile does nothing.
     const bool busy = s.JobActionBusy;
     s.JobActionBusy = true;
-    const bool answers =
-        AnswersOrTellBusy(dialogs_, s.ProductTitle, QStringList{s.ActiveSourceFolder} + more);
+    // A share that failed answers at once: no step waits on it.
+    const bool answers = AnswersOrTellBusy(
+        dialogs_, s.ProductTitle, QStringList{s.ActiveSourceFolder} + more, failureToldByRenames);
     s.JobActionBusy = busy;
     return answers;
 }

@@ -106,8 +106,10 @@ class JobLifecycle {
     bool StreamedFileOpen() const;
     // Asks the source folder (and `more`) whether it answers; one that does
     // not is told busy. JobActionBusy holds off the job's other steps
-    // meanwhile.
-    bool SourceAnswersOrTellBusy(const QStringList& more);
+    // meanwhile. With `failureToldByRenames`, a share that answered with its
+    // failure (gone away, not silent) passes: the job's renames tell it as
+    // not accessible, with Retry.
+    bool SourceAnswersOrTellBusy(const QStringList& more, bool failureToldByRenames = false);
     // The file the records of this job name: the streamed file's path
     // while one is open, else CurrentFileName.
     QString RecordedFile() const;

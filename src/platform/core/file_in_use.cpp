@@ -314,8 +314,10 @@ bool IsLockedForMove(const QString& path) {
 }
 
 FileHold::FileHold(FileHold&& other) noexcept
-    : fd_(other.fd_), readOnly_(other.readOnly_), path_(std::move(other.path_)) {
+    : fd_(other.fd_), readOnly_(other.readOnly_), device_(other.device_),
+      path_(std::move(other.path_)) {
     other.fd_ = -1;
+    other.device_ = 0;
 }
 
 FileHold& FileHold::operator=(FileHold&& other) noexcept {
@@ -323,8 +325,10 @@ FileHold& FileHold::operator=(FileHold&& other) noexcept {
         Release();
         fd_ = other.fd_;
         readOnly_ = other.readOnly_;
+        device_ = other.device_;
         path_ = std::move(other.path_);
         other.fd_ = -1;
+        other.device_ = 0;
     }
     return *this;
 }
@@ -355,6 +359,8 @@ bool FileHold::Take(const QString& path) {
     }
     fd_ = fd;
     path_ = path;
+    struct stat st;
+    device_ = ::fstat(fd, &st) == 0 ? quint64(st.st_dev) : 0;
     return true;
 }
 
@@ -377,6 +383,8 @@ void FileHold::Follow(const QString& path) {
     LockWhole(fd_, F_UNLCK);
     ::close(fd_);
     fd_ = fd;
+    struct stat st;
+    if (::fstat(fd, &st) == 0) device_ = quint64(st.st_dev);
 }
 
 bool FileHold::LockedElsewhere() const {
@@ -398,6 +406,7 @@ void FileHold::Release() {
         ::close(fd_);
         fd_ = -1;
     }
+    device_ = 0;
     path_.clear();
 }
 

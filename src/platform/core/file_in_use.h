@@ -138,6 +138,11 @@ class FileHold {
     void Release();
     bool IsHeld() const { return fd_ >= 0; }
     const QString& Path() const { return path_; }
+    // The file system the held file lay on when it was taken or followed,
+    // as the kernel numbers it (0: not held): a folder that now shows
+    // another is not where the file was (a share's mount gone), whatever
+    // its own open file can still tell.
+    quint64 Device() const { return device_; }
 
   private:
     friend bool IsHeldForMove(const QString& path, const FileHold& own);
@@ -145,6 +150,7 @@ class FileHold {
     bool LockedElsewhere() const;
     int fd_ = -1;
     bool readOnly_ = false;
+    quint64 device_ = 0;
     QString path_;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/core/file_system_clock.h"
 #include "platform/core/folder_answer.h"
 #include "platform/core/folder_index.h"
+#include "platform/core/no_replace_rename.h"
 #include "platform/core/paths.h"
 
 #include <QDir>
@@ -31,38 +32,6 @@ namespace {
 
 QByteArray Native(const QString& path) {
     return QFile::encodeName(path);
-}
-
-int RenameUnnoted(const QString& from, const QString& to, bool replace) {
-    const QByteArray f = Native(from), t = Native(to);
-    if (replace) return ::rename(f.constData(), t.constData());
-    if (::renameat2(AT_FDCWD, f.constData(), AT_FDCWD, t.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return -1;
-    // The file system cannot refuse a replacing rename: a hard link does the
-    // same where links exist, once the old name is gone. A share may let the
-    // link be made and refuse the removal (a sticky folder, a server that
-    // lets users add but not delete): the link is taken back, so that the
-    // file keeps one name, and the rename is refused.
-    if (::link(f.constData(), t.constData()) == 0) {
-        if (::unlink(f.constData()) == 0) return 0;
-        const int error = errno;
-        struct stat old, made;
-        // Only a name that is still the link just made goes again.
-        if (::lstat(f.constData(), &old) == 0 && ::lstat(t.constData(), &made) == 0 &&
-            old.st_size == made.st_size && old.st_mtim.tv_sec == made.st_mtim.tv_sec &&
-            old.st_mtim.tv_nsec == made.st_mtim.tv_nsec)
-            ::unlink(t.constData());
-        errno = error == EEXIST ? EACCES : error;
-        return -1;
-    }
-    if (errno == EEXIST) return -1;
-    struct stat st;
-    if (::lstat(t.constData(), &st) == 0) {
-        errno = EEXIST;
-        return -1;
-    }
-    return ::rename(f.constData(), t.constData());
 }
 
 QString FolderOf(const QString& path) {
@@ -115,7 +84,7 @@ void NoteOwnTempGone(const QByteArray& native) {
 // rule keeps (FolderIndex) as they are made.
 int Rename(const QString& from, const QString& to, bool replace) {
     FolderIndex::Change change(FolderOf(from), FolderOf(to));
-    const int result = RenameUnnoted(from, to, replace);
+    const int result = RenameOnFileSystem(from, to, replace);
     if (result == 0) {
         change.Done(NameOf(from), NameOf(to));
         NoteOwnTempGone(Native(from));
@@ -319,8 +288,10 @@ bool CopyToTemp(const QString& from, const QString& to, TempCopy& copy,
 
 MoveResult Move(const QString& from, const QString& to, bool replace) {
     // A folder whose question is held would hold the move too.
-    if (FolderAnswer::Stuck(FolderOf(from)) || FolderAnswer::Stuck(FolderOf(to)))
+    if (FolderAnswer::Stuck(FolderOf(from)) || FolderAnswer::Stuck(FolderOf(to))) {
+        errno = EBUSY;
         return MoveResult::Failed;
+    }
     struct stat st;
     if (::lstat(Native(from).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return MoveResult::SourceMissing;
@@ -352,13 +323,16 @@ MoveResult Move(const QString& from, const QString& to, bool replace) {
     if (RenameOwnFile(copy.path, to, replace) != 0) {
         const int err = errno;
         Unlink(copy.path);
+        errno = err;
         return err == EEXIST ? MoveResult::TargetExists : MoveResult::Failed;
     }
     if (!Unchanged(from, copy.source, copy.changeTime) || Unlink(from) != 0) {
+        const int err = errno;
         // The source stays. Without replacing, take the copy back so that one
         // file remains; a replaced target is gone already, so the copy stays
         // and the source is kept as well.
         if (!replace) Unlink(to);
+        errno = err;
         return MoveResult::Failed;
     }
     return MoveResult::Ok;
@@ -521,8 +495,11 @@ bool FileOps::ExistsAnyCase(const QString& path) {
     return !FindCaseVariant(FolderOf(path), NameOf(path)).isEmpty();
 }
 
-MoveResult FileOps::MoveNoReplace(const QString& from, const QString& to) {
-    return Move(from, to, false);
+MoveResult FileOps::MoveNoReplace(const QString& from, const QString& to, int* error) {
+    errno = 0;
+    const MoveResult result = Move(from, to, false);
+    if (error) *error = result == MoveResult::Failed ? errno : 0;
+    return result;
 }
 
 namespace {

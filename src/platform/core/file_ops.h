@@ -86,8 +86,10 @@ class FileOps {
     // place and deletes the source, but only when the source did not change
     // during the copy (a writer that paused); otherwise the copy goes again
     // and the move fails. A move from or into a folder whose share holds a
-    // question unanswered (FolderAnswer::Stuck) fails untouched.
-    static MoveResult MoveNoReplace(const QString& from, const QString& to);
+    // question unanswered (FolderAnswer::Stuck) fails untouched. `error`
+    // takes the system's error of a move that Failed (EBUSY for a folder
+    // whose question is held).
+    static MoveResult MoveNoReplace(const QString& from, const QString& to, int* error = nullptr);
     // Renames a folder with everything in it; never replaces anything (a name
     // differing only in case counts as existing). Only within one file system:
     // across file systems it fails and the folder stays where it was.

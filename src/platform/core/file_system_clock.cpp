@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSet>
 
 #include <algorithm>
@@ -113,7 +114,7 @@ struct OwnChange {
     qint64 size;
     qint64 mtimeNs;
     qint64 ctimeNs;
-    qint64 links; // the file's names then
+    qint64 links;
     qint64 carriedMtimeNs;
     qint64 carriedCtimeNs;
     qint64 notedAtNs; // monotonic
@@ -213,7 +214,7 @@ void ReadShareClock(const QString& folder, FolderClock& clock, Clocks& clocks) {
     for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
         name = native + kProbeName;
         for (qsizetype i = name.size() - 6; i < name.size(); ++i)
-            name[i] = kLetters[std::rand() % (sizeof kLetters - 1)];
+            name[i] = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
         // Noted as this run's own before it is made: a kill at any point
         // before its removal (a share makes the file before its answer
         // comes) leaves it to the next start, not in the share for good.
@@ -229,6 +230,10 @@ void ReadShareClock(const QString& folder, FolderClock& clock, Clocks& clocks) {
         const std::lock_guard lock(clocks.mutex);
         ++clocks.probes;
     }
+    // A byte in it: a share may make an empty file only after its close
+    // has returned (rclone without its cache), and so bring it back after
+    // its removal; one with bytes it makes before the close returns.
+    (void)!::write(fd, "\n", 1);
     const QString probe = QFile::decodeName(name.mid(name.lastIndexOf('/') + 1));
     made.Done(QString(), probe);
     struct stat st;
@@ -255,23 +260,30 @@ bool SameLook(const OwnChange& change, const struct stat& st) {
            change.ctimeNs == Ns(st.st_ctim);
 }
 
+// Whether the file, as the program's own change left it, has since only
+// lost names: the same size and modification time, fewer links, a change
+// time no earlier. A share's client that was asked to remove a name of a
+// file still open keeps the file under a hidden name of its own until it is
+// closed (libfuse's ".fuse_hidden", bindfs and unionfs-fuse among its file
+// systems), and removes that name then: the rename's own last step, which
+// sets the change time once more.
+bool OnlyNamesWent(const OwnChange& change, const struct stat& st) {
+    return change.size == qint64(st.st_size) && change.mtimeNs == Ns(st.st_mtim) &&
+           qint64(st.st_nlink) >= 1 && qint64(st.st_nlink) < change.links &&
+           Ns(st.st_ctim) >= change.ctimeNs;
+}
+
 // The file's modification and change times, or those it carries while it
-// is as the program's own change left it. A name of the file gone since, and
-// nothing else changed, is no write: a share's client (libfuse's) keeps a
-// file removed while open under a hidden name, and removes that name as the
-// open closes, after the change (a hold that followed the file's rename let
-// go of its old open): the file is still as the change left it.
+// is as the program's own change left it, or has since only lost names.
 AgeStamps AgeTimes(Clocks& clocks, const struct stat& st) {
     const auto it = clocks.own.find(InodeKey{st.st_dev, st.st_ino});
     if (it == clocks.own.end()) return {Ns(st.st_mtim), Ns(st.st_ctim)};
-    OwnChange& note = it->second;
-    if (SameLook(note, st)) return {note.carriedMtimeNs, note.carriedCtimeNs};
-    if (note.size == qint64(st.st_size) && note.mtimeNs == Ns(st.st_mtim) &&
-        qint64(st.st_nlink) < note.links && Ns(st.st_ctim) >= note.ctimeNs) {
-        note.ctimeNs = Ns(st.st_ctim);
-        note.links = qint64(st.st_nlink);
-        return {note.carriedMtimeNs, note.carriedCtimeNs};
+    OwnChange& change = it->second;
+    if (OnlyNamesWent(change, st)) {
+        change.ctimeNs = Ns(st.st_ctim);
+        change.links = qint64(st.st_nlink);
     }
+    if (SameLook(change, st)) return {change.carriedMtimeNs, change.carriedCtimeNs};
     clocks.own.erase(it);
     return {Ns(st.st_mtim), Ns(st.st_ctim)};
 }
@@ -507,6 +519,15 @@ void NoteOwnChange(const QString& path, const struct stat& left, const struct st
     if (was == key) return;
     if (const auto look = clocks.looks.find(was); look != clocks.looks.end())
         clocks.looks[key] = look->second;
+}
+
+bool OwnFilesStayIn(const QString& folderGiven) {
+    QString folder = folderGiven;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    Clocks& clocks = Store();
+    std::lock_guard lock(clocks.mutex);
+    return clocks.keepsProbes.contains(folder);
 }
 
 long FileSystemClockProbes() {

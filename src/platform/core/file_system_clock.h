@@ -75,6 +75,11 @@ inline constexpr qint64 kShareClockPlausibleMs = 24LL * 3600 * 1000;
 // change, by anyone, shows in its times and ends this.
 void NoteOwnChange(const QString& path, const struct stat& left, const struct stat& carries);
 
+// True where the share clock's stamp, a file of this program's own, could
+// not be removed from the folder (a server that lets users add files but
+// not delete them): no name of any file goes there either.
+bool OwnFilesStayIn(const QString& folder);
+
 // For tests and benchmarks: the stamps made so far, and forgetting every
 // clock and look kept.
 long FileSystemClockProbes();

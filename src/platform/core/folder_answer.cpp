@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -30,6 +31,7 @@ struct Question {
     QByteArray native; // the folder as the system spells it
     Steady::time_point deadline;
     bool returned = false; // guarded by the registry's mutex
+    bool failed = false;   // returned with a share's failure; guarded as well
     bool left = false;     // a StuckMark's: work left to end on its own
 };
 
@@ -64,15 +66,20 @@ bool Within(const QString& key, const QString& outer) {
 // server can give: a share's client may answer a listing from what it kept
 // (sshfs lists a folder it listed lately while its server is silent).
 void Ask(std::shared_ptr<Question> question) {
+    int error = 0;
     if (DIR* dir = ::opendir(question->native.constData())) {
-        ::readdir(dir);
+        errno = 0;
+        if (!::readdir(dir)) error = errno;
         struct statfs figures;
-        ::fstatfs(::dirfd(dir), &figures);
+        if (!error && ::fstatfs(::dirfd(dir), &figures) != 0) error = errno;
         ::closedir(dir);
+    } else {
+        error = errno;
     }
     Registry& r = Questions();
     const std::lock_guard<std::mutex> guard(r.mutex);
     question->returned = true;
+    question->failed = IsShareFailure(error);
     r.open.erase(std::remove(r.open.begin(), r.open.end(), question), r.open.end());
     r.count = int(r.open.size());
     r.returned.notify_all();
@@ -92,7 +99,28 @@ bool FolderAnswer::Answers(const QString& folder) {
     return Silent({folder}).isEmpty();
 }
 
-QStringList FolderAnswer::Silent(const QStringList& folders) {
+bool IsShareFailure(int error) {
+    switch (error) {
+    case ENOTCONN:
+    case EIO:
+    case ESTALE:
+    case ENODEV:
+    case ENXIO:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ECONNREFUSED:
+    case ETIMEDOUT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QStringList FolderAnswer::Silent(const QStringList& folders, QStringList* failed) {
     Registry& r = Questions();
     QStringList silent;
     std::vector<std::pair<QString, std::shared_ptr<Question>>> asked;
@@ -150,8 +178,11 @@ QStringList FolderAnswer::Silent(const QStringList& folders) {
         });
     };
     WaitLettingInterfaceRun(lock, r.returned, done, last);
-    for (const auto& [folder, q] : asked)
-        if (!q->returned) silent << folder;
+    for (const auto& [folder, q] : asked) {
+        if (q->returned && !q->failed) continue;
+        silent << folder;
+        if (q->failed && failed) *failed << folder;
+    }
     return silent;
 }
 

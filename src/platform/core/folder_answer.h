@@ -31,13 +31,16 @@ class FolderAnswer {
     // finds its folder answering lets no event in.
     static constexpr int kQuietMs = int(kQuietWait.count());
 
-    // True when the folder answered within the bound. Whatever it answered
-    // counts: a folder that is missing or may not be read is told as the
-    // step tells it. An empty path is no folder, and no question.
+    // True when the folder answered within the bound. What it answered
+    // counts, a folder that is missing or may not be read told as the step
+    // tells it, but for a share's failure (IsShareFailure: a share whose
+    // server went away answers at once that it cannot), which is no answer.
+    // An empty path is no folder, and no question.
     static bool Answers(const QString& folder);
     // The folders of the list that did not answer; all are asked at once,
-    // within one bound.
-    static QStringList Silent(const QStringList& folders);
+    // within one bound. Those among them that answered with a share's
+    // failure are added to `failed` as well.
+    static QStringList Silent(const QStringList& folders, QStringList* failed = nullptr);
     // True while a question to the folder, or to a folder it lies in, is
     // past its bound and has not returned: a call into it would be held as
     // well. Asks nothing, waits for nothing.
@@ -68,6 +71,12 @@ class FolderAnswer::StuckMark {
   private:
     std::shared_ptr<void> question_;
 };
+
+// True for the errors of a share that stopped answering or went away: its
+// connection lost (a FUSE mount whose daemon ended, a network share whose
+// server is gone), an input or output error, its server's handle stale, its
+// device gone. The path is not accessible; nothing is known of what it holds.
+bool IsShareFailure(int error);
 
 // Runs work on a thread of its own and returns once it is done; meanwhile
 // the interface keeps running (after kQuietMs) as during a question. For

@@ -195,12 +195,14 @@ TEST_F(JobFinishingTest, AFileInCompletedIsNeverReplaced) {
 }
 
 // A source folder that refuses renames (read-only), then Cancel: the file,
-// its length file and CurrentFileName agree, and nothing is recorded.
+// its length file and CurrentFileName agree, and nothing is recorded. The
+// question says the folder does not let the file be renamed.
 TEST_F(JobFinishingTest, ACancelledRenameStopsTheRestAndWritesNoRecord) {
     const struct {
         const char* action;
         const char* title;
-    } cases[] = {{"Complete", "Velmora - Path Busy"}, {"Save", "Velmora - Path Not Accessible"}};
+    } cases[] = {{"Complete", "Velmora - Rename Not Permitted"},
+                 {"Save", "Velmora - Rename Not Permitted"}};
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
@@ -239,7 +241,7 @@ TEST_F(JobFinishingTest, ACancelledReferenceRenameKeepsTheRecordsOfWhatHappened)
         SCOPED_TRACE(c.action);
         const QString name = OpenEditedJob(++n);
         SetRenameFault(
-            [&](const QString&, const QString& to) { return to.contains(" X9 ") ? EACCES : 0; });
+            [&](const QString&, const QString& to) { return to.contains(" X9 ") ? EBUSY : 0; });
         dialogs.Answer(DialogAnswer::Cancel);
         const qsizetype boxes = dialogs.shown().size();
         (QString(c.action) == "Save" ? window->cmdSave : window->cmdComplete)->click();

@@ -16,8 +16,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "file_in_use_children.h"
 #include "platform/core/file_ops.h"
 #include "platform/core/file_system_clock.h"
 #include "support/fault_injection.h"
@@ -147,6 +149,101 @@ TEST_P(RealShares, AWriterIsNeverLetGo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RealShares, ::testing::ValuesIn(RealShare::kAll), ShareName);
+
+class HiddenNameShares : public RealShares {};
+
+// A file this workstation holds, renamed by the program and let go of: a
+// libfuse file system asked to remove the old name of a file still open
+// keeps it under a hidden name of its own (".fuse_hidden") until the open
+// file is closed, and removes that name then, which sets the change time
+// once more. The rename and the names it left going are the program's own:
+// the file is free at once, as on a plain folder, and is held again once
+// anybody writes it.
+TEST_P(HiddenNameShares, AFileTheProgramRenamedIsFreeOnceItsHiddenNameWent) {
+    const QString served = share->backing() + QStringLiteral("/rec.wav");
+    ASSERT_TRUE(Burst(served, 4000));
+    velmora::test::AwaitSettledNow(served);
+    const QString f = share->path() + QStringLiteral("/rec.wav");
+    const QString renamed = share->path() + QStringLiteral("/rec saved.wav");
+    ASSERT_FALSE(IsFileInUse(f, kStandard));
+    velmora::FileHold hold(f);
+    ASSERT_TRUE(hold.IsHeld());
+    ASSERT_EQ(velmora::FileOps::MoveNoReplace(f, renamed), velmora::MoveResult::Ok);
+    hold.Follow(renamed);
+    hold.Release();
+    const auto names = [&] {
+        return QDir(share->backing()).entryList(QDir::Files | QDir::Hidden).join(", ");
+    };
+    // The hidden name goes as its open file's release reaches the share; the
+    // mount is asked (not its cache) until it says so.
+    ASSERT_TRUE(velmora::test::BecomesTrue([&] {
+        struct stat st;
+        return ::fstatat(AT_FDCWD, QFile::encodeName(renamed).constData(), &st,
+                         AT_STATX_FORCE_SYNC) == 0 &&
+               st.st_nlink == 1;
+    }));
+    EXPECT_EQ(names().toStdString(), "rec saved.wav");
+    EXPECT_FALSE(IsFileInUse(renamed, kStandard));
+    EXPECT_FALSE(IsHeldForMove(renamed));
+    ASSERT_TRUE(Burst(renamed, 100));
+    EXPECT_TRUE(IsFileInUse(renamed, kStandard)) << "a write after it";
+}
+
+// A share that makes an empty file only after its close has returned
+// (rclone's mount without its cache): the removal of an empty stamp right
+// after its close would answer, and the stamp stand again a moment later.
+// No stamp of the clock stays once its readings are over, nor once a
+// program killed after them has started again.
+TEST(ShareThatMakesFilesLate, NoStampOfTheClockStaysAfterTheEndOrTheNextStart) {
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed, started again" : "ended by its exit");
+        TempDrive drive;
+        velmora::ForgetFileSystemClocks();
+        RealShare share(RealShare::Kind::Rclone, drive.Path(QStringLiteral("share")));
+        ASSERT_TRUE(share.mounted()) << share.reason().toStdString();
+        constexpr int kFolders = 6;
+        for (int n = 0; n < kFolders; ++n)
+            ASSERT_TRUE(QDir().mkpath(share.backing() + QStringLiteral("/F%1").arg(n)));
+        QDir().mkpath(drive.Path(QStringLiteral("program")));
+        const QString journal = drive.Path(QStringLiteral("program/Velmora.temps"));
+        // A run that reads the share's clock in a few folders, each reading
+        // a stamp of its own.
+        const auto readings = [&] {
+            velmora::OwnTemps::Keep(journal);
+            for (int n = 0; n < kFolders; ++n)
+                velmora::ChangeTimeFollowsWrites(share.path() +
+                                                 QStringLiteral("/F%1/rec.wav").arg(n));
+        };
+        if (killed) {
+            const pid_t run = ::fork();
+            ASSERT_GE(run, 0);
+            if (run == 0) {
+                readings();
+                ::_exit(0);
+            }
+            int status = 0;
+            ::waitpid(run, &status, 0);
+            // A later start: the share has long made what it was asked to
+            // (the age rule's time, no less).
+            QThread::msleep(kStillWritingMs);
+            velmora::OwnTemps::Keep(journal);
+            velmora::OwnTemps::SweepLeftovers({});
+        } else {
+            readings();
+        }
+        for (int n = 0; n < kFolders; ++n)
+            EXPECT_EQ(QDir(share.backing() + QStringLiteral("/F%1").arg(n))
+                          .entryList(QDir::Files | QDir::Hidden | QDir::System)
+                          .join(", ")
+                          .toStdString(),
+                      "")
+                << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HiddenNameShares,
+                         ::testing::Values(RealShare::Kind::Bindfs, RealShare::Kind::Unionfs),
+                         ShareName);
 
 } // namespace
 

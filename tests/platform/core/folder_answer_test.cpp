@@ -99,6 +99,26 @@ TEST(FolderAnswerOnSshfsTest, AFolderItsClientStillListsIsSilentWhileItsServerIs
     EXPECT_TRUE(FolderAnswer::Answers(share.path()));
 }
 
+// A share that failed (its mount's daemon killed: every call into it
+// answers at once that it is not connected) answers with its failure, which
+// is no answer: it is told among the silent ones, and as failed, its
+// question returned (nothing of it held); a folder beside it answers. Once
+// the share is mounted again, it answers.
+TEST_F(FolderAnswerTest, AShareThatFailedAnswersAtOnceThatItCannot) {
+    RealShare share(RealShare::Kind::Bindfs, dir.filePath(QStringLiteral("Failing")));
+    ASSERT_TRUE(share.mounted()) << share.reason().toStdString();
+    const QString folder = share.path() + QStringLiteral("/");
+    EXPECT_TRUE(FolderAnswer::Answers(folder));
+    ASSERT_TRUE(share.KillClient());
+    QStringList failed;
+    EXPECT_EQ(FolderAnswer::Silent({live, folder}, &failed), QStringList{folder});
+    EXPECT_EQ(failed, QStringList{folder});
+    EXPECT_FALSE(FolderAnswer::Answers(folder));
+    EXPECT_FALSE(FolderAnswer::Stuck(folder)) << "nothing of it is held";
+    ASSERT_TRUE(share.Remount());
+    EXPECT_TRUE(FolderAnswer::Answers(folder));
+}
+
 // The question gives up within its bound while the interface keeps
 // running; later questions are not asked while the first is held, and
 // listings of the folder fail at once; once the share is back the next
