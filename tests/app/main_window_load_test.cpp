@@ -17,9 +17,13 @@
 #include <QSlider>
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -200,6 +204,61 @@ TEST_F(LoadStepTest, StaleMoveTempsGoOnceTheWindowIsUp) {
     SetListingFault(nullptr);
     EXPECT_TRUE(Exists(fresh));
     EXPECT_TRUE(Exists(held));
+}
+
+// A step of that clean-up held by its folder (a share that stopped in the
+// middle of it) holds neither the window nor its timers: the interface goes
+// on while the step waits. Once the load step has gone (the window closed),
+// the program's end waits for that step alone, which then ends whole.
+TEST_F(LoadStepTest, AStaleTempStepHeldByItsFolderHoldsNeitherTheWindowNorTheEndBeyondIt) {
+    clock.SetNow(QDateTime::currentDateTime());
+    const QString completed = programFolder + "/Files/InQueue/Completed";
+    const QString temp = completed + "/.b.wav.vtmp-Ab12Cd";
+    WriteOldFile(temp);
+    MakeOld(temp, 2 * 3600);
+    // Shared with the step's thread, which may outlive the test.
+    struct Held {
+        std::mutex mutex;
+        std::condition_variable cv;
+        QString folder;
+        bool held = false, going = false, ended = false;
+    };
+    auto held = std::make_shared<Held>();
+    held->folder = QDir::cleanPath(completed);
+    SetListingFault([held](const QString& folder, ListingStep step) {
+        if (step != ListingStep::Open || QDir::cleanPath(folder) != held->folder ||
+            QThread::currentThread() == QCoreApplication::instance()->thread())
+            return 0;
+        std::unique_lock<std::mutex> lock(held->mutex);
+        held->held = true;
+        held->cv.notify_all();
+        // Only keeps a step that holds the window from holding the test.
+        held->cv.wait_for(lock, std::chrono::seconds(30), [&] { return held->going; });
+        held->ended = true;
+        return 0;
+    });
+    const auto locked = [&held](const std::function<bool()>& read) {
+        const std::lock_guard<std::mutex> guard(held->mutex);
+        return read();
+    };
+    RunLoad();
+    window->tmrGetAllJobs->stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return locked([&] { return held->held; }); }, 20000));
+    // The interface runs its own turns while the step is held.
+    bool ticked = false;
+    QTimer::singleShot(0, window.get(), [&ticked] { ticked = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 5000));
+    EXPECT_FALSE(locked([&] { return held->ended; })) << "the window waited for the step";
+    load.reset();
+    EXPECT_EQ(FolderAnswer::WorkLeft(), QStringList{held->folder});
+    {
+        const std::lock_guard<std::mutex> guard(held->mutex);
+        held->going = true;
+        held->cv.notify_all();
+    }
+    FolderAnswer::AwaitWorkLeft();
+    EXPECT_TRUE(FolderAnswer::WorkLeft().isEmpty());
+    EXPECT_FALSE(Exists(temp));
 }
 
 // A start whose Source 1 lies on a share that stopped answering shows the
