@@ -141,11 +141,11 @@ TEST(UpgradeRecordTest, TheProgramOnTrialRunsInTheBootstrapsSession) {
         bool onTrial;
     };
     const Case cases[] = {
-        {State::Trial, own, "e1", true},    {State::Proven, own, "e1", true},
-        {State::Trial, -1, "e1", true},     {State::Trial, 0, "e1", own == 0},
-        {State::Trial, own + 1, "e1", false},
-        {State::Trial, own, "e2", false},   {State::Trial, own, "", false},
-        {State::Undoing, own, "e1", false}, {State::None, own, "e1", false},
+        {State::Trial, own, "e1", true},      {State::Proven, own, "e1", true},
+        {State::Trial, -1, "e1", true},       {State::Trial, 0, "e1", own == 0},
+        {State::Trial, own + 1, "e1", false}, {State::Trial, own, "e2", false},
+        {State::Trial, own, "", false},       {State::Undoing, own, "e1", false},
+        {State::None, own, "e1", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.state) << " " << c.session << " " << c.mark);
