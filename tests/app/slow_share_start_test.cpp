@@ -6,6 +6,7 @@
 // the program then exits through its own exit; the build's questions and
 // writes of the share's files run off the interface thread.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -201,6 +202,46 @@ TEST_F(SlowShareStartTest, TheStartsBuildAsksAndWritesTheSharesFilesOffTheInterf
     EXPECT_EQ(listed, kWaiting + kRecorded);
     EXPECT_EQ(InBacking(QStringLiteral("Completed")), kCompleted);
     EXPECT_EQ(InBacking(), kWaiting + kRecorded);
+}
+
+// A share that calls a file just closed busy to its first removal (smbnetfs
+// while its client's release is on its way to the server): the start's
+// build lists every dictation, and once the program has ended nothing of
+// its own (the share clock's stamps, temps) stays in the share.
+TEST_F(SlowShareStartTest, AShareThatCallsAFileJustClosedBusyKeepsNothingOfTheProgramsOwn) {
+    constexpr int kWaiting = 5, kRecorded = 3;
+    if (!MakeShare(0, kWaiting, kRecorded, 0)) {
+        if (fs && !fs->mounted()) GTEST_SKIP() << fs->reason().toStdString();
+        FAIL() << "the share could not be made";
+    }
+    ASSERT_TRUE(fs->setBusyAfterClose(true));
+    const long probesBefore = FileSystemClockProbes();
+    int listed = -1;
+    bool refreshing = false;
+    const int exitCode = Run(
+        kRunLimitMs, [&](VelmoraProgram&, frmMain&) { refreshing = true; },
+        [&](VelmoraProgram& velmora, frmMain& window) {
+            auto* poll = new QTimer(&window);
+            QObject::connect(poll, &QTimer::timeout, &window, [&, poll, w = &window] {
+                if (!refreshing || velmora.Context().runState.ListRefreshInProgress) return;
+                poll->stop();
+                listed = w->listViewInQueue->topLevelItemCount();
+                ChooseMenuCommand(w->mnuExit);
+                w->cmdExitYes->click();
+            });
+            poll->start(20);
+        });
+    ASSERT_EQ(exitCode, 0) << "Velmora did not end through its exit";
+    EXPECT_EQ(listed, kWaiting + kRecorded);
+    // The share's clock was read there: its stamps were made and removed.
+    EXPECT_GT(FileSystemClockProbes(), probesBefore);
+    QStringList own;
+    QDirIterator it(fs->backing(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = it.next();
+        if (it.fileName().startsWith(QLatin1Char('.'))) own << name;
+    }
+    EXPECT_EQ(own.join(QStringLiteral(", ")).toStdString(), "");
 }
 
 // A Complete killed while it replaced a length file left its temp in the
