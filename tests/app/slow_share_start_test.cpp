@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 #include "platform/core/file_system_clock.h"
 #include "settings/run_state.h"
@@ -76,6 +77,25 @@ class SlowShareStartTest : public VelmoraRunTest {
         source = fs->mountPoint() + QStringLiteral("/InQueue/");
         Field(QStringLiteral("!UPDATE GeneralSettings SET InQueuePath = '%1'").arg(source));
         return fs->setDelayMicroseconds(kCallDelayUs);
+    }
+
+    // Runs the program until its first refresh has ended; `atEnd` sees the
+    // window then, and the exit is asked with the window's own Yes.
+    int RunFirstRefresh(const std::function<void(frmMain&)>& atEnd = nullptr) {
+        bool refreshing = false;
+        return Run(
+            kRunLimitMs, [&](VelmoraProgram&, frmMain&) { refreshing = true; },
+            [&](VelmoraProgram& velmora, frmMain& window) {
+                auto* poll = new QTimer(&window);
+                QObject::connect(poll, &QTimer::timeout, &window, [&, poll, w = &window] {
+                    if (!refreshing || velmora.Context().runState.ListRefreshInProgress) return;
+                    poll->stop();
+                    if (atEnd) atEnd(*w);
+                    ChooseMenuCommand(w->mnuExit);
+                    w->cmdExitYes->click();
+                });
+                poll->start(20);
+            });
     }
 
     int InBacking(const QString& sub = QString()) {
@@ -217,20 +237,8 @@ TEST_F(SlowShareStartTest, AShareThatCallsAFileJustClosedBusyKeepsNothingOfThePr
     ASSERT_TRUE(fs->setBusyAfterClose(true));
     const long probesBefore = FileSystemClockProbes();
     int listed = -1;
-    bool refreshing = false;
-    const int exitCode = Run(
-        kRunLimitMs, [&](VelmoraProgram&, frmMain&) { refreshing = true; },
-        [&](VelmoraProgram& velmora, frmMain& window) {
-            auto* poll = new QTimer(&window);
-            QObject::connect(poll, &QTimer::timeout, &window, [&, poll, w = &window] {
-                if (!refreshing || velmora.Context().runState.ListRefreshInProgress) return;
-                poll->stop();
-                listed = w->listViewInQueue->topLevelItemCount();
-                ChooseMenuCommand(w->mnuExit);
-                w->cmdExitYes->click();
-            });
-            poll->start(20);
-        });
+    const int exitCode =
+        RunFirstRefresh([&](frmMain& w) { listed = w.listViewInQueue->topLevelItemCount(); });
     ASSERT_EQ(exitCode, 0) << "Velmora did not end through its exit";
     EXPECT_EQ(listed, kWaiting + kRecorded);
     // The share's clock was read there: its stamps were made and removed.
@@ -262,20 +270,7 @@ TEST_F(SlowShareStartTest, TheTempAKilledRunLeftInTheShareGoesAtTheNextStart) {
     ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
     journal.write(QFile::encodeName(source + mine) + '\n');
     journal.close();
-    bool refreshing = false;
-    const int exitCode = Run(
-        kRunLimitMs, [&](VelmoraProgram&, frmMain&) { refreshing = true; },
-        [&](VelmoraProgram& velmora, frmMain& window) {
-            auto* poll = new QTimer(&window);
-            QObject::connect(poll, &QTimer::timeout, &window, [&, poll, w = &window] {
-                if (!refreshing || velmora.Context().runState.ListRefreshInProgress) return;
-                poll->stop();
-                ChooseMenuCommand(w->mnuExit);
-                w->cmdExitYes->click();
-            });
-            poll->start(20);
-        });
-    ASSERT_EQ(exitCode, 0) << "Velmora did not end through its exit";
+    ASSERT_EQ(RunFirstRefresh(), 0) << "Velmora did not end through its exit";
     EXPECT_FALSE(QFile::exists(backing + mine));
     EXPECT_TRUE(QFile::exists(backing + others));
 }
