@@ -105,8 +105,11 @@ UpgradeRecord UpgradeRecord::Read(const QString& programFolder) {
                 record.blocked = QString::fromUtf8(line.mid(kBlocked.size())).trimmed();
             if (line.startsWith(kTrialMark))
                 record.trialMark = QString::fromLatin1(line.mid(kTrialMark.size())).trimmed();
-            if (line.startsWith(kTrialSession))
-                record.trialSession = line.mid(kTrialSession.size()).trimmed().toLongLong();
+            if (line.startsWith(kTrialSession)) {
+                bool number = false;
+                const qint64 session = line.mid(kTrialSession.size()).trimmed().toLongLong(&number);
+                if (number) record.trialSession = session;
+            }
             if (line.trimmed() == kBootstraps) record.installedBootstraps = true;
             if (line.startsWith(kSettingsBack)) {
                 const QList<QByteArray> parts = line.mid(kSettingsBack.size()).split('\t');
@@ -160,7 +163,7 @@ bool UpgradeRecord::Write(const QString& programFolder) const {
         for (const QString& name : setAside)
             changed += kSetAside + QUrl::toPercentEncoding(name) + '\n';
         if (!trialMark.isEmpty()) changed += kTrialMark + trialMark.toLatin1() + '\n';
-        if (trialSession > 0) changed += kTrialSession + QByteArray::number(trialSession) + '\n';
+        if (trialSession >= 0) changed += kTrialSession + QByteArray::number(trialSession) + '\n';
         if (installedBootstraps) changed += kBootstraps + '\n';
         if (!settingsBack.file.isEmpty())
             changed += kSettingsBack + settingsBack.file.toLatin1() + '\t' +
@@ -279,7 +282,7 @@ bool RunningOnTrial(const QString& programFolder, const QString& mark) {
     if (mark.isEmpty()) return false;
     const UpgradeRecord record = UpgradeRecord::Read(programFolder);
     return record.OnTrial() && record.trialMark == mark &&
-           (record.trialSession <= 0 || record.trialSession == qint64(::getsid(0)));
+           (record.trialSession < 0 || record.trialSession == qint64(::getsid(0)));
 }
 
 QString TrialProgramName() {

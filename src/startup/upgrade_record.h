@@ -59,8 +59,10 @@ struct UpgradeRecord {
     // that program notes its trial (NoteTrial).
     QString trialMark;
     // Trial and after: the session of the bootstrap that started it, which
-    // the program on trial shares; 0: not known.
-    qint64 trialSession = 0;
+    // the program on trial shares; 0 where its leader is out of this
+    // system's sight (a container), which is no session a program detached
+    // into can have; -1: not noted.
+    qint64 trialSession = -1;
     // Unfinished: the upgrade check installed delivered bootstraps.
     bool installedBootstraps = false;
     // Delivered entries a run set aside (their names) and where (relative to

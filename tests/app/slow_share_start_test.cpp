@@ -6,6 +6,7 @@
 // the program then exits through its own exit; the build's questions and
 // writes of the share's files run off the interface thread.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 #include "platform/core/file_system_clock.h"
 #include "settings/run_state.h"
@@ -75,6 +77,25 @@ class SlowShareStartTest : public VelmoraRunTest {
         source = fs->mountPoint() + QStringLiteral("/InQueue/");
         Field(QStringLiteral("!UPDATE GeneralSettings SET InQueuePath = '%1'").arg(source));
         return fs->setDelayMicroseconds(kCallDelayUs);
+    }
+
+    // Runs the program until its first refresh has ended; `atEnd` sees the
+    // window then, and the exit is asked with the window's own Yes.
+    int RunFirstRefresh(const std::function<void(frmMain&)>& atEnd = nullptr) {
+        bool refreshing = false;
+        return Run(
+            kRunLimitMs, [&](VelmoraProgram&, frmMain&) { refreshing = true; },
+            [&](VelmoraProgram& velmora, frmMain& window) {
+                auto* poll = new QTimer(&window);
+                QObject::connect(poll, &QTimer::timeout, &window, [&, poll, w = &window] {
+                    if (!refreshing || velmora.Context().runState.ListRefreshInProgress) return;
+                    poll->stop();
+                    if (atEnd) atEnd(*w);
+                    ChooseMenuCommand(w->mnuExit);
+                    w->cmdExitYes->click();
+                });
+                poll->start(20);
+            });
     }
 
     int InBacking(const QString& sub = QString()) {
@@ -203,6 +224,34 @@ TEST_F(SlowShareStartTest, TheStartsBuildAsksAndWritesTheSharesFilesOffTheInterf
     EXPECT_EQ(InBacking(), kWaiting + kRecorded);
 }
 
+// A share that calls a file just closed busy to its first removal (smbnetfs
+// while its client's release is on its way to the server): the start's
+// build lists every dictation, and once the program has ended nothing of
+// its own (the share clock's stamps, temps) stays in the share.
+TEST_F(SlowShareStartTest, AShareThatCallsAFileJustClosedBusyKeepsNothingOfTheProgramsOwn) {
+    constexpr int kWaiting = 5, kRecorded = 3;
+    if (!MakeShare(0, kWaiting, kRecorded, 0)) {
+        if (fs && !fs->mounted()) GTEST_SKIP() << fs->reason().toStdString();
+        FAIL() << "the share could not be made";
+    }
+    ASSERT_TRUE(fs->setBusyAfterClose(true));
+    const long probesBefore = FileSystemClockProbes();
+    int listed = -1;
+    const int exitCode =
+        RunFirstRefresh([&](frmMain& w) { listed = w.listViewInQueue->topLevelItemCount(); });
+    ASSERT_EQ(exitCode, 0) << "Velmora did not end through its exit";
+    EXPECT_EQ(listed, kWaiting + kRecorded);
+    // The share's clock was read there: its stamps were made and removed.
+    EXPECT_GT(FileSystemClockProbes(), probesBefore);
+    QStringList own;
+    QDirIterator it(fs->backing(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString name = it.next();
+        if (it.fileName().startsWith(QLatin1Char('.'))) own << name;
+    }
+    EXPECT_EQ(own.join(QStringLiteral(", ")).toStdString(), "");
+}
+
 // A Complete killed while it replaced a length file left its temp in the
 // share's AuxFileData, a moment old: the next start of this workstation
 // removes it as its own (its run noted it), while another workstation's
@@ -221,20 +270,7 @@ TEST_F(SlowShareStartTest, TheTempAKilledRunLeftInTheShareGoesAtTheNextStart) {
     ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
     journal.write(QFile::encodeName(source + mine) + '\n');
     journal.close();
-    bool refreshing = false;
-    const int exitCode = Run(
-        kRunLimitMs, [&](VelmoraProgram&, frmMain&) { refreshing = true; },
-        [&](VelmoraProgram& velmora, frmMain& window) {
-            auto* poll = new QTimer(&window);
-            QObject::connect(poll, &QTimer::timeout, &window, [&, poll, w = &window] {
-                if (!refreshing || velmora.Context().runState.ListRefreshInProgress) return;
-                poll->stop();
-                ChooseMenuCommand(w->mnuExit);
-                w->cmdExitYes->click();
-            });
-            poll->start(20);
-        });
-    ASSERT_EQ(exitCode, 0) << "Velmora did not end through its exit";
+    ASSERT_EQ(RunFirstRefresh(), 0) << "Velmora did not end through its exit";
     EXPECT_FALSE(QFile::exists(backing + mine));
     EXPECT_TRUE(QFile::exists(backing + others));
 }

@@ -104,7 +104,8 @@ TEST_P(JobsOnSharesTest, ASavedDictationTakenOverThroughTheQuestionCompletesOnce
         nullptr, {}, &boxes);
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(boxes.titles,
-              QStringList{QStringLiteral("Velmora - Transcribe Someone Else's Saved File")});
+              QStringList{QStringLiteral("Velmora - Transcribe Someone Else's Saved File")})
+        << boxes.texts.join(" | ").toStdString();
     const QDir::Filters files = QDir::Files | QDir::Hidden;
     const QStringList completed = QDir(share.backing() + "/Completed").entryList(files, QDir::Name);
     ASSERT_EQ(completed.size(), 1) << completed.join(" | ").toStdString();

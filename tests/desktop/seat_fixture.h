@@ -59,9 +59,11 @@ class BoxesOnScreen : public QtDialogs {
     DialogAnswer Ask(const QString& title, const QString& text, DialogButtons buttons,
                      DialogIcon icon) override {
         titles << title;
+        texts << text;
         return QtDialogs::Ask(title, text, buttons, icon);
     }
     QStringList titles;
+    QStringList texts;
 };
 
 class SeatTest : public ::testing::Test {

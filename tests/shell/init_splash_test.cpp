@@ -622,23 +622,25 @@ TEST_F(InitSplashTest, OnlyTheProgramWithTheTrialsMarkGoesOnAsTheProgramOnTrial)
     enum class Start { OnTrial, Ordinary, Refused };
     struct Case {
         const char* mark;
-        qint64 session; // the trial's, as noted; -1: no trial noted any more
+        qint64 session; // the trial's, as noted; -1: not noted; -2: no trial any more
         Start start;
     };
     const qint64 own = qint64(::getsid(0));
     for (const Case& c :
-         {Case{"5eed", own, Start::OnTrial}, Case{"5eed", 0, Start::OnTrial},
+         {Case{"5eed", own, Start::OnTrial}, Case{"5eed", -1, Start::OnTrial},
+          // Noted by a bootstrap whose session is out of sight (a container).
+          Case{"5eed", 0, own == 0 ? Start::OnTrial : Start::Refused},
           Case{"", own, Start::Ordinary}, Case{"0dd", own, Start::Refused},
-          Case{"5eed", own + 1, Start::Refused}, Case{"5eed", -1, Start::Refused}}) {
+          Case{"5eed", own + 1, Start::Refused}, Case{"5eed", -2, Start::Refused}}) {
         SCOPED_TRACE(std::string(c.mark) + " " + std::to_string(c.session));
         test::WriteOldFile(File(TrialProgramName()), "new program");
         UpgradeRecord record;
         record.state = UpgradeRecord::State::Trial;
         record.handOvers = 1;
         record.trialMark = QStringLiteral("5eed");
-        record.trialSession = qMax<qint64>(c.session, 0);
+        record.trialSession = qMax<qint64>(c.session, -1);
         record.putBack = {{TrialProgramName(), QString()}};
-        if (c.session < 0) record = UpgradeRecord{};
+        if (c.session < -1) record = UpgradeRecord{};
         ASSERT_TRUE(record.Write(folder_));
         const QByteArray before = test::ReadAll(UpgradeRecord::PathIn(folder_));
         const QByteArray liveBefore = test::ReadAll(Live());

@@ -128,7 +128,9 @@ TEST(UpgradeRecordTest, AVerdictThatTheWindowStaysIsNotGivenOverTheUsersExit) {
 // Only the program started with the trial's mark, in the session of the
 // bootstrap that started it, is the program on trial, and only while the
 // trial runs; a record that names no session (written before sessions were
-// noted) asks the mark alone.
+// noted) asks the mark alone. A bootstrap in a container whose session
+// leader is out of its sight notes session 0: only a program in that same
+// unseen session is on trial, never one in a session of its own.
 TEST(UpgradeRecordTest, TheProgramOnTrialRunsInTheBootstrapsSession) {
     using State = UpgradeRecord::State;
     const qint64 own = qint64(::getsid(0));
@@ -139,10 +141,11 @@ TEST(UpgradeRecordTest, TheProgramOnTrialRunsInTheBootstrapsSession) {
         bool onTrial;
     };
     const Case cases[] = {
-        {State::Trial, own, "e1", true},    {State::Proven, own, "e1", true},
-        {State::Trial, 0, "e1", true},      {State::Trial, own + 1, "e1", false},
-        {State::Trial, own, "e2", false},   {State::Trial, own, "", false},
-        {State::Undoing, own, "e1", false}, {State::None, own, "e1", false},
+        {State::Trial, own, "e1", true},      {State::Proven, own, "e1", true},
+        {State::Trial, -1, "e1", true},       {State::Trial, 0, "e1", own == 0},
+        {State::Trial, own + 1, "e1", false}, {State::Trial, own, "e2", false},
+        {State::Trial, own, "", false},       {State::Undoing, own, "e1", false},
+        {State::None, own, "e1", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.state) << " " << c.session << " " << c.mark);
@@ -246,6 +249,13 @@ TEST(UpgradeRecordTest, ReadsWhatItWrites) {
         EXPECT_EQ(back.state, state);
         EXPECT_EQ(back.trialMark, trial.trialMark);
         EXPECT_EQ(back.trialSession, 4242);
+        // A session out of sight is noted as such, not as none.
+        trial.trialSession = 0;
+        ASSERT_TRUE(trial.Write(folder));
+        EXPECT_EQ(UpgradeRecord::Read(folder).trialSession, 0);
+        trial.trialSession = -1;
+        ASSERT_TRUE(trial.Write(folder));
+        EXPECT_EQ(UpgradeRecord::Read(folder).trialSession, -1);
         EXPECT_EQ(back.setAside, trial.setAside);
         EXPECT_EQ(back.setAsideIn, trial.setAsideIn);
         EXPECT_EQ(back.settingsBack, trial.settingsBack);

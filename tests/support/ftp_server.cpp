@@ -57,6 +57,8 @@ FtpServer::FtpServer(const QString& root, Options options) : options_(std::move(
     if (options_.grainSeconds > 0)
         args << QStringLiteral("--grain") << QString::number(options_.grainSeconds);
     if (options_.bareNlstRefused) args << QStringLiteral("--bare-nlst-refused");
+    if (!options_.rewriteDuringDownload.isEmpty())
+        args << QStringLiteral("--rewrite-during-retr") << options_.rewriteDuringDownload;
     if (!options_.aliases.empty()) {
         QTemporaryFile file(QDir::tempPath() + QStringLiteral("/velmora-aliases-XXXXXX"));
         file.setAutoRemove(false);

@@ -84,6 +84,11 @@ class FtpServer {
         // Every file time (LIST's, MLSD's, MDTM's) in steps of this many
         // seconds, as a FAT disk keeps two; 0: as the disk has it.
         int grainSeconds = 0;
+        // The run's first download is rewritten in place, at its size, with
+        // the bytes of this file once its first piece has been read out: an
+        // uploader on the server rewriting the file while it is sent (the
+        // server prints "REWRITTEN <path>" once done).
+        QString rewriteDuringDownload;
         // As Twisted's FTP server: NLST without a folder named is answered
         // "500 Syntax error: NLST requires an argument", and there is no
         // MLSD or MLST (502).

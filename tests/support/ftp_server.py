@@ -36,6 +36,10 @@ data connections without a reply, as a server that goes away mid-transfer.
 --list-only answers MDTM, MLSD and MLST with 502: the only time of a file
 is its LIST line's minute. --grain N gives every file time (LIST's, MLSD's,
 MDTM's) in steps of N seconds, as a FAT disk keeps two.
+--rewrite-during-retr FILE rewrites the run's first download in place, at its
+size, with FILE's bytes once its first piece has been read out (an uploader
+on the server rewriting the file while it is sent), and prints
+"REWRITTEN <path>".
 --bare-nlst-refused answers NLST without a folder named as Twisted's FTP
 server does ("500 Syntax error: NLST requires an argument"), and MLSD and
 MLST with 502, as it has neither.
@@ -78,6 +82,7 @@ parser.add_argument("--drop-after", type=int, default=-1)
 parser.add_argument("--list-only", action="store_true")
 parser.add_argument("--grain", type=int, default=0)
 parser.add_argument("--bare-nlst-refused", action="store_true")
+parser.add_argument("--rewrite-during-retr")
 args = parser.parse_args()
 
 holds = {}
@@ -165,6 +170,16 @@ class Handler(FTPHandler):
         return FTPHandler.pre_process_command(self, line, cmd, arg)
 
     def ftp_RETR(self, file):
+        global rewrite_pending
+        if rewrite_pending:
+            rewrite_pending = False
+            try:
+                f = open(file, "rb", buffering=0)
+            except OSError as err:
+                self.respond("550 %s." % err.strerror)
+                return
+            self.push_dtp_data(RewrittenProducer(f, file), isproducer=True, file=f, cmd="RETR")
+            return file
         if args.cut_after < 0 and not args.announce_size:
             return FTPHandler.ftp_RETR(self, file)
         try:
@@ -195,6 +210,32 @@ class Handler(FTPHandler):
             self._announce = None
             resp = resp[:4] + "Opening BINARY mode data connection (%d bytes)." % announce
         return FTPHandler.respond(self, resp, logfun)
+
+
+rewrite_pending = bool(args.rewrite_during_retr)
+
+
+class RewrittenProducer(object):
+    # The file's first piece as it was; the file then rewritten in place
+    # before the rest is read.
+    def __init__(self, file, path):
+        self.file = file
+        self.path = path
+        self.rewritten = False
+
+    def more(self):
+        data = self.file.read(65536)
+        if not self.rewritten:
+            self.rewritten = True
+            with open(args.rewrite_during_retr, "rb") as src:
+                new = src.read()
+            fd = os.open(self.path, os.O_WRONLY)
+            try:
+                os.pwrite(fd, new, 0)
+            finally:
+                os.close(fd)
+            print("REWRITTEN %s" % self.path, flush=True)
+        return data
 
 
 class StallingDTP(DTPHandler):

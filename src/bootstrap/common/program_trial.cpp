@@ -45,6 +45,8 @@ ProgramTrial::Outcome ProgramTrial::Run(std::unique_ptr<SingleInstance> lock) {
     trial.trialMark = NewTrialMark();
     // The program on trial runs in this session; one a launcher detached
     // into another is not watched here and must not run (RunningOnTrial).
+    // In a container the session may be out of sight (0): noted all the
+    // same, as no detached program's own session is.
     trial.trialSession = qint64(::getsid(0));
     // Without the record on trial the program could show nothing: it is
     // not started.

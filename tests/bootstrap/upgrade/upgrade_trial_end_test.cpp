@@ -116,7 +116,10 @@ class UpgradeTrialEnd : public UpgradeEndToEnd {
     };
     // The trial's end when the user exits the program around its proof:
     // the bootstrap's last box, whether it says Velmora restarts, and, once
-    // the exit was made, the starts of Velmora with their windows.
+    // the program has taken the exit (the bootstraps' output says "exit
+    // taken", before the box or after it), that output and the starts of
+    // Velmora with their windows. The user's choice is noted before the
+    // program takes it: nothing may be ended in between.
     struct ExitEnd {
         QByteArray terminal;
         bool restarts = false;
@@ -125,13 +128,11 @@ class UpgradeTrialEnd : public UpgradeEndToEnd {
     };
     ExitEnd AwaitTheExitsEnd() {
         ExitEnd end;
-        end.terminal =
+        const QByteArray box =
             TerminalWithOneOf({"Velmora - Upgraded", "Velmora - Upgrade Undone"}, LongestTrialMs());
-        end.restarts = end.terminal.contains("Velmora - Upgraded\nVelmora has been upgraded "
-                                             "successfully and will restart now.");
-        QDeadlineTimer deadline(LongestTrialMs());
-        while (!Notes().contains("exit") && !deadline.hasExpired())
-            QThread::msleep(50);
+        end.restarts = box.contains("Velmora - Upgraded\nVelmora has been upgraded "
+                                    "successfully and will restart now.");
+        end.terminal = TerminalWith("exit taken", LongestTrialMs());
         end.starts = StartsOnceThere(end.restarts ? 2 : 1, LongestTrialMs());
         end.shown = WindowsShownOnce(end.starts.count('\n'), LongestTrialMs());
         return end;
@@ -216,7 +217,7 @@ TEST_P(UpgradeExitTimedAtTheProof, IsToldTruly) {
     for (qint64 pid : end.shown)
         End(pid);
     EXPECT_TRUE(Notes().contains("exit")) << ReadAll(Scratch("notes")).toStdString();
-    const QByteArray terminal = TerminalWith("exit taken", LongestTrialMs());
+    const QByteArray& terminal = end.terminal;
     EXPECT_TRUE(restarts || terminal.contains("Velmora - Upgraded\nVelmora has been upgraded "
                                               "successfully. The upgraded Velmora goes on "
                                               "running."))

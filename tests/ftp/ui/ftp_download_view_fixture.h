@@ -42,6 +42,8 @@ class ShapedClient : public FtpClient {
   public:
     using FtpClient::FtpClient;
     int fceGetList(int channel, int kind, QString& buffer) override {
+        // What happens on the server just before the names are asked for.
+        if (kind == 1 && beforeListing) std::exchange(beforeListing, nullptr)();
         // What the interface does while the names arrive.
         if (kind == 1 && whileListing)
             QTimer::singleShot(0, [f = std::exchange(whileListing, nullptr)] { f(); });
@@ -78,6 +80,7 @@ class ShapedClient : public FtpClient {
     std::function<void()> afterDeleting;
     std::function<void()> whileListing;
     std::function<void()> beforeGetFile;
+    std::function<void()> beforeListing;
     QString listing;
     qint64 entrySize = -1;
     QStringList deleted;

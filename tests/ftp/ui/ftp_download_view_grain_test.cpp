@@ -10,10 +10,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QThread>
-#include <QTimer>
 
 #include <map>
 
@@ -96,12 +94,13 @@ TEST_F(FtpDownloadViewTest, AMinuteOnlyServersDictationsArePlacedOnceAndDeleted)
 
 // A server keeping its files' times in two-second steps (a FAT disk): a file
 // written as such a step starts, listed at once, and rewritten in place at
-// its size from a second after the listing, within the same step. Its bytes
+// its size by an uploader on the server while its bytes are sent. Its bytes
 // are asked for only more than two seconds after the look they are held
-// against, so the rewrite is either all in them (placed, and its server copy
-// deleted) or shows in a later step (not placed, the server copy kept):
-// never a mixed copy placed, nor a newer copy deleted unplaced. Three
-// sessions, each on a server of its own.
+// against, so the rewrite shows in a later step (not placed, the server copy
+// kept, or placed whole in a later download); asked for sooner, within the
+// step, a mixed copy would be placed and the newer copy deleted. The
+// rewrite comes with the download itself, whenever a busy machine lets that
+// start. Three sessions, each on a server of its own.
 class FtpGrainTest : public FtpDownloadViewTest {
   protected:
     void RewritesWithinATwoSecondStep() {
@@ -122,61 +121,42 @@ class FtpGrainTest : public FtpDownloadViewTest {
             QFile::remove(queue_ + name);
         shown_.clear();
         client_->deleted.clear();
+        const QString afterFile = drive.Path(QStringLiteral("after.bin"));
+        {
+            QFile f(afterFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(after);
+        }
         FtpServer::Options options;
         options.grainSeconds = 2;
         // The bytes take about two seconds to come.
         options.rate = 100000;
         options.logCommands = true;
+        options.rewriteDuringDownload = afterFile;
         StartServer(options);
         UseProfile({true, true, {}});
         const QString onServer = root_.path() + QStringLiteral("/a.wav");
-        {
-            QFile f(drive.Path(QStringLiteral("after.bin")));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(after);
-        }
-        // The rewriter, ready: eight pieces a tenth of a second apart once
-        // told to go.
-        QProcess writer;
-        writer.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral("-c"),
-                      QStringLiteral("import sys, time\n"
-                                     "data = open(sys.argv[2], 'rb').read()\n"
-                                     "sys.stdin.readline()\n"
-                                     "piece = len(data) // 8\n"
-                                     "with open(sys.argv[1], 'r+b') as f:\n"
-                                     "    for i in range(8):\n"
-                                     "        f.seek(i * piece)\n"
-                                     "        f.write(data[i * piece:(i + 1) * piece]); f.flush()\n"
-                                     "        time.sleep(0.1)\n"
-                                     "print('done', flush=True)\n"),
-                      onServer, drive.Path(QStringLiteral("after.bin"))});
-        ASSERT_TRUE(writer.waitForStarted());
-        // Written a tenth into an even second that is not a whole minute:
-        // the listing shows that step, and its grain cannot be a minute.
-        for (;;) {
-            const QDateTime now = QDateTime::currentDateTimeUtc();
-            const int ms = now.time().second() * 1000 + now.time().msec();
-            if (ms % 2000 >= 100 && ms % 2000 < 150 && now.time().second() != 0) break;
-            QThread::usleep(500);
-        }
-        {
+        // Written as an even second starts that is not a whole minute, just
+        // before the listing: the listing shows that step, and its grain
+        // cannot be a minute.
+        bool written = false;
+        client_->beforeListing = [&] {
+            for (;;) {
+                const QDateTime now = QDateTime::currentDateTimeUtc();
+                const int ms = now.time().second() * 1000 + now.time().msec();
+                if (ms % 2000 < 50 && now.time().second() != 0) break;
+                QThread::usleep(500);
+            }
             QFile f(onServer);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(before);
-        }
-        // A second after the listing.
-        const QMetaObject::Connection go = QObject::connect(
-            window->eMessage, &QLineEdit::textChanged, window.get(), [&](const QString& text) {
-                if (text == QLatin1String(" FTP FILE LIST REFRESHED"))
-                    QTimer::singleShot(1000, window.get(), [&] { writer.write("go\n"); });
-            });
+            written = f.open(QIODevice::WriteOnly) && f.write(before) == before.size();
+        };
         window->bConnect->click();
         ASSERT_TRUE(WaitFor([&] { return Shown(QStringLiteral(" DISCONNECTED")); }))
             << shown_.join(u'|').toStdString();
-        QObject::disconnect(go);
-        ASSERT_TRUE(writer.state() == QProcess::NotRunning || writer.waitForFinished(30000));
-        EXPECT_EQ(writer.readAllStandardOutput(), "done\n");
+        ASSERT_TRUE(written);
+        // The file was rewritten while it was sent.
+        ASSERT_FALSE(server_->Log().filter(QStringLiteral("REWRITTEN ")).isEmpty())
+            << server_->Log().join(u'|').toStdString();
         ASSERT_TRUE(WaitFor([&] { return window->bConnect->isEnabled(); }));
         const QStringList placed = QDir(queue_).entryList(QDir::Files);
         for (const QString& name : placed) {

@@ -119,17 +119,23 @@ bool TestFsMount::setRefuseWriteClose(bool refuse) {
     return apply();
 }
 
+bool TestFsMount::setBusyAfterClose(bool busy) {
+    busyAfterClose_ = busy;
+    return apply();
+}
+
 bool TestFsMount::apply() {
     ++generation_;
     const QString temp = control_ + ".tmp";
     QFile file(temp);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     file.write(QStringLiteral("delay_us %1\nctime %2\nclock_offset_s %3\nrefuse_write_close "
-                              "%4\ngen %5\nread_delay_us %6\n")
+                              "%4\nbusy_after_close %5\ngen %6\nread_delay_us %7\n")
                    .arg(delayUs_)
                    .arg(QLatin1String(ModeName(mode_)))
                    .arg(offsetS_)
                    .arg(refuseWriteClose_ ? 1 : 0)
+                   .arg(busyAfterClose_ ? 1 : 0)
                    .arg(generation_)
                    .arg(readDelayUs_)
                    .toUtf8());

@@ -37,6 +37,10 @@ class TestFsMount {
     // The close of a file opened for writing fails (EPERM), as a share that
     // takes such an open and refuses its close.
     bool setRefuseWriteClose(bool refuse);
+    // The first removal of a file after a close of it opened for writing
+    // fails (EBUSY), the next goes through: smbnetfs's answer while its
+    // client's release is still on its way to the server.
+    bool setBusyAfterClose(bool busy);
 
   private:
     bool apply();
@@ -52,6 +56,7 @@ class TestFsMount {
     ChangeTimes mode_ = ChangeTimes::Real;
     long offsetS_ = 0;
     bool refuseWriteClose_ = false;
+    bool busyAfterClose_ = false;
     long generation_ = 0;
 };
 

@@ -3,10 +3,13 @@
  * change times that do not follow writes, and shift every stamp as a share
  * whose clock is off would. It reads its settings from a control file
  * (lines "delay_us N", "read_delay_us N", "ctime real|zero|constant|mtime|now",
- * "clock_offset_s N", "refuse_write_close 0|1", "gen N") and writes
- * "<control>.ack" holding the generation it applied. With
- * refuse_write_close, the close of a file opened for writing fails with
- * EPERM, as a share that takes such an open and fails its close does.
+ * "clock_offset_s N", "refuse_write_close 0|1", "busy_after_close 0|1",
+ * "gen N") and writes "<control>.ack" holding the generation it applied.
+ * With refuse_write_close, the close of a file opened for writing fails with
+ * EPERM, as a share that takes such an open and fails its close does. With
+ * busy_after_close, the first removal of a file after a close of it opened
+ * for writing fails with EBUSY, as smbnetfs answers while its client's
+ * release is still on its way to the server; the next one goes through.
  *
  *   velmora_testfs BACKING MOUNT CONTROL [--serial]
  */
@@ -38,19 +41,55 @@ static volatile long read_delay_us = 0;
 static volatile int ctime_mode = CT_REAL;
 static volatile long clock_offset_s = 0;
 static volatile int refuse_write_close = 0;
+static volatile int busy_after_close = 0;
+
+/* The names closed after writing whose first removal is still to be refused. */
+#define MAX_CLOSED 256
+static pthread_mutex_t closed_lock = PTHREAD_MUTEX_INITIALIZER;
+static char *closed_names[MAX_CLOSED];
+
+static void note_closed(const char *path) {
+  pthread_mutex_lock(&closed_lock);
+  int free_slot = -1, known = 0;
+  for (int i = 0; i < MAX_CLOSED; i++) {
+    if (!closed_names[i]) {
+      if (free_slot < 0) free_slot = i;
+    } else if (!strcmp(closed_names[i], path)) {
+      known = 1;
+    }
+  }
+  if (!known && free_slot >= 0) closed_names[free_slot] = strdup(path);
+  pthread_mutex_unlock(&closed_lock);
+}
+
+/* True once for a name noted closed; the note goes with the answer. */
+static int take_closed(const char *path) {
+  int found = 0;
+  pthread_mutex_lock(&closed_lock);
+  for (int i = 0; i < MAX_CLOSED && !found; i++) {
+    if (closed_names[i] && !strcmp(closed_names[i], path)) {
+      free(closed_names[i]);
+      closed_names[i] = NULL;
+      found = 1;
+    }
+  }
+  pthread_mutex_unlock(&closed_lock);
+  return found;
+}
 
 static void read_control(long *gen) {
   FILE *f = fopen(control_path, "r");
   if (!f) return;
   char key[64], value[64];
   long new_delay = 0, new_read_delay = 0, new_offset = 0, new_gen = -1;
-  int new_mode = CT_REAL, new_refuse = 0;
+  int new_mode = CT_REAL, new_refuse = 0, new_busy = 0;
   while (fscanf(f, "%63s %63s", key, value) == 2) {
     if (!strcmp(key, "delay_us")) new_delay = atol(value);
     else if (!strcmp(key, "read_delay_us")) new_read_delay = atol(value);
     else if (!strcmp(key, "clock_offset_s")) new_offset = atol(value);
     else if (!strcmp(key, "gen")) new_gen = atol(value);
     else if (!strcmp(key, "refuse_write_close")) new_refuse = atoi(value);
+    else if (!strcmp(key, "busy_after_close")) new_busy = atoi(value);
     else if (!strcmp(key, "ctime")) {
       if (!strcmp(value, "zero")) new_mode = CT_ZERO;
       else if (!strcmp(value, "constant")) new_mode = CT_CONSTANT;
@@ -66,6 +105,7 @@ static void read_control(long *gen) {
   clock_offset_s = new_offset;
   ctime_mode = new_mode;
   refuse_write_close = new_refuse;
+  busy_after_close = new_busy;
   *gen = new_gen;
   char ack[PATH_MAX + 8], tmp[PATH_MAX + 16];
   snprintf(ack, sizeof ack, "%s.ack", control_path);
@@ -186,6 +226,7 @@ static int tfs_mkdir(const char *path, mode_t mode) {
 
 static int tfs_unlink(const char *path) {
   pay();
+  if (busy_after_close && take_closed(path)) return -EBUSY;
   return unlinkat(backing_fd, rel(path), 0) < 0 ? -errno : 0;
 }
 
@@ -291,9 +332,13 @@ static int tfs_statfs(const char *path, struct statvfs *st) {
 }
 
 static int tfs_flush(const char *path, struct fuse_file_info *fi) {
-  (void)path;
   /* A flush carries no open flags: the backing file's own tell them. */
-  return refuse_write_close && (fcntl((int)fi->fh, F_GETFL) & O_ACCMODE) != O_RDONLY ? -EPERM : 0;
+  const int written = (fcntl((int)fi->fh, F_GETFL) & O_ACCMODE) != O_RDONLY;
+  if (refuse_write_close && written) return -EPERM;
+  /* The flush is the close's own call (the release comes later, on its
+   * own): the removal after the close is refused from here on. */
+  if (busy_after_close && written && path) note_closed(path);
+  return 0;
 }
 
 static int tfs_release(const char *path, struct fuse_file_info *fi) {
