@@ -301,7 +301,9 @@ TEST_F(LoadStepTest, AStartWithASourceThatDoesNotAnswerShowsTheWindow) {
     EXPECT_EQ(dialogs.shown().first().title, "Velmora - Path Busy");
     window->tmrGetAllJobs->stop();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !Exists(staleTemp); }, 10000));
-    EXPECT_EQ(silent->Held(), 2); // the sources' question, the queue's
+    // The clean-up's thread asks the queue after the program's folder: the
+    // sources' question and the queue's.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return silent->Held() == 2; }, 10000)) << silent->Held();
     EXPECT_EQ(silent->OnInterfaceThread(), 0);
 }
 
